@@ -81,6 +81,8 @@ const std::vector<Addition>& additions() {
         a.push_back({14, QStringLiteral("chat_messages"), QStringLiteral("last_modified_at")});
         a.push_back({14, QStringLiteral("chat_messages"), QStringLiteral("is_synced")});
         a.push_back({15, QStringLiteral("products"), QStringLiteral("hsn_applicable")});
+        a.push_back({16, QStringLiteral("pay_slips"), QStringLiteral("statutory_tables_version")});
+        a.push_back({16, QStringLiteral("staff"), QStringLiteral("gender")});
         return a;
     }();
     return list;

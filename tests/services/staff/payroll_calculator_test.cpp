@@ -73,7 +73,7 @@ TEST(PayrollCalculator, SlipsCarryTheStatutoryDeductionsToThePaisaAndAddUp) {
     const SlipCase cases[] = {
         {"monthly fixed, 25 of 26, Maharashtra, an advance of 10,000 over 3", "2024-04", monthlyFixed(), "Maharashtra",
          "new_regime", 25, 3333.33,
-         {.gross = 32355.77, .epf = 1800, .eps = 1249.50, .epfEmployer = 1800, .esi = 0, .esiEmployer = 0, .pt = 200,
+         {.gross = 32355.77, .epf = 1800, .eps = 1250, .epfEmployer = 1800, .esi = 0, .esiEmployer = 0, .pt = 200,
           .tds = 0, .recovery = 3333.33, .net = 27022.44, .gratuity = 925.00, .ctc = 35155.77, .lop = 1294.23}},
         {"the same in February: Maharashtra's February amount", "2025-02", monthlyFixed(), "Maharashtra",
          "new_regime", 25, 0, {.gross = 32355.77, .pt = 300, .recovery = 0}},
@@ -150,7 +150,7 @@ TEST(PayrollCalculator, TheMonthlyStructureProratesEachComponentAndCapsTheProvid
     EXPECT_DOUBLE_EQ(full.da, 2000);
     EXPECT_DOUBLE_EQ(full.hra, 8800);
     EXPECT_DOUBLE_EQ(full.epfEmployee, 1800);
-    EXPECT_DOUBLE_EQ(full.epfEPS, 1249.5);
+    EXPECT_DOUBLE_EQ(full.epfEPS, 1250); // the fund takes whole rupees
     EXPECT_DOUBLE_EQ(full.edli, 75);
     EXPECT_DOUBLE_EQ(full.lopDeduction, 0);
     EXPECT_DOUBLE_EQ(full.grossEarnings, 33650);
