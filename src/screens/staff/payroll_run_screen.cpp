@@ -214,7 +214,7 @@ void PayrollRunScreen::calculate() {
             const std::vector<Staff> active = staff->getActiveStaff();
             if (active.empty()) throw AppException(kNoStaff);
             Calculated out{payroll->calculatePayrollRun(key, payroll->calculatePresentDaysMap(key, active), active), {},
-                           int(active.size())};
+                           int(active.size()), {}};
             out.slips = payroll->getPaySlipsByRun(out.run.runId);
             out.notes = notesOf(key, active);
             return out;

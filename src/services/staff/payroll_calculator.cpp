@@ -76,6 +76,34 @@ ProvidentFundShares providentFundShares(const SalaryStructure& s, Money basicAnd
     return out;
 }
 
+struct Withheld {
+    ProvidentFundShares pf;
+    Money esiEmployee, esiEmployer, pt, tds;
+};
+
+// The statutory shares of a slip by the tables of its month.
+Withheld withheldFrom(const PaySlip& slip, const SalaryStructure& s, const PayrollCalculator::Figures& f,
+                      const PayMonth& month, Money basicAndDa, Money gross) {
+    Withheld w;
+    // A month the Code reaches in part is worked by it: the table in force on its last day.
+    if (s.isPfApplicable) w.pf = providentFundShares(s, basicAndDa, gross, statutory::providentFund(month.last));
+    // Coverage goes by the wage rate, not by a month cut short; once covered in a contribution
+    // period, a member stays covered to its end. Below the daily wage the employer pays alone.
+    const statutory::StateInsurance& esi = statutory::stateInsurance(month.first);
+    if (s.isEsiApplicable && (PayrollCalculator::wageRate(s) <= esi.wageCeiling || f.earlier.esiCovered)) {
+        w.esiEmployer = roundedUpShare(gross, millionths(esi.employerRate));
+        const bool lowPaid = f.presentDays > 0 && gross.rupees() / f.presentDays < esi.employeeExemptBelowDailyWage;
+        if (!lowPaid) w.esiEmployee = roundedUpShare(gross, millionths(esi.employeeRate));
+    }
+    if (s.isPtApplicable)
+        w.pt = paisa(PayrollCalculator::professionalTax(
+            month, {slip.state, f.gender, slip.taxRegime, gross.rupees(), w.pf.employee.rupees(), f.earlier}));
+    if (s.isTdsApplicable)
+        w.tds = paisa(PayrollCalculator::monthlyTds(slip.taxRegime, month, gross.rupees(), w.pf.employee.rupees(),
+                                                    w.pt.rupees(), f.earlier));
+    return w;
+}
+
 } // namespace
 
 PayMonth PayMonth::parse(const QString& text) {
@@ -194,25 +222,9 @@ void PayrollCalculator::fill(PaySlip& slip, const SalaryStructure& s, const Figu
     for (Money a : allowances) gross += a;
 
     const PayMonth month = PayMonth::parse(slip.payMonth);
-    // A month the Code reaches in part is worked by it: the table in force on its last day.
-    ProvidentFundShares pf;
-    if (s.isPfApplicable) pf = providentFundShares(s, basic + da, gross, statutory::providentFund(month.last));
-    const Money epfEmployee = pf.employee, eps = pf.pension, epfEmployer = pf.employer, edli = pf.insurance;
-    // Coverage goes by the wage rate, not by a month cut short; once covered in a contribution
-    // period, a member stays covered to its end. Below the daily wage the employer pays alone.
-    const statutory::StateInsurance& esi = statutory::stateInsurance(month.first);
-    Money esiEmployee, esiEmployer;
-    if (s.isEsiApplicable && (wageRate(s) <= esi.wageCeiling || f.earlier.esiCovered)) {
-        esiEmployer = roundedUpShare(gross, millionths(esi.employerRate));
-        const bool lowPaid = f.presentDays > 0 && rupees(gross) / f.presentDays < esi.employeeExemptBelowDailyWage;
-        if (!lowPaid) esiEmployee = roundedUpShare(gross, millionths(esi.employeeRate));
-    }
-    const Money pt = s.isPtApplicable ? paisa(professionalTax(month, {slip.state, f.gender, slip.taxRegime,
-                                                                      rupees(gross), rupees(epfEmployee), f.earlier}))
-                                      : Money();
-    const Money tds = s.isTdsApplicable ? paisa(monthlyTds(slip.taxRegime, month, rupees(gross),
-                                                           rupees(epfEmployee), rupees(pt), f.earlier))
-                                        : Money();
+    const Withheld w = withheldFrom(slip, s, f, month, basic + da, gross);
+    const Money epfEmployee = w.pf.employee, eps = w.pf.pension, epfEmployer = w.pf.employer, edli = w.pf.insurance;
+    const Money esiEmployee = w.esiEmployee, esiEmployer = w.esiEmployer, pt = w.pt, tds = w.tds;
     const Money withheld = epfEmployee + esiEmployee + pt + tds;
     // Recovery never takes the net pay below 0.
     const Money room = std::max(Money(), gross - withheld);

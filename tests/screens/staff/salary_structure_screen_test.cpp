@@ -62,7 +62,6 @@ TEST_F(SalaryStructureScreenTest, TheComponentGrossIsTheSlipsFullMonthWithEmptyF
     EXPECT_DOUBLE_EQ(st->grossMonthly, 23850);
     EXPECT_NEAR(st->totalCTC, 26950.50, 1e-6);
     EXPECT_TRUE(st->isTdsApplicable);
-    EXPECT_FALSE(st->isTdsApplicable);
     EXPECT_TRUE(st->isPfApplicable);
     EXPECT_EQ(st->workingDaysPerMonth, 26);
     EXPECT_TRUE(st->structureId.startsWith(QStringLiteral("V1-SS-S1-")));
