@@ -21,6 +21,7 @@
 #include "widgets/qt_file_services.h"
 #include "widgets/qt_image_picker.h"
 #include "services/lan/lan_settings.h"
+#include "services/statutory/statutory_tables.h"
 #include "providers/app_lifecycle.h"
 #include "providers/auth_notifier.h"
 #include "providers/session_services.h"
@@ -139,6 +140,14 @@ int main(int argc, char** argv) {
                        demoDataOption, routeOption});
     parser.process(app);
     const bool selfCheck = parser.isSet(selfCheckOption);
+    // The statutory tables are checked whole before anything is worked by them: a program whose
+    // data file does not read refuses to start rather than pay or bill by zeros.
+    try {
+        qDebug().noquote() << "Statutory tables, version" << statutory::tablesVersion();
+    } catch (const statutory::TablesError& e) {
+        std::fprintf(stderr, "quarno: %s\n", qPrintable(e.message()));
+        return 2;
+    }
     const QString startRoute = parser.value(routeOption);
 
     AppContext::Roots roots;

@@ -26,6 +26,13 @@ void addColumns(Database& db, const QString& table, const QStringList& columns) 
     for (const QString& column : columns) SchemaMigration::addColumnSafe(db, schema, column);
 }
 
+// Version 16, payroll's part: each pay slip names the version of the statutory tables it was worked
+// by, and a staff record may carry the gender a professional-tax schedule can split by.
+void addPayrollStatutoryColumns(Database& db) {
+    addColumns(db, QStringLiteral("pay_slips"), {QStringLiteral("statutory_tables_version")});
+    addColumns(db, QStringLiteral("staff"), {QStringLiteral("gender")});
+}
+
 } // namespace
 
 bool SchemaMigration::tableExists(Database& db, const QString& table) {
@@ -113,6 +120,7 @@ void SchemaMigration::upgrade(Database& db, int from) {
         addColumns(db, QStringLiteral("chat_messages"),
                    {QStringLiteral("last_modified_at"), QStringLiteral("is_synced")});
     if (from < 15) addColumns(db, QStringLiteral("products"), {QStringLiteral("hsn_applicable")});
+    if (from < 16) addPayrollStatutoryColumns(db);
 }
 
 void SchemaMigration::run(Database& db, const QString& vendorId) {

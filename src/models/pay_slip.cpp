@@ -66,6 +66,7 @@ const auto kFields = std::tuple{
     field("lastModifiedBy", &P::lastModifiedBy),
     field("isSynced", &P::isSynced),
     field("isDeleted", &P::isDeleted),
+    field("statutoryTablesVersion", &P::statutoryTablesVersion),
 };
 } // namespace
 

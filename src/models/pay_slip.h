@@ -74,6 +74,9 @@ struct PaySlip {
     QString lastModifiedBy;
     bool isSynced = false;
     bool isDeleted = false;
+    // The version of the statutory tables the slip was worked by; empty for a slip worked before
+    // the tables carried one.
+    QString statutoryTablesVersion;
 
     // The change-set form; the custom earnings and deductions travel as their stored JSON text.
     OrderedJson toJson() const;

@@ -39,6 +39,7 @@ const auto kFields = std::tuple{
     field("isDeleted", &Staff::isDeleted),
     field("deletedAt", &Staff::deletedAt),
     field("deletedBy", &Staff::deletedBy),
+    field("gender", &Staff::gender),
 };
 } // namespace
 
@@ -68,6 +69,7 @@ Staff Staff::copyWith(const Changes& c) const {
     replaceIfGiven(copy.ifscCode, c.ifscCode);
     replaceIfGiven(copy.state, c.state);
     replaceIfGiven(copy.taxRegime, c.taxRegime);
+    if (c.gender) copy.gender = *c.gender;
     replaceIfGiven(copy.lastModifiedAt, c.lastModifiedAt);
     replaceIfGiven(copy.lastModifiedBy, c.lastModifiedBy);
     replaceIfGiven(copy.isSynced, c.isSynced);

@@ -47,6 +47,8 @@ struct Staff {
     bool isDeleted = false;
     std::optional<QDateTime> deletedAt;
     std::optional<QString> deletedBy;
+    // "female" or "male", where a professional-tax schedule splits by it; none when not given.
+    std::optional<QString> gender;
 
     // The id attendance is kept under: the login account's id when linked, otherwise (a blank id
     // included) "STAFF_" and the staff id.
@@ -73,6 +75,7 @@ struct Staff {
         std::optional<QString> ifscCode{};
         std::optional<QString> state{};
         std::optional<QString> taxRegime{};
+        std::optional<std::optional<QString>> gender{};
         std::optional<QDateTime> lastModifiedAt{};
         std::optional<QString> lastModifiedBy{};
         std::optional<bool> isSynced{};

@@ -81,6 +81,8 @@ const std::vector<Addition>& additions() {
         a.push_back({14, QStringLiteral("chat_messages"), QStringLiteral("last_modified_at")});
         a.push_back({14, QStringLiteral("chat_messages"), QStringLiteral("is_synced")});
         a.push_back({15, QStringLiteral("products"), QStringLiteral("hsn_applicable")});
+        a.push_back({16, QStringLiteral("pay_slips"), QStringLiteral("statutory_tables_version")});
+        a.push_back({16, QStringLiteral("staff"), QStringLiteral("gender")});
         return a;
     }();
     return list;
@@ -144,11 +146,11 @@ protected:
     TempFolder folder;
 };
 
-TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion15AndIsUnreadableWithoutItsKey) {
+TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableWithoutItsKey) {
     AppDatabase db(kVendor, folder.path(), fixedPassphrase());
     EXPECT_FALSE(db.isOpened()) << "constructing the handle opens nothing";
     Database& c = db.connection();
-    EXPECT_EQ(c.userVersion(), 15);
+    EXPECT_EQ(c.userVersion(), AppDatabase::schemaVersion);
     QStringList expected;
     for (const TableSchema* s : AppDatabase::allTables()) expected << s->sqlName;
     EXPECT_EQ(expected.size(), 45);
@@ -208,7 +210,7 @@ TEST_P(UpgradeFromVersion, ReachesTheNewShapeWithItsRowsIntact) {
     }
     AppDatabase upgraded(vendor, folder.path(), fixedPassphrase());
     Database& c = upgraded.connection();
-    EXPECT_EQ(c.userVersion(), 15);
+    EXPECT_EQ(c.userVersion(), AppDatabase::schemaVersion);
     for (const auto& [table, columns] : newFileShape()) EXPECT_EQ(columnsOf(c, table), columns) << table.toStdString();
     EXPECT_EQ(secondaryIndexes(c), declaredIndexes()) << "made after the upgrade steps";
 
@@ -227,7 +229,7 @@ TEST_P(UpgradeFromVersion, ReachesTheNewShapeWithItsRowsIntact) {
     for (const auto& [table, columns] : newFileShape()) EXPECT_EQ(columnsOf(c, table), columns) << table.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOlderVersion, UpgradeFromVersion, ::testing::Range(1, 15));
+INSTANTIATE_TEST_SUITE_P(EveryOlderVersion, UpgradeFromVersion, ::testing::Range(1, AppDatabase::schemaVersion));
 
 TEST_F(AppDatabaseTest, TheCountersLookUpsHaveTheirIndexes) {
     // The look-ups a bill makes by columns that are not unique, each with an index that serves it.
@@ -287,24 +289,24 @@ TEST_F(AppDatabaseTest, TheCountersLookUpsHaveTheirIndexes) {
     EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
 }
 
-TEST_F(AppDatabaseTest, IndexesAreMadeAtEveryOpeningAndTheVersionStays15) {
+TEST_F(AppDatabaseTest, IndexesAreMadeAtEveryOpeningAndTheVersionStays16) {
     {
-        // A version-15 file written before the indexes were declared.
+        // A file of the current version written before the indexes were declared.
         auto old = Database::open(QDir(folder.path()).filePath(AppDatabase::fileNameFor(kVendor)), kTestPassphrase);
         SchemaMigration::createAll(*old);
-        old->setUserVersion(15);
+        old->setUserVersion(AppDatabase::schemaVersion);
         ASSERT_TRUE(secondaryIndexes(*old).isEmpty());
     }
     {
         AppDatabase db(kVendor, folder.path(), fixedPassphrase());
         EXPECT_EQ(secondaryIndexes(db.connection()), declaredIndexes());
-        EXPECT_EQ(db.connection().userVersion(), 15);
+        EXPECT_EQ(db.connection().userVersion(), AppDatabase::schemaVersion);
         // One dropped by hand comes back at the next opening.
         db.connection().executeScript(QStringLiteral("DROP INDEX \"idx_products_barcode\";"));
     }
     AppDatabase again(kVendor, folder.path(), fixedPassphrase());
     EXPECT_EQ(secondaryIndexes(again.connection()), declaredIndexes());
-    EXPECT_EQ(again.connection().userVersion(), 15);
+    EXPECT_EQ(again.connection().userVersion(), AppDatabase::schemaVersion);
 }
 
 TEST_F(AppDatabaseTest, NewerFileIsRefusedNotStampedDown) {
@@ -319,7 +321,7 @@ TEST_F(AppDatabaseTest, NewerFileIsRefusedNotStampedDown) {
     } catch (const AppException& e) {
         EXPECT_TRUE(e.message().contains(kVendor));
         EXPECT_TRUE(e.message().contains(QStringLiteral("17")));
-        EXPECT_TRUE(e.message().contains(QStringLiteral("15")));
+        EXPECT_TRUE(e.message().contains(QString::number(AppDatabase::schemaVersion)));
     }
     auto raw = Database::open(again.filePath(), kTestPassphrase);
     EXPECT_EQ(raw->userVersion(), 17);

@@ -94,9 +94,15 @@ TEST(PaySlip, Defaults) {
     EXPECT_EQ(p.customDeductionsJson, "[]");
     EXPECT_FALSE(p.paidDate.has_value());
     const OrderedJson json = p.toJson();
-    EXPECT_EQ(json.size(), 60);
+    EXPECT_EQ(json.size(), 61);
     EXPECT_EQ(json.members().front().first, "slipId");
-    EXPECT_EQ(json.members().back().first, "isDeleted");
+    EXPECT_EQ(json.members().back().first, "statutoryTablesVersion");
+    // The tables' version travels with the slip; one that came without it reads as none.
+    PaySlip worked(kNow);
+    worked.statutoryTablesVersion = QStringLiteral("2026.12-1");
+    EXPECT_EQ(PaySlip::fromJson(worked.toJson().toJsonValue().toObject(), kNow).statutoryTablesVersion,
+              QStringLiteral("2026.12-1"));
+    EXPECT_TRUE(PaySlip::fromJson(QJsonObject{{"slipId", "S1"}}, kNow).statutoryTablesVersion.isEmpty());
     EXPECT_NE(json.find("epfEPS"), nullptr);
     EXPECT_NE(json.find("totalCTCThisMonth"), nullptr);
 }

@@ -70,6 +70,7 @@ public:
         double esiEmployee = 0;
         double professionalTax = 0;
         double tds = 0;
+        double esiEmployer = 0;
     };
     std::vector<SlipFigures> getSlipFiguresForStaffIdsBetween(const QString& vendorId, const QStringList& staffIds,
                                                               const QString& fromMonth, const QString& beforeMonth);

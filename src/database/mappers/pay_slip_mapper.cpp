@@ -62,6 +62,7 @@ PaySlipsCompanion PaySlipMapper::toCompanion(const PaySlip& slip) {
     c.lastModifiedBy = slip.lastModifiedBy;
     c.isSynced = slip.isSynced;
     c.isDeleted = slip.isDeleted;
+    c.statutoryTablesVersion = slip.statutoryTablesVersion;
     return c;
 }
 
@@ -128,5 +129,6 @@ PaySlip PaySlipRowMapper::toModel(const PaySlipRow& row) {
     s.lastModifiedBy = row.lastModifiedBy;
     s.isSynced = row.isSynced;
     s.isDeleted = row.isDeleted;
+    s.statutoryTablesVersion = row.statutoryTablesVersion;
     return s;
 }

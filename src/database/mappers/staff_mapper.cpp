@@ -35,6 +35,7 @@ StaffTableCompanion StaffMapper::toCompanion(const Staff& staff) {
     c.isDeleted = staff.isDeleted;
     c.deletedAt = staff.deletedAt;
     c.deletedBy = staff.deletedBy;
+    c.gender = staff.gender;
     return c;
 }
 
@@ -74,5 +75,6 @@ Staff StaffRowMapper::toModel(const StaffRow& row) {
     s.isDeleted = row.isDeleted;
     s.deletedAt = row.deletedAt;
     s.deletedBy = row.deletedBy;
+    s.gender = row.gender;
     return s;
 }

@@ -145,7 +145,8 @@ QUARNO_DECLARE_TABLE(PayrollRunsTable, PayrollRunRow, PayrollRunsCompanion, QUAR
     X(lastModifiedAt, "last_modified_at", DateTimeCol, "0", nullptr)                                                   \
     X(lastModifiedBy, "last_modified_by", TextCol, "''", nullptr)                                                      \
     X(isSynced, "is_synced", BoolCol, "0", nullptr)                                                                    \
-    X(isDeleted, "is_deleted", BoolCol, "0", nullptr)
+    X(isDeleted, "is_deleted", BoolCol, "0", nullptr)                                                                  \
+    X(statutoryTablesVersion, "statutory_tables_version", TextCol, "''", nullptr)
 
 QUARNO_DECLARE_TABLE(PaySlipsTable, PaySlipRow, PaySlipsCompanion, QUARNO_COLUMNS_PAY_SLIPS, (), ())
 

@@ -38,7 +38,8 @@
     X(isSynced, "is_synced", BoolCol, "0", nullptr)                                                                    \
     X(isDeleted, "is_deleted", BoolCol, "0", nullptr)                                                                  \
     X(deletedAt, "deleted_at", NullableDateTimeCol, nullptr, nullptr)                                                  \
-    X(deletedBy, "deleted_by", NullableTextCol, nullptr, nullptr)
+    X(deletedBy, "deleted_by", NullableTextCol, nullptr, nullptr)                                                      \
+    X(gender, "gender", NullableTextCol, nullptr, nullptr)
 
 QUARNO_DECLARE_TABLE(StaffTableTable, StaffRow, StaffTableCompanion, QUARNO_COLUMNS_STAFF, (), ())
 

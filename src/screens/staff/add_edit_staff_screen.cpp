@@ -19,7 +19,7 @@
 #include "screens/staff/staff_texts.h"
 #include "services/session/vendor_service.h"
 #include "services/staff/staff_service.h"
-#include "services/staff/statutory_tables.h"
+#include "services/statutory/statutory_tables.h"
 #include "utils/clock.h"
 #include "widgets/back_button.h"
 #include "widgets/run_async.h"
@@ -42,6 +42,9 @@ const Items kSalaryTypes = {{"monthly_fixed", "Monthly Fixed (Components)"},
                             {"hourly", "Hourly Rate"},
                             {"piece_rate", "Piece Rate"}};
 
+// Optional: only a professional-tax schedule that splits by it reads it.
+const Items kGenders = {{"", "Not given"}, {"female", "Female"}, {"male", "Male"}};
+
 void select(QComboBox* box, const QString& key) { box->setCurrentIndex(box->findData(key)); }
 
 } // namespace
@@ -51,7 +54,7 @@ const QStringList& AddEditStaffScreen::states() {
         "Andhra Pradesh", "Arunachal Pradesh", "Assam",     "Bihar",          "Chhattisgarh", "Delhi",
         "Goa",            "Gujarat",           "Haryana",   "Himachal Pradesh", "Jharkhand",  "Karnataka",
         "Kerala",         "Madhya Pradesh",    "Maharashtra", "Manipur",      "Meghalaya",    "Mizoram",
-        "Nagaland",       "Odisha",            "Punjab",    "Rajasthan",      "Sikkim",       "Tamil Nadu",
+        "Nagaland",       "Odisha",            "Puducherry", "Punjab",   "Rajasthan",      "Sikkim",       "Tamil Nadu",
         "Telangana",      "Tripura",           "Uttar Pradesh", "Uttarakhand", "West Bengal"};
     return list;
 }
@@ -126,6 +129,7 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
                    QStringLiteral("Employment"));
     m_tabs->addTab(page(QStringLiteral("Tax & Compliance"),
                         {choiceRow("state", "State (Professional Tax)", states),
+                         choiceRow("gender", "Gender (where a state's professional tax differs)", kGenders),
                          choiceRow("taxRegime", "Income Tax Regime (TDS)", regimes)},
                         QStringLiteral("📊 PT slabs are auto-applied per state during payroll. TDS is projected "
                                        "annually and deducted monthly.")),
@@ -141,6 +145,7 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
     select(m_choices["salaryType"], QStringLiteral("consolidated"));
     select(m_choices["state"], m_defaultState);
     select(m_choices["taxRegime"], QStringLiteral("new_regime"));
+    select(m_choices["gender"], QString());
     if (m_editing) populate(*m_editing);
     setJoiningDate(m_joining);
     connect(m_choices["state"], &QComboBox::activated, this, [this] { m_stateChosen = true; });
@@ -255,6 +260,7 @@ void AddEditStaffScreen::populate(const Staff& s) {
     select(m_choices["employmentType"], s.employmentType);
     select(m_choices["salaryType"], s.salaryType);
     select(m_choices["taxRegime"], s.taxRegime);
+    select(m_choices["gender"], s.gender.value_or(QString()));
     select(m_choices["state"], states().contains(s.state) ? s.state : m_defaultState);
     m_joining = s.joiningDate;
 }
@@ -343,6 +349,8 @@ void AddEditStaffScreen::save() {
         r.ifscCode = optionalText("ifsc", true);
         r.state = chosen("state", m_defaultState);
         r.taxRegime = chosen("taxRegime", regime);
+        const QString gender = chosen("gender", QString());
+        r.gender = gender.isEmpty() ? std::nullopt : std::optional<QString>(gender);
     };
     if (!isEdit()) {
         StaffService::NewStaff m;

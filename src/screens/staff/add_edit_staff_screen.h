@@ -32,7 +32,7 @@ public:
     QLineEdit* field(const QString& key) const;
     // The message under a required field ("" when none).
     QString fieldError(const QString& key) const;
-    // "employmentType", "salaryType", "state", "taxRegime".
+    // "employmentType", "salaryType", "state", "gender", "taxRegime".
     QComboBox* choice(const QString& key) const;
     QTabWidget* tabs() const { return m_tabs; }
     QPushButton* saveButton() const { return m_save; }

@@ -79,6 +79,11 @@ PaySlipScreen::PaySlipScreen(AppContext& context, PaySlip slip, QWidget* parent)
     if (statement.hasEmployerBlock)
         column->addWidget(buildEmployer(shown(statement.employer), statement.employerTotal, statement.gross,
                                         statement.costToCompany));
+    // Which tables worked the slip out, and what they could not.
+    QLabel* notes = label(statement.notes.join(u'\n'), content, "slipNotes");
+    notes->setWordWrap(true);
+    notes->setStyleSheet(AppTheme::css(u"font-size: 11px; color: @inkMuted;"));
+    column->addWidget(notes);
     column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);

@@ -16,6 +16,7 @@
 #include "providers/staff_services.h"
 #include "screens/staff/pay_slip_screen.h"
 #include "services/session/auth_service.h"
+#include "services/staff/payroll_calculator.h"
 #include "services/staff/payroll_service.h"
 #include "services/staff/staff_service.h"
 #include "utils/app_exception.h"
@@ -30,6 +31,14 @@ namespace {
 
 using Loaded = std::pair<std::optional<PayrollRun>, std::vector<PaySlip>>;
 
+// The notes of a month for these members (worker thread).
+QStringList notesOf(const QString& monthKey, const std::vector<Staff>& staff) {
+    std::vector<PayrollCalculator::Member> members;
+    members.reserve(staff.size());
+    for (const Staff& s : staff) members.push_back({s.name, s.state, s.gender.value_or(QString())});
+    return PayrollCalculator::runNotes(PayMonth::parse(monthKey), members);
+}
+
 QDate firstOf(const QDate& day) { return QDate(day.year(), day.month(), 1); }
 
 } // namespace
@@ -38,6 +47,7 @@ struct PayrollRunScreen::Calculated {
     PayrollRun run;
     std::vector<PaySlip> slips;
     int staffRead = 0;
+    QStringList notes;
 };
 
 PayrollRunScreen::PayrollRunScreen(AppContext& context, QWidget* parent)
@@ -147,6 +157,7 @@ void PayrollRunScreen::load() {
         [this, generation](AsyncResult<Loaded> result) {
             if (generation != m_generation) return;
             m_loading = false;
+            refreshNotes();
             if (result.ok()) {
                 m_run = std::move(result.value->first);
                 m_slips = std::move(result.value->second);
@@ -158,6 +169,21 @@ void PayrollRunScreen::load() {
             refreshBody();
             Q_EMIT settled();
         });
+}
+
+void PayrollRunScreen::refreshNotes() {
+    StaffService* staff = &m_context.staff().staff();
+    runAsync(
+        this, [staff, key = monthKey()] { return std::make_pair(key, notesOf(key, staff->getActiveStaff())); },
+        [this](AsyncResult<std::pair<QString, QStringList>> result) {
+            if (result.ok() && result.value->first == monthKey()) showNotes(std::move(result.value->second));
+        });
+}
+
+void PayrollRunScreen::showNotes(QStringList notes) {
+    m_notes = std::move(notes);
+    m_notesLabel->setText(m_notes.join(u'\n'));
+    m_notesLabel->setVisible(!m_notes.isEmpty());
 }
 
 // ---- the steps ----
@@ -188,8 +214,9 @@ void PayrollRunScreen::calculate() {
             const std::vector<Staff> active = staff->getActiveStaff();
             if (active.empty()) throw AppException(kNoStaff);
             Calculated out{payroll->calculatePayrollRun(key, payroll->calculatePresentDaysMap(key, active), active), {},
-                           int(active.size())};
+                           int(active.size()), {}};
             out.slips = payroll->getPaySlipsByRun(out.run.runId);
+            out.notes = notesOf(key, active);
             return out;
         },
         [this, key](AsyncResult<Calculated> result) {
@@ -203,6 +230,7 @@ void PayrollRunScreen::calculate() {
                 m_loadError.clear();
                 m_run = std::move(result.value->run);
                 m_slips = std::move(result.value->slips);
+                showNotes(std::move(result.value->notes));
                 refreshSummary();
                 refreshBody();
             }

@@ -82,6 +82,9 @@ public:
     // A card's label: "position", "name", "meta", "status", "Present", "LOP", "Gross", "Deductions",
     // "Net Pay".
     QString cardText(int index, const QString& part) const;
+    // What the month's figures were worked by, where it needs saying: a year past the tables', a
+    // state without a schedule, members charged as men for want of a gender. Empty when all is plain.
+    QStringList notes() const { return m_notes; }
     // The warning of members paid for no day, while it is open.
     QDialog* zeroAttendanceDialog() const { return m_zeroDialog; }
 
@@ -115,6 +118,9 @@ private:
     void buildBody(QVBoxLayout* outer);
     void refreshMonth();
     void refreshSummary();
+    void showNotes(QStringList notes);
+    // Works the month's notes out again from the active staff, in the background.
+    void refreshNotes();
     void refreshActions();
     void refreshBody();
     void fillTable();
@@ -129,6 +135,7 @@ private:
     QDate m_month;
     std::optional<PayrollRun> m_run;
     std::vector<PaySlip> m_slips;
+    QStringList m_notes;
     QString m_loadError;
     bool m_loading = false;
     bool m_calculating = false;
@@ -155,6 +162,7 @@ private:
     QStackedWidget* m_body = nullptr;
     QVBoxLayout* m_cards = nullptr;
     QLabel* m_error = nullptr;
+    QLabel* m_notesLabel = nullptr;
     QTableWidget* m_table = nullptr;
     std::vector<QWidget*> m_cardWidgets;
 };

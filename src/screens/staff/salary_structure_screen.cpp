@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollArea>
@@ -20,6 +21,8 @@
 #include "screens/staff/staff_texts.h"
 #include "services/common/books_session.h"
 #include "services/staff/payroll_service.h"
+#include "services/statutory/statutory_tables.h"
+#include "utils/clock.h"
 #include "utils/unique_time.h"
 #include "widgets/app_theme.h"
 #include "widgets/decimal_input_formatter.h"
@@ -34,9 +37,16 @@ const QList<std::pair<QString, QString>> kTypes = {{"monthly_fixed", "Monthly Fi
                                                    {"consolidated", "Consolidated (Single Amount)"},
                                                    {"daily_wage", "Daily Wage Rate"},
                                                    {"hourly", "Hourly Rate"}};
-const QList<std::pair<QString, QString>> kPfTypes = {{"statutory", QStringLiteral("Statutory (12% capped at ₹15,000)")},
-                                                     {"actual", "Actual (12% on full Basic+DA)"},
-                                                     {"voluntary", "Voluntary (higher contribution)"}};
+// The provident fund's choices, with the rate and ceiling of the tables in force on `day`.
+QList<std::pair<QString, QString>> pfTypes(const QDate& day) {
+    const statutory::ProvidentFund& pf = statutory::providentFund(day);
+    const QString rate = QString::number(pf.employeeRate * 100.0, 'g', 6) + u'%';
+    return {{QStringLiteral("statutory"),
+             QStringLiteral("Statutory (%1 capped at ₹%2)")
+                 .arg(rate, QLocale(QStringLiteral("en_IN")).toString(pf.wageCeiling, 'f', 0))},
+            {QStringLiteral("actual"), QStringLiteral("Actual (%1 on full Basic+DA)").arg(rate)},
+            {QStringLiteral("voluntary"), QStringLiteral("Voluntary (higher contribution)")}};
+}
 
 double parsed(const QString& text, double fallback) {
     bool ok = false;
@@ -171,12 +181,15 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     column->addWidget(m_preview);
 
     c = card(QStringLiteral("Statutory Deductions"), form, &rows);
-    const std::pair<const char*, const char*> toggles[] = {{"pf", "EPF Applicable"},
-                                                           {"esi", "ESI Applicable (auto-off if gross > ₹21,000)"},
-                                                           {"pt", "Professional Tax Applicable"},
-                                                           {"tds", "TDS Applicable"}};
+    const QString esiCeiling = QLocale(QStringLiteral("en_IN"))
+                                   .toString(statutory::stateInsurance(m_context.clock().now().date()).wageCeiling, 'f', 0);
+    const std::pair<const char*, QString> toggles[] = {
+        {"pf", QStringLiteral("EPF Applicable")},
+        {"esi", QStringLiteral("ESI Applicable (auto-off if gross > ₹%1)").arg(esiCeiling)},
+        {"pt", QStringLiteral("Professional Tax Applicable")},
+        {"tds", QStringLiteral("TDS Applicable")}};
     for (const auto& [key, text] : toggles) {
-        auto* box = new QCheckBox(QString::fromUtf8(text), c);
+        auto* box = new QCheckBox(text, c);
         box->setObjectName(QString::fromLatin1(key));
         m_toggles[QString::fromLatin1(key)] = box;
         rows->addWidget(box);
@@ -188,7 +201,7 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
             pfColumn->addWidget(label(QStringLiteral("PF Contribution Type"), m_pfTypeRow));
             m_pfType = new QComboBox(m_pfTypeRow);
             m_pfType->setObjectName(QStringLiteral("pfContributionType"));
-            for (const auto& [value, label] : kPfTypes) m_pfType->addItem(label, value);
+            for (const auto& [value, label] : pfTypes(m_context.clock().now().date())) m_pfType->addItem(label, value);
             pfColumn->addWidget(m_pfType);
             rows->addWidget(m_pfTypeRow);
         }
@@ -198,7 +211,8 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     m_toggles["pf"]->setChecked(true);
     m_toggles["esi"]->setChecked(true);
     m_toggles["pt"]->setChecked(true);
-    m_toggles["tds"]->setChecked(false);
+    // As the record's own default: a member left untaxed by an unticked box would go unnoticed.
+    m_toggles["tds"]->setChecked(true);
 
     auto* scroll = new QScrollArea(m_body);
     scroll->setWidgetResizable(true);

@@ -113,6 +113,9 @@ doc::LaidOutDocument build(const PaySlip& slip, const ExportLetterhead& letterhe
                                              QStringLiteral("Total CTC This Month"), st.costToCompany)));
     }
 
+    add(gap(8));
+    for (const QString& note : st.notes) add(text(note, {7, false, false, kGrey61}));
+
     PageSetup setup;
     setup.size = {kA4Width, kA4Height};
     setup.margins = QMarginsF(36, 36, 36, 36);

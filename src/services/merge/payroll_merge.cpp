@@ -162,6 +162,7 @@ PaySlip PayrollMerge::jsonToPaySlip(const QJsonObject& json, const Now& now) {
     p.lastModifiedBy = r.text(S("lastModifiedBy"));
     p.isSynced = r.boolean(S("isSynced"), false);
     p.isDeleted = r.boolean(S("isDeleted"), false);
+    p.statutoryTablesVersion = r.text(S("statutoryTablesVersion"));
     return p;
 }
 

@@ -77,6 +77,7 @@ Staff StaffMerge::jsonToStaff(const QJsonObject& json, const Now& now) {
     s.isDeleted = r.boolean(S("isDeleted"), false);
     s.deletedAt = r.dateOrNull(S("deletedAt"));
     s.deletedBy = r.textOrNull(S("deletedBy"));
+    s.gender = r.textOrNull(S("gender"));
     return s;
 }
 

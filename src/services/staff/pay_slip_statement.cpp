@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "services/staff/payroll_calculator.h"
+#include "services/statutory/statutory_tables.h"
 
 namespace {
 
@@ -30,6 +31,19 @@ constexpr Field kEarnings[] = {
 };
 
 Money money(double rupees) { return Money::of(rupees); }
+
+// "3.67", "0.5": a rate of the tables as the slip's labels print it.
+QString percent(double rate) { return QString::number(rate * 100.0, 'g', 6); }
+
+QString rupeesText(double rupees) { return QString::number(rupees, 'f', 0); }
+
+QDate monthOf(const PaySlip& slip) {
+    try {
+        return PayMonth::parse(slip.payMonth).first;
+    } catch (const ValidationException&) {
+        return {};
+    }
+}
 
 } // namespace
 
@@ -89,18 +103,31 @@ PaySlipStatement PaySlipStatement::of(const PaySlip& slip) {
     for (const Line& l : out.deductions) out.totalDeductions += l.amount;
     out.netPay = out.gross - out.totalDeductions;
 
-    // The employer's share of the fund is stored with its pension part; the block shows them apart.
+    // The employer's share of the fund is stored with its pension part; the block shows them apart,
+    // each with the rate of the tables of the slip's month.
+    const QDate month = monthOf(slip);
+    const statutory::ProvidentFund& pf = statutory::providentFund(month.isValid() ? month.addMonths(1).addDays(-1) : month);
     const Money eps = money(slip.epfEPS);
-    const auto employ = [&](const char* label, Money m) {
-        if (m > Money()) out.employer.push_back({QString::fromUtf8(label), m});
+    const auto employ = [&](const QString& label, Money m) {
+        if (m > Money()) out.employer.push_back({label, m});
     };
-    employ("EPF Employer (3.67%)", money(slip.epfEmployer) - eps);
-    employ("EPS (8.33% capped ₹1250)", eps);
-    employ("EDLI (0.5%)", money(slip.edli));
-    employ("ESI Employer (3.25%)", money(slip.esiEmployer));
-    employ("Gratuity Provision (4.81%)", money(slip.gratuity));
+    employ(QStringLiteral("EPF Employer (%1%)").arg(percent(pf.employeeRate - pf.pensionRate)),
+           money(slip.epfEmployer) - eps);
+    employ(QStringLiteral("EPS (%1% capped ₹%2)").arg(percent(pf.pensionRate), rupeesText(pf.pensionMax)), eps);
+    employ(QStringLiteral("EDLI (%1%)").arg(percent(pf.insuranceRate)), money(slip.edli));
+    employ(QStringLiteral("ESI Employer (%1%)").arg(percent(statutory::stateInsurance(month).employerRate)),
+           money(slip.esiEmployer));
+    employ(QStringLiteral("Gratuity Provision (%1%)").arg(percent(statutory::gratuityRate(month))),
+           money(slip.gratuity));
     for (const Line& l : out.employer) out.employerTotal += l.amount;
     out.costToCompany = out.gross + out.employerTotal;
     out.hasEmployerBlock = slip.epfEmployer > 0 || slip.esiEmployer > 0 || slip.gratuity > 0;
+    out.notes << (slip.statutoryTablesVersion.isEmpty()
+                      ? QStringLiteral("Worked before the statutory tables carried a version")
+                      : QStringLiteral("Statutory tables version ") + slip.statutoryTablesVersion);
+    if (month.isValid()) {
+        const QString pt = statutory::professionalTaxNote(slip.state, month);
+        if (!pt.isEmpty()) out.notes << pt;
+    }
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "models/pay_slip.h"
@@ -32,6 +33,9 @@ struct PaySlipStatement {
     Money costToCompany;
     // False when the slip has no employer's fund, insurance or gratuity.
     bool hasEmployerBlock = false;
+    // Printed under the blocks: the version of the statutory tables the slip was worked by, and a
+    // professional tax the tables could not work out.
+    QStringList notes;
 
     static inline const QString kLossOfPay = QStringLiteral("Less: loss of pay");
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/staff/statutory_tables.h"
+#include "services/statutory/statutory_tables.h"
 #include "utils/app_exception.h"
 #include "utils/round.h"
 
@@ -37,6 +37,72 @@ Money roundedUpShare(Money gross, qint64 rateMillionths) {
 }
 
 qint64 millionths(double rate) { return qint64(std::llround(rate * 1000000.0)); }
+
+// A share of a wage to the whole rupee, half a rupee up, from the wage in paise.
+Money roundedShare(Money wage, qint64 rateMillionths) {
+    const qint64 numerator = wage.paise() * rateMillionths;
+    const qint64 perRupee = 100LL * 1000000LL;
+    const qint64 rupeesNear = numerator <= 0 ? 0 : (numerator + perRupee / 2) / perRupee;
+    return Money::fromPaise(rupeesNear * 100);
+}
+
+Money wholeRupees(double rupees) { return Money::fromPaise(std::llround(std::max(0.0, rupees)) * 100); }
+
+struct ProvidentFundShares {
+    Money employee, pension, employer, insurance;
+};
+
+// The fund's wage is basic and DA; under the Code on Social Security the allowances left out of it
+// count for what they take beyond its share of the whole pay. "statutory" caps the wage, "actual"
+// does not (the pension and insurance always take the capped wage), and "voluntary" adds the
+// member's amount to the member's share. The employer pays the member's 12 %, of which the pension
+// takes its part.
+ProvidentFundShares providentFundShares(const SalaryStructure& s, Money basicAndDa, Money gross,
+                                        const statutory::ProvidentFund& pf) {
+    Money wage = std::max(Money(), basicAndDa);
+    if (pf.excludedAllowancesCap) {
+        const Money beyond = (gross - wage) - Money::of(round2(gross.rupees() * *pf.excludedAllowancesCap));
+        if (beyond > Money()) wage += beyond;
+    }
+    const Money capped = std::min(wage, Money::of(pf.wageCeiling));
+    const bool actual = s.pfContributionType == QLatin1String("actual");
+    ProvidentFundShares out;
+    out.employer = roundedShare(actual ? wage : capped, millionths(pf.employeeRate));
+    out.employee = out.employer;
+    if (s.pfContributionType == QLatin1String("voluntary")) out.employee += wholeRupees(s.voluntaryPfAmount);
+    out.pension = std::min(roundedShare(capped, millionths(pf.pensionRate)), wholeRupees(pf.pensionMax));
+    out.pension = std::min(out.pension, out.employer);
+    out.insurance = std::min(roundedShare(capped, millionths(pf.insuranceRate)), wholeRupees(pf.insuranceMax));
+    return out;
+}
+
+struct Withheld {
+    ProvidentFundShares pf;
+    Money esiEmployee, esiEmployer, pt, tds;
+};
+
+// The statutory shares of a slip by the tables of its month.
+Withheld withheldFrom(const PaySlip& slip, const SalaryStructure& s, const PayrollCalculator::Figures& f,
+                      const PayMonth& month, Money basicAndDa, Money gross) {
+    Withheld w;
+    // A month the Code reaches in part is worked by it: the table in force on its last day.
+    if (s.isPfApplicable) w.pf = providentFundShares(s, basicAndDa, gross, statutory::providentFund(month.last));
+    // Coverage goes by the wage rate, not by a month cut short; once covered in a contribution
+    // period, a member stays covered to its end. Below the daily wage the employer pays alone.
+    const statutory::StateInsurance& esi = statutory::stateInsurance(month.first);
+    if (s.isEsiApplicable && (PayrollCalculator::wageRate(s) <= esi.wageCeiling || f.earlier.esiCovered)) {
+        w.esiEmployer = roundedUpShare(gross, millionths(esi.employerRate));
+        const bool lowPaid = f.presentDays > 0 && gross.rupees() / f.presentDays < esi.employeeExemptBelowDailyWage;
+        if (!lowPaid) w.esiEmployee = roundedUpShare(gross, millionths(esi.employeeRate));
+    }
+    if (s.isPtApplicable)
+        w.pt = paisa(PayrollCalculator::professionalTax(
+            month, {slip.state, f.gender, slip.taxRegime, gross.rupees(), w.pf.employee.rupees(), f.earlier}));
+    if (s.isTdsApplicable)
+        w.tds = paisa(PayrollCalculator::monthlyTds(slip.taxRegime, month, gross.rupees(), w.pf.employee.rupees(),
+                                                    w.pt.rupees(), f.earlier));
+    return w;
+}
 
 } // namespace
 
@@ -156,32 +222,16 @@ void PayrollCalculator::fill(PaySlip& slip, const SalaryStructure& s, const Figu
     for (Money a : allowances) gross += a;
 
     const PayMonth month = PayMonth::parse(slip.payMonth);
-    const statutory::ProvidentFund& pf = statutory::providentFund();
-    Money epfEmployee, eps, epfEmployer, edli;
-    if (s.isPfApplicable) {
-        const double pfWage = std::clamp(rupees(basic + da), 0.0, pf.wageCeiling);
-        epfEmployee = paisa(pf.employeeRate * pfWage);
-        eps = paisa(pf.pensionRate * pfWage);
-        epfEmployer = paisa(pf.employerRate * pfWage) + eps;
-        edli = paisa(pf.insuranceRate * pfWage);
-    }
-    // Once covered in a contribution period, a member stays covered to its end whatever the gross.
-    const statutory::StateInsurance& esi = statutory::stateInsurance();
-    Money esiEmployee, esiEmployer;
-    if (s.isEsiApplicable && (gross <= Money::of(esi.wageCeiling) || f.earlier.esiCovered)) {
-        esiEmployee = roundedUpShare(gross, millionths(esi.employeeRate));
-        esiEmployer = roundedUpShare(gross, millionths(esi.employerRate));
-    }
-    const Money pt = s.isPtApplicable ? paisa(professionalTax(slip.state, month, rupees(gross))) : Money();
-    const Money tds = s.isTdsApplicable ? paisa(monthlyTds(slip.taxRegime, month, rupees(gross),
-                                                           rupees(epfEmployee), rupees(pt), f.earlier))
-                                        : Money();
+    const Withheld w = withheldFrom(slip, s, f, month, basic + da, gross);
+    const Money epfEmployee = w.pf.employee, eps = w.pf.pension, epfEmployer = w.pf.employer, edli = w.pf.insurance;
+    const Money esiEmployee = w.esiEmployee, esiEmployer = w.esiEmployer, pt = w.pt, tds = w.tds;
     const Money withheld = epfEmployee + esiEmployee + pt + tds;
     // Recovery never takes the net pay below 0.
     const Money room = std::max(Money(), gross - withheld);
     const Money recovery = std::clamp(f.advanceDue, Money(), room);
     const Money deductions = withheld + recovery;
-    const Money gratuity = paisa(statutory::gratuityRate() * rupees(basic));
+    const Money gratuity = paisa(statutory::gratuityRate(month.first) * rupees(basic));
+    slip.statutoryTablesVersion = statutory::tablesVersion();
 
     slip.workingDays = s.workingDaysPerMonth;
     slip.presentDays = f.presentDays;
@@ -238,13 +288,76 @@ PayrollCalculator::Earlier PayrollCalculator::earlier(const std::vector<PaySlip>
         out.epf += Money::of(slip.epfEmployee);
         out.pt += Money::of(slip.professionalTax);
         out.tds += Money::of(slip.tds);
-        if (paid >= period && slip.esiEmployee > 0) out.esiCovered = true;
+        if (paid < period) continue;
+        out.halfYearGross += Money::of(slip.grossEarnings);
+        // A member exempt from the own share for a low daily wage was still covered.
+        if (slip.esiEmployee > 0 || slip.esiEmployer > 0) out.esiCovered = true;
     }
     return out;
 }
 
 double PayrollCalculator::professionalTax(const QString& state, const PayMonth& month, double gross) {
-    return statutory::professionalTax(state, month.first, gross);
+    return professionalTax(month, {state, QString(), QString(), gross, 0, Earlier()});
+}
+
+double PayrollCalculator::professionalTax(const PayMonth& month, const ProfessionalTaxCase& c) {
+    const statutory::ProfessionalTaxSchedule* schedule = statutory::professionalTaxSchedule(c.state, month.first);
+    if (!schedule) return 0;
+    const bool woman = c.gender == QLatin1String("female");
+    const int calendarMonth = month.first.month();
+    const int monthsLeft = 12 - statutory::FinancialYear::monthIndex(month.first) + 1;
+    switch (schedule->basis) {
+    case statutory::TaxBasis::Month:
+        return schedule->amountFor(c.monthGross, calendarMonth, woman);
+    case statutory::TaxBasis::HalfYear:
+        if (calendarMonth != 9 && calendarMonth != 3) return 0;
+        return schedule->amountFor(c.earlier.halfYearGross.rupees() + c.monthGross, 0, woman);
+    case statutory::TaxBasis::Year: {
+        const double year = c.earlier.gross.rupees() + c.monthGross * monthsLeft;
+        const double left = std::max(0.0, schedule->amountFor(year, 0, woman) - c.earlier.pt.rupees());
+        return monthsLeft <= 1 ? left : std::floor(left / monthsLeft);
+    }
+    case statutory::TaxBasis::IncomeTax: {
+        const statutory::IncomeTaxTable& table = statutory::incomeTax(statutory::FinancialYear::of(month.first));
+        const statutory::TaxRegime& regime = table.regime(c.taxRegime);
+        const double taxable = regime.taxable(c.earlier.gross.rupees() + c.monthGross * monthsLeft,
+                                              c.earlier.epf.rupees() + c.monthEpf * monthsLeft, c.earlier.pt.rupees());
+        return taxable > regime.nilSlabLimit() ? schedule->amountFor(taxable, calendarMonth, woman) : 0.0;
+    }
+    }
+    return 0;
+}
+
+double PayrollCalculator::wageRate(const SalaryStructure& s) {
+    const double allowances =
+        s.conveyance + s.specialAllowance + s.medicalAllowance + s.childEduAllowance + s.lta + s.nightShiftAllowance;
+    const double days = double(std::max<qint64>(0, s.workingDaysPerMonth));
+    if (s.salaryType == QLatin1String("consolidated")) return s.grossMonthly;
+    if (s.salaryType == QLatin1String("daily_wage")) return s.dailyWageRate * days + allowances + s.incentiveAmount;
+    if (s.salaryType == QLatin1String("hourly")) {
+        const double standard = s.standardHoursPerDay > 0 ? s.standardHoursPerDay : 8.0;
+        return s.hourlyRate * standard * days + allowances + s.incentiveAmount;
+    }
+    const double fullDa = s.basicPay * s.daPercent / 100.0;
+    const double fullHra = (s.basicPay + fullDa) * s.hraPercent / 100.0;
+    return s.basicPay + s.gradePay + fullDa + fullHra + allowances + s.incentiveAmount;
+}
+
+QStringList PayrollCalculator::runNotes(const PayMonth& month, const std::vector<Member>& members) {
+    QStringList notes;
+    const QString year = statutory::incomeTaxYearNote(statutory::FinancialYear::of(month.first));
+    if (!year.isEmpty()) notes << year;
+    QStringList asMen;
+    for (const Member& m : members) {
+        const QString note = statutory::professionalTaxNote(m.state, month.first);
+        if (!note.isEmpty() && !notes.contains(note)) notes << note;
+        const statutory::ProfessionalTaxSchedule* schedule = statutory::professionalTaxSchedule(m.state, month.first);
+        if (schedule && schedule->splitsByGender() && m.gender.isEmpty()) asMen << m.name;
+    }
+    if (!asMen.isEmpty())
+        notes << QStringLiteral("Professional tax is charged as for a man where no gender is recorded: ") +
+                     asMen.join(QStringLiteral(", "));
+    return notes;
 }
 
 double PayrollCalculator::monthlyTds(const QString& taxRegime, const PayMonth& month, double monthGross,
@@ -255,14 +368,14 @@ double PayrollCalculator::monthlyTds(const QString& taxRegime, const PayMonth& m
     const double annualGross = earlier.gross.rupees() + monthGross * monthsLeft;
     const double annualEpf = earlier.epf.rupees() + monthEpf * monthsLeft;
     const double annualPt = earlier.pt.rupees() + monthPt * monthsLeft;
-    const double yearsTax = regime.tax(regime.taxable(annualGross, annualEpf, annualPt)) * (1.0 + table.cess);
+    const double yearsTax = table.yearsTax(taxRegime, regime.taxable(annualGross, annualEpf, annualPt));
     return std::max(0.0, (yearsTax - earlier.tds.rupees()) / monthsLeft);
 }
 
 QString PayrollCalculator::incomeTaxCaption(const QString& taxRegime, const QString& payMonth) {
     QString year;
     try {
-        year = statutory::FinancialYear::of(PayMonth::parse(payMonth).first).label();
+        year = statutory::yearName(statutory::FinancialYear::of(PayMonth::parse(payMonth).first));
     } catch (const ValidationException&) {
         return QStringLiteral("Income tax (") + statutory::regimeName(taxRegime) + u')';
     }

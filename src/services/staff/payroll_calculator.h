@@ -45,13 +45,15 @@ public:
         QDate to;
         double totalDays = 0;
     };
-    // What the member's slips of earlier months of the same financial year add up to, and whether
-    // one of them in this month's contribution period paid state insurance.
+    // What the member's slips of earlier months of the same financial year add up to, the gross of
+    // those in this month's half-year (April–September, October–March: also the state insurance's
+    // contribution period), and whether one of those paid state insurance.
     struct Earlier {
         Money gross;
         Money epf;
         Money pt;
         Money tds;
+        Money halfYearGross;
         bool esiCovered = false;
     };
     // What a slip is worked out from besides the structure.
@@ -61,6 +63,16 @@ public:
         double hoursWorked = 0;
         double otHours = 0;
         Money advanceDue;
+        Earlier earlier;
+        QString gender; // the member's, where a professional-tax schedule splits by it; empty when unknown
+    };
+    // What a month's professional tax is worked from.
+    struct ProfessionalTaxCase {
+        QString state;
+        QString gender;
+        QString taxRegime;
+        double monthGross = 0;
+        double monthEpf = 0;
         Earlier earlier;
     };
 
@@ -91,8 +103,15 @@ public:
     // by the tables of the slip's pay month.
     static void fill(PaySlip& slip, const SalaryStructure& structure, const Figures& figures);
 
-    // The month's professional tax by the state's bands in force in the pay month (name or code, any
-    // case); 0 for a state without one.
+    // The month's professional tax by the state's schedule in force in the pay month (name or code,
+    // any case): a monthly schedule on the month's gross (its February and March amounts in those
+    // months); a half-yearly one on the half-year's gross, all of it on the slip of September or
+    // March and nothing before; a yearly one on the year's gross projected as income tax projects
+    // it, spread in whole rupees with March taking what is left; a fixed monthly amount once the
+    // year's taxable income passes the nil slab. A woman pays by the schedule's women's bands where
+    // it has them. 0 for a state without a schedule (professionalTaxNote says so).
+    static double professionalTax(const PayMonth& month, const ProfessionalTaxCase& c);
+    // The same for a man with no earlier slips in the year: a monthly schedule's amount.
     static double professionalTax(const QString& state, const PayMonth& month, double monthlyGross);
     // The month's income tax by the table of the pay month's financial year. The year's income is
     // what the earlier slips paid plus this month's for each month left, this one included (the
@@ -101,6 +120,18 @@ public:
     // left, never below 0. Unrounded.
     static double monthlyTds(const QString& taxRegime, const PayMonth& month, double monthGross, double monthEpf,
                              double monthPt, const Earlier& earlier);
-    // "Income tax (new regime, FY 2026-27)": what a slip's deduction was worked out by.
+    // "Income tax (new regime, tax year 2026-27)": what a slip's deduction was worked out by, the
+    // year named as its law names it.
     static QString incomeTaxCaption(const QString& taxRegime, const QString& payMonth);
+    // The state insurance's wage rate of a structure: its gross for a full month, overtime left out.
+    static double wageRate(const SalaryStructure& structure);
+    // What the payroll screen says about a month's run of these members besides its figures: a year
+    // past the tables' last, states whose professional tax the tables lack, and members charged as
+    // men for want of a gender where the schedule splits by it; each once.
+    struct Member {
+        QString name;
+        QString state;
+        QString gender;
+    };
+    static QStringList runNotes(const PayMonth& month, const std::vector<Member>& members);
 };

@@ -12,7 +12,7 @@
 #include "services/books/journal_bridge_service.h"
 #include "services/staff/payroll_calculator.h"
 #include "services/staff/staff_rights.h"
-#include "services/staff/statutory_tables.h"
+#include "services/statutory/statutory_tables.h"
 #include "utils/app_exception.h"
 #include "utils/money.h"
 
@@ -119,6 +119,7 @@ QHash<QString, std::vector<PaySlip>> earlierSlips(AppDatabase& db, const QString
         slip.esiEmployee = f.esiEmployee;
         slip.professionalTax = f.professionalTax;
         slip.tds = f.tds;
+        slip.esiEmployer = f.esiEmployer;
         out[f.staffId].push_back(std::move(slip));
     }
     return out;
@@ -298,6 +299,7 @@ PayrollRun PayrollService::calculatePayrollRun(const QString& payMonth, const QH
         auto figures = PayrollCalculator::figures(attendance[i], presentDays.value(s.staffId, 0.0), structure,
                                                   PayrollCalculator::advanceDue(entriesOf(advances, s.staffId)));
         figures.earlier = PayrollCalculator::earlier(entriesOf(earlier, s.staffId), month);
+        figures.gender = s.gender.value_or(QString());
         PaySlip slip(now);
         slip.slipId = slipIdFor(vendorId, s.staffId, month.key);
         slip.vendorId = vendorId;

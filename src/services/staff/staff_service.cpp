@@ -94,6 +94,7 @@ Staff StaffService::insertStaff(const NewStaff& member) {
     s.ifscCode = member.ifscCode;
     s.state = member.state;
     s.taxRegime = member.taxRegime;
+    s.gender = member.gender;
     s.createdBy = userId;
     s.lastModifiedBy = userId;
 

@@ -38,6 +38,7 @@ public:
         std::optional<QString> ifscCode;
         QString state;
         QString taxRegime = QStringLiteral("new_regime");
+        std::optional<QString> gender; // "female" or "male"; none when not given
         // The login this member is; a blank id is none.
         std::optional<QString> userId;
     };

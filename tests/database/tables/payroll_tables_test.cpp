@@ -160,6 +160,7 @@ const TableCase kSlips{"pay_slips",
                            {"last_modified_by", "lastModifiedBy", "TEXT", true, "''"},
                            {"is_synced", "isSynced", "INTEGER", true, "0", C::Flag},
                            {"is_deleted", "isDeleted", "INTEGER", true, "0", C::Flag},
+                           {"statutory_tables_version", "statutoryTablesVersion", "TEXT", true, "''"},
                        }};
 
 const TableCase kAdvances{"salary_advances",

@@ -48,6 +48,7 @@ const TableCase kStaff{"staff",
                            {"is_deleted", "isDeleted", "INTEGER", true, "0", C::Flag},
                            {"deleted_at", "deletedAt", "INTEGER", false, nullptr},
                            {"deleted_by", "deletedBy", "TEXT", false, nullptr},
+                           {"gender", "gender", "TEXT", false, nullptr},
                        }};
 
 const TableCase kAttendance{"attendance_records",

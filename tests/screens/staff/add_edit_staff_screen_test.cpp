@@ -73,6 +73,7 @@ TEST_F(AddEditStaffScreenTest, ANewMemberIsStoredTrimmedUpperCasedAndWithOnlyThe
     EXPECT_EQ(r.salaryType, QStringLiteral("consolidated"));
     EXPECT_EQ(r.state, QStringLiteral("Maharashtra"));
     EXPECT_EQ(r.taxRegime, QStringLiteral("new_regime"));
+    EXPECT_FALSE(r.gender); // not given
     EXPECT_EQ(r.joiningDate, kNow);
     EXPECT_EQ(snack(), QStringLiteral("Staff added successfully"));
 
@@ -100,6 +101,9 @@ TEST_F(AddEditStaffScreenTest, AnEditStoresAClearedFieldAsNoneAndKeepsTheRecords
     EXPECT_EQ(form->field(QStringLiteral("email"))->text(), QStringLiteral("ravi@shop.test"));
     EXPECT_EQ(form->choice(QStringLiteral("salaryType"))->currentIndex(), -1);
     EXPECT_EQ(form->choice(QStringLiteral("state"))->currentData().toString(), QStringLiteral("Maharashtra"));
+    QComboBox* gender = form->choice(QStringLiteral("gender"));
+    EXPECT_EQ(gender->currentText(), QStringLiteral("Not given"));
+    gender->setCurrentIndex(gender->findData(QStringLiteral("female")));
     form->field(QStringLiteral("email"))->clear();
     form->field(QStringLiteral("department"))->setText(QStringLiteral(" "));
     form->save();
@@ -111,6 +115,7 @@ TEST_F(AddEditStaffScreenTest, AnEditStoresAClearedFieldAsNoneAndKeepsTheRecords
     EXPECT_FALSE(rows.front().department);
     EXPECT_EQ(rows.front().salaryType, QStringLiteral("per_kg"));
     EXPECT_EQ(rows.front().state, QStringLiteral("Maharashtra"));
+    EXPECT_EQ(rows.front().gender, QStringLiteral("female"));
     EXPECT_EQ(rows.front().employeeCode, s.employeeCode);
     EXPECT_EQ(snack(), QStringLiteral("Staff updated successfully"));
 }

@@ -3,11 +3,14 @@
 // the header's lines and chip, the employer card only for the employer's provident fund, state
 // insurance or gratuity, and the slip saved as a PDF with the same figures.
 
+#include <QLabel>
 #include <QPushButton>
 
 #include "screens/staff/pay_slip_screen.h"
 #include "screens/staff/staff_screen_fixture.h"
+#include "services/staff/pay_slip_statement.h"
 #include "services/staff/payroll_calculator.h"
+#include "services/statutory/statutory_tables.h"
 #include "support/recording_file_services.h"
 
 namespace staff_screens {
@@ -139,6 +142,10 @@ TEST_F(PaySlipScreenTest, CalculatedSlipsWithLossOfPayAddUpInEveryCard) {
         f.otHours = c.otHours;
         PayrollCalculator::fill(p, c.structure, f);
         PaySlipScreen* s = open(p);
+        // The slip names the tables it was worked by.
+        const QLabel* notes = s->findChild<QLabel*>(QStringLiteral("slipNotes"));
+        ASSERT_NE(notes, nullptr);
+        EXPECT_EQ(notes->text(), QStringLiteral("Statutory tables version ") + statutory::tablesVersion());
         const Lines earnings = s->lines(QStringLiteral("earnings"));
         ASSERT_GE(earnings.size(), c.earningsHead.size() + 1);
         EXPECT_EQ(Lines(earnings.begin(), earnings.begin() + qsizetype(c.earningsHead.size())), c.earningsHead);
@@ -146,7 +153,7 @@ TEST_F(PaySlipScreenTest, CalculatedSlipsWithLossOfPayAddUpInEveryCard) {
         for (const auto& l : s->lines(QStringLiteral("deductions")))
             EXPECT_NE(l.first, QStringLiteral("LOP Deduction"));
         EXPECT_EQ(s->lines(QStringLiteral("deductions"))[2].first,
-                  QStringLiteral("Income tax (new regime, FY 2026-27)"));
+                  QStringLiteral("Income tax (new regime, tax year 2026-27)"));
 
         // Each card's rows come to the total printed under it, and that is the slip's own figure.
         EXPECT_EQ(sum(earnings), paiseOf(s->total(QStringLiteral("earnings"))));
@@ -237,6 +244,15 @@ TEST_F(PaySlipScreenTest, ThePdfCarriesTheSameBlocksAndTheIncomeTaxYear) {
     p.payMonth = QStringLiteral("2026-12");
     PayrollCalculator::fill(p, lump, PayrollCalculator::figures({}, 24, lump, Money()));
     PaySlipScreen* s = open(p);
+    // What the PDF prints under its blocks.
+    EXPECT_EQ(PaySlipStatement::of(p).notes, QStringList{QStringLiteral("Statutory tables version ") +
+                                                         statutory::tablesVersion()});
+    PaySlip elsewhere = p;
+    elsewhere.statutoryTablesVersion.clear();
+    elsewhere.state = QStringLiteral("Mizoram");
+    EXPECT_EQ(PaySlipStatement::of(elsewhere).notes,
+              (QStringList{QStringLiteral("Worked before the statutory tables carried a version"),
+                           QStringLiteral("Professional tax for Mizoram is not in this version's tables")}));
     bool ended = false;
     QObject::connect(s, &PaySlipScreen::pdfEnded, s, [&] { ended = true; });
     s->pdfButton()->click();

@@ -182,6 +182,33 @@ TEST_F(PayrollRunScreenTest, ACalculationCountsTheStaffReadWarnsOfZeroAttendance
     EXPECT_EQ(slip->slip().slipId, QStringLiteral("V1-PS-S3-2025-03"));
 }
 
+TEST_F(PayrollRunScreenTest, TheScreenSaysWhatTheTablesCouldNotWorkOut) {
+    Staff manipur = paid(QStringLiteral("S1"), QStringLiteral("Anil"), 26);
+    manipur.state = QStringLiteral("Manipur");
+    Staff mumbai = paid(QStringLiteral("S2"), QStringLiteral("Bina"), 26);
+    mumbai.state = QStringLiteral("Maharashtra");
+    for (const Staff& s : {manipur, mumbai}) db().staffDao().upsertStaff(StaffMapper::toCompanion(s));
+    paid(QStringLiteral("S3"), QStringLiteral("Chitra"), 26); // Karnataka: nothing to say
+    PayrollRunScreen* s = open();
+    ASSERT_TRUE(processEventsUntil([&] { return !s->notes().isEmpty(); }));
+    const QStringList expected = {
+        QStringLiteral("Professional tax for Manipur is not in this version's tables"),
+        QStringLiteral("Professional tax is charged as for a man where no gender is recorded: Bina")};
+    EXPECT_EQ(s->notes(), expected);
+    s->calculate();
+    ASSERT_TRUE(calculated(s));
+    EXPECT_EQ(s->notes(), expected);
+    const QLabel* shown = s->findChild<QLabel*>(QStringLiteral("payrollNotes"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), expected.join(u'\n'));
+    const auto slips = payroll().getPaySlipsByRun(kRunId);
+    ASSERT_EQ(slips.size(), 3u);
+    for (const PaySlip& slip : slips)
+        if (slip.staffId == QLatin1String("S1")) {
+            EXPECT_EQ(slip.professionalTax, 0);
+        }
+}
+
 TEST_F(PayrollRunScreenTest, FinalizingAndDisbursingMoveTheRunOnAndTheirFailuresSaySo) {
     storedRun(QStringLiteral("draft"));
     PayrollRunScreen* s = open();

@@ -1,6 +1,7 @@
 // The salary structure screen: the gross it previews and stores is a full month's slip gross, the
 // fields it fills from a stored structure and keeps, and the required field of each type.
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -44,6 +45,8 @@ TEST_F(SalaryStructureScreenTest, TheComponentGrossIsTheSlipsFullMonthWithEmptyF
     SalaryStructureScreen* s = open();
     EXPECT_EQ(s->shownCard(), QStringLiteral("consolidated"));
     EXPECT_EQ(s->previewText(), QStringLiteral("₹0.00"));
+    // A new structure taxes the member unless someone unticks it, as the record does.
+    EXPECT_TRUE(s->toggle(QStringLiteral("tds"))->isChecked());
     s->setSalaryType(QStringLiteral("monthly_fixed"));
     fill(s, {{"basic", "15000"}});
     EXPECT_EQ(s->previewText(), QStringLiteral("₹23,850.00"));
@@ -58,7 +61,7 @@ TEST_F(SalaryStructureScreenTest, TheComponentGrossIsTheSlipsFullMonthWithEmptyF
     EXPECT_DOUBLE_EQ(st->medicalAllowance, 1250);
     EXPECT_DOUBLE_EQ(st->grossMonthly, 23850);
     EXPECT_NEAR(st->totalCTC, 26950.50, 1e-6);
-    EXPECT_FALSE(st->isTdsApplicable);
+    EXPECT_TRUE(st->isTdsApplicable);
     EXPECT_TRUE(st->isPfApplicable);
     EXPECT_EQ(st->workingDaysPerMonth, 26);
     EXPECT_TRUE(st->structureId.startsWith(QStringLiteral("V1-SS-S1-")));

@@ -19,6 +19,7 @@
 #include "services/books/journal_bridge_service.h"
 #include "services/staff/payroll_calculator.h"
 #include "services/staff/payroll_service.h"
+#include "services/statutory/statutory_tables.h"
 #include "services/staff/staff_service.h"
 #include "staff_fixture.h"
 #include "utils/error_handler.h"
@@ -566,7 +567,65 @@ TEST_F(PayrollRunTest, TheDemoShopsDecember2026DeductsByTheLawOfFy2026) {
             EXPECT_EQ(Money::of(s.professionalTax), Money());
         }
         EXPECT_EQ(PayrollCalculator::incomeTaxCaption(s.taxRegime, s.payMonth),
-                  QStringLiteral("Income tax (new regime, FY 2026-27)"));
+                  QStringLiteral("Income tax (new regime, tax year 2026-27)"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Tax year 2026-27 for members in six states, through the store: each state's professional tax by
+// its schedule, a woman in Maharashtra under its women's bands, the surcharge of a slip above 50 lakh
+// a year, and every slip naming the tables it was worked by.
+TEST_F(PayrollRunTest, EachStatesProfessionalTaxFollowsItsScheduleThroughTheYear) {
+    struct Member {
+        const char* id;
+        const char* state;
+        const char* gender;
+        double gross;
+        std::vector<double> pt; // April to March
+    };
+    const std::vector<double> monthly200 = {200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 300, 200};
+    const Member members[] = {
+        {"KA", "Karnataka", "", 30000, monthly200},
+        {"MHW", "Maharashtra", "female", 20000, std::vector<double>(12, 0)},
+        {"MHM", "Maharashtra", "male", 20000, monthly200},
+        {"TN", "Tamil Nadu", "", 30000, {0, 0, 0, 0, 0, 1250, 0, 0, 0, 0, 0, 1250}},
+        {"KL", "Kerala", "", 3000, {0, 0, 0, 0, 0, 450, 0, 0, 0, 0, 0, 450}},
+        // 2,500 a year: what is left spread over the months left, in whole rupees.
+        {"MP", "Madhya Pradesh", "", 40000, {208, 208, 208, 208, 208, 208, 208, 208, 209, 209, 209, 209}},
+        {"AS", "Assam", "", 30000, std::vector<double>(12, 208)},
+        {"BIG", "Karnataka", "", 600000, monthly200},
+    };
+    std::vector<Staff> staff;
+    for (const Member& m : members) {
+        Staff s = storeStaffWith(QString::fromLatin1(m.id), QString::fromLatin1(m.state));
+        if (m.gender[0]) s.gender = QString::fromLatin1(m.gender);
+        db().staffDao().upsertStaff(StaffMapper::toCompanion(s));
+        structure(s.staffId, m.gross);
+        staff.push_back(s);
+    }
+    QHash<QString, double> fullMonth;
+    for (const Staff& s : staff) fullMonth.insert(s.staffId, 26);
+    for (int i = 0; i < 12; ++i) {
+        const QString month = QDate(2026, 4, 1).addMonths(i).toString(QStringLiteral("yyyy-MM"));
+        SCOPED_TRACE(month.toStdString());
+        service().calculatePayrollRun(month, fullMonth, ctx().staff().staff().getActiveStaff());
+        const auto slips = service().getPaySlipsByRun(PayrollService::runIdFor(kVendor, month));
+        ASSERT_EQ(slips.size(), std::size(members));
+        for (const Member& m : members) {
+            SCOPED_TRACE(m.id);
+            const auto slip = std::find_if(slips.begin(), slips.end(),
+                                           [&](const PaySlip& p) { return p.staffId == QLatin1String(m.id); });
+            ASSERT_NE(slip, slips.end());
+            EXPECT_EQ(Money::of(slip->professionalTax), Money::of(m.pt[std::size_t(i)]));
+            EXPECT_EQ(slip->statutoryTablesVersion, statutory::tablesVersion());
+            // 6,00,000 a month: tax 17,17,500 and surcharge 1,71,750 on 71,25,000, with cess, a twelfth.
+            if (QLatin1String(m.id) == QLatin1String("BIG")) {
+                EXPECT_EQ(Money::of(slip->tds), Money::of(163735.00));
+            }
+        }
     }
 }
 
