@@ -19,7 +19,7 @@
 #include "screens/staff/staff_texts.h"
 #include "services/session/vendor_service.h"
 #include "services/staff/staff_service.h"
-#include "services/staff/statutory_tables.h"
+#include "services/statutory/statutory_tables.h"
 #include "utils/clock.h"
 #include "widgets/back_button.h"
 #include "widgets/run_async.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/staff/statutory_tables.h"
+#include "services/statutory/statutory_tables.h"
 #include "utils/app_exception.h"
 #include "utils/round.h"
 
@@ -156,17 +156,17 @@ void PayrollCalculator::fill(PaySlip& slip, const SalaryStructure& s, const Figu
     for (Money a : allowances) gross += a;
 
     const PayMonth month = PayMonth::parse(slip.payMonth);
-    const statutory::ProvidentFund& pf = statutory::providentFund();
+    const statutory::ProvidentFund& pf = statutory::providentFund(month.last);
     Money epfEmployee, eps, epfEmployer, edli;
     if (s.isPfApplicable) {
         const double pfWage = std::clamp(rupees(basic + da), 0.0, pf.wageCeiling);
         epfEmployee = paisa(pf.employeeRate * pfWage);
         eps = paisa(pf.pensionRate * pfWage);
-        epfEmployer = paisa(pf.employerRate * pfWage) + eps;
+        epfEmployer = paisa(pf.employeeRate * pfWage);
         edli = paisa(pf.insuranceRate * pfWage);
     }
     // Once covered in a contribution period, a member stays covered to its end whatever the gross.
-    const statutory::StateInsurance& esi = statutory::stateInsurance();
+    const statutory::StateInsurance& esi = statutory::stateInsurance(month.first);
     Money esiEmployee, esiEmployer;
     if (s.isEsiApplicable && (gross <= Money::of(esi.wageCeiling) || f.earlier.esiCovered)) {
         esiEmployee = roundedUpShare(gross, millionths(esi.employeeRate));
@@ -181,7 +181,7 @@ void PayrollCalculator::fill(PaySlip& slip, const SalaryStructure& s, const Figu
     const Money room = std::max(Money(), gross - withheld);
     const Money recovery = std::clamp(f.advanceDue, Money(), room);
     const Money deductions = withheld + recovery;
-    const Money gratuity = paisa(statutory::gratuityRate() * rupees(basic));
+    const Money gratuity = paisa(statutory::gratuityRate(month.first) * rupees(basic));
 
     slip.workingDays = s.workingDaysPerMonth;
     slip.presentDays = f.presentDays;
@@ -244,7 +244,9 @@ PayrollCalculator::Earlier PayrollCalculator::earlier(const std::vector<PaySlip>
 }
 
 double PayrollCalculator::professionalTax(const QString& state, const PayMonth& month, double gross) {
-    return statutory::professionalTax(state, month.first, gross);
+    const statutory::ProfessionalTaxSchedule* schedule = statutory::professionalTaxSchedule(state, month.first);
+    if (!schedule || schedule->basis != statutory::TaxBasis::Month) return 0.0;
+    return schedule->amountFor(gross, month.first.month(), false);
 }
 
 double PayrollCalculator::monthlyTds(const QString& taxRegime, const PayMonth& month, double monthGross,
@@ -255,14 +257,14 @@ double PayrollCalculator::monthlyTds(const QString& taxRegime, const PayMonth& m
     const double annualGross = earlier.gross.rupees() + monthGross * monthsLeft;
     const double annualEpf = earlier.epf.rupees() + monthEpf * monthsLeft;
     const double annualPt = earlier.pt.rupees() + monthPt * monthsLeft;
-    const double yearsTax = regime.tax(regime.taxable(annualGross, annualEpf, annualPt)) * (1.0 + table.cess);
+    const double yearsTax = table.yearsTax(taxRegime, regime.taxable(annualGross, annualEpf, annualPt));
     return std::max(0.0, (yearsTax - earlier.tds.rupees()) / monthsLeft);
 }
 
 QString PayrollCalculator::incomeTaxCaption(const QString& taxRegime, const QString& payMonth) {
     QString year;
     try {
-        year = statutory::FinancialYear::of(PayMonth::parse(payMonth).first).label();
+        year = statutory::yearName(statutory::FinancialYear::of(PayMonth::parse(payMonth).first));
     } catch (const ValidationException&) {
         return QStringLiteral("Income tax (") + statutory::regimeName(taxRegime) + u')';
     }

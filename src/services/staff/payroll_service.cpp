@@ -12,7 +12,7 @@
 #include "services/books/journal_bridge_service.h"
 #include "services/staff/payroll_calculator.h"
 #include "services/staff/staff_rights.h"
-#include "services/staff/statutory_tables.h"
+#include "services/statutory/statutory_tables.h"
 #include "utils/app_exception.h"
 #include "utils/money.h"
 

@@ -146,7 +146,7 @@ TEST_F(PaySlipScreenTest, CalculatedSlipsWithLossOfPayAddUpInEveryCard) {
         for (const auto& l : s->lines(QStringLiteral("deductions")))
             EXPECT_NE(l.first, QStringLiteral("LOP Deduction"));
         EXPECT_EQ(s->lines(QStringLiteral("deductions"))[2].first,
-                  QStringLiteral("Income tax (new regime, FY 2026-27)"));
+                  QStringLiteral("Income tax (new regime, tax year 2026-27)"));
 
         // Each card's rows come to the total printed under it, and that is the slip's own figure.
         EXPECT_EQ(sum(earnings), paiseOf(s->total(QStringLiteral("earnings"))));

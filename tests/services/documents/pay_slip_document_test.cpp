@@ -107,7 +107,7 @@ TEST(PaySlipDocument, EveryBlockAddsUpToItsPrintedTotal) {
         bool taxShown = false;
         for (const auto& l : deductions.lines) {
             EXPECT_NE(l.first, QStringLiteral("LOP Deduction"));
-            taxShown = taxShown || l.first == QStringLiteral("Income tax (new regime, FY 2026-27)");
+            taxShown = taxShown || l.first == QStringLiteral("Income tax (new regime, tax year 2026-27)");
         }
         EXPECT_TRUE(taxShown);
         EXPECT_TRUE(

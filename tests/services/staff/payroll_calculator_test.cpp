@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "services/staff/payroll_calculator.h"
-#include "services/staff/statutory_tables.h"
+#include "services/statutory/statutory_tables.h"
 #include "utils/app_exception.h"
 #include "utils/round.h"
 
@@ -205,9 +205,12 @@ TEST(PayrollCalculator, TheYearsTaxFollowsTheTableOfItsFinancialYear) {
         double yearsTax; // before cess
     };
     for (const Case& c : {
-             // Up to FY 2024-25: the rebate up to 7,00,000 with no relief above it.
+             // Before FY 2023-24: the rebate up to 7,00,000 with no relief above it.
+             Case{2022, "new_regime", 700000, 0}, Case{2022, "new_regime", 700001, 20000.10},
+             // FY 2024-25: the same slabs, and the rebate's marginal relief just above 7,00,000.
              Case{2024, "new_regime", 300000, 0}, Case{2024, "new_regime", 700000, 0},
-             Case{2024, "new_regime", 700001, 20000.10}, Case{2024, "new_regime", 1000000, 50000},
+             Case{2024, "new_regime", 700001, 1}, Case{2024, "new_regime", 720000, 20000},
+             Case{2024, "new_regime", 730000, 23000}, Case{2024, "new_regime", 1000000, 50000},
              Case{2024, "new_regime", 1125000, 68750}, Case{2024, "new_regime", 1500000, 140000},
              Case{2024, "new_regime", 2000000, 290000}, Case{2021, "new_regime", 1125000, 68750},
              // From FY 2025-26: slabs of 4 lakh, the rebate up to 12,00,000 and marginal relief above.
@@ -232,7 +235,7 @@ TEST(PayrollCalculator, TheYearsTaxFollowsTheTableOfItsFinancialYear) {
     EXPECT_EQ(statutory::FinancialYear::of(QDate(2027, 3, 31)).label(), QStringLiteral("FY 2026-27"));
     EXPECT_EQ(statutory::FinancialYear::of(QDate(2027, 4, 1)).label(), QStringLiteral("FY 2027-28"));
     EXPECT_EQ(PayrollCalculator::incomeTaxCaption(QStringLiteral("new_regime"), QStringLiteral("2026-12")),
-              QStringLiteral("Income tax (new regime, FY 2026-27)"));
+              QStringLiteral("Income tax (new regime, tax year 2026-27)"));
     EXPECT_EQ(PayrollCalculator::incomeTaxCaption(QStringLiteral("old_regime"), QStringLiteral("2025-03")),
               QStringLiteral("Income tax (old regime, FY 2024-25)"));
 }

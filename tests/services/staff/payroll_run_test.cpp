@@ -566,7 +566,7 @@ TEST_F(PayrollRunTest, TheDemoShopsDecember2026DeductsByTheLawOfFy2026) {
             EXPECT_EQ(Money::of(s.professionalTax), Money());
         }
         EXPECT_EQ(PayrollCalculator::incomeTaxCaption(s.taxRegime, s.payMonth),
-                  QStringLiteral("Income tax (new regime, FY 2026-27)"));
+                  QStringLiteral("Income tax (new regime, tax year 2026-27)"));
     }
 }
 
