@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "services/billing/sale_rules.h"
+#include "services/inventory/gst_rate_rules.h"
 
 namespace {
 
@@ -36,6 +37,16 @@ InvoiceCreationNotifier::InvoiceCreationNotifier(Dependencies dependencies, std:
 QString InvoiceCreationNotifier::newLineItemId(const QDateTime& now) {
     return QStringLiteral("LI") + QString::number(now.toMSecsSinceEpoch()) + u'_' +
            QString::number(lineCounter().fetch_add(1));
+}
+
+QString InvoiceCreationNotifier::rateNoteOf(const InvoiceLineItem& line) const {
+    return GstRateRules::staleNote(line.gstRate, m_deps.now().date());
+}
+
+bool InvoiceCreationNotifier::holdsRateNotInForce() const {
+    for (const InvoiceLineItem& line : m_state.items)
+        if (!rateNoteOf(line).isEmpty()) return true;
+    return false;
 }
 
 void InvoiceCreationNotifier::setState(InvoiceCreationState next) {

@@ -96,6 +96,12 @@ public:
     // The id of the invoice the last successful save stored (the edited one, or the new bill).
     const std::optional<QString>& savedInvoiceId() const { return m_savedInvoiceId; }
 
+    // "GST rate not in force since 22 Sep 2025" for a line whose rate is not in force today (the
+    // bill cannot be finalized with it), else empty.
+    QString rateNoteOf(const InvoiceLineItem& line) const;
+    // Whether any line has such a rate.
+    bool holdsRateNotInForce() const;
+
     // "LI" + milliseconds + "_" + a process-wide running number that starts at a random value.
     static QString newLineItemId(const QDateTime& now);
 

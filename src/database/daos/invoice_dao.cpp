@@ -378,6 +378,17 @@ void InvoiceDao::forEachTaxInvoiceInDateRange(const QString& vendorId, const QDa
                      });
 }
 
+QStringList InvoiceDao::getCancelledInvoiceNumbersInDateRange(const QString& vendorId, const QDateTime& from,
+                                                             const QDateTime& to) {
+    QStringList numbers;
+    conn().queryEach(QStringLiteral("SELECT \"invoice_no\" FROM \"invoices\" WHERE \"vendor_id\" = ? AND "
+                                    "\"is_deleted\" = 0 AND \"invoice_date\" BETWEEN ? AND ? AND \"status\" = ? "
+                                    "ORDER BY \"invoice_no\""),
+                     {vendorId, from, to, statusValue(InvoiceStatus::cancelled)},
+                     [&numbers](const RowView& r) { numbers << r.cell(0).text(); });
+    return numbers;
+}
+
 namespace {
 // The sales of a range, as forEachInvoiceInDateRange picks them, on the invoices' table under `as`.
 QString salesInRange(const QString& as) {

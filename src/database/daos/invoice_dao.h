@@ -141,6 +141,9 @@ public:
     // The same sales (in the same order) with only their tax columns.
     void forEachTaxInvoiceInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to,
                                       const std::function<void(InvoiceTaxRow&&)>& visit, TextPool* texts = nullptr);
+    // The numbers of the range's live bills that were cancelled, in number order.
+    QStringList getCancelledInvoiceNumbersInDateRange(const QString& vendorId, const QDateTime& from,
+                                                      const QDateTime& to);
     // The totals of those invoices summed unrounded, one after another in the order the engine
     // reads them, as a sum over the rows above makes it, without reading the rest of each bill.
     double sumInvoiceTotalsInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to);

@@ -472,6 +472,36 @@ QStringList ProductDao::getNonGstProductIds(const QString& vendorId) {
     return ids;
 }
 
+namespace {
+// The condition of the products at a rate outside `rates`, after the vendor's placeholder.
+QString rateOutside(const std::vector<double>& rates, SqlParams& params) {
+    QString sql = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0 AND \"hsn_applicable\" = 1 AND "
+                                 "\"gst_rate\" IS NOT NULL");
+    if (rates.empty()) return sql;
+    sql += QStringLiteral(" AND \"gst_rate\" NOT IN (");
+    for (size_t i = 0; i < rates.size(); ++i) {
+        sql += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+        params.emplace_back(rates[i]);
+    }
+    return sql + u')';
+}
+} // namespace
+
+qint64 ProductDao::countProductsWithRateOutside(const QString& vendorId, const std::vector<double>& rates) {
+    SqlParams params{vendorId};
+    const QString where = rateOutside(rates, params);
+    return countWhere<ProductRow>(where, params);
+}
+
+std::vector<ProductRow> ProductDao::getProductsWithRateOutside(const QString& vendorId,
+                                                               const std::vector<double>& rates) {
+    SqlParams params{vendorId};
+    const QString where = rateOutside(rates, params);
+    return sql::select<ProductRow>(conn(), QStringLiteral("WHERE ") + where +
+                                               QStringLiteral(" ORDER BY \"hsn_code\" ASC, \"name\" ASC"),
+                                   params);
+}
+
 // ---- Counts ------------------------------------------------------------------------------------
 
 qint64 ProductDao::getProductCount(const QString& vendorId) {

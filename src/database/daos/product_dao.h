@@ -112,6 +112,10 @@ public:
     // Active, live products at or below their own reorder trigger, in the engine's order.
     std::vector<ProductRow> getProductsAtReorderLevel(const QString& vendorId);
     QStringList getNonGstProductIds(const QString& vendorId);
+    // Live products (inactive ones included) whose GST rate is none of `rates`: how many, and which,
+    // by HSN code and name. Products outside GST are never among them.
+    qint64 countProductsWithRateOutside(const QString& vendorId, const std::vector<double>& rates);
+    std::vector<ProductRow> getProductsWithRateOutside(const QString& vendorId, const std::vector<double>& rates);
 
     // ---- Counts ----
     qint64 getProductCount(const QString& vendorId);

@@ -15,7 +15,7 @@
 using BillParts::badge;
 
 BillLineCard::BillLineCard(const InvoiceLineItem& line, int index, bool selected, std::function<void()> onSelect,
-                           std::function<void()> onRemove, QWidget* parent)
+                           std::function<void()> onRemove, QWidget* parent, const QString& rateNote)
     : PressableFrame(std::move(onSelect), parent) {
     setObjectName(QStringLiteral("itemCard"));
     setProperty("selected", selected);
@@ -26,7 +26,7 @@ BillLineCard::BillLineCard(const InvoiceLineItem& line, int index, bool selected
     setStyleSheet(selected ? selectedStyle : restingStyle);
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addLayout(buildDescription(line, index, selected), 1);
+    top->addLayout(buildDescription(line, index, selected, rateNote), 1);
     top->addLayout(buildFigures(line));
     auto* remove = new QPushButton(QStringLiteral("🗑"), this);
     remove->setObjectName(QStringLiteral("itemRemove"));
@@ -44,7 +44,7 @@ BillLineCard::BillLineCard(const InvoiceLineItem& line, int index, bool selected
     }
 }
 
-QLayout* BillLineCard::buildDescription(const InvoiceLineItem& line, int index, bool selected) {
+QLayout* BillLineCard::buildDescription(const InvoiceLineItem& line, int index, bool selected, const QString& rateNote) {
     auto* left = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
     if (selected) {
@@ -67,6 +67,13 @@ QLayout* BillLineCard::buildDescription(const InvoiceLineItem& line, int index, 
     tagLine->setTextFormat(Qt::PlainText);
     tagLine->setStyleSheet(BillParts::hintTextStyle());
     left->addWidget(tagLine);
+    if (!rateNote.isEmpty()) {
+        auto* note = new QLabel(rateNote, this);
+        note->setObjectName(QStringLiteral("itemRateNote"));
+        note->setTextFormat(Qt::PlainText);
+        note->setStyleSheet(BillParts::errorTextStyle());
+        left->addWidget(note);
+    }
     return left;
 }
 

@@ -382,8 +382,10 @@ void CreateInvoiceScreen::refresh() {
     m_bottomTotal->setText(BillParts::rupees(totals.total().rupees()));
 
     const bool canSave = n > 0 && s.canSave() && !m_saving;
-    for (QPushButton* b : {m_summary->saveDraftButton(), m_summary->finalizeButton(), m_compactDraft, m_compactFinalize})
-        b->setEnabled(canSave);
+    for (QPushButton* b : {m_summary->saveDraftButton(), m_compactDraft}) b->setEnabled(canSave);
+    // A line at a rate no longer in force may wait in a draft, but no bill is finalized with it.
+    const bool canFinalize = canSave && !m_cart->holdsRateNotInForce();
+    for (QPushButton* b : {m_summary->finalizeButton(), m_compactFinalize}) b->setEnabled(canFinalize);
 
     rebuildCards();
 }
@@ -402,7 +404,7 @@ void CreateInvoiceScreen::rebuildCards() {
         const int index = int(i);
         QFrame* card = new BillLineCard(
             items[i], index, index == m_selected, [this, index] { setSelectedIndex(index); },
-            [this, index] { removeLineAt(index); }, m_cardsHost);
+            [this, index] { removeLineAt(index); }, m_cardsHost, m_cart->rateNoteOf(items[i]));
         m_cardsLayout->insertWidget(int(i), card);
         m_cards.push_back(card);
     }

@@ -15,6 +15,7 @@
 #include "screens/catalogue/collapsible_card.h"
 #include "screens/catalogue/product_form_inputs.h"
 #include "screens/catalogue/product_form_rules.h"
+#include "services/inventory/gst_rate_rules.h"
 #include "services/shell/terminology_service.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
@@ -315,6 +316,14 @@ void AddProductScreen::refreshGstChoice() {
         index = m_gst->count() - 1;
     }
     m_gst->setCurrentIndex(index);
+    showGstRateNote();
+}
+
+void AddProductScreen::showGstRateNote() {
+    const QString note = m_hsnApplicable ? GstRateRules::staleNote(ProductFormRules::readDecimal(m_gstRate), m_services.products.today())
+                                         : QString();
+    m_gstNote->setText(note);
+    m_gstNote->setVisible(!note.isEmpty());
 }
 
 void AddProductScreen::refreshClassification() {

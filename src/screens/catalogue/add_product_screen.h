@@ -176,6 +176,8 @@ private:
     void refreshClassification();
     void refreshSummary();
     void refreshGstChoice();
+    // The note of a chosen rate not in force today, or none.
+    void showGstRateNote();
     bool fieldShown(Field f) const;
 
     // ---- sections (add_product_screen_sections.cpp) ----
@@ -226,6 +228,7 @@ private:
     QLabel* m_descriptionCounter = nullptr;
     QComboBox* m_gst = nullptr;
     QLabel* m_gstError = nullptr;
+    QLabel* m_gstNote = nullptr;
     QWidget* m_gstCell = nullptr;
     QString m_gstRate;
     QCheckBox* m_hsnBox = nullptr;

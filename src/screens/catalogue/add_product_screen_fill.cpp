@@ -50,9 +50,9 @@ void AddProductScreen::setInitialValues() {
     const auto set = [this](Field f, const QString& text) { m_fields[f]->setText(text); };
     if (!m_opening.product) {
         set(Name, m_opening.initialName.value_or(QString()));
-        // Most medicines are taxed at 5 %.
+        // Most medicines are taxed at 5 %, most other goods at 18 %.
         m_gstRate = m_services.terms.currentDomain() == DomainType::healthcare ? QStringLiteral("5")
-                                                                               : QStringLiteral("12");
+                                                                               : QStringLiteral("18");
         m_selectedCategory = QStringLiteral("FASHION & APPAREL");
         m_selectedSubCategory = QStringLiteral("Men's Clothing");
         m_selectedProductType = QStringLiteral("Shirts & T-Shirts");

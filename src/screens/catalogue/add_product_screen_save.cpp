@@ -14,6 +14,8 @@
 
 #include "config/app_router.h"
 #include "screens/catalogue/add_product_screen.h"
+
+#include "services/inventory/gst_rate_rules.h"
 #include "screens/catalogue/collapsible_card.h"
 #include "screens/catalogue/product_form_rules.h"
 #include "services/inventory/product_service.h"
@@ -160,6 +162,9 @@ void AddProductScreen::save() {
             problem = QStringLiteral("GST Rate must be a number between 0-100");
         else if (!ProductFormRules::isHsnCode(hsn))
             problem = kBadHsn;
+        else if (!GstRateRules::inForce(rate, m_services.products.today()))
+            problem = GstRateRules::staleNote(rate, m_services.products.today()) +
+                      QStringLiteral(": choose a GST rate in force today");
         if (!problem.isEmpty()) {
             SnackBar::show(this, problem, SnackBar::Kind::info, 4000);
             return;

@@ -226,14 +226,22 @@ QWidget* AddProductScreen::buildGstCell() {
     layout->addWidget(new QLabel(QStringLiteral("GST %"), cell));
     m_gst = new QComboBox(cell);
     m_gst->setObjectName(QStringLiteral("gstRate"));
-    for (const QString& rate : ProductFormRules::gstRateChoices()) m_gst->addItem(rate + u'%', rate);
+    for (const QString& rate : ProductFormRules::gstRateChoices(m_services.products.today()))
+        m_gst->addItem(rate + u'%', rate);
     layout->addWidget(m_gst);
+    // A stored rate that has since gone out of force says so beneath the choice.
+    m_gstNote = new QLabel(cell);
+    m_gstNote->setObjectName(QStringLiteral("gstRateNote"));
+    m_gstNote->setStyleSheet(BillParts::errorTextStyle());
+    m_gstNote->hide();
+    layout->addWidget(m_gstNote);
     m_gstError = new QLabel(cell);
     m_gstError->setStyleSheet(BillParts::errorTextStyle());
     m_gstError->hide();
     layout->addWidget(m_gstError);
     connect(m_gst, &QComboBox::activated, this, [this](int index) {
         m_gstRate = m_gst->itemData(index).toString();
+        showGstRateNote();
         if (m_autovalidate) {
             m_gstError->clear();
             m_gstError->hide();

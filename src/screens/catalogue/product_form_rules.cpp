@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "services/statutory/statutory_tables.h"
 #include "utils/number_forms.h"
 #include "widgets/decimal_input_formatter.h"
 
@@ -45,10 +46,10 @@ QString normalizeGstRate(const QString& text) {
     return t;
 }
 
-const std::vector<QString>& gstRateChoices() {
-    // 12 and 28 % stay for stock bought and products set up before the rates of September 2025.
-    static const std::vector<QString> choices{QStringLiteral("0"),  QStringLiteral("5"),  QStringLiteral("12"),
-                                              QStringLiteral("18"), QStringLiteral("28"), QStringLiteral("40")};
+std::vector<QString> gstRateChoices(const QDate& day) {
+    std::vector<QString> choices;
+    for (double rate : statutory::gstRatesInForce(day))
+        choices.push_back(normalizeGstRate(QString::number(rate, 'g', 6)));
     return choices;
 }
 

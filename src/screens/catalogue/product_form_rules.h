@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <map>
 #include <optional>
@@ -26,8 +27,8 @@ std::optional<QString> optionalText(const QString& text);
 // The GST dropdown's value for a rate text: a whole number without its decimal part ("18.0" gives
 // "18"), else the trimmed text as it is ("12.5").
 QString normalizeGstRate(const QString& text);
-// The rates the dropdown offers, in order.
-const std::vector<QString>& gstRateChoices();
+// The rates the dropdown offers on the day: those in force, in rising order.
+std::vector<QString> gstRateChoices(const QDate& day);
 
 // One of the 18 known pack size units, matched exactly.
 bool isPackSizeUnit(const QString& unit);

@@ -18,6 +18,7 @@
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
 #include "screens/catalogue/product_card.h"
+#include "screens/catalogue/stale_gst_rates_dialog.h"
 #include "services/inventory/product_service.h"
 #include "services/inventory/product_suggestion_service.h"
 #include "services/session/auth_service.h"
@@ -36,6 +37,7 @@ struct Figures {
     qint64 activeProducts = 0;
     qint64 stockOuts = 0;
     qint64 activeSuggestions = 0;
+    qint64 staleRates = 0;
 };
 
 // A pushed screen closed with a save: anything but nothing or false.
@@ -187,6 +189,13 @@ QWidget* ProductsScreen::buildHeader() {
                                         "padding: 4px 10px;"));
     connect(m_chip, &QPushButton::clicked, this, &ProductsScreen::openSuggestions);
     right->addWidget(m_chip);
+    m_staleChip = new QPushButton(header);
+    m_staleChip->setObjectName(QStringLiteral("staleRatesChip"));
+    m_staleChip->setStyleSheet(AppTheme::css(u"background: @warningTint; border: 1px solid @danger; border-radius: 12px;"
+                                             "padding: 4px 10px;"));
+    m_staleChip->hide();
+    connect(m_staleChip, &QPushButton::clicked, this, &ProductsScreen::openStaleRates);
+    right->addWidget(m_staleChip);
     auto* refresh = new QPushButton(QStringLiteral("⟳"), header);
     refresh->setObjectName(QStringLiteral("refresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
@@ -255,8 +264,9 @@ void ProductsScreen::loadFigures() {
     ProductSuggestionService* suggestions = &m_context.inventory().suggestions();
     runAsync(
         this,
-        [products, suggestions] {
+        [products, suggestions, withStale = m_canEdit] {
             Figures f;
+            if (withStale) f.staleRates = products->countProductsAtRatesNotInForce();
             f.activeProducts = products->getProductCount();
             f.stockOuts = products->getStockOutCount();
             f.activeSuggestions = suggestions->countActiveSuggestions();
@@ -269,6 +279,7 @@ void ProductsScreen::loadFigures() {
                 m_activeProducts = result.value->activeProducts;
                 m_stockOuts = result.value->stockOuts;
                 m_activeSuggestions = result.value->activeSuggestions;
+                m_staleRates = result.value->staleRates;
             } else if (!m_denied) {
                 SnackBar::showError(this, result.message());
             }
@@ -356,6 +367,8 @@ void ProductsScreen::showState() {
     m_stockOutBox->setText(QString::number(m_stockOuts));
     m_chip->setText(QStringLiteral("💡 Suggestions (%1)").arg(m_activeSuggestions));
     m_chip->setVisible(m_activeSuggestions > 0 && m_canAdd);
+    m_staleChip->setText(QStringLiteral("⚠ ") + StaleGstRatesDialog::countText(m_staleRates));
+    m_staleChip->setVisible(m_staleRates > 0 && m_canEdit);
     const bool any = !m_products.empty() && !m_loading;
     m_excel->setEnabled(any);
     m_pdf->setEnabled(any);
@@ -458,6 +471,15 @@ void ProductsScreen::editProduct(int index) {
     router->push(QStringLiteral("/add-product"), m_products[size_t(index)], [self](const std::any& result) {
         if (self) self->afterClosed(result);
     });
+}
+
+void ProductsScreen::openStaleRates() {
+    auto* dialog = new StaleGstRatesDialog(m_context.inventory().products(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &StaleGstRatesDialog::rerated, this, [this](int changed) {
+        if (changed > 0) loadFigures();
+    });
+    dialog->open();
 }
 
 void ProductsScreen::openSuggestions() {

@@ -71,6 +71,10 @@ public:
     QPushButton* excelButton() const { return m_excel; }
     QPushButton* pdfButton() const { return m_pdf; }
     QPushButton* suggestionsChip() const { return m_chip; }
+    // "N products carry a GST rate no longer in force", for a user with product rights; opens the
+    // list of those products.
+    QPushButton* staleRatesChip() const { return m_staleChip; }
+    qint64 staleRateProducts() const { return m_staleRates; }
     QWidget* figureBoxes() const { return m_figures; }
     QLabel* summaryLabel() const { return m_summary; }
     // Which body shows: "loading", "list" or "empty".
@@ -90,6 +94,7 @@ public:
     void openProduct(int index);
     void editProduct(int index);
     void openSuggestions();
+    void openStaleRates();
     void scan();
     void exportExcel();
     void exportPdf();
@@ -137,6 +142,7 @@ private:
     qint64 m_activeProducts = 0;
     qint64 m_stockOuts = 0;
     qint64 m_activeSuggestions = 0;
+    qint64 m_staleRates = 0;
     std::optional<int> m_refreshCounter;
     std::optional<QString> m_globalSearch;
     int m_columns = 0;
@@ -152,6 +158,7 @@ private:
     QPushButton* m_excel = nullptr;
     QPushButton* m_pdf = nullptr;
     QPushButton* m_chip = nullptr;
+    QPushButton* m_staleChip = nullptr;
     QWidget* m_searchBar = nullptr;
     QLineEdit* m_search = nullptr;
     QPushButton* m_clear = nullptr;

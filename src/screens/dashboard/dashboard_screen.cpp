@@ -13,9 +13,12 @@
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
+#include "providers/inventory_services.h"
 #include "providers/navigation_provider.h"
 #include "screens/catalogue/product_form_routes.h"
+#include "screens/catalogue/stale_gst_rates_dialog.h"
 #include "screens/dashboard/ai_console_card.h"
+#include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
@@ -23,6 +26,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/device_parts.h"
 #include "widgets/responsive.h"
+#include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -272,6 +276,7 @@ void DashboardScreen::showData(const DashboardState& state) {
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(mobile ? 16 : 28);
     column->addWidget(buildHeader(mobile));
+    column->addWidget(buildStaleRatesLine());
     column->addWidget(buildAiConsole(mobile));
     column->addWidget(buildSystemConsole(mobile));
     column->addWidget(buildMoneyCards(state, mobile));
@@ -279,6 +284,37 @@ void DashboardScreen::showData(const DashboardState& state) {
     column->addStretch(1);
     scroll->setWidget(page);
     m_view = View::data;
+}
+
+QPushButton* DashboardScreen::staleRatesLine() const { return m_staleRates.data(); }
+
+QWidget* DashboardScreen::buildStaleRatesLine() {
+    auto* line = new QPushButton(this);
+    line->setObjectName(QStringLiteral("staleRatesLine"));
+    line->setStyleSheet(AppTheme::css(u"QPushButton{background:@warningTint;border:1px solid @danger;"
+                                      u"border-radius:10px;padding:8px 14px;text-align:left;}"));
+    line->hide();
+    m_staleRates = line;
+    if (!m_context.auth().hasPermission(QStringLiteral("inventory_edit"))) return line;
+    connect(line, &QPushButton::clicked, this, [this] {
+        auto* dialog = new StaleGstRatesDialog(m_context.inventory().products(), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &StaleGstRatesDialog::rerated, this, [this](int changed) {
+            if (changed > 0) render();
+        });
+        dialog->open();
+    });
+    ProductService* products = &m_context.inventory().products();
+    runAsync(
+        this, [products] { return products->countProductsAtRatesNotInForce(); },
+        [this, line = QPointer<QPushButton>(line)](AsyncResult<qint64> result) {
+            if (line && result.ok() && *result.value > 0) {
+                line->setText(QStringLiteral("⚠ ") + StaleGstRatesDialog::countText(*result.value));
+                line->show();
+            }
+            Q_EMIT staleRatesCounted();
+        });
+    return line;
 }
 
 QWidget* DashboardScreen::buildHeader(bool mobile) {

@@ -81,6 +81,13 @@ public:
     QStringList healthRows() const { return m_healthRows; }
     QLabel* alertChip() const { return m_alertChip; }
     QStringList expiryRows() const { return m_expiryRows; }
+    // "N products carry a GST rate no longer in force", shown to a user with product rights once
+    // counted and when there are any; opens the list of those products.
+    QPushButton* staleRatesLine() const;
+
+Q_SIGNALS:
+    // The count of products at rates no longer in force was read (or could not be).
+    void staleRatesCounted();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -100,6 +107,7 @@ private:
     QWidget* buildInventoryPanel(const DashboardState& state, bool desktop);
     QWidget* buildStockHealth(const DashboardState& state);
     QWidget* buildExpiryWatch(const DashboardState& state);
+    QWidget* buildStaleRatesLine();
     AppRouter* router() const;
     void push(const QString& route, std::any extra = {});
 
@@ -126,4 +134,5 @@ private:
     QStringList m_healthRows;
     QLabel* m_alertChip = nullptr;
     QStringList m_expiryRows;
+    QPointer<QPushButton> m_staleRates;
 };

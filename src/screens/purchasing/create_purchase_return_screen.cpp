@@ -12,7 +12,7 @@
 #include "providers/purchasing_services.h"
 #include "services/purchasing/purchase_return_service.h"
 #include "services/purchasing/supplier_service.h"
-#include "services/reports/gst_rules.h"
+#include "services/gst/gst_rules.h"
 #include "utils/error_handler.h"
 #include "utils/number_forms.h"
 #include "utils/system_time.h"

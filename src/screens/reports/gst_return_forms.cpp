@@ -127,7 +127,8 @@ QWidget* gstr1Table(const Gstr1Table& t) {
             QString shown;
             if (const auto* n = std::get_if<double>(&cell)) {
                 const QString& head = t.headings[c];
-                shown = head == QLatin1String("Rate") || head == QLatin1String("Total Quantity")
+                shown = head == QLatin1String("Rate") || head == QLatin1String("Total Quantity") ||
+                                head == QLatin1String("Total Number") || head == QLatin1String("Cancelled")
                             ? QString::number(*n, 'g', QLocale::FloatingPointShortest)
                             : QString::number(*n, 'f', 2);
             } else if (const auto* s = std::get_if<QString>(&cell)) {

@@ -63,6 +63,7 @@ void InvoiceService::finalizeInvoice(const QString& invoiceId, const QString& pa
             Invoice& invoice = *stored;
             checkPayment(invoice.customerId, paidAmount, invoice.totalAmount);
             const QDateTime now = m_deps.session.now();
+            SaleRules::requireRatesInForce(items, now.date());
             const Money paid = Money::of(paidAmount);
             const Money total = Money::of(invoice.totalAmount);
             invoice.status = InvoiceStatus::completed;

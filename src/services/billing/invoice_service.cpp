@@ -248,6 +248,8 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
     const QString terminalKey = m_deps.session.terminalKey();
     const bool completed = bill.status == InvoiceStatus::completed;
     const QDateTime now = m_deps.session.now();
+    // A draft is not yet a supply: it may hold such a line until it is finalized.
+    if (bill.status != InvoiceStatus::draft) SaleRules::requireRatesInForce(bill.items, now.date());
 
     Invoice::CreateArgs args;
     args.invoiceId = newInvoiceId();

@@ -5,6 +5,8 @@
 #include "models/invoice_line_item.h"
 #include "models/product.h"
 #include "models/product_batch.h"
+#include "services/inventory/gst_rate_rules.h"
+#include "utils/app_exception.h"
 #include "utils/money.h"
 
 namespace SaleRules {
@@ -37,6 +39,12 @@ void requireRecordable(const std::vector<InvoiceLineItem>& lines, double deliver
     }
     sum += Money::of(deliveryCharges);
     (void)Money::of(sum.rupees() - Money::of(discount).rupees());
+}
+
+void requireRatesInForce(const std::vector<InvoiceLineItem>& lines, const QDate& day) {
+    for (const InvoiceLineItem& l : lines)
+        if (!GstRateRules::inForce(l.gstRate, day))
+            throw ValidationException(GstRateRules::billRefusal(l.productName, l.gstRate, day));
 }
 
 } // namespace SaleRules

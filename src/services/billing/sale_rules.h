@@ -26,4 +26,8 @@ std::optional<QString> expiredBatchRefusal(const QString& productName, bool pres
 // it is written.
 void requireRecordable(const std::vector<InvoiceLineItem>& lines, double deliveryCharges = 0, double discount = 0);
 
+// Refuses a bill of the day with a line at a GST rate not in force that day, naming the product:
+// whoever bills it, the sale would be taxed at a rate the law no longer has.
+void requireRatesInForce(const std::vector<InvoiceLineItem>& lines, const QDate& day);
+
 } // namespace SaleRules

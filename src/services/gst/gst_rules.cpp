@@ -6,6 +6,7 @@
 #include "models/party.h"
 #include "models/vendor.h"
 #include "services/gst/gst_places.h"
+#include "services/statutory/statutory_tables.h"
 #include "utils/round.h"
 
 namespace GstRules {
@@ -31,7 +32,8 @@ double taxInside(double amount, double rate) {
 }
 
 double largeInvoiceLimit(const QDate& invoiceDate) {
-    return invoiceDate.isValid() && invoiceDate < QDate(2024, 8, 1) ? 250000.0 : 100000.0;
+    // A bill without a date is held to the latest limit.
+    return statutory::b2clLimit(invoiceDate.isValid() ? invoiceDate : QDate(9999, 12, 31));
 }
 
 QString uqcOf(const QString& unit) {

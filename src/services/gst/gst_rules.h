@@ -26,7 +26,8 @@ bool isRegistered(const std::optional<QString>& gstin);
 double taxInside(double amount, double rate);
 
 // A bill to an unregistered buyer across states is reported invoice by invoice once its value with
-// tax exceeds this: 1,00,000 from 1 August 2024, 2,50,000 before.
+// tax exceeds this limit of the bill's day (the statutory tables'; a bill without a date takes the
+// latest).
 double largeInvoiceLimit(const QDate& invoiceDate);
 
 // The return's unit quantity code of a line's unit ("NOS-NUMBERS" for pieces, tablets, strips and

@@ -18,7 +18,7 @@
 #include "services/books/financial_service.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/inventory/stock_reconciler.h"
-#include "services/reports/gst_rules.h"
+#include "services/gst/gst_rules.h"
 #include "utils/app_exception.h"
 #include "utils/error_handler.h"
 #include "utils/money.h"

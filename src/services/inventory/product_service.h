@@ -116,6 +116,22 @@ public:
     // "<vendor>-PRD-<terminal key>-<epoch ms>-<4 of A-Z0-9>".
     QString newProductId() const;
 
+    // ---- GST rates no longer in force (the session clock's day) ----
+    // The day of the session clock: the day whose rates the catalogue offers and checks.
+    QDate today() const;
+    // How many live products carry one: a count over the products alone, cheap enough for the
+    // dashboard. 0 with no open database.
+    qint64 countProductsAtRatesNotInForce();
+    // Those products, by HSN code and then name.
+    std::vector<Product> getProductsAtRatesNotInForce();
+    // Needs "inventory_edit". Gives every live product of `productIds` the rate `newRate`, which must
+    // be in force today, in one transaction: each product is an edit of its own, stamped and synced
+    // like any other. With `reprice`, a product whose rate moves has its MRP and sale price, and the
+    // MRP of each of its active batches, carried across the change (price × (100 + new) /
+    // (100 + old), to the paisa), so that the change of tax reaches the price. Gives how many
+    // products changed; ids without a live product are left out.
+    int rerateProducts(const QStringList& productIds, double newRate, bool reprice);
+
 private:
     // The open database, or none.
     std::shared_ptr<AppDatabase> openDatabase() const;

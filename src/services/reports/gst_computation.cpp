@@ -1,4 +1,5 @@
 #include <QLocale>
+#include <algorithm>
 #include <QTime>
 #include <stdexcept>
 
@@ -189,13 +190,108 @@ QString returnedCode(const GstPeriodDocuments& d, const GstLookups& k, const Sal
     return product != k.products.constEnd() ? product->hsnCode.value_or(QString()) : QString();
 }
 
-// The month's returned lines into their codes and rates, after its bills'.
-void addReturnsHsn(HsnSummaryMap& map, const GstPeriodDocuments& d, const GstLookups& k) {
-    for (const SalesReturn& ret : d.salesReturns)
-        for (const SalesReturnLineItem& l : linesOf(d.salesReturnLines, ret.returnId, kNoReturnLines))
+// A sales return as the return sees it: the table, place and crossing of the bill it was made
+// against (the month's or an earlier one), else — for a bill not stored — of its customer.
+struct ReturnSupply {
+    BillSupply supply;
+    std::optional<QString> gstin;
+};
+
+ReturnSupply supplyOfReturn(const GstPeriodDocuments& d, const GstLookups& k, const SalesReturn& ret,
+                            const std::vector<SalesReturnLineItem>& lines) {
+    ReturnSupply out;
+    if (const GstBill* bill = d.bill(ret.originalInvoiceId)) {
+        out.supply = supplyOf(*bill, d.linesOf(bill->invoiceId), k);
+        out.gstin = bill->customerGst;
+        return out;
+    }
+    const Customer* customer = customerOf(k, ret.customerId);
+    out.supply.interState = isInterState(lines);
+    const bool registered = customer && GstRules::isRegistered(customer->gstNumber);
+    out.supply.kind = registered ? SupplyKind::b2b : SupplyKind::b2cs;
+    if (registered) out.gstin = customer->gstNumber->trimmed().toUpper();
+    out.supply.place = GstRules::placeOfSupply(std::nullopt, customer, out.gstin, out.supply.interState, k.shop);
+    return out;
+}
+
+// The month's returned lines into their codes and rates, after its bills' (with `registered` set,
+// only the notes to registered buyers, or only the others).
+void addReturnsHsn(HsnSummaryMap& map, const GstPeriodDocuments& d, const GstLookups& k,
+                   std::optional<bool> registered = std::nullopt) {
+    for (const SalesReturn& ret : d.salesReturns) {
+        const auto& lines = linesOf(d.salesReturnLines, ret.returnId, kNoReturnLines);
+        if (registered && (supplyOfReturn(d, k, ret, lines).supply.kind == SupplyKind::b2b) != *registered) continue;
+        for (const SalesReturnLineItem& l : lines)
             if (!k.nonGstProductIds.contains(l.productId))
                 addHsn(map, returnedCode(d, k, ret, l), l.gstRate, l.productName, l.unit, l.quantity, l.amount, l.cgst,
                        l.sgst, l.igst, true);
+    }
+}
+
+Gstr1Table hsnTable(const QString& sheet, const HsnSummaryMap& hsn) {
+    Gstr1Table table(sheet, {"HSN", "Description", "UQC", "Total Quantity", "Total Value", "Rate", "Taxable Value",
+                             "Integrated Tax Amount", "Central Tax Amount", "State/UT Tax Amount", "Cess Amount"});
+    for (const HsnSummaryMap::Entry& e : hsn.entries()) {
+        const HsnWiseSummary& h = e.summary;
+        table.add({{"HSN", h.hsnCode == QLatin1String("N/A") ? QString() : h.hsnCode},
+                   {"Description", h.description},
+                   {"UQC", h.uqc},
+                   {"Total Quantity", h.quantity - h.returnQuantity},
+                   {"Total Value", round2(h.totalValue - h.returnTotalValue)},
+                   {"Rate", h.gstRate},
+                   {"Taxable Value", round2(h.netTaxable())},
+                   {"Integrated Tax Amount", round2(h.igst - h.returnIgst)},
+                   {"Central Tax Amount", round2(h.cgst - h.returnCgst)},
+                   {"State/UT Tax Amount", round2(h.sgst - h.returnSgst)},
+                   {"Cess Amount", 0.0}});
+    }
+    return table;
+}
+
+// One row per number series of the documents of a kind: the first and last number, how many were
+// issued (cancelled ones included, as the return counts them) and how many of those were cancelled.
+void addDocumentRows(Gstr1Table& docs, const char* nature, const std::vector<std::pair<QString, bool>>& numbers) {
+    struct Series {
+        QString key;
+        std::pair<qint64, QString> first, last;
+        int total = 0;
+        int cancelled = 0;
+    };
+    std::vector<Series> series;
+    for (const auto& [number, cancelled] : numbers) {
+        auto [key, place] = seriesOf(number);
+        const std::pair<qint64, QString> at{place, number};
+        auto it = std::find_if(series.begin(), series.end(), [&key](const Series& s) { return s.key == key; });
+        if (it == series.end()) {
+            series.push_back({std::move(key), at, at, 0, 0});
+            it = series.end() - 1;
+        }
+        it->first = std::min(it->first, at);
+        it->last = std::max(it->last, at);
+        ++it->total;
+        if (cancelled) ++it->cancelled;
+    }
+    std::sort(series.begin(), series.end(), [](const Series& a, const Series& b) { return a.first < b.first; });
+    for (const Series& s : series)
+        docs.add({{"Nature of Document", QString::fromUtf8(nature)},
+                  {"Sr. No. From", s.first.second},
+                  {"Sr. No. To", s.last.second},
+                  {"Total Number", double(s.total)},
+                  {"Cancelled", double(s.cancelled)}});
+}
+
+Gstr1Table docsTable(const GstPeriodDocuments& d) {
+    Gstr1Table docs(QStringLiteral("docs"),
+                    {"Nature of Document", "Sr. No. From", "Sr. No. To", "Total Number", "Cancelled"});
+    std::vector<std::pair<QString, bool>> numbers;
+    for (const GstBill& bill : d.invoices) numbers.emplace_back(bill.invoiceNo, false);
+    for (const QString& no : d.cancelledInvoiceNos) numbers.emplace_back(no, true);
+    addDocumentRows(docs, "Invoices for outward supply", numbers);
+    numbers.clear();
+    for (const SalesReturn& ret : d.salesReturns)
+        numbers.emplace_back(ret.returnNo, ret.status == QLatin1String("cancelled"));
+    addDocumentRows(docs, "Credit Note", numbers);
+    return docs;
 }
 
 } // namespace
@@ -223,13 +319,28 @@ SupplyKind kindOf(const GstBill& invoice, bool interState) {
     return SupplyKind::b2cs;
 }
 
-HsnSummaryMap hsnOf(const GstPeriodDocuments& d, const GstLookups& k) {
+HsnSummaryMap hsnOf(const GstPeriodDocuments& d, const GstLookups& k, std::optional<bool> registered) {
     HsnSummaryMap map;
-    for (const GstBill& invoice : d.invoices)
+    for (const GstBill& invoice : d.invoices) {
+        // Whether a bill is a b2b one depends on its buyer's GSTIN alone.
+        if (registered && (kindOf(invoice, false) == SupplyKind::b2b) != *registered) continue;
         for (const GstSaleLine& l : invoice.lines)
             if (isGstLine(l, k.nonGstProductIds)) addLineHsn(map, l);
-    addReturnsHsn(map, d, k);
+    }
+    addReturnsHsn(map, d, k, registered);
     return map;
+}
+
+bool splitsHsn(int month, int year) { return QDate(year, month, 1) >= QDate(2025, 5, 1); }
+
+std::pair<QString, qint64> seriesOf(const QString& number) {
+    qsizetype digitsFrom = number.size();
+    // At most 18 digits make the place, so that it always fits; any before them stay in the series.
+    while (digitsFrom > 0 && number.size() - digitsFrom < 18 && number[digitsFrom - 1].isDigit() &&
+           number[digitsFrom - 1].unicode() < 128)
+        --digitsFrom;
+    if (digitsFrom == number.size()) return {number, 0};
+    return {number.left(digitsFrom), number.mid(digitsFrom).toLongLong()};
 }
 
 void addMonth(GstReportData& r, const GstPeriodDocuments& d, const GstLookups& k) {
@@ -365,10 +476,6 @@ Gstr1Data gstr1(int month, int year, const GstPeriodDocuments& d, const GstLooku
                                   "Applicable % of Tax Rate", "Rate", "Taxable Value", "Cess Amount"});
     Gstr1Table exemp(S("exemp"), {"Description", "Nil Rated Supplies", "Exempted(other than nil rated/non GST supply)",
                                   "Non-GST Supplies"});
-    Gstr1Table hsnTable(S("hsn"),
-                        {"HSN", "Description", "UQC", "Total Quantity", "Total Value", "Rate", "Taxable Value",
-                         "Integrated Tax Amount", "Central Tax Amount", "State/UT Tax Amount", "Cess Amount"});
-
     Ordered<std::pair<QString, double>> consumer; // (place, rate) → taxable value
     ExemptRows exempt;
 
@@ -428,19 +535,7 @@ Gstr1Data gstr1(int month, int year, const GstPeriodDocuments& d, const GstLooku
 
     for (const SalesReturn& ret : d.salesReturns) {
         const auto& lines = linesOf(d.salesReturnLines, ret.returnId, kNoReturnLines);
-        const Customer* customer = customerOf(k, ret.customerId);
-        BillSupply supply;
-        std::optional<QString> gstin;
-        if (const GstBill* bill = d.bill(ret.originalInvoiceId)) {
-            supply = supplyOf(*bill, d.linesOf(bill->invoiceId), k);
-            gstin = bill->customerGst;
-        } else {
-            supply.interState = isInterState(lines);
-            const bool registered = customer && GstRules::isRegistered(customer->gstNumber);
-            supply.kind = registered ? SupplyKind::b2b : SupplyKind::b2cs;
-            if (registered) gstin = customer->gstNumber->trimmed().toUpper();
-            supply.place = GstRules::placeOfSupply(std::nullopt, customer, gstin, supply.interState, k.shop);
-        }
+        const auto [supply, gstin] = supplyOfReturn(d, k, ret, lines);
         std::vector<RateGroup> groups;
         double nonGst = 0;
         for (const SalesReturnLineItem& l : lines) {
@@ -506,27 +601,17 @@ Gstr1Data gstr1(int month, int year, const GstPeriodDocuments& d, const GstLooku
                    {"Exempted(other than nil rated/non GST supply)", 0.0},
                    {"Non-GST Supplies", money(exempt.nonGst[i])}});
 
-    const HsnSummaryMap hsn = hsnOf(d, k);
-    for (const HsnSummaryMap::Entry& e : hsn.entries()) {
-        const HsnWiseSummary& h = e.summary;
-        hsnTable.add({{"HSN", h.hsnCode == QLatin1String("N/A") ? QString() : h.hsnCode},
-                      {"Description", h.description},
-                      {"UQC", h.uqc},
-                      {"Total Quantity", h.quantity - h.returnQuantity},
-                      {"Total Value", money(h.totalValue - h.returnTotalValue)},
-                      {"Rate", h.gstRate},
-                      {"Taxable Value", money(h.netTaxable())},
-                      {"Integrated Tax Amount", money(h.igst - h.returnIgst)},
-                      {"Central Tax Amount", money(h.cgst - h.returnCgst)},
-                      {"State/UT Tax Amount", money(h.sgst - h.returnSgst)},
-                      {"Cess Amount", 0.0}});
-    }
-
     Gstr1Data out;
     out.month = month;
     out.year = year;
-    out.tables = {std::move(b2b),   std::move(b2cl),  std::move(b2cs),    std::move(cdnr),
-                  std::move(cdnur), std::move(exemp), std::move(hsnTable)};
+    out.tables = {std::move(b2b), std::move(b2cl), std::move(b2cs), std::move(cdnr), std::move(cdnur), std::move(exemp)};
+    if (splitsHsn(month, year)) {
+        out.tables.push_back(hsnTable(S("hsn(b2b)"), hsnOf(d, k, true)));
+        out.tables.push_back(hsnTable(S("hsn(b2c)"), hsnOf(d, k, false)));
+        out.tables.push_back(docsTable(d));
+    } else {
+        out.tables.push_back(hsnTable(S("hsn"), hsnOf(d, k)));
+    }
     return out;
 }
 

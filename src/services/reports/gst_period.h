@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -86,6 +87,9 @@ struct GstPeriodDocuments {
     bool fromCloud = false;
 
     std::vector<GstBill> invoices;
+    // The numbers of the month's bills that were cancelled: issued, so counted among the month's
+    // documents, but supplying nothing.
+    std::vector<QString> cancelledInvoiceNos;
     // Where each of the month's bills is in `invoices` (the first, should an id come twice).
     QHash<QString, qsizetype> invoiceAt;
     std::vector<SalesReturn> salesReturns;
@@ -133,7 +137,8 @@ struct Gstr1Table {
     Cell cell(size_t row, const QString& heading) const;
 };
 
-// The GSTR-1 tables of one month: b2b, b2cl, b2cs, cdnr, cdnur, exemp and hsn, in that order.
+// The GSTR-1 tables of one month: b2b, b2cl, b2cs, cdnr, cdnur, exemp, then hsn for a month before
+// May 2025, else hsn(b2b), hsn(b2c) and docs, in that order.
 struct Gstr1Data {
     int month = 0;
     int year = 0;
@@ -155,8 +160,19 @@ enum class SupplyKind { b2b, b2cl, b2cs };
 SupplyKind kindOf(const GstBill& invoice, bool interState);
 
 // The period's sales by HSN code and rate, net of its returns (a return line takes the code its
-// bill's line of the same product had, else its product's).
-HsnSummaryMap hsnOf(const GstPeriodDocuments& documents, const GstLookups& lookups);
+// bill's line of the same product had, else its product's). With `registered` set, only the bills
+// and notes of registered buyers (true: the b2b and cdnr supplies) or only all the others (false).
+HsnSummaryMap hsnOf(const GstPeriodDocuments& documents, const GstLookups& lookups,
+                    std::optional<bool> registered = std::nullopt);
+
+// Whether a tax period reports its HSN summary in two parts, to registered buyers and to
+// consumers, with the table of documents issued beside it.
+bool splitsHsn(int month, int year);
+
+// A document number cut into its series and its place in it: the trailing run of digits is the
+// place, all before it the series ("INV/2505/0012" is ("INV/2505/", 12)). A number without
+// trailing digits is a series of its own at place 0.
+std::pair<QString, qint64> seriesOf(const QString& number);
 
 // Adds the month's documents into `report` (which holds the period, the flags and any earlier sums).
 void addMonth(GstReportData& report, const GstPeriodDocuments& documents, const GstLookups& lookups);

@@ -111,6 +111,9 @@ void GstService::readLocal(GstPeriodDocuments& d, const QString& vendorId) {
             &lineTexts);
     }
 
+    for (QString& no : db.invoiceDao().getCancelledInvoiceNumbersInDateRange(vendorId, d.from, d.to))
+        d.cancelledInvoiceNos.push_back(std::move(no));
+
     for (const SalesReturnRow& row : db.returnsDao().getSalesReturnsInDateRange(vendorId, d.from, d.to))
         d.salesReturns.push_back(SalesReturnRowMapper::toModel(row));
     ids.clear();
@@ -178,6 +181,9 @@ void GstService::readCloud(GstPeriodDocuments& d, const QString& vendorId, int m
     try {
         for (const QJsonObject& json : list("invoices")) {
             Invoice invoice = InvoiceReaders::jsonToInvoice(json, now);
+            if (invoice.status == InvoiceStatus::cancelled && invoice.vendorId == vendorId && !invoice.isDeleted &&
+                invoice.invoiceDate >= d.from && invoice.invoiceDate <= d.to)
+                d.cancelledInvoiceNos.push_back(std::move(invoice.invoiceNo));
             if (!SalesHistory::isSale(invoice, vendorId, d.from, d.to)) continue;
             GstBill bill = GstBill::of(std::move(invoice));
             for (const QJsonValue& item : itemsOf(json)) {

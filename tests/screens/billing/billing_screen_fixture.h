@@ -70,7 +70,8 @@ protected:
     void SetUp() override {
         ASSERT_NE(cloud.start(), 0);
         terminal = std::make_unique<TestAppContext>(cloud.baseUrl());
-        terminal->clock->set(QDateTime(QDate(2026, 3, 5), QTime(10, 30)));
+        // Before the rates of 22 September 2025, so that the tests' 12 % products may be billed.
+        terminal->clock->set(QDateTime(QDate(2025, 9, 15), QTime(10, 30)));
         ctx().auth().setCurrentUser(testUser(kVendor));
         // A finished bill is printed: the terminal has a printer, whose dialog the tests accept.
         ctx().setPrintingService(&printer);

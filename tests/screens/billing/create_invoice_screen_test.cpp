@@ -376,8 +376,31 @@ TEST_F(BillingScreenTest, ADiscountedTaxedLineShowsItsSavingAndTax) {
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemTags"))->text(), QStringLiteral("Batch: NO-P1"));
 }
 
+TEST_F(BillingScreenTest, ALineAtARateNoLongerInForceSaysSoAndKeepsTheBillFromBeingFinalized) {
+    // A day in March 2026: 12 % has not been a rate since 22 September 2025.
+    terminal->clock->set(QDateTime(QDate(2026, 3, 5), QTime(10, 30)));
+    product(QStringLiteral("P5"), 105, 5);
+    product(QStringLiteral("P12"), 112, 12);
+    CreateInvoiceScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    add(screen, QStringLiteral("P5"));
+    EXPECT_FALSE(screen->itemCard(0)->findChild<QLabel*>(QStringLiteral("itemRateNote")));
+    EXPECT_TRUE(screen->finalizeButton()->isEnabled());
+    add(screen, QStringLiteral("P12"));
+    QFrame* stale = nullptr;
+    for (int i = 0; i < 2; ++i)
+        if (screen->itemCard(i)->findChild<QLabel*>(QStringLiteral("itemName"))->text() == QStringLiteral("Product P12"))
+            stale = screen->itemCard(i);
+    ASSERT_TRUE(stale);
+    const auto* note = stale->findChild<QLabel*>(QStringLiteral("itemRateNote"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), QStringLiteral("GST rate not in force since 22 Sep 2025"));
+    EXPECT_FALSE(screen->finalizeButton()->isEnabled());
+    EXPECT_TRUE(screen->saveDraftButton()->isEnabled()) << "a draft may wait for the product's new rate";
+}
+
 TEST_F(BillingScreenTest, CountsAndTheEmptyCart) {
-    product(QStringLiteral("P1"), 112, 12);
+    product(QStringLiteral("P1"), 105, 5);
     CreateInvoiceScreen* screen = open();
     ASSERT_NE(screen, nullptr);
     auto* emptyState = screen->findChild<QWidget*>(QStringLiteral("emptyCart"));

@@ -46,7 +46,8 @@ TEST_F(ProductFormTest, ANewFormStartsWithTheDefaultsAndTheProposedSku) {
                                                           {Field::Mrp, ""},
                                                           {Field::StorageConditions, "Store in a cool dry place"}};
         for (const auto& [f, text] : defaults) EXPECT_EQ(form->field(f)->text(), QString::fromUtf8(text)) << int(f);
-        EXPECT_EQ(form->gstRateBox()->currentText(), QStringLiteral("12%"));
+        // Outside healthcare a new product starts at 18 %.
+        EXPECT_EQ(form->gstRateBox()->currentText(), QStringLiteral("18%"));
         EXPECT_TRUE(form->hsnBox()->isChecked());
         EXPECT_EQ(form->packSizeUnit(), QStringLiteral("tablet"));
         EXPECT_EQ(form->scheduleType(), QStringLiteral("OTC"));
@@ -249,9 +250,13 @@ TEST_F(ProductFormTest, ChecksRefuseAWrongTaxOrPriceAndStoreNothing) {
     EXPECT_TRUE(stored().empty());
 }
 
-TEST_F(ProductFormTest, AStoredRateTheListLacksOpensAndSavesAsItIs) {
+TEST_F(ProductFormTest, AStoredRateNoLongerInForceOpensWithItsNoteAndSavesOnlyWithARateInForce) {
     seedTaxonomy();
-    for (const double rate : {12.5, 3.0, 0.25}) {
+    terminal->clock->set(QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+    const std::pair<double, const char*> cases[] = {{12, "GST rate not in force since 22 Sep 2025"},
+                                                    {28, "GST rate not in force since 22 Sep 2025"},
+                                                    {12.5, "GST rate not in force"}};
+    for (const auto& [rate, note] : cases) {
         SCOPED_TRACE(rate);
         const QString id = QStringLiteral("G-") + QString::number(rate);
         Product p = product(id);
@@ -259,10 +264,23 @@ TEST_F(ProductFormTest, AStoredRateTheListLacksOpensAndSavesAsItIs) {
         store(p);
         AddProductScreen* form = open(p);
         ASSERT_NE(form, nullptr);
+        // Shown as it is stored, with why it cannot stay.
         EXPECT_EQ(form->gstRateBox()->currentText(), QString::number(rate) + u'%');
+        const auto* shownNote = form->findChild<QLabel*>(QStringLiteral("gstRateNote"));
+        ASSERT_TRUE(shownNote);
+        EXPECT_FALSE(shownNote->isHidden());
+        EXPECT_EQ(shownNote->text(), QString::fromUtf8(note));
         set(form, Field::Name, QStringLiteral("Renamed ") + id);
-        ASSERT_TRUE(saveAndWait(form));
+        form->save();
+        EXPECT_EQ(snack(), QString::fromUtf8(note) + QStringLiteral(": choose a GST rate in force today"));
+        EXPECT_EQ(storedProduct(id)->name, QStringLiteral("Product ") + id);
         EXPECT_EQ(storedProduct(id)->gstRate, std::optional<double>(rate));
+
+        form->gstRateBox()->setCurrentIndex(form->gstRateBox()->findData(QStringLiteral("5")));
+        Q_EMIT form->gstRateBox()->activated(form->gstRateBox()->currentIndex());
+        EXPECT_TRUE(shownNote->isHidden());
+        ASSERT_TRUE(saveAndWait(form));
+        EXPECT_EQ(storedProduct(id)->gstRate, std::optional<double>(5));
     }
 }
 
@@ -286,11 +304,13 @@ TEST_F(ProductFormTest, ATickedProductWithoutARateAsksForOne) {
 
 TEST_F(ProductFormTest, AFortyPercentProductIsMadeEditedAndSoldAtItsRate) {
     seedTaxonomy();
+    // 40 % is a rate from 22 September 2025, when 12 and 28 % left the list.
+    terminal->clock->set(QDateTime(QDate(2025, 10, 6), QTime(10, 30)));
     AddProductScreen* form = openReadyNewForm();
     ASSERT_NE(form, nullptr);
     QStringList offered;
     for (int i = 0; i < form->gstRateBox()->count(); ++i) offered << form->gstRateBox()->itemText(i);
-    EXPECT_EQ(offered, (QStringList{"0%", "5%", "12%", "18%", "28%", "40%"}));
+    EXPECT_EQ(offered, (QStringList{"0%", "5%", "18%", "40%"}));
     set(form, Field::Name, QStringLiteral("Aerated Drink 250 ml"));
     set(form, Field::Mrp, QStringLiteral("50"));
     set(form, Field::SalePrice, QStringLiteral("40"));
@@ -409,7 +429,7 @@ TEST_F(ProductFormTest, TheConversionReadsEveryInputWithItsDefault) {
     EXPECT_EQ(p->brand, std::optional<QString>(QStringLiteral("Zed")));
     EXPECT_EQ(p->manufacturer, QStringLiteral("Zed"));
     EXPECT_EQ(p->barcode, QStringLiteral("890123"));
-    EXPECT_EQ(p->gstRate, std::optional<double>(12));
+    EXPECT_EQ(p->gstRate, std::optional<double>(18)); // a cotton shirt: outside healthcare
     EXPECT_EQ(p->hsnCode, std::optional<QString>(QStringLiteral("6205")));
     EXPECT_EQ(p->packSizeUnit, QStringLiteral("tablet"));
     EXPECT_EQ(p->formulation, QStringLiteral("Tablet"));

@@ -43,9 +43,10 @@ TEST(ProductFormRules, GstRateTextsMapToTheDropdownsChoices) {
                                                          {"3", "3"},     {"", ""},     {"abc", "abc"}};
     for (const auto& [text, normalized] : cases)
         EXPECT_EQ(normalizeGstRate(QString::fromLatin1(text)), QString::fromLatin1(normalized)) << text;
-    const std::vector<QString> expected{QStringLiteral("0"),  QStringLiteral("5"),  QStringLiteral("12"),
-                                        QStringLiteral("18"), QStringLiteral("28"), QStringLiteral("40")};
-    EXPECT_EQ(gstRateChoices(), expected);
+    // The rates of the day: 12 and 28 % until 21 September 2025, 40 % from the day after.
+    EXPECT_EQ(gstRateChoices(QDate(2025, 9, 21)), (std::vector<QString>{"0", "5", "12", "18", "28"}));
+    EXPECT_EQ(gstRateChoices(QDate(2025, 9, 22)), (std::vector<QString>{"0", "5", "18", "40"}));
+    EXPECT_EQ(gstRateChoices(QDate(2026, 12, 19)), (std::vector<QString>{"0", "5", "18", "40"}));
 }
 
 TEST(ProductFormRules, HsnCodesAndPackSizeUnits) {

@@ -260,3 +260,32 @@ TEST_F(DashboardScreenTest, CardsRunFromTheKeyboard) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DashboardScreenTest, AUserWithProductRightsIsToldHowManyProductsCarryARateNoLongerInForce) {
+    signIn();
+    openDatabase();
+    for (const auto& [id, rate] : {std::pair{"OLD-12", 12.0}, std::pair{"OLD-28", 28.0}, std::pair{"NOW-5", 5.0}}) {
+        Product p(now);
+        p.productId = QString::fromLatin1(id);
+        p.vendorId = kVendor;
+        p.name = p.productId;
+        p.gstRate = rate;
+        terminal->database().db()->productDao().upsertProduct(ProductMapper::toCompanion(p));
+    }
+    DashboardScreen* screen = openDashboard();
+    ASSERT_TRUE(shows(screen, DashboardScreen::View::data));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->staleRatesLine() && !screen->staleRatesLine()->isHidden(); }));
+    EXPECT_EQ(screen->staleRatesLine()->text(), QStringLiteral("⚠ 2 products carry a GST rate no longer in force"));
+
+    // Without product rights the line is never shown (nor counted).
+    signIn(QStringLiteral("cashier"), {QStringLiteral("dashboard_view")});
+    screen = openDashboard();
+    ASSERT_TRUE(shows(screen, DashboardScreen::View::data));
+    processEventsUntil([] { return false; }, 300);
+    ASSERT_TRUE(screen->staleRatesLine());
+    EXPECT_TRUE(screen->staleRatesLine()->isHidden());
+}
+
+} // namespace

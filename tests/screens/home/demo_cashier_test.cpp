@@ -34,7 +34,7 @@ protected:
         p.name = QStringLiteral("Paracetamol 500");
         p.sellingPrice = 112;
         p.mrp = 112;
-        p.gstRate = 12;
+        p.gstRate = 5;
         p.unit = QStringLiteral("strip");
         p.totalStock = 10;
         p.scheduleType = QStringLiteral("OTC");

@@ -23,6 +23,11 @@ const QStringList kAllSalesKeys{QStringLiteral("sales_view"), QStringLiteral("sa
 
 class InvoiceDetailTest : public InvoiceScreensTest {
 protected:
+    // The bills here are at 12 %, a rate until 21 September 2025.
+    void SetUp() override {
+        InvoiceScreensTest::SetUp();
+        terminal->clock->set(QDateTime(QDate(2025, 9, 15), QTime(10, 30)));
+    }
     // Waits until every call the screen started has answered.
     void settle() {
         QThreadPool::globalInstance()->waitForDone();

@@ -271,8 +271,12 @@ TEST_F(GstMonthTablesTest, EachSupplySitsInItsTableAlikeInTheReportTheWorkbookAn
     const QTableWidget* exemp = table("exemp");
     EXPECT_EQ(shown(exemp, 3, QStringLiteral("Nil Rated Supplies")), QStringLiteral("250.00"));
     EXPECT_DOUBLE_EQ(sum(exemp, QStringLiteral("Nil Rated Supplies")), 250);
-    const QTableWidget* hsn = table("hsn");
-    EXPECT_EQ(shown(hsn, 0, QStringLiteral("UQC")), QStringLiteral("NOS-NUMBERS"));
+    // From May 2025 the summary comes in two parts, registered buyers and all others.
+    const QTableWidget* hsnB2b = table("hsn(b2b)");
+    const QTableWidget* hsnB2c = table("hsn(b2c)");
+    ASSERT_TRUE(hsnB2b && hsnB2c);
+    EXPECT_FALSE(table("hsn"));
+    EXPECT_EQ(shown(hsnB2c, 0, QStringLiteral("UQC")), QStringLiteral("NOS-NUMBERS"));
 
     // The report, the screen's tables and the bills agree to the paisa.
     const auto paise = [](double v) { return std::llround(v * 100); };
@@ -286,7 +290,15 @@ TEST_F(GstMonthTablesTest, EachSupplySitsInItsTableAlikeInTheReportTheWorkbookAn
                                  sum(table("cdnur"), QStringLiteral("Taxable Value"));
     EXPECT_EQ(paise(taxedOnScreen), paise(r.netTaxedOutward()));
     EXPECT_EQ(paise(taxedOnScreen), paise(sold - returned - (nil - nilReturned)));
-    EXPECT_EQ(paise(sum(hsn, QStringLiteral("Taxable Value"))), paise(sold - returned));
+    EXPECT_EQ(paise(sum(hsnB2b, QStringLiteral("Taxable Value")) + sum(hsnB2c, QStringLiteral("Taxable Value"))),
+              paise(sold - returned));
+    EXPECT_EQ(paise(sum(hsnB2b, QStringLiteral("Taxable Value"))),
+              paise(sum(table("b2b"), QStringLiteral("Taxable Value")) -
+                    sum(table("cdnr"), QStringLiteral("Taxable Value"))));
+    const QTableWidget* docs = table("docs");
+    ASSERT_TRUE(docs);
+    ASSERT_GE(docs->rowCount(), 1);
+    EXPECT_EQ(shown(docs, 0, QStringLiteral("Nature of Document")), QStringLiteral("Invoices for outward supply"));
 
     // Receipts as received: the voided one nowhere, the unregistered one without credit.
     EXPECT_EQ(paise(r.purchaseTaxableValue), paise(10 * 100.0 + 4 * 25.0));
@@ -297,8 +309,8 @@ TEST_F(GstMonthTablesTest, EachSupplySitsInItsTableAlikeInTheReportTheWorkbookAn
 
     // The workbooks read back from their files say the same.
     const QString gstr1 = onWorker([&] { return ctx().gstWorkbooks().exportGstr1(2, 2026); });
-    const char* const sheets[] = {"b2b", "b2cl", "b2cs", "cdnr", "cdnur", "exemp", "hsn"};
-    for (int i = 0; i < 7; ++i) expectSame(gstr1, i + 1, table(sheets[i]));
+    const char* const sheets[] = {"b2b", "b2cl", "b2cs", "cdnr", "cdnur", "exemp", "hsn(b2b)", "hsn(b2c)", "docs"};
+    for (int i = 0; i < 9; ++i) expectSame(gstr1, i + 1, table(sheets[i]));
     const QString gstr3b = onWorker([&] { return ctx().gstWorkbooks().exportGstr3B(r, 0, 0); });
     const XlsxReader::Book outward = XlsxReader::read(gstr3b, 1);
     EXPECT_EQ(paise(outward.text("C2").toDouble()), paise(taxedOnScreen)) << "3.1(a)";

@@ -40,8 +40,9 @@ TEST(BillingContext, SellsOnTheLocalCheckUntilTheShopHasALanKey) {
         sql::insert(db, b);
 
         billing_test::Counter shape; // only for its line and bill forms
-        const InvoiceService::NewInvoice bill = shape.bill(
-            {shape.line(QStringLiteral("B1"), 2)}, InvoiceStatus::completed, 224, InvoiceService::kWalkInCustomerId);
+        const InvoiceService::NewInvoice bill = shape.bill({shape.line(QStringLiteral("B1"), 2, 100, 5)},
+                                                           InvoiceStatus::completed, 210,
+                                                           InvoiceService::kWalkInCustomerId);
         const Invoice sold = a->billing().invoices().createInvoice(bill);
         // The terminal key was loaded for the number: no bill carries "UNK".
         const QString key = a->terminalId().keyOrUnknown();

@@ -198,7 +198,8 @@ struct Counter {
     int lines = 0;
     TempFolder folder;
     Preferences preferences{folder.path()};
-    FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(11, 30))};
+    // A day before the rates of 22 September 2025, so that the lines' 12 % is still a rate in force.
+    FixedClock clock{QDateTime(QDate(2025, 9, 15), QTime(11, 30))};
     books_test::CountingGateway gateway;
     RecordingHub hub;
     bool hubRegistered = true;

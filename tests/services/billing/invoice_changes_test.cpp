@@ -227,14 +227,14 @@ TEST_F(InvoiceChangesTest, UpdatingADraftReworksItsTotalsWithItsDeliveryCharge) 
 
 TEST_F(InvoiceChangesTest, BillNumbersNeverRepeat) {
     c.batch(QStringLiteral("B1"), 100);
-    const QString month = QStringLiteral("V1-ABC-PH/2612/");
+    const QString month = QStringLiteral("V1-ABC-PH/2509/");
     EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0001"));
     EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0002"));
     // The newest draft deleted: its number is not given again.
     c.invoices->deleteInvoice(draft(1).invoiceId);
     EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0004"));
     // Bills of other counters received by sync do not move this counter's numbers.
-    for (const char* number : {"V1-XYZ-PH/2612/0090", "V1-XYZ-PH/2612/0091"}) {
+    for (const char* number : {"V1-XYZ-PH/2509/0090", "V1-XYZ-PH/2509/0091"}) {
         InvoicesCompanion other;
         other.invoiceId = QString::fromLatin1(number) + QStringLiteral("-id");
         other.vendorId = kVendor;
@@ -257,7 +257,7 @@ TEST_F(InvoiceChangesTest, BillNumbersNeverRepeat) {
     InvoicesCompanion restored;
     restored.invoiceId = QStringLiteral("restored");
     restored.vendorId = kVendor;
-    restored.invoiceNo = QStringLiteral("V1-ABC-PH/2611/0120");
+    restored.invoiceNo = QStringLiteral("V1-ABC-PH/2508/0120");
     sql::insert(c.conn(), restored);
     c.invoices = c.makeService();
     EXPECT_EQ(draft(1).invoiceNo, QStringLiteral("V1-ABC-PH/2701/0121"));
@@ -282,26 +282,26 @@ TEST(InvoiceNumbersTest, TheNextNumberFollowsEveryNumberOfThisTerminalStoredOrGi
         const char* second;
     };
     const std::vector<Case> cases = {
-        {"a file with this terminal's bills", [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2610/0077")); },
-         "V1-ABC-PH/2612/0078", nothing, "V1-ABC-PH/2612/0079"},
-        {"a restore after the first bill brings later numbers of this terminal", nothing, "V1-ABC-PH/2612/0001",
-         [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2611/0120")); }, "V1-ABC-PH/2612/0121"},
-        {"another counter's sync brings this terminal's numbers past four digits", nothing, "V1-ABC-PH/2612/0001",
-         [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2612/10000")); }, "V1-ABC-PH/2612/10001"},
-        {"numbers of other terminals and other shops are not followed", nothing, "V1-ABC-PH/2612/0001",
+        {"a file with this terminal's bills", [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2507/0077")); },
+         "V1-ABC-PH/2509/0078", nothing, "V1-ABC-PH/2509/0079"},
+        {"a restore after the first bill brings later numbers of this terminal", nothing, "V1-ABC-PH/2509/0001",
+         [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2508/0120")); }, "V1-ABC-PH/2509/0121"},
+        {"another counter's sync brings this terminal's numbers past four digits", nothing, "V1-ABC-PH/2509/0001",
+         [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2509/10000")); }, "V1-ABC-PH/2509/10001"},
+        {"numbers of other terminals and other shops are not followed", nothing, "V1-ABC-PH/2509/0001",
          [&](Counter& c) {
-             store(c, QStringLiteral("V1-XYZ-PH/2612/0500"));
-             store(c, QStringLiteral("V1-ABC-PH/2612/0900"), QStringLiteral("V2"));
-             store(c, QStringLiteral("V1-ABCD-PH/2612/0700"));
+             store(c, QStringLiteral("V1-XYZ-PH/2509/0500"));
+             store(c, QStringLiteral("V1-ABC-PH/2509/0900"), QStringLiteral("V2"));
+             store(c, QStringLiteral("V1-ABCD-PH/2509/0700"));
          },
-         "V1-ABC-PH/2612/0002"},
-        {"a clock set back a month keeps counting", [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2612/0040")); },
-         "V1-ABC-PH/2612/0041", [](Counter& c) { c.clock.set(QDateTime(QDate(2026, 11, 2), QTime(9, 0))); },
-         "V1-ABC-PH/2611/0042"},
+         "V1-ABC-PH/2509/0002"},
+        {"a clock set back a month keeps counting", [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2509/0040")); },
+         "V1-ABC-PH/2509/0041", [](Counter& c) { c.clock.set(QDateTime(QDate(2025, 8, 2), QTime(9, 0))); },
+         "V1-ABC-PH/2508/0042"},
         {"the mark outlives the bills it numbered",
          [](Counter& c) { c.preferences.setInt(InvoiceService::highWaterKey(kVendor, QStringLiteral("ABC")), 300); },
-         "V1-ABC-PH/2612/0301", [](Counter& c) { c.conn().execute(QStringLiteral("DELETE FROM invoices WHERE 1")); },
-         "V1-ABC-PH/2612/0302"},
+         "V1-ABC-PH/2509/0301", [](Counter& c) { c.conn().execute(QStringLiteral("DELETE FROM invoices WHERE 1")); },
+         "V1-ABC-PH/2509/0302"},
     };
     for (const Case& kase : cases) {
         Counter c;
@@ -333,10 +333,10 @@ TEST_F(InvoiceChangesTest, QueriesReadWhatIsStored) {
     EXPECT_DOUBLE_EQ(c.invoices->getTotalRevenue(QString(), drafts), 224);
     // The whole last day is inside a range, its final second too.
     c.conn().execute(QStringLiteral("UPDATE invoices SET invoice_date = ? WHERE invoice_id = ?"),
-                     {QDateTime(QDate(2026, 12, 15), QTime(23, 59, 59, 500)), bill.invoiceId});
+                     {QDateTime(QDate(2025, 9, 15), QTime(23, 59, 59, 500)), bill.invoiceId});
     InvoiceSearchFilters today;
-    today.dateRange = InvoiceSearchFilters::DateRange{QDateTime(QDate(2026, 12, 15), QTime(8, 0)),
-                                                      QDateTime(QDate(2026, 12, 15), QTime(8, 0))};
+    today.dateRange = InvoiceSearchFilters::DateRange{QDateTime(QDate(2025, 9, 15), QTime(8, 0)),
+                                                      QDateTime(QDate(2025, 9, 15), QTime(8, 0))};
     EXPECT_DOUBLE_EQ(c.invoices->getTotalRevenue(QString(), today), 112);
     EXPECT_EQ(c.invoices->searchInvoices(QString(), today).size(), 3u);
 

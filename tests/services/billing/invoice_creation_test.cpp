@@ -257,7 +257,7 @@ TEST_F(BillingTest, ARefusedBillLeavesNothingAndGivesTheHubBackWhatItTook) {
              return k.bill({k.line(QStringLiteral("B4"), 1, 100, 12, QStringLiteral("RX"))}, InvoiceStatus::completed,
                            0);
          },
-         QStringLiteral("Batch NO-B4 of Product RX expired on 14 Dec 2026 and cannot be sold.")},
+         QStringLiteral("Batch NO-B4 of Product RX expired on 14 Sep 2025 and cannot be sold.")},
         {"the payment's write fails",
          [](Counter& k) {
              k.batch(QStringLiteral("B1"), 10);

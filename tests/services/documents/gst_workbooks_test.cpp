@@ -95,7 +95,8 @@ TEST_F(GstWorkbooksTest, Gstr1WritesTheMonthsBillsByRateWithTheirPlaceAndTheHsnT
     // A month without documents: the heading rows alone, and the four rows of nil-rated supplies at 0.
     const QString empty = books->exportGstr1(12, 2025);
     EXPECT_TRUE(empty.endsWith(QStringLiteral("/GSTR1_2025_12.xlsx")));
-    for (int sheet = 1; sheet <= 7; ++sheet) {
+    EXPECT_EQ(XlsxReader::read(empty, 1).sheets.size(), 9);
+    for (int sheet = 1; sheet <= 9; ++sheet) {
         const XlsxReader::Book book = XlsxReader::read(empty, sheet);
         EXPECT_EQ(book.lastRow, sheet == 6 ? 5 : 1) << sheet;
         EXPECT_FALSE(book.text("A1").isEmpty()) << sheet;
@@ -144,6 +145,111 @@ TEST_F(GstWorkbooksTest, Gstr1SheetsCarryTheHeadingsOfTheReturnsOfflineTool) {
               (QStringList{"Inter-State supplies to registered persons", "Intra-State supplies to registered persons",
                            "Inter-State supplies to unregistered persons",
                            "Intra-State supplies to unregistered persons"}));
+}
+
+TEST_F(GstWorkbooksTest, FromMay2025TheHsnSummaryIsSplitByBuyerAndTheMonthsDocumentsAreListed) {
+    addProduct(QStringLiteral("P1"), 12);
+    const QString registered = QStringLiteral("29AAACQ1234K1ZF");
+    // April: the one summary of before.
+    store(bill(QStringLiteral("QT/2504/0001"), at(2025, 4, 10), {{400, 12}}, registered));
+    // May: a registered buyer's bill and a note against it, consumer bills in two series with a
+    // cancelled one among them, a nil-rated line, and a counter return.
+    store(bill(QStringLiteral("QT/2505/0001"), at(2025, 5, 2), {{1000, 12}, {500, 5}}, registered));
+    store(bill(QStringLiteral("QT/2505/0002"), at(2025, 5, 3), {{200, 12}, {80, 0}}));
+    Invoice cancelled = bill(QStringLiteral("QT/2505/0003"), at(2025, 5, 4), {{999, 12}});
+    cancelled.status = InvoiceStatus::cancelled;
+    store(cancelled);
+    store(bill(QStringLiteral("QT/2505/0004"), at(2025, 5, 5), {{300, 18}}));
+    store(bill(QStringLiteral("QX/2505/0001"), at(2025, 5, 6), {{100, 12}}));
+    storeReturn(QStringLiteral("CN-17"), QStringLiteral("ID-QT/2505/0001"), at(2025, 5, 20), {{100, 12}});
+    storeReturn(QStringLiteral("CN-9"), QStringLiteral("ID-QT/2505/0002"), at(2025, 5, 21), {{50, 12}});
+
+    const auto sum = [](const XlsxReader::Book& book, char column) {
+        double total = 0;
+        for (int row = 2; row <= book.lastRow; ++row) total += number(book, QStringLiteral("%1%2").arg(column).arg(row));
+        return total;
+    };
+    const QString april = books->exportGstr1(4, 2025);
+    const XlsxReader::Book aprilHsn = XlsxReader::read(april, 7);
+    EXPECT_EQ(aprilHsn.sheets, (QStringList{"b2b", "b2cl", "b2cs", "cdnr", "cdnur", "exemp", "hsn"}));
+    EXPECT_DOUBLE_EQ(sum(aprilHsn, 'G'), 400);
+
+    const QString may = books->exportGstr1(5, 2025);
+    const XlsxReader::Book b2bHsn = XlsxReader::read(may, 7);
+    EXPECT_EQ(b2bHsn.sheets, (QStringList{"b2b", "b2cl", "b2cs", "cdnr", "cdnur", "exemp", "hsn(b2b)", "hsn(b2c)",
+                                          "docs"}));
+    const XlsxReader::Book b2cHsn = XlsxReader::read(may, 8);
+    const QStringList hsnHeads{"HSN", "Description", "UQC", "Total Quantity", "Total Value", "Rate", "Taxable Value",
+                               "Integrated Tax Amount", "Central Tax Amount", "State/UT Tax Amount", "Cess Amount"};
+    for (const XlsxReader::Book* book : {&b2bHsn, &b2cHsn}) {
+        QStringList heads;
+        for (int c = 0; c < int(hsnHeads.size()); ++c) heads << book->text(QString(QChar(u'A' + c)) + u'1');
+        EXPECT_EQ(heads, hsnHeads);
+    }
+    // The registered buyer's lines, net of the note: 12 % and 5 %.
+    ASSERT_EQ(b2bHsn.lastRow, 3);
+    EXPECT_DOUBLE_EQ(number(b2bHsn, "F2"), 12);
+    EXPECT_DOUBLE_EQ(number(b2bHsn, "G2"), 900);
+    EXPECT_DOUBLE_EQ(number(b2bHsn, "I2"), 54);
+    EXPECT_DOUBLE_EQ(number(b2bHsn, "F3"), 5);
+    EXPECT_DOUBLE_EQ(number(b2bHsn, "G3"), 500);
+    // Everything else: 12 % net of the counter return, the nil-rated line and 18 %; nothing cancelled.
+    ASSERT_EQ(b2cHsn.lastRow, 4);
+    EXPECT_DOUBLE_EQ(number(b2cHsn, "F2"), 12);
+    EXPECT_DOUBLE_EQ(number(b2cHsn, "G2"), 250);
+    EXPECT_DOUBLE_EQ(number(b2cHsn, "F3"), 0);
+    EXPECT_DOUBLE_EQ(number(b2cHsn, "G3"), 80);
+    EXPECT_DOUBLE_EQ(number(b2cHsn, "F4"), 18);
+    EXPECT_DOUBLE_EQ(number(b2cHsn, "G4"), 300);
+    // The two parts sum to the month: the supply tables, less the notes, plus the nil-rated supplies.
+    const double supplied = sum(XlsxReader::read(may, 1), 'L') + sum(XlsxReader::read(may, 2), 'G') +
+                            sum(XlsxReader::read(may, 3), 'E') - sum(XlsxReader::read(may, 4), 'L') -
+                            sum(XlsxReader::read(may, 5), 'I') + sum(XlsxReader::read(may, 6), 'B');
+    EXPECT_DOUBLE_EQ(sum(b2bHsn, 'G') + sum(b2cHsn, 'G'), supplied);
+    EXPECT_DOUBLE_EQ(supplied, 1000 + 500 + 200 + 80 + 300 + 100 - 100 - 50);
+
+    const XlsxReader::Book docs = XlsxReader::read(may, 9);
+    EXPECT_EQ((QStringList{docs.text("A1"), docs.text("B1"), docs.text("C1"), docs.text("D1"), docs.text("E1")}),
+              (QStringList{"Nature of Document", "Sr. No. From", "Sr. No. To", "Total Number", "Cancelled"}));
+    ASSERT_EQ(docs.lastRow, 4);
+    struct Row {
+        const char *nature, *from, *to;
+        double total, cancelledCount;
+    };
+    const Row rows[] = {{"Invoices for outward supply", "QT/2505/0001", "QT/2505/0004", 4, 1},
+                        {"Invoices for outward supply", "QX/2505/0001", "QX/2505/0001", 1, 0},
+                        {"Credit Note", "CN-9", "CN-17", 2, 0}};
+    for (int i = 0; i < 3; ++i) {
+        const int row = i + 2;
+        EXPECT_EQ(docs.text(QStringLiteral("A%1").arg(row)), QLatin1String(rows[i].nature)) << i;
+        EXPECT_EQ(docs.text(QStringLiteral("B%1").arg(row)), QLatin1String(rows[i].from)) << i;
+        EXPECT_EQ(docs.text(QStringLiteral("C%1").arg(row)), QLatin1String(rows[i].to)) << i;
+        EXPECT_DOUBLE_EQ(number(docs, QStringLiteral("D%1").arg(row)), rows[i].total) << i;
+        EXPECT_DOUBLE_EQ(number(docs, QStringLiteral("E%1").arg(row)), rows[i].cancelledCount) << i;
+    }
+
+    // A month with only consumer sales still has the registered part, with its headings alone.
+    store(bill(QStringLiteral("QT/2506/0001"), at(2025, 6, 2), {{70, 12}}));
+    const QString june = books->exportGstr1(6, 2025);
+    const XlsxReader::Book juneB2b = XlsxReader::read(june, 7);
+    EXPECT_EQ(juneB2b.lastRow, 1);
+    EXPECT_EQ(juneB2b.text("A1"), QStringLiteral("HSN"));
+    EXPECT_DOUBLE_EQ(sum(XlsxReader::read(june, 8), 'G'), 70);
+}
+
+TEST(GstDocumentSeries, ANumberIsCutIntoItsSeriesAndItsPlace) {
+    const std::tuple<const char*, const char*, qint64> cases[] = {
+        {"V1-T2#2505/0012", "V1-T2#2505/", 12},
+        {"CN-9", "CN-", 9},
+        {"INV", "INV", 0},
+        {"", "", 0},
+        {"1234567890123456789012", "1234", 567890123456789012},
+    };
+    for (const auto& [number, series, place] : cases) {
+        const auto [gotSeries, gotPlace] = GstComputation::seriesOf(QString::fromLatin1(number));
+        EXPECT_EQ(gotSeries, QLatin1String(series)) << number;
+        EXPECT_EQ(gotPlace, place) << number;
+    }
 }
 
 TEST_F(GstWorkbooksTest, ATaxedLineWithoutAnHsnCodeStopsTheExportByNamingItsBillAndProduct) {

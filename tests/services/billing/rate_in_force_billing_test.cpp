@@ -1,0 +1,75 @@
+// A sale is taxed at the rate in force on its day: a line at a rate that has gone out of force stops
+// the bill, whoever makes it, before anything of it is written.
+
+#include "services/billing/billing_fixture.h"
+#include "utils/app_exception.h"
+
+namespace billing_test {
+namespace {
+
+class RateInForceBillingTest : public BillingTest {
+protected:
+    void SetUp() override {
+        BillingTest::SetUp();
+        c.clock.set(QDateTime(QDate(2026, 12, 15), QTime(11, 30)));
+        c.batch(QStringLiteral("B1"), 10);
+    }
+    QString failureOf(const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const ValidationException& e) {
+            return e.message();
+        }
+        return QStringLiteral("(no failure)");
+    }
+    static inline const QString kRefusal =
+        QStringLiteral("Product P1 cannot be billed: its GST rate not in force since 22 Sep 2025. A user with "
+                       "product rights must change its GST rate first.");
+};
+
+TEST_F(RateInForceBillingTest, ABillWithALineAtARateNoLongerInForceIsRefusedAndWritesNothing) {
+    const QString before = c.footprint();
+    for (const double stale : {12.0, 28.0})
+        for (const InvoiceStatus status : {InvoiceStatus::completed, InvoiceStatus::confirmed}) {
+            const auto bill = c.bill(
+                {c.line(QStringLiteral("B1"), 1, 100, 5), c.line(QStringLiteral("B1"), 2, 100, stale)}, status, 0);
+            EXPECT_EQ(failureOf([&] { c.invoices->createInvoice(bill); }), kRefusal) << stale;
+        }
+    EXPECT_EQ(c.footprint(), before);
+    EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 10);
+    EXPECT_TRUE(c.hub.reserved.empty()) << "nothing is asked of the hub for a bill that cannot be made";
+
+    // At rates in force the same bill goes through.
+    for (const double rate : {0.0, 5.0, 18.0, 40.0})
+        EXPECT_NO_THROW(c.invoices->createInvoice(
+            c.bill({c.line(QStringLiteral("B1"), 1, 100, rate)}, InvoiceStatus::completed, 100 + rate)))
+            << rate;
+    EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 6);
+}
+
+TEST_F(RateInForceBillingTest, ADraftMayHoldSuchALineButIsNotFinalizedWithIt) {
+    const Invoice draft =
+        c.invoices->createInvoice(c.bill({c.line(QStringLiteral("B1"), 2, 100, 12)}, InvoiceStatus::draft, 0));
+    const QString before = c.footprint();
+    EXPECT_EQ(failureOf([&] { c.invoices->finalizeInvoice(draft.invoiceId, QStringLiteral("Cash"), 224); }), kRefusal);
+    EXPECT_EQ(c.footprint(), before);
+    EXPECT_EQ(c.invoices->getInvoice(draft.invoiceId)->status, InvoiceStatus::draft);
+    EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 10);
+}
+
+TEST_F(RateInForceBillingTest, OnTheLastDayOfTheOldRatesA12PercentBillIsMade) {
+    c.clock.set(QDateTime(QDate(2025, 9, 21), QTime(21, 0)));
+    const Invoice bill =
+        c.invoices->createInvoice(c.bill({c.line(QStringLiteral("B1"), 1, 100, 12)}, InvoiceStatus::completed, 112));
+    EXPECT_DOUBLE_EQ(bill.totalAmount, 112);
+    // A 40 % line was not yet a rate then.
+    EXPECT_EQ(failureOf([&] {
+                  c.invoices->createInvoice(
+                      c.bill({c.line(QStringLiteral("B1"), 1, 100, 40)}, InvoiceStatus::completed, 140));
+              }),
+              QStringLiteral("Product P1 cannot be billed: its GST rate not in force. A user with product rights "
+                             "must change its GST rate first."));
+}
+
+} // namespace
+} // namespace billing_test
