@@ -79,12 +79,15 @@ struct InvoiceLineItem {
     // A new pending line with its amounts worked out; the refund share is held to 0..100 %.
     static InvoiceLineItem create(const CreateArgs& args, const QDateTime& now);
 
-    // discount = round2(unitDiscount x quantity + bulkDiscount); amount = round2(quantity x rate);
-    // CGST and SGST each round2(half the tax on the rounded amount), IGST 0. Stamps lastModifiedAt.
+    // discount = round2(unitDiscount x quantity + bulkDiscount); amount = round2(quantity x rate),
+    // CGST and SGST each round2(half the tax on the rounded amount), IGST 0 - except for a rate that
+    // is a tax-inclusive price backed out (not in whole paise, while it is with its tax): then the
+    // amount and the taxes add up to that price times the quantity, to the paisa, the amount a
+    // paisa or two off where that takes. Stamps lastModifiedAt.
     void calculateAmounts(const QDateTime& now);
 
-    // Moves the whole tax on the amount into IGST for an inter-state sale, or halves it into CGST and
-    // SGST otherwise. Amount and discount stay. Stamps lastModifiedAt.
+    // The same, with the whole tax as IGST for an inter-state sale, or CGST and SGST otherwise; the
+    // amount may move a paisa so that the line still adds up. Discount stays. Stamps lastModifiedAt.
     void recalculateTaxesByState(bool isInterState, const QDateTime& now);
 
     // Whether a sale is taxed as inter-state: the shop's and the customer's states, trimmed and
@@ -97,4 +100,6 @@ struct InvoiceLineItem {
 
 private:
     void computeAmounts();
+    // The amount and the taxes that add up to the tax-inclusive line total.
+    void fitAmounts(bool interState);
 };

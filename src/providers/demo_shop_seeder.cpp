@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
 #include <QUuid>
@@ -36,6 +37,7 @@
 #include "services/inventory/stock_reconciler.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "services/shell/terminology_service.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "utils/money.h"
 #include "utils/round.h"
@@ -55,30 +57,34 @@ struct DemoProduct {
     const char* hsn;
     int refillDays;
     int received;
+    // What one selling unit holds: a strip of 10 tablets, a 100 ml bottle; 1 piece otherwise.
+    double packSize;
+    const char* packSizeUnit;
 };
 
 // Medicines and daily needs of a neighbourhood chemist.
 const DemoProduct kProducts[DemoShopSeeder::kProductCount] = {
-    {"Paracetamol 500 mg Tablet", "Paracetamol", "Medicines", "strip", 18, 30, 28, 5, "30049099", 0, 120},
-    {"Amoxicillin 250 mg Syrup", "Amoxicillin", "Medicines", "bottle", 42, 68, 65, 5, "30041010", 0, 12},
-    {"Cetirizine 10 mg Tablet", "Cetirizine", "Medicines", "strip", 12, 22, 20, 5, "30049099", 0, 80},
-    {"Metformin 500 mg Tablet", "Metformin", "Medicines", "strip", 25, 40, 38, 5, "30049099", 30, 60},
-    {"Amlodipine 5 mg Tablet", "Amlodipine", "Medicines", "strip", 20, 34, 32, 5, "30049099", 30, 60},
-    {"Atorvastatin 10 mg Tablet", "Atorvastatin", "Medicines", "strip", 45, 75, 72, 5, "30049099", 30, 40},
-    {"Pantoprazole 40 mg Tablet", "Pantoprazole", "Medicines", "strip", 30, 52, 50, 5, "30049099", 15, 50},
-    {"Cough Syrup 100 ml", "Dextromethorphan", "Medicines", "bottle", 55, 95, 90, 5, "30049099", 0, 24},
-    {"Oral Rehydration Salts", "ORS", "Medicines", "sachet", 8, 21, 20, 5, "30049099", 0, 100},
-    {"Vitamin C 500 mg Tablet", "Ascorbic Acid", "Supplements", "strip", 15, 28, 26, 18, "21069099", 30, 70},
-    {"Calcium with Vitamin D3", "Calcium Carbonate", "Supplements", "strip", 60, 110, 105, 18, "21069099", 30, 10},
-    {"Multivitamin Capsule", "Multivitamin", "Supplements", "strip", 70, 125, 120, 18, "21069099", 30, 30},
-    {"Antiseptic Liquid 250 ml", "Chloroxylenol", "First Aid", "bottle", 65, 110, 105, 18, "38089400", 0, 20},
-    {"Adhesive Bandage Strips", "", "First Aid", "box", 35, 60, 58, 5, "30051090", 0, 40},
-    {"Cotton Roll 100 g", "", "First Aid", "piece", 28, 48, 45, 5, "30059040", 0, 30},
-    {"Digital Thermometer", "", "Devices", "piece", 120, 250, 230, 5, "90251990", 0, 18},
-    {"Hand Sanitizer 200 ml", "", "Personal Care", "bottle", 45, 90, 85, 18, "38089400", 0, 36},
-    {"Baby Diaper Medium", "", "Baby Care", "pack", 280, 450, 430, 5, "96190010", 0, 15},
-    {"Toothpaste 150 g", "", "Personal Care", "piece", 55, 95, 92, 18, "33061020", 0, 40},
-    {"Glucose Powder 500 g", "Dextrose", "Nutrition", "box", 90, 150, 145, 18, "17023020", 0, 25},
+    {"Paracetamol 500 mg Tablet", "Paracetamol", "Medicines", "strip", 18, 30, 28, 5, "30049099", 0, 120, 10, "tablet"},
+    {"Amoxicillin 250 mg Syrup", "Amoxicillin", "Medicines", "bottle", 42, 68, 65, 5, "30041010", 0, 12, 60, "ml"},
+    {"Cetirizine 10 mg Tablet", "Cetirizine", "Medicines", "strip", 12, 22, 20, 5, "30049099", 0, 80, 10, "tablet"},
+    {"Metformin 500 mg Tablet", "Metformin", "Medicines", "strip", 25, 40, 38, 5, "30049099", 30, 60, 15, "tablet"},
+    {"Amlodipine 5 mg Tablet", "Amlodipine", "Medicines", "strip", 20, 34, 32, 5, "30049099", 30, 60, 10, "tablet"},
+    {"Atorvastatin 10 mg Tablet", "Atorvastatin", "Medicines", "strip", 45, 75, 72, 5, "30049099", 30, 40, 10, "tablet"},
+    {"Pantoprazole 40 mg Tablet", "Pantoprazole", "Medicines", "strip", 30, 52, 50, 5, "30049099", 15, 50, 15, "tablet"},
+    {"Cough Syrup 100 ml", "Dextromethorphan", "Medicines", "bottle", 55, 95, 90, 5, "30049099", 0, 24, 100, "ml"},
+    {"Oral Rehydration Salts", "ORS", "Medicines", "sachet", 8, 21, 20, 5, "30049099", 0, 100, 1, "sachet"},
+    {"Vitamin C 500 mg Tablet", "Ascorbic Acid", "Supplements", "strip", 15, 28, 26, 18, "21069099", 30, 70, 15, "tablet"},
+    {"Calcium with Vitamin D3", "Calcium Carbonate", "Supplements", "strip", 60, 110, 105, 18, "21069099", 30, 10, 15,
+     "tablet"},
+    {"Multivitamin Capsule", "Multivitamin", "Supplements", "strip", 70, 125, 120, 18, "21069099", 30, 30, 10, "capsule"},
+    {"Antiseptic Liquid 250 ml", "Chloroxylenol", "First Aid", "bottle", 65, 110, 105, 18, "38089400", 0, 20, 250, "ml"},
+    {"Adhesive Bandage Strips", "", "First Aid", "box", 35, 60, 58, 5, "30051090", 0, 40, 20, "strip"},
+    {"Cotton Roll 100 g", "", "First Aid", "piece", 28, 48, 45, 5, "30059040", 0, 30, 1, "piece"},
+    {"Digital Thermometer", "", "Devices", "piece", 120, 250, 230, 5, "90251990", 0, 18, 1, "piece"},
+    {"Hand Sanitizer 200 ml", "", "Personal Care", "bottle", 45, 90, 85, 18, "38089400", 0, 36, 200, "ml"},
+    {"Baby Diaper Medium", "", "Baby Care", "pack", 280, 450, 430, 5, "96190010", 0, 15, 20, "piece"},
+    {"Toothpaste 150 g", "", "Personal Care", "piece", 55, 95, 92, 18, "33061020", 0, 40, 1, "piece"},
+    {"Glucose Powder 500 g", "Dextrose", "Nutrition", "box", 90, 150, 145, 18, "17023020", 0, 25, 1, "box"},
 };
 
 struct DemoCustomer {
@@ -170,8 +176,13 @@ void DemoShopSeeder::seedAtEachSignIn(AppContext& context) {
                     qDebug() << "DemoShopSeeder: seeding the staff failed:" << e.what();
                 }
                 try {
+                    QElapsedTimer took;
+                    took.start();
                     if (DemoShopSeeder(context).seedIfEmpty())
-                        qDebug() << "DemoShopSeeder: the demo catalogue, batches and bills are in place";
+                        qDebug().noquote() << QStringLiteral(
+                                                  "DemoShopSeeder: the demo catalogue, batches and bills are in place "
+                                                  "(%1 ms)")
+                                                  .arg(took.elapsed());
                 } catch (const std::exception& e) {
                     qDebug() << "DemoShopSeeder: seeding failed:" << e.what();
                 }
@@ -189,8 +200,6 @@ bool DemoShopSeeder::seedIfEmpty() {
     const auto db = m_context.session().database().db();
     if (db->productDao().getProductCount(vendorId) > 0) return false;
 
-    ProductService& products = m_context.inventory().products();
-    BatchExpiryService& batches = m_context.inventory().batchExpiry();
     const QDateTime now = m_context.systemTime().now();
     const QString userId = auth.currentUserId();
 
@@ -201,6 +210,10 @@ bool DemoShopSeeder::seedIfEmpty() {
     const char* supplierNames[2] = {"Sri Ganesh Pharma Distributors", "Malabar Medical Agencies"};
     const char* supplierStates[2] = {"Karnataka", "Kerala"};
     const char* supplierGstins[2] = {"29AAGFS4821K1ZU", "32AAHFM7315P1ZZ"};
+    // The whole catalogue in one commit: each service's own transaction is a savepoint of this one,
+    // so the shop's file is synced once instead of once for every product, batch and account.
+    QElapsedTimer took;
+    took.start();
     db->connection().transaction([&] {
         for (int i = 0; i < 2; ++i) {
             SuppliersCompanion s;
@@ -232,9 +245,37 @@ bool DemoShopSeeder::seedIfEmpty() {
             c.lastModifiedBy = userId;
             db->customerDao().upsertCustomer(c);
         }
+        seedCatalogue(suppliers, now);
+        seedOwnersCapital(m_context.books().accounting(), vendorId, now);
+        // After the products, so each is attached to its category, sub-category and type.
+        seedTaxonomy(vendorId, now);
+        seedExpenses(now);
     });
+    // The product form waits for the shop's taxonomy; it is there now.
+    m_context.inventory().taxonomy().checkLocalTaxonomy();
+    // The shop is known for a pharmacy by its own categories from now on.
+    m_context.terminology().updateDomain();
+    qDebug().noquote() << QStringLiteral("DemoShopSeeder: catalogue, stock and books stored in %1 ms").arg(took.elapsed());
 
-    QStringList productIds;
+    awaitHubElection();
+    const auto customerId = [&](int i) {
+        return vendorId + QStringLiteral("-CUST-") + QString::fromLatin1(kCustomers[i].key);
+    };
+    const auto customerName = [&](int i) { return QString::fromUtf8(kCustomers[i].name); };
+    const auto productId = [this](int i) { return m_productIds.value(i); };
+    writeBill(customerId(kRegular), customerName(kRegular), {{productId(3), 2}, {productId(4), 2}}, 30, true);
+    writeBill(InvoiceService::kWalkInCustomerId, QStringLiteral("Walk-in Customer"),
+              {{productId(0), 2}, {productId(6), 2}}, 10, true);
+    // The nursing home's month on credit: ₹8,000 to the rupee, nothing paid yet, within its limit.
+    writeBill(customerId(kOnCredit), customerName(kOnCredit),
+              {{productId(5), 25}, {productId(6), 28}, {productId(0), 90}, {productId(11), 19}}, 30, false);
+    return true;
+}
+
+void DemoShopSeeder::seedCatalogue(const QString (&suppliers)[2], const QDateTime& now) {
+    ProductService& products = m_context.inventory().products();
+    BatchExpiryService& batches = m_context.inventory().batchExpiry();
+    m_productIds.clear();
     for (int i = 0; i < kProductCount; ++i) {
         const DemoProduct& d = kProducts[i];
         ProductService::NewProduct p;
@@ -250,12 +291,14 @@ bool DemoShopSeeder::seedIfEmpty() {
         p.gstRate = d.gst;
         p.hsnCode = QString::fromUtf8(d.hsn);
         if (*d.generic) p.genericName = QString::fromUtf8(d.generic);
+        p.packSize = d.packSize;
+        p.packSizeUnit = QString::fromUtf8(d.packSizeUnit);
         p.defaultRefillDays = d.refillDays;
         p.returnPeriodDays = 7;
         p.refundPercentage = 100;
         p.reorderPolicy = ReorderPolicy{10, 30};
         const Product made = products.createProduct(p);
-        productIds << made.productId;
+        m_productIds << made.productId;
 
         BatchExpiryService::Receipt r;
         r.productId = made.productId;
@@ -271,25 +314,6 @@ bool DemoShopSeeder::seedIfEmpty() {
         r.receivedDate = now.addDays(-40);
         batches.addBatch(r);
     }
-
-    seedOwnersCapital(m_context.books().accounting(), vendorId, now);
-
-    // After the products, so each is attached to its category, sub-category and type.
-    seedTaxonomy(vendorId, now);
-
-    awaitHubElection();
-    const auto customerId = [&](int i) {
-        return vendorId + QStringLiteral("-CUST-") + QString::fromLatin1(kCustomers[i].key);
-    };
-    const auto customerName = [&](int i) { return QString::fromUtf8(kCustomers[i].name); };
-    writeBill(customerId(kRegular), customerName(kRegular), {{productIds[3], 2}, {productIds[4], 2}}, 30, true);
-    writeBill(InvoiceService::kWalkInCustomerId, QStringLiteral("Walk-in Customer"),
-              {{productIds[0], 2}, {productIds[6], 2}}, 10, true);
-    // The nursing home's month on credit: ₹8,000 to the rupee, nothing paid yet, within its limit.
-    writeBill(customerId(kOnCredit), customerName(kOnCredit),
-              {{productIds[5], 25}, {productIds[6], 28}, {productIds[0], 90}, {productIds[11], 19}}, 30, false);
-    seedExpenses(now);
-    return true;
 }
 
 void DemoShopSeeder::seedTaxonomy(const QString& vendorId, const QDateTime& now) {
@@ -325,8 +349,6 @@ void DemoShopSeeder::seedTaxonomy(const QString& vendorId, const QDateTime& now)
             taxonomy.insertProductType(type);
         }
     });
-    // The product form waits for the shop's taxonomy; it is there now.
-    m_context.inventory().taxonomy().checkLocalTaxonomy();
 }
 
 void DemoShopSeeder::awaitHubElection() {
@@ -372,8 +394,9 @@ void DemoShopSeeder::writeBill(const QString& customerId, const QString& custome
         a.unit = product->unit;
         a.mrp = batch->mrp > 0 ? batch->mrp : product->mrp;
         const double gst = product->gstRate;
-        // Shelf prices include the tax; the line's rate is before it.
-        a.rate = round2(std::min(product->sellingPrice, a.mrp) * 100 / (100 + gst));
+        // Shelf prices include the tax; the line's rate is before it, unrounded as the cart keeps it,
+        // so that the line comes to the shelf price times the quantity.
+        a.rate = std::min(product->sellingPrice, a.mrp) * 100 / (100 + gst);
         a.gstRate = gst;
         // The product's return terms go on the line, as the cart puts them there.
         a.returnPeriodDays = int(product->returnPeriodDays);

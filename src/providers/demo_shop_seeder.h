@@ -34,6 +34,8 @@ private:
     // A little longer than the LAN side's first election.
     static constexpr int kHubElectionWaitMs = 20000;
     void awaitHubElection();
+    // The twenty products and their goods receipts, inside the seeding's transaction.
+    void seedCatalogue(const QString (&suppliers)[2], const QDateTime& now);
     // One category per kind of demo product, each with a "General" sub-category and product type.
     void seedTaxonomy(const QString& vendorId, const QDateTime& now);
     // A completed bill of these products and quantities, each from its nearest-expiry batch; paid in
@@ -45,4 +47,6 @@ private:
                    const std::vector<std::pair<QString, double>>& lines, int durationDays, bool paid);
 
     AppContext& m_context;
+    // The demo products' ids, in the order of the catalogue.
+    QStringList m_productIds;
 };

@@ -1,6 +1,7 @@
 #include "providers/shell_services.h"
 
 #include "providers/app_context.h"
+#include "providers/inventory_services.h"
 #include "providers/service_registry.h"
 #include "providers/session_services.h"
 #include "services/documents/print_settings_service.h"
@@ -11,6 +12,7 @@
 #include "services/shell/pincode_service.h"
 #include "services/shell/shop_category_service.h"
 #include "services/shell/terminology_service.h"
+#include "services/taxonomy/taxonomy_service.h"
 
 NotificationService& ShellServices::notifications() {
     return m_registry.lazy(m_notifications, [] { return std::make_unique<NotificationService>(); });
@@ -25,9 +27,15 @@ TerminologyService& ShellServices::terminology() {
     return m_registry.lazy(m_terminology, [this] {
         AuthService* auth = &m_context.session().auth();
         ShopCategoryService* categories = &shopCategories();
+        TaxonomyService* taxonomy = &m_context.inventory().taxonomy();
         return std::make_unique<TerminologyService>(
             [auth] { return auth->currentVendorId(); },
-            [categories](const QString& vendorId) { return categories->selectedCategories(vendorId); });
+            [categories, taxonomy](const QString& vendorId) {
+                // The categories the shop chose from the cloud's tree; a shop that chose none (the
+                // demo's own catalogue) is known by the categories it made itself.
+                std::vector<Category> chosen = categories->selectedCategories(vendorId);
+                return chosen.empty() ? taxonomy->getLocalCategories() : chosen;
+            });
     });
 }
 

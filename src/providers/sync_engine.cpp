@@ -21,6 +21,10 @@ bool SyncEngine::reserveStockOnHub(const StockReservation& r) {
     return m_mesh.reserveStockOnHub(r.batchId, r.invoiceId, r.quantity, r.vendorId, r.requestId);
 }
 
+bool SyncEngine::reserveStockOnHubGivingReason(const StockReservation& r, QString& hubReason) {
+    return m_mesh.reserveStockOnHub(r.batchId, r.invoiceId, r.quantity, r.vendorId, r.requestId, &hubReason);
+}
+
 bool SyncEngine::isWaitingForHub() const { return m_mesh.isWaitingForHub(); }
 
 void SyncEngine::releaseStockOnHub(const StockReservation& r) {

@@ -22,6 +22,7 @@ public:
     bool isRunning() const override;
     bool isLeader() const override;
     bool reserveStockOnHub(const StockReservation& reservation) override;
+    bool reserveStockOnHubGivingReason(const StockReservation& reservation, QString& hubReason) override;
     bool isWaitingForHub() const override;
     void releaseStockOnHub(const StockReservation& reservation) override;
 

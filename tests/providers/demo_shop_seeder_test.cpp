@@ -1,11 +1,14 @@
 // The demo shop: an empty catalogue is filled once, through the services, with stock that adds up.
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QThread>
 #include <atomic>
 #include <cmath>
 #include <thread>
 
+#include "cloud_standin_server.h"
 #include "database/app_database.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/financial_dao.h"
@@ -18,6 +21,8 @@
 #include "providers/demo_shop_seeder.h"
 #include "providers/inventory_services.h"
 #include "services/billing/hub_reservation.h"
+#include "services/ai/ai_scan_service.h"
+#include "services/ai/product_matcher_service.h"
 #include "services/books/accounting_service.h"
 #include "services/books/journal_bridge_service.h"
 #include "providers/report_services.h"
@@ -29,6 +34,7 @@
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "services/shell/terminology_service.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "support/app_context_fixture.h"
 #include "utils/contact_checks.h"
@@ -248,6 +254,49 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
         // A shop that has a catalogue is left alone.
         EXPECT_FALSE(DemoShopSeeder(*ctx).seedIfEmpty());
         EXPECT_EQ(db->productDao().getProductCount(QStringLiteral("V1")), DemoShopSeeder::kProductCount);
+    });
+}
+
+// The demo shop is a pharmacy in every sense the program asks: its wording, medicines sold by the
+// strip with their pack sizes, and the sample prescription's tablets drafted as whole strips.
+TEST(DemoShopSeeder, IsAPharmacyWhosePrescriptionScanDraftsWholeStrips) {
+    TestAppContext ctx;
+    ctx->auth().setCurrentUser(testUser());
+    onWorker([&] {
+        ctx->database().initialize(QStringLiteral("V1"));
+        ASSERT_TRUE(DemoShopSeeder(*ctx).seedIfEmpty());
+        EXPECT_EQ(ctx->terminology().currentDomain(), DomainType::healthcare);
+        const auto db = ctx->database().db();
+        int tabletStrips = 0;
+        for (const ProductRow& p : db->productDao().getAllActiveNonDeleted(QStringLiteral("V1"))) {
+            if (p.unit != QStringLiteral("strip")) continue;
+            EXPECT_GT(p.packSize, 1) << p.name.toStdString();
+            tabletStrips += p.packSizeUnit == QStringLiteral("tablet");
+        }
+        EXPECT_GE(tabletStrips, 6);
+
+        const QJsonObject part{{QStringLiteral("text"),
+                                CloudStandinServer::aiSampleReading(CloudStandinServer::AiScanKind::SaleList)}};
+        const QJsonObject content{{QStringLiteral("parts"), QJsonArray{part}}};
+        const QJsonObject reply{
+            {QStringLiteral("candidates"), QJsonArray{QJsonObject{{QStringLiteral("content"), content}}}}};
+        const std::vector<AiScannedItem> read = AiScanService::parseGeminiResponse(reply);
+        ASSERT_EQ(read.size(), 3u);
+        const auto matched = ProductMatcherService::matchAll(read, QStringLiteral("V1"), db->productDao());
+        struct Expected {
+            const char* product;
+            int strips;
+        };
+        // 10 tablets of a strip of 10: one strip; 5 tablets: a strip still, rounded up.
+        const Expected expected[] = {{"Paracetamol 500 mg Tablet", 1}, {"Cetirizine 10 mg Tablet", 1}};
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
+            SCOPED_TRACE(expected[i].product);
+            ASSERT_TRUE(matched[i].product && matched[i].batch);
+            EXPECT_EQ(matched[i].product->name, QString::fromUtf8(expected[i].product));
+            EXPECT_EQ(matched[i].quantity, expected[i].strips);
+            EXPECT_EQ(matched[i].quantityCheck, QString());
+        }
+        EXPECT_FALSE(matched[2].product) << "the demo shop keeps no azithromycin";
     });
 }
 

@@ -2,6 +2,7 @@
 // discount on a change of quantity, the tax split by the customer's state and the edited bill's load.
 
 #include <QDateTime>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 #include <stdexcept>
@@ -86,13 +87,13 @@ TEST(InvoiceCreationNotifier, PricesOneLineFromTheInclusivePrice) {
         double rate, amount, cgst, discount, total;
     };
     const std::vector<Case> cases{
-        {"worked example A", 100, 100, 12.0, 1, 0, 0, 100 / 1.12, 89.29, 5.36, 0.00, 100},
+        {"worked example A", 100, 100, 12.0, 1, 0, 0, 100 / 1.12, 89.28, 5.36, 0.00, 100},
         {"worked example B", 112, 120, 12.0, 5, 5, 10, 90, 450.00, 27.00, 85.71, 504},
         {"below the policy's quantity", 112, 120, 12.0, 4, 5, 10, 100, 400.00, 24.00, 28.57, 448},
         {"a policy of 0 units never applies", 112, 120, 12.0, 9, 0, 10, 100, 900.00, 54.00, 64.29, 1008},
         {"no selling price: the MRP", 0, 52.50, 5.0, 3, 0, 0, 50, 150.00, 3.75, 0.00, 158},
         {"no GST rate", 50, 60, std::nullopt, 2, 0, 0, 50, 100.00, 0.00, 20.00, 100},
-        {"above the MRP: the MRP", 120, 110, 12.0, 1, 0, 0, 110 / 1.12, 98.21, 5.89, 0.00, 110},
+        {"above the MRP: the MRP", 120, 110, 12.0, 1, 0, 0, 110 / 1.12, 98.22, 5.89, 0.00, 110},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,11 +118,59 @@ TEST(InvoiceCreationNotifier, PricesOneLineFromTheInclusivePrice) {
 TEST(InvoiceCreationNotifier, WorkedExampleATotalsAndRoundOff) {
     Cart cart;
     cart.add(product(QStringLiteral("P1"), 100, 12), batch(QStringLiteral("B1"), QStringLiteral("P1"), 100), 1);
-    EXPECT_DOUBLE_EQ(cart.s().subtotal(), 89.29);
+    // The ₹100 price is what the line comes to: no paisa over for the round-off to take back.
+    EXPECT_DOUBLE_EQ(cart.s().subtotal(), 89.28);
     EXPECT_DOUBLE_EQ(cart.s().gstTotal(), 10.72);
-    EXPECT_DOUBLE_EQ(cart.s().rawTotal(), 100.01);
+    EXPECT_DOUBLE_EQ(cart.s().rawTotal(), 100.00);
     EXPECT_DOUBLE_EQ(cart.s().roundedTotal(), 100);
-    EXPECT_DOUBLE_EQ(cart.s().roundOff(), -0.01);
+    EXPECT_DOUBLE_EQ(cart.s().roundOff(), 0);
+}
+
+// A tax-inclusive price times the quantity is the line's total to the paisa, at every rate and for
+// a buyer of this state or another; each tax stays within a paisa of its rate on the taxable value.
+TEST(InvoiceCreationNotifier, ATaxInclusivePriceTimesTheQuantityIsTheLinesTotal) {
+    struct Case {
+        double price;
+        double gst;
+        int quantity;
+    };
+    const std::vector<Case> cases{
+        {20, 5, 1},     {26, 12, 2},    {38, 5, 1},   {52.50, 5, 3}, {99.44, 18, 1}, {100, 12, 1},
+        {100.50, 12, 1}, {45, 18, 3},   {250, 28, 2}, {12.50, 5, 4}, {9.99, 28, 7},  {30, 0, 3},
+        {1499, 18, 1},  {0.99, 12, 11}, {68.07, 5, 1}, {355, 28, 3}, {26, 5, 2},     {20, 12, 5},
+    };
+    Customer elsewhere(kNow);
+    elsewhere.customerId = QStringLiteral("C1");
+    elsewhere.name = QStringLiteral("Meera");
+    elsewhere.state = QStringLiteral("Kerala");
+    for (const bool interState : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 x ₹%2 at %3 %%%4")
+                             .arg(c.quantity)
+                             .arg(c.price)
+                             .arg(c.gst)
+                             .arg(interState ? QStringLiteral(", inter-state") : QString())
+                             .toStdString());
+            Cart cart;
+            if (interState) cart.notifier.setCustomer(elsewhere);
+            cart.add(product(QStringLiteral("P1"), c.price, c.gst), batch(QStringLiteral("B1"), QStringLiteral("P1"), c.price),
+                     c.quantity);
+            const InvoiceLineItem& l = cart.s().items.front();
+            const qint64 paid = std::llround(c.price * 100) * c.quantity;
+            EXPECT_EQ(std::llround((l.amount + l.cgst + l.sgst + l.igst) * 100), paid);
+            EXPECT_EQ(std::llround(cart.s().rawTotal() * 100), paid);
+            const double tax = l.amount * c.gst / 100;
+            if (interState) {
+                EXPECT_EQ(l.cgst + l.sgst, 0);
+                EXPECT_LE(std::fabs(l.igst - tax), 0.01 + 1e-9);
+            } else {
+                EXPECT_EQ(l.igst, 0);
+                EXPECT_LE(std::fabs(l.cgst - tax / 2), 0.01 + 1e-9);
+                EXPECT_LE(std::fabs(l.sgst - tax / 2), 0.01 + 1e-9);
+                EXPECT_LE(std::fabs(l.cgst - l.sgst), 0.01 + 1e-9);
+            }
+        }
+    }
 }
 
 TEST(InvoiceCreationNotifier, AQuantityChangeTakesTheDiscountAwayAndGivesItBack) {
@@ -167,13 +216,13 @@ TEST(InvoiceCreationNotifier, BillsAddUpInPaise) {
         EXPECT_DOUBLE_EQ(cart.s().totalDiscount(), 10.17);
     }
     {
-        // 84.27 + 7.58 + 7.58 and 64.83 + 1.62 + 1.62: 167.50 exactly, not a hair below.
+        // 84.27 + 7.59 + 7.58 and 64.83 + 1.62 + 1.62: the prices' 167.51 exactly, not a hair off.
         Cart cart;
         cart.add(product(QStringLiteral("P1"), 99.44, 18), batch(QStringLiteral("B1"), QStringLiteral("P1"), 99.44), 1);
         cart.add(product(QStringLiteral("P2"), 68.07, 5), batch(QStringLiteral("B2"), QStringLiteral("P2"), 68.07), 1);
-        EXPECT_DOUBLE_EQ(cart.s().rawTotal(), 167.50);
+        EXPECT_DOUBLE_EQ(cart.s().rawTotal(), 167.51);
         EXPECT_DOUBLE_EQ(cart.s().roundedTotal(), 168);
-        EXPECT_DOUBLE_EQ(cart.s().roundOff(), 0.50);
+        EXPECT_DOUBLE_EQ(cart.s().roundOff(), 0.49);
     }
 }
 
@@ -235,7 +284,8 @@ TEST(InvoiceCreationNotifier, TheCustomersStateDecidesTheTaxSplitOnEveryLine) {
     EXPECT_DOUBLE_EQ(cart.s().items.front().cgst, 5.38);
     EXPECT_DOUBLE_EQ(cart.s().items.front().igst, 0);
     cart.notifier.removeItem(cart.s().items.back().lineItemId);
-    EXPECT_DOUBLE_EQ(cart.s().roundedTotal(), 100);
+    EXPECT_DOUBLE_EQ(cart.s().rawTotal(), 100.50);
+    EXPECT_DOUBLE_EQ(cart.s().roundedTotal(), 101);
 
     Customer sameState = kerala;
     sameState.state = QStringLiteral("KARNATAKA");

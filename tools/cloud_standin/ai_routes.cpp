@@ -134,7 +134,7 @@ QString CloudStandinServer::aiSampleReading(AiScanKind kind) {
         // product_label.jpg: a strip of paracetamol tablets.
         return QStringLiteral(
             R"({"name":"Febrinil 650mg Tablets","brand":"Sunvale Labs","genericName":"Paracetamol",)"
-            R"("shortName":"FEBRINIL 650 TAB","hsnCode":"30049099","gstRate":12.0,"unit":"strip",)"
+            R"("shortName":"FEBRINIL 650 TAB","hsnCode":"30049099","gstRate":5.0,"unit":"strip",)"
             R"("packSize":15.0,"packSizeUnit":"tablet","sellingPrice":32.5,)"
             R"("description":"Relieves fever and mild to moderate pain.","manufacturer":"Sunvale Labs Pvt Ltd",)"
             R"("composition":"Paracetamol IP 650mg","formulation":"Tablet","strength":"650mg",)"
@@ -150,11 +150,11 @@ QString CloudStandinServer::aiSampleReading(AiScanKind kind) {
             R"("city":"Bengaluru","district":"Bengaluru Urban","state":"Karnataka","pincode":"560053"},)"
             R"("items":[)"
             R"({"name":"Pantoprazole 40mg Tablet","quantity":20,"unit":"strip","mrp":52.0,"costPrice":30.0,)"
-            R"("gstRate":12.0,"hsnCode":"30049099","batchNo":"PT2405","expiryDate":"2027-05-31",)"
+            R"("gstRate":5.0,"hsnCode":"30049099","batchNo":"PT2405","expiryDate":"2027-05-31",)"
             R"("manufacturingDate":"2025-06-01","category":"Medicines","subCategory":"Antacids",)"
             R"("productType":"Tablets","aliases":["Panto 40"]},)"
             R"({"name":"Ibuprofen 400mg","quantity":10,"unit":"strip","mrp":35.0,"costPrice":21.0,)"
-            R"("gstRate":12.0,"hsnCode":"30049099","batchNo":"IB7781","expiryDate":"31/12/2027",)"
+            R"("gstRate":5.0,"hsnCode":"30049099","batchNo":"IB7781","expiryDate":"31/12/2027",)"
             R"("category":"Medicines","subCategory":"Pain Relief","productType":"Tablets",)"
             R"("aliases":"Ibu 400, IBF 400"}]})");
     }

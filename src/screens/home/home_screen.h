@@ -36,6 +36,7 @@ public:
     static inline const QString kLivePill = QStringLiteral("● LIVE");
     static inline const QString kOfflinePill = QStringLiteral("● OFFLINE");
     static inline const QString kCloudDownPill = QStringLiteral("● CLOUD UNREACHABLE");
+    static inline const QString kOfflineSessionPill = QStringLiteral("● SIGNED IN OFFLINE");
     static inline const QString kSetupNote = QStringLiteral("This only happens once on a new device.");
     static inline const QString kLogoutMessage =
         QStringLiteral("Are you sure you want to logout? Any unsynced changes will be uploaded before you leave.");

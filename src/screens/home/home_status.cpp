@@ -39,6 +39,12 @@ void HomeScreen::updateOnlinePill() {
         m_online->setToolTip(QStringLiteral("The network is up but the cloud server does not answer. Bills and the "
                                             "shop's other counters keep working; changes upload when it answers."));
         m_online->setStyleSheet(pill(tone::warningDeep, tone::warningTint));
+    } else if (!m_context.auth().hasCloudSession()) {
+        // The cloud answers, but not this session (signed in offline, or refused): never "LIVE".
+        m_online->setText(kOfflineSessionPill);
+        m_online->setToolTip(QStringLiteral("This counter signed in without the cloud. Bills and the shop's other "
+                                            "counters keep working; sign in again online to upload the changes."));
+        m_online->setStyleSheet(pill(tone::warningDeep, tone::warningTint));
     } else {
         m_online->setText(kLivePill);
         m_online->setToolTip(QString());

@@ -226,7 +226,17 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
         QStringLiteral("font-size: 26px; font-weight: 700; color: %1;").arg(AppTheme::onSurface.name()), form));
     column->addWidget(textLabel(QStringLiteral("Enter your credentials to access your account"),
                                 muted + QStringLiteral(" font-size: 13px;"), form));
-    column->addSpacing(18);
+    // Why the last session ended when nobody here ended it; filled each time the screen shows.
+    m_signOutNotice = textLabel(QString(),
+                                AppTheme::css(u"background: @warningTint; color: @warningDeep; border-radius: 8px;"
+                                              u" padding: 8px 10px; font-size: 13px;"),
+                                form);
+    m_signOutNotice->setObjectName(QStringLiteral("signOutNotice"));
+    m_signOutNotice->setWordWrap(true);
+    m_signOutNotice->hide();
+    column->addSpacing(10);
+    column->addWidget(m_signOutNotice);
+    column->addSpacing(8);
 
     const QString fieldStyle = AppTheme::css(
         u"QLineEdit { border: 1px solid @lineStrong; border-radius: 10px; padding: 10px; font-size: 14px; }"
@@ -303,6 +313,9 @@ void LoginScreen::setPasswordHidden(bool hidden) {
 
 void LoginScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    const QString notice = m_auth.signOutNotice();
+    m_signOutNotice->setText(notice);
+    m_signOutNotice->setVisible(!notice.isEmpty());
     applyLayout();
     // A cashier signs in by typing: the first field is ready for it without a click. The screen
     // itself may hold the focus (given to it by the router while the window was not yet shown);

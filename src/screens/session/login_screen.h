@@ -44,6 +44,7 @@ public:
     QLineEdit* passwordField() const { return m_password; }
     QLabel* identifierError() const { return m_identifierError; }
     QLabel* passwordError() const { return m_passwordError; }
+    QLabel* signOutNotice() const { return m_signOutNotice; }
     QAction* passwordToggle() const { return m_passwordToggle; }
     BusyButton* loginButton() const { return m_loginButton; }
     QPushButton* forgotPasswordButton() const { return m_forgotButton; }
@@ -106,6 +107,7 @@ private:
     QLineEdit* m_password = nullptr;
     QLabel* m_identifierError = nullptr;
     QLabel* m_passwordError = nullptr;
+    QLabel* m_signOutNotice = nullptr;
     QAction* m_passwordToggle = nullptr;
     BusyButton* m_loginButton = nullptr;
     QPushButton* m_forgotButton = nullptr;

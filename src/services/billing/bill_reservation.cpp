@@ -50,13 +50,20 @@ BillReservation BillReservation::take(HubReservation* hub, const std::vector<Nee
         // Held before it is asked for: a reservation whose answer was lost may still stand on the hub.
         held.m_held.push_back(r);
         bool confirmed = false;
+        QString hubReason;
         try {
-            confirmed = hub->reserveStockOnHub(r);
+            confirmed = hub->reserveStockOnHubGivingReason(r, hubReason);
         } catch (const std::exception& e) {
             qDebug() << "InvoiceService: reservation of" << need.batchId << "failed:" << e.what();
         }
         if (!confirmed) {
             held.releaseAll();
+            // The hub said why: the cashier reads its own words rather than a guess between a
+            // network fault and a lost race.
+            if (!hubReason.isEmpty())
+                throw InsufficientStockException(QStringLiteral("Cannot sell ") + need.productName +
+                                                 QStringLiteral(": the hub answered \"") + hubReason +
+                                                 QStringLiteral("\"."));
             throw InsufficientStockException(
                 QStringLiteral("Cannot verify stock for ") + need.productName +
                 QStringLiteral(": hub is unreachable or another terminal just sold the last unit. Please try again "

@@ -27,6 +27,13 @@ public:
     // settled hub; false when no hub is known, it cannot be reached in time, or it refuses. It may
     // wait while the counters choose a hub or the hub's election settles.
     virtual bool reserveStockOnHub(const StockReservation& reservation) = 0;
+    // As reserveStockOnHub; when the hub itself answered with a refusal that names its reason (its
+    // signed "error", such as "Only 0 unit(s) available"), `hubReason` receives those words as the
+    // hub gave them and stays empty otherwise (no hub, no answer in time, an unsigned answer).
+    virtual bool reserveStockOnHubGivingReason(const StockReservation& reservation, QString& hubReason) {
+        hubReason.clear();
+        return reserveStockOnHub(reservation);
+    }
     // A reservation is waiting for the counters to choose a hub or for its election to settle: what
     // a screen shows while a bill is being saved.
     virtual bool isWaitingForHub() const = 0;

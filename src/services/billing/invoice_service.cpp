@@ -93,15 +93,23 @@ QString InvoiceService::takeInvoiceNumber(AppDatabase& db, const QString& vendor
     // that a restore or another counter's sync stored since the last bill are never given again.
     const qint64 stored = db.invoiceDao().getHighestInvoiceNumber(vendorId, prefix);
     const QString markKey = highWaterKey(vendorId, terminalKey);
-    const qint64 mark = m_marks.read(markKey);
+    const QString counterKey = vendorId + u'\n' + terminalKey;
     qint64 next = 0;
     {
         QMutexLocker lock(&m_numberMutex);
-        qint64& highest = m_highest[vendorId + u'\n' + terminalKey];
-        highest = std::max({highest, stored, mark});
-        next = ++highest;
+        next = std::max({m_highest.value(counterKey), stored, m_marks.read(markKey)}) + 1;
     }
-    m_marks.raise(markKey, next);
+    // The number is used only once the bill holding it is stored: a bill refused or rolled back
+    // leaves the series as it was, and the next bill takes this number. Bills are written one at a
+    // time on the shop's file, so none can take the same number before this one commits.
+    db.connection().afterCommit([this, counterKey, markKey, next] {
+        {
+            QMutexLocker lock(&m_numberMutex);
+            qint64& highest = m_highest[counterKey];
+            highest = std::max(highest, next);
+        }
+        m_marks.raise(markKey, next);
+    });
     return prefix + now.toString(QStringLiteral("yyMM")) + u'/' +
            QStringLiteral("%1").arg(next, 4, 10, QLatin1Char('0'));
 }
@@ -304,7 +312,6 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
     // postings, whose failure loses only the entry, keep theirs.
     db->connection().allOrNothing([&] {
         LineOwnership::requireOwnLines(*db, invoice.invoiceId, items);
-        invoice.invoiceNo = takeInvoiceNumber(*db, vendorId, terminalKey, now);
         invoice.customerGst = buyerGstin(*db, vendorId, invoice.customerId);
         if (completed) checkCreditLimit(*db, invoice);
         double costOfGoods = 0;
@@ -315,6 +322,8 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
                        n.productName + QStringLiteral(", but ") + QString::number(n.units) +
                        QStringLiteral(" requested.");
             });
+        // Last of all, once every check has passed: a refused bill takes no number.
+        invoice.invoiceNo = takeInvoiceNumber(*db, vendorId, terminalKey, now);
         db->invoiceDao().upsertInvoice(InvoiceMapper::toCompanion(invoice));
         std::vector<InvoiceLineItemsCompanion> lines;
         for (const InvoiceLineItem& line : items) lines.push_back(InvoiceLineItemMapper::toCompanion(line));

@@ -132,7 +132,8 @@ private:
     // back what was taken and throws the hub's message.
     BillReservation reserveOnHub(const std::vector<BatchNeed>& needs, const QString& invoiceId,
                                  const QString& vendorId);
-    // The next number of this terminal, taken inside the bill's transaction; raises the mark.
+    // The next number of this terminal, taken inside the bill's transaction after its checks; the
+    // mark is raised only when that transaction commits.
     QString takeInvoiceNumber(AppDatabase& db, const QString& vendorId, const QString& terminalKey,
                               const QDateTime& now);
     // The refusals of a walk-in bill not paid its exact total, and of a payment that is not an amount.

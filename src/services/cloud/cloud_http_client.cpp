@@ -318,7 +318,18 @@ RefreshOutcome SessionTokens::refreshAfterUnauthorized(const std::optional<QStri
     ++m_generation;
     m_lastOutcome = outcome;
     m_done.wakeAll();
+    const std::function<void()> onRefused = m_onSessionRefused;
+    lock.unlock();
+    // Only the session's own token refused ends it: a call sent without one (an offline sign-in
+    // holds none) or with a token the session no longer holds says nothing about the session now.
+    if (outcome.result == RefreshOutcome::Result::Refused && onRefused && tokenUsed && current == tokenUsed)
+        onRefused();
     return outcome;
+}
+
+void SessionTokens::setOnSessionRefused(std::function<void()> handler) {
+    QMutexLocker lock(&m_mutex);
+    m_onSessionRefused = std::move(handler);
 }
 
 // ---- interceptors ----

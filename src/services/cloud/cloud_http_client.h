@@ -163,12 +163,16 @@ public:
 
     std::optional<QString> accessToken() const;
     // After a 401 to a request that carried `tokenUsed`: Refreshed when a token newer than it is
-    // stored.
+    // stored. When the cloud refuses the refresh of the token the session holds now, the
+    // session-refused handler runs once for it, whichever client's call met the 401.
     RefreshOutcome refreshAfterUnauthorized(const std::optional<QString>& tokenUsed);
+    // What ends a session the cloud no longer accepts (the session's sign-out).
+    void setOnSessionRefused(std::function<void()> handler);
 
 private:
     TokenReader m_readToken;
     Refresher m_refresh;
+    std::function<void()> m_onSessionRefused;
     QMutex m_mutex;
     QWaitCondition m_done;
     bool m_running = false;

@@ -29,7 +29,8 @@ PeerAnswer refused(const QString& error) {
     OrderedJson body = OrderedJson::object();
     body.insert(QStringLiteral("ok"), false);
     body.insert(QStringLiteral("error"), error);
-    return json(409, body, false);
+    // Signed: the counter shows its reason to the cashier only when the shop's key vouches for it.
+    return json(409, body, true);
 }
 
 PeerAnswer failed(const QString& prefix, const QString& error) {

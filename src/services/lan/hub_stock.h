@@ -59,7 +59,7 @@ public:
 
     static inline const QByteArray kSettling = "Election settling";
 
-    // 200 {"ok":true,"error":null} (signed), 409 {"ok":false,"error":...} when refused, 403 for a
+    // 200 {"ok":true,"error":null} (signed), 409 {"ok":false,"error":...} (signed) when refused, 403 for a
     // body of another vendor, 500 {"ok":false,"error":"Reserve error: ..."} on any failure, 503
     // "Election settling" while `serving` says no.
     PeerAnswer reserve(const PeerRequest& request, const Serving& serving);

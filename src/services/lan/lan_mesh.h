@@ -163,9 +163,10 @@ public:
     // changes nothing.
     // On the hub itself it holds the units among the open reservations a later hub is handed. While
     // the hub's election settles (its answer 503 "Election settling", or this terminal's own) it asks
-    // again, within twice the reservation limit.
+    // again, within twice the reservation limit. A refusal the hub signed (409) puts its "error" in
+    // `hubReason` when given; any other failure leaves it empty.
     bool reserveStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,
-                           const QString& requestId);
+                           const QString& requestId, QString* hubReason = nullptr);
     // Gives the reservation back to the hub it was asked of (within ten minutes), even when another
     // hub has been elected since, and to the hub known now, which may have been handed it; never
     // over the network to this terminal. Never fails.

@@ -159,7 +159,8 @@ void LanMesh::handOver() {
 }
 
 bool LanMesh::reserveStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,
-                                const QString& requestId) {
+                                const QString& requestId, QString* hubReason) {
+    if (hubReason) hubReason->clear();
     m_waiting.fetch_add(1);
     const auto waited = qScopeGuard([this] { m_waiting.fetch_sub(1); });
     if (!m_isLeader.load() && !hubTerminalId()) {
@@ -205,6 +206,14 @@ bool LanMesh::reserveStockOnHub(const QString& batchId, const QString& invoiceId
                 return false;
             }
             qDebug().noquote() << QStringLiteral("SyncService: Hub reservation response: %1").arg(answer.status);
+            if (answer.status == 409) {
+                // Its words only when the shop's key signed them: a stranger on the network must not
+                // put a text of its own on the cashier's screen.
+                const PeerClient checker(m_dependencies.hmac, {});
+                if (hubReason && checker.verifyAnswer(answer, nonce, m_dependencies.now(), 409))
+                    *hubReason = QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("error")).toString();
+                return false;
+            }
             if (answer.status != 200 && answer.status != 503) return false;
             if (answer.status == 200) {
                 // A listener without the shop's key cannot sign: an answer that fails the check

@@ -64,8 +64,10 @@ PeerResponse PeerClient::send(const Call& call, QString* nonceOut) const {
     return perform(call.method, url, headers, call.body, m_limits);
 }
 
-bool PeerClient::verifyAnswer(const PeerResponse& response, const QString& nonce, const QDateTime& now) const {
-    if (response.status != 200 || response.timestamp.isEmpty() || response.fingerprint.isEmpty()) return false;
+bool PeerClient::verifyAnswer(const PeerResponse& response, const QString& nonce, const QDateTime& now,
+                              int expectedStatus) const {
+    if (response.status != expectedStatus || response.timestamp.isEmpty() || response.fingerprint.isEmpty())
+        return false;
     const QString stamp = QString::fromUtf8(response.timestamp);
     if (!lan::isFresh(stamp, now)) return false;
     return m_crypto.verify(lan::responseText(response.status, nonce, stamp, response.body), response.fingerprint);

@@ -50,8 +50,10 @@ public:
 
     // Sends `call` signed with a fresh nonce (given back in `nonce`). Never throws.
     PeerResponse send(const Call& call, QString* nonce = nullptr) const;
-    // A 200 answer carries a signature over the request's nonce and a fresh time stamp.
-    bool verifyAnswer(const PeerResponse& response, const QString& nonce, const QDateTime& now) const;
+    // An answer of the expected status (a 200, or a hub's signed 409 refusal) carries a signature
+    // over its status, the request's nonce and a fresh time stamp.
+    bool verifyAnswer(const PeerResponse& response, const QString& nonce, const QDateTime& now,
+                      int expectedStatus = 200) const;
 
     // The raw exchange, for callers that build their own headers.
     static PeerResponse perform(const QByteArray& method, const QUrl& url,

@@ -214,7 +214,8 @@ void PeerServer::answer(QTcpSocket* socket, const PeerAnswer& a, const QString& 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reasonOf(a.status) + "\r\n";
     head += "Content-Type: " + a.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
-    if (a.sign && a.status == 200) {
+    // A 200 and a hub's refusal (409) are signed when they ask to be; the status is in the signed text.
+    if (a.sign && (a.status == 200 || a.status == 409)) {
         const QString stamp = a.timestamp.isEmpty() ? lan::timestampText(m_checks.now()) : a.timestamp;
         const auto signature = m_crypto.sign(lan::responseText(a.status, nonce, stamp, a.body));
         if (signature) {

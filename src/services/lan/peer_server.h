@@ -38,8 +38,8 @@ struct PeerAnswer {
     int status = 200;
     QByteArray contentType = "text/plain";
     QByteArray body;
-    // A 200 answer carrying data is signed over the request's nonce; the time stamp it carries is
-    // `timestamp`, or the time of writing when empty.
+    // A 200 answer carrying data, or a 409 refusal, is signed over the request's nonce; the time
+    // stamp it carries is `timestamp`, or the time of writing when empty.
     bool sign = false;
     QString timestamp;
 };

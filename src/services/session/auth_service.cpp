@@ -69,10 +69,41 @@ AuthService::AuthService(Dependencies deps) : m_deps(std::move(deps)), m_expiryT
     });
     m_tokens =
         std::make_unique<SessionTokens>([this] { return getAuthToken(); }, [this] { return refreshTokenOutcome(); });
-    m_session = CloudClients::session(m_deps.cloud, m_deps.security, m_deps.systemTime, *m_tokens, [this] {
+    // Whichever client's call meets the refusal (an upload, a lookup, the session's own), the
+    // session ends as a sign-out does.
+    m_tokens->setOnSessionRefused([this] {
         qDebug() << "AuthService: Token refresh failed. Triggering logout redirect.";
-        startInBackground([this] { logout(); });
+        endRefusedSession(false);
     });
+    m_session = CloudClients::session(m_deps.cloud, m_deps.security, m_deps.systemTime, *m_tokens, {});
+}
+
+void AuthService::endRefusedSession(bool now) {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_cloudSession = false;
+        if (m_endingRefused || !m_currentUser) return;
+        m_endingRefused = true;
+    }
+    const auto end = [this] {
+        endSession(kSignedInElsewhere);
+        QMutexLocker lock(&m_mutex);
+        m_endingRefused = false;
+    };
+    if (now)
+        end();
+    else
+        startInBackground(end);
+}
+
+QString AuthService::signOutNotice() const {
+    QMutexLocker lock(&m_mutex);
+    return m_signOutNotice;
+}
+
+bool AuthService::hasCloudSession() const {
+    QMutexLocker lock(&m_mutex);
+    return m_cloudSession && m_currentUser.has_value();
 }
 
 AuthService::~AuthService() { m_background.waitForDone(); }
@@ -168,6 +199,10 @@ void AuthService::initialize() {
         if (!user.isActive) {
             logout();
             return;
+        }
+        {
+            QMutexLocker lock(&m_mutex);
+            m_cloudSession = token.has_value();
         }
         setCurrentUser(user);
         if (token) scheduleLogout(*token);
@@ -291,14 +326,22 @@ void AuthService::sendPing() {
     } catch (const HttpFailure& failure) {
         if (failure.statusCode() == 401) {
             qDebug() << "AuthService: Device superseded during ping. Automatically logging out.";
-            logout();
+            endRefusedSession(true);
         }
     } catch (const std::exception&) {
     }
 }
 
-void AuthService::logout() {
+void AuthService::logout() { endSession(QString()); }
+
+void AuthService::endSession(const QString& notice) {
     qDebug() << "AuthService: [LOCAL AUTH] Logging out";
+    {
+        // Set before anyone hears that nobody is signed in, so the sign-in screen finds it.
+        QMutexLocker lock(&m_mutex);
+        m_cloudSession = false;
+        m_signOutNotice = notice;
+    }
     cancelLogoutTimer();
     std::vector<std::function<void()>> hooks;
     {

@@ -75,6 +75,9 @@ public:
         QStringLiteral("Invalid password. Account locked for 15 minutes due to multiple failures.");
     static inline const QString kOfflineLoginOk = QStringLiteral("Offline login successful");
     static inline const QString kLoginOk = QStringLiteral("Login successful");
+    // What the sign-in screen says after the cloud refused this counter's session.
+    static inline const QString kSignedInElsewhere =
+        QStringLiteral("Signed out: this account was signed in on another device.");
 
     explicit AuthService(Dependencies deps);
     ~AuthService() override;
@@ -102,6 +105,11 @@ public:
     static bool verifyPassword(const QString& password, const QString& storedHash, bool* legacy = nullptr);
     // Lower-case hex SHA-256 of the UTF-8 bytes: the old stored form, accepted once.
     static QString sha256Hex(const QString& password);
+    // Whether a stored hash is one this counter can check a password against (bcrypt or the old
+    // SHA-256 form); a user restored from the cloud who never signed in here has none.
+    static bool canVerifyHere(const QString& storedHash);
+    // The offline refusal of a user whose password this counter cannot check, naming the id typed.
+    static QString notSignedInHereYet(const QString& typedId);
 
     // ---- the session ----
     // Start-up restore: moves tokens left in the preferences, restores the LAN key and the signed-in
@@ -115,6 +123,12 @@ public:
     RefreshOutcome refreshTokenOutcome();
     // Ends the session. Never throws.
     void logout();
+    // Why the last session ended when the user did not end it (kSignedInElsewhere), for the sign-in
+    // screen; empty otherwise, and again once anyone signs in or out.
+    QString signOutNotice() const;
+    // Someone is signed in with a session the cloud accepts (signed in online, its token not
+    // refused); false for an offline sign-in and from the moment the cloud refuses the session.
+    bool hasCloudSession() const;
     // Tells the cloud that this account has just synced. Never throws.
     void stampCloudSync();
     // The platform's network changed: while signed in, any state but none sends a device ping.
@@ -171,8 +185,15 @@ public:
 private:
     LoginResult offlineLogin(const QString& username, const QString& password);
     // The user is now signed in on this terminal: the session record, the current user, the
-    // preference.
-    void recordSession(const User& user);
+    // preference; `withCloud` for a session the cloud granted.
+    void recordSession(const User& user, bool withCloud);
+    // The cloud refused the session (another device holds the account now): signed out as a
+    // sign-out does, at once or in the background, once however many calls met the refusal,
+    // leaving kSignedInElsewhere for the sign-in screen. Unsent changes stay queued in the shop's
+    // file for the next sign-in.
+    void endRefusedSession(bool now);
+    // The sign-out itself, leaving `notice` for the sign-in screen.
+    void endSession(const QString& notice);
     int countFailedAttempt();
     std::optional<QDateTime> lockoutUntil();
     void clearLockout();
@@ -185,6 +206,9 @@ private:
 
     mutable QMutex m_mutex;
     std::optional<User> m_currentUser;
+    bool m_cloudSession = false;
+    bool m_endingRefused = false;
+    QString m_signOutNotice;
     bool m_pingSubscribed = false;
     std::optional<QDateTime> m_tokenExpiry;
     std::optional<qint64> m_logoutInMs;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <crypt.h>
 
 #include "database/daos/user_dao.h"
@@ -66,6 +67,16 @@ bool AuthService::verifyPassword(const QString& password, const QString& storedH
     return match;
 }
 
+bool AuthService::canVerifyHere(const QString& storedHash) {
+    static const QRegularExpression bcrypt(QStringLiteral("^\\$2[ab]\\$\\d{2}\\$[./A-Za-z0-9]{53}$"));
+    static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
+    return bcrypt.match(storedHash).hasMatch() || sha256.match(storedHash).hasMatch();
+}
+
+QString AuthService::notSignedInHereYet(const QString& typedId) {
+    return typedId + QStringLiteral(" has not signed in on this counter yet: sign in once while the internet is up.");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sign-in
 
@@ -112,7 +123,12 @@ int AuthService::countFailedAttempt() {
     return int(count);
 }
 
-void AuthService::recordSession(const User& user) {
+void AuthService::recordSession(const User& user, bool withCloud) {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_cloudSession = withCloud;
+        m_signOutNotice.clear();
+    }
     // Start-up restores a session only from this record, never from the preference alone.
     m_deps.secureStorage.write(kSessionUserKey, user.userId);
     setCurrentUser(user);
@@ -168,6 +184,13 @@ LoginResult AuthService::offlineLogin(const QString& username, const QString& pa
         return r;
     }
     User user = UserRowMapper::toModel(*row);
+    // A user restored from the cloud who never signed in here carries no password this counter can
+    // check: no password typed could be wrong, so none counts towards the lock.
+    if (!canVerifyHere(user.passwordHash)) {
+        qDebug().noquote() << "AuthService: [LOCAL AUTH] ✗ No password of " + user.userId + " is held here";
+        r.message = notSignedInHereYet(username);
+        return r;
+    }
     bool legacy = false;
     if (!verifyPassword(password, user.passwordHash, &legacy)) {
         const int count = countFailedAttempt();
@@ -189,7 +212,7 @@ LoginResult AuthService::offlineLogin(const QString& username, const QString& pa
         qDebug() << "AuthService: [LOCAL AUTH] Stored password hash upgraded to bcrypt";
     }
     clearLockout();
-    recordSession(user);
+    recordSession(user, false);
     qDebug().noquote() << "AuthService: [LOCAL AUTH] ✓ Offline login for " + user.userId;
     r.success = true;
     r.message = kOfflineLoginOk;
@@ -348,7 +371,7 @@ User AuthService::saveAuthData(const QString& password, const std::optional<QStr
     users.upsertUser(UserMapper::toCompanion(user));
     qDebug().noquote() << "AuthService: [LOCAL DB] ✓ Stored the signed-in user " + user.userId;
 
-    recordSession(user);
+    recordSession(user, true);
     scheduleLogout(accessToken);
     fetchShopProfile(accessToken);
     try {

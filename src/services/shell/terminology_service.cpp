@@ -43,8 +43,9 @@ struct KeywordGroup {
 // Tested in this order: the first group with a keyword in the text wins.
 const std::vector<KeywordGroup>& keywordGroups() {
     static const std::vector<KeywordGroup> groups{
+        // A pharmacy's own words too ("Pharmacy", "Medicines"): a chemist is a healthcare shop.
         {{QStringLiteral("HEALTH"), QStringLiteral("MEDICAL"), QStringLiteral("CLINICAL"), QStringLiteral("DIALYSIS"),
-          QStringLiteral("BLOOD BANK")},
+          QStringLiteral("BLOOD BANK"), QStringLiteral("PHARMA"), QStringLiteral("MEDICINE")},
          DomainType::healthcare},
         {{QStringLiteral("ELECTRONIC"), QStringLiteral("3D PRINTING"), QStringLiteral("DRONE"),
           QStringLiteral("TECHNOLOGY")},

@@ -94,7 +94,7 @@ TEST_F(LabelScanTest, AReadingFillsTheTabsAndTheReviewReturnsWhatTheFieldsSay) {
     ASSERT_EQ(screen->phase(), ScanPhase::review);
     EXPECT_EQ(screen->photo().isEmpty(), false);
     const std::pair<F, const char*> shown[] = {
-        {F::Name, "Febrinil 650mg Tablets"}, {F::Brand, "Sunvale Labs"}, {F::GstRate, "12.0"},
+        {F::Name, "Febrinil 650mg Tablets"}, {F::Brand, "Sunvale Labs"}, {F::GstRate, "5.0"},
         {F::PackSize, "15.0"},               {F::PackSizeUnit, "tablet"}, {F::SellingPrice, "32.5"},
         {F::ReorderTrigger, "20"},           {F::ReturnWindow, "90"},     {F::Unit, "strip"},
     };
@@ -130,7 +130,7 @@ TEST_F(LabelScanTest, AReadingFillsTheTabsAndTheReviewReturnsWhatTheFieldsSay) {
     EXPECT_EQ(result.reorderQuantity, std::optional<qint64>(-4));
     EXPECT_EQ(result.sellingPrice, std::nullopt);
     EXPECT_EQ(result.barcode, std::nullopt);
-    EXPECT_EQ(result.gstRate, std::optional<double>(12.0));
+    EXPECT_EQ(result.gstRate, std::optional<double>(5.0));
     // No field shows it, yet it travels.
     EXPECT_EQ(result.genericName, std::optional<QString>(QStringLiteral("Paracetamol")));
     EXPECT_EQ(result.isPrescriptionRequired, std::optional<bool>(true));

@@ -199,8 +199,8 @@ TEST_F(BillingSaveTest, ABusinessCustomerWithoutStatesIsConfirmedFirst) {
 }
 
 TEST_F(BillingSaveTest, TheSplitIsCheckedAgainBeforeTheCustomerIsAskedToPay) {
-    // 100.50 with 12 % GST in: 89.73 taxable; in the shop's state 5.38 + 5.38 (total 100), to
-    // another state 10.77 IGST (total 101).
+    // 100.50 with 12 % GST in, ₹101 to pay either way: in the shop's state 89.74 taxed 5.38 + 5.38,
+    // to another state 89.73 taxed 10.77 IGST.
     product(QStringLiteral("P1"), 100.50, 12, 20);
     const Customer local = customer(QStringLiteral("C1"), QStringLiteral(" karnataka "));
     CreateInvoiceScreen* screen = open();
@@ -209,7 +209,9 @@ TEST_F(BillingSaveTest, TheSplitIsCheckedAgainBeforeTheCustomerIsAskedToPay) {
     QCoreApplication::processEvents();
     add(screen, QStringLiteral("P1"));
     screen->cart().setCustomer(local);
-    EXPECT_EQ(screen->totalPayable()->text(), QStringLiteral("₹100.00"));
+    EXPECT_EQ(screen->totalPayable()->text(), QStringLiteral("₹101.00"));
+    EXPECT_EQ(screen->cart().state().items.front().cgst, 5.38);
+    EXPECT_EQ(screen->cart().state().items.front().igst, 0);
     // The customer has moved to Kerala since being chosen (an edit on another counter).
     customer(QStringLiteral("C1"), QStringLiteral("Kerala"));
     press(Qt::Key_Return, Qt::ControlModifier);

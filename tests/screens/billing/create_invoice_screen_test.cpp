@@ -354,8 +354,8 @@ TEST_F(BillingScreenTest, TheSummaryShowsTheStoredFigures) {
 }
 
 TEST_F(BillingScreenTest, ADiscountedTaxedLineShowsItsSavingAndTax) {
-    // Two sold at 100 against an MRP of 112, 12 % GST in: net 89.2857 a unit, taxable 178.57,
-    // CGST and SGST 10.71 each, saved 21.43 against the MRP.
+    // Two sold at 100 against an MRP of 112, 12 % GST in: net 89.2857 a unit, taxable 178.58 and
+    // CGST and SGST 10.71 each, so the line is the ₹200 it was priced at; saved 21.43 against the MRP.
     product(QStringLiteral("P1"), 100, 12);
     products.at(QStringLiteral("P1")).second.mrp = 112;
     CreateInvoiceScreen* screen = open();
@@ -363,16 +363,16 @@ TEST_F(BillingScreenTest, ADiscountedTaxedLineShowsItsSavingAndTax) {
     add(screen, QStringLiteral("P1"), 2);
     EXPECT_EQ(screen->breakdownValue(QStringLiteral("Subtotal (MRP)")), QStringLiteral("₹224.00"));
     EXPECT_EQ(screen->breakdownValue(QStringLiteral("Gross Discount")), QStringLiteral("−₹21.43"));
-    EXPECT_EQ(screen->breakdownValue(QStringLiteral("Taxable Amount")), QStringLiteral("₹178.57"));
+    EXPECT_EQ(screen->breakdownValue(QStringLiteral("Taxable Amount")), QStringLiteral("₹178.58"));
     EXPECT_EQ(screen->breakdownValue(QStringLiteral("Total GST")), QStringLiteral("₹21.42"));
-    EXPECT_EQ(screen->breakdownValue(QStringLiteral("Round-Off")), QStringLiteral("₹0.01"));
+    EXPECT_EQ(screen->breakdownValue(QStringLiteral("Round-Off")), QString()) << "nothing left to round off";
     EXPECT_EQ(screen->totalPayable()->text(), QStringLiteral("₹200.00"));
     EXPECT_EQ(screen->bottomPanelValue(QStringLiteral("GST")), QStringLiteral("+₹21.42"));
     EXPECT_EQ(screen->bottomPanelValue(QStringLiteral("Discount Saved")), QStringLiteral("−₹21.43"));
     QFrame* card = screen->itemCard(0);
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemQty"))->text(), QStringLiteral("2 strip @ ₹89.29"));
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemSaved"))->text(), QStringLiteral("Saved ₹21.43"));
-    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemTotal"))->text(), QStringLiteral("₹199.99"));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemTotal"))->text(), QStringLiteral("₹200.00"));
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemTags"))->text(), QStringLiteral("Batch: NO-P1"));
 }
 

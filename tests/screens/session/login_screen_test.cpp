@@ -67,6 +67,29 @@ TEST_F(LoginScreenTest, SignsInOnceForTwoQuickEntersAndLandsOnHome) {
     EXPECT_EQ(router->depth(), 1);
 }
 
+// The cloud refused the session (another device signed in with the account): the counter is
+// signed out and its sign-in screen says why, until someone signs in again.
+TEST_F(LoginScreenTest, ACounterWhoseSessionWasTakenOverIsToldWhyOnTheSignInScreen) {
+    LoginScreen* screen = openLogin();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->signOutNotice()->isVisible());
+    const LoginResult signedIn = onWorker([&] { return context().auth().login(demo.userId, demo.password); });
+    ASSERT_TRUE(signedIn.success) << signedIn.message.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<HomeScreen*>(router->currentScreen()) != nullptr; }));
+
+    server.revokeAccessTokens();
+    CloudStandinServer::Override refused;
+    refused.status = 401;
+    refused.body = R"({"message":"Invalid refresh token"})";
+    server.setOverride("POST", QStringLiteral("/api/v1/auth/refresh"), refused);
+    onWorker([&] { context().auth().stampCloudSync(); });
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoginScreen*>(router->currentScreen()) != nullptr; }));
+    auto* shown = qobject_cast<LoginScreen*>(router->currentScreen());
+    ASSERT_TRUE(waitUntil([&] { return shown->signOutNotice()->isVisible(); }));
+    EXPECT_EQ(shown->signOutNotice()->text(),
+              QStringLiteral("Signed out: this account was signed in on another device."));
+}
+
 TEST_F(LoginScreenTest, ValidatesOnlyWhenSigningInAndSendsThePasswordAsTyped) {
     struct Case {
         const char* name;

@@ -43,36 +43,45 @@ struct LanCounter {
     SyncEngine engine{*lan.sync, scheduler, *lan.mesh};
 };
 
-TEST(HubBilling, TwoCountersSellingTheHubsLastUnitsAtOnceMakeOneBill) {
-    const quint16 udpPort = lan_tests::freeUdpPort();
+// The hub, a third terminal, holding `units` of B1 and then started.
+std::unique_ptr<lan_tests::Terminal> startedHub(quint16 udpPort, qint64 units) {
     lan_tests::Terminal::Setup hubSetup =
         LanCounter::setup(QStringLiteral("127.0.0.2"), QStringLiteral("USR-HUB"), udpPort);
     hubSetup.role = QStringLiteral("admin");
-    lan_tests::Terminal hub(hubSetup);
-    {
-        ProductsCompanion p;
-        p.productId = QStringLiteral("P1");
-        p.vendorId = kVendor;
-        p.name = QStringLiteral("Product P1");
-        sql::insert(hub.app.connection(), p);
-        ProductBatchesCompanion b;
-        b.batchId = QStringLiteral("B1");
-        b.vendorId = kVendor;
-        b.productId = QStringLiteral("P1");
-        b.batchNumber = QStringLiteral("NO-B1");
-        b.quantityReceived = qint64(10);
-        b.quantityAvailable = qint64(3);
-        sql::insert(hub.app.connection(), b);
-    }
-    ASSERT_TRUE(hub.mesh->start());
+    auto hub = std::make_unique<lan_tests::Terminal>(hubSetup);
+    ProductsCompanion p;
+    p.productId = QStringLiteral("P1");
+    p.vendorId = kVendor;
+    p.name = QStringLiteral("Product P1");
+    sql::insert(hub->app.connection(), p);
+    ProductBatchesCompanion b;
+    b.batchId = QStringLiteral("B1");
+    b.vendorId = kVendor;
+    b.productId = QStringLiteral("P1");
+    b.batchNumber = QStringLiteral("NO-B1");
+    b.quantityReceived = qint64(10);
+    b.quantityAvailable = units;
+    sql::insert(hub->app.connection(), b);
+    EXPECT_TRUE(hub->mesh->start());
+    return hub;
+}
+
+bool bothFollow(LanCounter& a, LanCounter& b) {
+    return lan_tests::eventually([&] {
+        return a.lan.mesh->hubUserId() == QStringLiteral("USR-HUB") &&
+               b.lan.mesh->hubUserId() == QStringLiteral("USR-HUB");
+    });
+}
+
+TEST(HubBilling, TwoCountersSellingTheHubsLastUnitsAtOnceMakeOneBill) {
+    const quint16 udpPort = lan_tests::freeUdpPort();
+    const std::unique_ptr<lan_tests::Terminal> hubTerminal = startedHub(udpPort, 3);
+    lan_tests::Terminal& hub = *hubTerminal;
     LanCounter a(QStringLiteral("127.0.0.3"), QStringLiteral("USR-A"), QStringLiteral("CTA"), udpPort);
     LanCounter b(QStringLiteral("127.0.0.4"), QStringLiteral("USR-B"), QStringLiteral("CTB"), udpPort);
     ASSERT_TRUE(a.lan.mesh->start());
     ASSERT_TRUE(b.lan.mesh->start());
-    ASSERT_TRUE(lan_tests::eventually([&] {
-        return a.lan.mesh->hubUserId() == QStringLiteral("USR-HUB") &&
-               b.lan.mesh->hubUserId() == QStringLiteral("USR-HUB");
-    }));
+    ASSERT_TRUE(bothFollow(a, b));
     ASSERT_TRUE(a.engine.isRunning());
     ASSERT_FALSE(a.engine.isLeader());
 
@@ -100,9 +109,9 @@ TEST(HubBilling, TwoCountersSellingTheHubsLastUnitsAtOnceMakeOneBill) {
     tb.join();
 
     EXPECT_EQ(stored.load(), 1);
+    // The loser is told what the hub answered, not a guess between a lost race and a dead network.
     EXPECT_EQ(refusals, QStringList{QStringLiteral(
-                            "Cannot verify stock for Product P1: hub is unreachable or another terminal just sold the "
-                            "last unit. Please try again or contact your manager.")});
+                            "Cannot sell Product P1: the hub answered \"Only 0 unit(s) available\".")});
     EXPECT_EQ(hub.app.productDao().getBatchById(kVendor, QStringLiteral("B1"))->quantityAvailable, 0);
     // One counter sold its 3; the other stored nothing and still holds its own 3.
     const qint64 leftA = a.counter.batchRow(QStringLiteral("B1")).quantityAvailable;
@@ -116,6 +125,42 @@ TEST(HubBilling, TwoCountersSellingTheHubsLastUnitsAtOnceMakeOneBill) {
     const auto held = hub.app.financialDao().getLedgerEntry(kVendor, QStringLiteral("B1"), invoiceId);
     ASSERT_TRUE(held);
     EXPECT_EQ(held->appliedDelta, -3);
+}
+
+// A counter that loses the hub's last unit to the other counter keeps its own series whole: the
+// refused bill takes no number, so its bills before and after it are consecutive.
+TEST(HubBilling, ABillTheHubRefusesBetweenTwoStoredOnesLeavesTheCountersSeriesWithoutAGap) {
+    const quint16 udpPort = lan_tests::freeUdpPort();
+    const std::unique_ptr<lan_tests::Terminal> hub = startedHub(udpPort, 2);
+    LanCounter a(QStringLiteral("127.0.0.3"), QStringLiteral("USR-A"), QStringLiteral("CTA"), udpPort);
+    LanCounter b(QStringLiteral("127.0.0.4"), QStringLiteral("USR-B"), QStringLiteral("CTB"), udpPort);
+    ASSERT_TRUE(a.lan.mesh->start());
+    ASSERT_TRUE(b.lan.mesh->start());
+    ASSERT_TRUE(bothFollow(a, b));
+    // Sold off the hub's stock only: a non-stock line between the refusal and the next bill.
+    const auto sell = [](LanCounter& k, std::vector<InvoiceLineItem> lines) {
+        return k.counter.invoices
+            ->createInvoice(k.counter.bill(std::move(lines), InvoiceStatus::completed, 0))
+            .invoiceNo;
+    };
+    const auto unbatched = [](LanCounter& k) {
+        InvoiceLineItem line = k.counter.line(QStringLiteral("B1"), 1);
+        line.batchId.reset();
+        line.batchNumber.reset();
+        return line;
+    };
+    a.counter.customer(QStringLiteral("C1"), 0);
+    b.counter.customer(QStringLiteral("C1"), 0);
+    EXPECT_EQ(sell(a, {a.counter.line(QStringLiteral("B1"), 1)}), QStringLiteral("V1-CTA-PH/2612/0001"));
+    EXPECT_EQ(sell(b, {b.counter.line(QStringLiteral("B1"), 1)}), QStringLiteral("V1-CTB-PH/2612/0001"));
+    try {
+        sell(a, {a.counter.line(QStringLiteral("B1"), 1)});
+        ADD_FAILURE() << "the hub's last unit was sold twice";
+    } catch (const InsufficientStockException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot sell Product P1: the hub answered \"Only 0 unit(s) available\"."));
+    }
+    EXPECT_EQ(sell(a, {unbatched(a)}), QStringLiteral("V1-CTA-PH/2612/0002"));
+    EXPECT_EQ(a.counter.countRows(QStringLiteral("invoices")), 2);
 }
 
 } // namespace

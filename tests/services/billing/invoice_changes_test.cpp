@@ -241,18 +241,18 @@ TEST_F(InvoiceChangesTest, BillNumbersNeverRepeat) {
         other.invoiceNo = QString::fromLatin1(number);
         sql::insert(c.conn(), other);
     }
-    // A failed bill leaves a gap, never a repeat.
+    // A refused bill takes no number: the next bill has the one it would have had.
     EXPECT_THROW(c.invoices->createInvoice(c.bill({c.line(QStringLiteral("B1"), 500)}, InvoiceStatus::completed, 0)),
                  InsufficientStockException);
-    EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0006"));
+    EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0005"));
 
     // A new service over the same preferences goes on, even with the stored bills gone.
     c.conn().execute(QStringLiteral("DELETE FROM invoices WHERE 1"));
     c.invoices = c.makeService();
-    EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0007"));
+    EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0006"));
     // A new month keeps counting.
     c.clock.set(QDateTime(QDate(2027, 1, 2), QTime(9, 0)));
-    EXPECT_EQ(draft(1).invoiceNo, QStringLiteral("V1-ABC-PH/2701/0008"));
+    EXPECT_EQ(draft(1).invoiceNo, QStringLiteral("V1-ABC-PH/2701/0007"));
     // A file brought from elsewhere with higher numbers of this counter is read on the first bill.
     InvoicesCompanion restored;
     restored.invoiceId = QStringLiteral("restored");
@@ -261,6 +261,58 @@ TEST_F(InvoiceChangesTest, BillNumbersNeverRepeat) {
     sql::insert(c.conn(), restored);
     c.invoices = c.makeService();
     EXPECT_EQ(draft(1).invoiceNo, QStringLiteral("V1-ABC-PH/2701/0121"));
+}
+
+// A GST series runs without gaps: whatever refuses a bill after it was asked for, on a counter
+// or on the hub itself, the bills before and after it carry consecutive numbers and the
+// preferences' mark stays at the last stored one.
+TEST(InvoiceNumbersTest, ARefusedBillBetweenTwoStoredOnesLeavesTheSeriesWithoutAGap) {
+    struct Case {
+        const char* name;
+        bool onTheHub;
+        std::function<InvoiceService::NewInvoice(Counter&)> refused;
+    };
+    const std::vector<Case> cases = {
+        {"the last unit gone from this counter's batch", false,
+         [](Counter& c) { return c.bill({c.line(QStringLiteral("B1"), 50)}, InvoiceStatus::completed, 0); }},
+        {"the last unit gone on the hub itself", true,
+         [](Counter& c) { return c.bill({c.line(QStringLiteral("B1"), 50)}, InvoiceStatus::completed, 0); }},
+        {"the hub refusing the units", false,
+         [](Counter& c) {
+             c.hub.refuse.insert(QStringLiteral("B2"));
+             return c.bill({c.line(QStringLiteral("B2"), 1)}, InvoiceStatus::completed, 0);
+         }},
+        {"the customer's credit limit passed", false,
+         [](Counter& c) { return c.bill({c.line(QStringLiteral("B1"), 5)}, InvoiceStatus::completed, 0, QStringLiteral("C2")); }},
+        {"a walk-in bill not paid in full", true,
+         [](Counter& c) {
+             return c.bill({c.line(QStringLiteral("B1"), 1)}, InvoiceStatus::completed, 10,
+                           InvoiceService::kWalkInCustomerId);
+         }},
+    };
+    for (const Case& kase : cases) {
+        SCOPED_TRACE(kase.name);
+        Counter c;
+        c.hub.leader = kase.onTheHub;
+        c.accounting.seedDefaultAccounts();
+        c.product(QStringLiteral("P1"));
+        c.customer(QStringLiteral("C1"), 0);
+        c.customer(QStringLiteral("C2"), 100, 200);
+        c.batch(QStringLiteral("B1"), 10);
+        c.batch(QStringLiteral("B2"), 10);
+        const auto sell = [&c] {
+            return c.invoices
+                ->createInvoice(c.bill({c.line(QStringLiteral("B1"), 1)}, InvoiceStatus::completed, 0))
+                .invoiceNo;
+        };
+        EXPECT_EQ(sell(), QStringLiteral("V1-ABC-PH/2612/0001"));
+        const QString before = c.footprint();
+        EXPECT_ANY_THROW(c.invoices->createInvoice(kase.refused(c)));
+        EXPECT_EQ(c.footprint(), before);
+        c.invoices->flushNumbers();
+        EXPECT_EQ(c.preferences.getInt(InvoiceService::highWaterKey(kVendor, QStringLiteral("ABC"))).value_or(0), 1);
+        EXPECT_EQ(sell(), QStringLiteral("V1-ABC-PH/2612/0002"));
+    }
 }
 
 // Each case on a counter of its own: what the file and the preferences hold before the first

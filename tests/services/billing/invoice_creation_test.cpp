@@ -183,14 +183,15 @@ TEST_F(BillingTest, ADraftWritesOnlyTheInvoiceAndItsLines) {
 }
 
 TEST_F(BillingTest, TotalsAreAddedInPaise) {
-    // 84.27 + 7.58 + 7.58 and 64.83 + 1.62 + 1.62 make 167.50: the bill is 168, as the cart shows it.
+    // 84.27 + 7.59 + 7.58 and 64.83 + 1.62 + 1.62 make the shelf prices' 167.51: the bill is 168, as
+    // the cart shows it.
     c.batch(QStringLiteral("B1"), 5);
     c.batch(QStringLiteral("B2"), 5);
     const Invoice inv = c.invoices->createInvoice(
         c.bill({c.line(QStringLiteral("B1"), 1, 99.44 / 1.18, 18), c.line(QStringLiteral("B2"), 1, 68.07 / 1.05, 5)},
                InvoiceStatus::completed, 168, InvoiceService::kWalkInCustomerId));
     EXPECT_DOUBLE_EQ(inv.totalAmount, 168);
-    EXPECT_DOUBLE_EQ(inv.roundOff, 0.50);
+    EXPECT_DOUBLE_EQ(inv.roundOff, 0.49);
     EXPECT_EQ(inv.paymentStatus, PaymentStatus::paid);
     EXPECT_DOUBLE_EQ(c.app.invoiceDao().getInvoiceById(kVendor, inv.invoiceId)->totalAmount, 168);
 }

@@ -56,8 +56,8 @@ QString textOf(const std::vector<int>& parts) {
 }
 
 TEST(SalesReturnLine, TheSecondUnitOfAnOddLineCreditsOnlyWhatIsLeft) {
-    // 2 × ₹90 with 12 % GST included: 160.71 taxed 9.64 + 9.64, the line charged 179.99.
-    const InvoiceLineItem line = soldLine(2, 90 / 1.12, 12);
+    // 2 × ₹80.355 before 12 % GST: 160.71 taxed 9.64 + 9.64, the line charged 179.99.
+    const InvoiceLineItem line = soldLine(2, 80.355, 12);
     ASSERT_EQ(Money::of(line.amount) + Money::of(line.cgst) + Money::of(line.sgst), Money::fromPaise(17999));
     const SalesReturnLineItem first = SalesReturnService::lineFor(line, 1, kNow, 0);
     const SalesReturnLineItem second = SalesReturnService::lineFor(line, 1, kNow, 1);

@@ -263,9 +263,15 @@ TEST_F(HubStockTest, TheHubTakesWhatItHoldsAndRefusesWhatItDoesNot) {
     };
     for (const Case& c : refusals) {
         SCOPED_TRACE(c.name);
-        const PeerResponse answer = reserve(c.batchId, QStringLiteral("1"), QStringLiteral("INV-2"));
+        QString nonce;
+        const PeerResponse answer =
+            post(QStringLiteral("/reserve"),
+                 body(c.batchId, QStringLiteral("1"), QStringLiteral("INV-2"), QUuid::createUuid().toString()), &nonce);
         EXPECT_EQ(answer.status, c.status);
         EXPECT_EQ(answer.body, c.body);
+        // Signed, so the counter may show the hub's reason; signed as a refusal, never as an approval.
+        EXPECT_TRUE(PeerClient(keyed(kShopKey), {}).verifyAnswer(answer, nonce, hub->clock.now(), 409));
+        EXPECT_FALSE(signedByHub(answer, nonce));
     }
     EXPECT_FALSE(ledger(QStringLiteral("B1"), QStringLiteral("INV-2")));
 }
@@ -693,6 +699,11 @@ TEST_F(HubStockTest, AnApprovalTheShopsKeyDidNotSignApprovesNothing) {
     };
     const QByteArray ok = R"({"ok":true,"error":null})";
     const std::vector<Case> cases{
+        {"an unsigned refusal with words of its own",
+         [](const QByteArray&) {
+             return QByteArray(httpAnswer(R"({"ok":false,"error":"Call 555 0100 for stock"})"))
+                 .replace("200 OK", "409 Conflict");
+         }},
         {"unsigned", [ok](const QByteArray&) { return httpAnswer(ok); }},
         {"signed with another shop's key",
          [ok](const QByteArray& request) {
@@ -723,8 +734,10 @@ TEST_F(HubStockTest, AnApprovalTheShopsKeyDidNotSignApprovesNothing) {
                           .replace("\"port\":9,", "\"port\":" + QByteArray::number(impostor.port()) + ",")));
         ASSERT_TRUE(eventually([&] { return counter->peerIds() == QStringList{kAdmin}; }));
         counter->mesh->reelectLeader();
+        QString reason = QStringLiteral("unset");
         EXPECT_FALSE(counter->mesh->reserveStockOnHub(QStringLiteral("B1"), QStringLiteral("INV-1"), 1, kVendor,
-                                                      QStringLiteral("req-1")));
+                                                      QStringLiteral("req-1"), &reason));
+        EXPECT_EQ(reason, QString()) << "no reason is taken from an answer the shop's key did not sign";
         EXPECT_EQ(impostor.requestsStartingWith("POST /reserve "), 1) << "it was asked, and answered";
     }
 }

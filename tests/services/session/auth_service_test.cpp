@@ -6,6 +6,7 @@
 
 #include "database/daos/vendor_dao.h"
 #include "database/mappers/vendor_mapper.h"
+#include "services/sync/cloud_sync_client.h"
 #include "support/session_fixture.h"
 #include "support/log_capture.h"
 #include "utils/error_handler.h"
@@ -272,9 +273,11 @@ TEST_F(OfflineSignInTest, StoredHashFormsAndAccountStates) {
     const std::vector<Case> cases = {
         {"bcrypt", AuthService::hashPassword(QStringLiteral("secret")), false, AuthService::kOfflineLoginOk, false},
         {"old SHA-256 form, accepted once", sha, false, AuthService::kOfflineLoginOk, true},
-        {"$2y$ is not an accepted prefix",
+        {"$2y$ is not an accepted prefix: no password here to check",
          QStringLiteral("$2y$") + AuthService::hashPassword(QStringLiteral("secret")).mid(4), false,
-         QStringLiteral("Invalid password. Attempt 1 of 5."), false},
+         QStringLiteral("mgr-1@shop.test has not signed in on this counter yet: sign in once while the internet is "
+                        "up."),
+         false},
         {"blocked", AuthService::hashPassword(QStringLiteral("secret")), true, AuthService::kUserNotFoundLocally,
          false},
     };
@@ -293,6 +296,32 @@ TEST_F(OfflineSignInTest, StoredHashFormsAndAccountStates) {
             EXPECT_EQ(after, c.storedHash);
         }
     }
+}
+
+// A user the cloud's restore brought, who never signed in on this counter, has no password it can
+// check: told to sign in online once, with the id as typed, and no attempt counts towards the lock,
+// while a wrong password of a user this counter holds still does.
+TEST_F(OfflineSignInTest, AUserWithoutAPasswordHereIsToldToSignInOnlineOnceAndNothingCounts) {
+    const std::vector<std::pair<const char*, QString>> unverifiable = {
+        {"no hash restored", QString()},
+        {"a form of the cloud's own", QStringLiteral("pbkdf2:sha512:210000$c2FsdA$aGFzaA")},
+        {"a cut bcrypt hash", AuthService::hashPassword(QStringLiteral("cash1234")).left(40)},
+    };
+    for (const auto& [name, hash] : unverifiable) {
+        SCOPED_TRACE(name);
+        storeUser(QStringLiteral("CSHDEMO01"), QStringLiteral("cashier"), hash);
+        for (int attempt = 0; attempt < AuthService::kMaxFailedAttempts + 1; ++attempt) {
+            const LoginResult r = auth->login(QStringLiteral("CSHDEMO01"), QStringLiteral("cash1234"));
+            EXPECT_FALSE(r.success);
+            EXPECT_EQ(r.message, QStringLiteral("CSHDEMO01 has not signed in on this counter yet: sign in once "
+                                                "while the internet is up."));
+        }
+        EXPECT_FALSE(wrapper->read(AuthService::kFailedAttemptsKey).has_value());
+        EXPECT_FALSE(auth->isLoggedIn());
+    }
+    EXPECT_EQ(auth->login(QStringLiteral("CSH-1"), QStringLiteral("wrong")).message,
+              QStringLiteral("Invalid password. Attempt 1 of 5."));
+    EXPECT_EQ(auth->login(QStringLiteral("CSH-1"), QStringLiteral("right")).message, AuthService::kOfflineLoginOk);
 }
 
 TEST_F(OfflineSignInTest, AFirstSignInWithoutAnyDatabaseNeedsTheServer) {
@@ -548,6 +577,48 @@ TEST_F(SessionTest, APingAnswered401SignsOutAndNoPingWithoutNetwork) {
     auth->waitForBackgroundWork();
     EXPECT_FALSE(auth->isLoggedIn());
     EXPECT_EQ(requests("POST", QStringLiteral("refresh")), 0);
+}
+
+// Another device took the account over: any client's call (an upload here) meets a 401 whose
+// refresh is refused, and the counter is signed out once, as a sign-out does, keeping what it had
+// not uploaded and telling the sign-in screen why; an offline sign-in afterwards works.
+TEST_F(SessionTest, ARefusedSessionIsSignedOutOnceWithItsReasonAndKeepsWhatWasPending) {
+    signInAdmin();
+    EXPECT_TRUE(auth->hasCloudSession());
+    EXPECT_EQ(auth->signOutNotice(), QString());
+    const auto unsent = [this] {
+        return database->db()->connection().queryScalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE is_synced = 0")).integer();
+    };
+    const qint64 pending = unsent();
+    ASSERT_GT(pending, 0);
+
+    server.revokeAccessTokens();
+    CloudStandinServer::Override refused;
+    refused.status = 401;
+    refused.body = R"({"message":"Invalid refresh token"})";
+    server.setOverride("POST", QStringLiteral("/api/v1/auth/refresh"), refused);
+    server.clearRequests();
+    const auto uploads = CloudSyncClient::make(auth->cloudSettings(), security, *systemTime, auth->sessionTokens());
+    for (int call = 0; call < 3; ++call)
+        EXPECT_THROW(uploads->send(HttpRequest::get(QStringLiteral("status"))), HttpFailure);
+    auth->waitForBackgroundWork();
+
+    EXPECT_FALSE(auth->isLoggedIn());
+    EXPECT_FALSE(auth->hasCloudSession());
+    EXPECT_EQ(auth->signOutNotice(), QStringLiteral("Signed out: this account was signed in on another device."));
+    EXPECT_EQ(requests("POST", QStringLiteral("logout")), 1) << "signed out once, however many calls were refused";
+    EXPECT_FALSE(wrapper->read(AuthService::kAuthTokenKey));
+    EXPECT_FALSE(wrapper->read(AuthService::kRefreshTokenKey));
+    EXPECT_EQ(unsent(), pending) << "what was not uploaded stays queued for the next sign-in";
+
+    // The user's own sign-out later leaves no such notice; an offline sign-in works and clears it.
+    build(unreachable());
+    const LoginResult offline = auth->login(demo.userId, demo.password);
+    EXPECT_TRUE(offline.success) << offline.message.toStdString();
+    EXPECT_FALSE(auth->hasCloudSession()) << "a session the cloud never granted is not a live one";
+    EXPECT_EQ(auth->signOutNotice(), QString());
+    auth->logout();
+    EXPECT_EQ(auth->signOutNotice(), QString());
 }
 
 TEST_F(SessionTest, PasswordResetWithAOneTimeCode) {
