@@ -102,7 +102,7 @@ using DatabaseClock = std::function<QDateTime()>;
 // created or brought up to the current version.
 class AppDatabase {
 public:
-    static constexpr int schemaVersion = 15;
+    static constexpr int schemaVersion = 16;
 
     // Without a clock, writes are stamped by the server-corrected clock of the application context
     // (SystemTime::currentNow()).

@@ -259,7 +259,7 @@ TEST(DamagedFileDiscard, KeepsTheDamagedBytesAsideAndMakesANewFileOnlyWhenAsked)
     EXPECT_EQ(readFile(kept), damagedBytes);
     EXPECT_FALSE(QFile::exists(db.filePath()));
     Database& fresh = db.connection();
-    EXPECT_EQ(fresh.userVersion(), 15);
+    EXPECT_EQ(fresh.userVersion(), 16);
     EXPECT_EQ(fresh.queryScalar(QStringLiteral("SELECT count(*) FROM invoices")).integer(), 0);
     EXPECT_THROW(db.discardDamagedFile(), AppException) << "an open, sound file is never discarded";
 }

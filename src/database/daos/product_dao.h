@@ -114,7 +114,10 @@ public:
     QStringList getNonGstProductIds(const QString& vendorId);
 
     // ---- Counts ----
+    // The live products, from the kept counts.
     qint64 getProductCount(const QString& vendorId);
+    // The live products with no stock at all, by one range of the live products' stock index.
+    qint64 countStockOuts(const QString& vendorId);
     qint64 getBatchCount(const QString& vendorId);
 
     // ---- Sync reads ----
