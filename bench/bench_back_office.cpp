@@ -38,6 +38,7 @@
 #include "database/daos/challan_dao.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/invoice_dao.h"
+#include "database/daos/kept_totals_dao.h"
 #include "database/daos/misc_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/returns_dao.h"
@@ -335,11 +336,9 @@ void BM_Dashboard(benchmark::State& state, OpenShop& shop) {
     const QDateTime dayStart(now.date(), QTime(0, 0));
     const QDateTime monthFirst(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
     for (auto _ : state) {
-        qint64 counted = qint64(db.userDao().getAllUsersForVendor(v).size()) + db.productDao().getProductCount(v) +
-                         db.productDao().getBatchCount(v) + db.invoiceDao().getInvoiceCount(v) +
-                         db.customerDao().getCustomerCount(v) + db.supplierDao().getSupplierCount(v) +
-                         db.returnsDao().getSalesReturnCount(v) + db.returnsDao().getPurchaseReturnCount(v) +
-                         db.challanDao().getChallanCount(v) + db.invoiceDao().getPaymentCount(v);
+        // The shop's statistics, as getDatabaseStats reads them.
+        qint64 counted = 0;
+        for (const auto& [kind, count] : KeptTotalsDao(db).rowCounts(v)) counted += count;
         int alerts = 0;
         for (const ExpiryAlertRow& row : db.miscDao().getUnacknowledgedAlerts(v)) {
             if (alerts >= 5) break;
@@ -347,8 +346,8 @@ void BM_Dashboard(benchmark::State& state, OpenShop& shop) {
             if (batch && !batch->isDeleted && batch->quantityAvailable > 0) ++alerts;
         }
         double figures = salesRevenueInRange(db, v, dayStart, now) + salesRevenueInRange(db, v, monthFirst, now);
-        counted += db.productDao().countLowStockProducts(v, 11, true) + db.productDao().countLowStockProducts(v, 1, false) +
-                   db.productDao().countExpiredBatchesOnFirstPage(v, now.toMSecsSinceEpoch());
+        const auto [low, out] = db.productDao().countLowAndOutOfStockProducts(v, 11, 1);
+        counted += low + out + db.productDao().countExpiredBatchesOnFirstPage(v, now.toMSecsSinceEpoch());
         figures += s.financial.getTotalCustomerReceivables() + s.financial.getTotalSupplierReceivables() +
                    s.financial.getTotalCustomerPayables() + s.financial.getTotalSupplierPayables();
         figures += s.analytics.getSalesSummary(now.addSecs(-30LL * 24 * 3600), now).totalProfit;

@@ -3,8 +3,10 @@
 #include <QDebug>
 
 #include "database/app_database.h"
+#include "database/daos/figure_indexes.h"
 #include "database/daos/invoice_dao.h"
 #include "database/daos/journal_totals_dao.h"
+#include "database/daos/kept_totals_dao.h"
 #include "database/daos/product_search_index.h"
 
 namespace {
@@ -20,6 +22,10 @@ void create(Database& db, const QString& table) { db.executeScript(schemaOf(tabl
 void createWhenMissing(Database& db, const QString& table) {
     if (!SchemaMigration::tableExists(db, table)) create(db, table);
 }
+
+// Version 16: the totals the back office opens with (row counts, sales days, party balances), kept
+// by triggers and summed once here from the tables of the file being upgraded.
+void addKeptTotals(Database& db) { KeptTotalsDao::ensureStore(db); }
 
 void addColumns(Database& db, const QString& table, const QStringList& columns) {
     const TableSchema& schema = schemaOf(table);
@@ -75,10 +81,13 @@ void SchemaMigration::createIndexes(Database& db) {
             for (const QString& statement : table->createIndexStatements()) db.executeScript(statement);
         // Over expressions of the bill number, which a table's declared indexes cannot name.
         InvoiceDao::ensureNumberIndex(db);
+        figure_indexes::ensure(db);
         ProductSearchIndex::createStore(db);
         // Derived from the journal like the search's store from the products: a file that lacks
         // the running totals (one made before them) gets them summed from its journal here.
         JournalTotalsDao::ensureStore(db);
+        // The same for the counts, sales days and party balances the back office opens with.
+        KeptTotalsDao::ensureStore(db);
     });
 }
 
@@ -120,7 +129,10 @@ void SchemaMigration::upgrade(Database& db, int from) {
         addColumns(db, QStringLiteral("chat_messages"),
                    {QStringLiteral("last_modified_at"), QStringLiteral("is_synced")});
     if (from < 15) addColumns(db, QStringLiteral("products"), {QStringLiteral("hsn_applicable")});
-    if (from < 16) addPayrollStatutoryColumns(db);
+    if (from < 16) {
+        addPayrollStatutoryColumns(db);
+        addKeptTotals(db);
+    }
 }
 
 void SchemaMigration::run(Database& db, const QString& vendorId) {

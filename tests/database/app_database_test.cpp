@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "database/app_database.h"
+#include "database/daos/figure_indexes.h"
 #include "database/daos/invoice_dao.h"
 #include "database/schema_migration.h"
 #include "services/session/database_service.h"
@@ -137,6 +138,13 @@ QStringList declaredIndexes() {
                        index.columns.join(QStringLiteral(", ")) + u')';
     // Over the bill number's prefix and running part, which no declaration can name.
     out << QStringLiteral("invoices: ") + InvoiceDao::kNumberIndex + QStringLiteral(" (<expression>, <expression>)");
+    // The back office's figure indexes, each led by an expression of the rows it serves.
+    out << QStringLiteral("product_batches: ") + figure_indexes::kStockedExpiry +
+               QStringLiteral(" (<expression>, vendor_id, status, expiry_date)")
+        << QStringLiteral("products: ") + figure_indexes::kLiveStock + QStringLiteral(" (<expression>, vendor_id, total_stock)")
+        << QStringLiteral("products: ") + figure_indexes::kLiveName + QStringLiteral(" (<expression>, vendor_id, name)")
+        << QStringLiteral("customers: ") + figure_indexes::kOwingCustomers + QStringLiteral(" (<expression>, vendor_id, name)")
+        << QStringLiteral("suppliers: ") + figure_indexes::kOwingSuppliers + QStringLiteral(" (<expression>, vendor_id, name)");
     out.sort();
     return out;
 }
@@ -154,23 +162,31 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
     QStringList expected;
     for (const TableSchema* s : AppDatabase::allTables()) expected << s->sqlName;
     EXPECT_EQ(expected.size(), 45);
-    // After them the catalogue search's own store, kept by the products table's triggers, and the
-    // journal's running totals, kept by the journal tables' triggers.
+    // After them the catalogue search's own store, kept by the products table's triggers, the
+    // journal's running totals, kept by the journal tables' triggers, and the back office's kept
+    // totals, kept by the triggers of the tables they count and sum.
     expected << QStringLiteral("product_search_log") << QStringLiteral("product_search_copy")
-             << QStringLiteral("journal_running_totals");
+             << QStringLiteral("journal_running_totals") << QStringLiteral("kept_row_counts")
+             << QStringLiteral("kept_sales_days") << QStringLiteral("kept_party_balances");
     EXPECT_EQ(tableNames(c), expected);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'view'")).integer(), 0);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
                                            "WHERE type = 'trigger' AND tbl_name = 'products' ORDER BY name)"))
                   .toText(),
-              QStringLiteral("products_search_before_insert products_search_before_update products_search_delete "
+              QStringLiteral("kept_count_products_add kept_count_products_change kept_count_products_remove "
+                             "products_search_before_insert products_search_before_update products_search_delete "
                              "products_search_insert products_search_update"));
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
                                            "WHERE type = 'trigger' AND tbl_name LIKE 'journal_%' ORDER BY name)"))
                   .toText(),
               QStringLiteral("journal_totals_add_entry journal_totals_add_line journal_totals_change_entry "
                              "journal_totals_change_line journal_totals_remove_entry journal_totals_remove_line"));
-    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 11);
+    // Three for each of the ten counted tables, the bills' sales days and the two parties' balances.
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                                           "'kept\\_%' ESCAPE '\\'"))
+                  .integer(),
+              39);
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 50);
     // Besides the automatic indexes of keys and unique columns, exactly the indexes the tables declare.
     EXPECT_EQ(secondaryIndexes(c), declaredIndexes());
     db.close();
@@ -289,7 +305,7 @@ TEST_F(AppDatabaseTest, TheCountersLookUpsHaveTheirIndexes) {
     EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
 }
 
-TEST_F(AppDatabaseTest, IndexesAreMadeAtEveryOpeningAndTheVersionStays16) {
+TEST_F(AppDatabaseTest, IndexesAreMadeAtEveryOpeningBesideTheUpgrade) {
     {
         // A file of the current version written before the indexes were declared.
         auto old = Database::open(QDir(folder.path()).filePath(AppDatabase::fileNameFor(kVendor)), kTestPassphrase);

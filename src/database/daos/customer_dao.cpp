@@ -1,5 +1,7 @@
 #include "database/daos/customer_dao.h"
 
+#include "database/daos/figure_indexes.h"
+
 namespace {
 
 const QString kLive = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
@@ -67,8 +69,9 @@ std::vector<CustomerRow> CustomerDao::searchCustomers(const QString& vendorId, c
 std::vector<CustomerRow> CustomerDao::getOutstandingCustomers(const QString& vendorId, int offset) {
     return sql::select<CustomerRow>(
         conn(),
-        QStringLiteral("WHERE ") + kLive +
-            QStringLiteral(" AND \"outstanding_balance\" > 0.0 ORDER BY \"name\" ASC LIMIT 50 OFFSET ?"),
+        // The owing parties' name index gives the page in order, reading only its rows.
+        QStringLiteral("WHERE ") + figure_indexes::kOwingParty +
+            QStringLiteral(" = 1 AND \"vendor_id\" = ? ORDER BY \"name\" ASC LIMIT 50 OFFSET ?"),
         {vendorId, offset});
 }
 

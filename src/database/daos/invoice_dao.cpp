@@ -1,7 +1,9 @@
 #include "database/daos/invoice_dao.h"
+
 #include "database/core/cell_read.h"
 #include "database/core/row_id_delete.h"
 #include "database/core/row_view.h"
+#include "database/daos/kept_totals_dao.h"
 
 #include <algorithm>
 
@@ -402,10 +404,10 @@ SqlParams salesInRangeParams(const QString& vendorId, const QDateTime& from, con
 } // namespace
 
 double InvoiceDao::sumInvoiceTotalsInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to) {
-    double total = 0.0;
-    conn().queryEach(QStringLiteral("SELECT \"total_amount\" FROM \"invoices\" WHERE ") + salesInRange(QString()),
-                     salesInRangeParams(vendorId, from, to), [&total](const RowView& r) { total += r.real(0); });
-    return total;
+    // From the kept sales days: a month's revenue reads its days, not its bills.
+    return double(KeptTotalsDao(attachedDatabase())
+                      .salesRevenuePaise(vendorId, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch())) /
+           100.0;
 }
 
 double InvoiceDao::sumLineMarginsInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to) {

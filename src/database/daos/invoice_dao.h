@@ -144,8 +144,8 @@ public:
     // The numbers of the range's live bills that were cancelled, in number order.
     QStringList getCancelledInvoiceNumbersInDateRange(const QString& vendorId, const QDateTime& from,
                                                       const QDateTime& to);
-    // The totals of those invoices summed unrounded, one after another in the order the engine
-    // reads them, as a sum over the rows above makes it, without reading the rest of each bill.
+    // The totals of those invoices, each to the paisa, in rupees: the whole days from the kept sales
+    // days, only the hours of a part day from the bills.
     double sumInvoiceTotalsInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to);
     // Over the lines of those invoices whose product the vendor has (deleted or not): the sum of
     // (rate - the product's cost price) * ordered quantity, made by the engine.

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "database/core/row_view.h"
+#include "database/daos/figure_indexes.h"
+#include "database/daos/kept_totals_dao.h"
 #include "database/daos/product_search_index.h"
 #include "models/stored_enum.h"
 
@@ -298,13 +300,36 @@ std::vector<ProductBatchRow> ProductDao::getExpiredBatches(const QString& vendor
         {vendorId, nowMs, kExpiredPageSize, offset});
 }
 
+namespace {
+
+using figure_indexes::kLiveProduct;
+using figure_indexes::kStockedBatch;
+
+// The first page of expired batches counted through index ranges only: those marked expired, then
+// those of any other status past their date (a status other than active and cancelled read by the
+// ranges around the known ones), each over the stocked batches alone.
+const QString& expiredCountSql() {
+    static const QString sql = [] {
+        const QString stocked = QStringLiteral("SELECT 1 FROM \"product_batches\" WHERE ") + kStockedBatch +
+                                QStringLiteral(" = 1 AND \"vendor_id\" = ?1 AND ");
+        const QString pastDate = QStringLiteral(" AND \"expiry_date\" < ?2");
+        QStringList arms;
+        arms << stocked + QStringLiteral("\"status\" = 'expired'")
+             << stocked + QStringLiteral("\"status\" IN ('active', 'cancelled')") + pastDate
+             << stocked + QStringLiteral("\"status\" < 'active'") + pastDate
+             << stocked + QStringLiteral("\"status\" > 'active' AND \"status\" < 'cancelled'") + pastDate
+             << stocked + QStringLiteral("\"status\" > 'cancelled' AND \"status\" < 'expired'") + pastDate
+             << stocked + QStringLiteral("\"status\" > 'expired'") + pastDate;
+        return QStringLiteral("SELECT COUNT(*) FROM (") + arms.join(QStringLiteral(" UNION ALL ")) +
+               QStringLiteral(" LIMIT ?3)");
+    }();
+    return sql;
+}
+
+} // namespace
+
 qint64 ProductDao::countExpiredBatchesOnFirstPage(const QString& vendorId, qint64 nowMs) {
-    const auto rows = conn().query(
-        QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM \"product_batches\" WHERE \"vendor_id\" = ? AND "
-                       "\"is_deleted\" = 0 AND (\"status\" = 'expired' OR \"expiry_date\" < ?) AND "
-                       "\"quantity_available\" > 0 LIMIT ?)"),
-        {vendorId, nowMs, kExpiredPageSize});
-    return rows.empty() ? 0 : rows.front().at(0).integer();
+    return conn().queryScalar(expiredCountSql(), {vendorId, nowMs, kExpiredPageSize}).integer();
 }
 
 std::vector<ProductBatchRow> ProductDao::getSupplierBatchesWithStock(const QString& vendorId,
@@ -373,9 +398,11 @@ std::vector<ProductRow> ProductDao::getAllActiveNonDeleted(const QString& vendor
 }
 
 std::vector<ProductRow> ProductDao::getAllProducts(const QString& vendorId, int limit, int offset) {
-    return sql::select<ProductRow>(
-        conn(), QStringLiteral("WHERE ") + kLiveProducts + QStringLiteral(" ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
-        {vendorId, limit, offset});
+    // The live products' name index gives a page in order, reading only its rows.
+    return sql::select<ProductRow>(conn(),
+                                   QStringLiteral("WHERE ") + figure_indexes::kLiveProduct +
+                                       QStringLiteral(" = 1 AND \"vendor_id\" = ? ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
+                                   {vendorId, limit, offset});
 }
 
 std::vector<ProductRow> ProductDao::searchProducts(const QString& vendorId, const QString& query, int limit,
@@ -446,9 +473,11 @@ qint64 ProductDao::countLowStockProducts(const QString& vendorId, qint64 thresho
 std::pair<qint64, qint64> ProductDao::countLowAndOutOfStockProducts(const QString& vendorId, qint64 lowBelow,
                                                                    qint64 outBelow) {
     std::pair<qint64, qint64> counts{0, 0};
+    // One range of the live products' stock index: only the products below either line are read.
     conn().queryEach(QStringLiteral("SELECT total(\"total_stock\" < ?2 AND \"total_stock\" > 0), "
-                                    "total(\"total_stock\" < ?3) FROM \"products\" WHERE \"vendor_id\" = ?1 AND "
-                                    "\"is_active\" = 1 AND \"is_deleted\" = 0"),
+                                    "total(\"total_stock\" < ?3) FROM \"products\" WHERE ") +
+                         kLiveProduct +
+                         QStringLiteral(" = 1 AND \"vendor_id\" = ?1 AND \"total_stock\" < max(?2, ?3)"),
                      {vendorId, lowBelow, outBelow}, [&counts](const RowView& r) {
                          counts = {qint64(r.real(0)), qint64(r.real(1))};
                      });
@@ -505,7 +534,15 @@ std::vector<ProductRow> ProductDao::getProductsWithRateOutside(const QString& ve
 // ---- Counts ------------------------------------------------------------------------------------
 
 qint64 ProductDao::getProductCount(const QString& vendorId) {
-    return countWhere<ProductRow>(kLiveProducts, {vendorId});
+    return KeptTotalsDao(attachedDatabase()).rowCount(vendorId, QStringLiteral("products"));
+}
+
+qint64 ProductDao::countStockOuts(const QString& vendorId) {
+    return conn()
+        .queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"products\" WHERE ") + kLiveProduct +
+                         QStringLiteral(" = 1 AND \"vendor_id\" = ? AND \"total_stock\" = 0"),
+                     {vendorId})
+        .integer();
 }
 
 qint64 ProductDao::getBatchCount(const QString& vendorId) {

@@ -118,7 +118,10 @@ public:
     std::vector<ProductRow> getProductsWithRateOutside(const QString& vendorId, const std::vector<double>& rates);
 
     // ---- Counts ----
+    // The live products, from the kept counts.
     qint64 getProductCount(const QString& vendorId);
+    // The live products with no stock at all, by one range of the live products' stock index.
+    qint64 countStockOuts(const QString& vendorId);
     qint64 getBatchCount(const QString& vendorId);
 
     // ---- Sync reads ----

@@ -1,5 +1,7 @@
 #include "database/daos/supplier_dao.h"
 
+#include "database/daos/figure_indexes.h"
+
 namespace {
 
 const QString kLive = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
@@ -63,8 +65,9 @@ std::vector<SupplierRow> SupplierDao::searchSuppliers(const QString& vendorId, c
 std::vector<SupplierRow> SupplierDao::getOutstandingSuppliers(const QString& vendorId, int offset) {
     return sql::select<SupplierRow>(
         conn(),
-        QStringLiteral("WHERE ") + kLive +
-            QStringLiteral(" AND \"outstanding_balance\" > 0.0 ORDER BY \"name\" ASC LIMIT 50 OFFSET ?"),
+        // The owing parties' name index gives the page in order, reading only its rows.
+        QStringLiteral("WHERE ") + figure_indexes::kOwingParty +
+            QStringLiteral(" = 1 AND \"vendor_id\" = ? ORDER BY \"name\" ASC LIMIT 50 OFFSET ?"),
         {vendorId, offset});
 }
 

@@ -5,7 +5,8 @@
 QUARNO_DEFINE_TABLE(ProductsTable, ProductRow, ProductsCompanion, "Products", "products", QUARNO_COLUMNS_PRODUCTS,
                     TableTraits{.businessKey = {ProductRow::Columns::productId},
                                 .vendorScoped = true,
-                                .indexes = {{ProductRow::Columns::barcode}}})
+                                // The GST return reads the few products sold outside GST.
+                                .indexes = {{ProductRow::Columns::barcode}, {ProductRow::Columns::hsnApplicable}}})
 QUARNO_DEFINE_TABLE(ProductBatchesTable, ProductBatchRow, ProductBatchesCompanion, "ProductBatches", "product_batches",
                     QUARNO_COLUMNS_PRODUCT_BATCHES,
                     TableTraits{.businessKey = {ProductBatchRow::Columns::batchId},

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "database/app_database.h"
+#include "database/daos/kept_totals_dao.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/financial_dao.h"
 #include "database/daos/supplier_dao.h"
@@ -83,6 +84,9 @@ BalanceHealResult FinancialMaintenanceService::healBalances() {
             db->supplierDao().upsertSupplier(SupplierMapper::toCompanion(s));
             ++result.suppliersCorrected;
         }
+        // The kept sums of the balances follow the corrections by their triggers; summed again
+        // here only where they had drifted from the parties.
+        KeptTotalsDao(*db).rebuild();
     });
     return result;
 }

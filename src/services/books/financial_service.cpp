@@ -7,6 +7,7 @@
 #include "database/app_database.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/financial_dao.h"
+#include "database/daos/kept_totals_dao.h"
 #include "database/daos/supplier_dao.h"
 #include "database/mappers/financial_transaction_mapper.h"
 #include "database/mappers/party_mapper.h"
@@ -98,17 +99,9 @@ FinancialTransaction FinancialService::recordTransaction(const Record& r) {
 
 double FinancialService::partyTotal(bool customers, bool positive) {
     const auto db = m_session.database();
-    const QString vendorId = m_session.vendorId();
-    double sum = 0.0;
-    const auto take = [&](double balance) {
-        if (positive ? balance > 0 : balance < 0) sum += balance;
-    };
-    if (customers)
-        for (const CustomerRow& c : db->customerDao().getAllCustomers(vendorId, 100000)) take(c.outstandingBalance);
-    else
-        for (const SupplierRow& s : db->supplierDao().getAllSuppliers(vendorId, 100000)) take(s.outstandingBalance);
-    if (positive) return sum;
-    return sum == 0 ? 0.0 : -sum;
+    // The kept sums of every live party's balance above zero and below it, whatever the party count.
+    const auto [owed, owing] = KeptTotalsDao(*db).partyBalancesPaise(m_session.vendorId(), customers);
+    return positive ? double(owed) / 100.0 : double(-owing) / 100.0;
 }
 
 double FinancialService::getTotalCustomerReceivables() { return partyTotal(true, true); }

@@ -9,6 +9,7 @@
 #include "database/daos/financial_dao.h"
 #include "database/daos/invoice_dao.h"
 #include "database/daos/journal_totals_dao.h"
+#include "database/daos/kept_totals_dao.h"
 #include "database/daos/misc_dao.h"
 #include "database/daos/payroll_dao.h"
 #include "database/daos/returns_dao.h"
@@ -153,6 +154,7 @@ int JournalRebuildService::reconcileJournal() {
     // The journal's triggers keep its running totals; summing them again here mends a file whose
     // totals were written without them.
     JournalTotalsDao(*db).rebuild();
+    KeptTotalsDao(*db).rebuild();
     return saved;
 }
 

@@ -221,10 +221,7 @@ qint64 ProductService::getProductCount() {
 
 qint64 ProductService::getStockOutCount() {
     const auto db = m_session.database();
-    qint64 count = 0;
-    for (const ProductRow& row : db->productDao().getLowStockProducts(m_session.vendorId(), 1))
-        count += row.totalStock == 0;
-    return count;
+    return db->productDao().countStockOuts(m_session.vendorId());
 }
 
 std::optional<Product> ProductService::getProduct(const QString& productId) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "database/app_database.h"
+#include "database/daos/kept_totals_dao.h"
 #include "database/daos/product_dao.h"
 
 StockMaintenanceService::StockMaintenanceService(BooksSession session,
@@ -66,6 +67,9 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
             products.updateProductTotalStock(vendorId, productId);
             ++result.productTotalsCorrected;
         }
+        // The back office's kept totals are summed again when they no longer agree with their
+        // tables (a file written without their triggers), in the same transaction.
+        KeptTotalsDao(*db).rebuild();
     });
     return result;
 }

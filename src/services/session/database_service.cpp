@@ -5,6 +5,7 @@
 #include "database/daos/challan_dao.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/invoice_dao.h"
+#include "database/daos/kept_totals_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/returns_dao.h"
 #include "database/daos/supplier_dao.h"
@@ -72,17 +73,8 @@ std::vector<std::pair<QString, qint64>> DatabaseService::getDatabaseStats(const 
         vendorId = m_currentVendorId ? *m_currentVendorId : signedInVendorId;
     }
     if (vendorId.isEmpty() || !db) return {};
-    // Every count from the one file taken above, even when the vendor is switched meanwhile.
-    std::vector<std::pair<QString, qint64>> stats;
-    stats.emplace_back(QStringLiteral("users"), qint64(db->userDao().getAllUsersForVendor(vendorId).size()));
-    stats.emplace_back(QStringLiteral("products"), db->productDao().getProductCount(vendorId));
-    stats.emplace_back(QStringLiteral("batches"), db->productDao().getBatchCount(vendorId));
-    stats.emplace_back(QStringLiteral("invoices"), db->invoiceDao().getInvoiceCount(vendorId));
-    stats.emplace_back(QStringLiteral("customers"), db->customerDao().getCustomerCount(vendorId));
-    stats.emplace_back(QStringLiteral("suppliers"), db->supplierDao().getSupplierCount(vendorId));
-    stats.emplace_back(QStringLiteral("salesReturns"), db->returnsDao().getSalesReturnCount(vendorId));
-    stats.emplace_back(QStringLiteral("purchaseReturns"), db->returnsDao().getPurchaseReturnCount(vendorId));
-    stats.emplace_back(QStringLiteral("challans"), db->challanDao().getChallanCount(vendorId));
-    stats.emplace_back(QStringLiteral("payments"), db->invoiceDao().getPaymentCount(vendorId));
+    // Every count from the one file taken above, even when the vendor is switched meanwhile: its
+    // kept counts, so a third-year shop's ten counts cost what a new shop's do.
+    std::vector<std::pair<QString, qint64>> stats = KeptTotalsDao(*db).rowCounts(vendorId);
     return stats;
 }

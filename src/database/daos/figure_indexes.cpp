@@ -1,0 +1,25 @@
+#include "database/daos/figure_indexes.h"
+
+#include "database/core/database.h"
+
+namespace figure_indexes {
+
+namespace {
+
+QString index(const QString& name, const char* table, const QString& expression, const char* columns) {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS \"") + name + QStringLiteral("\" ON \"") +
+           QString::fromLatin1(table) + QStringLiteral("\" (") + expression + QStringLiteral(", ") +
+           QString::fromLatin1(columns) + QStringLiteral(");\n");
+}
+
+} // namespace
+
+void ensure(Database& db) {
+    db.executeScript(index(kStockedExpiry, "product_batches", kStockedBatch, "\"vendor_id\", \"status\", \"expiry_date\"") +
+                     index(kLiveStock, "products", kLiveProduct, "\"vendor_id\", \"total_stock\"") +
+                     index(kLiveName, "products", kLiveProduct, "\"vendor_id\", \"name\"") +
+                     index(kOwingCustomers, "customers", kOwingParty, "\"vendor_id\", \"name\"") +
+                     index(kOwingSuppliers, "suppliers", kOwingParty, "\"vendor_id\", \"name\""));
+}
+
+} // namespace figure_indexes

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+
+// The indexes the back office's opening figures and first pages are read by: the expired batches,
+// low and out of stock, the products list's first page, the dues' first pages. Each leads with an
+// expression of the rows it serves, which no other look-up names, so the planner never takes one of
+// them for a barcode's, a product's batches or a customer's phone; a table's declared indexes cannot
+// name expressions, so they are made here, when missing, at every opening. A statement reads one by
+// naming its leading expression as `<expression> = 1`.
+namespace figure_indexes {
+
+// Batches in stock and not deleted: (expression, vendor_id, status, expiry_date).
+inline const QString kStockedBatch = QStringLiteral("(\"quantity_available\" > 0 AND \"is_deleted\" = 0)");
+inline const QString kStockedExpiry = QStringLiteral("idx_product_batches_stocked_expiry");
+// Live products: (expression, vendor_id, total_stock) and (expression, vendor_id, name).
+inline const QString kLiveProduct = QStringLiteral("(\"is_active\" = 1 AND \"is_deleted\" = 0)");
+inline const QString kLiveStock = QStringLiteral("idx_products_live_stock");
+inline const QString kLiveName = QStringLiteral("idx_products_live_name");
+// Live parties owed money: (expression, vendor_id, name), of customers and of suppliers alike.
+inline const QString kOwingParty = QStringLiteral("(\"is_deleted\" = 0 AND \"outstanding_balance\" > 0.0)");
+inline const QString kOwingCustomers = QStringLiteral("idx_customers_owing_name");
+inline const QString kOwingSuppliers = QStringLiteral("idx_suppliers_owing_name");
+
+void ensure(Database& db);
+
+} // namespace figure_indexes

@@ -1,0 +1,380 @@
+#include "database/daos/kept_totals_dao.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <map>
+
+#include "database/core/row_view.h"
+#include "models/enums.h"
+#include "models/stored_enum.h"
+
+namespace {
+
+// ---- the kept row counts ----
+
+// A counted table: the statistics' name for it, the table, and which of its rows count (`%1` the
+// row's prefix: "new.", "old." or none), with the columns that decide it.
+struct Counted {
+    const char* kind;
+    const char* table;
+    const char* live; // nullptr: every row of the vendor
+    QStringList decidedBy;
+};
+
+const std::vector<Counted>& counted() {
+    static const std::vector<Counted> list = {
+        {"users", "users", "%1\"is_deleted\" = 0", {QStringLiteral("is_deleted")}},
+        {"products", "products", "%1\"is_active\" = 1 AND %1\"is_deleted\" = 0",
+         {QStringLiteral("is_active"), QStringLiteral("is_deleted")}},
+        {"batches", "product_batches", nullptr, {}},
+        {"invoices", "invoices", nullptr, {}},
+        {"customers", "customers", nullptr, {}},
+        {"suppliers", "suppliers", nullptr, {}},
+        {"salesReturns", "sales_returns", "%1\"is_deleted\" = 0", {QStringLiteral("is_deleted")}},
+        {"purchaseReturns", "purchase_returns", "%1\"is_deleted\" = 0", {QStringLiteral("is_deleted")}},
+        {"challans", "procurement_challans", nullptr, {}},
+        {"payments", "payments", nullptr, {}},
+    };
+    return list;
+}
+
+QString liveOf(const Counted& c, const QString& prefix) {
+    return c.live ? u'(' + QString::fromLatin1(c.live).arg(prefix) + u')' : QStringLiteral("1");
+}
+
+// Moves the count of row `r` ("new." or "old.") by `sign` when it counts.
+QString countStep(const Counted& c, const QString& r, int sign) {
+    const QString kind = QString::fromLatin1(c.kind);
+    const QString live = liveOf(c, r);
+    return QStringLiteral("INSERT OR IGNORE INTO \"kept_row_counts\" (\"vendor_id\", \"kind\", \"row_count\") SELECT ") +
+           r + QStringLiteral("\"vendor_id\", '") + kind + QStringLiteral("', 0 WHERE ") + live +
+           QStringLiteral(";\nUPDATE \"kept_row_counts\" SET \"row_count\" = \"row_count\" + (") +
+           QString::number(sign) + QStringLiteral(") WHERE \"vendor_id\" = ") + r + QStringLiteral("\"vendor_id\" AND \"kind\" = '") +
+           kind + QStringLiteral("' AND ") + live + QStringLiteral(";\n");
+}
+
+// ---- the kept sales days ----
+
+QString saleOf(const QString& r) {
+    return QStringLiteral("(%1\"is_deleted\" = 0 AND %1\"status\" NOT IN (%2, %3))")
+        .arg(r)
+        .arg(storedEnumIndex(InvoiceStatus::draft))
+        .arg(storedEnumIndex(InvoiceStatus::cancelled));
+}
+// The bill's local day as YYYYMMDD, as the engine reads the zone (the one the application reads in).
+QString dayOf(const QString& r) {
+    return QStringLiteral("CAST(strftime('%Y%m%d', ") + r +
+           QStringLiteral("\"invoice_date\" / 1000, 'unixepoch', 'localtime') AS INTEGER)");
+}
+QString paiseOf(const QString& amount) { return QStringLiteral("CAST(round(") + amount + QStringLiteral(" * 100) AS INTEGER)"); }
+
+QString salesStep(const QString& r, int sign) {
+    const QString s = QString::number(sign);
+    return QStringLiteral("INSERT OR IGNORE INTO \"kept_sales_days\" (\"vendor_id\", \"day\", \"bills\", "
+                          "\"revenue_paise\") SELECT ") +
+           r + QStringLiteral("\"vendor_id\", ") + dayOf(r) + QStringLiteral(", 0, 0 WHERE ") + saleOf(r) +
+           QStringLiteral(";\nUPDATE \"kept_sales_days\" SET \"bills\" = \"bills\" + (") + s +
+           QStringLiteral("), \"revenue_paise\" = \"revenue_paise\" + (") + s + QStringLiteral(") * ") +
+           paiseOf(r + QStringLiteral("\"total_amount\"")) + QStringLiteral(" WHERE \"vendor_id\" = ") + r +
+           QStringLiteral("\"vendor_id\" AND \"day\" = ") + dayOf(r) + QStringLiteral(" AND ") + saleOf(r) +
+           QStringLiteral(";\n");
+}
+
+// ---- the kept party balances ----
+
+QString owedOf(const QString& r) {
+    return QStringLiteral("CASE WHEN ") + r + QStringLiteral("\"outstanding_balance\" > 0 THEN ") +
+           paiseOf(r + QStringLiteral("\"outstanding_balance\"")) + QStringLiteral(" ELSE 0 END");
+}
+QString owingOf(const QString& r) {
+    return QStringLiteral("CASE WHEN ") + r + QStringLiteral("\"outstanding_balance\" < 0 THEN ") +
+           paiseOf(r + QStringLiteral("\"outstanding_balance\"")) + QStringLiteral(" ELSE 0 END");
+}
+QString partyLive(const QString& r) { return u'(' + r + QStringLiteral("\"is_deleted\" = 0)"); }
+
+QString balanceStep(const QString& side, const QString& r, int sign) {
+    const QString s = QString::number(sign);
+    return QStringLiteral("INSERT OR IGNORE INTO \"kept_party_balances\" (\"vendor_id\", \"side\", \"owed_paise\", "
+                          "\"owing_paise\") SELECT ") +
+           r + QStringLiteral("\"vendor_id\", '") + side + QStringLiteral("', 0, 0 WHERE ") + partyLive(r) +
+           QStringLiteral(";\nUPDATE \"kept_party_balances\" SET \"owed_paise\" = \"owed_paise\" + (") + s +
+           QStringLiteral(") * (") + owedOf(r) + QStringLiteral("), \"owing_paise\" = \"owing_paise\" + (") + s +
+           QStringLiteral(") * (") + owingOf(r) + QStringLiteral(") WHERE \"vendor_id\" = ") + r +
+           QStringLiteral("\"vendor_id\" AND \"side\" = '") + side + QStringLiteral("' AND ") + partyLive(r) +
+           QStringLiteral(";\n");
+}
+
+// ---- the stores and their triggers ----
+
+const QStringList kTables = {QStringLiteral("kept_row_counts"), QStringLiteral("kept_sales_days"),
+                             QStringLiteral("kept_party_balances")};
+
+// Tables with row ids, as the connection's change hook names only their rows: a write it did not
+// name would make the observers of the written table (the catalogue search) read it all again.
+const QString kCreateTables = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS \"kept_row_counts\" (\"vendor_id\" TEXT NOT NULL, \"kind\" TEXT NOT NULL, "
+    "\"row_count\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"vendor_id\", \"kind\"));\n"
+    "CREATE TABLE IF NOT EXISTS \"kept_sales_days\" (\"vendor_id\" TEXT NOT NULL, \"day\" INTEGER NOT NULL, "
+    "\"bills\" INTEGER NOT NULL DEFAULT 0, \"revenue_paise\" INTEGER NOT NULL DEFAULT 0, "
+    "PRIMARY KEY (\"vendor_id\", \"day\"));\n"
+    "CREATE TABLE IF NOT EXISTS \"kept_party_balances\" (\"vendor_id\" TEXT NOT NULL, \"side\" TEXT NOT NULL, "
+    "\"owed_paise\" INTEGER NOT NULL DEFAULT 0, \"owing_paise\" INTEGER NOT NULL DEFAULT 0, "
+    "PRIMARY KEY (\"vendor_id\", \"side\"));\n");
+
+struct Trigger {
+    QString name;
+    QString body;
+};
+
+// "WHEN old.a IS NOT new.a OR …" over the columns that move a total.
+QString changedWhen(const QStringList& columns) {
+    QStringList parts;
+    for (const QString& c : columns) parts << QStringLiteral("old.\"%1\" IS NOT new.\"%1\"").arg(c);
+    return parts.join(QStringLiteral(" OR "));
+}
+QString updateOf(const QStringList& columns) {
+    QStringList quoted;
+    for (const QString& c : columns) quoted << u'"' + c + u'"';
+    return quoted.join(QStringLiteral(", "));
+}
+
+// The three triggers of one kept total over `table`: a row added, removed, or changed in `watched`.
+void addTriggers(std::vector<Trigger>& out, const QString& prefix, const QString& table, const QString& whenNew,
+                 const QString& whenOld, const QStringList& watched, const std::function<QString(const QString&, int)>& step) {
+    const QString on = QStringLiteral(" ON \"") + table + QStringLiteral("\" ");
+    out.push_back({prefix + QStringLiteral("_add"), QStringLiteral("AFTER INSERT") + on + QStringLiteral("WHEN ") +
+                                                        whenNew + QStringLiteral(" BEGIN\n") +
+                                                        step(QStringLiteral("new."), 1) + QStringLiteral("END")});
+    out.push_back({prefix + QStringLiteral("_remove"), QStringLiteral("AFTER DELETE") + on + QStringLiteral("WHEN ") +
+                                                           whenOld + QStringLiteral(" BEGIN\n") +
+                                                           step(QStringLiteral("old."), -1) + QStringLiteral("END")});
+    out.push_back({prefix + QStringLiteral("_change"),
+                   QStringLiteral("AFTER UPDATE OF ") + updateOf(watched) + on + QStringLiteral("WHEN ") +
+                       changedWhen(watched) + QStringLiteral(" BEGIN\n") + step(QStringLiteral("old."), -1) +
+                       step(QStringLiteral("new."), 1) + QStringLiteral("END")});
+}
+
+const std::vector<Trigger>& triggers() {
+    static const std::vector<Trigger> list = [] {
+        std::vector<Trigger> out;
+        for (const Counted& c : counted()) {
+            const QString table = QString::fromLatin1(c.table);
+            addTriggers(out, QStringLiteral("kept_count_") + table, table, liveOf(c, QStringLiteral("new.")),
+                        liveOf(c, QStringLiteral("old.")), QStringList{QStringLiteral("vendor_id")} + c.decidedBy,
+                        [&c](const QString& r, int sign) { return countStep(c, r, sign); });
+        }
+        addTriggers(out, QStringLiteral("kept_sales"), QStringLiteral("invoices"), saleOf(QStringLiteral("new.")),
+                    saleOf(QStringLiteral("old.")),
+                    {QStringLiteral("vendor_id"), QStringLiteral("invoice_date"), QStringLiteral("status"),
+                     QStringLiteral("is_deleted"), QStringLiteral("total_amount")},
+                    salesStep);
+        for (const char* table : {"customers", "suppliers"}) {
+            const QString side = QString::fromLatin1(table);
+            addTriggers(out, QStringLiteral("kept_balance_") + side, side, partyLive(QStringLiteral("new.")),
+                        partyLive(QStringLiteral("old.")),
+                        {QStringLiteral("vendor_id"), QStringLiteral("is_deleted"), QStringLiteral("outstanding_balance")},
+                        [side](const QString& r, int sign) { return balanceStep(side, r, sign); });
+        }
+        return out;
+    }();
+    return list;
+}
+
+// ---- the full statements each kept total stands for ----
+
+QString fullCounts() {
+    QStringList parts;
+    for (const Counted& c : counted())
+        parts << QStringLiteral("SELECT \"vendor_id\", '") + QString::fromLatin1(c.kind) +
+                     QStringLiteral("', COUNT(*) FROM \"") + QString::fromLatin1(c.table) + QStringLiteral("\" WHERE ") +
+                     liveOf(c, QString()) + QStringLiteral(" GROUP BY \"vendor_id\"");
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+QString fullSales() {
+    return QStringLiteral("SELECT \"vendor_id\", ") + dayOf(QString()) + QStringLiteral(", COUNT(*), SUM(") +
+           paiseOf(QStringLiteral("\"total_amount\"")) + QStringLiteral(") FROM \"invoices\" WHERE ") + saleOf(QString()) +
+           QStringLiteral(" GROUP BY 1, 2");
+}
+QString fullBalances() {
+    QStringList parts;
+    for (const char* table : {"customers", "suppliers"})
+        parts << QStringLiteral("SELECT \"vendor_id\", '") + QString::fromLatin1(table) + QStringLiteral("', SUM(") +
+                     owedOf(QString()) + QStringLiteral("), SUM(") + owingOf(QString()) + QStringLiteral(") FROM \"") +
+                     QString::fromLatin1(table) + QStringLiteral("\" WHERE ") + partyLive(QString()) +
+                     QStringLiteral(" GROUP BY \"vendor_id\"");
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+// Each store beside its full statement; a stored row that holds nothing stands for no row.
+struct Store {
+    const char* table;
+    const char* columns;
+    const char* holdsSomething; // over the columns' names a, b, c, d
+    QString (*full)();
+};
+const std::vector<Store>& stores() {
+    static const std::vector<Store> list = {
+        {"kept_row_counts", "\"vendor_id\", \"kind\", \"row_count\"", "c <> 0", fullCounts},
+        {"kept_sales_days", "\"vendor_id\", \"day\", \"bills\", \"revenue_paise\"", "c <> 0 OR d <> 0", fullSales},
+        {"kept_party_balances", "\"vendor_id\", \"side\", \"owed_paise\", \"owing_paise\"", "c <> 0 OR d <> 0",
+         fullBalances},
+    };
+    return list;
+}
+// The rows of `select` under the names a, b, c (and d) that `holdsSomething` reads, those holding something.
+QString named(const Store& s, const QString& select) {
+    const bool four = QString::fromLatin1(s.columns).count(u',') == 3;
+    return QStringLiteral("SELECT * FROM (WITH t(a, b, c") + (four ? QStringLiteral(", d") : QString()) +
+           QStringLiteral(") AS (") + select + QStringLiteral(") SELECT * FROM t WHERE ") +
+           QString::fromLatin1(s.holdsSomething) + u')';
+}
+
+qint64 dayKeyOf(const QDate& d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
+
+} // namespace
+
+const QStringList& KeptTotalsDao::triggerNames() {
+    static const QStringList names = [] {
+        QStringList out;
+        for (const Trigger& t : triggers()) out << t.name;
+        return out;
+    }();
+    return names;
+}
+
+const QStringList& KeptTotalsDao::tableNames() { return kTables; }
+
+void KeptTotalsDao::ensureStore(Database& db) {
+    const QString ours = QStringLiteral("('") + (triggerNames() + kTables).join(QStringLiteral("', '")) + QStringLiteral("')");
+    const qint64 present =
+        db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'trigger') AND name IN ") +
+                       ours)
+            .integer();
+    // A kept total's trigger that this build does not know was left by another shape of the totals.
+    QStringList stale;
+    db.queryEach(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'kept\\_%' "
+                                "ESCAPE '\\' AND name NOT IN ") +
+                     ours,
+                 {}, [&](const RowView& r) { stale << QString::fromUtf8(r.utf8(0)); });
+    if (present == qint64(triggerNames().size() + kTables.size()) && stale.isEmpty()) return;
+    db.transaction([&] {
+        for (const QString& name : stale) db.executeScript(QStringLiteral("DROP TRIGGER \"") + name + QStringLiteral("\";"));
+        db.executeScript(kCreateTables);
+        for (const Trigger& t : triggers())
+            db.executeScript(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"") + t.name + QStringLiteral("\" ") + t.body +
+                             u';');
+        fill(db);
+    });
+}
+
+void KeptTotalsDao::fill(Database& db) {
+    db.transaction([&] {
+        for (const Store& s : stores()) {
+            const QString table = QString::fromLatin1(s.table);
+            db.executeScript(QStringLiteral("DELETE FROM \"") + table + QStringLiteral("\";\nINSERT INTO \"") + table +
+                             QStringLiteral("\" (") + QString::fromLatin1(s.columns) + QStringLiteral(") ") + s.full() +
+                             u';');
+        }
+    });
+}
+
+QStringList KeptTotalsDao::disagreements() {
+    QStringList out;
+    for (const Store& s : stores()) {
+        const QString stored = named(s, QStringLiteral("SELECT ") + QString::fromLatin1(s.columns) +
+                                            QStringLiteral(" FROM \"") + QString::fromLatin1(s.table) + u'"');
+        const QString full = named(s, s.full());
+        const auto collect = [&](const QString& what, const QString& a, const QString& b) {
+            for (const ResultRow& row : conn().query(a + QStringLiteral(" EXCEPT ") + b)) {
+                QStringList cells;
+                for (int i = 0; i < row.size(); ++i) cells << row.at(i).toText();
+                out << QString::fromLatin1(s.table) + u' ' + what + QStringLiteral(": ") + cells.join(u' ');
+            }
+        };
+        collect(QStringLiteral("kept"), stored, full);
+        collect(QStringLiteral("counted"), full, stored);
+    }
+    return out;
+}
+
+void KeptTotalsDao::rebuild() {
+    conn().transaction([&] {
+        if (!disagreements().isEmpty()) fill(conn());
+    });
+}
+
+std::vector<std::pair<QString, qint64>> KeptTotalsDao::rowCounts(const QString& vendorId) {
+    std::map<QString, qint64> kept;
+    conn().queryEach(QStringLiteral("SELECT \"kind\", \"row_count\" FROM \"kept_row_counts\" WHERE \"vendor_id\" = ?"),
+                     {vendorId}, [&](const RowView& r) { kept[QString::fromUtf8(r.utf8(0))] = r.integer(1); });
+    std::vector<std::pair<QString, qint64>> out;
+    for (const Counted& c : counted()) {
+        const auto it = kept.find(QString::fromLatin1(c.kind));
+        out.emplace_back(QString::fromLatin1(c.kind), it == kept.end() ? 0 : it->second);
+    }
+    return out;
+}
+
+qint64 KeptTotalsDao::rowCount(const QString& vendorId, const QString& kind) {
+    const SqlValue kept = conn().queryScalar(
+        QStringLiteral("SELECT \"row_count\" FROM \"kept_row_counts\" WHERE \"vendor_id\" = ? AND \"kind\" = ?"),
+        {vendorId, kind});
+    return kept.type() == SqlValue::Type::Integer ? kept.integer() : 0;
+}
+
+std::vector<std::pair<QString, qint64>> KeptTotalsDao::countedRows(const QString& vendorId) {
+    std::vector<std::pair<QString, qint64>> out;
+    for (const Counted& c : counted())
+        out.emplace_back(QString::fromLatin1(c.kind),
+                         conn().queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"") + QString::fromLatin1(c.table) +
+                                                QStringLiteral("\" WHERE \"vendor_id\" = ? AND ") + liveOf(c, QString()),
+                                            {vendorId})
+                             .integer());
+    return out;
+}
+
+qint64 KeptTotalsDao::billedRevenuePaise(const QString& vendorId, qint64 fromMs, qint64 toMs) {
+    if (fromMs > toMs) return 0;
+    // The bill-date index picks the range.
+    return conn()
+        .queryScalar(QStringLiteral("SELECT COALESCE(SUM(") + paiseOf(QStringLiteral("\"total_amount\"")) +
+                         QStringLiteral("), 0) FROM \"invoices\" WHERE \"vendor_id\" = ? AND \"invoice_date\" BETWEEN ? "
+                                        "AND ? AND ") +
+                         saleOf(QString()),
+                     {vendorId, fromMs, toMs})
+        .integer();
+}
+
+qint64 KeptTotalsDao::salesRevenuePaise(const QString& vendorId, qint64 fromMs, qint64 toMs) {
+    if (fromMs > toMs) return 0;
+    const auto keptDays = [&](const QDate& first, const QDate& last) -> qint64 {
+        if (first > last) return 0;
+        return conn()
+            .queryScalar(QStringLiteral("SELECT COALESCE(SUM(\"revenue_paise\"), 0) FROM \"kept_sales_days\" WHERE "
+                                        "\"vendor_id\" = ? AND \"day\" BETWEEN ? AND ?"),
+                         {vendorId, dayKeyOf(first), dayKeyOf(last)})
+            .integer();
+    };
+    // [a, b] within day d: its bills, or the kept day less the hours outside, whichever is shorter.
+    const auto partOfDay = [&](const QDate& d, qint64 a, qint64 b) -> qint64 {
+        const qint64 start = d.startOfDay().toMSecsSinceEpoch();
+        const qint64 end = d.addDays(1).startOfDay().toMSecsSinceEpoch() - 1;
+        if ((b - a + 1) * 2 <= end - start + 1) return billedRevenuePaise(vendorId, a, b);
+        return keptDays(d, d) - billedRevenuePaise(vendorId, start, a - 1) - billedRevenuePaise(vendorId, b + 1, end);
+    };
+    const QDate first = QDateTime::fromMSecsSinceEpoch(fromMs).date();
+    const QDate last = QDateTime::fromMSecsSinceEpoch(toMs).date();
+    if (first == last) return partOfDay(first, fromMs, toMs);
+    return partOfDay(first, fromMs, first.addDays(1).startOfDay().toMSecsSinceEpoch() - 1) +
+           keptDays(first.addDays(1), last.addDays(-1)) +
+           partOfDay(last, last.startOfDay().toMSecsSinceEpoch(), toMs);
+}
+
+std::pair<qint64, qint64> KeptTotalsDao::partyBalancesPaise(const QString& vendorId, bool customers) {
+    std::pair<qint64, qint64> out{0, 0};
+    conn().queryEach(QStringLiteral("SELECT \"owed_paise\", \"owing_paise\" FROM \"kept_party_balances\" WHERE "
+                                    "\"vendor_id\" = ? AND \"side\" = ?"),
+                     {vendorId, customers ? QStringLiteral("customers") : QStringLiteral("suppliers")},
+                     [&](const RowView& r) { out = {r.integer(0), r.integer(1)}; });
+    return out;
+}

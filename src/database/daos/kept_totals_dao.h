@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+#include "database/daos/dao_base.h"
+
+// Totals the back office opens with, kept so that a figure costs what it shows rather than what the
+// shop has kept:
+//   - kept_row_counts: per vendor, the rows of each big table (as the shop's statistics count them);
+//   - kept_sales_days: per vendor and local day of the bill, the sales' count and revenue in paise
+//     (a sale: not deleted, neither draft nor cancelled);
+//   - kept_party_balances: per vendor, of the live customers and of the live suppliers, the sum of
+//     the balances above zero and of those below it, in paise.
+// Like the journal's running totals they are derived stores: local to the terminal, never synced,
+// exported or compared between terminals, kept by the tables' own triggers in the very statement
+// that writes a row (whichever writer it is: the services, the merge, a restore, the pruning), made
+// with their triggers when missing and summed again by the repairs when they drift.
+class KeptTotalsDao : public DaoBase {
+public:
+    using DaoBase::DaoBase;
+
+    // The kept counts, in the order the shop's statistics list them: users, products, batches,
+    // invoices, customers, suppliers, salesReturns, purchaseReturns, challans, payments.
+    std::vector<std::pair<QString, qint64>> rowCounts(const QString& vendorId);
+    // One of them, by its name in that list (0 for a name it does not keep).
+    qint64 rowCount(const QString& vendorId, const QString& kind);
+    // The same counts read from the tables themselves (what the kept ones stand for).
+    std::vector<std::pair<QString, qint64>> countedRows(const QString& vendorId);
+
+    // The sales' revenue within [fromMs, toMs] (both ends included), in paise: whole days from the
+    // kept days, each part day from the bills of that part or as its day less the rest of the day,
+    // whichever reads fewer hours.
+    qint64 salesRevenuePaise(const QString& vendorId, qint64 fromMs, qint64 toMs);
+    // The same read from the bills of the range alone.
+    qint64 billedRevenuePaise(const QString& vendorId, qint64 fromMs, qint64 toMs);
+
+    // The sums of the positive and of the negative balances of the vendor's live customers (or
+    // suppliers), in paise; the second is zero or below.
+    std::pair<qint64, qint64> partyBalancesPaise(const QString& vendorId, bool customers);
+
+    // What differs between the kept totals and their full statements, every vendor of the file, one
+    // line each; empty when they agree.
+    QStringList disagreements();
+    // Sums the kept totals again from their tables when they do not agree with them (one
+    // transaction, a savepoint inside the caller's); one that agrees is left unwritten.
+    void rebuild();
+
+    // The tables and the triggers that keep them, made when missing; a file that lacked any of them
+    // is summed afresh, as writes may have passed without them. Run at every opening.
+    static void ensureStore(Database& db);
+    // Sums every kept total from its table; the stores must exist.
+    static void fill(Database& db);
+    static const QStringList& triggerNames();
+    static const QStringList& tableNames();
+};
