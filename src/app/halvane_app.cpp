@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QLabel>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyleFactory>
@@ -45,6 +48,8 @@ HalvaneApp::HalvaneApp(QWidget* parent) : QMainWindow(parent) {
 }
 
 HalvaneApp::~HalvaneApp() {
+    // Waits for a status being told; none reaches the window after.
+    if (m_fileCheck) m_fileCheck->setStatusListener({});
     // The screens go with the window; the router must not outlive its view's pages unnoticed.
     delete takeCentralWidget();
     m_router.reset();
@@ -74,4 +79,85 @@ void HalvaneApp::run(AppContext& context) {
     connect(escape, &QShortcut::activated, m_router.get(), [router = m_router.get()] { router->maybePop(); });
 
     m_router->go(QStringLiteral("/"));
+    placeFileStatus(); // the new screens go under the status and the banner
 }
+
+void HalvaneApp::watchShopFile(ShopFileCheck& check) {
+    if (m_fileCheck) return;
+    m_fileCheck = &check;
+    m_fileStatus = new QLabel(this);
+    m_fileStatus->setObjectName(QStringLiteral("shopFileStatus"));
+    m_fileStatus->setAlignment(Qt::AlignCenter);
+    m_fileStatus->setStyleSheet(AppTheme::css(u"background: @surface; color: @ink; font-size: 18px; padding: 24px;"));
+    m_fileStatus->hide();
+    m_damagedBanner = new QLabel(
+        QStringLiteral("The shop's database file is damaged, so nothing more is written into it. Bills and changes "
+                       "are refused until the shop is restored."),
+        this);
+    m_damagedBanner->setObjectName(QStringLiteral("damagedFileBanner"));
+    m_damagedBanner->setWordWrap(true);
+    m_damagedBanner->setAlignment(Qt::AlignCenter);
+    m_damagedBanner->setStyleSheet(AppTheme::css(u"background: @alert; color: @surface; font-weight: bold; padding: 8px;"));
+    m_damagedBanner->hide();
+    // A quick opening shows nothing: the text comes only once it has taken a second.
+    m_slowOpening = new QTimer(this);
+    m_slowOpening->setSingleShot(true);
+    m_slowOpening->setInterval(1000);
+    connect(m_slowOpening, &QTimer::timeout, this, [this] {
+        if (m_fileStatusText.isEmpty()) return;
+        m_fileStatus->setText(m_fileStatusText);
+        m_fileStatus->show();
+        placeFileStatus();
+    });
+    check.setStatusListener([this](const ShopFileCheck::Status& status) {
+        QMetaObject::invokeMethod(this, [this, status] { showFileStatus(status); }, Qt::QueuedConnection);
+    });
+}
+
+void HalvaneApp::showFileStatus(const ShopFileCheck::Status& status) {
+    using Stage = ShopFileCheck::Status::Stage;
+    switch (status.stage) {
+    case Stage::opening:
+        m_fileStatusText = QStringLiteral("Opening the shop's file…");
+        break;
+    case Stage::checking:
+        m_fileStatusText = QStringLiteral("Checking the shop's file… %1 %").arg(status.percent);
+        break;
+    case Stage::idle:
+        m_fileStatusText.clear();
+        break;
+    case Stage::damaged:
+        m_fileStatusText.clear();
+        m_damagedBanner->show();
+        break;
+    }
+    if (m_fileStatusText.isEmpty()) {
+        m_slowOpening->stop();
+        m_fileStatus->hide();
+    } else if (m_fileStatus->isVisible()) {
+        m_fileStatus->setText(m_fileStatusText);
+    } else if (!m_slowOpening->isActive()) {
+        m_slowOpening->start();
+    }
+    placeFileStatus();
+}
+
+void HalvaneApp::placeFileStatus() {
+    if (m_fileStatus && m_fileStatus->isVisible()) {
+        m_fileStatus->setGeometry(rect());
+        m_fileStatus->raise();
+    }
+    if (m_damagedBanner && m_damagedBanner->isVisible()) {
+        m_damagedBanner->setGeometry(0, 0, width(), m_damagedBanner->heightForWidth(width()));
+        m_damagedBanner->raise();
+    }
+}
+
+void HalvaneApp::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    placeFileStatus();
+}
+
+QString HalvaneApp::shopFileText() const { return m_fileStatus && m_fileStatus->isVisible() ? m_fileStatus->text() : QString(); }
+
+bool HalvaneApp::showsDamagedBanner() const { return m_damagedBanner && !m_damagedBanner->isHidden(); }

@@ -3,7 +3,11 @@
 #include <QMainWindow>
 #include <memory>
 
+#include "services/session/shop_file_check.h"
+
 class AppContext;
+class QLabel;
+class QTimer;
 class AppRouter;
 class CertMismatchOverlay;
 
@@ -25,11 +29,30 @@ public:
     // first screen), Escape closing the top screen, and the certificate banner above every screen.
     void run(AppContext& context);
 
+    // From now on the window tells what the opening of the shop's file is doing once it takes
+    // longer than a second ("Opening the shop's file…", the check's percent), and shows a banner
+    // over every screen once the file is found damaged. The check must outlive the window.
+    void watchShopFile(ShopFileCheck& check);
+    // The text shown over the window now, empty when none.
+    QString shopFileText() const;
+    bool showsDamagedBanner() const;
+
     // None before run().
     AppRouter* router() const { return m_router.get(); }
     CertMismatchOverlay* overlay() const { return m_overlay; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void showFileStatus(const ShopFileCheck::Status& status);
+    void placeFileStatus();
+
+    ShopFileCheck* m_fileCheck = nullptr;
+    QLabel* m_fileStatus = nullptr;
+    QLabel* m_damagedBanner = nullptr;
+    QTimer* m_slowOpening = nullptr;
+    QString m_fileStatusText;
     std::unique_ptr<AppRouter> m_router;
     CertMismatchOverlay* m_overlay = nullptr;
 };

@@ -25,6 +25,7 @@
 #include "providers/app_lifecycle.h"
 #include "providers/auth_notifier.h"
 #include "providers/session_services.h"
+#include "services/session/shop_file_check.h"
 #include "screens/session/login_screen.h"
 #include "services/sync/sync_service.h"
 #include "providers/connectivity_notifier.h"
@@ -218,6 +219,9 @@ int main(int argc, char** argv) {
         return kAlreadyRunningExitCode;
     }
 
+    // A lock left behind: the last run ended without closing the shop's file.
+    roots.previousRunEndedUncleanly = instanceLock.wasLeftBehind();
+
     // The installed fonts are read while the window and the session are prepared.
     fonts.applicationMade();
 
@@ -232,6 +236,8 @@ int main(int argc, char** argv) {
     ImagePicker::install(std::make_shared<QtImagePicker>());
     // The session's timers live on this thread.
     context->auth();
+    // Made before the session's restore opens the shop's file, so that it hears the opening.
+    ShopFileCheck* fileCheck = &context->session().shopFileCheck();
     if (parser.isSet(demoDataOption)) DemoShopSeeder::seedAtEachSignIn(*context);
 
     // Steps 4 to 9 block on the keyring, the database and the cloud, so they run off the GUI thread;
@@ -253,6 +259,7 @@ int main(int argc, char** argv) {
     // Steps 2 and 3: the window is prepared at once and shown as soon as the event loop runs, while
     // the session is restored.
     HalvaneApp window;
+    window.watchShopFile(*fileCheck);
     QTimer::singleShot(0, &window, [&window] { window.showAndFocus(); });
     SelfCheckReport* selfCheckReport = selfCheck ? new SelfCheckReport(window) : nullptr;
 
@@ -283,9 +290,10 @@ int main(int argc, char** argv) {
         }
 
         // What the first screen does not need waits until it is drawn.
-        NextFrameWatch::after(&window, context.get(), [ctx = context.get()] {
+        NextFrameWatch::after(&window, context.get(), [ctx = context.get(), fileCheck] {
             ctx->connectivity().followPlatform();
             DeviceParts::preload();
+            fileCheck->firstScreenShown();
         });
         if (selfCheckReport) selfCheckReport->start();
     });

@@ -5,10 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageAuthenticationCode>
-#include <QSaveFile>
-#include <fcntl.h>
-#include <unistd.h>
+#include <QThread>
+#include <algorithm>
+#include <thread>
 
 #include "database/daos/vendor_dao.h"
 #include "database/daos/user_dao.h"
@@ -29,66 +28,12 @@
 #include "database/daos/vendor_taxonomy_dao.h"
 #include "database/daos/unreconciled_transaction_dao.h"
 #include "database/daos/product_search_index.h"
+#include "database/core/read_watch.h"
 #include "database/schema_migration.h"
+#include "database/shop_file_marks.h"
 #include "utils/system_time.h"
 
 namespace {
-
-const char* const kKeyCheckField = "key-check=";
-
-// Proves, without holding the passphrase, that a later opening is given the same one: a file that
-// then fails its probe is damaged, not locked with another key.
-QByteArray keyCheckOf(const QString& passphrase, const QString& vendorId) {
-    return QMessageAuthenticationCode::hash(QByteArrayLiteral("quarno database key check\n") + vendorId.toUtf8(),
-                                            passphrase.toUtf8(), QCryptographicHash::Sha256)
-        .toHex();
-}
-
-// What the marker beside the file says: that this terminal finished making the vendor's database,
-// and the key check of its passphrase.
-struct CreationMarker {
-    bool exists = false;
-    QByteArray keyCheck;
-
-    static CreationMarker read(const QString& path) {
-        CreationMarker marker;
-        QFile file(path);
-        if (!file.exists()) return marker;
-        marker.exists = true;
-        if (!file.open(QIODevice::ReadOnly)) return marker;
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (line.startsWith(kKeyCheckField)) marker.keyCheck = line.mid(qsizetype(qstrlen(kKeyCheckField)));
-        return marker;
-    }
-
-    bool provesKey(const QString& passphrase, const QString& vendorId) const {
-        return !keyCheck.isEmpty() && keyCheck == keyCheckOf(passphrase, vendorId);
-    }
-};
-
-void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Written once the file has been made and opened whole; synced with its folder so that it is
-// there whenever the file it vouches for is.
-void writeMarker(const QString& path, const QString& passphrase, const QString& vendorId, const QDateTime& now) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug().noquote() << "AppDatabase: could not write " + path + ": " + file.errorString();
-        return;
-    }
-    file.write("created=" + now.toUTC().toString(Qt::ISODate).toUtf8() + '\n');
-    file.write(kKeyCheckField + keyCheckOf(passphrase, vendorId) + '\n');
-    if (!file.commit()) {
-        qDebug().noquote() << "AppDatabase: could not write " + path + ": " + file.errorString();
-        return;
-    }
-    syncFolder(QFileInfo(path).absolutePath());
-}
 
 // The cipher's pages are 1024 bytes: a file of another length was cut, whatever key it is given.
 bool holdsWholePages(const QString& path) {
@@ -107,6 +52,11 @@ bool isDamage(const DatabaseException& e) {
     return e.code() == DatabaseException::kCorrupt || e.code() == DatabaseException::kNotADatabase;
 }
 
+QString damagedInUseText(const QString& vendorId) {
+    return QStringLiteral("The shop's database file is damaged, so nothing more is written into it (vendor ") +
+           vendorId + QStringLiteral(").");
+}
+
 DamagedDatabaseException damaged(const QString& vendorId) {
     return DamagedDatabaseException(DatabaseException::kCorrupt,
                                     QStringLiteral("The shop's database file is damaged, so it was not opened and "
@@ -114,10 +64,28 @@ DamagedDatabaseException damaged(const QString& vendorId) {
                                         vendorId + QStringLiteral(")."));
 }
 
-// The key statement, the probe and, unless told otherwise, the check of every page. Refuses a
-// damaged file with its own message and a key that does not fit with the decryption message.
-void unlockAndCheck(Database& db, const QString& passphrase, const QString& vendorId, const CreationMarker& marker,
-                    bool checkPages) {
+// Reads every page; false when the engine finds anything wrong. `tick` is told of the pages read so
+// far and stops the check by returning false (then the
+// engine's I/O error goes on as a DatabaseException).
+bool pagesAreSound(Database& db, const std::function<bool(qint64 pagesRead)>& tick) {
+    const ReadWatch watch([&tick](qint64 bytes) { return !tick || tick(bytes / ShopFileFacts::kPageBytes); });
+    try {
+        const auto rows = db.query(QStringLiteral("PRAGMA quick_check;"));
+        if (rows.size() == 1 && rows.front().at(0).toText() == QStringLiteral("ok")) return true;
+        // The check's first findings are enough to tell what happened; a damaged file has hundreds.
+        QStringList findings;
+        for (const ResultRow& row : rows) findings += row.at(0).toText().split(u'\n');
+        qDebug().noquote() << "AppDatabase: " + db.path() + " failed its check: " + findings.mid(0, 4).join(u"; ");
+    } catch (const DatabaseException& e) {
+        if (!isDamage(e)) throw;
+        qDebug().noquote() << "AppDatabase: " + db.path() + " failed its check: " + e.message();
+    }
+    return false;
+}
+
+// The key statement and the probe. Refuses a damaged file with its own message and a key that does
+// not fit with the decryption message.
+void unlock(Database& db, const QString& passphrase, const QString& vendorId, const CreationMarker& marker) {
     db.applyKey(passphrase);
     try {
         db.probe();
@@ -133,35 +101,41 @@ void unlockAndCheck(Database& db, const QString& passphrase, const QString& vend
                                 QStringLiteral("Database decryption failed for vendor ") + vendorId +
                                     QStringLiteral(". The master key is likely invalid or corrupted."));
     }
-    if (!checkPages) return;
-    try {
-        const auto rows = db.query(QStringLiteral("PRAGMA quick_check;"));
-        if (rows.size() == 1 && rows.front().at(0).toText() == QStringLiteral("ok")) return;
-        // The check's first findings are enough to tell what happened; a damaged file has hundreds.
-        QStringList findings;
-        for (const ResultRow& row : rows) findings += row.at(0).toText().split(u'\n');
-        qDebug().noquote() << "AppDatabase: " + db.path() + " failed its check: " + findings.mid(0, 4).join(u"; ");
-    } catch (const DatabaseException& e) {
-        if (!isDamage(e)) throw;
-        qDebug().noquote() << "AppDatabase: " + db.path() + " failed its check: " + e.message();
-    }
-    throw damaged(vendorId);
 }
 
-// How many ReportReads this thread holds.
+// The engine's own count of the file's pages agrees with its size: a file cut or grown on a page
+// boundary by something else does not. Another connection's commits in the log may count pages the
+// file does not hold yet: then there is nothing to compare.
+bool pageCountAgrees(Database& db) {
+    const qint64 pages = db.queryScalar(QStringLiteral("PRAGMA page_count;")).integer();
+    if (hasContent(db.path() + QStringLiteral("-wal"))) return true;
+    return pages * ShopFileFacts::kPageBytes == QFileInfo(db.path()).size();
+}
+
+// How many ReportReads this thread holds, and the reader it was given for the length of the
+// outermost one (the handle's serial and the slot), so that its reads keep to one connection.
 thread_local int t_reportReads = 0;
+thread_local quint64 t_readerOwner = 0;
+thread_local int t_readerSlot = -1;
+
+std::atomic<quint64> s_nextSerial = 1;
 
 } // namespace
 
 ReportReads::ReportReads() { ++t_reportReads; }
 
-ReportReads::~ReportReads() { --t_reportReads; }
+ReportReads::~ReportReads() {
+    if (--t_reportReads == 0) {
+        t_readerOwner = 0;
+        t_readerSlot = -1;
+    }
+}
 
 bool ReportReads::held() { return t_reportReads > 0; }
 
 AppDatabase::AppDatabase(QString vendorId, QString folder, PassphraseProvider passphrase, DatabaseClock clock)
     : m_vendorId(std::move(vendorId)), m_folder(std::move(folder)), m_passphrase(std::move(passphrase)),
-      m_clock(std::move(clock)) {}
+      m_clock(std::move(clock)), m_serial(s_nextSerial++) {}
 
 QDateTime AppDatabase::now() const { return m_clock ? m_clock() : SystemTime::currentNow(); }
 
@@ -215,6 +189,25 @@ QString AppDatabase::filePath() const { return QDir(m_folder).filePath(fileNameF
 
 QString AppDatabase::markerPath() const { return filePath() + QStringLiteral(".created"); }
 
+QString AppDatabase::cleanCloseMarkPath() const { return filePath() + QStringLiteral(".closed"); }
+
+bool AppDatabase::pagesCheckedAtOpening() const { return m_pagesCheckedAtOpening.load(); }
+
+void AppDatabase::setEvents(std::shared_ptr<const ShopFileEvents> events) {
+    std::lock_guard lock(m_eventsMutex);
+    m_events = std::move(events);
+}
+
+std::shared_ptr<const ShopFileEvents> AppDatabase::events() const {
+    std::lock_guard lock(m_eventsMutex);
+    return m_events;
+}
+
+void AppDatabase::setPreviousRunEndedUncleanly(bool unclean) {
+    std::lock_guard lock(m_openMutex);
+    m_previousRunUnclean = unclean;
+}
+
 bool AppDatabase::isOpened() const {
     std::lock_guard lock(m_openMutex);
     return m_connection != nullptr;
@@ -231,25 +224,41 @@ ProductSearchIndex& AppDatabase::productSearchIndex() {
     return *m_searchIndex;
 }
 
-bool AppDatabase::isReaderOpen() const {
+int AppDatabase::readerPoolSize() {
+    static const int size = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    return size;
+}
+
+bool AppDatabase::isReaderOpen() const { return openReaders() > 0; }
+
+int AppDatabase::openReaders() const {
     std::lock_guard lock(m_readerMutex);
-    return m_reader != nullptr;
+    return int(std::count_if(m_readers.begin(), m_readers.end(), [](const ReaderSlot& s) { return s.reader != nullptr; }));
 }
 
 void AppDatabase::closeReader() {
-    Database* open = nullptr;
-    {
+    for (ReaderSlot& slot : m_readers) {
+        Database* open = nullptr;
+        {
+            std::lock_guard lock(m_readerMutex);
+            open = slot.reader.get();
+        }
+        if (!open) continue;
+        // Waits for a report's statement or read transaction; m_readerMutex is not held meanwhile,
+        // as that report's next statement takes it on its way to this same connection.
+        open->close();
         std::lock_guard lock(m_readerMutex);
-        open = m_reader.get();
+        if (slot.reader.get() != open) continue; // another close got here first
+        std::lock_guard openLock(m_openMutex);
+        m_closedConnections.push_back(std::move(slot.reader));
     }
-    if (!open) return;
-    // Waits for a report's statement or read transaction; m_readerMutex is not held meanwhile, as
-    // that report's next statement takes it on its way to this same connection.
-    open->close();
-    std::lock_guard lock(m_readerMutex);
-    if (m_reader.get() != open) return; // another close got here first
-    std::lock_guard openLock(m_openMutex);
-    m_closedConnections.push_back(std::move(m_reader));
+}
+
+void AppDatabase::stopChecks() {
+    std::unique_lock lock(m_checkMutex);
+    m_stopChecks = true;
+    m_checkEnded.wait(lock, [this] { return m_checksRunning == 0; });
+    m_stopChecks = false;
 }
 
 void AppDatabase::close() {
@@ -260,6 +269,8 @@ void AppDatabase::close() {
         std::lock_guard lock(m_openMutex);
         m_writeAheadLog = false;
     }
+    // A background check's connection would keep the log from being folded in.
+    stopChecks();
     closeReader();
     Database* open = nullptr;
     {
@@ -274,7 +285,7 @@ void AppDatabase::close() {
     }
     // A packed copy of the search index being written is let finish, so the next opening reads it
     // instead of every product. Indexes are freed only with the handle: `index` stays valid.
-    if (index && !open->inTransaction()) index->settle();
+    if (index && !open->inTransaction() && !m_damaged) index->settle();
     // Waits for another thread's statement or transaction; m_openMutex is not held meanwhile, as
     // that thread's next statement takes it on its way to this same connection. `open` stays
     // valid: connections are freed only with the handle.
@@ -289,6 +300,16 @@ void AppDatabase::close() {
     }
     m_closedConnections.push_back(std::move(m_connection));
     m_writeAheadLog = false;
+    writeCleanCloseMark();
+}
+
+// Under m_openMutex, the writer just closed. Only when it was the file's last connection (the log
+// folded in and gone) and the file was never found damaged.
+void AppDatabase::writeCleanCloseMark() {
+    const QString path = filePath();
+    if (m_damaged || m_keyCheck.isEmpty() || QFile::exists(path + QStringLiteral("-wal"))) return;
+    if (const std::optional<ShopFileFacts> facts = ShopFileFacts::of(path))
+        CleanCloseMark::write(cleanCloseMarkPath(), *facts, m_keyCheck);
 }
 
 Database& AppDatabase::connection() {
@@ -303,9 +324,30 @@ Database* AppDatabase::reportReader() {
         std::lock_guard lock(m_openMutex);
         if (m_connection && m_connection->inTransactionOnThisThread()) return nullptr;
     }
-    std::lock_guard lock(m_readerMutex);
-    if (m_reader) return m_reader.get();
-    // The writer opens first, so the reader only ever meets a checked file of the current schema.
+    // A thread keeps the reader it was given for the length of its ReportReads, so that a read
+    // transaction's statements all reach it; the threads that read side by side are spread over
+    // the pool.
+    if (t_readerOwner != m_serial || t_readerSlot < 0) {
+        t_readerOwner = m_serial;
+        t_readerSlot = int(m_nextReader++ % unsigned(readerPoolSize()));
+    }
+    return openReaderIn(t_readerSlot);
+}
+
+Database* AppDatabase::openReaderIn(int slotIndex) {
+    ReaderSlot& slot = m_readers[std::size_t(slotIndex)];
+    {
+        std::lock_guard lock(m_readerMutex);
+        if (slot.reader) return slot.reader.get();
+    }
+    // Opened under the slot's own lock: the key's derivation is slow, and the other slots' readers
+    // open meanwhile.
+    std::lock_guard slotLock(slot.mutex);
+    {
+        std::lock_guard lock(m_readerMutex);
+        if (slot.reader) return slot.reader.get();
+    }
+    // The writer opens first, so a reader only ever meets a checked file of the current schema.
     writerConnection();
     {
         std::lock_guard openLock(m_openMutex);
@@ -316,28 +358,156 @@ Database* AppDatabase::reportReader() {
     reader->probe();
     // Besides the read-only opening: not even the temporary store is written.
     reader->executeScript(QStringLiteral("PRAGMA query_only = 1;"));
-    m_reader = std::move(reader);
-    return m_reader.get();
+    reader->setDamageHook([this] { onDamageReported(); });
+    {
+        std::lock_guard lock(m_readerMutex);
+        // A close that ran meanwhile turned the log off: this reader would outlive the writer.
+        std::lock_guard openLock(m_openMutex);
+        if (m_writeAheadLog) {
+            slot.reader = std::move(reader);
+            return slot.reader.get();
+        }
+    }
+    return nullptr; // the reader closes here, with no lock held
+}
+
+void AppDatabase::onDamageReported() {
+    if (m_damaged || m_damageReported.exchange(true)) return;
+    if (const auto e = events(); e && e->damageReported) e->damageReported();
+}
+
+void AppDatabase::markDamaged() {
+    if (m_damaged.exchange(true)) return;
+    Database* writer = nullptr;
+    {
+        std::lock_guard lock(m_openMutex);
+        writer = m_connection.get();
+    }
+    // Connections are freed only with the handle: `writer` stays valid.
+    if (writer) writer->refuseWrites(damagedInUseText(m_vendorId));
+    qDebug().noquote() << "AppDatabase: " + filePath() + " was found damaged; nothing more is written into it";
+    if (const auto e = events(); e && e->damaged) e->damaged();
+}
+
+AppDatabase::PageCheck AppDatabase::checkPages(const std::function<void(int percent)>& progress) {
+    {
+        std::lock_guard lock(m_checkMutex);
+        if (m_stopChecks) return PageCheck::stopped;
+        ++m_checksRunning;
+    }
+    struct Running {
+        AppDatabase& db;
+        ~Running() {
+            std::lock_guard lock(db.m_checkMutex);
+            --db.m_checksRunning;
+            db.m_checkEnded.notify_all();
+        }
+    } running{*this};
+    {
+        std::lock_guard lock(m_openMutex);
+        if (!m_connection || !m_writeAheadLog) return PageCheck::notPossible;
+    }
+    std::unique_ptr<Database> reader;
+    try {
+        reader = Database::openUnkeyed(filePath(), true);
+        reader->applyKey(m_passphrase(m_vendorId));
+        reader->probe();
+        reader->executeScript(QStringLiteral("PRAGMA query_only = 1;"));
+    } catch (const DatabaseException& e) {
+        if (!isDamage(e)) throw;
+        markDamaged();
+        return PageCheck::damaged;
+    }
+    const qint64 pages = std::max<qint64>(1, QFileInfo(filePath()).size() / ShopFileFacts::kPageBytes);
+    int told = -1;
+    bool stopped = false;
+    const auto tick = [&](qint64 read) {
+        const int percent = int(std::min<qint64>(99, read * 100 / pages));
+        if (progress && percent != told) progress(told = percent);
+        stopped = m_stopChecks.load();
+        return !stopped;
+    };
+    bool sound = false;
+    try {
+        sound = pagesAreSound(*reader, tick);
+    } catch (const DatabaseException&) {
+        if (stopped) return PageCheck::stopped;
+        throw;
+    }
+    if (stopped) return PageCheck::stopped;
+    if (!sound) {
+        markDamaged();
+        return PageCheck::damaged;
+    }
+    // Found whole: a later damage report during use is worth a check again.
+    m_damageReported = false;
+    if (progress) progress(100);
+    return PageCheck::sound;
 }
 
 Database& AppDatabase::writerConnection() {
-    std::lock_guard lock(m_openMutex);
-    if (m_connection) return *m_connection;
+    Database* opened = nullptr;
+    {
+        std::lock_guard lock(m_openMutex);
+        if (m_connection) return *m_connection;
+        if (const auto e = events(); e && e->opening) e->opening();
+        try {
+            openWriter();
+        } catch (const AppException& failure) {
+            if (const auto e = events(); e && e->failed) e->failed(failure.message());
+            throw;
+        }
+        opened = m_connection.get();
+    }
+    // Told once the lock is let go; `opened` stays valid, as connections are freed only with the handle.
+    if (const auto e = events(); e && e->opened) e->opened(m_pagesCheckedAtOpening);
+    return *opened;
+}
 
+// Under m_openMutex: the passphrase, the file's checks, the key, the schema.
+void AppDatabase::openWriter() {
+    if (m_damaged) throw damaged(m_vendorId);
     const QString passphrase = m_passphrase(m_vendorId);
     QDir().mkpath(m_folder);
     const QString path = filePath();
     const CreationMarker marker = CreationMarker::read(markerPath());
     // Made here before: an empty or missing file is a lost one, never a new shop.
     if (marker.exists && !hasContent(path)) throw damaged(m_vendorId);
+    const bool made = hasContent(path);
+    if (made && !holdsWholePages(path)) throw damaged(m_vendorId);
 
+    // A clean end: the program's last close got to its end, and nothing has touched the file since.
+    // Otherwise (the folder's lock left behind, no mark, a log left) every page is read first.
+    const bool logLeft = hasContent(path + QStringLiteral("-wal"));
+    const std::optional<ShopFileFacts> facts = made ? ShopFileFacts::of(path) : std::nullopt;
+    const bool cleanEnd = made && !logLeft && !m_previousRunUnclean && facts && marker.provesKey(passphrase, m_vendorId) &&
+                          CleanCloseMark::matches(cleanCloseMarkPath(), *facts, marker.keyCheck);
+    const qint64 pages = std::max<qint64>(1, (QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size()) /
+                                                 ShopFileFacts::kPageBytes);
+    int told = -1;
+    const auto tick = [&](qint64 read) {
+        const int percent = int(std::min<qint64>(99, read * 100 / pages));
+        if (percent != told)
+            if (const auto e = events(); e && e->checking) e->checking(told = percent);
+        return true;
+    };
     // A log left by an unclean end would be folded into the file when a failed check closes the
     // connection: that file is checked without the right to write first.
-    const bool logLeft = hasContent(path + QStringLiteral("-wal"));
-    if (logLeft) unlockAndCheck(*Database::openUnkeyed(path, true), passphrase, m_vendorId, marker, true);
-
+    if (logLeft) {
+        const std::unique_ptr<Database> reader = Database::openUnkeyed(path, true);
+        unlock(*reader, passphrase, m_vendorId, marker);
+        if (!pagesAreSound(*reader, tick)) throw damaged(m_vendorId);
+    }
     std::unique_ptr<Database> db = Database::openUnkeyed(path);
-    unlockAndCheck(*db, passphrase, m_vendorId, marker, !logLeft);
+    unlock(*db, passphrase, m_vendorId, marker);
+    if (made && !logLeft) {
+        if (!pageCountAgrees(*db)) throw damaged(m_vendorId);
+        if (!cleanEnd && !pagesAreSound(*db, tick)) throw damaged(m_vendorId);
+    }
+    // From here the file may change: only a close that gets to its end vouches for it again.
+    CleanCloseMark::remove(cleanCloseMarkPath());
+    m_pagesCheckedAtOpening = !cleanEnd;
+    m_previousRunUnclean = false;
     // Each commit syncs the log before it is acknowledged, so a power cut cannot undo it. Where
     // the log cannot be used (no shared memory), the rollback journal's removal is synced too.
     m_writeAheadLog =
@@ -348,7 +518,9 @@ Database& AppDatabase::writerConnection() {
         db->executeScript(QStringLiteral("PRAGMA synchronous = EXTRA;"));
     SchemaMigration::run(*db, m_vendorId);
     SchemaMigration::createIndexes(*db);
-    if (!marker.provesKey(passphrase, m_vendorId)) writeMarker(markerPath(), passphrase, m_vendorId, now());
+    if (!marker.provesKey(passphrase, m_vendorId)) CreationMarker::write(markerPath(), passphrase, m_vendorId, now());
+    m_keyCheck = keyCheckOf(passphrase, m_vendorId);
+    db->setDamageHook([this] { onDamageReported(); });
     m_connection = std::move(db);
     {
         // The catalogue search's index starts loading now, in the background, so that the first
@@ -357,13 +529,14 @@ Database& AppDatabase::writerConnection() {
         if (m_searchIndex) m_replacedIndexes.push_back(std::move(m_searchIndex));
         m_searchIndex = std::make_unique<ProductSearchIndex>(*m_connection);
     }
-    return *m_connection;
 }
 
 QString AppDatabase::discardDamagedFile() {
     std::lock_guard readerLock(m_readerMutex);
     std::lock_guard lock(m_openMutex);
-    if (m_connection || m_reader) throw AppException(QStringLiteral("AppDatabase: an open database is not discarded"));
+    const bool readerOpen =
+        std::any_of(m_readers.begin(), m_readers.end(), [](const ReaderSlot& s) { return s.reader != nullptr; });
+    if (m_connection || readerOpen) throw AppException(QStringLiteral("AppDatabase: an open database is not discarded"));
     const QString path = filePath();
     const QString kept = path + QStringLiteral(".damaged-") +
                          now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
@@ -374,6 +547,8 @@ QString AppDatabase::discardDamagedFile() {
     }
     QFile::remove(path + QStringLiteral("-shm"));
     QFile::remove(markerPath());
+    QFile::remove(cleanCloseMarkPath());
+    m_damaged = false;
     syncFolder(m_folder);
     return kept;
 }

@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <array>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -97,6 +100,25 @@ using PassphraseProvider = std::function<QString(const QString& vendorId)>;
 // Gives the time the data-access objects stamp on what they write.
 using DatabaseClock = std::function<QDateTime()>;
 
+// What the opening and the file's checks tell whoever shows them. Each is called on the thread that
+// opened or checked the file, some under the handle's locks: it must only take note or post, never
+// wait, and never use the handle.
+struct ShopFileEvents {
+    // The read-write connection starts opening the file (key, checks, schema).
+    std::function<void()> opening;
+    // The page-by-page check before the first statement, in whole percent of the file read.
+    std::function<void(int percent)> checking;
+    // The file is open; `pagesChecked` when its opening read every page (after an unclean end, or a
+    // new file), otherwise the background check is still due.
+    std::function<void(bool pagesChecked)> opened;
+    // The opening failed (`message` is what the user reads).
+    std::function<void(const QString& message)> failed;
+    // The engine said during use that the file's bytes are wrong: check it now.
+    std::function<void()> damageReported;
+    // The file was found damaged while open: every write is refused from now on.
+    std::function<void()> damaged;
+};
+
 // The handle of one vendor's encrypted database. Nothing is opened until the first statement: then
 // the passphrase is fetched, the file opened and keyed, the key proven by a probe, and the schema
 // created or brought up to the current version.
@@ -123,7 +145,7 @@ public:
     // refused as damaged instead of being made anew.
     QString markerPath() const;
 
-    // The open connection, opening it on first use: the read-write one, or the reports' reader on a
+    // The open connection, opening it on first use: the read-write one, or one of the reports' readers on a
     // thread that holds ReportReads (not inside a write transaction of its own on the writer, and
     // only where the file's log is the write-ahead kind, as a reader would otherwise hold the
     // writer's commits back). Throws what the opening threw; a failed opening is tried again on the
@@ -135,8 +157,36 @@ public:
     // The read-write connection whatever the thread holds: for what writes, or watches the writes.
     Database& writerConnection();
 
-    // Whether the reports' reader is open now.
+    // Whether one of the reports' readers is open now, and how many are.
     bool isReaderOpen() const;
+    int openReaders() const;
+    // How many read-only connections the reports may use side by side: the machine's cores, at
+    // most four.
+    static int readerPoolSize();
+
+    // Where the opening and the checks report to; set before the first statement.
+    void setEvents(std::shared_ptr<const ShopFileEvents> events);
+    // The previous run of the program ended without letting go of the data folder: the next
+    // opening reads every page before it trusts the file.
+    void setPreviousRunEndedUncleanly(bool unclean);
+    // Beside the file after a clean close (see CleanCloseMark).
+    QString cleanCloseMarkPath() const;
+    // Whether the opening read every page of the file (an unclean end, no clean-close mark, a new
+    // file); false after a clean end, when the background check is due instead.
+    bool pagesCheckedAtOpening() const;
+
+    enum class PageCheck { sound, damaged, stopped, notPossible };
+    // Reads every page of the open file on a read-only connection of its own, so the counter works
+    // meanwhile; `progress` hears whole percents. Damage found refuses every write from then on
+    // (markDamaged). Stopped by close(); notPossible where no second connection can read the file
+    // beside the writer (no write-ahead log) or the file is not open.
+    PageCheck checkPages(const std::function<void(int percent)>& progress = {});
+    // Stops the checks under way (they end as stopped) and waits for them; later ones run again.
+    void stopPageChecks() { stopChecks(); }
+    // Every write refused from now on with the damaged-file message; no clean-close mark is written
+    // any more, so the next opening reads every page and refuses the file.
+    void markDamaged();
+    bool isDamaged() const { return m_damaged.load(); }
     // After the user has agreed to start afresh from a damaged file: moves the file and its log
     // aside (kept, under the returned name) and forgets the marker, so the next opening makes a
     // new file. Refused while a connection is open.
@@ -188,13 +238,40 @@ private:
     PassphraseProvider m_passphrase;
     DatabaseClock m_clock;
     Database* reportReader();
+    Database* openReaderIn(int slot);
     void closeReader();
+    void stopChecks();
+    void openWriter();
+    void writeCleanCloseMark();
+    void onDamageReported();
+    std::shared_ptr<const ShopFileEvents> events() const;
 
-    // Lock order: m_readerMutex, m_openMutex, then m_daoMutex; none is held while waiting for a
-    // connection's statement.
+    // A serial of its own, so that a thread's choice of reader is never taken for another handle's
+    // that a later one has been made at the same address.
+    const quint64 m_serial;
+    // Lock order: m_readerMutex (then a slot's mutex), m_openMutex, then m_daoMutex; none is held
+    // while waiting for a connection's statement.
+    struct ReaderSlot {
+        std::mutex mutex; // held while the slot's reader is opened
+        std::unique_ptr<Database> reader;
+    };
     mutable std::mutex m_readerMutex;
-    std::unique_ptr<Database> m_reader;
+    std::array<ReaderSlot, 4> m_readers;
+    std::atomic<unsigned> m_nextReader = 0;
+    mutable std::mutex m_eventsMutex; // a leaf
+    std::shared_ptr<const ShopFileEvents> m_events;
+    std::atomic<bool> m_damaged = false;
+    std::atomic<bool> m_damageReported = false;
+    std::atomic<bool> m_pagesCheckedAtOpening = false;
+    bool m_previousRunUnclean = false;
+    // The background checks under way, and the stop that close() gives them.
+    std::mutex m_checkMutex;
+    std::condition_variable m_checkEnded;
+    int m_checksRunning = 0;
+    std::atomic<bool> m_stopChecks = false;
     mutable std::mutex m_openMutex;
+    // The creation marker's key check, once an opening has proven it: the clean-close mark's seal.
+    QByteArray m_keyCheck;
     // Whether the open writer put the file's log in write-ahead mode; without it a reader would
     // hold the writer's commits back, so reports then read on the writer.
     bool m_writeAheadLog = false;

@@ -38,6 +38,7 @@ AppContext::AppContext(Roots roots, QObject* parent)
       m_clock(std::move(roots.clock)), m_databaseFolder(std::move(roots.databaseFolder)),
       m_databasePassphrase(std::move(roots.databasePassphrase)) {
     if (!m_secureStore) throw AppException(QStringLiteral("AppContext: a secure store is required"));
+    m_previousRunUnclean = roots.previousRunEndedUncleanly;
     QDir().mkpath(m_dataFolder);
     if (!m_preferences) m_preferences = std::make_unique<Preferences>(m_dataFolder);
     if (m_databaseFolder.isEmpty()) m_databaseFolder = m_dataFolder;

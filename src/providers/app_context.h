@@ -111,6 +111,9 @@ public:
         // Whether the LAN side may come up at all. The application sets it; a context of a test
         // leaves it off, so that no test opens a socket on a real network.
         bool lanEnabled = false;
+        // The last run on this data folder ended without letting go of it (its lock was left):
+        // the shop's file is read page by page before it is trusted.
+        bool previousRunEndedUncleanly = false;
     };
 
     explicit AppContext(Roots roots, QObject* parent = nullptr);
@@ -125,6 +128,7 @@ public:
     // Empty unless the roots gave one.
     const std::function<QString(const QString&)>& databasePassphrase() const { return m_databasePassphrase; }
     Preferences& preferences() { return *m_preferences; }
+    bool previousRunEndedUncleanly() const { return m_previousRunUnclean; }
     SecureStore& secureStore() { return *m_secureStore; }
     const Clock& clock() const { return *m_clock; }
     const CloudSettings& cloudSettings() const { return m_cloud; }
@@ -224,6 +228,7 @@ private:
     // and the look-ups of the other domains; each is let go of before the engine goes.
     void registerSyncEngine();
 
+    bool m_previousRunUnclean = false;
     QString m_dataFolder;
     QString m_secretScope;
     std::unique_ptr<Preferences> m_preferences;

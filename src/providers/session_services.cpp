@@ -24,9 +24,11 @@
 #include "services/session/app_version_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "services/session/shop_file_check.h"
 #include "services/session/directive_service.h"
 #include "services/session/user_admin_service.h"
 #include "services/session/vendor_service.h"
+#include "utils/clock.h"
 #include "utils/terminal_id.h"
 #include "services/shell/notification_service.h"
 #include "services/staff/attendance_service.h"
@@ -62,14 +64,27 @@ SessionServices::SessionServices(ServiceRegistry& registry, AppContext& context,
     : m_registry(registry), m_context(context), m_options(std::move(options)) {}
 
 DatabaseService& SessionServices::database() {
-    return m_registry.lazy(m_database, [this] {
+    DatabaseService& service = m_registry.lazy(m_database, [this] {
         SecurityUtils* security = &m_context.foundation().security();
         PassphraseProvider passphrase = m_context.databasePassphrase();
         if (!passphrase)
             passphrase = [security](const QString& vendorId) { return security->getDatabasePassphrase(vendorId); };
-        return std::make_unique<DatabaseService>(m_context.foundation().secureStorage(), std::move(passphrase),
-                                                 m_context.databaseFolder());
+        auto made = std::make_unique<DatabaseService>(m_context.foundation().secureStorage(), std::move(passphrase),
+                                                      m_context.databaseFolder());
+        made->setPreviousRunEndedUncleanly(m_context.previousRunEndedUncleanly());
+        return made;
     });
+    // Made with the database service, so that it hears every opening.
+    m_registry.lazy(m_shopFileCheck, [this, &service] {
+        const Clock* clock = &m_context.clock();
+        return std::make_unique<ShopFileCheck>(service, m_context.preferences(), [clock] { return clock->now(); });
+    });
+    return service;
+}
+
+ShopFileCheck& SessionServices::shopFileCheck() {
+    database();
+    return *m_shopFileCheck;
 }
 
 AuthService& SessionServices::auth() {

@@ -15,6 +15,7 @@ class DatabaseService;
 class DirectiveService;
 class LanMesh;
 class ServiceRegistry;
+class ShopFileCheck;
 class SyncEngine;
 class SyncScheduler;
 class StaffLink;
@@ -36,6 +37,9 @@ public:
     SessionServices(ServiceRegistry& registry, AppContext& context, Options options);
 
     DatabaseService& database();
+    // The shop file's page-by-page check and what the opening is doing; made with the first
+    // database() so that it hears every opening.
+    ShopFileCheck& shopFileCheck();
     AuthService& auth();
     // The session service when it has been made; makes nothing.
     AuthService* authIfMade();
@@ -70,6 +74,7 @@ private:
     Options m_options;
 
     DatabaseService* m_database = nullptr;
+    ShopFileCheck* m_shopFileCheck = nullptr;
     AuthService* m_auth = nullptr;
     AccountService* m_accounts = nullptr;
     UserAdminService* m_userAdmin = nullptr;

@@ -34,6 +34,7 @@ FolderLock::~FolderLock() {
 FolderLock::Outcome FolderLock::tryLock() {
     if (m_fd >= 0) return Outcome::locked;
     const QByteArray path = QFile::encodeName(m_path);
+    const bool existed = ::access(path.constData(), F_OK) == 0;
     // A few rounds at most: each one lost means another copy let go of the file just then.
     for (int round = 0; round < 8; ++round) {
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -58,6 +59,7 @@ FolderLock::Outcome FolderLock::tryLock() {
         [[maybe_unused]] const bool written =
             ::ftruncate(fd, 0) == 0 && ::write(fd, holder.constData(), size_t(holder.size())) == holder.size();
         m_fd = fd;
+        m_leftBehind = existed && round == 0;
         return Outcome::locked;
     }
     m_error = QStringLiteral("the lock file kept changing");

@@ -18,6 +18,9 @@ public:
     // Does not wait: another holder, this process included, gives heldElsewhere.
     Outcome tryLock();
     bool isLocked() const { return m_fd >= 0; }
+    // Whether the file was there before this lock was taken: the last holder ended without
+    // letting go (a crash, a kill, a power cut).
+    bool wasLeftBehind() const { return m_leftBehind; }
     // What went wrong, after failed.
     QString errorText() const { return m_error; }
 
@@ -25,4 +28,5 @@ private:
     QString m_path;
     QString m_error;
     int m_fd = -1;
+    bool m_leftBehind = false;
 };

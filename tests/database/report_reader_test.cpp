@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <chrono>
 #include <future>
+#include <latch>
 #include <thread>
 
 #include "database/app_database.h"
@@ -240,6 +241,34 @@ TEST(ReportReaderThreads, CloseWaitsForAReportsReadTransactionWhichFinishesOnThe
         if (counted != 2) return QStringLiteral("the report counted %1").arg(counted);
         if (app.isReaderOpen() || app.isOpened()) return QStringLiteral("a connection is still open");
         if (openDescriptorsOn(app.filePath()) != 0) return QStringLiteral("the file is still held open");
+        return QString();
+    };
+    EXPECT_FINISHES_IN_CHILD(30, scenario);
+}
+
+TEST(ReportReaderThreads, ReadsStartedSideBySideEachHaveAReaderOfTheirOwn) {
+    if (AppDatabase::readerPoolSize() < 2) GTEST_SKIP() << "a machine of one core has one reader";
+    const auto scenario = [] {
+        TempFolder folder;
+        AppDatabase app(kVendor, folder.path(), testPassphrase());
+        addProduct(app.connection(), QStringLiteral("P1"), QStringLiteral("Syrup"));
+        const int readers = AppDatabase::readerPoolSize();
+        // Every report holds a read transaction until all of them hold one: on a shared
+        // connection the second could not begin while the first holds it, and none would end.
+        std::latch allInside(readers);
+        std::vector<std::future<qint64>> reports;
+        for (int i = 0; i < readers; ++i)
+            reports.push_back(std::async(std::launch::async, [&] {
+                const ReportReads reads;
+                return app.connection().transaction([&] {
+                    const qint64 n = app.productDao().getProductCount(kVendor);
+                    allInside.arrive_and_wait();
+                    return n + app.productDao().getProductCount(kVendor);
+                });
+            }));
+        for (auto& report : reports)
+            if (report.get() != 2) return QStringLiteral("a report read another count");
+        if (app.openReaders() != readers) return QStringLiteral("%1 readers open").arg(app.openReaders());
         return QString();
     };
     EXPECT_FINISHES_IN_CHILD(30, scenario);

@@ -1,5 +1,6 @@
 #include "database/core/database.h"
 #include "database/core/row_view.h"
+#include "database/core/read_watch.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -100,6 +101,26 @@ void callScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 void deleteScalar(void* p) { delete static_cast<ScalarFunction*>(p); }
+
+bool isWriteAction(int action) {
+    switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_REINDEX:
+    case SQLITE_ANALYZE: return true;
+    default: return false;
+    }
+}
 } // namespace
 
 Database::Database(QString path) : m_path(std::move(path)) {}
@@ -109,7 +130,8 @@ std::unique_ptr<Database> Database::openUnkeyed(const QString& path, bool readOn
     db->m_readOnly = readOnly;
     const QByteArray file = path.toUtf8();
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(file.constData(), &db->m_db, flags, nullptr);
+    // Through the file layer that tells a ReadWatch of the reads: a check's progress and its stop.
+    const int rc = sqlite3_open_v2(file.constData(), &db->m_db, flags, ReadWatch::fileLayerName());
     if (rc != SQLITE_OK) {
         const QString message =
             db->m_db ? QString::fromUtf8(sqlite3_errmsg(db->m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -144,6 +166,8 @@ void Database::notifyObservers(bool committed) {
 // nothing being collected and are ignored (what they write was learnt the first time).
 int Database::onAuthorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
     auto* db = static_cast<Database*>(self);
+    // Writes refused: a script's statement that would write is denied while it is prepared.
+    if (db->m_writesRefused && isWriteAction(action)) return SQLITE_DENY;
     StatementWrites* writes = db->m_collecting;
     if (!writes || !a) return SQLITE_OK;
     if (action != SQLITE_INSERT && action != SQLITE_UPDATE && action != SQLITE_DELETE) return SQLITE_OK;
@@ -236,13 +260,57 @@ const QString& readOnlyMessage() {
 }
 } // namespace
 
+void Database::noteFailure(int rc) {
+    const int primary = rc & 0xFF;
+    if ((primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) && m_damageHook) m_damageHook();
+    if (primary == SQLITE_AUTH && m_writesRefused) throw DamagedDatabaseException(SQLITE_CORRUPT, m_refusalMessage);
+}
+
+void Database::setDamageHook(std::function<void()> hook) {
+    std::lock_guard lock(m_mutex);
+    m_damageHook = std::move(hook);
+}
+
+void Database::refuseWrites(const QString& message) {
+    std::lock_guard lock(m_mutex);
+    if (m_writesRefused) return;
+    m_refusalMessage = message;
+    m_writesRefused = true;
+}
+
+int Database::onProgress(void* self) {
+    auto* db = static_cast<Database*>(self);
+    return db->m_progress && !db->m_progress() ? 1 : 0;
+}
+
+void Database::setProgressHandler(std::function<bool()> tick) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) throw DatabaseException(SQLITE_MISUSE, QStringLiteral("database is closed"));
+    m_progress = std::move(tick);
+    sqlite3_progress_handler(m_db, m_progress ? 4000 : 0, m_progress ? &Database::onProgress : nullptr, this);
+}
+
+qint64 Database::pagesReadFromFile() const {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) return 0;
+    int current = 0;
+    int highest = 0;
+    sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 0);
+    return current;
+}
+
 void Database::fail(int rc, const QString& sql) {
+    noteFailure(rc);
     if (m_readOnly && m_db && (rc & 0xFF) == SQLITE_READONLY) throw DatabaseException(rc, readOnlyMessage(), sql);
     const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database is closed");
     throw DatabaseException(rc, message, sql);
 }
 
 void Database::refuseWrite(sqlite3_stmt* stmt, const QString& sql) const {
+    // A statement prepared before writes were refused was never shown to the authorizer since.
+    if (m_writesRefused && !sqlite3_stmt_readonly(stmt))
+        throw DamagedDatabaseException(SQLITE_CORRUPT, m_refusalMessage,
+                                       sql.isEmpty() ? QString::fromUtf8(sqlite3_sql(stmt)) : sql);
     // Refused before the first step, so a write meant for the other connection never half-runs here.
     if (m_readOnly && !sqlite3_stmt_readonly(stmt))
         throw DatabaseException(SQLITE_READONLY, readOnlyMessage(),
@@ -267,6 +335,7 @@ void Database::execPlain(const char* sql, bool showSql) {
         QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         if (m_readOnly && (rc & 0xFF) == SQLITE_READONLY) message = readOnlyMessage();
         sqlite3_free(error);
+        noteFailure(rc);
         throw DatabaseException(rc, message, showSql ? QString::fromUtf8(sql) : QString());
     }
 }
@@ -279,6 +348,7 @@ void Database::execSavepoint(const QByteArray& sql) {
     if (rc != SQLITE_DONE) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_reset(stmt);
+        noteFailure(rc);
         throw DatabaseException(rc, message, QString::fromLatin1(sql));
     }
     sqlite3_reset(stmt);

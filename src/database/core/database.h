@@ -89,6 +89,19 @@ public:
     // (schema creation and upgrade steps).
     void executeScript(const QString& sql);
 
+    // Told, on the failing statement's thread and under the connection, each time the engine says
+    // the file's bytes are wrong (corrupt, or not a database). It must only take note and return.
+    void setDamageHook(std::function<void()> hook);
+    // From now on every statement that would write fails with DamagedDatabaseException(message)
+    // before it changes anything; reads go on. Waits for a statement or transaction under way.
+    void refuseWrites(const QString& message);
+    bool writesRefused() const { return m_writesRefused.load(); }
+    // Called every few thousand engine instructions of this connection's statements while set; a
+    // call that returns false interrupts the statement. For a long check's progress and its stop.
+    void setProgressHandler(std::function<bool()> tick);
+    // How many pages this connection has read from the file (its page cache's misses) so far.
+    qint64 pagesReadFromFile() const;
+
     // Runs one statement with bound values. A write that names `writtenTable` and changes rows is
     // announced to the listeners with `kind`.
     ExecResult execute(const QString& sql, const SqlParams& params = {}, const QString& writtenTable = QString(),
@@ -218,6 +231,14 @@ private:
     QString m_path;
     sqlite3* m_db = nullptr;
     bool m_readOnly = false;
+    std::atomic<bool> m_writesRefused = false;
+    QString m_refusalMessage; // set once, before m_writesRefused
+    std::function<void()> m_damageHook;
+    std::function<bool()> m_progress;
+    static int onProgress(void* self);
+    // Tells the damage hook when `rc` says the bytes are wrong; throws the refusal for a write
+    // the authorizer denied because writes are refused.
+    void noteFailure(int rc);
     mutable std::recursive_mutex m_mutex;
     std::unique_lock<std::recursive_mutex> m_txLock; // held by the outermost transaction
     std::atomic<std::thread::id> m_txThread;         // the thread of the outermost transaction

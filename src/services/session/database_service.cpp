@@ -32,6 +32,8 @@ void DatabaseService::initialize(std::optional<QString> vendorId) {
         if (m_db && m_currentVendorId == vendorId) return;
         previous = std::move(m_db);
         installed = std::make_shared<AppDatabase>(*vendorId, m_folder, m_passphrase);
+        installed->setEvents(eventsFor(*vendorId));
+        installed->setPreviousRunEndedUncleanly(m_previousRunUnclean);
         m_db = installed;
         m_currentVendorId = vendorId;
         hook = m_hook;
@@ -62,6 +64,26 @@ std::optional<QString> DatabaseService::currentVendorId() const {
 void DatabaseService::setDatabaseInitializedHook(InitializedHook hook) {
     std::lock_guard lock(m_mutex);
     m_hook = std::move(hook);
+}
+
+std::shared_ptr<const ShopFileEvents> DatabaseService::eventsFor(const QString& vendorId) const {
+    if (!m_fileEvents) return nullptr;
+    auto events = std::make_shared<ShopFileEvents>(*m_fileEvents);
+    if (m_openedHook)
+        events->opened = [hook = m_openedHook, vendorId](bool pagesChecked) { hook(vendorId, pagesChecked); };
+    return events;
+}
+
+void DatabaseService::setFileEvents(std::shared_ptr<const ShopFileEvents> events, OpenedHook opened) {
+    std::lock_guard lock(m_mutex);
+    m_fileEvents = std::move(events);
+    m_openedHook = std::move(opened);
+    if (m_db && m_currentVendorId) m_db->setEvents(eventsFor(*m_currentVendorId));
+}
+
+void DatabaseService::setPreviousRunEndedUncleanly(bool unclean) {
+    std::lock_guard lock(m_mutex);
+    m_previousRunUnclean = unclean;
 }
 
 std::vector<std::pair<QString, qint64>> DatabaseService::getDatabaseStats(const QString& signedInVendorId) const {

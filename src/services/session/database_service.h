@@ -47,6 +47,14 @@ public:
     // hook that keeps the handle keeps the file open: it lets go of it at the next call.
     void setDatabaseInitializedHook(InitializedHook hook);
 
+    // Where each file opened from now on (and the one open now) reports its opening and checks;
+    // `opened` is told which vendor's file opened and whether its opening read every page.
+    using OpenedHook = std::function<void(const QString& vendorId, bool pagesChecked)>;
+    void setFileEvents(std::shared_ptr<const ShopFileEvents> events, OpenedHook opened);
+    // The previous run of the program did not end cleanly (its lock was left in the data folder):
+    // each file opened in this run reads every page at its opening.
+    void setPreviousRunEndedUncleanly(bool unclean);
+
 private:
     SecureStorageWrapper& m_secureStorage;
     PassphraseProvider m_passphrase;
@@ -56,4 +64,10 @@ private:
     std::shared_ptr<AppDatabase> m_db;
     std::optional<QString> m_currentVendorId;
     InitializedHook m_hook;
+    std::shared_ptr<const ShopFileEvents> m_fileEvents;
+    OpenedHook m_openedHook;
+    bool m_previousRunUnclean = false;
+
+    // The events of one vendor's file (under m_mutex).
+    std::shared_ptr<const ShopFileEvents> eventsFor(const QString& vendorId) const;
 };

@@ -1,0 +1,242 @@
+// How long a shop takes to open, as its owner meets it at the start of the day: a fresh process of
+// the application's parts (its context over a folder of its own, the shop's file where it lies)
+// opens the shop, signs the owner in and shows the dashboard until its figures are in. Measured on
+// the generated shops and on an empty shop (the floor: the key's derivation and the first screen),
+// warm and with the shop's file dropped from the page cache first, each the median of three fresh
+// processes; beside it the background page-by-page check's own time on the same file. Goals: at
+// most 1.2x from the small shop to the large, and at most 3x the empty shop.
+//
+//   bench_open                          (QUARNO_BENCH_SHOP=small: the small shop only)
+//   bench_open --one=<label> <folder>   (the measuring child: its figures as one line on stdout)
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "bench_support.h"
+#include "config/app_router.h"
+#include "database/app_database.h"
+#include "database/daos/user_dao.h"
+#include "database/mappers/user_mapper.h"
+#include "providers/app_context.h"
+#include "providers/dashboard_notifier.h"
+#include "providers/home_services.h"
+#include "providers/session_services.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "services/session/shop_file_check.h"
+#include "utils/clock.h"
+#include "utils/local_time_zone.h"
+#include "utils/secure_storage.h"
+
+namespace {
+
+constexpr double kGrowthGoal = 1.2;
+constexpr double kEmptyGoal = 3.0;
+constexpr int kRuns = 3;
+
+class ShopClock : public Clock {
+public:
+    QDateTime now() const override { return large_shop::now(); }
+};
+
+double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// The child: opens the shop in `folder`, prints "<open> <signed in> <figures> <check>" in ms since
+// its start.
+int measureOne(const QString& label, const QString& folder) {
+    QElapsedTimer since;
+    since.start();
+    AppContext::Roots roots;
+    roots.dataFolder = benchTemporaryRoot() + QStringLiteral("/open-app-") + label;
+    QDir(roots.dataFolder).removeRecursively();
+    roots.secureStore = std::make_unique<MemorySecureStore>();
+    roots.clock = std::make_shared<ShopClock>();
+    roots.cloudBase = QUrl(QStringLiteral("http://127.0.0.1:9"));
+    roots.databaseFolder = folder;
+    roots.databasePassphrase = [](const QString&) { return large_shop::passphrase(); };
+    auto context = std::make_unique<AppContext>(std::move(roots));
+    context->session().shopFileCheck(); // hears the opening, as in the application
+
+    const QString vendor = large_shop::vendorId();
+    context->database().initialize(vendor);
+    const std::shared_ptr<AppDatabase> db = context->database().db();
+    db->connection();
+    const double opened = msSince(since);
+    std::optional<User> owner;
+    for (const UserRow& row : db->userDao().getAllUsersForVendor(vendor))
+        if (row.role == QLatin1String("admin")) owner = UserRowMapper::toModel(row);
+    if (!owner) {
+        std::fprintf(stderr, "the %s shop has no owner\n", qPrintable(label));
+        return 1;
+    }
+    context->auth().setCurrentUser(*owner);
+    const double signedIn = msSince(since);
+
+    // The dashboard in a window, as the home screen's first page shows it. The home screen itself
+    // is left out: its start-up steps write to the shop, and the generated shops are only read.
+    auto router = std::make_unique<AppRouter>(RedirectRule{});
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(router->view());
+    window->resize(1280, 800);
+    window->show();
+    router->pushScreen(new DashboardScreen(*context, router.get()));
+    DashboardNotifier& dashboard = context->home().dashboard();
+    QElapsedTimer limit;
+    limit.start();
+    while (dashboard.phase() != DashboardNotifier::Phase::data && limit.elapsed() < 10 * 60 * 1000) {
+        if (dashboard.phase() == DashboardNotifier::Phase::error) {
+            std::fprintf(stderr, "the dashboard failed: %s\n", qPrintable(dashboard.errorMessage()));
+            return 1;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const double figures = msSince(since);
+
+    QElapsedTimer check;
+    check.start();
+    const AppDatabase::PageCheck outcome = db->checkPages();
+    const double checked = msSince(check);
+    if (outcome != AppDatabase::PageCheck::sound) std::fprintf(stderr, "the %s shop's check did not find it whole\n", qPrintable(label));
+
+    std::printf("%.1f %.1f %.1f %.1f\n", opened, signedIn, figures, checked);
+    std::fflush(stdout);
+    window.reset();
+    router.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    context->home().jobs().waitForDone();
+    context->auth().waitForBackgroundWork();
+    context.reset();
+    return 0;
+}
+
+// An empty shop: the shop's record and its owner, nothing else.
+QString emptyShop() {
+    const QString folder = benchTemporaryRoot() + QStringLiteral("/open-empty-shop");
+    QDir(folder).removeRecursively();
+    AppDatabase app(large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); });
+    Database& db = app.connection();
+    const qint64 at = large_shop::now().toMSecsSinceEpoch();
+    db.execute(QStringLiteral("INSERT INTO vendors (vendor_id, business_name, created_at, last_modified_at, is_synced) "
+                              "VALUES (?, 'Empty Pharmacy', ?, ?, 1)"),
+               {large_shop::vendorId(), at, at});
+    db.execute(QStringLiteral("INSERT INTO users (user_id, role, vendor_id, full_name, created_at, last_modified_at, "
+                              "is_synced) VALUES (?, 'admin', ?, 'Owner', ?, ?, 1)"),
+               {large_shop::userId(0), large_shop::vendorId(), at, at});
+    return folder;
+}
+
+// Drops the shop's file and its log from the page cache, as after a restart of the computer.
+void dropFromCache(const QString& folder) {
+    const QString path = QDir(folder).filePath(AppDatabase::fileNameFor(large_shop::vendorId()));
+    for (const QString& name : {path, path + QStringLiteral("-wal")}) {
+        const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY);
+        if (fd < 0) continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+struct Figures {
+    double opened = 0, signedIn = 0, figures = 0, check = 0;
+};
+
+bool runChild(const QString& label, const QString& folder, Figures& out) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one=") + label, folder});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) return false;
+    const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (f.size() != 4) return false;
+    out = {f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble()};
+    return true;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Row {
+    QString label;
+    Figures warm, cold;
+};
+
+// The median of kRuns fresh processes, each started warm or after the file was dropped.
+bool measure(const QString& label, const QString& folder, bool cold, Figures& out) {
+    std::vector<double> opened, signedIn, figures, check;
+    for (int run = 0; run < kRuns; ++run) {
+        if (cold) dropFromCache(folder);
+        Figures f;
+        if (!runChild(label, folder, f)) return false;
+        opened.push_back(f.opened);
+        signedIn.push_back(f.signedIn);
+        figures.push_back(f.figures);
+        check.push_back(f.check);
+    }
+    out = {median(opened), median(signedIn), median(figures), median(check)};
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    pinLocalTimeZone();
+    quietDebugMessages();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strncmp(argv[i], "--one=", 6) == 0) {
+            QApplication app(argc, argv);
+            return measureOne(QString::fromLatin1(argv[i] + 6), QString::fromLocal8Bit(argv[i + 1]));
+        }
+    QCoreApplication app(argc, argv);
+
+    std::vector<std::pair<QString, QString>> shops{{QStringLiteral("empty"), emptyShop()}};
+    for (const large_shop::Size& size : benchSizes()) shops.emplace_back(size.label(), large_shop::cached(size).folder);
+    std::vector<Row> rows;
+    for (const auto& [label, folder] : shops) {
+        Row row{label, {}, {}};
+        // A first run leaves the file closed cleanly (a shop made or left otherwise is read whole
+        // once) and warms the cache for the warm runs.
+        Figures first;
+        if (!runChild(label, folder, first) || !measure(label, folder, false, row.warm) ||
+            !measure(label, folder, true, row.cold)) {
+            std::fprintf(stderr, "measuring the %s shop failed\n", qPrintable(label));
+            return 1;
+        }
+        rows.push_back(row);
+    }
+
+    std::printf("Opening a shop in a fresh process, ms since its start (median of %d):\n", kRuns);
+    std::printf("  %-6s %10s %10s %12s %12s %14s %14s\n", "shop", "file open", "signed in", "figures warm",
+                "figures cold", "check warm", "check cold");
+    for (const Row& r : rows)
+        std::printf("  %-6s %10.1f %10.1f %12.1f %12.1f %14.1f %14.1f\n", qPrintable(r.label), r.warm.opened,
+                    r.warm.signedIn, r.warm.figures, r.cold.figures, r.warm.check, r.cold.check);
+    const Row& empty = rows.front();
+    for (const bool cold : {false, true}) {
+        const auto of = [cold](const Row& r) { return cold ? r.cold.figures : r.warm.figures; };
+        const char* how = cold ? "cold" : "warm";
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            std::printf("  %s, %-5s shop: sign-in to figures %.1f ms, %.2fx the empty shop (goal <= %.1fx)\n", how,
+                        qPrintable(rows[i].label), of(rows[i]), of(rows[i]) / std::max(1.0, of(empty)), kEmptyGoal);
+        if (rows.size() == 3)
+            std::printf("  %s, growth small -> large: %.2fx (goal <= %.1fx)\n", how,
+                        of(rows[2]) / std::max(1.0, of(rows[1])), kGrowthGoal);
+    }
+    return 0;
+}

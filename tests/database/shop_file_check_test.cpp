@@ -1,0 +1,158 @@
+// Opening a shop's file without reading it whole: after a clean close only the cheap checks run and
+// a page damaged since is found by the later page-by-page check, which from then on refuses every
+// write; after an unclean end every page is read before the file is used, with its progress told.
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <mutex>
+
+#include "support/shop_file_damage.h"
+
+namespace {
+
+const QString kVendor = QStringLiteral("VEND-K");
+using shopfile::passphrase;
+using shopfile::readFile;
+using shopfile::rotMiddlePages;
+
+void makeShop(const QString& folder) { shopfile::makeShop(kVendor, folder); }
+
+// What the opening and the checks told, in order.
+struct Heard {
+    std::mutex mutex;
+    QStringList events;
+    std::vector<int> percents;
+
+    std::shared_ptr<ShopFileEvents> make() {
+        auto e = std::make_shared<ShopFileEvents>();
+        e->opening = [this] { add(QStringLiteral("opening")); };
+        e->checking = [this](int percent) {
+            std::lock_guard lock(mutex);
+            percents.push_back(percent);
+        };
+        e->opened = [this](bool pagesChecked) { add(pagesChecked ? "opened, checked" : "opened"); };
+        e->failed = [this](const QString&) { add(QStringLiteral("failed")); };
+        e->damageReported = [this] { add(QStringLiteral("damage reported")); };
+        e->damaged = [this] { add(QStringLiteral("damaged")); };
+        return e;
+    }
+    void add(const QString& event) {
+        std::lock_guard lock(mutex);
+        if (!events.contains(event)) events << event;
+    }
+};
+
+TEST(ShopFileAfterACleanClose, OpensWithoutReadingEveryPageAndTheLaterCheckFindsTheDamageAndRefusesEveryWrite) {
+    TempFolder folder;
+    makeShop(folder.path());
+    AppDatabase db(kVendor, folder.path(), passphrase());
+    ASSERT_TRUE(QFile::exists(db.cleanCloseMarkPath())) << "a clean close leaves its mark";
+    rotMiddlePages(db.filePath());
+    Heard heard;
+    db.setEvents(heard.make());
+
+    Database& c = db.connection();
+    EXPECT_FALSE(db.pagesCheckedAtOpening());
+    EXPECT_TRUE(heard.percents.empty()) << "no page-by-page check before the first screen";
+    EXPECT_FALSE(QFile::exists(db.cleanCloseMarkPath())) << "an open file is not vouched for";
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM invoices")).integer(), 10);
+
+    std::vector<int> percents;
+    EXPECT_EQ(db.checkPages([&](int p) { percents.push_back(p); }), AppDatabase::PageCheck::damaged);
+    EXPECT_TRUE(db.isDamaged());
+    EXPECT_TRUE(heard.events.contains(QStringLiteral("damaged")));
+    EXPECT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+
+    const QByteArray file = readFile(db.filePath());
+    const QByteArray log = readFile(db.filePath() + QStringLiteral("-wal"));
+    try {
+        testbill::write(c, kVendor, QStringLiteral("INV-AFTER"));
+        FAIL() << "a bill was written into a damaged file";
+    } catch (const DamagedDatabaseException& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The shop's database file is damaged"))) << e.message().toStdString();
+    }
+    EXPECT_THROW(c.executeScript(QStringLiteral("DELETE FROM invoices;")), DamagedDatabaseException);
+    EXPECT_EQ(readFile(db.filePath()), file);
+    EXPECT_EQ(readFile(db.filePath() + QStringLiteral("-wal")), log);
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM invoices")).integer(), 10) << "reads go on";
+
+    db.close();
+    EXPECT_FALSE(QFile::exists(db.cleanCloseMarkPath())) << "a damaged file is never vouched for";
+    AppDatabase again(kVendor, folder.path(), passphrase());
+    EXPECT_THROW(again.connection(), DamagedDatabaseException) << "the next opening reads every page";
+}
+
+TEST(ShopFileAfterACleanClose, AReadThatMeetsTheDamageDuringUseAsksForTheCheck) {
+    TempFolder folder;
+    makeShop(folder.path());
+    AppDatabase db(kVendor, folder.path(), passphrase());
+    rotMiddlePages(db.filePath());
+    Heard heard;
+    db.setEvents(heard.make());
+    Database& c = db.connection();
+    EXPECT_THROW(c.query(QStringLiteral("SELECT sum(length(address)) FROM customers")), DatabaseException);
+    EXPECT_TRUE(heard.events.contains(QStringLiteral("damage reported")));
+    EXPECT_FALSE(db.isDamaged()) << "only the check decides";
+}
+
+TEST(ShopFileAfterACleanClose, ASoundFileIsFoundSoundAndStaysWritableAndIsVouchedForAgainAtItsClose) {
+    TempFolder folder;
+    makeShop(folder.path());
+    AppDatabase db(kVendor, folder.path(), passphrase());
+    Database& c = db.connection();
+    EXPECT_FALSE(db.pagesCheckedAtOpening());
+    EXPECT_EQ(db.checkPages(), AppDatabase::PageCheck::sound);
+    testbill::write(c, kVendor, QStringLiteral("INV-AFTER"));
+    db.close();
+    EXPECT_TRUE(QFile::exists(db.cleanCloseMarkPath()));
+    EXPECT_FALSE(db.connection().writesRefused());
+    EXPECT_FALSE(db.pagesCheckedAtOpening()) << "closed cleanly again";
+}
+
+TEST(ShopFileAfterAnUncleanEnd, EveryPageIsReadBeforeTheFileIsUsedAndADamagedOneIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(AppDatabase& db, const QString& folder)> uncleanEnd;
+    };
+    const std::vector<Case> cases{
+        {"no clean-close mark", [](AppDatabase& db, const QString&) { QFile::remove(db.cleanCloseMarkPath()); }},
+        {"the folder's lock left behind", [](AppDatabase& db, const QString&) { db.setPreviousRunEndedUncleanly(true); }},
+        {"a mark of an earlier close",
+         [](AppDatabase& db, const QString& folder) {
+             const QByteArray earlier = readFile(db.cleanCloseMarkPath());
+             {
+                 AppDatabase later(kVendor, folder, passphrase());
+                 testbill::write(later.connection(), kVendor, QStringLiteral("INV-LATER"));
+             }
+             QFile mark(db.cleanCloseMarkPath());
+             ASSERT_TRUE(mark.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             mark.write(earlier);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool damage : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (damage ? ", damaged" : ", sound"));
+            TempFolder folder;
+            makeShop(folder.path());
+            AppDatabase db(kVendor, folder.path(), passphrase());
+            c.uncleanEnd(db, folder.path());
+            if (damage) rotMiddlePages(db.filePath());
+            Heard heard;
+            db.setEvents(heard.make());
+            if (damage) {
+                EXPECT_THROW(db.connection(), DamagedDatabaseException);
+                EXPECT_TRUE(heard.events.contains(QStringLiteral("failed")));
+            } else {
+                db.connection();
+                EXPECT_TRUE(db.pagesCheckedAtOpening());
+                EXPECT_TRUE(heard.events.contains(QStringLiteral("opened, checked")));
+            }
+            EXPECT_FALSE(heard.percents.empty()) << "the check's progress is told";
+            EXPECT_TRUE(std::is_sorted(heard.percents.begin(), heard.percents.end()));
+            EXPECT_LE(heard.percents.back(), 99);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// The background check of the shop's file: when it runs (after the first screen, at most weekly, at
+// once on damage met during use), what it records, and what a damaged file then refuses.
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <mutex>
+
+#include "services/session/database_service.h"
+#include "services/session/shop_file_check.h"
+#include "support/shop_file_damage.h"
+#include "utils/preferences.h"
+#include "utils/secure_storage.h"
+#include "utils/secure_storage_wrapper.h"
+
+namespace {
+
+const QString kVendor = QStringLiteral("VEND-S");
+
+// A database service over a cleanly closed shop, its check, and what the check told.
+struct CheckedShop {
+    TempFolder folder;
+    MemorySecureStore store;
+    Preferences preferences{folder.path()};
+    SecureStorageWrapper secure{store, preferences};
+    DatabaseService service{secure, shopfile::passphrase(), folder.path()};
+    QDateTime now = QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC);
+    std::mutex mutex;
+    std::vector<ShopFileCheck::Status::Stage> stages;
+    std::unique_ptr<ShopFileCheck> check;
+
+    explicit CheckedShop(bool rot = false) {
+        shopfile::makeShop(kVendor, folder.path());
+        if (rot) shopfile::rotMiddlePages(AppDatabase(kVendor, folder.path(), shopfile::passphrase()).filePath());
+        check = std::make_unique<ShopFileCheck>(service, preferences, [this] { return now; });
+        check->setStatusListener([this](const ShopFileCheck::Status& s) {
+            std::lock_guard lock(mutex);
+            stages.push_back(s.stage);
+        });
+        service.initialize(kVendor);
+    }
+    std::optional<qint64> lastCheck() const { return preferences.getInt(ShopFileCheck::lastCheckKey(kVendor)); }
+    bool heard(ShopFileCheck::Status::Stage stage) {
+        std::lock_guard lock(mutex);
+        return std::find(stages.begin(), stages.end(), stage) != stages.end();
+    }
+    // Closed cleanly and opened again `days` later.
+    void reopenAfter(int days) {
+        service.db()->close();
+        now = now.addDays(days);
+        service.db()->connection();
+    }
+};
+
+TEST(ShopFileCheckTiming, RunsAfterTheFirstScreenAtMostOnceInSevenDays) {
+    CheckedShop shop;
+    shop.service.db()->connection();
+    shop.check->waitUntilIdle();
+    EXPECT_FALSE(shop.lastCheck()) << "nothing runs before the first screen";
+
+    shop.check->firstScreenShown();
+    shop.check->waitUntilIdle();
+    ASSERT_TRUE(shop.lastCheck());
+    EXPECT_EQ(*shop.lastCheck(), shop.now.toMSecsSinceEpoch());
+
+    const qint64 first = *shop.lastCheck();
+    shop.reopenAfter(6);
+    shop.check->waitUntilIdle();
+    EXPECT_EQ(*shop.lastCheck(), first) << "checked less than a week ago";
+    shop.reopenAfter(2);
+    shop.check->waitUntilIdle();
+    EXPECT_EQ(*shop.lastCheck(), shop.now.toMSecsSinceEpoch()) << "a week has passed";
+    EXPECT_FALSE(shop.check->isDamaged());
+}
+
+TEST(ShopFileCheckTiming, AnOpeningThatReadEveryPageCountsAsTheWeeksCheck) {
+    CheckedShop shop;
+    QFile::remove(shop.service.db()->cleanCloseMarkPath());
+    shop.service.db()->connection();
+    EXPECT_TRUE(shop.service.db()->pagesCheckedAtOpening());
+    ASSERT_TRUE(shop.lastCheck());
+    EXPECT_EQ(*shop.lastCheck(), shop.now.toMSecsSinceEpoch());
+}
+
+TEST(ShopFileCheckDamage, FoundAfterTheFirstScreenItRefusesTheNextBillAndTellsTheWindow) {
+    CheckedShop shop(true);
+    Database& c = shop.service.db()->connection();
+    shop.check->firstScreenShown();
+    shop.check->waitUntilIdle();
+    EXPECT_TRUE(shop.check->isDamaged());
+    EXPECT_TRUE(shop.heard(ShopFileCheck::Status::Stage::damaged));
+    EXPECT_FALSE(shop.lastCheck()) << "a check that found damage is no clean check";
+    const QByteArray before = shopfile::readFile(shop.service.db()->filePath() + QStringLiteral("-wal"));
+    EXPECT_THROW(testbill::write(c, kVendor, QStringLiteral("INV-NEXT")), DamagedDatabaseException);
+    EXPECT_EQ(shopfile::readFile(shop.service.db()->filePath() + QStringLiteral("-wal")), before);
+}
+
+TEST(ShopFileCheckDamage, DamageMetDuringUseIsCheckedAtOnceWithoutWaitingForTheFirstScreen) {
+    CheckedShop shop(true);
+    Database& c = shop.service.db()->connection();
+    EXPECT_THROW(c.query(QStringLiteral("SELECT sum(length(address)) FROM customers")), DatabaseException);
+    shop.check->waitUntilIdle();
+    EXPECT_TRUE(shop.check->isDamaged());
+    EXPECT_TRUE(shop.heard(ShopFileCheck::Status::Stage::damaged));
+}
+
+} // namespace
