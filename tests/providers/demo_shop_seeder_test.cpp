@@ -243,13 +243,14 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
         const GstReportData receiptMonth =
             ctx->reports().gst().generateMonthlyReport(received.month(), received.year());
         EXPECT_DOUBLE_EQ(receiptMonth.purchaseTaxableValue, 31464);
-        EXPECT_DOUBLE_EQ(receiptMonth.itcCgst + receiptMonth.itcSgst + receiptMonth.itcIgst, 3562);
+        // Bandages, the thermometer and the diapers are at 5 % since 22 September 2025 (3,562 at 12 %).
+        EXPECT_NEAR(receiptMonth.itcCgst + receiptMonth.itcSgst + receiptMonth.itcIgst, 3018.80, 0.005);
         const QDate first(received.year(), received.month(), 1);
         const auto receiptTotals =
             books.getLedgerTotals(first.startOfDay(), first.addMonths(1).startOfDay().addMSecs(-1));
         const auto creditAccount = books.getAccountByCode(QStringLiteral("2105"));
         ASSERT_TRUE(creditAccount);
-        EXPECT_NEAR(receiptTotals.at(creditAccount->accountId).first, 3562, 0.005) << "the books claim it then too";
+        EXPECT_NEAR(receiptTotals.at(creditAccount->accountId).first, 3018.80, 0.005) << "the books claim it then too";
 
         // A shop that has a catalogue is left alone.
         EXPECT_FALSE(DemoShopSeeder(*ctx).seedIfEmpty());

@@ -14,7 +14,7 @@
 #include "utils/preferences.h"
 #include "utils/secure_storage.h"
 #include "utils/secure_storage_wrapper.h"
-#include "widgets/halvane_app.h"
+#include "app/halvane_app.h"
 
 namespace {
 

@@ -305,13 +305,13 @@ TEST(InvoiceNumbersTest, ARefusedBillBetweenTwoStoredOnesLeavesTheSeriesWithoutA
                 ->createInvoice(c.bill({c.line(QStringLiteral("B1"), 1)}, InvoiceStatus::completed, 0))
                 .invoiceNo;
         };
-        EXPECT_EQ(sell(), QStringLiteral("V1-ABC-PH/2612/0001"));
+        EXPECT_EQ(sell(), QStringLiteral("V1-ABC-PH/2509/0001"));
         const QString before = c.footprint();
         EXPECT_ANY_THROW(c.invoices->createInvoice(kase.refused(c)));
         EXPECT_EQ(c.footprint(), before);
         c.invoices->flushNumbers();
         EXPECT_EQ(c.preferences.getInt(InvoiceService::highWaterKey(kVendor, QStringLiteral("ABC"))).value_or(0), 1);
-        EXPECT_EQ(sell(), QStringLiteral("V1-ABC-PH/2612/0002"));
+        EXPECT_EQ(sell(), QStringLiteral("V1-ABC-PH/2509/0002"));
     }
 }
 

@@ -216,6 +216,8 @@ TEST(PurchaseBooks, AReceiptTypedLaterCountsInTheMonthItsGoodsCameIn) {
 TEST(PurchaseBooks, StockFromEitherKindOfSupplierLeavesTheInventoryAccountAtTheShelfsCostLiveAndRebuilt) {
     onWorker([] {
         Shop shop;
+        // A day when 12 % could still be billed, so the goods can be sold at the rate they came in at.
+        shop.ctx.clock->set(QDateTime(QDate(2025, 9, 15), QTime(12, 0)));
         // Three receipts of 24 units at 12 % from a supplier without a GSTIN, one from a registered one.
         const ProductBatch a = shop.receive(QStringLiteral("U1"), 24, 25.00, kUnregistered);
         const ProductBatch b = shop.receive(QStringLiteral("U2"), 24, 31.25, kUnregistered);
