@@ -400,7 +400,9 @@ void AiProductScanScreen::fillFrom(const AiProductScanResult& r) {
     setText(PackSizeUnit, r.packSizeUnit);
     setText(SellingPrice, r.sellingPrice ? numberText(*r.sellingPrice) : QString());
     setText(HsnCode, r.hsnCode.value_or(QString()));
-    setText(GstRate, r.gstRate ? numberText(*r.gstRate) : QStringLiteral("12"));
+    // A label the reading gives no rate for is a medicine's, at 5 % since 12 % left the rates in
+    // force; a rate of a day gone by would only be refused when the product is saved.
+    setText(GstRate, r.gstRate ? numberText(*r.gstRate) : QStringLiteral("5"));
     setText(Unit, r.unit);
     setText(StorageConditions, r.storageConditions.value_or(QString()));
     setText(ReorderTrigger, wholeText(r.reorderTrigger, "10"));

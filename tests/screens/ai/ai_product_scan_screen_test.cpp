@@ -146,7 +146,7 @@ TEST_F(LabelScanTest, AReadingWithoutTheOptionalValuesShowsTheDefaults) {
     AiProductScanScreen* screen = openLabelScan();
     ASSERT_TRUE(scanned(screen));
     ASSERT_EQ(screen->phase(), ScanPhase::review);
-    const std::pair<F, const char*> shown[] = {{F::GstRate, "12"},       {F::ReorderTrigger, "10"},
+    const std::pair<F, const char*> shown[] = {{F::GstRate, "5"},        {F::ReorderTrigger, "10"},
                                                {F::ReorderQuantity, "0"}, {F::RefillDays, "0"},
                                                {F::ReturnWindow, "0"},    {F::Formulation, "Tablet"},
                                                {F::SellingPrice, ""}};
