@@ -40,7 +40,11 @@ Theme AppTheme::lightTheme() {
             "QPushButton[flat=\"true\"] { background: transparent; color: %5; }"
             "QLabel[role=\"appBarTitle\"] { color: %5; font-size: 22px; font-weight: 900; letter-spacing: -0.5px; }")
             .arg(hex(pageBackground), hex(surface), hex(accentTint), hex(onSurface), hex(primary),
-                 hex(navigationUnselected));
+                 hex(navigationUnselected)) +
+        // The small texts screens set by role: a field's error, a quiet caption, a warning note.
+        css(u"QLabel[role=\"errorText\"] { color: @danger; font-size: 11px; }"
+            u"QLabel[role=\"caption\"] { color: @inkMuted; font-size: 11px; }"
+            u"QLabel[role=\"warningNote\"] { color: @warning; font-size: 12px; }");
     return Theme{p, sheet};
 }
 

@@ -71,7 +71,7 @@ QLayout* BillLineCard::buildDescription(const InvoiceLineItem& line, int index, 
         auto* note = new QLabel(rateNote, this);
         note->setObjectName(QStringLiteral("itemRateNote"));
         note->setTextFormat(Qt::PlainText);
-        note->setStyleSheet(BillParts::errorTextStyle());
+        note->setProperty("role", "errorText");
         left->addWidget(note);
     }
     return left;

@@ -73,11 +73,6 @@ const QString& faintTextStyle() {
     return style;
 }
 
-const QString& errorTextStyle() {
-    static const QString style = AppTheme::css(u"color: @danger; font-size: 11px;");
-    return style;
-}
-
 const QString& gainTextStyle() {
     static const QString style = AppTheme::css(u"color: @success;");
     return style;

@@ -30,12 +30,11 @@ QString rupees(double value);
 // builds once (a static of the row builder), not one per row.
 QString listRowStyle(QStringView frameName, bool highlighted);
 // The text looks the screens share, each built once: grey text, a small grey hint under a field,
-// faint text, a field's error, a gain or a saving, the colour of a rule, the bold heading of a card
+// faint text, a gain or a saving, the colour of a rule, the bold heading of a card
 // and the round tinted badge that leads a search row.
 const QString& mutedTextStyle();
 const QString& hintTextStyle();
 const QString& faintTextStyle();
-const QString& errorTextStyle();
 const QString& gainTextStyle();
 const QString& ruleStyle();
 const QString& sectionHeadingStyle();

@@ -182,7 +182,7 @@ QWidget* FinalizeInvoiceDialog::buildPaymentSection() {
     layout->addLayout(amountRow);
     m_amountError = new QLabel(kInvalidAmount, m_paymentSection);
     m_amountError->setObjectName(QStringLiteral("amountError"));
-    m_amountError->setStyleSheet(BillParts::errorTextStyle());
+    m_amountError->setProperty("role", "errorText");
     m_amountError->hide();
     layout->addWidget(m_amountError);
 

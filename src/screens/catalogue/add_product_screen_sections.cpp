@@ -186,7 +186,7 @@ QWidget* AddProductScreen::buildCell(Field f) {
     }
     m_fields[f] = input;
     m_errors[f] = new QLabel(cell);
-    m_errors[f]->setStyleSheet(BillParts::errorTextStyle());
+    m_errors[f]->setProperty("role", "errorText");
     m_errors[f]->hide();
     layout->addWidget(m_labels[f]);
     if (f == Barcode) {
@@ -232,11 +232,11 @@ QWidget* AddProductScreen::buildGstCell() {
     // A stored rate that has since gone out of force says so beneath the choice.
     m_gstNote = new QLabel(cell);
     m_gstNote->setObjectName(QStringLiteral("gstRateNote"));
-    m_gstNote->setStyleSheet(BillParts::errorTextStyle());
+    m_gstNote->setProperty("role", "errorText");
     m_gstNote->hide();
     layout->addWidget(m_gstNote);
     m_gstError = new QLabel(cell);
-    m_gstError->setStyleSheet(BillParts::errorTextStyle());
+    m_gstError->setProperty("role", "errorText");
     m_gstError->hide();
     layout->addWidget(m_gstError);
     connect(m_gst, &QComboBox::activated, this, [this](int index) {

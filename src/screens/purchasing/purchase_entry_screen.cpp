@@ -220,7 +220,7 @@ void PurchaseEntryScreen::buildFields() {
         if (shapes[f].whole) m_fields[f]->setValidator(new WholeNumberInputFormatter(m_fields[f]));
         if (shapes[f].decimal) m_fields[f]->setValidator(new DecimalInputFormatter(m_fields[f]));
         m_errors[f] = new QLabel(m_cells[f]);
-        m_errors[f]->setStyleSheet(BillParts::errorTextStyle());
+        m_errors[f]->setProperty("role", "errorText");
         m_errors[f]->hide();
         layout->addWidget(m_labels[f]);
         layout->addWidget(m_fields[f]);

@@ -82,7 +82,7 @@ PaySlipScreen::PaySlipScreen(AppContext& context, PaySlip slip, QWidget* parent)
     // Which tables worked the slip out, and what they could not.
     QLabel* notes = label(statement.notes.join(u'\n'), content, "slipNotes");
     notes->setWordWrap(true);
-    notes->setStyleSheet(AppTheme::css(u"font-size: 11px; color: @inkMuted;"));
+    notes->setProperty("role", "caption");
     column->addWidget(notes);
     column->addStretch(1);
     scroll->setWidget(content);

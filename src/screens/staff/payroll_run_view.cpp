@@ -141,7 +141,7 @@ void PayrollRunScreen::buildSummary(QVBoxLayout* outer) {
 void PayrollRunScreen::buildActions(QVBoxLayout* outer) {
     m_notesLabel = label(QString(), this, "payrollNotes");
     m_notesLabel->setWordWrap(true);
-    m_notesLabel->setStyleSheet(AppTheme::css(u"color: @warning; font-size: 12px;"));
+    m_notesLabel->setProperty("role", "warningNote");
     m_notesLabel->setVisible(false);
     outer->addWidget(m_notesLabel);
     auto* scroll = new QScrollArea(this);
