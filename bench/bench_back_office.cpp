@@ -243,9 +243,9 @@ struct Raw {
             counts.push_back(std::make_unique<RawQuery>(db, count));
     }
 
-    RawQuery accounts, balance, period, ledgerPage, entries, invoices, userInvoices, invoiceLines, products, returns, returnLines,
-        purchases, nonGst, users, activeUsers, customersBy, picked, delivered, expenses, alerts, batch, lowStock,
-        expired, customers, suppliers;
+    RawQuery accounts, balance, period, ledgerPage, entries, invoices, userInvoices, invoiceLines, products, returns,
+        returnLines, purchases, nonGst, users, activeUsers, customersBy, picked, delivered, expenses, alerts, batch,
+        lowStock, expired, customers, suppliers;
     std::vector<std::unique_ptr<RawQuery>> counts;
 
     qint64 balanceTo(const QDate& last) {
@@ -333,26 +333,13 @@ void BM_Dashboard(benchmark::State& state, OpenShop& shop) {
     AppDatabase& db = *shop.app;
     const QString v = large_shop::vendorId();
     const QDateTime now = large_shop::now();
-    const QDateTime dayStart(now.date(), QTime(0, 0));
-    const QDateTime monthFirst(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
     for (auto _ : state) {
-        // The shop's statistics, as getDatabaseStats reads them.
-        qint64 counted = 0;
-        for (const auto& [kind, count] : KeptTotalsDao(db).rowCounts(v)) counted += count;
-        int alerts = 0;
-        for (const ExpiryAlertRow& row : db.miscDao().getUnacknowledgedAlerts(v)) {
-            if (alerts >= 5) break;
-            const auto batch = db.productDao().getBatchById(v, row.batchId);
-            if (batch && !batch->isDeleted && batch->quantityAvailable > 0) ++alerts;
-        }
-        double figures = salesRevenueInRange(db, v, dayStart, now) + salesRevenueInRange(db, v, monthFirst, now);
-        const auto [low, out] = db.productDao().countLowAndOutOfStockProducts(v, 11, 1);
-        counted += low + out + db.productDao().countExpiredBatchesOnFirstPage(v, now.toMSecsSinceEpoch());
-        figures += s.financial.getTotalCustomerReceivables() + s.financial.getTotalSupplierReceivables() +
-                   s.financial.getTotalCustomerPayables() + s.financial.getTotalSupplierPayables();
-        figures += s.analytics.getSalesSummary(now.addSecs(-30LL * 24 * 3600), now).totalProfit;
-        benchmark::DoNotOptimize(counted + alerts);
-        benchmark::DoNotOptimize(figures);
+        DashboardReads read = readDashboardFigures(db, v, now);
+        read.figures += s.financial.getTotalCustomerReceivables() + s.financial.getTotalSupplierReceivables() +
+                        s.financial.getTotalCustomerPayables() + s.financial.getTotalSupplierPayables();
+        read.figures += s.analytics.getSalesSummary(now.addSecs(-30LL * 24 * 3600), now).totalProfit;
+        benchmark::DoNotOptimize(read.counted);
+        benchmark::DoNotOptimize(read.figures);
     }
 }
 void BM_RawDashboard(benchmark::State& state, OpenShop& shop) {

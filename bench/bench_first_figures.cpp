@@ -150,23 +150,11 @@ void BM_DashboardFigures(benchmark::State& state, OpenShop& shop) {
     AppDatabase& db = *shop.app;
     const QString v = large_shop::vendorId();
     const QDateTime now = large_shop::now();
-    const QDateTime dayStart(now.date(), QTime(0, 0));
-    const QDateTime monthFirst(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
     for (auto _ : state) {
-        qint64 counted = 0;
-        for (const auto& [kind, count] : KeptTotalsDao(db).rowCounts(v)) counted += count;
-        int alerts = 0;
-        for (const ExpiryAlertRow& row : db.miscDao().getUnacknowledgedAlerts(v)) {
-            if (alerts >= 5) break;
-            const auto batch = db.productDao().getBatchById(v, row.batchId);
-            if (batch && !batch->isDeleted && batch->quantityAvailable > 0) ++alerts;
-        }
-        double figures = salesRevenueInRange(db, v, dayStart, now) + salesRevenueInRange(db, v, monthFirst, now);
-        const auto [low, out] = db.productDao().countLowAndOutOfStockProducts(v, 11, 1);
-        counted += low + out + db.productDao().countExpiredBatchesOnFirstPage(v, ms(now));
-        figures += owedEitherWay(financial(shop));
-        benchmark::DoNotOptimize(counted + alerts);
-        benchmark::DoNotOptimize(figures);
+        DashboardReads read = readDashboardFigures(db, v, now);
+        read.figures += owedEitherWay(financial(shop));
+        benchmark::DoNotOptimize(read.counted);
+        benchmark::DoNotOptimize(read.figures);
     }
 }
 void BM_RawDashboardFigures(benchmark::State& state, OpenShop& shop) {

@@ -14,6 +14,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "services/reports/sales_totals.h"
+#include "database/daos/product_dao.h"
+#include "database/daos/misc_dao.h"
+#include "database/daos/kept_totals_dao.h"
 #include "database/app_database.h"
 
 namespace {
@@ -324,4 +328,22 @@ void BillingServices::openOver(const QString& folder) {
     stock = std::make_unique<StockReconciler>(session);
     invoices = std::make_unique<InvoiceService>(InvoiceService::Dependencies{
         session, *financial, *moneyReconciler, *bridge, *accounting, *stock, *preferences, [] { return nullptr; }});
+}
+
+DashboardReads readDashboardFigures(AppDatabase& db, const QString& vendorId, const QDateTime& now) {
+    const QDateTime dayStart(now.date(), QTime(0, 0));
+    const QDateTime monthFirst(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
+    DashboardReads out;
+    for (const auto& [kind, count] : KeptTotalsDao(db).rowCounts(vendorId)) out.counted += count;
+    int alerts = 0;
+    for (const ExpiryAlertRow& row : db.miscDao().getUnacknowledgedAlerts(vendorId)) {
+        if (alerts >= 5) break;
+        const auto batch = db.productDao().getBatchById(vendorId, row.batchId);
+        if (batch && !batch->isDeleted && batch->quantityAvailable > 0) ++alerts;
+    }
+    out.figures = salesRevenueInRange(db, vendorId, dayStart, now) + salesRevenueInRange(db, vendorId, monthFirst, now);
+    const auto [low, outOfStock] = db.productDao().countLowAndOutOfStockProducts(vendorId, 11, 1);
+    out.counted +=
+        alerts + low + outOfStock + db.productDao().countExpiredBatchesOnFirstPage(vendorId, now.toMSecsSinceEpoch());
+    return out;
 }

@@ -175,3 +175,12 @@ SaleStock saleStockOf(const QString& filePath, int batches, int leastLeft, int c
 
 // Prints each shop's build time (or that it came from the cache) and its file's size.
 void printShops();
+
+// What the dashboard reads as it opens, one after another through the shop's own data-access
+// objects: the kept counts, the first unacknowledged alerts with stock, the day's and the month's
+// revenue, low and out of stock and the expired batches. `counted` and `figures` sum what was read.
+struct DashboardReads {
+    qint64 counted = 0;
+    double figures = 0;
+};
+DashboardReads readDashboardFigures(AppDatabase& db, const QString& vendorId, const QDateTime& now);
