@@ -7,6 +7,8 @@
 #include <QJsonParseError>
 #include <QSet>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 namespace statutory {
 
@@ -91,6 +93,28 @@ void requireAscending(const std::vector<T>& entries, const QString& where) {
             Reader::fail(at(where, qsizetype(i)), QStringLiteral("starts no later than the entry before it"));
 }
 
+// Each entry of `list` (called `name` in a failure) is an object holding only `keys`, read by `one`
+// from the object and the entry's place in the file.
+template <class One>
+auto readEntries(const QJsonArray& list, const QString& name, const QStringList& keys, One one) {
+    std::vector<std::invoke_result_t<One, const QJsonObject&, const QString&>> out;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString w = at(name, i);
+        const QJsonObject o = Reader::entry(list[i], w);
+        Reader::onlyKeys(o, keys, w);
+        out.push_back(one(o, w));
+    }
+    return out;
+}
+
+// The same for a table whose entries hold from their dates on, oldest first.
+template <class One>
+auto readDated(const QJsonArray& list, const QString& name, const QStringList& keys, One one) {
+    auto out = readEntries(list, name, keys, std::move(one));
+    requireAscending(out, name);
+    return out;
+}
+
 TaxRegime readRegime(const QJsonObject& o, const QString& where, bool old) {
     Reader::onlyKeys(o, {"standardDeduction", "slabs", "rebate", "surcharge", "providentFundCap"}, where);
     TaxRegime r;
@@ -123,18 +147,16 @@ TaxRegime readRegime(const QJsonObject& o, const QString& where, bool old) {
         r.surcharge.push_back(band);
     }
     r.deductsProvidentFundAndProfessionalTax = old;
-    if (old) r.providentFundCap = Reader::number(o, "providentFundCap", where);
+    if (old)
+        r.providentFundCap = Reader::number(o, "providentFundCap", where);
     else if (o.contains("providentFundCap"))
         Reader::fail(where, QStringLiteral("the new regime deducts no provident fund"));
     return r;
 }
 
 std::vector<IncomeTaxTable> readIncomeTax(const QJsonArray& list) {
-    std::vector<IncomeTaxTable> out;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString w = at("incomeTax", i);
-        const QJsonObject o = Reader::entry(list[i], w);
-        Reader::onlyKeys(o, {"from", "yearName", "source", "cessPercent", "newRegime", "oldRegime"}, w);
+    const QStringList keys{"from", "yearName", "source", "cessPercent", "newRegime", "oldRegime"};
+    return readDated(list, QStringLiteral("incomeTax"), keys, [](const QJsonObject& o, const QString& w) {
         IncomeTaxTable t;
         t.from = Reader::date(o, "from", w);
         if (t.from.month() != 4 || t.from.day() != 1) Reader::fail(w, QStringLiteral("a tax year starts on 1 April"));
@@ -145,10 +167,8 @@ std::vector<IncomeTaxTable> readIncomeTax(const QJsonArray& list) {
         t.cess = Reader::percent(o, "cessPercent", w);
         t.newRegime = readRegime(Reader::object(o, "newRegime", w), w + ".newRegime", false);
         t.oldRegime = readRegime(Reader::object(o, "oldRegime", w), w + ".oldRegime", true);
-        out.push_back(std::move(t));
-    }
-    requireAscending(out, "incomeTax");
-    return out;
+        return t;
+    });
 }
 
 std::vector<ProfessionalTaxBand> readBands(const QJsonArray& list, const QString& where) {
@@ -186,67 +206,57 @@ TaxBasis readBasis(const QJsonObject& o, const QString& where) {
     Reader::fail(where, QStringLiteral("\"basis\" \"%1\" is none of month, halfYear, year, incomeTax").arg(basis));
 }
 
+ProfessionalTaxSchedule readSchedule(const QJsonObject& so, const QString& sw) {
+    ProfessionalTaxSchedule sch;
+    sch.from = Reader::date(so, "from", sw);
+    sch.basis = readBasis(so, sw);
+    sch.source = Reader::text(so, "source", sw);
+    sch.bands = readBands(Reader::list(so, "bands", sw), sw + ".bands");
+    if (so.contains("women")) sch.women = readBands(Reader::list(so, "women", sw), sw + ".women");
+    return sch;
+}
+
 std::vector<ProfessionalTaxState> readProfessionalTax(const QJsonArray& list) {
-    std::vector<ProfessionalTaxState> out;
     QSet<QString> names;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString w = at("professionalTax.states", i);
-        const QJsonObject o = Reader::entry(list[i], w);
-        Reader::onlyKeys(o, {"state", "names", "schedules"}, w);
-        ProfessionalTaxState s;
-        s.state = Reader::text(o, "state", w);
-        for (const QJsonValue& n : Reader::list(o, "names", w)) {
-            const QString name = n.toString();
-            if (name.isEmpty() || name != name.trimmed().toLower() || names.contains(name))
-                Reader::fail(w, QStringLiteral("a name must be lower case, trimmed and used once: \"%1\"").arg(name));
-            names.insert(name);
-            s.names << name;
-        }
-        if (!s.names.contains(s.state.toLower())) Reader::fail(w, QStringLiteral("the state's own name is not a name"));
-        const QJsonArray schedules = Reader::list(o, "schedules", w);
-        for (qsizetype j = 0; j < schedules.size(); ++j) {
-            const QString sw = at(w + ".schedules", j);
-            const QJsonObject so = Reader::entry(schedules[j], sw);
-            Reader::onlyKeys(so, {"from", "basis", "source", "bands", "women"}, sw);
-            ProfessionalTaxSchedule sch;
-            sch.from = Reader::date(so, "from", sw);
-            sch.basis = readBasis(so, sw);
-            sch.source = Reader::text(so, "source", sw);
-            sch.bands = readBands(Reader::list(so, "bands", sw), sw + ".bands");
-            if (so.contains("women")) sch.women = readBands(Reader::list(so, "women", sw), sw + ".women");
-            s.schedules.push_back(std::move(sch));
-        }
-        requireAscending(s.schedules, w + ".schedules");
-        out.push_back(std::move(s));
-    }
-    return out;
+    const QStringList keys{"state", "names", "schedules"};
+    return readEntries(
+        list, QStringLiteral("professionalTax.states"), keys, [&](const QJsonObject& o, const QString& w) {
+            ProfessionalTaxState s;
+            s.state = Reader::text(o, "state", w);
+            for (const QJsonValue& n : Reader::list(o, "names", w)) {
+                const QString name = n.toString();
+                if (name.isEmpty() || name != name.trimmed().toLower() || names.contains(name))
+                    Reader::fail(w,
+                                 QStringLiteral("a name must be lower case, trimmed and used once: \"%1\"").arg(name));
+                names.insert(name);
+                s.names << name;
+            }
+            if (!s.names.contains(s.state.toLower()))
+                Reader::fail(w, QStringLiteral("the state's own name is not a name"));
+            s.schedules = readDated(Reader::list(o, "schedules", w), w + ".schedules",
+                                    {"from", "basis", "source", "bands", "women"}, readSchedule);
+            return s;
+        });
 }
 
 std::vector<StateInsurance> readStateInsurance(const QJsonArray& list) {
-    std::vector<StateInsurance> out;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString w = at("stateInsurance", i);
-        const QJsonObject o = Reader::entry(list[i], w);
-        Reader::onlyKeys(
-            o, {"from", "wageCeiling", "employeePercent", "employerPercent", "employeeExemptBelowDailyWage", "source"},
-            w);
-        out.push_back({Reader::date(o, "from", w), Reader::number(o, "wageCeiling", w, 1),
-                       Reader::percent(o, "employeePercent", w), Reader::percent(o, "employerPercent", w),
-                       Reader::number(o, "employeeExemptBelowDailyWage", w), Reader::text(o, "source", w)});
-    }
-    requireAscending(out, "stateInsurance");
-    return out;
+    const QStringList keys{"from",  "wageCeiling", "employeePercent", "employerPercent", "employeeExemptBelowDailyWage",
+                           "source"};
+    return readDated(list, QStringLiteral("stateInsurance"), keys, [](const QJsonObject& o, const QString& w) {
+        return StateInsurance{Reader::date(o, "from", w),
+                              Reader::number(o, "wageCeiling", w, 1),
+                              Reader::percent(o, "employeePercent", w),
+                              Reader::percent(o, "employerPercent", w),
+                              Reader::number(o, "employeeExemptBelowDailyWage", w),
+                              Reader::text(o, "source", w)};
+    });
 }
 
 std::vector<ProvidentFund> readProvidentFund(const QJsonArray& list) {
-    std::vector<ProvidentFund> out;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString w = at("providentFund", i);
-        const QJsonObject o = Reader::entry(list[i], w);
-        Reader::onlyKeys(o,
-                         {"from", "wageCeiling", "employeePercent", "pensionPercent", "pensionMax", "insurancePercent",
-                          "insuranceMax", "excludedAllowancesAbovePercentOfPay", "source"},
-                         w);
+    const QStringList keys{"from",       "wageCeiling",      "employeePercent", "pensionPercent",
+                           "pensionMax", "insurancePercent", "insuranceMax",    "excludedAllowancesAbovePercentOfPay",
+                           "source"};
+    return readDated(list, QStringLiteral("providentFund"), keys, [](const QJsonObject& o, const QString& w) {
         ProvidentFund pf;
         pf.from = Reader::date(o, "from", w);
         pf.wageCeiling = Reader::number(o, "wageCeiling", w, 1);
@@ -261,24 +271,16 @@ std::vector<ProvidentFund> readProvidentFund(const QJsonArray& list) {
             pf.excludedAllowancesCap = *cap / 100.0;
         }
         pf.source = Reader::text(o, "source", w);
-        out.push_back(std::move(pf));
-    }
-    requireAscending(out, "providentFund");
-    return out;
+        return pf;
+    });
 }
 
 std::vector<DatedAmount> readAmounts(const QJsonArray& list, const QString& name, const QString& key, bool percent) {
-    std::vector<DatedAmount> out;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString w = at(name, i);
-        const QJsonObject o = Reader::entry(list[i], w);
-        Reader::onlyKeys(o, {"from", key, "source"}, w);
-        out.push_back({Reader::date(o, "from", w),
-                       percent ? Reader::percent(o, key, w) : Reader::number(o, key, w, 1),
-                       Reader::text(o, "source", w)});
-    }
-    requireAscending(out, name);
-    return out;
+    return readDated(list, name, {"from", key, "source"}, [&](const QJsonObject& o, const QString& w) {
+        return DatedAmount{Reader::date(o, "from", w),
+                           percent ? Reader::percent(o, key, w) : Reader::number(o, key, w, 1),
+                           Reader::text(o, "source", w)};
+    });
 }
 
 std::vector<double> readRates(const QJsonObject& o, const QString& key, const QString& where, bool mayBeEmpty) {
@@ -289,28 +291,22 @@ std::vector<double> readRates(const QJsonObject& o, const QString& key, const QS
         if (!list[i].isDouble() || !std::isfinite(list[i].toDouble()) || list[i].toDouble() < 0 ||
             list[i].toDouble() > 100)
             Reader::fail(w, QStringLiteral("a rate must be a number from 0 to 100"));
-        if (!out.empty() && !(out.back() < list[i].toDouble()))
-            Reader::fail(w, QStringLiteral("rates must rise"));
+        if (!out.empty() && !(out.back() < list[i].toDouble())) Reader::fail(w, QStringLiteral("rates must rise"));
         out.push_back(list[i].toDouble());
     }
     return out;
 }
 
 std::vector<GstRateSet> readGstRates(const QJsonArray& list) {
-    std::vector<GstRateSet> out;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString w = at("gstRates", i);
-        const QJsonObject o = Reader::entry(list[i], w);
-        Reader::onlyKeys(o, {"from", "rates", "cessOnlyRates", "source"}, w);
+    const QStringList keys{"from", "rates", "cessOnlyRates", "source"};
+    return readDated(list, QStringLiteral("gstRates"), keys, [](const QJsonObject& o, const QString& w) {
         GstRateSet set{Reader::date(o, "from", w), readRates(o, "rates", w, false),
                        readRates(o, "cessOnlyRates", w, true), Reader::text(o, "source", w)};
         for (double r : set.cessOnlyRates)
             if (std::find(set.rates.begin(), set.rates.end(), r) != set.rates.end())
                 Reader::fail(w, QStringLiteral("%1 % is both a rate and a cess-only rate").arg(r));
-        out.push_back(std::move(set));
-    }
-    requireAscending(out, "gstRates");
-    return out;
+        return set;
+    });
 }
 
 } // namespace
