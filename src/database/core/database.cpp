@@ -278,27 +278,6 @@ void Database::refuseWrites(const QString& message) {
     m_writesRefused = true;
 }
 
-int Database::onProgress(void* self) {
-    auto* db = static_cast<Database*>(self);
-    return db->m_progress && !db->m_progress() ? 1 : 0;
-}
-
-void Database::setProgressHandler(std::function<bool()> tick) {
-    std::lock_guard lock(m_mutex);
-    if (!m_db) throw DatabaseException(SQLITE_MISUSE, QStringLiteral("database is closed"));
-    m_progress = std::move(tick);
-    sqlite3_progress_handler(m_db, m_progress ? 4000 : 0, m_progress ? &Database::onProgress : nullptr, this);
-}
-
-qint64 Database::pagesReadFromFile() const {
-    std::lock_guard lock(m_mutex);
-    if (!m_db) return 0;
-    int current = 0;
-    int highest = 0;
-    sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 0);
-    return current;
-}
-
 void Database::fail(int rc, const QString& sql) {
     noteFailure(rc);
     if (m_readOnly && m_db && (rc & 0xFF) == SQLITE_READONLY) throw DatabaseException(rc, readOnlyMessage(), sql);

@@ -96,11 +96,6 @@ public:
     // before it changes anything; reads go on. Waits for a statement or transaction under way.
     void refuseWrites(const QString& message);
     bool writesRefused() const { return m_writesRefused.load(); }
-    // Called every few thousand engine instructions of this connection's statements while set; a
-    // call that returns false interrupts the statement. For a long check's progress and its stop.
-    void setProgressHandler(std::function<bool()> tick);
-    // How many pages this connection has read from the file (its page cache's misses) so far.
-    qint64 pagesReadFromFile() const;
 
     // Runs one statement with bound values. A write that names `writtenTable` and changes rows is
     // announced to the listeners with `kind`.
@@ -234,8 +229,6 @@ private:
     std::atomic<bool> m_writesRefused = false;
     QString m_refusalMessage; // set once, before m_writesRefused
     std::function<void()> m_damageHook;
-    std::function<bool()> m_progress;
-    static int onProgress(void* self);
     // Tells the damage hook when `rc` says the bytes are wrong; throws the refusal for a write
     // the authorizer denied because writes are refused.
     void noteFailure(int rc);
