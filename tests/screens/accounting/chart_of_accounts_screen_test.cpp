@@ -260,6 +260,9 @@ TEST_F(ChartOfAccountsTest, OnlyTheLatestRangesFiguresAreShownWhateverFinishesLa
     post(at(2026, 11, 10), {{"1001", 40, 0}, {"4001", 0, 40}});
     QSemaphore held;
     std::atomic<bool> holding{true};
+    // How many loads have reached the hold: a load the pool starts late must not find the
+    // permit meant for an earlier one.
+    std::atomic<int> arrived{0};
     // A failed expectation still lets every held load end before the pool is waited for.
     struct Release {
         QSemaphore& s;
@@ -273,7 +276,10 @@ TEST_F(ChartOfAccountsTest, OnlyTheLatestRangesFiguresAreShownWhateverFinishesLa
     source.accounts = [&] { return accounting().getAllAccounts(); };
     source.totals = [&](const QDateTime& a, const QDateTime& b) {
         // Everything over the range that begins in March is held back until released.
-        if (holding && a.date() == QDate(2026, 3, 1)) held.acquire();
+        if (holding && a.date() == QDate(2026, 3, 1)) {
+            ++arrived;
+            held.acquire();
+        }
         return accounting().getLedgerTotals(a, b);
     };
     auto* screen = new ChartOfAccountsScreen(ctx(), nullptr, source);
@@ -283,7 +289,7 @@ TEST_F(ChartOfAccountsTest, OnlyTheLatestRangesFiguresAreShownWhateverFinishesLa
 
     screen->setPeriod(at(2026, 3, 1, 0), at(2026, 3, 31, 0)); // held
     screen->setPeriod(at(2026, 11, 1, 0), at(2026, 11, 30, 0));
-    ASSERT_TRUE(processEventsUntil([&] { return screen->loadsEnded() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->loadsEnded() == 2 && arrived == 1; }));
     EXPECT_FALSE(screen->isLoading());
     EXPECT_EQ(screen->periodTotals().at(cash).first, 40);
     holding = false;
@@ -301,7 +307,7 @@ TEST_F(ChartOfAccountsTest, OnlyTheLatestRangesFiguresAreShownWhateverFinishesLa
     ASSERT_TRUE(waitLoaded(screen, 4));
     screen->selectMode(ChartOfAccountsScreen::ViewMode::monthly);
     screen->selectMode(ChartOfAccountsScreen::ViewMode::fyear);
-    ASSERT_TRUE(processEventsUntil([&] { return screen->periodLoadsEnded() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->periodLoadsEnded() == 1 && arrived == 2; }));
     holding = false;
     held.release();
     ASSERT_TRUE(processEventsUntil([&] { return screen->periodLoadsEnded() == 2; }));
