@@ -89,7 +89,9 @@ StatementExport balanceSheet(const BalanceSheet& sheet, const QDateTime& asOf) {
     out.workbookHeaders = out.pdfHeaders;
     const auto section = [&](const QString& type, const QString& heading) {
         addHeading(out, heading, QStringLiteral("--- ") + heading + QStringLiteral(" ---"));
-        for (const Account& a : sheet.sectionAccounts(type)) addAccount(out, a, std::fabs(sheet.balance(a)));
+        // Signed on its section's side, as the screen lists it, so that the rows add up to the total
+        // beneath them (an overdrawn bank is a negative asset).
+        for (const Account& a : sheet.sectionAccounts(type)) addAccount(out, a, sheet.balance(a));
     };
     section(QStringLiteral("Asset"), QStringLiteral("ASSETS"));
     addTotal(out, QStringLiteral("Total Assets"), sheet.totalAssets());

@@ -34,7 +34,7 @@ TEST(StatementExportTables, TrialBalanceTitlesSignsAndTheBookVerdict) {
     EXPECT_EQ(e.pdfWidths.size(), std::size_t(e.pdfHeaders.size()));
 }
 
-TEST(StatementExportTables, BalanceSheetListsSizesAndKeepsTotalsSigned) {
+TEST(StatementExportTables, BalanceSheetRowsAreSignedAndAddUpToTheirTotals) {
     const std::vector<Account> chart{
         account(QStringLiteral("K"), QStringLiteral("1001"), QStringLiteral("Asset"), QStringLiteral("Debit"), 1000),
         account(QStringLiteral("B"), QStringLiteral("1002"), QStringLiteral("Asset"), QStringLiteral("Debit"), -300),
@@ -43,8 +43,9 @@ TEST(StatementExportTables, BalanceSheetListsSizesAndKeepsTotalsSigned) {
     EXPECT_EQ(e.workbookTitle.size(), 31);
     EXPECT_EQ(e.pdfRows[0][0], QStringLiteral("ASSETS"));
     EXPECT_EQ(text(e.workbookRows[0][0]), QStringLiteral("--- ASSETS ---"));
-    EXPECT_EQ(e.pdfRows[2][2], QStringLiteral("300.00")) << "an overdrawn bank is listed by its size";
-    EXPECT_EQ(e.pdfRows[3][2], QStringLiteral("700.00")) << "while the total subtracts it";
+    EXPECT_EQ(e.pdfRows[2][2], QStringLiteral("-300.00")) << "an overdrawn bank is a negative asset";
+    EXPECT_DOUBLE_EQ(number(e.workbookRows[2][2]), -300);
+    EXPECT_EQ(e.pdfRows[3][2], QStringLiteral("700.00")) << "so that the rows add up to the total";
     const auto retained = std::find_if(e.workbookRows.begin(), e.workbookRows.end(), [](const auto& r) {
         return text(r[1]) == QStringLiteral("Retained Profit / Loss (P&L)");
     });
