@@ -24,6 +24,7 @@
 #include "providers/billing_services.h"
 #include "providers/books_services.h"
 #include "providers/demo_shop_seeder.h"
+#include "providers/home_services.h"
 #include "providers/session_services.h"
 #include "providers/sync_engine.h"
 #include "services/billing/invoice_service.h"
@@ -179,8 +180,12 @@ TEST(TwoCountersOfTheReadme, ADayWithALostRaceEachWayAndRefusedCreditBillsLeaves
     const auto demo = server.seedDemo();
     const quint16 udpPort = freeUdpPort();
     ReadmeCounter owner(server.baseUrl(), QStringLiteral("127.0.0.2"), udpPort);
+    // As --demo-data does: the first sign-in fills the empty shop, and its first figures wait for it.
+    DemoShopSeeder::seedAtEachSignIn(*owner.context);
     owner.signIn(demo.userId, demo.password);
-    ASSERT_TRUE(onWorker([&] { return DemoShopSeeder(*owner.context).seedIfEmpty(); }));
+    const std::function<void()> seeded = owner.context->home().startupPrerequisite();
+    ASSERT_TRUE(seeded);
+    onWorker(seeded);
     ReadmeCounter cashier(server.baseUrl(), QStringLiteral("127.0.0.3"), udpPort);
     cashier.signIn(demo.cashierId, demo.cashierPassword);
 
