@@ -2,9 +2,7 @@
 #include "providers/demo_staff_seeder.h"
 
 #include <QDebug>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QThreadPool>
 #include <QUuid>
 #include <algorithm>
@@ -27,7 +25,6 @@
 #include "providers/purchasing_services.h"
 #include "providers/inventory_services.h"
 #include "providers/session_services.h"
-#include "services/billing/hub_reservation.h"
 #include "services/billing/invoice_service.h"
 #include "services/books/accounting_service.h"
 #include "services/inventory/batch_expiry_service.h"
@@ -257,7 +254,6 @@ bool DemoShopSeeder::seedIfEmpty() {
     m_context.terminology().updateDomain();
     qDebug().noquote() << QStringLiteral("DemoShopSeeder: catalogue, stock and books stored in %1 ms").arg(took.elapsed());
 
-    awaitHubElection();
     const auto customerId = [&](int i) {
         return vendorId + QStringLiteral("-CUST-") + QString::fromLatin1(kCustomers[i].key);
     };
@@ -351,18 +347,6 @@ void DemoShopSeeder::seedTaxonomy(const QString& vendorId, const QDateTime& now)
     });
 }
 
-void DemoShopSeeder::awaitHubElection() {
-    // The demo's batches are new on this terminal alone, so no other counter's hub could reserve
-    // them: the bills wait until this terminal has been elected hub (the first election comes 15 s
-    // after the LAN side starts). A LAN side that is not up by then leaves them to the local check.
-    HubReservation* hub = m_context.billing().hubReservation();
-    if (!hub) return;
-    const QDeadlineTimer deadline(kHubElectionWaitMs);
-    while (!(hub->isRunning() && hub->isLeader()) && !deadline.hasExpired()) QThread::msleep(100);
-    if (hub->isRunning() && !hub->isLeader())
-        qDebug() << "DemoShopSeeder: another counter is the hub; the demo bills will be refused there";
-}
-
 void DemoShopSeeder::writeBill(const QString& customerId, const QString& customerName,
                                const std::vector<std::pair<QString, double>>& lines, int durationDays, bool paid) {
     const QString vendorId = m_context.auth().currentVendorId();
@@ -377,6 +361,9 @@ void DemoShopSeeder::writeBill(const QString& customerId, const QString& custome
         customer && customer->phone && !customer->phone->isEmpty())
         bill.customerPhone = customer->phone;
     bill.status = InvoiceStatus::completed;
+    // The bills take only the batches stored just above, which no other counter has heard of yet:
+    // the first sign-in does not wait for the shop's counters to choose their hub.
+    bill.batchesOnlyHere = true;
     // As the finalize dialog does: a bill on account is a credit bill, not a cash one.
     bill.paymentMode = paid ? QStringLiteral("Cash") : QStringLiteral("Credit");
     BillTotals totals;

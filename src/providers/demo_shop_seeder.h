@@ -15,8 +15,8 @@ class AppContext;
 // GSTIN and no state, one in Kerala, and a nursing home with a credit limit of ₹10,000) and three
 // completed bills whose lines carry refill durations: two paid, and the nursing home's ₹8,000 on
 // credit. Products and receipts go through the catalogue and batch services, the bills
-// through the invoice service (on a shop with a LAN key, once this terminal is its hub); and a few
-// expenses of the last two months.
+// through the invoice service on this terminal's own stock check (no other counter holds the new
+// batches, so no hub is asked); and a few expenses of the last two months.
 class DemoShopSeeder {
 public:
     explicit DemoShopSeeder(AppContext& context) : m_context(context) {}
@@ -31,9 +31,6 @@ public:
     static constexpr int kCustomerCount = 4;
 
 private:
-    // A little longer than the LAN side's first election.
-    static constexpr int kHubElectionWaitMs = 20000;
-    void awaitHubElection();
     // The twenty products and their goods receipts, inside the seeding's transaction.
     void seedCatalogue(const QString (&suppliers)[2], const QDateTime& now);
     // One category per kind of demo product, each with a "General" sub-category and product type.

@@ -3,7 +3,9 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMutex>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -306,41 +308,65 @@ TEST(DemoShopSeeder, SeedsNothingWithoutASignedInShop) {
     EXPECT_FALSE(DemoShopSeeder(*ctx).seedIfEmpty());
 }
 
-// A hub that is elected only some time after sign-in, and refuses whatever it is asked meanwhile;
-// once elected, it holds its own bills' units.
-class ElectedLater : public HubReservation {
+// A hub that is never elected in time, and refuses whatever it is asked: a counter whose shop has a
+// LAN key and whose other counters have not answered yet.
+class NeverElected : public HubReservation {
 public:
     bool isRunning() const override { return true; }
-    bool isLeader() const override { return leader.load(); }
-    bool isWaitingForHub() const override { return false; }
+    bool isLeader() const override { return false; }
+    bool isWaitingForHub() const override { return true; }
     bool reserveStockOnHub(const StockReservation&) override {
-        if (leader.load()) return true;
         asked.fetch_add(1);
         return false;
     }
     void releaseStockOnHub(const StockReservation&) override {}
 
-    std::atomic<bool> leader{false};
     std::atomic<int> asked{0};
 };
 
-TEST(DemoShopSeeder, OnAShopWithALanKeyTheBillsWaitUntilThisTerminalIsTheHub) {
+// The first sign-in's figures wait for the seeding, so it neither waits for the counters to choose
+// their hub (no other counter could hold the demo's new batches) nor commits row by row.
+TEST(DemoShopSeeder, OnAShopWithALanKeyItStoresTheCatalogueInOneCommitAndBillsWithoutAskingAHub) {
     TestAppContext ctx;
     ctx->auth().setCurrentUser(testUser());
-    ElectedLater hub;
+    NeverElected hub;
     ctx->billing().setHubReservation(&hub);
     onWorker([&] {
         ctx->security().setLanSyncSecret(QStringLiteral("shop-lan-key"));
         ctx->database().initialize(QStringLiteral("V1"));
-        std::thread election([&] {
-            QThread::msleep(300);
-            hub.leader.store(true);
+        ASSERT_EQ(ctx->billing().hubReservation(), &hub);
+        Database& connection = ctx->database().db()->connection();
+        QMutex mutex;
+        // The tables each commit inserted into.
+        std::vector<QStringList> commits;
+        const int listener = connection.addChangeListener([&](const TableChangeSet& changes) {
+            QStringList tables;
+            for (const TableChange& c : changes)
+                if (c.has(ChangeKind::Insert)) tables << c.table;
+            QMutexLocker lock(&mutex);
+            commits.push_back(tables);
         });
         const bool seeded = DemoShopSeeder(*ctx).seedIfEmpty();
-        election.join();
+        ctx->books().journalBridge().waitForPostings();
+        connection.removeChangeListener(listener);
         ASSERT_TRUE(seeded);
-        EXPECT_EQ(hub.asked.load(), 0) << "no other counter could hold the demo's new batches";
+        EXPECT_EQ(hub.asked.load(), 0);
         EXPECT_EQ(ctx->database().db()->invoiceDao().getAllInvoices(QStringLiteral("V1"), 10, 0).size(), 3u);
+
+        QMutexLocker lock(&mutex);
+        const auto writing = [&](const QString& table) {
+            return std::count_if(commits.begin(), commits.end(),
+                                 [&](const QStringList& tables) { return tables.contains(table); });
+        };
+        EXPECT_EQ(writing(QStringLiteral("products")), 1);
+        EXPECT_EQ(writing(QStringLiteral("product_batches")), 1);
+        EXPECT_EQ(writing(QStringLiteral("invoices")), 3);
+        const auto catalogue = std::find_if(commits.begin(), commits.end(),
+                                            [](const QStringList& t) { return t.contains(QStringLiteral("products")); });
+        ASSERT_NE(catalogue, commits.end());
+        for (const char* table :
+             {"product_batches", "suppliers", "customers", "accounts", "journal_entries", "vendor_categories", "expenses"})
+            EXPECT_TRUE(catalogue->contains(QString::fromLatin1(table))) << table << " in the catalogue's commit";
     });
     ctx->billing().setHubReservation(nullptr);
 }

@@ -307,7 +307,9 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
     invoice.isSynced = false;
 
     // Given back if anything below throws.
-    BillReservation held = completed ? reserveOnHub(needsOf(items), invoice.invoiceId, vendorId) : BillReservation{};
+    BillReservation held = completed && !bill.batchesOnlyHere
+                               ? reserveOnHub(needsOf(items), invoice.invoiceId, vendorId)
+                               : BillReservation{};
     // Any failure below loses the whole bill, so its parts need no savepoints of their own; the
     // postings, whose failure loses only the entry, keep theirs.
     db->connection().allOrNothing([&] {

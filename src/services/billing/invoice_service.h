@@ -69,6 +69,11 @@ public:
         double paidAmount = 0;
         std::optional<QString> bankAccountId{};
         std::optional<QString> bankAccountName{};
+        // Every batch the bill takes from was made on this terminal in the same sitting and has not
+        // reached another counter yet (the demo shop's, stored just before its bills): no hub can
+        // hold their units, so the bill is sold on this terminal's own stock check and never waits
+        // for the counters to choose a hub.
+        bool batchesOnlyHere = false;
     };
     // Needs "sales_add_invoice". A draft writes the invoice and its lines only; a completed bill also
     // takes its stock, records the sale and the payment and posts both. Gives the stored invoice.
