@@ -8,6 +8,8 @@
 //   - the trial balance of the financial year to date (the accounts, the balances before it and
 //     its totals), the income statement of the financial year, the cashbook of the financial
 //     year to date (the opening balances, every entry and line);
+//   - the cashbook of the financial year to date as its screen opens it (the balances and the
+//     period's totals from the running totals, and its first page of entries on cash or the bank);
 //   - the cash account's ledger as its screen opens it (the balance brought down and the period's
 //     totals from the running totals, and the first page of the cash account's lines of the
 //     financial year to date), which should cost the same at both sizes;
@@ -194,6 +196,13 @@ struct Raw {
                          "e.entry_id WHERE e.vendor_id = ?1 AND e.is_deleted = 0 AND e.entry_date >= ?2 AND "
                          "e.entry_date <= ?3 AND l.account_id = ?4 ORDER BY e.entry_date, e.id, l.sort_order, l.id "
                          "LIMIT ?5"),
+          // The first page of the entries of a range with a line on cash or the bank, each with all
+          // its lines, with one entry more to tell whether another page follows.
+          cashbookPage(db, "SELECT e.*, l.* FROM (SELECT * FROM journal_entries p WHERE p.vendor_id = ?1 AND "
+                           "p.is_deleted = 0 AND p.entry_date >= ?2 AND p.entry_date <= ?3 AND EXISTS (SELECT 1 FROM "
+                           "journal_entry_lines m WHERE m.entry_id = p.entry_id AND m.account_id IN (?4, ?5)) ORDER BY "
+                           "p.entry_date, p.id LIMIT ?6) e JOIN journal_entry_lines l ON l.entry_id = e.entry_id "
+                           "ORDER BY e.entry_date, e.id"),
           entries(db, "SELECT e.*, l.* FROM journal_entries e LEFT JOIN journal_entry_lines l ON l.entry_id = "
                       "e.entry_id WHERE e.vendor_id = ?1 AND e.is_deleted = 0 AND e.entry_date >= ?2 AND "
                       "e.entry_date <= ?3 ORDER BY e.entry_date, e.id"),
@@ -243,7 +252,7 @@ struct Raw {
             counts.push_back(std::make_unique<RawQuery>(db, count));
     }
 
-    RawQuery accounts, balance, period, ledgerPage, entries, invoices, userInvoices, invoiceLines, products, returns,
+    RawQuery accounts, balance, period, ledgerPage, cashbookPage, entries, invoices, userInvoices, invoiceLines, products, returns,
         returnLines, purchases, nonGst, users, activeUsers, customersBy, picked, delivered, expenses, alerts, batch,
         lowStock, expired, customers, suppliers;
     std::vector<std::unique_ptr<RawQuery>> counts;
@@ -419,6 +428,38 @@ void BM_RawCashbookYear(benchmark::State& state, OpenShop& shop) {
     }
 }
 
+// The cashbook opens on the financial year to date: the chart, the balances brought forward and the
+// period's totals from the running totals, and the first page of the entries on cash or the bank.
+int g_cashbookEntries[2] = {0, 0};
+
+void BM_CashbookYearFirstPage(benchmark::State& state, OpenShop& shop) {
+    StatementLoader loader(services(shop).accounting);
+    for (auto _ : state) {
+        const auto load = loader.cashbookFirstPage(FinancialYear::startOfDay(fyStart()), FinancialYear::endOfDay(today()));
+        check(state, load);
+        if (load.ok()) g_cashbookEntries[0] = int(load.value->entries().size());
+    }
+}
+void BM_RawCashbookYearFirstPage(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    const QByteArray cash = large_shop::cashAccountId().toUtf8();
+    const QByteArray bank = large_shop::bankAccountId().toUtf8();
+    const qint64 from = ms(FinancialYear::startOfDay(fyStart())), end = ms(FinancialYear::endOfDay(today()));
+    // Column 1 of a row is its entry's id.
+    constexpr int kEntryId = 1;
+    for (auto _ : state) {
+        r.accounts.run({vendor()});
+        r.balanceTo(fyStart().addDays(-1));
+        r.totalsOf(fyStart(), today());
+        std::vector<QByteArray> ids;
+        r.cashbookPage.run({vendor(), from, end, cash, bank, qint64(AccountingService::kEntryPageSize + 1)}, &ids,
+                           kEntryId);
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        g_cashbookEntries[1] = int(std::min<std::size_t>(ids.size(), std::size_t(AccountingService::kEntryPageSize)));
+        benchmark::DoNotOptimize(r.cashbookPage.touched);
+    }
+}
+
 // The account ledger opens on the financial year to date: the accounts, the balance brought down
 // and the period's totals, and the first page of the cash account's lines.
 QStringList g_ledgerLines[2];
@@ -589,6 +630,8 @@ int main(int argc, char** argv) {
     registerPerSize("BM_IncomeStatementYear", BM_IncomeStatementYear);
     registerPerSize("BM_RawCashbookYear", BM_RawCashbookYear, 3);
     registerPerSize("BM_CashbookYear", BM_CashbookYear, 3);
+    registerPerSize("BM_RawCashbookYearFirstPage", BM_RawCashbookYearFirstPage, 3);
+    registerPerSize("BM_CashbookYearFirstPage", BM_CashbookYearFirstPage, 3);
     registerPerSize("BM_RawCashLedger", BM_RawCashLedger, 3);
     registerPerSize("BM_CashLedger", BM_CashLedger, 3);
     registerPerSize("BM_RawGstYear", BM_RawGstYear, 3);
@@ -616,6 +659,8 @@ int main(int argc, char** argv) {
     printPerSize(rates, "The income statement of the financial year", "BM_IncomeStatementYear",
                  "BM_RawIncomeStatementYear", 2.0, 0);
     printPerSize(rates, "The cashbook of the financial year to date", "BM_CashbookYear", "BM_RawCashbookYear", 2.0, 0);
+    printPerSize(rates, "The cashbook of the financial year to date as it opens (its first page)",
+                 "BM_CashbookYearFirstPage", "BM_RawCashbookYearFirstPage", 2.0, 1.2);
     printPerSize(rates, "The cash account's ledger as it opens (its first page of the financial year to date)",
                  "BM_CashLedger", "BM_RawCashLedger", 2.0, 1.5);
     printPerSize(rates, "The GST return screen's year", "BM_GstYear", "BM_RawGstYear", 1.5, 0);
@@ -628,6 +673,9 @@ int main(int argc, char** argv) {
     if (g_ledgerLines[0] != g_ledgerLines[1])
         std::printf("the ledger's first page held %d lines, the raw reading %d, not the same (of the last shop run)\n",
                     int(g_ledgerLines[0].size()), int(g_ledgerLines[1].size()));
+    if (g_cashbookEntries[0] != g_cashbookEntries[1])
+        std::printf("the cashbook's first page held %d entries, the raw reading %d (of the last shop run)\n",
+                    g_cashbookEntries[0], g_cashbookEntries[1]);
     if (g_gstBills[0] != g_gstBills[1])
         std::printf("the GST year counted %d bills, the raw reading %d (of the last shop run)\n", g_gstBills[0],
                     g_gstBills[1]);

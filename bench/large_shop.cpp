@@ -922,6 +922,7 @@ QDateTime now() { return QDateTime(QDate(2026, 12, 16), QTime(19, 30)); }
 QDate firstDay() { return QDate(now().date().year(), now().date().month(), 1).addMonths(1 - Size::kMonths); }
 
 QString cashAccountId() { return accountOf("1001"); }
+QString bankAccountId() { return accountOf("1002"); }
 
 QString userId(int index) { return QStringLiteral("USR-%1").arg(index % 4 + 1); }
 

@@ -55,6 +55,8 @@ QDateTime now();
 QDate firstDay();
 // The cash account, which carries the most journal lines.
 QString cashAccountId();
+// The bank account, where UPI payments land.
+QString bankAccountId();
 // A user of the shop who made bills (one of four).
 QString userId(int index);
 

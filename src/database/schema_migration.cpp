@@ -4,6 +4,7 @@
 
 #include "database/app_database.h"
 #include "database/daos/figure_indexes.h"
+#include "database/daos/financial_search_text.h"
 #include "database/daos/invoice_dao.h"
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/kept_totals_dao.h"
@@ -88,6 +89,8 @@ void SchemaMigration::createIndexes(Database& db) {
         JournalTotalsDao::ensureStore(db);
         // The same for the counts, sales days and party balances the back office opens with.
         KeptTotalsDao::ensureStore(db);
+        // The money ledger's words, filled from the ledger when the file lacks them.
+        financial_search_text::ensureStore(db);
     });
 }
 

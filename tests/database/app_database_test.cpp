@@ -144,7 +144,10 @@ QStringList declaredIndexes() {
         << QStringLiteral("products: ") + figure_indexes::kLiveStock + QStringLiteral(" (<expression>, vendor_id, total_stock)")
         << QStringLiteral("products: ") + figure_indexes::kLiveName + QStringLiteral(" (<expression>, vendor_id, name)")
         << QStringLiteral("customers: ") + figure_indexes::kOwingCustomers + QStringLiteral(" (<expression>, vendor_id, name)")
-        << QStringLiteral("suppliers: ") + figure_indexes::kOwingSuppliers + QStringLiteral(" (<expression>, vendor_id, name)");
+        << QStringLiteral("suppliers: ") + figure_indexes::kOwingSuppliers + QStringLiteral(" (<expression>, vendor_id, name)")
+        // and the cashbook's, which its statement names.
+        << QStringLiteral("journal_entry_lines: ") + figure_indexes::kEntryAccountLines +
+               QStringLiteral(" (entry_id, account_id)");
     out.sort();
     return out;
 }
@@ -168,6 +171,9 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
     expected << QStringLiteral("product_search_log") << QStringLiteral("product_search_copy")
              << QStringLiteral("journal_running_totals") << QStringLiteral("kept_row_counts")
              << QStringLiteral("kept_sales_days") << QStringLiteral("kept_party_balances");
+    // Then the money ledger's full-text table with the engine's own tables behind it.
+    for (const char* t : {"", "_content", "_segments", "_segdir", "_docsize", "_stat"})
+        expected << QStringLiteral("financial_search_text") + QString::fromLatin1(t);
     EXPECT_EQ(tableNames(c), expected);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'view'")).integer(), 0);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
@@ -186,7 +192,12 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
                                            "'kept\\_%' ESCAPE '\\'"))
                   .integer(),
               39);
-    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 50);
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
+                                           "WHERE type = 'trigger' AND tbl_name = 'financial_transactions' ORDER BY "
+                                           "name)"))
+                  .toText(),
+              QStringLiteral("financial_search_add financial_search_change financial_search_remove"));
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 53);
     // Besides the automatic indexes of keys and unique columns, exactly the indexes the tables declare.
     EXPECT_EQ(secondaryIndexes(c), declaredIndexes());
     db.close();

@@ -7,6 +7,7 @@
 
 #include "database/core/converters.h"
 #include "database/core/row_view.h"
+#include "database/daos/figure_indexes.h"
 #include "database/daos/journal_totals_dao.h"
 #include "utils/app_exception.h"
 
@@ -286,6 +287,55 @@ void AccountingDao::eachAccountLineBetween(const QString& vendorId, const QStrin
                          JournalEntryLineRow line = readLine(r, shared, entry, createdMs);
                          onLine(std::move(entry), std::move(line));
                      });
+}
+
+void AccountingDao::eachEntryOnAccountsBetween(
+    const QString& vendorId, const QString& firstAccountId, const QString& secondAccountId, qint64 fromMs,
+    qint64 toMs, const std::optional<EntryKey>& after, int limit,
+    const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
+    if (limit <= 0 || fromMs > toMs) return;
+    // The entry-date index walks the entries from the page's first one; whether an entry has a line
+    // on either account is answered by the lines' (entry, account) index alone, so a page costs its
+    // own entries (and the few between them that touch neither account) however long the range is.
+    static const QString sql =
+        QStringLiteral("SELECT ") + entryAndLineColumns() +
+        QStringLiteral(" FROM (SELECT * FROM \"journal_entries\" p WHERE p.\"vendor_id\" = ?1 AND "
+                       "p.\"is_deleted\" = 0 AND p.\"entry_date\" >= ?2 AND p.\"entry_date\" <= ?3 AND "
+                       "(p.\"entry_date\" > ?2 OR p.\"id\" > ?4) AND EXISTS (SELECT 1 FROM \"journal_entry_lines\" m "
+                       "INDEXED BY \"") +
+        figure_indexes::kEntryAccountLines +
+        QStringLiteral("\" WHERE m.\"entry_id\" = p.\"entry_id\" AND m.\"account_id\" IN (?5, ?6)) "
+                       "ORDER BY p.\"entry_date\" ASC, p.\"id\" ASC LIMIT ?7) e "
+                       "JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" "
+                       "ORDER BY e.\"entry_date\" ASC, e.\"id\" ASC");
+    constexpr qint64 kBeforeAll = std::numeric_limits<qint64>::min();
+    // An account the chart lacks matches no line, not even one without an account id.
+    const auto idOrNone = [](const QString& id) { return id.isEmpty() ? SqlValue() : SqlValue(id); };
+    // From the range's first moment, or from the last entry given: the entries of its date that
+    // come after it, then every later date.
+    const bool resumed = after && after->entryDateMs >= fromMs;
+    SharedTexts shared;
+    std::optional<JournalEntryRow> entry;
+    qint64 entryRowId = 0, entryCreatedMs = 0;
+    std::vector<JournalEntryLineRow> lines;
+    const auto handOver = [&] {
+        if (entry) onEntry(std::move(*entry), std::move(lines));
+        entry.reset();
+        lines = {};
+    };
+    conn().queryEach(sql,
+                     {vendorId, resumed ? after->entryDateMs : fromMs, toMs, resumed ? after->entryRowId : kBeforeAll,
+                      idOrNone(firstAccountId), idOrNone(secondAccountId), qint64(limit)},
+                     [&](const RowView& r) {
+                         const qint64 rowId = r.integer(kEntryAt + 0);
+                         if (!entry || rowId != entryRowId) {
+                             handOver();
+                             entry = readEntry(r, shared, entryCreatedMs);
+                             entryRowId = rowId;
+                         }
+                         lines.push_back(readLine(r, shared, *entry, entryCreatedMs));
+                     });
+    handOver();
 }
 
 std::map<QString, std::pair<double, double>> AccountingDao::getLedgerTotals(const QString& vendorId, qint64 fromMs,

@@ -68,6 +68,19 @@ public:
     void eachAccountLineBetween(const QString& vendorId, const QString& accountId, qint64 fromMs, qint64 toMs,
                                 const std::optional<LedgerLineKey>& after, int limit,
                                 const std::function<void(JournalEntryRow&&, JournalEntryLineRow&&)>& onLine);
+    // Where an entry stands among the range's entries: by its date, then its row id.
+    struct EntryKey {
+        qint64 entryDateMs = 0;
+        qint64 entryRowId = 0;
+    };
+    // Up to `limit` of the vendor's live entries dated within the range (both ends included) that
+    // have a line on one of the two accounts, in the order eachEntryWithLinesBetween gives them,
+    // each with all its lines; they begin after `after`, or at the range's first without it. An
+    // empty account id stands for an account the chart lacks.
+    void eachEntryOnAccountsBetween(
+        const QString& vendorId, const QString& firstAccountId, const QString& secondAccountId, qint64 fromMs,
+        qint64 toMs, const std::optional<EntryKey>& after, int limit,
+        const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
     // Per account id: the sums of the debit and credit amounts of the lines of the vendor's live
     // entries dated within the range (both ends included), summed by the engine.
     std::map<QString, std::pair<double, double>> getLedgerTotals(const QString& vendorId, qint64 fromMs, qint64 toMs);

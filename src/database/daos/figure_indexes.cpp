@@ -19,7 +19,9 @@ void ensure(Database& db) {
                      index(kLiveStock, "products", kLiveProduct, "\"vendor_id\", \"total_stock\"") +
                      index(kLiveName, "products", kLiveProduct, "\"vendor_id\", \"name\"") +
                      index(kOwingCustomers, "customers", kOwingParty, "\"vendor_id\", \"name\"") +
-                     index(kOwingSuppliers, "suppliers", kOwingParty, "\"vendor_id\", \"name\""));
+                     index(kOwingSuppliers, "suppliers", kOwingParty, "\"vendor_id\", \"name\"") +
+                     QStringLiteral("CREATE INDEX IF NOT EXISTS \"") + kEntryAccountLines +
+                     QStringLiteral("\" ON \"journal_entry_lines\" (\"entry_id\", \"account_id\");\n"));
 }
 
 } // namespace figure_indexes

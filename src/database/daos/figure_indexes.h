@@ -24,6 +24,11 @@ inline const QString kOwingParty = QStringLiteral("(\"is_deleted\" = 0 AND \"out
 inline const QString kOwingCustomers = QStringLiteral("idx_customers_owing_name");
 inline const QString kOwingSuppliers = QStringLiteral("idx_suppliers_owing_name");
 
+// Journal lines by entry and account: (entry_id, account_id). Whether an entry touches cash in hand
+// or the bank is answered from it alone as the cashbook pages through the entries by date. It names
+// plain columns, so the statement that reads it names it too (INDEXED BY).
+inline const QString kEntryAccountLines = QStringLiteral("idx_journal_entry_lines_entry_account");
+
 void ensure(Database& db);
 
 } // namespace figure_indexes

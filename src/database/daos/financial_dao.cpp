@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "database/core/row_view.h"
+#include "database/daos/financial_search_text.h"
 #include "models/stored_enum.h"
 
 namespace {
@@ -58,23 +59,44 @@ std::vector<FinancialTransactionRow> FinancialDao::getAllTransactions(const QStr
 
 namespace {
 
+// Past this many rows holding the query's words, the newest rows of the range are walked by date
+// and each checked against the words (a common word fills a page soon); below it the rows holding
+// them are read and put in order (a rare word is found without walking the history).
+constexpr qint64 kWordRowsToRead = 5000;
+
 // The WHERE and ORDER BY of a search, its values put in `params`.
-QString searchClause(const TransactionSearch& s, SqlParams& params) {
+QString searchClause(Database& db, const TransactionSearch& s, SqlParams& params) {
     QString where = QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0");
     params = SqlParams{s.vendorId};
     const QString q = s.query.toLower().trimmed();
+    // With the words' rows to start from, the date is checked on those rows rather than walked by
+    // its index over the whole range.
+    QString date = QStringLiteral("\"date\"");
     if (!q.isEmpty()) {
+        // The rows whose words the query's words begin come from the ledger's full-text table, so
+        // a rare text costs its matches, not the history; the exact text is then checked on them.
+        if (const std::optional<QString> match = financial_search_text::matchQuery(q)) {
+            const bool rare = db.queryScalar(QStringLiteral("SELECT count(*) FROM \"financial_search_text\" WHERE "
+                                                            "\"financial_search_text\" MATCH ?"),
+                                             {*match})
+                                  .integer() <= kWordRowsToRead;
+            where += (rare ? QStringLiteral(" AND \"id\"") : QStringLiteral(" AND +\"id\"")) +
+                     QStringLiteral(" IN (SELECT docid FROM \"financial_search_text\" WHERE \"financial_search_text\" "
+                                    "MATCH ?)");
+            params.push_back(*match);
+            if (rare) date = QStringLiteral("+\"date\"");
+        }
         // The engine folds ASCII letters only: the query is folded here, the stored texts there.
         where += QStringLiteral(" AND (instr(lower(\"entity_name\"), ?) > 0 OR instr(lower(\"reference_no\"), ?) > 0"
                                 " OR instr(lower(\"description\"), ?) > 0)");
         params.insert(params.end(), {q, q, q});
     }
     if (s.fromMs) {
-        where += QStringLiteral(" AND \"date\" >= ?");
+        where += QStringLiteral(" AND ") + date + QStringLiteral(" >= ?");
         params.push_back(*s.fromMs);
     }
     if (s.untilMs) {
-        where += QStringLiteral(" AND \"date\" < ?");
+        where += QStringLiteral(" AND ") + date + QStringLiteral(" < ?");
         params.push_back(*s.untilMs);
     }
     if (s.minAmount) {
@@ -119,7 +141,7 @@ QString searchClause(const TransactionSearch& s, SqlParams& params) {
 std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const TransactionSearch& s, int limit,
                                                                      int offset) {
     SqlParams params;
-    QString where = searchClause(s, params);
+    QString where = searchClause(conn(), s, params);
     where += QStringLiteral(" LIMIT ? OFFSET ?");
     params.insert(params.end(), {qint64(limit), qint64(std::max(offset, 0))});
     return sql::select<FinancialTransactionRow>(conn(), where, params);
@@ -128,7 +150,7 @@ std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const Tran
 void FinancialDao::eachFoundTransaction(const TransactionSearch& s,
                                         const std::function<void(FinancialTransactionRow&&)>& visit) {
     SqlParams params;
-    const QString where = searchClause(s, params);
+    const QString where = searchClause(conn(), s, params);
     sql::selectRowsEach(conn(), FinancialTransactionRow::schema(), where, params,
                         [&visit](const RowView& r) { visit(FinancialTransactionRow::readInOrder(r)); });
 }

@@ -10,7 +10,9 @@
 // What the money ledger's screen asks of the vendor's live (not deleted) transactions.
 struct TransactionSearch {
     QString vendorId;
-    // Held (ignoring letter case) by the party's name, the reference number or the description.
+    // Held (ignoring letter case) by the party's name, the reference number or the description,
+    // beginning at a word there ("/1234" finds "K7Q/12345", "ram" finds "Ramesh", "mesh" does not);
+    // a query with a letter outside ASCII is looked for anywhere in them.
     QString query;
     std::optional<qint64> fromMs; // the date at or after this
     std::optional<qint64> untilMs; // the date before this

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QDateTime>
+#include <functional>
 #include <vector>
 
 #include "screens/accounting/cashbook_screen.h"
@@ -28,6 +29,17 @@ public:
     // `table` adds the heading and the totals; `balances` the running balance columns.
     void setRows(const Cashbook& book, std::vector<CashbookScreen::Row> rows, bool table, bool balances);
 
+    // While the book's entries come a page at a time (every entry listed, nothing filtered), the
+    // view's scrolling to the end asks `fetch` for the next page, which arrives by appendRows; the
+    // totals row shows the period's flows meanwhile.
+    void setFetch(std::function<void()> fetch) { m_fetch = std::move(fetch); }
+    void appendRows(std::vector<CashbookScreen::Row> rows, bool more);
+    // A page asked for did not come (it failed, or the period changed): it may be asked again.
+    void fetchEnded() { m_fetching = false; }
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    const CashbookScreen::Row* lastEntry() const { return m_rows.empty() ? nullptr : &m_rows.back(); }
+
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -48,6 +60,9 @@ public:
 
 private:
     std::vector<CashbookScreen::Row> m_rows;
+    std::function<void()> m_fetch;
+    bool m_more = false;
+    bool m_fetching = false;
     bool m_table = true;
     bool m_balances = true;
     int m_first = 1;

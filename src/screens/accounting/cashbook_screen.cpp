@@ -3,13 +3,19 @@
 #include "screens/accounting/cashbook_screen.h"
 
 #include <QHBoxLayout>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <atomic>
+
 #include "providers/app_context.h"
+#include "screens/accounting/cashbook_model.h"
 #include "providers/books_services.h"
 #include "services/books/accounting_service.h"
 #include "services/statements/statement_loader.h"
@@ -18,17 +24,23 @@
 #include "widgets/accounting_period_bar.h"
 #include "widgets/theme_tones.h"
 
-CashbookScreen::CashbookScreen(AppContext& context, QWidget* parent, Source source)
+CashbookScreen::CashbookScreen(AppContext& context, QWidget* parent, Source source, More more)
     : StatementFrame(context, parent, QStringLiteral("CashbookScreen"), Periodic::derived,
                      QColor::fromRgba(AccountingPeriodBar::kCashbook)),
-      m_source(std::move(source)) {
+      m_source(std::move(source)), m_more(std::move(more)) {
     if (!permitted()) return;
     AccountingService* accounting = &m_context.books().accounting();
+    // The period opens on its first page, its balances and totals whole from the running totals;
+    // the other entries are read as the list scrolls, or all at once for what needs every one.
     if (!m_source)
         m_source = [accounting](const QDateTime& from, const QDateTime& to) {
-            StatementLoad<Cashbook> load = StatementLoader(*accounting).cashbook(from, to);
+            StatementLoad<Cashbook> load = StatementLoader(*accounting).cashbookFirstPage(from, to);
             if (!load.ok()) throw AppException(load.error);
             return std::move(*load.value);
+        };
+    if (!m_more)
+        m_more = [accounting](const Cashbook::PageRequest& request) {
+            return StatementLoader(*accounting).cashbookPage(request);
         };
     const QDateTime now = m_context.clock().now();
     m_searchToggle = new QToolButton(this);
@@ -53,9 +65,141 @@ CashbookScreen::~CashbookScreen() = default;
 // ---- loading ----
 
 void CashbookScreen::startLoad(quint64 generation) {
+    // A read of the period before is let go, with what waited for it.
+    cancelReading();
+    ++m_bookGeneration;
     runLoad(
         generation, [source = m_source, from = periodStart(), to = m_to] { return source(from, to); },
         [this](Cashbook* book) { m_book = book ? std::move(*book) : Cashbook(); });
+}
+
+// ---- the entries after the first page ----
+
+struct CashbookScreen::PageRead {
+    std::atomic<bool> cancelled{false};
+    // How far into the period the read has come, in thousandths.
+    std::atomic<int> permille{0};
+};
+
+QString CashbookScreen::countText(int n) const {
+    return QString::number(n) + (m_book.hasEveryEntry() ? QString() : QStringLiteral("+"));
+}
+
+bool CashbookScreen::needsEveryEntry() const {
+    return viewMode() != ViewMode::cashbook || m_filter != CashbookFilter::All || !m_search.trimmed().isEmpty();
+}
+
+void CashbookScreen::readPages(bool all, bool progress, std::function<void()> then) {
+    if (m_book.hasEveryEntry() || !m_more) {
+        if (then) then();
+        return;
+    }
+    if (then) m_afterRead.push_back(std::move(then));
+    m_wantAll = m_wantAll || all;
+    if (progress && !m_progress) {
+        m_progress = new QProgressDialog(QStringLiteral("Reading the cashbook's entries…"), QStringLiteral("Cancel"), 0,
+                                         1000, this);
+        m_progress->setObjectName(QStringLiteral("readingProgress"));
+        m_progress->setWindowModality(Qt::WindowModal);
+        m_progress->setMinimumDuration(300);
+        connect(m_progress, &QProgressDialog::canceled, this, &CashbookScreen::cancelReading);
+        auto* tick = new QTimer(m_progress);
+        connect(tick, &QTimer::timeout, m_progress, [this] {
+            if (m_read && m_progress) m_progress->setValue(m_read->permille);
+        });
+        tick->start(100);
+    }
+    if (!m_read) startRead();
+}
+
+void CashbookScreen::startRead() {
+    auto read = std::make_shared<PageRead>();
+    m_read = read;
+    const quint64 generation = m_bookGeneration;
+    const bool all = m_wantAll;
+    runAsync(
+        this,
+        asReport([more = m_more, request = m_book.pageRequest(), read, all]() mutable {
+            StatementLoader::CashbookPage got{{}, request.after};
+            const qint64 fromMs = request.from.toMSecsSinceEpoch();
+            const qint64 span = std::max<qint64>(1, request.to.toMSecsSinceEpoch() - fromMs);
+            do {
+                StatementLoader::CashbookPage page = more(request);
+                for (JournalEntry& e : page.entries) got.entries.push_back(std::move(e));
+                got.next = request.after = page.next;
+                if (page.next)
+                    read->permille = int(std::clamp<qint64>((page.next->entryDateMs - fromMs) * 1000 / span, 0, 1000));
+            } while (all && got.next && !read->cancelled);
+            return got;
+        }),
+        [this, read, generation](AsyncResult<StatementLoader::CashbookPage> result) {
+            pagesRead(read, generation, result.ok() ? &*result.value : nullptr, result.message());
+        });
+}
+
+void CashbookScreen::pagesRead(const std::shared_ptr<PageRead>& read, quint64 generation,
+                               StatementLoader::CashbookPage* page, const QString& failure) {
+    if (m_read == read) m_read.reset();
+    if (generation != m_bookGeneration) {
+        // A read of a period left meanwhile; what waits now is the new period's.
+        if (m_wantAll || !m_afterRead.empty()) startRead();
+        return;
+    }
+    if (!page) {
+        cancelReading();
+        if (m_list) m_list->fetchEnded();
+        m_bodyArea->setWidget(failedView(failure));
+        return;
+    }
+    // What was read is kept, a cancelled read's too: the book stays in order.
+    const std::size_t held = m_book.entries().size();
+    m_book.appendPage(page->entries, page->next);
+    if (read->cancelled) {
+        // The list is laid again from the book, which now holds more than the list was given.
+        render();
+        return;
+    }
+    if (!m_book.hasEveryEntry() && m_wantAll) {
+        startRead();
+        return;
+    }
+    m_wantAll = false;
+    closeProgress();
+    std::vector<std::function<void()>> after = std::move(m_afterRead);
+    m_afterRead.clear();
+    if (m_list && !needsEveryEntry() && viewMode() == ViewMode::cashbook) {
+        // The list grows in place, its place in the scroll kept.
+        std::vector<Row> rows;
+        const Row* last = m_list->lastEntry();
+        double cash = last ? last->cash : m_book.openingCash();
+        double bank = last ? last->bank : m_book.openingBank();
+        for (std::size_t i = held; i < m_book.entries().size(); ++i) {
+            const CashbookEntry& e = m_book.entries()[i];
+            cash += e.cashDr - e.cashCr;
+            bank += e.bankDr - e.bankCr;
+            rows.push_back({e, cash, bank});
+        }
+        m_list->appendRows(std::move(rows), !m_book.hasEveryEntry());
+        renderParts();
+    } else {
+        render();
+    }
+    for (const std::function<void()>& f : after) f();
+}
+
+void CashbookScreen::cancelReading() {
+    if (m_read) m_read->cancelled = true;
+    m_read.reset();
+    m_wantAll = false;
+    m_afterRead.clear();
+    closeProgress();
+}
+
+void CashbookScreen::closeProgress() {
+    if (!m_progress) return;
+    m_progress->disconnect(this);
+    m_progress->deleteLater();
+    m_progress = nullptr;
 }
 
 void CashbookScreen::setFilter(CashbookFilter filter) {
@@ -139,6 +283,12 @@ void CashbookScreen::renderBody() {
         return;
     }
     if (viewMode() != ViewMode::cashbook) {
+        if (!m_book.hasEveryEntry()) {
+            // The months, quarters and years count and sum every entry of the period.
+            showLoading(QStringLiteral("Loading cashbook…"));
+            readPages(true, false);
+            return;
+        }
         m_bodyArea->setWidget(periodicBody());
         return;
     }
@@ -146,6 +296,12 @@ void CashbookScreen::renderBody() {
         m_bodyArea->setWidget(emptyBody(QStringLiteral("📖"), QStringLiteral("No cash/bank transactions in this period"),
                                         QStringLiteral("Transactions appear here when sales, purchases,\nor expenses "
                                                        "involve cash or bank.")));
+        return;
+    }
+    if (!m_book.hasEveryEntry() && needsEveryEntry()) {
+        // A filter or a search runs over every entry of the period, read first.
+        showLoading(QStringLiteral("Loading cashbook…"));
+        readPages(true, false);
         return;
     }
     std::vector<Row> shown = rows();
@@ -160,3 +316,13 @@ void CashbookScreen::renderBody() {
 // ---- exports ----
 
 StatementExport CashbookScreen::exportTables() const { return StatementExports::cashbook(m_book); }
+
+// The exports hold every entry of the period: what the screen has not read yet is read first, off
+// the GUI thread, with the read's progress shown and a way to cancel it.
+void CashbookScreen::writePdf(ExportHelper::Done done) {
+    readPages(true, true, [this, done] { StatementFrame::writePdf(done); });
+}
+
+void CashbookScreen::writeExcel(ExportHelper::Done done) {
+    readPages(true, true, [this, done] { StatementFrame::writeExcel(done); });
+}

@@ -1,16 +1,21 @@
 #pragma once
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "services/statements/cashbook.h"
 #include "screens/accounting/statement_frame.h"
 #include "services/statements/statement_export.h"
+#include "services/statements/statement_loader.h"
 
 class AppContext;
+class CashbookModel;
+class QProgressDialog;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -31,10 +36,12 @@ public:
         double bank = 0;
     };
 
-    // Where the screen reads the period from: the books unless a test holds a load back.
+    // Where the screen reads the period from: the books unless a test holds a load back. The
+    // books give the period's first page; `More` reads each page after it (off the GUI thread).
     using Source = std::function<Cashbook(const QDateTime& from, const QDateTime& to)>;
+    using More = std::function<StatementLoader::CashbookPage(const Cashbook::PageRequest& request)>;
 
-    explicit CashbookScreen(AppContext& context, QWidget* parent = nullptr, Source source = {});
+    explicit CashbookScreen(AppContext& context, QWidget* parent = nullptr, Source source = {}, More more = {});
     ~CashbookScreen() override;
 
     // ---- state ----
@@ -53,7 +60,27 @@ public:
     void toggleSearch();
     StatementExport exportTables() const override;
 
+    // Reads the entries the book still lacks off the GUI thread: one page (`all` false, the list
+    // scrolled to its end) or every one, then runs `then`. With `progress` a dialog shows how far
+    // into the period the read has come and can cancel it (`then` is dropped; what was read stays).
+    void readPages(bool all, bool progress, std::function<void()> then = {});
+    bool readingPages() const { return bool(m_read); }
+    void cancelReading();
+    // A count over the entries held: "n", or "n+" while more of the period's are to come.
+    QString countText(int n) const;
+
 private:
+    struct PageRead;
+    void startRead();
+    void pagesRead(const std::shared_ptr<PageRead>& read, quint64 generation, StatementLoader::CashbookPage* page,
+                   const QString& failure);
+    void closeProgress();
+    void fetchPage() { readPages(false, false); }
+    // The filters, the search and the periodic views work on every entry of the period.
+    bool needsEveryEntry() const;
+    void writePdf(ExportHelper::Done done) override;
+    void writeExcel(ExportHelper::Done done) override;
+
     void startLoad(quint64 generation) override;
     void renderBody() override;
     void renderParts() override;
@@ -70,6 +97,13 @@ private:
     QWidget* periodicBody();
 
     Source m_source;
+    More m_more;
+    QPointer<CashbookModel> m_list;
+    quint64 m_bookGeneration = 0;
+    std::shared_ptr<PageRead> m_read;
+    bool m_wantAll = false;
+    std::vector<std::function<void()>> m_afterRead;
+    QPointer<QProgressDialog> m_progress;
     CashbookFilter m_filter = CashbookFilter::All;
     QString m_search;
     bool m_showSearch = false;

@@ -137,7 +137,7 @@ QWidget* CashbookScreen::summaryStrip() {
     auto* c = new QVBoxLayout(count);
     c->addWidget(label(QStringLiteral("Entries"), QStringLiteral("countLabel"), count, colourStyle(kTeal)));
     c->addWidget(
-        label(QString::number(b.entries().size()), QStringLiteral("countValue"), count, colourStyle(kTeal, true)));
+        label(countText(int(b.entries().size())), QStringLiteral("countValue"), count, colourStyle(kTeal, true)));
     flows->addWidget(count);
     column->addLayout(flows);
     return strip;
@@ -152,7 +152,7 @@ void CashbookScreen::renderChips() {
     for (size_t i = 0; i < m_chips.size(); ++i) {
         const auto& [f, name, colour] = list[i];
         const bool on = f == m_filter;
-        m_chips[i]->setText(name + QStringLiteral(" (") + QString::number(m_book.count(f)) + QStringLiteral(")"));
+        m_chips[i]->setText(name + QStringLiteral(" (") + countText(m_book.count(f)) + QStringLiteral(")"));
         static const QString chosen = AppTheme::css(
             u"background: %1; color: @surface; border: 1px solid %1; border-radius: 12px; padding: 4px 10px;");
         static const QString other = AppTheme::css(u"background: @surface; color: @inkSoft; border: 1px solid "
@@ -193,13 +193,41 @@ void CashbookModel::setRows(const Cashbook& book, std::vector<CashbookScreen::Ro
     m_closingCash = book.closingCash();
     m_closingBank = book.closingBank();
     m_sums = {};
-    for (const CashbookScreen::Row& r : m_rows) {
-        m_sums.cashIn += r.entry.cashDr;
-        m_sums.bankIn += r.entry.bankDr;
-        m_sums.cashOut += r.entry.cashCr;
-        m_sums.bankOut += r.entry.bankCr;
+    m_more = !book.hasEveryEntry();
+    m_fetching = false;
+    if (m_more) {
+        // Every entry is listed, so the period's flows are the listed ones' sums to come.
+        const Cashbook::Flows f = book.flows();
+        m_sums = {f.cashIn, f.bankIn, f.cashOut, f.bankOut};
+    } else {
+        for (const CashbookScreen::Row& r : m_rows) {
+            m_sums.cashIn += r.entry.cashDr;
+            m_sums.bankIn += r.entry.bankDr;
+            m_sums.cashOut += r.entry.cashCr;
+            m_sums.bankOut += r.entry.bankCr;
+        }
     }
     endResetModel();
+}
+
+void CashbookModel::appendRows(std::vector<CashbookScreen::Row> rows, bool more) {
+    m_fetching = false;
+    m_more = more;
+    if (rows.empty()) return;
+    const int at = m_first + int(m_rows.size());
+    beginInsertRows({}, at, at + int(rows.size()) - 1);
+    for (CashbookScreen::Row& r : rows) m_rows.push_back(std::move(r));
+    endInsertRows();
+}
+
+bool CashbookModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_more && !m_fetching && m_fetch;
+}
+
+void CashbookModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    m_fetching = true;
+    m_fetch();
 }
 
 int CashbookModel::rowCount(const QModelIndex& parent) const {
@@ -532,6 +560,8 @@ QWidget* CashbookScreen::entryList(std::vector<Row> rows, bool table) {
     auto* view = new PaintedRows::ListView(table ? QStringLiteral("desktopTable") : QStringLiteral("cardList"));
     auto* model = new CashbookModel(view);
     model->setRows(m_book, std::move(rows), table, showsBalances());
+    m_list = model;
+    if (!m_book.hasEveryEntry()) model->setFetch([this] { fetchPage(); });
     view->setBuilder(
         [table](const QModelIndex& index, int width, const QFont& font) { return drawRow(index, width, font, table); });
     view->setModel(model);

@@ -440,6 +440,49 @@ AccountingService::LedgerPage AccountingService::getAccountLedgerPage(const QStr
     return page;
 }
 
+AccountingService::EntryPage AccountingService::getEntriesOnAccountsPage(const QString& firstAccountId,
+                                                                         const QString& secondAccountId,
+                                                                         const QDateTime& from, const QDateTime& to,
+                                                                         const std::optional<EntryMark>& after,
+                                                                         int limit) {
+    EntryPage page;
+    if (limit <= 0) return page;
+    limit = std::min(limit, std::numeric_limits<int>::max() - 1);
+    const auto touches = [&](const JournalEntry& e) {
+        return std::any_of(e.lines.begin(), e.lines.end(), [&](const JournalEntryLine& l) {
+            return (!firstAccountId.isEmpty() && l.accountId == firstAccountId) ||
+                   (!secondAccountId.isEmpty() && l.accountId == secondAccountId);
+        });
+    };
+    if (asksCloud(from)) {
+        // The cloud's entries interleave with the file's, so such a range is read whole at once.
+        if (after) return page;
+        for (JournalEntry& e : entriesForRange(from, to))
+            if (touches(e)) page.entries.push_back(std::move(e));
+        return page;
+    }
+    std::optional<AccountingDao::EntryKey> key;
+    if (after) key = AccountingDao::EntryKey{after->entryDateMs, after->entryRowId};
+    // One entry past the page tells whether another follows.
+    database()->accountingDao().eachEntryOnAccountsBetween(
+        m_session.vendorId(), firstAccountId, secondAccountId, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(), key,
+        limit + 1, [&page](JournalEntryRow&& row, std::vector<JournalEntryLineRow>&& lines) {
+            JournalEntry e = JournalEntryRowMapper::toModel(row);
+            e.lines.reserve(lines.size());
+            for (const JournalEntryLineRow& l : lines) e.lines.push_back(JournalEntryLineRowMapper::toModel(l));
+            std::stable_sort(e.lines.begin(), e.lines.end(), [](const JournalEntryLine& a, const JournalEntryLine& b) {
+                return a.sortOrder < b.sortOrder;
+            });
+            page.entries.push_back(std::move(e));
+        });
+    if (int(page.entries.size()) > limit) {
+        page.entries.pop_back();
+        const JournalEntry& last = page.entries.back();
+        page.next = EntryMark{last.entryDate.toMSecsSinceEpoch(), last.id};
+    }
+    return page;
+}
+
 std::map<QString, std::pair<double, double>> AccountingService::getLedgerTotals(const QDateTime& from,
                                                                                 const QDateTime& to) {
     const auto db = database();

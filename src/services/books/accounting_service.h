@@ -113,6 +113,24 @@ public:
     LedgerPage getAccountLedgerPage(const QString& accountId, const QDateTime& from, const QDateTime& to,
                                     const std::optional<LedgerMark>& after = std::nullopt,
                                     int limit = kLedgerPageLines);
+    // ---- The entries that move two accounts (cash in hand and the bank), a page at a time ----
+    struct EntryMark {
+        qint64 entryDateMs = 0;
+        qint64 entryRowId = 0;
+    };
+    struct EntryPage {
+        std::vector<JournalEntry> entries;
+        std::optional<EntryMark> next; // none: the range has no more entries
+    };
+    static constexpr int kEntryPageSize = 100;
+    // Up to `limit` of the entries getJournalEntriesBetween gives for the range that have a line on
+    // either account (an empty id: an account the chart lacks), in its order and with all their
+    // lines, from `after` on. A range that begins further back than the device keeps, while the
+    // cloud can be asked, comes whole in its first page.
+    EntryPage getEntriesOnAccountsPage(const QString& firstAccountId, const QString& secondAccountId,
+                                       const QDateTime& from, const QDateTime& to,
+                                       const std::optional<EntryMark>& after = std::nullopt,
+                                       int limit = kEntryPageSize);
     // Per account id: (total debit, total credit) over the range.
     std::map<QString, std::pair<double, double>> getLedgerTotals(const QDateTime& from, const QDateTime& to);
 

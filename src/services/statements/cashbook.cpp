@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 bool matches(const CashbookEntry& e, CashbookFilter filter) {
@@ -56,28 +57,58 @@ const Account* Cashbook::accountCoded(const std::vector<Account>& accounts, cons
 Cashbook::Cashbook(const std::vector<Account>& accounts, const LedgerTotals& openingTotals,
                    const std::vector<JournalEntry>& journal, QDateTime from, QDateTime to)
     : m_from(std::move(from)), m_to(std::move(to)) {
+    takeChart(accounts, openingTotals);
+    if (!m_cash && !m_bank) return;
+    append(journal);
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const CashbookEntry& a, const CashbookEntry& b) { return a.date < b.date; });
+}
+
+Cashbook Cashbook::paged(const std::vector<Account>& accounts, const LedgerTotals& openingTotals,
+                         const LedgerTotals& periodTotals, QDateTime from, QDateTime to) {
+    Cashbook book;
+    book.m_from = std::move(from);
+    book.m_to = std::move(to);
+    book.takeChart(accounts, openingTotals);
+    book.m_complete = false;
+    const auto sums = [&periodTotals](const std::optional<QString>& id) {
+        const auto it = id ? periodTotals.find(*id) : periodTotals.end();
+        return it == periodTotals.end() ? std::make_pair(0.0, 0.0) : it->second;
+    };
+    Sums kept;
+    std::tie(kept.cashDr, kept.cashCr) = sums(book.m_cash);
+    std::tie(kept.bankDr, kept.bankCr) = sums(book.m_bank);
+    book.m_kept = kept;
+    return book;
+}
+
+void Cashbook::takeChart(const std::vector<Account>& accounts, const LedgerTotals& openingTotals) {
     const Account* cash = accountCoded(accounts, QStringLiteral("1001"));
     const Account* bank = accountCoded(accounts, QStringLiteral("1002"));
     if (!cash && !bank) return;
+    if (cash) m_cash = cash->accountId;
+    if (bank) m_bank = bank->accountId;
     m_openingCash = openingOf(cash, openingTotals);
     m_openingBank = openingOf(bank, openingTotals);
-    QHash<QString, QString> names;
-    for (const Account& a : accounts) names.insert(a.accountId, a.accountName);
+    for (const Account& a : accounts) m_names.insert(a.accountId, a.accountName);
+}
+
+void Cashbook::append(const std::vector<JournalEntry>& journal) {
     for (const JournalEntry& je : journal) {
         CashbookEntry e;
         bool touchesCash = false, touchesBank = false;
         for (const JournalEntryLine& l : je.lines) {
             // A missing account matches no line, not even one without an account id.
-            if (cash && l.accountId == cash->accountId) {
+            if (m_cash && l.accountId == *m_cash) {
                 e.cashDr += l.debitAmount;
                 e.cashCr += l.creditAmount;
                 touchesCash = true;
-            } else if (bank && l.accountId == bank->accountId) {
+            } else if (m_bank && l.accountId == *m_bank) {
                 e.bankDr += l.debitAmount;
                 e.bankCr += l.creditAmount;
                 touchesBank = true;
             } else {
-                const QString name = names.value(l.accountId);
+                const QString name = m_names.value(l.accountId);
                 if (!name.isEmpty() && !e.counterAccounts.contains(name)) e.counterAccounts << name;
             }
         }
@@ -88,8 +119,12 @@ Cashbook::Cashbook(const std::vector<Account>& accounts, const LedgerTotals& ope
         e.refType = je.referenceType;
         m_entries.push_back(std::move(e));
     }
-    std::stable_sort(m_entries.begin(), m_entries.end(),
-                     [](const CashbookEntry& a, const CashbookEntry& b) { return a.date < b.date; });
+}
+
+void Cashbook::appendPage(const std::vector<JournalEntry>& journal, std::optional<PageMark> next) {
+    append(journal);
+    m_next = next;
+    m_complete = !next;
 }
 
 std::vector<CashbookEntry> Cashbook::filtered(CashbookFilter filter, const QString& search) const {
@@ -112,25 +147,45 @@ int Cashbook::count(CashbookFilter filter) const {
                              [filter](const CashbookEntry& e) { return matches(e, filter); }));
 }
 
+Cashbook::PageRequest Cashbook::pageRequest() const {
+    return {m_cash.value_or(QString()), m_bank.value_or(QString()), m_from, FinancialYear::endOfDay(m_to), m_next};
+}
+
+Cashbook::Flows Cashbook::flows() const {
+    if (m_kept) return {m_kept->cashDr, m_kept->cashCr, m_kept->bankDr, m_kept->bankCr};
+    Flows f;
+    for (const CashbookEntry& e : m_entries) {
+        f.cashIn += e.cashDr;
+        f.cashOut += e.cashCr;
+        f.bankIn += e.bankDr;
+        f.bankOut += e.bankCr;
+    }
+    return f;
+}
+
 double Cashbook::totalReceipts() const {
+    if (m_kept) return m_kept->cashDr + m_kept->bankDr;
     double sum = 0;
     for (const CashbookEntry& e : m_entries) sum += e.cashDr + e.bankDr;
     return sum;
 }
 
 double Cashbook::totalPayments() const {
+    if (m_kept) return m_kept->cashCr + m_kept->bankCr;
     double sum = 0;
     for (const CashbookEntry& e : m_entries) sum += e.cashCr + e.bankCr;
     return sum;
 }
 
 double Cashbook::closingCash() const {
+    if (m_kept) return m_openingCash + m_kept->cashDr - m_kept->cashCr;
     double sum = m_openingCash;
     for (const CashbookEntry& e : m_entries) sum += e.cashDr - e.cashCr;
     return sum;
 }
 
 double Cashbook::closingBank() const {
+    if (m_kept) return m_openingBank + m_kept->bankDr - m_kept->bankCr;
     double sum = m_openingBank;
     for (const CashbookEntry& e : m_entries) sum += e.bankDr - e.bankCr;
     return sum;

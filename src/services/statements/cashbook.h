@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -60,6 +61,35 @@ public:
     Cashbook(const std::vector<Account>& accounts, const LedgerTotals& openingTotals,
              const std::vector<JournalEntry>& journal, QDateTime from, QDateTime to);
 
+    // The same cashbook begun without its entries, which come a page at a time (appendPage): the
+    // period's totals and closing balances are the journal's running totals of the period
+    // (`periodTotals`), so they are whole from the first page on.
+    static Cashbook paged(const std::vector<Account>& accounts, const LedgerTotals& openingTotals,
+                          const LedgerTotals& periodTotals, QDateTime from, QDateTime to);
+    // Where the next page begins: after the entry of this date and row id.
+    struct PageMark {
+        qint64 entryDateMs = 0;
+        qint64 entryRowId = 0;
+    };
+    // What the next page is asked by: the two accounts (empty: the chart lacks it), the period's
+    // first instant and its last day's end, and where the page begins (none: at the first entry).
+    struct PageRequest {
+        QString cashId;
+        QString bankId;
+        QDateTime from;
+        QDateTime to;
+        std::optional<PageMark> after;
+    };
+    PageRequest pageRequest() const;
+    // The next entries of the period, in date order after those held; `next` none: no more follow.
+    void appendPage(const std::vector<JournalEntry>& journal, std::optional<PageMark> next);
+    // Whether every entry of the period is held (a paged cashbook until its last page is not).
+    bool hasEveryEntry() const { return m_complete; }
+    const std::optional<PageMark>& nextPage() const { return m_next; }
+    // The ids of the cash and bank accounts; none where the chart lacks one.
+    const std::optional<QString>& cashAccountId() const { return m_cash; }
+    const std::optional<QString>& bankAccountId() const { return m_bank; }
+
     // The first account coded "1001" (cash) or "1002" (bank) in chart order, if any.
     static const Account* accountCoded(const std::vector<Account>& accounts, const QString& code);
 
@@ -74,6 +104,15 @@ public:
     std::vector<CashbookEntry> filtered(CashbookFilter filter, const QString& search) const;
     int count(CashbookFilter filter) const;
 
+    // The period's money into and out of cash and the bank, over every entry (from the running
+    // totals while the entries come a page at a time).
+    struct Flows {
+        double cashIn = 0;
+        double cashOut = 0;
+        double bankIn = 0;
+        double bankOut = 0;
+    };
+    Flows flows() const;
     // Over every entry, whatever is filtered: contra entries count on both sides.
     double totalReceipts() const;
     double totalPayments() const;
@@ -84,6 +123,22 @@ public:
     std::vector<CashbookPeriod> periods(SubPeriodMode mode) const;
 
 private:
+    struct Sums {
+        double cashDr = 0;
+        double cashCr = 0;
+        double bankDr = 0;
+        double bankCr = 0;
+    };
+    void takeChart(const std::vector<Account>& accounts, const LedgerTotals& openingTotals);
+    void append(const std::vector<JournalEntry>& journal);
+
+    std::optional<QString> m_cash;
+    std::optional<QString> m_bank;
+    QHash<QString, QString> m_names;
+    bool m_complete = true;
+    std::optional<PageMark> m_next;
+    // The period's sums from the running totals, for a cashbook read a page at a time.
+    std::optional<Sums> m_kept;
     QDateTime m_from;
     QDateTime m_to;
     double m_openingCash = 0;

@@ -98,3 +98,34 @@ StatementLoad<Cashbook> StatementLoader::cashbook(const QDateTime& from, const Q
         return Cashbook(accounts, opening, journal, from, to);
     });
 }
+
+StatementLoad<Cashbook> StatementLoader::cashbookFirstPage(const QDateTime& from, const QDateTime& to, int pageSize) {
+    return run<Cashbook>([&] {
+        m_accounting.seedDefaultAccounts();
+        const auto accounts = m_accounting.getAllAccounts();
+        if (!Cashbook::accountCoded(accounts, QStringLiteral("1001")) &&
+            !Cashbook::accountCoded(accounts, QStringLiteral("1002")))
+            return Cashbook(accounts, {}, {}, from, to);
+        const auto opening = m_accounting.getLedgerTotals(balanceStart(), from.addMSecs(-1));
+        const auto period = m_accounting.getLedgerTotals(from, endOfDay(to));
+        Cashbook book = Cashbook::paged(accounts, opening, period, from, to);
+        nextCashbookPage(book, pageSize);
+        return book;
+    });
+}
+
+void StatementLoader::nextCashbookPage(Cashbook& book, int pageSize) {
+    if (book.hasEveryEntry()) return;
+    CashbookPage page = cashbookPage(book.pageRequest(), pageSize);
+    book.appendPage(page.entries, page.next);
+}
+
+StatementLoader::CashbookPage StatementLoader::cashbookPage(const Cashbook::PageRequest& request, int pageSize) {
+    std::optional<AccountingService::EntryMark> after;
+    if (request.after) after = AccountingService::EntryMark{request.after->entryDateMs, request.after->entryRowId};
+    AccountingService::EntryPage read =
+        m_accounting.getEntriesOnAccountsPage(request.cashId, request.bankId, request.from, request.to, after, pageSize);
+    CashbookPage page{std::move(read.entries), std::nullopt};
+    if (read.next) page.next = Cashbook::PageMark{read.next->entryDateMs, read.next->entryRowId};
+    return page;
+}

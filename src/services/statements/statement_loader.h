@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "services/books/accounting_service.h"
 #include "services/statements/balance_sheet.h"
 #include "services/statements/cashbook.h"
 #include "services/statements/income_statement.h"
 #include "services/statements/trial_balance.h"
 
-class AccountingService;
 
 // What one load gives a screen: the whole set of figures, or the reason it failed (nothing of a
 // failed load is kept).
@@ -46,6 +46,20 @@ public:
                                                                              const std::vector<Account>& accounts);
     // The system accounts made complete, the chart, the balances before the period and its entries.
     StatementLoad<Cashbook> cashbook(const QDateTime& from, const QDateTime& to);
+    // The same cashbook opened on its first `pageSize` entries: the balances and the period's totals
+    // from the journal's running totals, the rest of the entries left for nextCashbookPage.
+    StatementLoad<Cashbook> cashbookFirstPage(const QDateTime& from, const QDateTime& to,
+                                              int pageSize = AccountingService::kEntryPageSize);
+    // Adds the entries after those `book` holds (nothing when it holds every one). Throws what the
+    // books throw.
+    void nextCashbookPage(Cashbook& book, int pageSize = AccountingService::kEntryPageSize);
+    // The page a request asks for, to be added to its cashbook by Cashbook::appendPage (a worker
+    // reads it, the screen's thread adds it). Throws what the books throw.
+    struct CashbookPage {
+        std::vector<JournalEntry> entries;
+        std::optional<Cashbook::PageMark> next;
+    };
+    CashbookPage cashbookPage(const Cashbook::PageRequest& request, int pageSize = AccountingService::kEntryPageSize);
 
 private:
     template <class T, class Work>

@@ -398,5 +398,91 @@ TEST_F(CashbookTest, TheExportsWriteEveryEntryOfThePeriod) {
     EXPECT_FALSE(pdf.contains(QStringLiteral("Shop rent"))) << pdf.toStdString();
 }
 
+// The period opens on its first page, its balances and totals whole already; the list reads on as
+// it is scrolled to its end, and a filter or an export reads every entry first.
+TEST_F(CashbookTest, ThePeriodOpensOnItsFirstPageAndReadsOnAsNeeded) {
+    signIn();
+    // Receipts into cash and the bank, every third a payment of rent in cash.
+    for (int i = 0; i < 9; ++i) {
+        const double amount = 100.0 + i;
+        const QString narration = QStringLiteral("Entry %1").arg(i);
+        if (i % 3 == 2)
+            post(at(2026, 5, 1 + i), QStringLiteral("expense"), narration, {{"5201", amount, 0}, {"1001", 0, amount}});
+        else
+            post(at(2026, 5, 1 + i), QStringLiteral("invoice"), narration,
+                 {{i % 3 ? "1002" : "1001", amount, 0}, {"4001", 0, amount}});
+    }
+    AccountingService* books = &accounting();
+    constexpr int kPage = 2;
+    const auto make = [this, books] {
+        return new CashbookScreen(
+            ctx(), nullptr,
+            [books](const QDateTime& from, const QDateTime& to) {
+                return *StatementLoader(*books).cashbookFirstPage(from, to, kPage).value;
+            },
+            [books](const Cashbook::PageRequest& r) { return StatementLoader(*books).cashbookPage(r, kPage); });
+    };
+    const Cashbook whole = *StatementLoader(*books).cashbook(at(2026, 4, 1, 0), at(2026, 12, 14)).value;
+    ASSERT_EQ(whole.entries().size(), 9u);
+
+    CashbookScreen* screen = make();
+    router->pushScreen(screen);
+    ASSERT_TRUE(waitIdle(screen));
+    screen->setPeriod(at(2026, 4, 1, 0), at(2026, 12, 14));
+    ASSERT_TRUE(waitIdle(screen, 2));
+    ASSERT_EQ(screen->book().entries().size(), std::size_t(kPage));
+    EXPECT_EQ(entryRows(screen), kPage);
+    EXPECT_EQ(chipTexts(screen).value(0), QStringLiteral("All (2+)"));
+    EXPECT_NEAR(screen->book().closingCash(), whole.closingCash(), 0.001);
+    EXPECT_NEAR(screen->book().totalReceipts(), whole.totalReceipts(), 0.001);
+
+    // A list that does not fill its view, or is scrolled to its end, asks for the next page and
+    // grows by it, its running balances going on from the rows above.
+    auto* model = qobject_cast<CashbookModel*>(listOf(screen)->model());
+    ASSERT_TRUE(model);
+    model->fetchMore({});
+    ASSERT_TRUE(processEventsUntil([&] { return entryRows(screen) > kPage && !screen->readingPages(); }));
+    EXPECT_EQ(entryRows(screen), int(screen->book().entries().size()));
+    model = qobject_cast<CashbookModel*>(listOf(screen)->model());
+    ASSERT_TRUE(model);
+    double cash = whole.openingCash(), bank = whole.openingBank();
+    std::size_t listed = 0;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const CashbookScreen::Row* row = model->entryAt(r);
+        if (!row) continue;
+        const CashbookEntry& e = whole.entries()[listed++];
+        cash += e.cashDr - e.cashCr;
+        bank += e.bankDr - e.bankCr;
+        EXPECT_EQ(row->entry.narration, e.narration);
+        EXPECT_NEAR(row->cash, cash, 0.001) << r;
+        EXPECT_NEAR(row->bank, bank, 0.001) << r;
+    }
+    EXPECT_GT(listed, std::size_t(kPage));
+
+    // A filter needs every entry: the rest is read, then the chips count them all.
+    screen->setFilter(CashbookFilter::Payments);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->book().hasEveryEntry() && !screen->readingPages(); }));
+    EXPECT_EQ(screen->book().entries().size(), 9u);
+    EXPECT_EQ(chipTexts(screen), QStringList({"All (9)", "Receipts (6)", "Payments (3)", "Contra (0)"}));
+    EXPECT_EQ(entryRows(screen), 3);
+
+    // An export from the first page holds every entry of the period, as the whole read's does.
+    CashbookScreen* fresh = make();
+    router->pushScreen(fresh);
+    ASSERT_TRUE(waitIdle(fresh));
+    fresh->setPeriod(at(2026, 4, 1, 0), at(2026, 12, 14));
+    ASSERT_TRUE(waitIdle(fresh, 2));
+    ASSERT_FALSE(fresh->book().hasEveryEntry());
+    bool ended = false;
+    QObject::connect(fresh, &CashbookScreen::exportFinished, [&ended] { ended = true; });
+    fresh->exportExcel();
+    ASSERT_TRUE(processEventsUntil([&] { return ended; }, 20000));
+    EXPECT_EQ(fresh->exportTables().pdfRows, StatementExports::cashbook(whole).pdfRows);
+    ASSERT_EQ(files.opened.size(), 1u);
+    QStringList cells;
+    for (const XlsxReader::Cell& c : XlsxReader::read(files.opened[0]).cells) cells << c.value;
+    EXPECT_TRUE(cells.contains(QStringLiteral("Entry 8")));
+}
+
 } // namespace
 } // namespace journal_screens

@@ -1,0 +1,191 @@
+// The money ledger's full-text table against a plain LIKE reading of the same rows, through writes
+// of every kind and after the table is lost or damaged.
+
+#include <gtest/gtest.h>
+
+#include "database/app_database.h"
+#include "database/daos/financial_dao.h"
+#include "database/daos/financial_search_text.h"
+#include "database/schema_migration.h"
+#include "support/fixtures.h"
+
+namespace {
+
+const QString kVendor = QStringLiteral("V1");
+
+class FinancialSearchTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = std::make_unique<AppDatabase>(kVendor, folder.path(), [](const QString&) { return kTestPassphrase; });
+    }
+    Database& db() { return app->connection(); }
+
+    void put(const char* id, const char* name, const char* ref, const char* description, qint64 dateMs,
+             const QString& vendor = kVendor) {
+        db().execute(QStringLiteral("INSERT INTO financial_transactions (transaction_id, vendor_id, date, entity_name, "
+                                    "reference_no, description, debit_amount) VALUES (?, ?, ?, ?, ?, ?, 100)"),
+                     {QString::fromLatin1(id), vendor, dateMs, QString::fromUtf8(name),
+                      ref ? SqlValue(QString::fromLatin1(ref)) : SqlValue(), QString::fromUtf8(description)});
+    }
+
+    // The search through the ledger's words, newest first.
+    QStringList found(const QString& query) {
+        TransactionSearch s;
+        s.vendorId = kVendor;
+        s.query = query;
+        QStringList ids;
+        for (const FinancialTransactionRow& r : app->financialDao().searchTransactions(s, 1000, 0))
+            ids << r.transactionId;
+        return ids;
+    }
+
+    // The same question as plain LIKE patterns over the ledger's rows: the query (folded) held by a
+    // text at its start or after one of the separators the fixture's texts use.
+    QStringList liked(const QString& query) {
+        const QString q = query.trimmed().toLower();
+        QString held;
+        SqlParams params{kVendor};
+        // A query that begins with a separator begins a word wherever it is held.
+        const bool startsWord = !q.isEmpty() && !q.front().isLetterOrNumber();
+        const std::vector<const char*> befores =
+            startsWord ? std::vector<const char*>{"%"} : std::vector<const char*>{"", "% ", "%/", "%-"};
+        for (const char* column : {"entity_name", "reference_no", "description"}) {
+            const QString c = QStringLiteral("lower(") + QString::fromLatin1(column) + u')';
+            for (const char* before : befores) {
+                if (!held.isEmpty()) held += QStringLiteral(" OR ");
+                held += c + QStringLiteral(" LIKE ?");
+                params.push_back(QString::fromLatin1(before) + q + u'%');
+            }
+        }
+        QStringList ids;
+        for (const ResultRow& r : db().query(QStringLiteral("SELECT transaction_id FROM financial_transactions WHERE "
+                                                            "vendor_id = ? AND is_deleted = 0 AND (") +
+                                                 held + QStringLiteral(") ORDER BY date DESC, id DESC"),
+                                             params))
+            ids << r.at(0).toText();
+        return ids;
+    }
+
+    void expectSearchesAgree(const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_TRUE(financial_search_text::agreesWithLedger(db()));
+        for (const char* q : {"ramesh", "RAM", "k7q/12", "/1234", "12345", "sale", "cash sale", "upi", "asha t",
+                              "traders", "pay", "zzz"}) {
+            SCOPED_TRACE(q);
+            EXPECT_EQ(found(QString::fromLatin1(q)), liked(QString::fromLatin1(q)));
+        }
+    }
+
+    void fixture() {
+        put("T1", "Ramesh Kumar", "K7Q/1234", "Cash sale", 1000);
+        put("T2", "Walk-in Customer", "K7Q/12345", "UPI sale", 2000);
+        put("T3", "Asha Traders", nullptr, "Payment received", 3000);
+        put("T4", "Ramakrishna Stores", "PUR-0042", "Purchase", 4000);
+        put("T5", "Walk-in Customer", "K7Q/99123", "Cash sale", 5000);
+        put("T6", "Ramesh Kumar", "K7Q/1234", "Cash sale", 6000, QStringLiteral("V2"));
+    }
+
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> app;
+};
+
+TEST_F(FinancialSearchTextTest, TheWordsFollowInsertsUpdatesAndDeletes) {
+    fixture();
+    expectSearchesAgree("after the inserts");
+    ASSERT_EQ(found(QStringLiteral("ram")), (QStringList{QStringLiteral("T4"), QStringLiteral("T1")}))
+        << "the reference must not be empty for the cases below to mean anything";
+
+    db().execute(QStringLiteral("UPDATE financial_transactions SET entity_name = 'Asha Traders', description = "
+                                "'Payment made' WHERE transaction_id = 'T1'"));
+    db().execute(QStringLiteral("UPDATE financial_transactions SET reference_no = NULL WHERE transaction_id = 'T2'"));
+    db().execute(QStringLiteral("UPDATE financial_transactions SET reference_no = 'K7Q/12346' WHERE transaction_id = "
+                                "'T3'"));
+    expectSearchesAgree("after the texts changed");
+    EXPECT_EQ(found(QStringLiteral("ramesh")), QStringList()) << "the old name is gone from the words";
+
+    db().execute(QStringLiteral("UPDATE financial_transactions SET is_deleted = 1 WHERE transaction_id = 'T4'"));
+    db().execute(QStringLiteral("DELETE FROM financial_transactions WHERE transaction_id = 'T5'"));
+    // A row replaced under its key takes the old row's place with new texts.
+    db().execute(QStringLiteral("INSERT OR REPLACE INTO financial_transactions (id, transaction_id, vendor_id, date, "
+                                "entity_name, description) SELECT id, 'T3', ?, 3000, 'Ramesh Kumar', 'Refund given' "
+                                "FROM financial_transactions WHERE transaction_id = 'T3'"),
+                 {kVendor});
+    put("T7", "Ramesh Kumar", "K7Q/12399", "UPI sale", 7000);
+    expectSearchesAgree("after deletions, a replaced row and a new one");
+    EXPECT_EQ(found(QStringLiteral("k7q/123")), (QStringList{QStringLiteral("T7"), QStringLiteral("T1")}));
+}
+
+TEST_F(FinancialSearchTextTest, ALostOrDamagedTableIsFilledAgainFromTheLedger) {
+    fixture();
+    struct Case {
+        const char* what;
+        const char* damage;
+    };
+    const std::vector<Case> cases = {
+        {"a word row lost", "DELETE FROM financial_search_text WHERE docid = (SELECT id FROM financial_transactions "
+                            "WHERE transaction_id = 'T1')"},
+        {"a text gone stale", "UPDATE financial_search_text SET entity_name = 'Nobody' WHERE docid = (SELECT id FROM "
+                              "financial_transactions WHERE transaction_id = 'T2')"},
+        {"a row for no transaction", "INSERT INTO financial_search_text (docid, entity_name) VALUES (999, 'Ramesh')"},
+        {"the whole table lost", "DROP TABLE financial_search_text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().executeScript(QString::fromLatin1(c.damage));
+        const bool dropped = !SchemaMigration::tableExists(db(), financial_search_text::kTable);
+        if (dropped) {
+            financial_search_text::ensureStore(db());
+        } else {
+            EXPECT_FALSE(financial_search_text::agreesWithLedger(db()));
+            financial_search_text::rebuild(db());
+        }
+        expectSearchesAgree(c.what);
+        // Made again, the triggers keep it: a new row is found at once.
+        put("TN", "Ramesh Kumar", "K7Q/55555", "Cash sale", 9000);
+        EXPECT_EQ(found(QStringLiteral("k7q/5555")), QStringList{QStringLiteral("TN")});
+        db().execute(QStringLiteral("DELETE FROM financial_transactions WHERE transaction_id = 'TN'"));
+    }
+}
+
+// A word held by thousands of rows is looked for by walking the range newest first instead: the
+// same rows in the same order either way.
+TEST_F(FinancialSearchTextTest, ACommonWordFindsWhatARareOneWouldInTheSameOrder) {
+    fixture();
+    db().execute(QStringLiteral("INSERT INTO financial_transactions (transaction_id, vendor_id, date, entity_name, "
+                                "description, debit_amount) SELECT 'C' || i, ?, 10000 + (i % 977) * 10, CASE WHEN i % "
+                                "10 = 0 THEN 'Wholesale Mart' ELSE 'Walk-in Customer' END, 'Counter sale ' || i, 5 FROM "
+                                "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 7000) "
+                                "SELECT i FROM n)"),
+                 {kVendor});
+    for (const char* q : {"sale", "walk-in", "counter sale 69", "wholesale"}) {
+        SCOPED_TRACE(q);
+        const QStringList expected = liked(QString::fromLatin1(q)).mid(0, 1000);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(found(QString::fromLatin1(q)), expected);
+    }
+}
+
+TEST_F(FinancialSearchTextTest, QueriesAreWordStartsAndNeverTheEnginesOperators) {
+    fixture();
+    struct Case {
+        const char* query;
+        QStringList ids;
+    };
+    const std::vector<Case> cases = {
+        {"mesh", {}},                                       // inside a word: not a word start
+        {"234", {}},                                        // "K7Q/1234" holds it only inside "1234"
+        {"/12", {QStringLiteral("T2"), QStringLiteral("T1")}}, // the separator typed is kept in the text check
+        {"cash OR upi", {}},                                // read as words, never as an operator
+        {"\"ramesh", {}},                                   // a quote typed breaks no query
+        {"ram*", {}},                                       // the star is a character of the text, held nowhere
+        {"-", {QStringLiteral("T5"), QStringLiteral("T4"), QStringLiteral("T2")}}, // no word: the texts are read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(found(QString::fromLatin1(c.query)), c.ids);
+    }
+    EXPECT_EQ(financial_search_text::matchQuery(QStringLiteral("K7Q/12 ram")), QStringLiteral("\"k7q*\" \"12*\" \"ram*\""));
+    EXPECT_EQ(financial_search_text::matchQuery(QStringLiteral("ramé")), std::nullopt);
+}
+
+} // namespace
