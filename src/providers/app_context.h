@@ -30,6 +30,7 @@ class DatabaseService;
 class DeviceIdService;
 class DirectiveService;
 class ExpenseServices;
+struct ExportSources;
 class FoundationServices;
 class GstWorkbooks;
 class HomeServices;
@@ -187,6 +188,9 @@ public:
     // The GSTR-1 and GSTR-3B workbooks, through the registered file services. Defined with the
     // documents library like pdf().
     GstWorkbooks& gstWorkbooks();
+    // What a screen's table export needs of this terminal: its clock, the shop's profile and the
+    // registered file services as they stand now. Defined with the documents library like pdf().
+    ExportSources exportSources();
     CertificatePinner& certificatePinner();
     AuthNotifier& authState();
     ConnectivityNotifier& connectivity();

@@ -6,10 +6,12 @@
 #include "providers/report_services.h"
 #include "providers/service_registry.h"
 #include "services/customers/customer_service.h"
+#include "services/documents/export_sources.h"
 #include "services/documents/gst_workbooks.h"
 #include "services/documents/pdf_service.h"
 #include "services/documents/print_settings_service.h"
 #include "services/session/auth_service.h"
+#include "services/session/vendor_service.h"
 
 PdfService& AppContext::pdf() {
     return m_registry->lazy(m_pdf, [this] {
@@ -27,4 +29,9 @@ GstWorkbooks& AppContext::gstWorkbooks() {
             reports().gst(), [this] { return fileServices(); },
             [auth](const QString& key) { return auth->hasPermission(key); });
     });
+}
+
+ExportSources AppContext::exportSources() {
+    // The profile is read on the export's worker, the vendor service made there on first use.
+    return ExportSources{&clock(), [this] { return vendors().getCurrentVendor(); }, fileServices()};
 }

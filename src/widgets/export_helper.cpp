@@ -5,13 +5,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 
-#include "providers/app_context.h"
 #include "services/documents/export_letterhead.h"
 #include "services/documents/export_names.h"
 #include "services/documents/table_document.h"
 #include "services/documents/table_workbook.h"
 #include "services/documents/transaction_voucher.h"
-#include "services/session/vendor_service.h"
 #include "utils/app_exception.h"
 #include "utils/clock.h"
 #include "utils/error_text.h"
@@ -51,18 +49,23 @@ void runExport(QWidget* screen, Work work, Finish finish) {
 }
 
 // The shop's profile, or none when there is none or it cannot be read.
-std::optional<Vendor> shopProfile(AppContext& app) {
+std::optional<Vendor> shopProfile(const ExportSources& sources) {
+    if (!sources.shopProfile) return std::nullopt;
     try {
-        return app.vendors().getCurrentVendor();
+        return sources.shopProfile();
     } catch (...) {
         return std::nullopt;
     }
 }
 
-FileServices& files(AppContext& app) {
-    FileServices* files = app.fileServices();
+FileServices& files(FileServices* files) {
     if (!files) throw AppException(QStringLiteral("No file services are available on this terminal"));
     return *files;
+}
+
+QDateTime now(const ExportSources& sources) {
+    if (!sources.clock) throw AppException(QStringLiteral("The export was given no clock"));
+    return sources.clock->now();
 }
 
 void showError(const QPointer<QWidget>& screen, const QString& message) {
@@ -76,26 +79,27 @@ struct PdfExport {
 
 } // namespace
 
-void ExportHelper::exportPdf(QWidget* screen, AppContext& app, const QString& title, const QStringList& headers,
+void ExportHelper::exportPdf(QWidget* screen, ExportSources sources, const QString& title, const QStringList& headers,
                              const std::vector<QStringList>& rows, const std::vector<double>& columnWidths,
                              const QString& subtitle, const std::optional<QString>& footer, Done done) {
     TableDocument::Content content{title, headers, rows, columnWidths, subtitle, footer};
-    AppContext* context = &app;
+    FileServices* fileServices = sources.files;
     runExport(
         screen,
-        [context, content = std::move(content)] {
-            const ExportLetterhead letterhead = ExportLetterhead::from(shopProfile(*context));
-            const QByteArray bytes = TableDocument::build(content, letterhead, context->clock().now()).toPdf();
+        [sources = std::move(sources), content = std::move(content)] {
+            const ExportLetterhead letterhead = ExportLetterhead::from(shopProfile(sources));
+            const QDateTime stamp = now(sources);
+            const QByteArray bytes = TableDocument::build(content, letterhead, stamp).toPdf();
             if (bytes.isEmpty()) throw AppException(QStringLiteral("The PDF came out empty"));
-            return PdfExport{bytes, TableDocument::fileName(content.title, context->clock().now())};
+            return PdfExport{bytes, TableDocument::fileName(content.title, stamp)};
         },
-        [context, done = std::move(done)](const QPointer<QWidget>& guard, Outcome<PdfExport> outcome) {
+        [fileServices, done = std::move(done)](const QPointer<QWidget>& guard, Outcome<PdfExport> outcome) {
             if (outcome.error) {
                 showError(guard, kPdfFailed + *outcome.error);
             } else if (guard) {
                 // The save dialog belongs to the screen: once it is gone, nothing is asked.
                 try {
-                    files(*context).sharePdf(outcome.value->bytes, outcome.value->fileName);
+                    files(fileServices).sharePdf(outcome.value->bytes, outcome.value->fileName);
                 } catch (...) {
                     showError(guard, kPdfFailed + errorText(std::current_exception()));
                 }
@@ -104,25 +108,25 @@ void ExportHelper::exportPdf(QWidget* screen, AppContext& app, const QString& ti
         });
 }
 
-void ExportHelper::exportExcel(QWidget* screen, AppContext& app, const QString& title, const QStringList& headers,
+void ExportHelper::exportExcel(QWidget* screen, ExportSources sources, const QString& title, const QStringList& headers,
                                const std::vector<WorkbookRow>& rows, const std::optional<QString>& summaryLine,
                                Done done) {
     TableWorkbook::Content content{title, headers, rows, summaryLine};
-    AppContext* context = &app;
+    FileServices* fileServices = sources.files;
     runExport(
         screen,
-        [context, content = std::move(content)] {
-            const ExportLetterhead letterhead = ExportLetterhead::from(shopProfile(*context));
-            const QByteArray bytes = TableWorkbook::bytes(content, letterhead, context->clock().now());
-            FileServices& fileServices = files(*context);
-            const QString folder = fileServices.documentsFolder();
-            const QString name = ExportNames::fileName(content.title, context->clock().now(), QStringLiteral(".xlsx"));
-            return fileServices.writeNewFile(folder, name, bytes);
+        [sources = std::move(sources), content = std::move(content)] {
+            const ExportLetterhead letterhead = ExportLetterhead::from(shopProfile(sources));
+            const QDateTime stamp = now(sources);
+            const QByteArray bytes = TableWorkbook::bytes(content, letterhead, stamp);
+            FileServices& target = files(sources.files);
+            const QString name = ExportNames::fileName(content.title, stamp, QStringLiteral(".xlsx"));
+            return target.writeNewFile(target.documentsFolder(), name, bytes);
         },
-        [context, done = std::move(done)](const QPointer<QWidget>& guard, Outcome<QString> outcome) {
+        [fileServices, done = std::move(done)](const QPointer<QWidget>& guard, Outcome<QString> outcome) {
             if (outcome.error) {
                 showError(guard, kExcelFailed + *outcome.error);
-            } else if (FileServices* fileServices = context->fileServices()) {
+            } else if (fileServices) {
                 // Where nothing opens the workbook, the user is told where it went.
                 if (!fileServices->openFile(*outcome.value) && guard)
                     SnackBar::showSuccess(guard, QStringLiteral("Saved to ") + *outcome.value);
@@ -131,9 +135,9 @@ void ExportHelper::exportExcel(QWidget* screen, AppContext& app, const QString& 
         });
 }
 
-QByteArray ExportHelper::transactionVoucherBytes(AppContext& app, const FinancialTransaction& transaction,
+QByteArray ExportHelper::transactionVoucherBytes(const Clock& clock, const FinancialTransaction& transaction,
                                                  const std::optional<Vendor>& vendor) {
-    return TransactionVoucher::build(transaction, ExportLetterhead::from(vendor), app.clock().now()).toPdf();
+    return TransactionVoucher::build(transaction, ExportLetterhead::from(vendor), clock.now()).toPdf();
 }
 
 QString ExportHelper::txLabel(FinancialTransactionType type) { return TransactionVoucher::txLabel(type); }

@@ -1,11 +1,10 @@
 #include "widgets/invoice_printing.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 #include <QWidget>
 
-#include "providers/app_context.h"
-#include "providers/billing_services.h"
 #include "services/billing/invoice_service.h"
 #include "services/documents/pdf_service.h"
 #include "services/session/vendor_service.h"
@@ -18,8 +17,10 @@ namespace InvoicePrinting {
 namespace {
 
 // The window outlives the screen that asked (the billing screen closes as its print starts), so
-// the watcher hangs on the window and the message is shown there.
-QObject* holderOf(QWidget* anchor) { return anchor ? static_cast<QObject*>(anchor->window()) : nullptr; }
+// the watcher hangs on the window and the message is shown there; with no window, on the program.
+QObject* holderOf(QWidget* anchor) {
+    return anchor ? static_cast<QObject*>(anchor->window()) : QCoreApplication::instance();
+}
 
 void finish(const QPointer<QWidget>& anchor, const AsyncResult<void>& result, const std::function<void(bool)>& done) {
     if (!result.ok()) {
@@ -39,27 +40,23 @@ void printBlocking(PdfService& pdf, const Invoice& invoice, const std::vector<In
         pdf.printInvoice(invoice, lines, shop);
 }
 
-void print(AppContext& context, QWidget* anchor, const Invoice& invoice, std::vector<InvoiceLineItem> lines,
+void print(PdfService& printer, QWidget* anchor, const Invoice& invoice, std::vector<InvoiceLineItem> lines,
            std::optional<Vendor> shop, std::function<void(bool)> done) {
-    PdfService* pdf = &context.pdf();
-    QObject* holder = holderOf(anchor);
-    if (!holder) holder = &context;
+    PdfService* pdf = &printer;
     runAsync(
-        holder,
+        holderOf(anchor),
         [pdf, invoice, lines = std::move(lines), shop = std::move(shop)] { printBlocking(*pdf, invoice, lines, shop); },
         [guard = QPointer<QWidget>(anchor), done = std::move(done)](AsyncResult<void> result) {
             finish(guard, result, done);
         });
 }
 
-void printStored(AppContext& context, QWidget* anchor, const QString& invoiceId, std::function<void(bool)> done) {
-    PdfService* pdf = &context.pdf();
-    InvoiceService* invoices = &context.billing().invoices();
-    VendorService* vendors = &context.vendors();
-    QObject* holder = holderOf(anchor);
-    if (!holder) holder = &context;
+void printStored(StoredBillSources sources, QWidget* anchor, const QString& invoiceId, std::function<void(bool)> done) {
+    PdfService* pdf = &sources.pdf;
+    InvoiceService* invoices = &sources.invoices;
+    VendorService* vendors = &sources.vendors;
     runAsync(
-        holder,
+        holderOf(anchor),
         [pdf, invoices, vendors, invoiceId] {
             const std::optional<Invoice> invoice = invoices->getInvoice(invoiceId);
             if (!invoice || invoice->isDeleted) throw AppException(QStringLiteral("The invoice is no longer stored."));

@@ -20,6 +20,9 @@ clean=(
   'app/main.cpp:#include <QApplication>'
   'services/billing/invoice_service.cpp:#include "services/books/journal_bridge_service.h"'
   'services/books/journal_bridge_service.cpp:#include "services/common/books_session.h"'
+  'services/reports/daily_sales_service.cpp:#include "database/report_reads.h"'
+  'providers/dashboard_notifier.cpp:#include "database/report_reads.h"'
+  'widgets/export_helper.cpp:#include "services/documents/table_document.h"'
 )
 
 # name | the files added to the clean tree (space-separated path:include pairs, ~ for a space) | the
@@ -36,6 +39,10 @@ cases=(
   'a domain reaching one above it|services/books/posting.cpp:#include~"services/billing/invoice_service.h"|services/books/posting.cpp'
   'two domains reaching each other|services/sync/a.cpp:#include~"services/lan/lan_mesh.h"|services/sync/a.cpp'
   'a domain the order does not name|services/newthing/x.cpp:#include~"services/common/books_session.h"|services/newthing/x.cpp'
+  'a screen choosing the reports connection|screens/reports/daily_sales.cpp:#include~"database/report_reads.h"|screens/reports/daily_sales.cpp'
+  'a widget choosing it in angle brackets|widgets/statement_frame.h:#include~<database/report_reads.h>|widgets/statement_frame.h'
+  'a widget reaching the context|widgets/invoice_printing.cpp:#include~"providers/app_context.h"|widgets/invoice_printing.cpp'
+  'a widget reaching a group of the context|widgets/export_helper.cpp:#~include~"providers/billing_services.h"|widgets/export_helper.cpp'
   'every breach is named|screens/a/a.cpp:#include~"database/daos/a_dao.h" services/b/b.cpp:#include~"providers/app_context.h" utils/c.cpp:#include~<QDialog>|screens/a/a.cpp services/b/b.cpp utils/c.cpp'
 )
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
 #include <unistd.h>
 
@@ -37,13 +38,13 @@ protected:
     }
     void pdf(const QString& title, std::optional<QString> footer = std::nullopt) {
         run([&](ExportHelper::Done done) {
-            ExportHelper::exportPdf(screen.get(), *app, title, {"Item", "Qty"}, {{"Rice", "3"}, {"Dal", "5"}}, {3, 1},
-                                    "December", footer, std::move(done));
+            ExportHelper::exportPdf(screen.get(), app->exportSources(), title, {"Item", "Qty"},
+                                    {{"Rice", "3"}, {"Dal", "5"}}, {3, 1}, "December", footer, std::move(done));
         });
     }
     void excel(const QString& title) {
         run([&](ExportHelper::Done done) {
-            ExportHelper::exportExcel(screen.get(), *app, title, {"Item", "Qty"},
+            ExportHelper::exportExcel(screen.get(), app->exportSources(), title, {"Item", "Qty"},
                                       {{QString("Rice"), qint64(3)}, {QString("Dal"), 5.5}}, QString("Total: 8.5"),
                                       std::move(done));
         });
@@ -138,7 +139,8 @@ TEST_F(ExportHelperTest, FailuresAreShownInRedOnlyWhileTheScreenLives) {
 
     // The screen is closed while the export runs.
     bool ended = false;
-    ExportHelper::exportExcel(screen.get(), *app, "Stock", {"h"}, {}, std::nullopt, [&ended] { ended = true; });
+    ExportHelper::exportExcel(screen.get(), app->exportSources(), "Stock", {"h"}, {}, std::nullopt,
+                              [&ended] { ended = true; });
     screen.reset();
     ASSERT_TRUE(processEventsUntil([&] { return ended; }, 20000));
     EXPECT_TRUE(files.written.empty());
@@ -146,7 +148,8 @@ TEST_F(ExportHelperTest, FailuresAreShownInRedOnlyWhileTheScreenLives) {
     // And a PDF whose screen is gone is not offered to the user at all.
     screen = std::make_unique<QWidget>();
     ended = false;
-    ExportHelper::exportPdf(screen.get(), *app, "Sales", {"h"}, {}, {}, {}, std::nullopt, [&ended] { ended = true; });
+    ExportHelper::exportPdf(screen.get(), app->exportSources(), "Sales", {"h"}, {}, {}, {}, std::nullopt,
+                            [&ended] { ended = true; });
     screen.reset();
     ASSERT_TRUE(processEventsUntil([&] { return ended; }, 20000));
     EXPECT_TRUE(files.shared.empty());
@@ -166,7 +169,7 @@ TEST_F(ExportHelperTest, VoucherBytesAreStampedWithTheDeviceClock) {
     Vendor shop(tx.date);
     shop.businessName = "  Asha Stores ";
     const QString file =
-        PdfTools::write(documents.filePath("v.pdf"), ExportHelper::transactionVoucherBytes(*app, tx, shop));
+        PdfTools::write(documents.filePath("v.pdf"), ExportHelper::transactionVoucherBytes(app->clock(), tx, shop));
     EXPECT_EQ(PdfTools::pageSizes(file).size(), 1u);
     const QString text = PdfTools::text(file);
     EXPECT_TRUE(text.contains("Asha Stores REFUND GIVEN")) << text.toStdString();
@@ -182,4 +185,26 @@ TEST_F(ExportHelperTest, AShopLookupThatFailsCountsAsNoShop) {
     ASSERT_EQ(files.opened.size(), 1u) << message().toStdString();
     EXPECT_EQ(XlsxReader::read(files.opened[0]).text("A1"), "quarno Business Suite");
     EXPECT_EQ(message(), "");
+}
+
+TEST_F(ExportHelperTest, TheLetterheadIsTheShopTheScreenHandsOverReadOnTheWorker) {
+    Vendor shop(app.clock->now());
+    shop.businessName = QStringLiteral("Asha Stores");
+    const QThread* gui = QThread::currentThread();
+    const QThread* readOn = gui;
+    const ExportSources sources{app.clock.get(),
+                                [&] {
+                                    readOn = QThread::currentThread();
+                                    return std::optional<Vendor>(shop);
+                                },
+                                &files};
+    run([&](ExportHelper::Done done) {
+        ExportHelper::exportPdf(screen.get(), sources, "Sales", {"Item"}, {{"Rice"}}, {1}, {}, std::nullopt,
+                                std::move(done));
+    });
+    ASSERT_EQ(files.shared.size(), 1u) << message().toStdString();
+    const QString text = PdfTools::text(documents.filePath(files.shared[0].fileName));
+    EXPECT_TRUE(text.contains("Asha Stores")) << text.toStdString();
+    EXPECT_FALSE(text.contains("quarno Business Suite")) << text.toStdString();
+    EXPECT_NE(readOn, gui) << "the profile is read off the GUI thread";
 }

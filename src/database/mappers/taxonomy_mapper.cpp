@@ -101,3 +101,17 @@ AttributeDefinition AttributeDefinitionRowMapper::toModel(const AttributeDefinit
     d.lastModifiedAt = r.lastModifiedAt;
     return d;
 }
+
+ShopCategory ShopTaxonomyRowMapper::toModel(const VendorCategoryRow& r) {
+    return ShopCategory{r.id, r.name, r.description, r.isCustom, r.globalCategoryId, r.isDeleted, r.isSynced};
+}
+
+ShopSubcategory ShopTaxonomyRowMapper::toModel(const VendorSubcategoryRow& r) {
+    return ShopSubcategory{r.id,       r.categoryId,          r.name,      r.description,
+                           r.isCustom, r.globalSubcategoryId, r.isDeleted, r.isSynced};
+}
+
+ShopProductType ShopTaxonomyRowMapper::toModel(const VendorProductTypeRow& r) {
+    return ShopProductType{r.id,       r.subcategoryId,       r.name,      r.description,
+                           r.isCustom, r.globalProductTypeId, r.isDeleted, r.isSynced};
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/tables/taxonomy_tables.h"
+#include "models/shop_taxonomy.h"
 #include "models/taxonomy_models.h"
 
 // The cached nodes of the cloud's product tree. The records hold the cloud's ids only, so the local
@@ -34,4 +35,11 @@ struct AttributeDefinitionMapper {
 struct AttributeDefinitionRowMapper {
     // NULL options read as none; a damaged option text reads as an empty list.
     static AttributeDefinition toModel(const AttributeDefinitionRow& row);
+};
+
+// The shop's own tree as its screens hold it. Read only: the shop's tree is written by its service.
+struct ShopTaxonomyRowMapper {
+    static ShopCategory toModel(const VendorCategoryRow& row);
+    static ShopSubcategory toModel(const VendorSubcategoryRow& row);
+    static ShopProductType toModel(const VendorProductTypeRow& row);
 };

@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
-#include "database/report_reads.h"
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/books_look.h"
@@ -144,11 +143,7 @@ void LedgerAccountScreen::loadAccounts() {
     render();
     auto read = m_source.activeAccounts;
     runAsync(
-        this,
-        [read] {
-            const ReportReads reads;
-            return read();
-        },
+        this, [read] { return read(); },
         [this, generation](AsyncResult<std::vector<Account>> result) {
             ++m_loadsEnded;
             if (generation != m_generation) return;
@@ -204,7 +199,6 @@ void LedgerAccountScreen::loadLedger() {
     runAsync(
         this,
         [source, account, from, end] {
-            const ReportReads reads;
             Ledger l;
             l.opening = LedgerFigures::opening(account, source.totals(FinancialYear::balanceStart(), from.addMSecs(-1)));
             l.totals = LedgerFigures::totals(account, l.opening, source.totals(from, end));
@@ -244,11 +238,7 @@ void LedgerAccountScreen::loadMore() {
     const quint64 generation = m_generation;
     const PageAsk ask = askNextPage();
     runAsync(
-        this,
-        [ask] {
-            const ReportReads reads;
-            return ask.source.page(ask.accountId, ask.from, ask.end, ask.after);
-        },
+        this, [ask] { return ask.source.page(ask.accountId, ask.from, ask.end, ask.after); },
         [this, generation](AsyncResult<AccountingService::LedgerPage> result) {
             ++m_loadsEnded;
             if (generation != m_generation) return;
@@ -305,7 +295,6 @@ void LedgerAccountScreen::whenWhole(std::function<void()> then) {
     runAsync(
         this,
         [ask] {
-            const ReportReads reads;
             std::vector<Line> rest;
             std::optional<AccountingService::LedgerMark> next = ask.after;
             while (next) {
@@ -696,7 +685,7 @@ void LedgerAccountScreen::exportPdf() {
     if (!canExport()) return;
     whenWhole([this] {
         QPointer<LedgerAccountScreen> self(this);
-        StatementExporting::pdf(this, m_context, exportTables(), [self] {
+        StatementExporting::pdf(this, m_context.exportSources(), exportTables(), [self] {
             if (self) Q_EMIT self->exportFinished();
         });
     });
@@ -706,7 +695,7 @@ void LedgerAccountScreen::exportExcel() {
     if (!canExport()) return;
     whenWhole([this] {
         QPointer<LedgerAccountScreen> self(this);
-        StatementExporting::excel(this, m_context, exportTables(), [self] {
+        StatementExporting::excel(this, m_context.exportSources(), exportTables(), [self] {
             if (self) Q_EMIT self->exportFinished();
         });
     });

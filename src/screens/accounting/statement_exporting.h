@@ -8,8 +8,6 @@
 #include "services/statements/statement_export.h"
 #include "widgets/export_helper.h"
 
-class AppContext;
-
 // Hands a statement's export tables to the shared table exports.
 namespace StatementExporting {
 
@@ -25,14 +23,14 @@ inline std::vector<WorkbookRow> workbookRows(const StatementExport& e) {
     return rows;
 }
 
-inline void pdf(QWidget* screen, AppContext& app, const StatementExport& e, ExportHelper::Done done) {
-    ExportHelper::exportPdf(screen, app, e.pdfTitle, e.pdfHeaders, e.pdfRows, e.pdfWidths, e.pdfSubtitle, e.pdfFooter,
-                            std::move(done));
+inline void pdf(QWidget* screen, ExportSources sources, const StatementExport& e, ExportHelper::Done done) {
+    ExportHelper::exportPdf(screen, std::move(sources), e.pdfTitle, e.pdfHeaders, e.pdfRows, e.pdfWidths, e.pdfSubtitle,
+                            e.pdfFooter, std::move(done));
 }
 
-inline void excel(QWidget* screen, AppContext& app, const StatementExport& e, ExportHelper::Done done) {
-    ExportHelper::exportExcel(screen, app, e.workbookTitle, e.workbookHeaders, workbookRows(e), e.summaryLine,
-                              std::move(done));
+inline void excel(QWidget* screen, ExportSources sources, const StatementExport& e, ExportHelper::Done done) {
+    ExportHelper::exportExcel(screen, std::move(sources), e.workbookTitle, e.workbookHeaders, workbookRows(e),
+                              e.summaryLine, std::move(done));
 }
 
 } // namespace StatementExporting

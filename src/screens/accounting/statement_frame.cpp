@@ -432,18 +432,18 @@ void StatementFrame::exportExcel() {
 }
 
 void StatementFrame::writePdf(ExportHelper::Done done) {
-    StatementExporting::pdf(this, m_context, exportTables(), std::move(done));
+    StatementExporting::pdf(this, m_context.exportSources(), exportTables(), std::move(done));
 }
 
 void StatementFrame::writeExcel(ExportHelper::Done done) {
-    StatementExporting::excel(this, m_context, exportTables(), std::move(done));
+    StatementExporting::excel(this, m_context.exportSources(), exportTables(), std::move(done));
 }
 
 void StatementFrame::writeTable(const JournalFigures::PdfTable& t, ExportHelper::Done done) {
-    ExportHelper::exportPdf(this, m_context, t.title, t.headers, t.rows, t.widths, t.subtitle, t.footer,
+    ExportHelper::exportPdf(this, m_context.exportSources(), t.title, t.headers, t.rows, t.widths, t.subtitle, t.footer,
                             std::move(done));
 }
 
 void StatementFrame::writeTable(const JournalFigures::ExcelTable& t, ExportHelper::Done done) {
-    ExportHelper::exportExcel(this, m_context, t.title, t.headers, t.rows, t.summary, std::move(done));
+    ExportHelper::exportExcel(this, m_context.exportSources(), t.title, t.headers, t.rows, t.summary, std::move(done));
 }

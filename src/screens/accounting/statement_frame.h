@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "database/report_reads.h"
 #include "models/account.h"
 #include "services/statements/financial_year.h"
 #include "screens/accounting/journal_figures.h"
@@ -167,22 +166,13 @@ protected:
     void renderAppBar();
     void loadSubPeriods();
 
-    // A load's work, its reads kept on the reports' connection while it runs.
-    template <class Work>
-    static auto asReport(Work work) {
-        return [work = std::move(work)]() mutable {
-            const ReportReads reads;
-            return work();
-        };
-    }
-
     // Runs a main load and hands its value (null after a failure, whose text the frame keeps) to
-    // `take`; one of an earlier generation is dropped. Loads read through the reports' own
-    // connection, beside the counter's bills.
+    // `take`; one of an earlier generation is dropped. The books' reads a load makes go through
+    // the reports' own connection, beside the counter's bills.
     template <class Work, class Take>
     void runLoad(quint64 generation, Work work, Take take) {
         using T = std::invoke_result_t<Work>;
-        runAsync(this, asReport(std::move(work)), [this, generation, take](AsyncResult<T> result) {
+        runAsync(this, std::move(work), [this, generation, take](AsyncResult<T> result) {
             ++m_loadsEnded;
             if (generation != m_generation) return;
             take(result.ok() ? &*result.value : nullptr);
@@ -192,7 +182,7 @@ protected:
     template <class Work, class Take>
     void runSubLoad(quint64 generation, int mode, Work work, Take take) {
         using T = std::invoke_result_t<Work>;
-        runAsync(this, asReport(std::move(work)), [this, generation, mode, take](AsyncResult<T> result) {
+        runAsync(this, std::move(work), [this, generation, mode, take](AsyncResult<T> result) {
             ++m_subLoadsEnded;
             // Pieces of an earlier period or of a tab left meanwhile are dropped.
             if (generation != m_subGeneration) return;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "providers/app_context.h"
+#include "providers/billing_services.h"
 #include "screens/billing/billing_flows.h"
 #include "screens/billing/create_invoice_screen.h"
 #include "screens/billing/finalize_invoice_dialog.h"
@@ -331,8 +332,11 @@ void CreateInvoiceScreen::store(bool draft, const std::optional<FinalizeInvoiceR
         // "FINALIZE & PRINT" prints the stored bill once it stands; the screen closes meanwhile, so a
         // print failure is told in the window's snack bar and the sale is not touched.
         if (!draft)
-            if (const std::optional<QString> saved = self->m_cart->savedInvoiceId())
-                InvoicePrinting::printStored(self->m_context, router ? router->view() : self->window(), *saved);
+            if (const std::optional<QString> saved = self->m_cart->savedInvoiceId()) {
+                AppContext& context = self->m_context;
+                InvoicePrinting::printStored({context.pdf(), context.billing().invoices(), context.vendors()},
+                                             router ? router->view() : self->window(), *saved);
+            }
         self->m_leaving = true;
         if (router) router->maybePop(std::any(true));
     });

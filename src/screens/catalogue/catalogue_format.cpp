@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "models/product.h"
+#include "providers/app_context.h"
 #include "widgets/back_button.h"
 #include "widgets/export_helper.h"
 #include "utils/number_forms.h"
@@ -38,13 +39,13 @@ QString decimal(double value) {
 }
 
 void exportTable(QWidget* screen, AppContext& context, const WorkbookTable& table, std::function<void()> done) {
-    ExportHelper::exportExcel(screen, context, table.title, table.headers, table.rows, table.summaryLine,
-                              std::move(done));
+    ExportHelper::exportExcel(screen, context.exportSources(), table.title, table.headers, table.rows,
+                              table.summaryLine, std::move(done));
 }
 
 void exportTable(QWidget* screen, AppContext& context, const PdfTable& table, std::function<void()> done) {
-    ExportHelper::exportPdf(screen, context, table.title, table.headers, table.rows, table.columnWidths, table.subtitle,
-                            table.footer, std::move(done));
+    ExportHelper::exportPdf(screen, context.exportSources(), table.title, table.headers, table.rows, table.columnWidths,
+                            table.subtitle, table.footer, std::move(done));
 }
 
 ExportBar exportBar(QWidget* screen, const QString& title, const QString& refreshTip) {

@@ -522,7 +522,7 @@ void PartyListScreen::exportExcel() {
     headers << QStringLiteral("Outstanding (Rs.)") << QStringLiteral("Status");
     const QString summary = m_kind.excelSummary.arg(m_rows.size()).arg(NumberForms::twoDecimals(balanceOf(m_rows)));
     QPointer<PartyListScreen> self(this);
-    ExportHelper::exportExcel(this, m_context, m_kind.exportTitle, headers, rows, summary, [self] {
+    ExportHelper::exportExcel(this, m_context.exportSources(), m_kind.exportTitle, headers, rows, summary, [self] {
         if (self) Q_EMIT self->exportFinished();
     });
 }
@@ -535,7 +535,7 @@ void PartyListScreen::exportPdf() {
                         QStringLiteral("Rs. ") + NumberForms::twoDecimals(r.outstandingBalance), status(r)});
     const QString footer = m_kind.pdfFooter.arg(m_rows.size()).arg(NumberForms::twoDecimals(balanceOf(m_rows)));
     QPointer<PartyListScreen> self(this);
-    ExportHelper::exportPdf(this, m_context, m_kind.exportTitle,
+    ExportHelper::exportPdf(this, m_context.exportSources(), m_kind.exportTitle,
                             {QStringLiteral("Name"), QStringLiteral("Phone"), QStringLiteral("Email"),
                              QStringLiteral("City"), QStringLiteral("Outstanding (Rs.)"), QStringLiteral("Status")},
                             rows, {1.8, 1.2, 1.8, 1.0, 1.2, 0.8}, QString(), footer, [self] {

@@ -16,7 +16,6 @@
 #include <algorithm>
 
 #include "config/app_router.h"
-#include "database/report_reads.h"
 #include "screens/accounting/statement_bars.h"
 #include "models/expense_categories.h"
 #include "providers/app_context.h"
@@ -494,11 +493,7 @@ void ExpenseListScreen::reload() {
         loader = [service](const QDateTime& a, const QDateTime& b) { return service->getExpensesBetween(a, b); };
     }
     runAsync(
-        this,
-        [loader, from, to] {
-            const ReportReads reads;
-            return loader(from, to);
-        },
+        this, [loader, from, to] { return loader(from, to); },
         [this, generation](AsyncResult<std::vector<Expense>> result) {
             // An older period's answer that arrives late is not this screen's any more.
             if (generation != m_generation) return;
@@ -539,16 +534,17 @@ void ExpenseListScreen::exportPdf() {
     if (!m_permitted) return;
     const ExpenseListExports::PdfTable t = ExpenseListExports::pdf(m_figures);
     QPointer<ExpenseListScreen> self(this);
-    ExportHelper::exportPdf(this, m_context, t.title, t.headers, t.rows, t.columnWidths, t.subtitle, t.footer, [self] {
-        if (self) Q_EMIT self->exportFinished();
-    });
+    ExportHelper::exportPdf(this, m_context.exportSources(), t.title, t.headers, t.rows, t.columnWidths, t.subtitle,
+                            t.footer, [self] {
+                                if (self) Q_EMIT self->exportFinished();
+                            });
 }
 
 void ExpenseListScreen::exportExcel() {
     if (!m_permitted) return;
     const ExpenseListExports::WorkbookTable t = ExpenseListExports::workbook(m_figures);
     QPointer<ExpenseListScreen> self(this);
-    ExportHelper::exportExcel(this, m_context, t.title, t.headers, t.rows, t.summaryLine, [self] {
+    ExportHelper::exportExcel(this, m_context.exportSources(), t.title, t.headers, t.rows, t.summaryLine, [self] {
         if (self) Q_EMIT self->exportFinished();
     });
 }

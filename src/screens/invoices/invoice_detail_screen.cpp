@@ -513,7 +513,7 @@ void InvoiceDetailScreen::print() {
     m_printing = true;
     refreshActions();
     QPointer<InvoiceDetailScreen> self(this);
-    InvoicePrinting::print(m_context, this, m_invoice, m_lines, m_shop, [self](bool) {
+    InvoicePrinting::print(m_context.pdf(), this, m_invoice, m_lines, m_shop, [self](bool) {
         if (!self) return;
         self->m_printing = false;
         self->refreshActions();

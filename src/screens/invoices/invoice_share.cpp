@@ -372,7 +372,7 @@ void InvoiceDetailScreen::exportPdf() {
     const QString subtitle = m_invoice.customerName + QStringLiteral("  |  ") + DateForms::day(m_invoice.invoiceDate);
     const QString footer = sharedFooter(m_invoice);
     QPointer<InvoiceDetailScreen> self(this);
-    ExportHelper::exportPdf(this, m_context, title,
+    ExportHelper::exportPdf(this, m_context.exportSources(), title,
                             {QStringLiteral("Product Name"), QStringLiteral("Batch No"), QStringLiteral("Qty"),
                              QStringLiteral("Rate (Rs.)"), QStringLiteral("GST %"), QStringLiteral("Amount (Rs.)")},
                             rows, {2.0, 1.0, 0.5, 1.0, 0.6, 1.0}, subtitle, footer, [self] {
@@ -394,7 +394,7 @@ void InvoiceDetailScreen::exportExcel() {
                             DateForms::day(m_invoice.invoiceDate) + QStringLiteral("  |  Total: Rs. ") +
                             Money::of(m_invoice.totalAmount).toString();
     QPointer<InvoiceDetailScreen> self(this);
-    ExportHelper::exportExcel(this, m_context, QStringLiteral("Invoice ") + m_invoice.invoiceNo,
+    ExportHelper::exportExcel(this, m_context.exportSources(), QStringLiteral("Invoice ") + m_invoice.invoiceNo,
                               {QStringLiteral("Product Name"), QStringLiteral("Generic Name"),
                                QStringLiteral("Batch No"), QStringLiteral("HSN"), QStringLiteral("Qty"),
                                QStringLiteral("Unit"), QStringLiteral("MRP (Rs.)"), QStringLiteral("Rate (Rs.)"),

@@ -530,7 +530,7 @@ void InvoicesScreen::exportPdf() {
     const QString footer =
         QStringLiteral("Invoices: %1  |  Total Revenue: Rs.%2").arg(m_invoices.size()).arg(indian(loadedTotal()));
     QPointer<InvoicesScreen> self(this);
-    ExportHelper::exportPdf(this, m_context, QStringLiteral("Sales History"),
+    ExportHelper::exportPdf(this, m_context.exportSources(), QStringLiteral("Sales History"),
                             {QStringLiteral("Invoice No"), QStringLiteral("Customer"), QStringLiteral("Phone"),
                              QStringLiteral("Date"), QStringLiteral("Status"), QStringLiteral("Mode"),
                              QStringLiteral("Total"), QStringLiteral("Paid"), QStringLiteral("Balance")},
@@ -551,7 +551,7 @@ void InvoicesScreen::exportExcel() {
                                 .arg(m_invoices.size())
                                 .arg(indian(loadedTotal()));
     QPointer<InvoicesScreen> self(this);
-    ExportHelper::exportExcel(this, m_context, QStringLiteral("Sales History"),
+    ExportHelper::exportExcel(this, m_context.exportSources(), QStringLiteral("Sales History"),
                               {QStringLiteral("Invoice No"), QStringLiteral("Customer"), QStringLiteral("Phone"),
                                QStringLiteral("Date"), QStringLiteral("Status"), QStringLiteral("Payment Mode"),
                                QStringLiteral("Total (Rs.)"), QStringLiteral("Paid (Rs.)"),

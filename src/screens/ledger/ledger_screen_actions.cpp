@@ -282,7 +282,7 @@ void LedgerScreen::exportPdf() {
     const QString footer = QStringLiteral("Period: ") + dateSubtitle() +
                            QStringLiteral("  |  Transactions: %1").arg(m_transactions.size());
     QPointer<LedgerScreen> self(this);
-    ExportHelper::exportPdf(this, m_context, QStringLiteral("Transaction Ledger"),
+    ExportHelper::exportPdf(this, m_context.exportSources(), QStringLiteral("Transaction Ledger"),
                             {QStringLiteral("Date"), QStringLiteral("Entity"), QStringLiteral("Type"),
                              QStringLiteral("Ref No"), QStringLiteral("Debit (Rs.)"), QStringLiteral("Credit (Rs.)")},
                             rows, {1, 1.5, 1, 1, 1, 1}, dateSubtitle(), footer, [self] {
@@ -309,7 +309,7 @@ void LedgerScreen::exportExcel() {
                             QStringLiteral("  |  Total Debit: Rs. ") + NumberForms::twoDecimals(debit) +
                             QStringLiteral("  |  Total Credit: Rs. ") + NumberForms::twoDecimals(credit);
     QPointer<LedgerScreen> self(this);
-    ExportHelper::exportExcel(this, m_context, QStringLiteral("Transaction Ledger"),
+    ExportHelper::exportExcel(this, m_context.exportSources(), QStringLiteral("Transaction Ledger"),
                               {QStringLiteral("Date"), QStringLiteral("Entity Name"), QStringLiteral("Entity Type"),
                                QStringLiteral("Transaction Type"), QStringLiteral("Reference No"),
                                QStringLiteral("Payment Mode"), QStringLiteral("Debit (Rs.)"),

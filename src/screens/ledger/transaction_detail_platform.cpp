@@ -16,7 +16,7 @@ TransactionDetailPlatform TransactionDetailPlatform::system(AppContext& context)
     AppContext* app = &context;
     TransactionDetailPlatform p;
     p.voucherBytes = [app](const FinancialTransaction& t, const std::optional<Vendor>& vendor) {
-        return ExportHelper::transactionVoucherBytes(*app, t, vendor);
+        return ExportHelper::transactionVoucherBytes(app->clock(), t, vendor);
     };
     // The desktop's share of a PDF is its save dialog.
     p.shareFile = [app](const QString& path, const QString&, const QString&) {

@@ -366,7 +366,7 @@ std::vector<QStringList> PurchaseBatchDetailScreen::excelRows() const {
 
 void PurchaseBatchDetailScreen::exportPdf() {
     QPointer<PurchaseBatchDetailScreen> self(this);
-    ExportHelper::exportPdf(this, m_context, QStringLiteral("Procurement Detail"),
+    ExportHelper::exportPdf(this, m_context.exportSources(), QStringLiteral("Procurement Detail"),
                             {QStringLiteral("Field"), QStringLiteral("Value")}, pdfRows(), {1.0, 2.0},
                             QStringLiteral("Batch: ") + m_batch.batchNumber, std::nullopt, [self] {
                                 if (self) Q_EMIT self->exportFinished();
@@ -377,7 +377,8 @@ void PurchaseBatchDetailScreen::exportExcel() {
     std::vector<WorkbookRow> rows;
     for (const QStringList& r : excelRows()) rows.push_back({r[0], r[1]});
     QPointer<PurchaseBatchDetailScreen> self(this);
-    ExportHelper::exportExcel(this, m_context, QStringLiteral("Procurement Detail - ") + m_batch.batchNumber,
+    ExportHelper::exportExcel(this, m_context.exportSources(),
+                              QStringLiteral("Procurement Detail - ") + m_batch.batchNumber,
                               {QStringLiteral("Field"), QStringLiteral("Value")}, rows, std::nullopt, [self] {
                                   if (self) Q_EMIT self->exportFinished();
                               });

@@ -431,7 +431,7 @@ void PurchasesScreen::exportPdf() {
     const QString footer =
         QStringLiteral("Batches: %1  |  Total Purchase Value: Rs.").arg(m_batches.size()) + indian(totalValue());
     QPointer<PurchasesScreen> self(this);
-    ExportHelper::exportPdf(this, m_context, QStringLiteral("Procurement History"),
+    ExportHelper::exportPdf(this, m_context.exportSources(), QStringLiteral("Procurement History"),
                             {QStringLiteral("Product Name"), QStringLiteral("Batch No"), QStringLiteral("Received"),
                              QStringLiteral("Expiry"), QStringLiteral("Rcvd"), QStringLiteral("Avail"),
                              QStringLiteral("Cost (Rs.)"), QStringLiteral("MRP (Rs.)"), QStringLiteral("Value (Rs.)")},
@@ -456,7 +456,7 @@ void PurchasesScreen::exportExcel() {
                             indian(totalValue());
     QPointer<PurchasesScreen> self(this);
     ExportHelper::exportExcel(
-        this, m_context, QStringLiteral("Procurement History"),
+        this, m_context.exportSources(), QStringLiteral("Procurement History"),
         {QStringLiteral("Product Name"), QStringLiteral("Batch No"), QStringLiteral("Received Date"),
          QStringLiteral("Expiry Date"), QStringLiteral("Qty Received"), QStringLiteral("Qty Available"),
          QStringLiteral("Cost Price (Rs.)"), QStringLiteral("MRP (Rs.)"), QStringLiteral("Total Value (Rs.)"),

@@ -377,7 +377,7 @@ void SmartChallanScreen::exportPdf() {
     });
     if (rows.empty()) return;
     QPointer<SmartChallanScreen> self(this);
-    ExportHelper::exportPdf(this, m_context, QStringLiteral("Smart Reorder List"),
+    ExportHelper::exportPdf(this, m_context.exportSources(), QStringLiteral("Smart Reorder List"),
                             {QStringLiteral("Supplier"), QStringLiteral("Product Name"), QStringLiteral("SKU"),
                              QStringLiteral("Stock"), QStringLiteral("Order Qty")},
                             rows, {1.5, 2.0, 1.0, 0.7, 0.7}, QString(),
@@ -394,7 +394,7 @@ void SmartChallanScreen::exportExcel() {
     });
     if (rows.empty()) return;
     QPointer<SmartChallanScreen> self(this);
-    ExportHelper::exportExcel(this, m_context, QStringLiteral("Smart Reorder List"),
+    ExportHelper::exportExcel(this, m_context.exportSources(), QStringLiteral("Smart Reorder List"),
                               {QStringLiteral("Supplier"), QStringLiteral("Product Name"), QStringLiteral("SKU"),
                                QStringLiteral("Current Stock"), QStringLiteral("Trigger Qty"),
                                QStringLiteral("Order Qty"), QStringLiteral("MRP (Rs.)"), QStringLiteral("Cost (Rs.)")},

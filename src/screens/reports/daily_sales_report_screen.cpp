@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
-#include "database/report_reads.h"
 #include "providers/app_context.h"
 #include "providers/report_services.h"
 #include "screens/reports/daily_sales_exports.h"
@@ -267,11 +266,7 @@ void DailySalesReportScreen::loadReport() {
     const QDate day = m_selectedDate;
     const auto load = m_backend.load;
     runAsync(
-        this,
-        [load, day] {
-            const ReportReads reads;
-            return load(day);
-        },
+        this, [load, day] { return load(day); },
         [this, generation](AsyncResult<std::vector<UserSalesRow>> result) {
             // Another day has been asked for since: these rows are not the day shown.
             if (generation != m_generation) return;
@@ -369,7 +364,7 @@ void DailySalesReportScreen::exportPdf() {
     if (m_rows.empty()) return;
     const DailySalesExports::PdfTable table = DailySalesExports::pdf(m_rows, m_selectedDate);
     QPointer<DailySalesReportScreen> self(this);
-    ExportHelper::exportPdf(this, m_context, table.title, table.headers, table.rows, table.columnWidths,
+    ExportHelper::exportPdf(this, m_context.exportSources(), table.title, table.headers, table.rows, table.columnWidths,
                             table.subtitle, table.footer, [self] {
                                 if (self) Q_EMIT self->exportFinished();
                             });
@@ -379,7 +374,8 @@ void DailySalesReportScreen::exportExcel() {
     if (m_rows.empty()) return;
     const DailySalesExports::SheetTable table = DailySalesExports::sheet(m_rows, m_selectedDate);
     QPointer<DailySalesReportScreen> self(this);
-    ExportHelper::exportExcel(this, m_context, table.title, table.headers, table.rows, table.summary, [self] {
-        if (self) Q_EMIT self->exportFinished();
-    });
+    ExportHelper::exportExcel(this, m_context.exportSources(), table.title, table.headers, table.rows, table.summary,
+                              [self] {
+                                  if (self) Q_EMIT self->exportFinished();
+                              });
 }

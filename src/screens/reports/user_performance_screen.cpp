@@ -18,7 +18,6 @@
 #include <cmath>
 
 #include "config/app_router.h"
-#include "database/report_reads.h"
 #include "providers/app_context.h"
 #include "providers/report_services.h"
 #include "screens/reports/user_performance_figures.h"
@@ -236,11 +235,7 @@ void UserPerformanceScreen::loadData() {
     const auto load = m_backend.load;
     const QDateTime start = m_startDate, end = m_endDate;
     runAsync(
-        this,
-        [load, start, end] {
-            const ReportReads reads;
-            return load(start, end);
-        },
+        this, [load, start, end] { return load(start, end); },
         [this, generation](AsyncResult<UserPerformanceBackend::Loaded> result) {
             // A later period has been asked for: these reports are not of the period shown.
             if (generation != m_generation) return;
@@ -489,7 +484,7 @@ void UserPerformanceScreen::exportExcel() {
                             QString::number(m_reports.size()) + QStringLiteral("  |  Team Revenue: Rs. ") +
                             QString::number(revenue, 'f', 2);
     QPointer<UserPerformanceScreen> self(this);
-    ExportHelper::exportExcel(this, m_context, QStringLiteral("User Performance Audit"),
+    ExportHelper::exportExcel(this, m_context.exportSources(), QStringLiteral("User Performance Audit"),
                               {QStringLiteral("Staff Name"), QStringLiteral("Role"), QStringLiteral("Invoices Billed"),
                                QStringLiteral("Revenue (Rs.)"), QStringLiteral("Gross Profit (Rs.)"),
                                QStringLiteral("Avg Invoice (Rs.)"), QStringLiteral("New Customers"),

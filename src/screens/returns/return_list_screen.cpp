@@ -296,13 +296,13 @@ void ReturnListScreen::exportPdf() {
     const std::vector<double> widths = m_kind.partyFirst ? std::vector<double>{1.2, 1.5, 1.2, 1.0, 0.8, 1.0}
                                                          : std::vector<double>{1.2, 1.2, 1.5, 1.0, 0.8, 1.0};
     QPointer<ReturnListScreen> self(this);
-    ExportHelper::exportPdf(this, m_context, m_kind.exportTitle,
-                            QStringList{QStringLiteral("Return No")} + middle +
-                                QStringList{QStringLiteral("Date"), QStringLiteral("Status"),
-                                            QStringLiteral("Total (Rs.)")},
-                            pdfRows(), widths, QString(), footer(), [self] {
-                                if (self) Q_EMIT self->exportFinished();
-                            });
+    ExportHelper::exportPdf(
+        this, m_context.exportSources(), m_kind.exportTitle,
+        QStringList{QStringLiteral("Return No")} + middle +
+            QStringList{QStringLiteral("Date"), QStringLiteral("Status"), QStringLiteral("Total (Rs.)")},
+        pdfRows(), widths, QString(), footer(), [self] {
+            if (self) Q_EMIT self->exportFinished();
+        });
 }
 
 void ReturnListScreen::exportExcel() {
@@ -315,7 +315,7 @@ void ReturnListScreen::exportExcel() {
     }
     const QStringList middle = billAndParty(QStringLiteral("Invoice No"), m_kind.partyColumn);
     QPointer<ReturnListScreen> self(this);
-    ExportHelper::exportExcel(this, m_context, m_kind.exportTitle,
+    ExportHelper::exportExcel(this, m_context.exportSources(), m_kind.exportTitle,
                               {QStringLiteral("Return No"), middle[0], middle[1], QStringLiteral("Date"),
                                QStringLiteral("Status"), QStringLiteral("Subtotal (Rs.)"), QStringLiteral("GST (Rs.)"),
                                QStringLiteral("Total (Rs.)"), QStringLiteral("Reason")},

@@ -411,14 +411,14 @@ void AttendanceManagementScreen::exportExcel() {
              r ? r->status : QStringLiteral("NOT MARKED"), r && r->checkInTime ? timeText(*r->checkInTime) : QString(),
              r && r->checkOutTime ? timeText(*r->checkOutTime) : QString(), r && r->remarks ? *r->remarks : QString()});
     }
-    ExportHelper::exportExcel(this, m_context, QStringLiteral("Staff Attendance - ") + dayText(m_selected.date()),
-                              {"Staff Name", "Designation", "Type", "Status", "Check-In", "Check-Out", "Remarks"}, rows,
-                              workbookSummary());
+    ExportHelper::exportExcel(
+        this, m_context.exportSources(), QStringLiteral("Staff Attendance - ") + dayText(m_selected.date()),
+        {"Staff Name", "Designation", "Type", "Status", "Check-In", "Check-Out", "Remarks"}, rows, workbookSummary());
 }
 
 void AttendanceManagementScreen::exportPdf() {
     if (m_day.entries.empty()) return;
-    ExportHelper::exportPdf(this, m_context, QStringLiteral("Staff Attendance"),
+    ExportHelper::exportPdf(this, m_context.exportSources(), QStringLiteral("Staff Attendance"),
                             {"Staff Name", "Designation", "Status", "Check-In", "Check-Out"}, pdfRows(),
                             {1.8, 1.2, 1.0, 1.0, 1.0}, dayText(m_selected.date()), pdfFooter());
 }

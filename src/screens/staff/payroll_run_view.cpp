@@ -456,7 +456,7 @@ QString PayrollRunScreen::pdfFooter() const {
 void PayrollRunScreen::exportExcel() {
     if (m_slips.empty()) return;
     ExportHelper::exportExcel(
-        this, m_context, excelTitle(),
+        this, m_context.exportSources(), excelTitle(),
         {"Code", "Name", "Designation", "Working Days", "Present", "LOP", "Gross", "Deductions", "Net Pay", "Status"},
         excelRows(), excelSummary());
 }
@@ -464,7 +464,7 @@ void PayrollRunScreen::exportExcel() {
 void PayrollRunScreen::exportPdf() {
     if (m_slips.empty()) return;
     ExportHelper::exportPdf(
-        this, m_context, pdfTitle(),
+        this, m_context.exportSources(), pdfTitle(),
         {"Code", "Name", "Designation", "Pres.", "LOP", "Gross (₹)", "Deduct (₹)", "Net Pay (₹)", "Status"}, pdfRows(),
         {1.2, 2.0, 1.8, 0.8, 0.8, 1.4, 1.4, 1.4, 1.0}, pdfSubtitle(), pdfFooter());
 }

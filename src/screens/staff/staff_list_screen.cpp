@@ -508,11 +508,11 @@ QString StaffListScreen::pdfSubtitle() const {
 }
 
 void StaffListScreen::exportExcel() {
-    ExportHelper::exportExcel(this, m_context, QStringLiteral("Staff Directory"), excelHeaders(), excelRows(),
-                              excelSummary());
+    ExportHelper::exportExcel(this, m_context.exportSources(), QStringLiteral("Staff Directory"), excelHeaders(),
+                              excelRows(), excelSummary());
 }
 
 void StaffListScreen::exportPdf() {
-    ExportHelper::exportPdf(this, m_context, QStringLiteral("Staff Directory"), pdfHeaders(), pdfRows(),
+    ExportHelper::exportPdf(this, m_context.exportSources(), QStringLiteral("Staff Directory"), pdfHeaders(), pdfRows(),
                             {1.2, 2.0, 1.8, 1.5, 1.5, 1.2, 1.0}, pdfSubtitle(), pdfFooter());
 }

@@ -274,8 +274,8 @@ void AddCustomProductTypeScreen::init() {
     redraw();
     struct Loaded {
         std::vector<Category> global;
-        std::vector<VendorCategoryRow> categories;
-        std::vector<VendorSubcategoryRow> subcategories;
+        std::vector<ShopCategory> categories;
+        std::vector<ShopSubcategory> subcategories;
     };
     AppContext* ctx = &m_ctx;
     runAsync(
@@ -284,8 +284,9 @@ void AddCustomProductTypeScreen::init() {
             const auto svc = ctx->inventory().vendorTaxonomy();
             Loaded l;
             l.global = ctx->inventory().taxonomy().getGlobalCategories();
-            l.categories = svc->getCategories();
-            l.subcategories = svc->getAllSubcategories();
+            ShopTree tree = svc->getShopTree();
+            l.categories = std::move(tree.categories);
+            l.subcategories = std::move(tree.subcategories);
             return l;
         },
         [this](AsyncResult<Loaded> result) {
@@ -335,22 +336,24 @@ void AddCustomProductTypeScreen::save() {
                 }
         if (!category) throw AppException(QStringLiteral("Exception: Category for subcategory not found"));
         const QString categoryLink = QString::number(category->remoteId);
-        std::optional<VendorCategoryRow> shopCategory;
-        for (const VendorCategoryRow& row : categories)
-            if (!row.isDeleted && row.globalCategoryId == categoryLink) {
-                shopCategory = row;
+        // The shop's nodes linked to the cloud's, by their row ids; the missing ones are made.
+        std::optional<qint64> shopCategoryId;
+        for (const ShopCategory& node : categories)
+            if (!node.isDeleted && node.globalCategoryId == categoryLink) {
+                shopCategoryId = node.id;
                 break;
             }
-        if (!shopCategory) shopCategory = svc->copyFromGlobalCategory(categoryLink, category->name);
+        if (!shopCategoryId) shopCategoryId = svc->copyFromGlobalCategory(categoryLink, category->name).id;
         const QString subLink = QString::number(sub.remoteId);
-        std::optional<VendorSubcategoryRow> shopSub;
-        for (const VendorSubcategoryRow& row : subs)
-            if (!row.isDeleted && row.globalSubcategoryId == subLink) {
-                shopSub = row;
+        std::optional<qint64> shopSubId;
+        for (const ShopSubcategory& node : subs)
+            if (!node.isDeleted && node.globalSubcategoryId == subLink) {
+                shopSubId = node.id;
                 break;
             }
-        if (!shopSub) shopSub = svc->createSubcategory(shopCategory->id, sub.name, sub.description, subLink, false);
-        svc->createProductType(name, shopSub->id, descriptionText);
+        if (!shopSubId)
+            shopSubId = svc->createSubcategory(*shopCategoryId, sub.name, sub.description, subLink, false).id;
+        svc->createProductType(name, *shopSubId, descriptionText);
     };
     // Name and description are taken as they stand when the save starts.
     const std::optional<QString> descriptionText = trimmedOrNone(m_description->toPlainText());

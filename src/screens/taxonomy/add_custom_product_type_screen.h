@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "database/tables/taxonomy_tables.h"
+#include "models/shop_taxonomy.h"
 #include "models/taxonomy_models.h"
 #include "screens/taxonomy/subcategory_choice.h"
 
@@ -68,8 +68,8 @@ private:
     std::optional<SubCategory> m_chosenSub;
     std::optional<Category> m_chosenCat;
     std::vector<Category> m_globalCategories;
-    std::vector<VendorCategoryRow> m_shopCategories;
-    std::vector<VendorSubcategoryRow> m_shopSubcategories;
+    std::vector<ShopCategory> m_shopCategories;
+    std::vector<ShopSubcategory> m_shopSubcategories;
     bool m_loading = true;
     bool m_saving = false;
     std::optional<QString> m_loadError;

@@ -15,7 +15,7 @@
 #include "widgets/run_async.h"
 #include "widgets/app_theme.h"
 
-EditProductTypeDialog::EditProductTypeDialog(AppContext& context, VendorProductTypeRow row,
+EditProductTypeDialog::EditProductTypeDialog(AppContext& context, ShopProductType row,
                                              std::optional<qint64> globalSubcategoryId, QWidget* parent)
     : QDialog(parent), m_ctx(context), m_row(std::move(row)), m_globalSubcategoryId(globalSubcategoryId) {
     setObjectName(QStringLiteral("EditProductTypeDialog"));

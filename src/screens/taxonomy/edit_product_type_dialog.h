@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <optional>
 
-#include "database/tables/taxonomy_tables.h"
+#include "models/shop_taxonomy.h"
 
 class AppContext;
 class QLabel;
@@ -19,7 +19,7 @@ class EditProductTypeDialog : public QDialog {
     Q_OBJECT
 public:
     // `globalSubcategoryId`: the cloud id the type's shop sub-category links to, when it does.
-    EditProductTypeDialog(AppContext& context, VendorProductTypeRow row, std::optional<qint64> globalSubcategoryId,
+    EditProductTypeDialog(AppContext& context, ShopProductType row, std::optional<qint64> globalSubcategoryId,
                           QWidget* parent = nullptr);
 
     QLineEdit* nameField() const { return m_name; }
@@ -39,7 +39,7 @@ private:
     void setSaving(bool saving);
 
     AppContext& m_ctx;
-    VendorProductTypeRow m_row;
+    ShopProductType m_row;
     std::optional<qint64> m_globalSubcategoryId;
     bool m_saving = false;
     QLineEdit* m_name;

@@ -89,24 +89,24 @@ void sortSelectedFirst(std::vector<Node>& nodes, const QSet<qint64>& selected) {
 
 } // namespace
 
-std::optional<VendorCategoryRow> VendorTaxonomyManagerScreen::shopCategoryLinkedTo(qint64 remoteId) const {
-    return firstLinked(m_shop.categories, &VendorCategoryRow::globalCategoryId, remoteId);
+std::optional<ShopCategory> VendorTaxonomyManagerScreen::shopCategoryLinkedTo(qint64 remoteId) const {
+    return firstLinked(m_shop.categories, &ShopCategory::globalCategoryId, remoteId);
 }
 
-std::optional<VendorSubcategoryRow> VendorTaxonomyManagerScreen::shopSubcategoryLinkedTo(qint64 remoteId) const {
-    return firstLinked(m_shop.subcategories, &VendorSubcategoryRow::globalSubcategoryId, remoteId);
+std::optional<ShopSubcategory> VendorTaxonomyManagerScreen::shopSubcategoryLinkedTo(qint64 remoteId) const {
+    return firstLinked(m_shop.subcategories, &ShopSubcategory::globalSubcategoryId, remoteId);
 }
 
-std::optional<VendorProductTypeRow> VendorTaxonomyManagerScreen::shopTypeLinkedTo(qint64 remoteId) const {
-    return firstLinked(m_shop.productTypes, &VendorProductTypeRow::globalProductTypeId, remoteId);
+std::optional<ShopProductType> VendorTaxonomyManagerScreen::shopTypeLinkedTo(qint64 remoteId) const {
+    return firstLinked(m_shop.productTypes, &ShopProductType::globalProductTypeId, remoteId);
 }
 
 void VendorTaxonomyManagerScreen::applySnapshot(Snapshot snapshot) {
     m_shop = std::move(snapshot);
-    m_selectedCategoryIds = linkedKeys(m_shop.categories, &VendorCategoryRow::globalCategoryId, linkedId);
-    m_selectedSubcategoryIds = linkedKeys(m_shop.subcategories, &VendorSubcategoryRow::globalSubcategoryId, linkedId);
+    m_selectedCategoryIds = linkedKeys(m_shop.categories, &ShopCategory::globalCategoryId, linkedId);
+    m_selectedSubcategoryIds = linkedKeys(m_shop.subcategories, &ShopSubcategory::globalSubcategoryId, linkedId);
     // A product type's link is kept as stored: the cloud's ids of types are compared as text.
-    m_selectedProductTypeIds = linkedKeys(m_shop.productTypes, &VendorProductTypeRow::globalProductTypeId, asStored);
+    m_selectedProductTypeIds = linkedKeys(m_shop.productTypes, &ShopProductType::globalProductTypeId, asStored);
 }
 
 std::vector<Category> VendorTaxonomyManagerScreen::sortedCategories() const {
@@ -141,20 +141,20 @@ VendorTaxonomyManagerScreen::PtEntry VendorTaxonomyManagerScreen::globalProductT
     e.name = t.name;
     e.description = t.description;
     e.isSelected = m_selectedProductTypeIds.contains(QString::number(t.remoteId));
-    if (e.isSelected) e.vendorRow = shopTypeLinkedTo(t.remoteId);
-    e.hasProducts = e.vendorRow && m_shop.used.contains(e.vendorRow->id);
+    if (e.isSelected) e.shopType = shopTypeLinkedTo(t.remoteId);
+    e.hasProducts = e.shopType && m_shop.productTypesInUse.contains(e.shopType->id);
     return e;
 }
 
-VendorTaxonomyManagerScreen::PtEntry VendorTaxonomyManagerScreen::customProductTypeEntry(
-    const VendorProductTypeRow& row) const {
+VendorTaxonomyManagerScreen::PtEntry
+VendorTaxonomyManagerScreen::customProductTypeEntry(const ShopProductType& row) const {
     PtEntry e;
     e.name = row.name;
     e.description = row.description;
     e.isSelected = true;
     e.isCustom = true;
-    e.hasProducts = m_shop.used.contains(row.id);
-    e.vendorRow = row;
+    e.hasProducts = m_shop.productTypesInUse.contains(row.id);
+    e.shopType = row;
     return e;
 }
 
@@ -167,7 +167,7 @@ std::vector<VendorTaxonomyManagerScreen::PtEntry> VendorTaxonomyManagerScreen::s
     }
     if (m_selectedSubcategory) {
         if (const auto shopSub = shopSubcategoryLinkedTo(m_selectedSubcategory->remoteId)) {
-            for (const VendorProductTypeRow& row : m_shop.productTypes) {
+            for (const ShopProductType& row : m_shop.productTypes) {
                 if (row.subcategoryId != shopSub->id || !row.isCustom || row.isDeleted) continue;
                 if (!row.name.toLower().contains(q)) continue;
                 out.push_back(customProductTypeEntry(row));
@@ -186,7 +186,7 @@ QString VendorTaxonomyManagerScreen::categoryPill(const Category& category) cons
     qint64 n = 0;
     if (!m_subcategories.empty()) {
         if (const auto shopCategory = shopCategoryLinkedTo(category.remoteId)) {
-            for (const VendorSubcategoryRow& row : m_shop.subcategories) {
+            for (const ShopSubcategory& row : m_shop.subcategories) {
                 if (!row.globalSubcategoryId || row.isDeleted || row.categoryId != shopCategory->id) continue;
                 if (m_selectedSubcategoryIds.contains(linkedId(row.globalSubcategoryId).value_or(-1))) ++n;
             }
@@ -198,7 +198,7 @@ QString VendorTaxonomyManagerScreen::categoryPill(const Category& category) cons
 QString VendorTaxonomyManagerScreen::subcategoryPill(const SubCategory& sub) const {
     qint64 n = 0;
     if (const auto shopSub = shopSubcategoryLinkedTo(sub.remoteId))
-        for (const VendorProductTypeRow& row : m_shop.productTypes)
+        for (const ShopProductType& row : m_shop.productTypes)
             if (!row.isDeleted && row.subcategoryId == shopSub->id) ++n;
     return QString::number(n) + plural(n, QStringLiteral(" product type"), QStringLiteral(" product types")) +
            QStringLiteral(" active");
@@ -208,7 +208,7 @@ QString VendorTaxonomyManagerScreen::countsText() const {
     if (m_level == 1) {
         const qint64 n = m_selectedCategoryIds.size();
         qint64 m = 0;
-        for (const VendorProductTypeRow& row : m_shop.productTypes)
+        for (const ShopProductType& row : m_shop.productTypes)
             if (!row.isDeleted) ++m;
         return QString::number(n) + plural(n, QStringLiteral(" category"), QStringLiteral(" categories")) +
                QStringLiteral(" • ") + QString::number(m) +
@@ -242,16 +242,7 @@ namespace {
 
 struct ShopSnapshotReader {
     AppContext* ctx;
-    template <class Snapshot>
-    Snapshot read() const {
-        const auto svc = ctx->inventory().vendorTaxonomy();
-        Snapshot s;
-        s.categories = svc->getCategories();
-        s.subcategories = svc->getAllSubcategories();
-        s.productTypes = svc->getAllProductTypes();
-        s.used = svc->getProductTypeIdsWithProducts();
-        return s;
-    }
+    ShopTree read() const { return ctx->inventory().vendorTaxonomy()->getShopTree(); }
 };
 
 } // namespace
@@ -260,19 +251,20 @@ void VendorTaxonomyManagerScreen::refreshVendorSnapshot(const QString& okText) {
     const int generation = ++m_snapshotGeneration;
     ++m_pendingSnapshots;
     ShopSnapshotReader reader{&m_ctx};
-    runAsync(this, [reader] { return reader.read<Snapshot>(); },
-             [this, generation, okText](AsyncResult<Snapshot> result) {
-                 --m_pendingSnapshots;
-                 if (result.ok() && generation == m_snapshotGeneration) applySnapshot(std::move(*result.value));
-                 redraw();
-                 if (!okText.isEmpty()) {
-                     if (result.ok())
-                         showOk(okText);
-                     else
-                         showErr(result.message());
-                 }
-                 settle();
-             });
+    runAsync(
+        this, [reader] { return reader.read(); },
+        [this, generation, okText](AsyncResult<Snapshot> result) {
+            --m_pendingSnapshots;
+            if (result.ok() && generation == m_snapshotGeneration) applySnapshot(std::move(*result.value));
+            redraw();
+            if (!okText.isEmpty()) {
+                if (result.ok())
+                    showOk(okText);
+                else
+                    showErr(result.message());
+            }
+            settle();
+        });
 }
 
 void VendorTaxonomyManagerScreen::init() {
@@ -290,7 +282,7 @@ void VendorTaxonomyManagerScreen::init() {
             load.categories = taxonomy->getGlobalCategories();
             load.subcategories = taxonomy->getAllLocalSubCategories();
             load.productTypes = taxonomy->getAllLocalProductTypes();
-            load.snapshot = reader.read<Snapshot>();
+            load.snapshot = reader.read();
             return load;
         },
         [this, generation](AsyncResult<FirstLoad> result) {
@@ -398,7 +390,7 @@ void VendorTaxonomyManagerScreen::changeShop(std::function<void(VendorTaxonomySe
         this,
         [reader, write = std::move(write)] {
             write(*reader.ctx->inventory().vendorTaxonomy());
-            return reader.read<Snapshot>();
+            return reader.read();
         },
         [this, change = std::move(change), generation](AsyncResult<Snapshot> result) {
             m_busy = false;
@@ -444,7 +436,7 @@ void VendorTaxonomyManagerScreen::removeType(qint64 id, const QString& name, con
 void VendorTaxonomyManagerScreen::deselectGlobal(const ProductType& type) {
     const auto row = shopTypeLinkedTo(type.remoteId);
     if (!row) return;
-    if (m_shop.used.contains(row->id)) {
+    if (m_shop.productTypesInUse.contains(row->id)) {
         showErr(QStringLiteral("Cannot remove — products in stock use this type. Remove those products first."));
         return;
     }
@@ -470,14 +462,14 @@ bool VendorTaxonomyManagerScreen::settle() {
 }
 
 void VendorTaxonomyManagerScreen::showEditCustomDialog(const PtEntry& entry) {
-    if (!entry.vendorRow) return;
+    if (!entry.shopType) return;
     std::optional<qint64> global;
-    for (const VendorSubcategoryRow& row : m_shop.subcategories)
-        if (row.id == entry.vendorRow->subcategoryId) {
+    for (const ShopSubcategory& row : m_shop.subcategories)
+        if (row.id == entry.shopType->subcategoryId) {
             global = linkedId(row.globalSubcategoryId);
             break;
         }
-    auto* dialog = new EditProductTypeDialog(m_ctx, *entry.vendorRow, global, this);
+    auto* dialog = new EditProductTypeDialog(m_ctx, *entry.shopType, global, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_editDialog = dialog;
     connect(dialog, &QDialog::accepted, this,
@@ -485,9 +477,9 @@ void VendorTaxonomyManagerScreen::showEditCustomDialog(const PtEntry& entry) {
     dialog->open();
 }
 
-void VendorTaxonomyManagerScreen::deleteCustom(const VendorProductTypeRow& row) {
+void VendorTaxonomyManagerScreen::deleteCustom(const ShopProductType& row) {
     if (m_busy) return;
-    if (m_shop.used.contains(row.id)) {
+    if (m_shop.productTypesInUse.contains(row.id)) {
         showErr(QStringLiteral("Cannot remove — products in stock use this type."));
         return;
     }

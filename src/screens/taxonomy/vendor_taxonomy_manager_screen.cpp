@@ -365,10 +365,10 @@ TaxonomyTile* VendorTaxonomyManagerScreen::productTypeTile(const PtEntry& entry,
             remove->setObjectName(QStringLiteral("remove"));
             remove->setToolTip(QStringLiteral("Remove custom type"));
             remove->setStyleSheet(QStringLiteral("color: %1; border: none; font-size: 16px;").arg(kRemove.name()));
-            remove->setEnabled(entry.vendorRow.has_value());
-            if (entry.vendorRow)
+            remove->setEnabled(entry.shopType.has_value());
+            if (entry.shopType)
                 connect(remove, &QPushButton::clicked, this,
-                        [this, vendorRow = *entry.vendorRow] { deleteCustom(vendorRow); });
+                        [this, shopType = *entry.shopType] { deleteCustom(shopType); });
             row->addWidget(remove);
         }
         tile->setControl(buttons);

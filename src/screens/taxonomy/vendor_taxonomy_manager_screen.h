@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/app_router.h"
-#include "database/tables/taxonomy_tables.h"
+#include "models/shop_taxonomy.h"
 #include "models/taxonomy_models.h"
 
 class AppContext;
@@ -48,7 +48,7 @@ public:
         bool isSelected = false;
         bool isCustom = false;
         bool hasProducts = false;
-        std::optional<VendorProductTypeRow> vendorRow;
+        std::optional<ShopProductType> shopType;
         // A ticked cloud type that products use cannot be unticked.
         bool locked() const { return !isCustom && isSelected && hasProducts; }
     };
@@ -96,7 +96,7 @@ public:
     // The entry of a global product type: whether the shop took it, its shop row and whether it is used.
     PtEntry globalProductTypeEntry(const ProductType& type) const;
     // The entry of one of the shop's own types.
-    PtEntry customProductTypeEntry(const VendorProductTypeRow& row) const;
+    PtEntry customProductTypeEntry(const ShopProductType& row) const;
     // A selected category's pill: "Selected" before any category with sub-categories was opened.
     QString categoryPill(const Category& category) const;
     QString subcategoryPill(const SubCategory& sub) const;
@@ -109,7 +109,7 @@ public:
     void refreshVendorSnapshot(const QString& okText = QString());
     // The edit dialog of one of the shop's own types, and the confirmed removal.
     void showEditCustomDialog(const PtEntry& entry);
-    void deleteCustom(const VendorProductTypeRow& row);
+    void deleteCustom(const ShopProductType& row);
     EditProductTypeDialog* editDialog() const;
     ConfirmationDialog* removeDialog() const;
 
@@ -124,12 +124,7 @@ Q_SIGNALS:
     void settled();
 
 private:
-    struct Snapshot {
-        std::vector<VendorCategoryRow> categories;
-        std::vector<VendorSubcategoryRow> subcategories;
-        std::vector<VendorProductTypeRow> productTypes;
-        QSet<qint64> used;
-    };
+    using Snapshot = ShopTree;
     struct FirstLoad {
         std::vector<Category> categories;
         std::vector<SubCategory> subcategories;
@@ -176,9 +171,9 @@ private:
     // A product type's tile, in the level list and in the search view alike, with the one control
     // its state allows; the caller connects the tap of a cloud type.
     TaxonomyTile* productTypeTile(const PtEntry& entry, const QString& subtitle);
-    std::optional<VendorCategoryRow> shopCategoryLinkedTo(qint64 remoteId) const;
-    std::optional<VendorSubcategoryRow> shopSubcategoryLinkedTo(qint64 remoteId) const;
-    std::optional<VendorProductTypeRow> shopTypeLinkedTo(qint64 remoteId) const;
+    std::optional<ShopCategory> shopCategoryLinkedTo(qint64 remoteId) const;
+    std::optional<ShopSubcategory> shopSubcategoryLinkedTo(qint64 remoteId) const;
+    std::optional<ShopProductType> shopTypeLinkedTo(qint64 remoteId) const;
     bool settle();
     int sideMargin() const;
     void applyMargins();

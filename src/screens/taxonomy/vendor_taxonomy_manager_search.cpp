@@ -151,8 +151,8 @@ void VendorTaxonomyManagerScreen::rebuildSearchView() {
         return;
     }
     const QString q = m_searchQuery.toLower();
-    std::vector<VendorProductTypeRow> custom;
-    for (const VendorProductTypeRow& row : m_shop.productTypes)
+    std::vector<ShopProductType> custom;
+    for (const ShopProductType& row : m_shop.productTypes)
         if (!row.globalProductTypeId && !row.isDeleted && matches(row.name, row.description, q)) custom.push_back(row);
     if (m_searchCategories.empty() && m_searchSubcategories.empty() && m_searchProductTypes.empty() && custom.empty()) {
         m_listLayout->addWidget(emptyState(QStringLiteral("No matching taxonomy found"), QStringLiteral("🔍")));
@@ -199,12 +199,12 @@ void VendorTaxonomyManagerScreen::rebuildSearchView() {
             connect(tile, &TaxonomyTile::tapped, this, [this, t] { toggleGlobalProductType(t); });
         add(tile, QStringLiteral("productType"));
     }
-    for (const VendorProductTypeRow& row : custom) {
+    for (const ShopProductType& row : custom) {
         QString subName = QStringLiteral("General"), categoryName = QStringLiteral("General");
-        for (const VendorSubcategoryRow& s : m_shop.subcategories)
+        for (const ShopSubcategory& s : m_shop.subcategories)
             if (s.id == row.subcategoryId) {
                 subName = s.name;
-                for (const VendorCategoryRow& c : m_shop.categories)
+                for (const ShopCategory& c : m_shop.categories)
                     if (c.id == s.categoryId) categoryName = c.name;
                 break;
             }

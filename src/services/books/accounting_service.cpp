@@ -12,6 +12,7 @@
 #include "database/daos/accounting_dao.h"
 #include "database/mappers/account_mapper.h"
 #include "database/mappers/journal_entry_mapper.h"
+#include "database/report_reads.h"
 #include "services/books/historical_journal_source.h"
 #include "services/common/sync_gateway.h"
 #include "utils/app_exception.h"
@@ -205,6 +206,10 @@ QString AccountingService::codeInUseMessage(const QString& code) {
 }
 
 std::vector<Account> AccountingService::getAllAccounts() {
+    // The chart, the ledger's pages and totals are what the statements and ledgers read: they read
+    // beside the counter's bills on the reports' connection (inside a write transaction of this
+    // thread, still the writer's).
+    const ReportReads reads;
     const auto db = database();
     return toAccounts(db->accountingDao().getAllAccounts(m_session.vendorId()));
 }
@@ -215,6 +220,7 @@ std::vector<Account> AccountingService::getLiveAccountsWithCode(const QString& c
 }
 
 std::vector<Account> AccountingService::getActiveAccounts() {
+    const ReportReads reads;
     const auto db = database();
     return toAccounts(db->accountingDao().getActiveAccounts(m_session.vendorId()));
 }
@@ -401,6 +407,7 @@ std::vector<JournalEntry> AccountingService::cloudEntriesForRange(const QDateTim
 }
 
 std::vector<JournalEntry> AccountingService::getJournalEntriesBetween(const QDateTime& from, const QDateTime& to) {
+    const ReportReads reads;
     return entriesForRange(from, to);
 }
 
@@ -408,6 +415,7 @@ AccountingService::LedgerPage AccountingService::getAccountLedgerPage(const QStr
                                                                       const QDateTime& to,
                                                                       const std::optional<LedgerMark>& after,
                                                                       int limit) {
+    const ReportReads reads;
     LedgerPage page;
     if (limit <= 0) return page;
     limit = std::min(limit, std::numeric_limits<int>::max() - 1);
@@ -485,6 +493,7 @@ AccountingService::EntryPage AccountingService::getEntriesOnAccountsPage(const Q
 
 std::map<QString, std::pair<double, double>> AccountingService::getLedgerTotals(const QDateTime& from,
                                                                                 const QDateTime& to) {
+    const ReportReads reads;
     const auto db = database();
     const QString vendorId = m_session.vendorId();
     AccountingDao& dao = db->accountingDao();

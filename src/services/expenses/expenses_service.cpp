@@ -5,6 +5,7 @@
 #include "database/app_database.h"
 #include "database/daos/expenses_dao.h"
 #include "database/mappers/expense_mapper.h"
+#include "database/report_reads.h"
 #include "models/record_ids.h"
 #include "services/books/journal_bridge_service.h"
 #include "utils/app_exception.h"
@@ -82,6 +83,8 @@ std::optional<Expense> ExpensesService::getExpenseById(const QString& expenseId)
 }
 
 std::vector<Expense> ExpensesService::getExpensesBetween(const QDateTime& from, const QDateTime& to) {
+    // The expense list reads beside the counter's bills, never waiting for one.
+    const ReportReads reads;
     const auto db = m_session.database();
     std::vector<Expense> out;
     // A year of a busy shop is a few thousand rows: each becomes its record as it is read.

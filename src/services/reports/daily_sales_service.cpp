@@ -5,6 +5,7 @@
 
 #include "database/app_database.h"
 #include "database/daos/user_dao.h"
+#include "database/report_reads.h"
 #include "services/reports/sales_totals.h"
 #include "utils/app_exception.h"
 #include "utils/error_handler.h"
@@ -50,6 +51,8 @@ QDateTime DailySalesService::dayEnd(const QDate& day) {
 }
 
 std::vector<UserSalesRow> DailySalesService::report(const QDate& day) {
+    // The day's figures read beside the counter's bills, never waiting for one.
+    const ReportReads reads;
     if (!m_session.hasPermission || !m_session.hasPermission(kPermission))
         throw AppException(AppErrorHandler::kForbidden);
     const std::shared_ptr<AppDatabase> db = m_session.database();

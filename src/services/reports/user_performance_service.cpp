@@ -9,6 +9,7 @@
 #include "database/daos/product_dao.h"
 #include "database/daos/user_dao.h"
 #include "database/mappers/user_mapper.h"
+#include "database/report_reads.h"
 #include "services/reports/sales_totals.h"
 #include "utils/app_exception.h"
 #include "utils/error_handler.h"
@@ -22,6 +23,8 @@ void UserPerformanceService::require() const {
 
 std::vector<UserPerformanceReport> UserPerformanceService::getAllUserPerformance(const QDateTime& start,
                                                                                  const QDateTime& end) {
+    // A period's figures read beside the counter's bills, never waiting for one.
+    const ReportReads reads;
     require();
     const std::shared_ptr<AppDatabase> db = m_session.database();
     const QString vendorId = m_session.vendorId ? m_session.vendorId() : QString();

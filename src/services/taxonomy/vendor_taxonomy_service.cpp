@@ -7,6 +7,7 @@
 #include "database/core/database.h"
 #include "database/daos/misc_dao.h"
 #include "database/daos/vendor_taxonomy_dao.h"
+#include "database/mappers/taxonomy_mapper.h"
 #include "services/session/database_service.h"
 #include "services/taxonomy/taxonomy_exceptions.h"
 #include "utils/clock.h"
@@ -117,6 +118,20 @@ std::vector<VendorProductTypeRow> VendorTaxonomyService::getAllProductTypes() {
 
 QSet<qint64> VendorTaxonomyService::getProductTypeIdsWithProducts() {
     return database()->vendorTaxonomyDao().getProductTypeIdsUsedByProducts(m_deps.vendorId);
+}
+
+ShopTree VendorTaxonomyService::getShopTree() {
+    const std::shared_ptr<AppDatabase> db = database();
+    VendorTaxonomyDao& dao = db->vendorTaxonomyDao();
+    ShopTree tree;
+    for (const VendorCategoryRow& r : dao.getCategoriesForVendor(m_deps.vendorId))
+        tree.categories.push_back(ShopTaxonomyRowMapper::toModel(r));
+    for (const VendorSubcategoryRow& r : dao.getAllSubcategoriesForVendor(m_deps.vendorId))
+        tree.subcategories.push_back(ShopTaxonomyRowMapper::toModel(r));
+    for (const VendorProductTypeRow& r : dao.getAllProductTypesForVendor(m_deps.vendorId))
+        tree.productTypes.push_back(ShopTaxonomyRowMapper::toModel(r));
+    tree.productTypesInUse = dao.getProductTypeIdsUsedByProducts(m_deps.vendorId);
+    return tree;
 }
 
 // ---- Categories --------------------------------------------------------------------------------

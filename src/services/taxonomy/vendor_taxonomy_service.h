@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/tables/taxonomy_tables.h"
+#include "models/shop_taxonomy.h"
 
 class AppDatabase;
 class Clock;
@@ -54,6 +55,9 @@ public:
     std::vector<VendorProductTypeRow> getAllProductTypes();
     // The product types the vendor's active, live products point to.
     QSet<qint64> getProductTypeIdsWithProducts();
+    // The whole live tree as records (the categories by name) with the product types in use: what
+    // the taxonomy screens show and choose from.
+    ShopTree getShopTree();
 
     // ---- Writes ----
     VendorCategoryRow createCategory(const QString& name, bool syncImmediately = true);

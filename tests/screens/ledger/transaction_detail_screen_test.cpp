@@ -42,7 +42,7 @@ struct Platform {
         p.voucherBytes = [this, app](const FinancialTransaction& t, const std::optional<Vendor>& vendor) {
             ++voucherCalls;
             if (voucherFails) throw AppException(*voucherFails);
-            return ExportHelper::transactionVoucherBytes(*app, t, vendor);
+            return ExportHelper::transactionVoucherBytes(app->clock(), t, vendor);
         };
         p.shareFile = [this](const QString& path, const QString& mime, const QString& subject) {
             QFile file(path);

@@ -2,6 +2,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "database/mappers/taxonomy_mapper.h"
 #include "screens/taxonomy/edit_product_type_dialog.h"
 #include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
 #include "taxonomy_screen_fixture.h"
@@ -133,7 +134,7 @@ TEST_F(CustomTypeEditTest, AnEditIsCheckedWhereItsSubcategoryIsLinkedAndKeepsWha
 }
 
 TEST_F(CustomTypeEditTest, UnderTheShopsOwnSubcategoryTheWritersRefusalShows) {
-    EditProductTypeDialog dialog(context(), abc, std::nullopt);
+    EditProductTypeDialog dialog(context(), ShopTaxonomyRowMapper::toModel(abc), std::nullopt);
     dialog.show();
     EXPECT_FALSE(saveWith(&dialog, QStringLiteral("XYZ"), QString()));
     EXPECT_EQ(dialog.errorText(), QStringLiteral("Product type \"XYZ\" already exists"));
@@ -142,14 +143,14 @@ TEST_F(CustomTypeEditTest, UnderTheShopsOwnSubcategoryTheWritersRefusalShows) {
 
 TEST_F(CustomTypeEditTest, ARemovalIsConfirmedAndNeverOfATypeProductsUse) {
     // Cancelled: nothing changes.
-    manager->deleteCustom(*entry(QStringLiteral("Moong Dal")).vendorRow);
+    manager->deleteCustom(*entry(QStringLiteral("Moong Dal")).shopType);
     ASSERT_NE(manager->removeDialog(), nullptr);
     manager->removeDialog()->cancelButton()->click();
     ASSERT_TRUE(settle(manager));
     EXPECT_EQ(snack(), QString());
     EXPECT_EQ(count(QStringLiteral("vendor_product_types"), QStringLiteral("is_deleted = 0")), 4);
 
-    manager->deleteCustom(*entry(QStringLiteral("Moong Dal")).vendorRow);
+    manager->deleteCustom(*entry(QStringLiteral("Moong Dal")).shopType);
     ASSERT_NE(manager->removeDialog(), nullptr);
     manager->removeDialog()->confirmButton()->click();
     ASSERT_TRUE(settle(manager));
@@ -159,7 +160,7 @@ TEST_F(CustomTypeEditTest, ARemovalIsConfirmedAndNeverOfATypeProductsUse) {
     productUsing(chanaDal.id);
     manager->refreshVendorSnapshot();
     ASSERT_TRUE(settle(manager));
-    manager->deleteCustom(*entry(QStringLiteral("Chana Dal")).vendorRow);
+    manager->deleteCustom(*entry(QStringLiteral("Chana Dal")).shopType);
     EXPECT_EQ(manager->removeDialog(), nullptr);
     EXPECT_EQ(snack(), QStringLiteral("Cannot remove — products in stock use this type."));
     EXPECT_EQ(count(QStringLiteral("vendor_product_types"), QStringLiteral("is_deleted = 0")), 3);

@@ -274,3 +274,82 @@ TEST_F(ShopTaxonomyWriter, ACloudTypeFailingOnTheWayLeavesNoHalfBranch) {
 }
 
 } // namespace
+
+namespace {
+
+// A node of the tree as the screens get it, beside its stored row: the fields each shows.
+template <class Node, class Row>
+void expectSameNode(const Node& node, const std::optional<Row>& row, qint64 parent, qint64 rowParent,
+                    const std::optional<QString>& link, const std::optional<QString>& rowLink) {
+    ASSERT_TRUE(row) << node.name.toStdString();
+    SCOPED_TRACE(node.name.toStdString());
+    EXPECT_EQ(node.name, row->name);
+    EXPECT_EQ(node.description, row->description);
+    EXPECT_EQ(node.isCustom, row->isCustom);
+    EXPECT_EQ(node.isSynced, row->isSynced);
+    EXPECT_FALSE(node.isDeleted);
+    EXPECT_EQ(parent, rowParent);
+    EXPECT_EQ(link, rowLink);
+}
+
+} // namespace
+
+TEST_F(ShopTaxonomyWriter, TheShopTreeHoldsEveryLiveNodeAsItsRecordWithItsLinksAndTheTypesInUse) {
+    const VendorProductTypeRow basmati = service->addCloudProductType(basmatiBranch());
+    const qint64 rice = basmati.subcategoryId;
+    const qint64 own = service->createProductType(QStringLiteral("Ambemohar"), rice, QStringLiteral("Fragrant")).id;
+    const qint64 gone = service->createProductType(QStringLiteral("Kolam"), rice).id;
+    service->deleteProductType(gone);
+    const qint64 other = service->createCategory(QStringLiteral("Atta")).id;
+    const qint64 wheat = service->createSubcategory(other, QStringLiteral("Wheat")).id;
+    product(QStringLiteral("P1"), own, true, false);
+
+    const ShopTree tree = service->getShopTree();
+    VendorTaxonomyDao& dao = db->vendorTaxonomyDao();
+
+    QStringList categories, subcategories, types;
+    for (const ShopCategory& c : tree.categories) {
+        categories << c.name;
+        const auto row = dao.getCategoryById(c.id);
+        expectSameNode(c, row, 0, 0, c.globalCategoryId, row ? row->globalCategoryId : std::nullopt);
+    }
+    for (const ShopSubcategory& s : tree.subcategories) {
+        subcategories << s.name;
+        const auto row = dao.getSubcategoryById(s.id);
+        expectSameNode(s, row, s.categoryId, row ? row->categoryId : -1, s.globalSubcategoryId,
+                       row ? row->globalSubcategoryId : std::nullopt);
+    }
+    for (const ShopProductType& t : tree.productTypes) {
+        types << t.name;
+        const auto row = dao.getProductTypeById(t.id);
+        expectSameNode(t, row, t.subcategoryId, row ? row->subcategoryId : -1, t.globalProductTypeId,
+                       row ? row->globalProductTypeId : std::nullopt);
+    }
+    EXPECT_EQ(categories, (QStringList{"Atta", "Grocery"}));
+    subcategories.sort();
+    types.sort();
+    EXPECT_EQ(subcategories, (QStringList{"Rice", "Wheat"}));
+    EXPECT_EQ(types, (QStringList{"Ambemohar", "Basmati"})) << "a deleted type is not in the tree";
+
+    const auto subcategory = [&](qint64 id) {
+        for (const ShopSubcategory& s : tree.subcategories)
+            if (s.id == id) return s;
+        ADD_FAILURE() << "no sub-category " << id;
+        return ShopSubcategory{};
+    };
+    const auto type = [&](qint64 id) {
+        for (const ShopProductType& t : tree.productTypes)
+            if (t.id == id) return t;
+        ADD_FAILURE() << "no product type " << id;
+        return ShopProductType{};
+    };
+    EXPECT_EQ(subcategory(rice).globalSubcategoryId, QStringLiteral("20"));
+    EXPECT_EQ(subcategory(wheat).categoryId, other);
+    EXPECT_EQ(subcategory(wheat).globalSubcategoryId, std::nullopt);
+    EXPECT_EQ(type(own).subcategoryId, rice);
+    EXPECT_EQ(type(own).description, QStringLiteral("Fragrant"));
+    EXPECT_EQ(type(own).globalProductTypeId, std::nullopt);
+    EXPECT_TRUE(type(own).isCustom);
+    EXPECT_EQ(type(basmati.id).globalProductTypeId, QStringLiteral("200"));
+    EXPECT_EQ(tree.productTypesInUse, QSet<qint64>{own});
+}
