@@ -6,6 +6,7 @@
 #include "database/daos/figure_indexes.h"
 #include "database/daos/invoice_dao.h"
 #include "database/daos/journal_totals_dao.h"
+#include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/product_search_index.h"
 
@@ -88,6 +89,8 @@ void SchemaMigration::createIndexes(Database& db) {
         JournalTotalsDao::ensureStore(db);
         // The same for the counts, sales days and party balances the back office opens with.
         KeptTotalsDao::ensureStore(db);
+        // The GST figures of past months with the counters their documents' writes move.
+        KeptGstMonthsDao::ensureStore(db);
     });
 }
 

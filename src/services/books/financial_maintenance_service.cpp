@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "database/app_database.h"
+#include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/financial_dao.h"
@@ -87,6 +88,8 @@ BalanceHealResult FinancialMaintenanceService::healBalances() {
         // The kept sums of the balances follow the corrections by their triggers; summed again
         // here only where they had drifted from the parties.
         KeptTotalsDao(*db).rebuild();
+        // The GST months kept are worked again from their documents when next asked for.
+        KeptGstMonthsDao(*db).forget();
     });
     return result;
 }
