@@ -107,13 +107,14 @@ void BM_AnnualReportThroughService(benchmark::State& state, OpenShop& shop) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// The year once kept, after a bill of its first month (a past one) was corrected.
+// The year once kept, after a bill of last month (a past one, with bills at either size) was corrected.
 void BM_AnnualReportOneMonthChanged(benchmark::State& state, OpenShop& shop) {
     GstShop& g = gstShopOf(shop);
     g.gst->generateAnnualReport(financialYear());
+    const QDate last = large_shop::now().date().addMonths(-1);
     for (auto _ : state) {
         state.PauseTiming();
-        touchABillOf(*g.app, 4, financialYear());
+        touchABillOf(*g.app, last.month(), last.year());
         state.ResumeTiming();
         const GstService::AnnualReport year = g.gst->generateAnnualReport(financialYear());
         g_monthsRead[shop.built.size.label().toStdString()] = year.monthsRead;
