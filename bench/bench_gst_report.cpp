@@ -6,6 +6,12 @@
 // most 1.5, the figures costing little beside the reading) and how the report's time grew from the
 // small shop to the large one.
 //
+// Then the year as it opens once its months are kept and a bill of one past month has changed since
+// (only that month is read again; goal: at most 1.2x growth), and the return screen's month, the
+// current one, after a bill of it changed, against the raw reading of that month's rows.
+//
+// The reports keep their months' figures in the shop's file, so they run on a copy of each shop.
+//
 //   bench_gst_report [google benchmark flags]
 //   (QUARNO_BENCH_SHOP=small: on the small shop only)
 
@@ -16,6 +22,7 @@
 
 #include "bench_support.h"
 #include "database/app_database.h"
+#include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/vendor_dao.h"
 #include "database/mappers/vendor_mapper.h"
 #include "models/vendor.h"
@@ -33,13 +40,25 @@ public:
 
 int financialYear() { return FinancialYear::fyYear(large_shop::now().date()); }
 
-GstService& gstOf(OpenShop& shop) {
-    static std::map<OpenShop*, std::unique_ptr<GstService>> made;
-    auto& slot = made[&shop];
+// The reports over a copy of the shop (they write their kept months into it).
+struct GstShop {
+    std::unique_ptr<AppDatabase> app;
+    std::unique_ptr<GstService> gst;
+};
+
+GstShop& gstShopOf(OpenShop& shop) {
+    static std::map<std::string, std::unique_ptr<GstShop>> made;
+    auto& slot = made[shop.built.size.label().toStdString()];
     if (!slot) {
+        slot = std::make_unique<GstShop>();
+        const ShopCopy& copy = shopCopy(shop.built.size);
+        slot->app = std::make_unique<AppDatabase>(
+            large_shop::vendorId(), copy.folder, [](const QString&) { return large_shop::passphrase(); },
+            [] { return large_shop::now(); });
+        AppDatabase* app = slot->app.get();
+        app->connection();
         GstService::Dependencies d;
-        d.session = shop.session;
-        AppDatabase* app = shop.app.get();
+        d.session = large_shop::sessionOver(*app);
         d.currentVendor = [app]() -> std::optional<Vendor> {
             const auto row = app->vendorDao().getVendorById(large_shop::vendorId());
             if (!row) return std::nullopt;
@@ -48,20 +67,73 @@ GstService& gstOf(OpenShop& shop) {
         d.history = [] { return static_cast<HistoricalJournalSource*>(nullptr); };
         d.isOnline = [] { return false; };
         d.deviceClock = std::make_shared<ShopClock>();
-        slot = std::make_unique<GstService>(std::move(d));
+        slot->gst = std::make_unique<GstService>(std::move(d));
     }
     return *slot;
 }
 
+// The first and last moment of a local month, in milliseconds.
+std::pair<qint64, qint64> monthRange(int month, int year) {
+    const QDate first(year, month, 1);
+    return {QDateTime(first, QTime(0, 0)).toMSecsSinceEpoch(),
+            QDateTime(first.addMonths(1).addDays(-1), QTime(23, 59, 59, 999)).toMSecsSinceEpoch()};
+}
+
+// An edit of one bill of the month (its internal note), as a correction made on the counter would be.
+void touchABillOf(AppDatabase& app, int month, int year) {
+    static int edits = 0;
+    const auto [from, to] = monthRange(month, year);
+    app.writerConnection().execute(
+        QStringLiteral("UPDATE invoices SET internal_notes = ? WHERE id = (SELECT id FROM invoices WHERE vendor_id = ? "
+                       "AND invoice_date BETWEEN ? AND ? LIMIT 1)"),
+        {QStringLiteral("checked %1").arg(++edits), large_shop::vendorId(), from, to});
+}
+
 // The bills each way counted, by shop.
 std::map<std::string, int> g_serviceInvoices, g_rawInvoices;
+// The months the year with one changed read again, by shop.
+std::map<std::string, int> g_monthsRead;
 
 void BM_AnnualReportThroughService(benchmark::State& state, OpenShop& shop) {
-    GstService& gst = gstOf(shop);
+    GstShop& g = gstShopOf(shop);
     for (auto _ : state) {
-        const GstService::AnnualReport year = gst.generateAnnualReport(financialYear());
+        state.PauseTiming();
+        KeptGstMonthsDao(*g.app).forget(); // every month worked from its documents
+        state.ResumeTiming();
+        const GstService::AnnualReport year = g.gst->generateAnnualReport(financialYear());
         g_serviceInvoices[shop.built.size.label().toStdString()] = year.total.totalInvoices;
         benchmark::DoNotOptimize(year.total.totalTaxableValue);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The year once kept, after a bill of last month (a past one, with bills at either size) was corrected.
+void BM_AnnualReportOneMonthChanged(benchmark::State& state, OpenShop& shop) {
+    GstShop& g = gstShopOf(shop);
+    g.gst->generateAnnualReport(financialYear());
+    const QDate last = large_shop::now().date().addMonths(-1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        touchABillOf(*g.app, last.month(), last.year());
+        state.ResumeTiming();
+        const GstService::AnnualReport year = g.gst->generateAnnualReport(financialYear());
+        g_monthsRead[shop.built.size.label().toStdString()] = year.monthsRead;
+        benchmark::DoNotOptimize(year.total.totalTaxableValue);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The return screen's month as it opens: the current month, a bill of which changed since it was last
+// worked.
+void BM_ScreenMonthThroughService(benchmark::State& state, OpenShop& shop) {
+    GstShop& g = gstShopOf(shop);
+    const QDate today = large_shop::now().date();
+    for (auto _ : state) {
+        state.PauseTiming();
+        touchABillOf(*g.app, today.month(), today.year());
+        state.ResumeTiming();
+        const GstReportData month = g.gst->generateMonthlyReport(today.month(), today.year());
+        benchmark::DoNotOptimize(month.totalTaxableValue);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -90,15 +162,20 @@ double readRow(sqlite3_stmt* stmt) {
     return touched;
 }
 
-// Each month's bills, their lines (ids in chunks of 500) and batches, on a connection of its own.
-void BM_AnnualRowsRaw(benchmark::State& state, OpenShop& shop) {
-    sqlite3* db = shop.raw;
+// Each month's bills, their lines (ids in chunks of 500) and batches, with plain prepared statements;
+// gives the bills read (-1 when a statement cannot be prepared).
+int readMonthsRaw(sqlite3* db, const std::vector<QDate>& months, double& touched) {
     sqlite3_stmt* invoices = nullptr;
     sqlite3_stmt* batches = nullptr;
     QByteArray linesSql = "SELECT * FROM invoice_line_items WHERE vendor_id = ? AND invoice_id IN (?";
     for (int i = 1; i < 500; ++i) linesSql += ",?";
     linesSql += ")";
     sqlite3_stmt* lines = nullptr;
+    const auto finish = [&] {
+        sqlite3_finalize(invoices);
+        sqlite3_finalize(lines);
+        sqlite3_finalize(batches);
+    };
     if (sqlite3_prepare_v2(db,
                            "SELECT * FROM invoices WHERE vendor_id = ? AND is_deleted = 0 AND invoice_date BETWEEN ? "
                            "AND ? AND status NOT IN (0, 10)",
@@ -108,56 +185,82 @@ void BM_AnnualRowsRaw(benchmark::State& state, OpenShop& shop) {
                            "SELECT * FROM product_batches WHERE vendor_id = ? AND is_deleted = 0 AND received_date "
                            "BETWEEN ? AND ?",
                            -1, &batches, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(db));
-        return;
+        finish();
+        return -1;
     }
     const QByteArray vendor = large_shop::vendorId().toUtf8();
-    const int fy = financialYear();
     int idColumn = -1;
     for (int c = 0; c < sqlite3_column_count(invoices); ++c)
         if (std::strcmp(sqlite3_column_name(invoices, c), "invoice_id") == 0) idColumn = c;
+    int count = 0;
+    for (const QDate& m : months) {
+        const auto [from, to] = monthRange(m.month(), m.year());
+        std::vector<QByteArray> ids;
+        sqlite3_bind_text(invoices, 1, vendor.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(invoices, 2, from);
+        sqlite3_bind_int64(invoices, 3, to);
+        while (sqlite3_step(invoices) == SQLITE_ROW) {
+            touched += readRow(invoices);
+            ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(invoices, idColumn)));
+            ++count;
+        }
+        sqlite3_reset(invoices);
+        for (size_t start = 0; start < ids.size(); start += 500) {
+            sqlite3_bind_text(lines, 1, vendor.constData(), -1, SQLITE_STATIC);
+            for (size_t k = 0; k < 500; ++k) {
+                if (start + k < ids.size())
+                    sqlite3_bind_text(lines, int(k) + 2, ids[start + k].constData(), -1, SQLITE_STATIC);
+                else
+                    sqlite3_bind_null(lines, int(k) + 2);
+            }
+            while (sqlite3_step(lines) == SQLITE_ROW) touched += readRow(lines);
+            sqlite3_reset(lines);
+        }
+        sqlite3_bind_text(batches, 1, vendor.constData(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(batches, 2, from);
+        sqlite3_bind_int64(batches, 3, to);
+        while (sqlite3_step(batches) == SQLITE_ROW) touched += readRow(batches);
+        sqlite3_reset(batches);
+    }
+    finish();
+    return count;
+}
+
+std::vector<QDate> yearMonths() {
+    std::vector<QDate> out;
+    const int fy = financialYear();
+    for (int i = 0; i < 12; ++i) {
+        const int month = (3 + i) % 12 + 1;
+        out.emplace_back(month >= 4 ? fy : fy + 1, month, 1);
+    }
+    return out;
+}
+
+void BM_AnnualRowsRaw(benchmark::State& state, OpenShop& shop) {
     double touched = 0;
     for (auto _ : state) {
-        int count = 0;
-        for (int i = 0; i < 12; ++i) {
-            const int month = (3 + i) % 12 + 1;
-            const int year = month >= 4 ? fy : fy + 1;
-            const qint64 from = QDateTime(QDate(year, month, 1), QTime(0, 0)).toMSecsSinceEpoch();
-            const qint64 to =
-                QDateTime(QDate(year, month, 1).addMonths(1).addDays(-1), QTime(23, 59, 59, 999)).toMSecsSinceEpoch();
-            std::vector<QByteArray> ids;
-            sqlite3_bind_text(invoices, 1, vendor.constData(), -1, SQLITE_STATIC);
-            sqlite3_bind_int64(invoices, 2, from);
-            sqlite3_bind_int64(invoices, 3, to);
-            while (sqlite3_step(invoices) == SQLITE_ROW) {
-                touched += readRow(invoices);
-                ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(invoices, idColumn)));
-                ++count;
-            }
-            sqlite3_reset(invoices);
-            for (size_t start = 0; start < ids.size(); start += 500) {
-                sqlite3_bind_text(lines, 1, vendor.constData(), -1, SQLITE_STATIC);
-                for (size_t k = 0; k < 500; ++k) {
-                    if (start + k < ids.size())
-                        sqlite3_bind_text(lines, int(k) + 2, ids[start + k].constData(), -1, SQLITE_STATIC);
-                    else
-                        sqlite3_bind_null(lines, int(k) + 2);
-                }
-                while (sqlite3_step(lines) == SQLITE_ROW) touched += readRow(lines);
-                sqlite3_reset(lines);
-            }
-            sqlite3_bind_text(batches, 1, vendor.constData(), -1, SQLITE_STATIC);
-            sqlite3_bind_int64(batches, 2, from);
-            sqlite3_bind_int64(batches, 3, to);
-            while (sqlite3_step(batches) == SQLITE_ROW) touched += readRow(batches);
-            sqlite3_reset(batches);
+        const int count = readMonthsRaw(shop.raw, yearMonths(), touched);
+        if (count < 0) {
+            state.SkipWithError(sqlite3_errmsg(shop.raw));
+            return;
         }
         g_rawInvoices[shop.built.size.label().toStdString()] = count;
         benchmark::DoNotOptimize(touched);
     }
-    sqlite3_finalize(invoices);
-    sqlite3_finalize(lines);
-    sqlite3_finalize(batches);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The current month's rows alone, read the same way.
+void BM_ScreenMonthRowsRaw(benchmark::State& state, OpenShop& shop) {
+    const QDate today = large_shop::now().date();
+    double touched = 0;
+    for (auto _ : state) {
+        if (readMonthsRaw(shop.raw, {QDate(today.year(), today.month(), 1)}, touched) < 0) {
+            state.SkipWithError(sqlite3_errmsg(shop.raw));
+            return;
+        }
+        benchmark::DoNotOptimize(touched);
+    }
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -170,6 +273,9 @@ int main(int argc, char** argv) {
     // A year's reading takes seconds on these shops, so each is timed once.
     registerPerSize("BM_AnnualRowsRaw", BM_AnnualRowsRaw, 1);
     registerPerSize("BM_AnnualReportThroughService", BM_AnnualReportThroughService, 1);
+    registerPerSize("BM_AnnualReportOneMonthChanged", BM_AnnualReportOneMonthChanged);
+    registerPerSize("BM_ScreenMonthRowsRaw", BM_ScreenMonthRowsRaw);
+    registerPerSize("BM_ScreenMonthThroughService", BM_ScreenMonthThroughService);
     RateCollector& rates = runBenchmarks(argc, argv);
     int failed = 0;
     for (const auto& [label, counted] : g_serviceInvoices)
@@ -181,6 +287,15 @@ int main(int argc, char** argv) {
     std::printf("\n");
     printPerSize(rates, "The annual GST report of the current financial year against the raw reading of its rows",
                  "BM_AnnualReportThroughService", "BM_AnnualRowsRaw", 1.5, 0);
+    // Beside the raw reading of the whole year: what the kept months save.
+    printPerSize(rates, "The year once kept, with one past month changed, against the raw reading of the year's rows",
+                 "BM_AnnualReportOneMonthChanged", "BM_AnnualRowsRaw", 1.0, 1.2);
+    for (const auto& [label, read] : g_monthsRead) {
+        std::printf("  %s shop: the year read %d month(s) again\n", label.c_str(), read);
+        if (read != 1) failed = 1;
+    }
+    printPerSize(rates, "The return screen's month, changed since last worked, against the raw reading of its rows",
+                 "BM_ScreenMonthThroughService", "BM_ScreenMonthRowsRaw", 2, 1.2);
     printShops();
     return failed;
 }

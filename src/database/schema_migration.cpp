@@ -7,6 +7,7 @@
 #include "database/daos/financial_search_text.h"
 #include "database/daos/invoice_dao.h"
 #include "database/daos/journal_totals_dao.h"
+#include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/product_search_index.h"
 
@@ -91,6 +92,8 @@ void SchemaMigration::createIndexes(Database& db) {
         KeptTotalsDao::ensureStore(db);
         // The money ledger's words, filled from the ledger when the file lacks them.
         financial_search_text::ensureStore(db);
+        // The GST figures of past months with the counters their documents' writes move.
+        KeptGstMonthsDao::ensureStore(db);
     });
 }
 

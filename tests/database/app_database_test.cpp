@@ -167,19 +167,22 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
     EXPECT_EQ(expected.size(), 45);
     // After them the catalogue search's own store, kept by the products table's triggers, the
     // journal's running totals, kept by the journal tables' triggers, and the back office's kept
-    // totals, kept by the triggers of the tables they count and sum.
+    // totals, kept by the triggers of the tables they count and sum, and the GST months kept with
+    // the counters their documents' triggers move.
     expected << QStringLiteral("product_search_log") << QStringLiteral("product_search_copy")
              << QStringLiteral("journal_running_totals") << QStringLiteral("kept_row_counts")
              << QStringLiteral("kept_sales_days") << QStringLiteral("kept_party_balances");
     // Then the money ledger's full-text table with the engine's own tables behind it.
     for (const char* t : {"", "_content", "_segments", "_segdir", "_docsize", "_stat"})
         expected << QStringLiteral("financial_search_text") + QString::fromLatin1(t);
+    expected << QStringLiteral("kept_gst_month_changes") << QStringLiteral("kept_gst_months");
     EXPECT_EQ(tableNames(c), expected);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'view'")).integer(), 0);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
                                            "WHERE type = 'trigger' AND tbl_name = 'products' ORDER BY name)"))
                   .toText(),
-              QStringLiteral("kept_count_products_add kept_count_products_change kept_count_products_remove "
+              QStringLiteral("gst_month_products_add gst_month_products_change gst_month_products_remove "
+                             "kept_count_products_add kept_count_products_change kept_count_products_remove "
                              "products_search_before_insert products_search_before_update products_search_delete "
                              "products_search_insert products_search_update"));
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
@@ -197,7 +200,12 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
                                            "name)"))
                   .toText(),
               QStringLiteral("financial_search_add financial_search_change financial_search_remove"));
-    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 53);
+    // Three for each of the ten tables a GST month's figures read.
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                                           "'gst\\_month\\_%' ESCAPE '\\'"))
+                  .integer(),
+              30);
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 83);
     // Besides the automatic indexes of keys and unique columns, exactly the indexes the tables declare.
     EXPECT_EQ(secondaryIndexes(c), declaredIndexes());
     db.close();

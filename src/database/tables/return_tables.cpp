@@ -16,7 +16,10 @@ QUARNO_DEFINE_TABLE(SalesReturnLineItemsTable, SalesReturnLineItemRow, SalesRetu
 
 QUARNO_DEFINE_TABLE(PurchaseReturnsTable, PurchaseReturnRow, PurchaseReturnsCompanion, "PurchaseReturns",
                     "purchase_returns", QUARNO_COLUMNS_PURCHASE_RETURNS,
-                    TableTraits{.businessKey = {PurchaseReturnRow::Columns::returnId}, .vendorScoped = true})
+                    // The GST month reads its returns to suppliers by date.
+                    TableTraits{.businessKey = {PurchaseReturnRow::Columns::returnId},
+                                .vendorScoped = true,
+                                .indexes = {{PurchaseReturnRow::Columns::returnDate}}})
 
 QUARNO_DEFINE_TABLE(PurchaseReturnLineItemsTable, PurchaseReturnLineItemRow, PurchaseReturnLineItemsCompanion,
                     "PurchaseReturnLineItems", "purchase_return_line_items", QUARNO_COLUMNS_PURCHASE_RETURN_LINE_ITEMS,

@@ -3,10 +3,12 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
@@ -50,7 +52,9 @@ GstReturnBackend GstReturnBackend::of(AppContext& context) {
     GstReturnBackend b;
     b.monthly = [gst](int m, int y) { return gst->generateMonthlyReport(m, y); };
     b.quarterly = [gst](int q, int y) { return gst->generateQuarterlyReport(q, y); };
-    b.annual = [gst](int y) { return gst->generateAnnualReport(y); };
+    b.annual = [gst](int y, const GstService::CancelToken* cancel, const GstService::Progress& progress) {
+        return gst->generateAnnualReport(y, cancel, progress);
+    };
     b.gstr1 = [gst](int m, int y) { return gst->gstr1Tables(m, y); };
     b.exportGstr1 = [workbooks](int m, int y) { return workbooks->exportGstr1(m, y); };
     b.exportGstr3B = [workbooks](const GstReportData& r, double c, double e) {
@@ -86,7 +90,10 @@ GstReturnScreen::GstReturnScreen(GstReturnBackend backend, QWidget* parent)
     loadReport();
 }
 
-GstReturnScreen::~GstReturnScreen() = default;
+GstReturnScreen::~GstReturnScreen() {
+    // A year still being read is not wanted any more.
+    if (m_load) m_load->cancel = true;
+}
 
 void GstReturnScreen::buildDenied() {
     auto* page = new QWidget(this);
@@ -122,7 +129,20 @@ void GstReturnScreen::build() {
     auto* lv = new QVBoxLayout(m_loadingPage);
     lv->addStretch(1);
     lv->addWidget(new BusySpinner(kBlue, 32, m_loadingPage), 0, Qt::AlignCenter);
+    // A year reads up to twelve months: how far it is, and a way out.
+    m_loadProgress = new QProgressBar(m_loadingPage);
+    m_loadProgress->setObjectName(QStringLiteral("loadProgress"));
+    m_loadProgress->setFormat(QStringLiteral("%v of %m months"));
+    m_loadProgress->setFixedWidth(260);
+    lv->addWidget(m_loadProgress, 0, Qt::AlignCenter);
+    m_cancelLoad = new QPushButton(QStringLiteral("Cancel"), m_loadingPage);
+    m_cancelLoad->setObjectName(QStringLiteral("cancelLoad"));
+    connect(m_cancelLoad, &QPushButton::clicked, this, &GstReturnScreen::cancelLoad);
+    lv->addWidget(m_cancelLoad, 0, Qt::AlignCenter);
     lv->addStretch(1);
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100);
+    connect(m_progressTimer, &QTimer::timeout, this, &GstReturnScreen::showLoadProgress);
     m_emptyPage = new QWidget(m_body);
     m_emptyPage->setObjectName(QStringLiteral("emptyState"));
     auto* ev = new QVBoxLayout(m_emptyPage);
@@ -265,9 +285,34 @@ void GstReturnScreen::pickPeriod() {
     dialog->open();
 }
 
+void GstReturnScreen::cancelLoad() {
+    if (!m_loading || !m_load) return;
+    m_load->cancel = true;
+    m_cancelLoad->setEnabled(false);
+    m_cancelLoad->setText(QStringLiteral("Cancelling…"));
+}
+
+void GstReturnScreen::showLoadProgress() {
+    if (!m_load) return;
+    const int total = m_load->total.load();
+    m_loadProgress->setRange(0, total > 0 ? total : 12);
+    m_loadProgress->setValue(m_load->done.load());
+}
+
 void GstReturnScreen::loadReport() {
     const int generation = ++m_generation;
+    // A period picked while another loads: the earlier one stops at its next month.
+    if (m_load) m_load->cancel = true;
+    m_load = std::make_shared<LoadState>();
+    const std::shared_ptr<LoadState> load = m_load;
     m_loading = true;
+    const bool year = m_sel.type == GstPeriodType::annual;
+    m_loadProgress->setVisible(year);
+    m_cancelLoad->setVisible(year);
+    m_cancelLoad->setEnabled(true);
+    m_cancelLoad->setText(QStringLiteral("Cancel"));
+    showLoadProgress();
+    if (year) m_progressTimer->start();
     render();
     const GstSelection sel = m_sel;
     const GstReturnBackend backend = m_backend;
@@ -279,7 +324,7 @@ void GstReturnScreen::loadReport() {
     };
     runAsync(
         this,
-        [sel, backend]() -> Loaded {
+        [sel, backend, load]() -> Loaded {
             switch (sel.type) {
             case GstPeriodType::monthly: {
                 Loaded loaded{backend.monthly(sel.month.month(), sel.month.year()), std::nullopt, std::nullopt, {}};
@@ -297,17 +342,28 @@ void GstReturnScreen::loadReport() {
             case GstPeriodType::annual:
                 break;
             }
-            GstService::AnnualReport annual = backend.annual(sel.year);
+            GstService::AnnualReport annual = backend.annual(sel.year, &load->cancel, [load](int done, int total) {
+                load->total = total;
+                load->done = done;
+            });
             return {std::move(annual.total), std::move(annual.months), std::nullopt, {}};
         },
         [this, generation](AsyncResult<Loaded> result) {
             // A later pick or switch has asked for another period: this answer is not for it.
             if (generation != m_generation) return;
+            m_progressTimer->stop();
             if (result.ok()) {
                 m_report = std::move(result.value->report);
                 m_monthlyReports = std::move(result.value->months);
                 m_gstr1 = std::move(result.value->gstr1);
                 m_gstr1Problem = result.value->gstr1Problem;
+            } else if (m_load->cancel) {
+                // Stopped on purpose: no figures of the period are shown rather than another's.
+                m_report.reset();
+                m_monthlyReports.reset();
+                m_gstr1.reset();
+                m_gstr1Problem.clear();
+                snack(result.message());
             } else {
                 m_gstr1.reset();
                 m_gstr1Problem.clear();

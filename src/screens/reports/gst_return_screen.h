@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,7 +17,9 @@ class AppContext;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QTimer;
 class QStackedWidget;
 class QTabWidget;
 class QVBoxLayout;
@@ -25,7 +29,10 @@ class QVBoxLayout;
 struct GstReturnBackend {
     std::function<GstReportData(int month, int year)> monthly;
     std::function<GstReportData(int quarter, int year)> quarterly;
-    std::function<GstService::AnnualReport(int year)> annual;
+    // The year, its months told to `progress` as they are done, stopped by a set `cancel`.
+    std::function<GstService::AnnualReport(int year, const GstService::CancelToken* cancel,
+                                           const GstService::Progress& progress)>
+        annual;
     // The month's GSTR-1 tables as the export writes them.
     std::function<Gstr1Data(int month, int year)> gstr1;
     std::function<QString(int month, int year)> exportGstr1;
@@ -79,6 +86,9 @@ private:
     void buildDenied();
     QWidget* buildHeader();
     void loadReport();
+    // Stops the year being read: the screen then shows no report.
+    void cancelLoad();
+    void showLoadProgress();
     void render();
     void renderHeader();
     void renderChecklist();
@@ -105,6 +115,13 @@ private:
     QString m_gstr1Problem;
     bool m_loading = false;
     int m_generation = 0;
+    // The load under way: its cancel token and how many of its months are done (a year's).
+    struct LoadState {
+        GstService::CancelToken cancel{false};
+        std::atomic<int> done{0};
+        std::atomic<int> total{0};
+    };
+    std::shared_ptr<LoadState> m_load;
     bool m_exportingGstr1 = false;
     bool m_exportingGstr3B = false;
     // The two table-5 values, kept as typed across period changes.
@@ -122,6 +139,9 @@ private:
     QFrame* m_checklist = nullptr;
     QStackedWidget* m_body = nullptr;
     QWidget* m_loadingPage = nullptr;
+    QProgressBar* m_loadProgress = nullptr;
+    QPushButton* m_cancelLoad = nullptr;
+    QTimer* m_progressTimer = nullptr;
     QWidget* m_emptyPage = nullptr;
     QTabWidget* m_tabs = nullptr;
     QFrame* m_exportBar = nullptr;

@@ -5,6 +5,7 @@
 
 #include "database/app_database.h"
 #include "database/daos/financial_search_text.h"
+#include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/financial_dao.h"
@@ -90,6 +91,8 @@ BalanceHealResult FinancialMaintenanceService::healBalances() {
         KeptTotalsDao(*db).rebuild();
         // The ledger's words likewise, filled again only where they no longer match its rows.
         financial_search_text::rebuild(db->connection());
+        // The GST months kept are worked again from their documents when next asked for.
+        KeptGstMonthsDao(*db).forget();
     });
     return result;
 }

@@ -9,6 +9,7 @@
 #include "database/daos/financial_dao.h"
 #include "database/daos/invoice_dao.h"
 #include "database/daos/journal_totals_dao.h"
+#include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/misc_dao.h"
 #include "database/daos/payroll_dao.h"
@@ -155,6 +156,7 @@ int JournalRebuildService::reconcileJournal() {
     // totals were written without them.
     JournalTotalsDao(*db).rebuild();
     KeptTotalsDao(*db).rebuild();
+    KeptGstMonthsDao(*db).forget();
     return saved;
 }
 

@@ -9,6 +9,7 @@
 #include "database/daos/customer_dao.h"
 #include "database/daos/financial_dao.h"
 #include "database/daos/invoice_dao.h"
+#include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/returns_dao.h"
 #include "database/daos/supplier_dao.h"
@@ -22,6 +23,8 @@
 #include "services/merge/invoice_readers.h"
 #include "services/merge/purchase_return_merge.h"
 #include "services/merge/sales_return_merge.h"
+#include "services/gst/gst_places.h"
+#include "services/reports/gst_month_figures.h"
 #include "utils/app_exception.h"
 #include "utils/clock.h"
 #include "utils/error_handler.h"
@@ -317,12 +320,58 @@ GstReportData GstService::monthly(int month, int year, const QSet<QString>& nonG
     return report;
 }
 
+std::vector<GstReportData> GstService::reportsOf(const std::vector<QDate>& months, const CancelToken* cancel,
+                                                 const Progress& progress, int* read) {
+    const QString vendorId = m_deps.session.vendorId ? m_deps.session.vendorId() : QString();
+    KeptGstMonthsDao store(*m_deps.session.database());
+    const std::optional<Vendor> shop = m_deps.currentVendor ? m_deps.currentVendor() : std::nullopt;
+    const QString shopState = shop ? GstPlaces::normaliseState(shop->state) : QString();
+    std::vector<int> keys;
+    for (const QDate& m : months) keys.push_back(KeptGstMonthsDao::keyOf(m.month(), m.year()));
+    // The counters are read before any document: a write after this moves a counter past the one a
+    // summary is kept with, so a month read meanwhile is read again next time, never kept stale.
+    const std::map<int, qint64> changes = store.changes(vendorId, keys);
+    const auto kept = store.kept(vendorId, *std::min_element(keys.begin(), keys.end()),
+                                 *std::max_element(keys.begin(), keys.end()));
+    const qint64 catalogue = changes.at(KeptGstMonthsDao::kCatalogue);
+    std::optional<QSet<QString>> nonGst; // read once, and only when some month is worked
+    std::vector<KeptGstMonthsDao::Summary> worked;
+    std::vector<GstReportData> out;
+    for (size_t i = 0; i < months.size(); ++i) {
+        checkCancel(cancel);
+        const int month = months[i].month(), year = months[i].year(), key = keys[i];
+        const bool local = !readsFromCloud(month, year);
+        std::optional<GstReportData> report;
+        if (const auto it = kept.find(key); local && it != kept.end() && it->second.changes == changes.at(key) &&
+                                            it->second.catalogueChanges == catalogue && it->second.shopState == shopState)
+            report = GstMonthFigures::decode(it->second.figures, month, year);
+        if (!report) {
+            if (!nonGst) nonGst = nonGstProducts();
+            report = monthly(month, year, *nonGst, cancel);
+            if (read) ++*read;
+            if (local) worked.push_back({key, changes.at(key), catalogue, shopState, GstMonthFigures::encode(*report)});
+        }
+        report->hasGstin = shop && !shop->gstNumber.isEmpty();
+        report->hasState = shop && !shop->state.isEmpty();
+        out.push_back(std::move(*report));
+        if (progress) progress(int(i) + 1, int(months.size()));
+    }
+    checkCancel(cancel);
+    try {
+        store.keep(vendorId, worked);
+    } catch (const std::exception& e) {
+        // The figures stand; only the next report has more to read (a file refusing writes, say).
+        qWarning() << "GstService: the months' figures were not kept:" << e.what();
+    }
+    return out;
+}
+
 GstReportData GstService::generateMonthlyReport(int month, int year, const CancelToken* cancel) {
     require(QStringLiteral("financials_gst_return"));
     const ReportReads reads;
     checkMonth(month, year);
     checkCancel(cancel);
-    return monthly(month, year, nonGstProducts(), cancel);
+    return std::move(reportsOf({QDate(year, month, 1)}, cancel, {}).front());
 }
 
 GstReportData GstService::generateQuarterlyReport(int quarter, int year, const CancelToken* cancel) {
@@ -334,28 +383,29 @@ GstReportData GstService::generateQuarterlyReport(int quarter, int year, const C
     GstReportData report(0, year, quarter);
     checkMonth(firstMonth, calendarYear);
     checkCancel(cancel);
-    // The products' GST standing is read once for the whole period, not once a month.
-    const QSet<QString> nonGst = nonGstProducts();
-    for (int i = 0; i < 3; ++i) report.merge(monthly(firstMonth + i, calendarYear, nonGst, cancel));
-    const std::optional<Vendor> shop = m_deps.currentVendor ? m_deps.currentVendor() : std::nullopt;
-    report.hasGstin = shop && !shop->gstNumber.isEmpty();
-    report.hasState = shop && !shop->state.isEmpty();
+    std::vector<QDate> months;
+    for (int i = 0; i < 3; ++i) months.emplace_back(calendarYear, firstMonth + i, 1);
+    const std::vector<GstReportData> reports = reportsOf(months, cancel, {});
+    for (const GstReportData& m : reports) report.merge(m);
+    report.hasGstin = reports.front().hasGstin;
+    report.hasState = reports.front().hasState;
     return report;
 }
 
-GstService::AnnualReport GstService::generateAnnualReport(int year, const CancelToken* cancel) {
+GstService::AnnualReport GstService::generateAnnualReport(int year, const CancelToken* cancel,
+                                                         const Progress& progress) {
     require(QStringLiteral("financials_gst_return"));
     const ReportReads reads;
     AnnualReport annual;
     checkMonth(4, year);
     checkMonth(3, year + 1);
     checkCancel(cancel);
-    // The products' GST standing is read once for the whole year, not once a month.
-    const QSet<QString> nonGst = nonGstProducts();
+    std::vector<QDate> months;
     for (int i = 0; i < 12; ++i) {
         const int month = (3 + i) % 12 + 1; // April ... March
-        annual.months.push_back(monthly(month, month >= 4 ? year : year + 1, nonGst, cancel));
+        months.emplace_back(month >= 4 ? year : year + 1, month, 1);
     }
+    annual.months = reportsOf(months, cancel, progress, &annual.monthsRead);
     annual.total = aggregateReports(annual.months, year);
     return annual;
 }

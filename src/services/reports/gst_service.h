@@ -22,12 +22,18 @@ class HistoricalJournalSource;
 // from the cloud's history (the whole month, even when this terminal holds it); later ones from the
 // local file. Product, non-GST, supplier and customer look-ups are always local.
 //
+// A local month's figures are kept once worked (KeptGstMonthsDao) and read back while nothing they
+// depend on was written since; a month from the cloud is always read afresh. A report that asks for
+// many months reads only those that changed, and keeps what it worked in one short write at its end.
+//
 // Every call is blocking (database, cloud): never on the GUI thread. A set cancel token stops the
-// work at the next step with "The request was cancelled.". The reports need "financials_gst_return"
-// and the GSTR-1 tables "financials_export_gst"; a refusal reads nothing.
+// work at the next step with "The request was cancelled.", and then nothing is kept. The reports
+// need "financials_gst_return" and the GSTR-1 tables "financials_export_gst"; a refusal reads nothing.
 class GstService {
 public:
     using CancelToken = std::atomic<bool>;
+    // Told, on the working thread, after each month of a year: how many of them are done.
+    using Progress = std::function<void(int done, int total)>;
 
     struct Dependencies {
         BooksSession session;
@@ -43,6 +49,7 @@ public:
     struct AnnualReport {
         GstReportData total;               // "FY " + year: April of the year to March of the next
         std::vector<GstReportData> months; // the twelve monthly reports, April first
+        int monthsRead = 0;                // of them, those read from their documents (not kept)
     };
 
     static inline const QString kOffline = SalesHistory::kOffline;
@@ -52,7 +59,7 @@ public:
     GstReportData generateMonthlyReport(int month, int year, const CancelToken* cancel = nullptr);
     // Quarter 1 = April-June of `year` ... quarter 4 = January-March of `year` + 1.
     GstReportData generateQuarterlyReport(int quarter, int year, const CancelToken* cancel = nullptr);
-    AnnualReport generateAnnualReport(int year, const CancelToken* cancel = nullptr);
+    AnnualReport generateAnnualReport(int year, const CancelToken* cancel = nullptr, const Progress& progress = {});
     // One report merged from `reports`, labelled "FY " + year, with the first report's flags.
     static GstReportData aggregateReports(const std::vector<GstReportData>& reports, int year);
 
@@ -75,6 +82,10 @@ private:
     void readLocal(GstPeriodDocuments& documents, const QString& vendorId);
     void readCloud(GstPeriodDocuments& documents, const QString& vendorId, int month, int year);
     GstReportData monthly(int month, int year, const QSet<QString>& nonGst, const CancelToken* cancel);
+    // The reports of the months (each month's first day), kept ones read back and the others worked
+    // and then kept; `read` counts those worked.
+    std::vector<GstReportData> reportsOf(const std::vector<QDate>& months, const CancelToken* cancel,
+                                         const Progress& progress, int* read = nullptr);
     void require(const QString& permission) const;
     static void checkMonth(int month, int year);
 

@@ -141,7 +141,7 @@ protected:
             r.quarter = q;
             return r;
         };
-        b.annual = [this](int y) {
+        b.annual = [this](int y, const GstService::CancelToken*, const GstService::Progress&) {
             GstService::AnnualReport a;
             a.months = months;
             a.total = GstService::aggregateReports(months, y);

@@ -1,11 +1,13 @@
 #include "gst_return_fixture.h"
 
 #include <QDir>
+#include <QProgressBar>
 
 #include "providers/books_services.h"
 #include "providers/demo_shop_seeder.h"
 #include "screens/reports/gst_period_pickers.h"
 #include "services/books/journal_bridge_service.h"
+#include "utils/error_handler.h"
 #include "widgets/theme_tones.h"
 
 using namespace gst_screen;
@@ -323,6 +325,58 @@ TEST_F(GstReturnScreenTest, TheMonthWiseTabRunsAprilToMarchAndTotalsTheReport) {
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("periodBadge"))->text(), QStringLiteral("FY 2025"));
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("dueGstr1"))->text(),
               QStringLiteral("GSTR-1: ") + dueDaysLabel(QDate(2026, 12, 31), ctx().clock().now()));
+}
+
+// A year that reads month by month shows how far it is, and stops when cancelled: no figures shown,
+// and the work stopped at its next month.
+TEST_F(GstReturnScreenTest, TheYearShowsItsMonthsAsTheyAreReadAndCanBeCancelled) {
+    std::atomic<int> monthsWorked{0};
+    std::atomic<bool> stopped{false};
+    GstReturnBackend backend = canned();
+    const std::shared_future<void> held = gate();
+    backend.annual = [&, held](int y, const GstService::CancelToken* cancel, const GstService::Progress& progress) {
+        GstService::AnnualReport a;
+        for (int i = 0; i < 12; ++i) {
+            if (cancel && *cancel) {
+                stopped = true;
+                throw AppException(AppErrorHandler::kCancelled);
+            }
+            if (i == 4) held.wait(); // four months done, then held back
+            a.months.emplace_back((i + 3) % 12 + 1, y);
+            ++monthsWorked;
+            progress(i + 1, 12);
+        }
+        a.total = GstService::aggregateReports(a.months, y);
+        return a;
+    };
+    open(backend);
+    auto* bar = screen->findChild<QProgressBar*>(QStringLiteral("loadProgress"));
+    auto* cancel = screen->findChild<QPushButton*>(QStringLiteral("cancelLoad"));
+    ASSERT_TRUE(bar && cancel);
+    EXPECT_FALSE(cancel->isVisibleTo(cancel->parentWidget())) << "a month loads without a way out: it is short";
+
+    screen->switchPeriodType(GstPeriodType::annual);
+    EXPECT_TRUE(cancel->isVisibleTo(screen));
+    ASSERT_TRUE(processEventsUntil([&] { return bar->value() == 4; }));
+    EXPECT_EQ(bar->maximum(), 12);
+    EXPECT_EQ(bar->text(), QStringLiteral("4 of 12 months"));
+    EXPECT_TRUE(screen->isLoading());
+
+    cancel->click();
+    EXPECT_FALSE(cancel->isEnabled());
+    release();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(stopped.load());
+    EXPECT_EQ(monthsWorked.load(), 5) << "the month under way ends, the next is not begun";
+    EXPECT_FALSE(screen->report().has_value());
+    EXPECT_EQ(snackText(), AppErrorHandler::kCancelled);
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("emptyState"))->isVisibleTo(screen));
+
+    // Picked again, the year loads whole.
+    screen->selectYear(2025);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(screen->report().has_value());
+    EXPECT_EQ(screen->report()->periodLabel(), QStringLiteral("FY 2025"));
 }
 
 // ---- exports ----
