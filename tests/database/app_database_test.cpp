@@ -286,6 +286,9 @@ TEST_F(AppDatabaseTest, TheCountersLookUpsHaveTheirIndexes) {
          "SELECT count(*) FROM invoices WHERE vendor_id = 'V' AND delivery_person_id = 'U' AND status = 'delivered' "
          "AND is_deleted = 0 AND delivered_at BETWEEN 1 AND 2",
          "idx_invoices_delivery_person_id_delivered_at"},
+        {"customers a user registered in a period",
+         "SELECT count(*) FROM customers WHERE vendor_id = 'V' AND created_by = 'U' AND created_at BETWEEN 1 AND 2",
+         "idx_customers_created_by_created_at"},
     };
     for (const auto& p : plans) {
         QString plan;
