@@ -167,13 +167,15 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
     // totals, kept by the triggers of the tables they count and sum.
     expected << QStringLiteral("product_search_log") << QStringLiteral("product_search_copy")
              << QStringLiteral("journal_running_totals") << QStringLiteral("kept_row_counts")
-             << QStringLiteral("kept_sales_days") << QStringLiteral("kept_party_balances");
+             << QStringLiteral("kept_sales_days") << QStringLiteral("kept_party_balances")
+             << QStringLiteral("kept_user_days") << QStringLiteral("kept_user_days_moves");
     EXPECT_EQ(tableNames(c), expected);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'view'")).integer(), 0);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
                                            "WHERE type = 'trigger' AND tbl_name = 'products' ORDER BY name)"))
                   .toText(),
               QStringLiteral("kept_count_products_add kept_count_products_change kept_count_products_remove "
+                             "kept_user_costs_add kept_user_costs_change kept_user_costs_remove "
                              "products_search_before_insert products_search_before_update products_search_delete "
                              "products_search_insert products_search_update"));
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
@@ -181,12 +183,13 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
                   .toText(),
               QStringLiteral("journal_totals_add_entry journal_totals_add_line journal_totals_change_entry "
                              "journal_totals_change_line journal_totals_remove_entry journal_totals_remove_line"));
-    // Three for each of the ten counted tables, the bills' sales days and the two parties' balances.
+    // Three for each of the ten counted tables, the bills' sales days, the two parties' balances, and
+    // the users' sales days over the bills, their lines and the products.
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
                                            "'kept\\_%' ESCAPE '\\'"))
                   .integer(),
-              39);
-    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 50);
+              48);
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 59);
     // Besides the automatic indexes of keys and unique columns, exactly the indexes the tables declare.
     EXPECT_EQ(secondaryIndexes(c), declaredIndexes());
     db.close();
