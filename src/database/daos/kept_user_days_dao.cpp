@@ -120,7 +120,10 @@ QString productStep(const QString& r, const QString& s) {
            QStringLiteral(", ") + moved("cost_paise") +
            QStringLiteral(" WHERE rowid IN (SELECT k.rowid FROM \"kept_user_days_moves\" m JOIN \"kept_user_days\" k ON "
                           "k.\"vendor_id\" = m.\"vendor_id\" AND k.\"day\" = m.\"day\" AND k.\"user_id\" = m.\"user_id\");\n"
-                          "DELETE FROM \"kept_user_days_moves\";\n");
+                          // With a WHERE clause the rows go one by one, each named to the change
+                          // hook; the engine's whole-table erase would name none, and the
+                          // catalogue search would read every product again after each write.
+                          "DELETE FROM \"kept_user_days_moves\" WHERE 1;\n");
 }
 
 QString quotedList(const QStringList& columns) {

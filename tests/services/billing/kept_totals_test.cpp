@@ -171,6 +171,37 @@ TEST_F(KeptTotals, EqualTheirTablesAfterAMixedDayAndAnEditBelowTheServices) {
     expectKeptTotalsHold(shop.c.app, now(), "rows changed below the services");
 }
 
+// Every row the kept totals' triggers write is named to the connection's observers: a write they
+// could not account for would make the catalogue search read every product again.
+TEST_F(KeptTotals, TheirWritesAreEachNamedToTheConnectionsObservers) {
+    struct Unreported : RowChangeObserver {
+        QStringList tables;
+        void rowChanged(const char*, qint64) override {}
+        void unreportedChanges(const QString& table) override { tables << table; }
+        void rolledBack() override {}
+        void committed() override {}
+    } unreported;
+    mixedDay();
+    Database& db = shop.c.conn();
+    db.addRowChangeObserver(&unreported);
+    const std::vector<std::pair<const char*, const char*>> writes = {
+        {"a product's cost", "UPDATE products SET cost_price = cost_price + 2 WHERE product_id = 'P1'"},
+        {"a product added", "INSERT INTO products (product_id, vendor_id, cost_price) VALUES ('P5', 'V1', 3)"},
+        {"a line of it", "UPDATE invoice_line_items SET product_id = 'P5' WHERE rowid = (SELECT MIN(rowid) FROM "
+                         "invoice_line_items)"},
+        {"the product removed", "DELETE FROM products WHERE product_id = 'P5'"},
+        {"a bill's total", "UPDATE invoices SET total_amount = total_amount + 1 WHERE rowid = (SELECT MIN(rowid) "
+                           "FROM invoices)"},
+    };
+    for (const auto& [what, sql] : writes) {
+        db.execute(QString::fromLatin1(sql));
+        EXPECT_EQ(unreported.tables, QStringList()) << what;
+        unreported.tables.clear();
+    }
+    db.removeRowChangeObserver(&unreported);
+    expectKeptTotalsHold(shop.c.app, now(), "the writes");
+}
+
 TEST_F(KeptTotals, TheFiguresReadFromThemAreTheTablesOwn) {
     mixedDay();
     AppDatabase& app = shop.c.app;
