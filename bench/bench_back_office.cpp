@@ -16,7 +16,8 @@
 //   - the GST return screen's year (the annual report: every month's bills and lines, returns,
 //     purchases and look-ups, with GSTR-1, GSTR-3B and the HSN summary made from them);
 //   - the daily sales report of the last day and the user performance audit of the last whole
-//     month and of the financial year;
+//     month and of the financial year (against the kept day-and-user rows it reads, with each
+//     user's counts);
 //   - the expense list of the financial year with its analysis (totals by category, mode, month
 //     and quarter).
 // Prints both sizes, the ratios against their goals and the growth from the small shop.
@@ -208,8 +209,6 @@ struct Raw {
                       "e.entry_date <= ?3 ORDER BY e.entry_date, e.id"),
           invoices(db, "SELECT * FROM invoices WHERE vendor_id = ?1 AND is_deleted = 0 AND invoice_date BETWEEN ?2 "
                        "AND ?3 AND status NOT IN (0, 10)"),
-          userInvoices(db, "SELECT * FROM invoices WHERE vendor_id = ?1 AND user_id = ?2 AND is_deleted = 0 AND "
-                           "invoice_date BETWEEN ?3 AND ?4 AND status NOT IN (0, 10)"),
           invoiceLines(db, inList("SELECT * FROM invoice_line_items WHERE vendor_id = ? AND invoice_id", kChunk)),
           products(db, inList("SELECT * FROM products WHERE vendor_id = ? AND product_id", kChunk)),
           returns(db, "SELECT * FROM sales_returns WHERE vendor_id = ?1 AND is_deleted = 0 AND return_date BETWEEN "
@@ -220,6 +219,8 @@ struct Raw {
           nonGst(db, "SELECT product_id FROM products WHERE vendor_id = ?1 AND hsn_applicable = 0"),
           users(db, "SELECT * FROM users WHERE vendor_id = ?1 AND is_deleted = 0"),
           activeUsers(db, "SELECT * FROM users WHERE vendor_id = ?1 AND is_active = 1"),
+          // The kept sales of a span of whole days, every user's.
+          keptUserDays(db, "SELECT * FROM kept_user_days WHERE vendor_id = ?1 AND day BETWEEN ?2 AND ?3"),
           customersBy(db, "SELECT count(*) FROM customers WHERE vendor_id = ?1 AND created_by = ?2 AND created_at "
                           "BETWEEN ?3 AND ?4"),
           picked(db, "SELECT count(*) FROM invoices WHERE vendor_id = ?1 AND picker_user_id = ?2 AND is_deleted = 0 "
@@ -252,8 +253,8 @@ struct Raw {
             counts.push_back(std::make_unique<RawQuery>(db, count));
     }
 
-    RawQuery accounts, balance, period, ledgerPage, cashbookPage, entries, invoices, userInvoices, invoiceLines, products, returns,
-        returnLines, purchases, nonGst, users, activeUsers, customersBy, picked, delivered, expenses, alerts, batch,
+    RawQuery accounts, balance, period, ledgerPage, cashbookPage, entries, invoices, invoiceLines, products, returns,
+        returnLines, purchases, nonGst, users, activeUsers, keptUserDays, customersBy, picked, delivered, expenses, alerts, batch,
         lowStock, expired, customers, suppliers;
     std::vector<std::unique_ptr<RawQuery>> counts;
 
@@ -554,25 +555,22 @@ void audit(benchmark::State& state, OpenShop& shop, const QDate& first, const QD
         benchmark::DoNotOptimize(
             performance.getAllUserPerformance(FinancialYear::startOfDay(first), FinancialYear::endOfDay(last)));
 }
+// What the audit shows, read raw: the users, the kept sales of the period's days (it runs from a
+// first day's midnight to a last day's end, so it has no part day), and each user's counts.
 void rawAudit(benchmark::State& state, OpenShop& shop, const QDate& first, const QDate& last) {
     Raw& r = raw(shop);
     const qint64 from = ms(FinancialYear::startOfDay(first)), to = ms(FinancialYear::endOfDay(last));
+    const auto dayKey = [](const QDate& d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); };
     for (auto _ : state) {
         std::vector<QByteArray> users;
         r.activeUsers.run({vendor()}, &users, 1);
+        r.keptUserDays.run({vendor(), dayKey(first), dayKey(last)});
         for (const QByteArray& user : users) {
-            std::vector<QByteArray> ids, productIds;
-            r.userInvoices.run({vendor(), user, from, to}, &ids, 1);
-            // Column 4 of a bill's line is its product.
-            r.invoiceLines.runIn({vendor()}, ids, kChunk, &productIds, 4);
-            std::sort(productIds.begin(), productIds.end());
-            productIds.erase(std::unique(productIds.begin(), productIds.end()), productIds.end());
-            r.products.runIn({vendor()}, productIds, kChunk);
             r.customersBy.run({vendor(), user, from, to});
             r.picked.run({vendor(), user, from, to});
             r.delivered.run({vendor(), user, qint64(storedEnumIndex(InvoiceStatus::delivered)), from, to});
         }
-        benchmark::DoNotOptimize(r.userInvoices.touched);
+        benchmark::DoNotOptimize(r.keptUserDays.touched);
     }
 }
 void BM_UserAuditMonth(benchmark::State& state, OpenShop& shop) {

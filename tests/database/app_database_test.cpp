@@ -171,7 +171,8 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
     // the counters their documents' triggers move.
     expected << QStringLiteral("product_search_log") << QStringLiteral("product_search_copy")
              << QStringLiteral("journal_running_totals") << QStringLiteral("kept_row_counts")
-             << QStringLiteral("kept_sales_days") << QStringLiteral("kept_party_balances");
+             << QStringLiteral("kept_sales_days") << QStringLiteral("kept_party_balances")
+             << QStringLiteral("kept_user_days") << QStringLiteral("kept_user_days_moves");
     // Then the money ledger's full-text table with the engine's own tables behind it.
     for (const char* t : {"", "_content", "_segments", "_segdir", "_docsize", "_stat"})
         expected << QStringLiteral("financial_search_text") + QString::fromLatin1(t);
@@ -183,6 +184,7 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
                   .toText(),
               QStringLiteral("gst_month_products_add gst_month_products_change gst_month_products_remove "
                              "kept_count_products_add kept_count_products_change kept_count_products_remove "
+                             "kept_user_costs_add kept_user_costs_change kept_user_costs_remove "
                              "products_search_before_insert products_search_before_update products_search_delete "
                              "products_search_insert products_search_update"));
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
@@ -190,11 +192,12 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
                   .toText(),
               QStringLiteral("journal_totals_add_entry journal_totals_add_line journal_totals_change_entry "
                              "journal_totals_change_line journal_totals_remove_entry journal_totals_remove_line"));
-    // Three for each of the ten counted tables, the bills' sales days and the two parties' balances.
+    // Three for each of the ten counted tables, the bills' sales days, the two parties' balances, and
+    // the users' sales days over the bills, their lines and the products.
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
                                            "'kept\\_%' ESCAPE '\\'"))
                   .integer(),
-              39);
+              48);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
                                            "WHERE type = 'trigger' AND tbl_name = 'financial_transactions' ORDER BY "
                                            "name)"))
@@ -205,7 +208,7 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
                                            "'gst\\_month\\_%' ESCAPE '\\'"))
                   .integer(),
               30);
-    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 83);
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 92);
     // Besides the automatic indexes of keys and unique columns, exactly the indexes the tables declare.
     EXPECT_EQ(secondaryIndexes(c), declaredIndexes());
     db.close();
@@ -305,6 +308,9 @@ TEST_F(AppDatabaseTest, TheCountersLookUpsHaveTheirIndexes) {
          "SELECT count(*) FROM invoices WHERE vendor_id = 'V' AND delivery_person_id = 'U' AND status = 'delivered' "
          "AND is_deleted = 0 AND delivered_at BETWEEN 1 AND 2",
          "idx_invoices_delivery_person_id_delivered_at"},
+        {"customers a user registered in a period",
+         "SELECT count(*) FROM customers WHERE vendor_id = 'V' AND created_by = 'U' AND created_at BETWEEN 1 AND 2",
+         "idx_customers_created_by_created_at"},
     };
     for (const auto& p : plans) {
         QString plan;

@@ -5,8 +5,9 @@
 #include <map>
 
 #include "database/core/row_view.h"
-#include "models/enums.h"
-#include "models/stored_enum.h"
+#include "database/daos/kept_day_ranges.h"
+#include "database/daos/kept_sql.h"
+#include "database/daos/kept_user_days_dao.h"
 
 namespace {
 
@@ -55,18 +56,9 @@ QString countStep(const Counted& c, const QString& r, int sign) {
 
 // ---- the kept sales days ----
 
-QString saleOf(const QString& r) {
-    return QStringLiteral("(%1\"is_deleted\" = 0 AND %1\"status\" NOT IN (%2, %3))")
-        .arg(r)
-        .arg(storedEnumIndex(InvoiceStatus::draft))
-        .arg(storedEnumIndex(InvoiceStatus::cancelled));
-}
-// The bill's local day as YYYYMMDD, as the engine reads the zone (the one the application reads in).
-QString dayOf(const QString& r) {
-    return QStringLiteral("CAST(strftime('%Y%m%d', ") + r +
-           QStringLiteral("\"invoice_date\" / 1000, 'unixepoch', 'localtime') AS INTEGER)");
-}
-QString paiseOf(const QString& amount) { return QStringLiteral("CAST(round(") + amount + QStringLiteral(" * 100) AS INTEGER)"); }
+using kept_sql::dayOf;
+using kept_sql::paiseOf;
+using kept_sql::saleOf;
 
 QString salesStep(const QString& r, int sign) {
     const QString s = QString::number(sign);
@@ -106,8 +98,9 @@ QString balanceStep(const QString& side, const QString& r, int sign) {
 
 // ---- the stores and their triggers ----
 
-const QStringList kTables = {QStringLiteral("kept_row_counts"), QStringLiteral("kept_sales_days"),
-                             QStringLiteral("kept_party_balances")};
+const QStringList kTables = QStringList{QStringLiteral("kept_row_counts"), QStringLiteral("kept_sales_days"),
+                                         QStringLiteral("kept_party_balances")} +
+                             KeptUserDaysDao::tableNames();
 
 // Tables with row ids, as the connection's change hook names only their rows: a write it did not
 // name would make the observers of the written table (the catalogue search) read it all again.
@@ -119,7 +112,8 @@ const QString kCreateTables = QStringLiteral(
     "PRIMARY KEY (\"vendor_id\", \"day\"));\n"
     "CREATE TABLE IF NOT EXISTS \"kept_party_balances\" (\"vendor_id\" TEXT NOT NULL, \"side\" TEXT NOT NULL, "
     "\"owed_paise\" INTEGER NOT NULL DEFAULT 0, \"owing_paise\" INTEGER NOT NULL DEFAULT 0, "
-    "PRIMARY KEY (\"vendor_id\", \"side\"));\n");
+    "PRIMARY KEY (\"vendor_id\", \"side\"));\n") +
+                             KeptUserDaysDao::createTables();
 
 struct Trigger {
     QString name;
@@ -175,6 +169,7 @@ const std::vector<Trigger>& triggers() {
                         {QStringLiteral("vendor_id"), QStringLiteral("is_deleted"), QStringLiteral("outstanding_balance")},
                         [side](const QString& r, int sign) { return balanceStep(side, r, sign); });
         }
+        for (auto& [name, body] : KeptUserDaysDao::triggers()) out.push_back({name, body});
         return out;
     }();
     return list;
@@ -207,29 +202,32 @@ QString fullBalances() {
 
 // Each store beside its full statement; a stored row that holds nothing stands for no row.
 struct Store {
-    const char* table;
-    const char* columns;
-    const char* holdsSomething; // over the columns' names a, b, c, d
+    QString table;
+    QString columns;
+    QString holdsSomething; // over the columns' names a, b, c, …
     QString (*full)();
 };
 const std::vector<Store>& stores() {
     static const std::vector<Store> list = {
-        {"kept_row_counts", "\"vendor_id\", \"kind\", \"row_count\"", "c <> 0", fullCounts},
-        {"kept_sales_days", "\"vendor_id\", \"day\", \"bills\", \"revenue_paise\"", "c <> 0 OR d <> 0", fullSales},
-        {"kept_party_balances", "\"vendor_id\", \"side\", \"owed_paise\", \"owing_paise\"", "c <> 0 OR d <> 0",
+        {QStringLiteral("kept_row_counts"), QStringLiteral("\"vendor_id\", \"kind\", \"row_count\""),
+         QStringLiteral("c <> 0"), fullCounts},
+        {QStringLiteral("kept_sales_days"), QStringLiteral("\"vendor_id\", \"day\", \"bills\", \"revenue_paise\""),
+         QStringLiteral("c <> 0 OR d <> 0"), fullSales},
+        {QStringLiteral("kept_party_balances"),
+         QStringLiteral("\"vendor_id\", \"side\", \"owed_paise\", \"owing_paise\""), QStringLiteral("c <> 0 OR d <> 0"),
          fullBalances},
+        {KeptUserDaysDao::table(), KeptUserDaysDao::columns(), QStringLiteral("d <> 0 OR e <> 0 OR f <> 0 OR g <> 0"),
+         KeptUserDaysDao::fullStatement},
     };
     return list;
 }
-// The rows of `select` under the names a, b, c (and d) that `holdsSomething` reads, those holding something.
+// The rows of `select` under the names a, b, c, … that `holdsSomething` reads, those holding something.
 QString named(const Store& s, const QString& select) {
-    const bool four = QString::fromLatin1(s.columns).count(u',') == 3;
-    return QStringLiteral("SELECT * FROM (WITH t(a, b, c") + (four ? QStringLiteral(", d") : QString()) +
-           QStringLiteral(") AS (") + select + QStringLiteral(") SELECT * FROM t WHERE ") +
-           QString::fromLatin1(s.holdsSomething) + u')';
+    QStringList names;
+    for (qsizetype i = 0; i <= s.columns.count(u','); ++i) names << QString(QChar(char16_t(u'a' + i)));
+    return QStringLiteral("SELECT * FROM (WITH t(") + names.join(QStringLiteral(", ")) + QStringLiteral(") AS (") + select +
+           QStringLiteral(") SELECT * FROM t WHERE ") + s.holdsSomething + u')';
 }
-
-qint64 dayKeyOf(const QDate& d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
 
 } // namespace
 
@@ -270,9 +268,9 @@ void KeptTotalsDao::ensureStore(Database& db) {
 void KeptTotalsDao::fill(Database& db) {
     db.transaction([&] {
         for (const Store& s : stores()) {
-            const QString table = QString::fromLatin1(s.table);
+            const QString& table = s.table;
             db.executeScript(QStringLiteral("DELETE FROM \"") + table + QStringLiteral("\";\nINSERT INTO \"") + table +
-                             QStringLiteral("\" (") + QString::fromLatin1(s.columns) + QStringLiteral(") ") + s.full() +
+                             QStringLiteral("\" (") + s.columns + QStringLiteral(") ") + s.full() +
                              u';');
         }
     });
@@ -281,14 +279,14 @@ void KeptTotalsDao::fill(Database& db) {
 QStringList KeptTotalsDao::disagreements() {
     QStringList out;
     for (const Store& s : stores()) {
-        const QString stored = named(s, QStringLiteral("SELECT ") + QString::fromLatin1(s.columns) +
-                                            QStringLiteral(" FROM \"") + QString::fromLatin1(s.table) + u'"');
+        const QString stored = named(s, QStringLiteral("SELECT ") + s.columns +
+                                            QStringLiteral(" FROM \"") + s.table + u'"');
         const QString full = named(s, s.full());
         const auto collect = [&](const QString& what, const QString& a, const QString& b) {
             for (const ResultRow& row : conn().query(a + QStringLiteral(" EXCEPT ") + b)) {
                 QStringList cells;
                 for (int i = 0; i < row.size(); ++i) cells << row.at(i).toText();
-                out << QString::fromLatin1(s.table) + u' ' + what + QStringLiteral(": ") + cells.join(u' ');
+                out << s.table + u' ' + what + QStringLiteral(": ") + cells.join(u' ');
             }
         };
         collect(QStringLiteral("kept"), stored, full);
@@ -346,28 +344,16 @@ qint64 KeptTotalsDao::billedRevenuePaise(const QString& vendorId, qint64 fromMs,
 }
 
 qint64 KeptTotalsDao::salesRevenuePaise(const QString& vendorId, qint64 fromMs, qint64 toMs) {
-    if (fromMs > toMs) return 0;
-    const auto keptDays = [&](const QDate& first, const QDate& last) -> qint64 {
-        if (first > last) return 0;
-        return conn()
-            .queryScalar(QStringLiteral("SELECT COALESCE(SUM(\"revenue_paise\"), 0) FROM \"kept_sales_days\" WHERE "
-                                        "\"vendor_id\" = ? AND \"day\" BETWEEN ? AND ?"),
-                         {vendorId, dayKeyOf(first), dayKeyOf(last)})
-            .integer();
-    };
-    // [a, b] within day d: its bills, or the kept day less the hours outside, whichever is shorter.
-    const auto partOfDay = [&](const QDate& d, qint64 a, qint64 b) -> qint64 {
-        const qint64 start = d.startOfDay().toMSecsSinceEpoch();
-        const qint64 end = d.addDays(1).startOfDay().toMSecsSinceEpoch() - 1;
-        if ((b - a + 1) * 2 <= end - start + 1) return billedRevenuePaise(vendorId, a, b);
-        return keptDays(d, d) - billedRevenuePaise(vendorId, start, a - 1) - billedRevenuePaise(vendorId, b + 1, end);
-    };
-    const QDate first = QDateTime::fromMSecsSinceEpoch(fromMs).date();
-    const QDate last = QDateTime::fromMSecsSinceEpoch(toMs).date();
-    if (first == last) return partOfDay(first, fromMs, toMs);
-    return partOfDay(first, fromMs, first.addDays(1).startOfDay().toMSecsSinceEpoch() - 1) +
-           keptDays(first.addDays(1), last.addDays(-1)) +
-           partOfDay(last, last.startOfDay().toMSecsSinceEpoch(), toMs);
+    return kept_day_ranges::overRange<qint64>(
+        fromMs, toMs,
+        [&](const QDate& first, const QDate& last) -> qint64 {
+            return conn()
+                .queryScalar(QStringLiteral("SELECT COALESCE(SUM(\"revenue_paise\"), 0) FROM \"kept_sales_days\" WHERE "
+                                            "\"vendor_id\" = ? AND \"day\" BETWEEN ? AND ?"),
+                             {vendorId, kept_day_ranges::dayKeyOf(first), kept_day_ranges::dayKeyOf(last)})
+                .integer();
+        },
+        [&](qint64 a, qint64 b) { return billedRevenuePaise(vendorId, a, b); });
 }
 
 std::pair<qint64, qint64> KeptTotalsDao::partyBalancesPaise(const QString& vendorId, bool customers) {

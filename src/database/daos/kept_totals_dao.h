@@ -14,6 +14,8 @@
 //     (a sale: not deleted, neither draft nor cancelled);
 //   - kept_party_balances: per vendor, of the live customers and of the live suppliers, the sum of
 //     the balances above zero and of those below it, in paise.
+//   - kept_user_days: per vendor, local day and user who billed, the sales' bills, revenue, value
+//     sold and its cost (see KeptUserDaysDao).
 // Like the journal's running totals they are derived stores: local to the terminal, never synced,
 // exported or compared between terminals, kept by the tables' own triggers in the very statement
 // that writes a row (whichever writer it is: the services, the merge, a restore, the pruning), made

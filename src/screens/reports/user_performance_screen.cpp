@@ -8,10 +8,12 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -74,9 +76,10 @@ UserPerformanceBackend UserPerformanceBackend::of(AppContext& context) {
     const Clock* clock = &context.clock();
     AppContext* ctx = &context;
     UserPerformanceBackend b;
-    b.load = [service, vendors](const QDateTime& start, const QDateTime& end) {
+    b.load = [service, vendors](const QDateTime& start, const QDateTime& end,
+                                const UserPerformanceService::Progress& progress) {
         Loaded loaded;
-        loaded.reports = service->getAllUserPerformance(start, end);
+        loaded.reports = service->getAllUserPerformance(start, end, progress);
         loaded.vendor = vendors->getCurrentVendor();
         return loaded;
     };
@@ -100,6 +103,8 @@ UserPerformanceScreen::UserPerformanceScreen(AppContext& context, UserPerformanc
     const QDateTime now = m_backend.now();
     m_startDate = QDateTime(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
     m_endDate = now;
+    m_shownStart = m_startDate;
+    m_shownEnd = m_endDate;
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -108,7 +113,19 @@ UserPerformanceScreen::UserPerformanceScreen(AppContext& context, UserPerformanc
     auto* lv = new QVBoxLayout(m_loadingPage);
     lv->addStretch(1);
     lv->addWidget(new BusySpinner(kPurple, 32, m_loadingPage), 0, Qt::AlignCenter);
+    m_progress = new QProgressBar(m_loadingPage);
+    m_progress->setObjectName(QStringLiteral("auditProgress"));
+    m_progress->setFixedWidth(240);
+    m_progress->setRange(0, 0);
+    lv->addWidget(m_progress, 0, Qt::AlignCenter);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), m_loadingPage);
+    m_cancel->setObjectName(QStringLiteral("cancelAudit"));
+    connect(m_cancel, &QPushButton::clicked, this, &UserPerformanceScreen::cancelLoading);
+    lv->addWidget(m_cancel, 0, Qt::AlignCenter);
     lv->addStretch(1);
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100);
+    connect(m_progressTimer, &QTimer::timeout, this, &UserPerformanceScreen::showProgress);
     m_page = new QWidget(m_pages);
     auto* pv = new QVBoxLayout(m_page);
     pv->setContentsMargins(0, 0, 0, 0);
@@ -228,19 +245,58 @@ void UserPerformanceScreen::toggleUser(const QString& userId) {
     render();
 }
 
+void UserPerformanceScreen::cancelLoading() {
+    if (m_load) m_load->cancelled = true;
+}
+
+void UserPerformanceScreen::showProgress() {
+    if (!m_load) return;
+    const int total = m_load->total, done = m_load->done;
+    // Until the audit has counted its steps the bar only says it is busy.
+    m_progress->setRange(0, total > 0 ? total : 0);
+    if (total > 0) m_progress->setValue(std::min(done, total));
+}
+
 void UserPerformanceScreen::loadData() {
     const int generation = ++m_generation;
+    // The answer of a period no longer asked for would be dropped: stop its work too.
+    if (m_load) m_load->cancelled = true;
+    const auto state = std::make_shared<LoadState>();
+    m_load = state;
     m_loading = true;
+    showProgress();
+    m_progressTimer->start();
     render();
     const auto load = m_backend.load;
     const QDateTime start = m_startDate, end = m_endDate;
     runAsync(
-        this, [load, start, end] { return load(start, end); },
-        [this, generation](AsyncResult<UserPerformanceBackend::Loaded> result) {
+        this,
+        [load, start, end, state] {
+            UserPerformanceService::Progress progress;
+            progress.advanced = [state](int done, int total) {
+                state->total = total;
+                state->done = done;
+            };
+            progress.cancelled = [state] { return state->cancelled.load(); };
+            return load(start, end, progress);
+        },
+        [this, generation, state, start, end](AsyncResult<UserPerformanceBackend::Loaded> result) {
             // A later period has been asked for: these reports are not of the period shown.
             if (generation != m_generation) return;
+            m_load.reset();
+            m_progressTimer->stop();
             m_loading = false;
+            if (!result.ok() && state->cancelled) {
+                // Stopped on purpose: the period shown before, with its reports, stays.
+                m_startDate = m_shownStart;
+                m_endDate = m_shownEnd;
+                render();
+                Q_EMIT loaded();
+                return;
+            }
             m_selectedUserIds.clear();
+            m_shownStart = start;
+            m_shownEnd = end;
             if (result.ok()) {
                 m_reports = std::move(result.value->reports);
                 m_vendor = std::move(result.value->vendor);

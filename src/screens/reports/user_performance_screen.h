@@ -3,30 +3,35 @@
 #include <QDateTime>
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "models/user_performance_report.h"
 #include "models/vendor.h"
+#include "services/reports/user_performance_service.h"
 
 class AppContext;
 class QAction;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
 // What the user performance screen reads and prints: the period's reports and the shop's profile
-// (blocking, off the GUI thread), the device clock, and the print of the chosen reports through the
+// (blocking, off the GUI thread, reporting its progress and stopped when asked), the device clock, and the print of the chosen reports through the
 // system's dialog (on the GUI thread). Tests wrap the context's to hold a load back.
 struct UserPerformanceBackend {
     struct Loaded {
         std::vector<UserPerformanceReport> reports;
         std::optional<Vendor> vendor;
     };
-    std::function<Loaded(const QDateTime& start, const QDateTime& end)> load;
+    std::function<Loaded(const QDateTime& start, const QDateTime& end, const UserPerformanceService::Progress&)> load;
     std::function<QDateTime()> now;
     // Failures are thrown.
     std::function<void(const QDate& firstDay, const QDate& lastDay, const std::vector<UserPerformanceReport>&,
@@ -39,6 +44,8 @@ struct UserPerformanceBackend {
 // The staff's figures of a period: the team's revenue and profit, a bar chart comparing the users
 // chosen (the first three of each load), one card per chosen user with the incentive score and an
 // insight, and the exports. Opens on the month so far: from the 1st at 00:00 to the moment it opens.
+// While a period loads it shows how far the audit has gone and a "Cancel" button, which stops it
+// and goes back to the period shown before.
 class UserPerformanceScreen : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +69,8 @@ public:
     void selectPeriod(const QDate& firstDay, const QDate& lastDay);
     void selectDateRange();
     void refresh();
+    // Stops the period being loaded; nothing happens when none is.
+    void cancelLoading();
     void toggleUser(const QString& userId);
     void exportExcel();
     void exportPdf();
@@ -76,6 +85,7 @@ protected:
 private:
     QWidget* buildAppBar();
     void loadData();
+    void showProgress();
     void render();
     void renderAppBar();
     void renderContent();
@@ -95,10 +105,23 @@ private:
     QString m_failure;
     std::optional<Vendor> m_vendor;
     int m_generation = 0;
+    // The period whose reports are shown, to go back to when a load is stopped.
+    QDateTime m_shownStart;
+    QDateTime m_shownEnd;
+    // Of the load under way: written by its worker, read by the progress timer and the button.
+    struct LoadState {
+        std::atomic<bool> cancelled{false};
+        std::atomic<int> done{0};
+        std::atomic<int> total{0};
+    };
+    std::shared_ptr<LoadState> m_load;
     int m_builtWidthClass = -1;
 
     QStackedWidget* m_pages = nullptr;
     QWidget* m_loadingPage = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QTimer* m_progressTimer = nullptr;
     QWidget* m_page = nullptr;
     QLabel* m_title = nullptr;
     QList<QWidget*> m_wideActions;

@@ -9,6 +9,7 @@
 #include "database/app_database.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/invoice_dao.h"
+#include "database/daos/kept_user_days_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/returns_dao.h"
 #include "database/mappers/invoice_mapper.h"
@@ -124,10 +125,15 @@ void AnalyticsService::readCloud(TransactionSet& set, const QString& vendor, con
 SalesSummary AnalyticsService::getSalesSummary(const QDateTime& from, const QDateTime& to) {
     const std::shared_ptr<AppDatabase> db = m_deps.session.database();
     if (!SalesHistory::readsFromCloud(from, m_deps.deviceClock->now())) {
-        // Summed by the engine: a month of bills and their lines is never made in memory.
+        // From the kept days and the bills of the part days at either end: a month of bills and
+        // their lines is never read.
         SalesSummary summary;
         summary.totalRevenue = salesRevenueInRange(*db, vendorId(), from, to);
-        summary.totalProfit = db->invoiceDao().sumLineMarginsInDateRange(vendorId(), from, to);
+        summary.totalProfit = double(KeptUserDaysDao(*db)
+                                         .totals(vendorId(), from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch())
+                                         .all()
+                                         .marginPaise()) /
+                              100.0;
         return summary;
     }
     const TransactionSet set = fetchTransactions(from, to);

@@ -1,12 +1,8 @@
 #include "services/reports/user_performance_service.h"
 
-#include <QHash>
-#include <QSet>
-
 #include "database/app_database.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/invoice_dao.h"
-#include "database/daos/product_dao.h"
 #include "database/daos/user_dao.h"
 #include "database/mappers/user_mapper.h"
 #include "database/report_reads.h"
@@ -22,15 +18,30 @@ void UserPerformanceService::require() const {
 }
 
 std::vector<UserPerformanceReport> UserPerformanceService::getAllUserPerformance(const QDateTime& start,
-                                                                                 const QDateTime& end) {
+                                                                                 const QDateTime& end,
+                                                                                 const Progress& progress) {
     // A period's figures read beside the counter's bills, never waiting for one.
     const ReportReads reads;
     require();
     const std::shared_ptr<AppDatabase> db = m_session.database();
     const QString vendorId = m_session.vendorId ? m_session.vendorId() : QString();
+    const auto stopped = [&progress] { return progress.cancelled && progress.cancelled(); };
+    const std::vector<UserRow> users = db->userDao().getActiveUsersForVendor(vendorId);
+    const int steps = int(users.size()) + 1;
+    const auto advanced = [&](int done) {
+        if (stopped()) throw AppException(AppErrorHandler::kCancelled);
+        if (progress.advanced) progress.advanced(done, steps);
+    };
+    advanced(0);
+    // Every user's sales in one read of the kept days.
+    const UserDayTotalsByUser sales = KeptUserDaysDao(*db).totals(vendorId, start.toMSecsSinceEpoch(),
+                                                                  end.toMSecsSinceEpoch());
+    advanced(1);
     std::vector<UserPerformanceReport> reports;
-    for (const UserRow& row : db->userDao().getActiveUsersForVendor(vendorId))
-        reports.push_back(audit(*db, vendorId, UserRowMapper::toModel(row), start, end));
+    for (const UserRow& row : users) {
+        reports.push_back(audit(*db, vendorId, UserRowMapper::toModel(row), sales.of(row.userId), start, end));
+        advanced(int(reports.size()) + 1);
+    }
     return reports;
 }
 
@@ -41,38 +52,21 @@ UserPerformanceReport UserPerformanceService::getUserPerformance(const QString& 
     const QString vendorId = m_session.vendorId ? m_session.vendorId() : QString();
     const std::optional<UserRow> row = db->userDao().getUserById(userId);
     if (!row || row->vendorId != vendorId) throw AppException(kUserNotFound);
-    return audit(*db, vendorId, UserRowMapper::toModel(*row), start, end);
+    const UserDayTotals sales =
+        KeptUserDaysDao(*db).totals(vendorId, start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch(), row->userId).of(row->userId);
+    return audit(*db, vendorId, UserRowMapper::toModel(*row), sales, start, end);
 }
 
 UserPerformanceReport UserPerformanceService::audit(AppDatabase& db, const QString& vendorId, User user,
-                                                    const QDateTime& start, const QDateTime& end) {
+                                                    const UserDayTotals& sales, const QDateTime& start,
+                                                    const QDateTime& end) {
     const QString userId = user.userId;
     UserPerformanceReport report(std::move(user));
-    const std::vector<InvoiceRow> sales = userSalesInRange(db, vendorId, userId, start, end);
-    report.invoicesCreated = int(sales.size());
-    report.totalRevenue = salesRevenue(sales);
-
-    // The lines and their products are read by id lists, whatever the number of bills.
-    QStringList invoiceIds;
-    for (const InvoiceRow& invoice : sales) invoiceIds << invoice.invoiceId;
-    std::vector<InvoiceLineItemRow> lines;
-    if (!invoiceIds.isEmpty()) lines = db.invoiceDao().getLineItemsForInvoices(vendorId, invoiceIds);
-    QStringList productIds;
-    QSet<QString> seen;
-    for (const InvoiceLineItemRow& line : lines)
-        if (!seen.contains(line.productId)) {
-            seen.insert(line.productId);
-            productIds << line.productId;
-        }
-    QHash<QString, double> costOf;
-    if (!productIds.isEmpty())
-        for (const ProductRow& product : db.productDao().getProductsByIds(vendorId, productIds))
-            costOf.insert(product.productId, product.costPrice);
-    for (const InvoiceLineItemRow& line : lines) {
-        const auto cost = costOf.constFind(line.productId);
-        if (cost != costOf.constEnd()) report.totalProfit += (line.rate - *cost) * line.orderedQuantity;
-    }
-
+    report.invoicesCreated = int(sales.bills);
+    report.totalRevenue = double(sales.revenuePaise) / 100.0;
+    // The lines' value at their rates less their cost at the products' cost prices, those whose
+    // product is still in the catalogue.
+    report.totalProfit = double(sales.marginPaise()) / 100.0;
     report.customersCreated = db.customerDao().countCustomersCreatedBy(vendorId, userId, start, end);
     report.invoicesPicked = db.invoiceDao().countPickedInvoices(vendorId, userId, start, end);
     report.invoicesDelivered = db.invoiceDao().countDeliveredInvoices(vendorId, userId, start, end);

@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
+#include <QThread>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QThreadPool>
@@ -309,9 +311,10 @@ TEST_F(PerformanceScreen, AnOlderPeriodAnsweringLateNeverReplacesTheNewerOne) {
     UserPerformanceBackend backend = UserPerformanceBackend::of(ctx());
     const auto real = backend.load;
     const std::shared_future<void> held = gate();
-    backend.load = [real, held](const QDateTime& start, const QDateTime& end) {
+    backend.load = [real, held](const QDateTime& start, const QDateTime& end,
+                                const UserPerformanceService::Progress& progress) {
         if (start.date().month() == 5) held.wait(); // May's answer comes late
-        UserPerformanceBackend::Loaded loaded = real(start, end);
+        UserPerformanceBackend::Loaded loaded = real(start, end, progress);
         for (UserPerformanceReport& r : loaded.reports) r.totalRevenue = start.date().month();
         return loaded;
     };
@@ -327,6 +330,44 @@ TEST_F(PerformanceScreen, AnOlderPeriodAnsweringLateNeverReplacesTheNewerOne) {
     EXPECT_EQ(screen->endDate(), QDateTime(QDate(2025, 5, 1), QTime(0, 0)).addMSecs(-1));
     ASSERT_EQ(screen->reports().size(), 1u);
     EXPECT_DOUBLE_EQ(screen->reports()[0].totalRevenue, 4);
+}
+
+TEST_F(PerformanceScreen, ALoadShowsHowFarItIsAndCancelGoesBackToThePeriodShown) {
+    addUser(QStringLiteral("U1"), QStringLiteral("Asha Rao"));
+    addBill(QStringLiteral("JUNE"), QDateTime(QDate(2025, 6, 2), QTime(11, 0)), 250, QStringLiteral("U1"));
+    UserPerformanceBackend backend = UserPerformanceBackend::of(ctx());
+    const auto real = backend.load;
+    std::atomic<bool> stopped{false};
+    backend.load = [real, &stopped](const QDateTime& start, const QDateTime& end,
+                                    const UserPerformanceService::Progress& progress) {
+        if (start.date().month() == 5) {
+            // A long audit: part way, it waits to be stopped.
+            progress.advanced(3, 8);
+            while (!progress.cancelled()) QThread::msleep(2);
+            stopped = true;
+        }
+        return real(start, end, progress);
+    };
+    auto* screen = show(new UserPerformanceScreen(ctx(), backend));
+    ASSERT_TRUE(settled(screen));
+    ASSERT_EQ(screen->reports().size(), 1u);
+    EXPECT_DOUBLE_EQ(screen->reports()[0].totalRevenue, 250);
+
+    screen->selectPeriod(QDate(2025, 5, 1), QDate(2025, 5, 31));
+    auto* bar = screen->findChild<QProgressBar*>(QStringLiteral("auditProgress"));
+    auto* cancel = screen->findChild<QAbstractButton*>(QStringLiteral("cancelAudit"));
+    ASSERT_TRUE(bar && cancel);
+    ASSERT_TRUE(processEventsUntil([bar] { return bar->maximum() == 8 && bar->value() == 3; }, 10000));
+    EXPECT_TRUE(screen->isLoading());
+    EXPECT_TRUE(cancel->isVisible());
+    cancel->click();
+    ASSERT_TRUE(settled(screen));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(screen->startDate(), QDateTime(QDate(2025, 6, 1), QTime(0, 0)));
+    EXPECT_EQ(screen->endDate(), kNow);
+    ASSERT_EQ(screen->reports().size(), 1u);
+    EXPECT_DOUBLE_EQ(screen->reports()[0].totalRevenue, 250);
+    EXPECT_TRUE(screen->failure().isEmpty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "database/daos/kept_totals_dao.h"
+#include "database/daos/kept_user_days_dao.h"
 #include "database/daos/figure_indexes.h"
 #include "database/daos/product_dao.h"
 #include "database/schema_migration.h"
@@ -39,16 +40,32 @@ std::vector<Range> rangesAround(const QDateTime& now) {
     };
 }
 
+// The users' totals that hold something (a user whose part days cancel out holds nothing).
+std::map<QString, UserDayTotals> holding(const UserDayTotalsByUser& t) {
+    std::map<QString, UserDayTotals> out;
+    for (const auto& [user, totals] : t.users)
+        if (!(totals == UserDayTotals{})) out.emplace(user, totals);
+    return out;
+}
+
 // Every kept total equals its full statement, and the figures read from them equal the tables'.
 void expectKeptTotalsHold(AppDatabase& app, const QDateTime& now, const char* after) {
     SCOPED_TRACE(after);
     KeptTotalsDao kept(app);
+    KeptUserDaysDao days(app);
     EXPECT_EQ(kept.disagreements(), QStringList());
     EXPECT_EQ(kept.rowCounts(kVendor), kept.countedRows(kVendor));
-    for (const Range& r : rangesAround(now))
-        EXPECT_EQ(kept.salesRevenuePaise(kVendor, r.from.toMSecsSinceEpoch(), r.to.toMSecsSinceEpoch()),
-                  kept.billedRevenuePaise(kVendor, r.from.toMSecsSinceEpoch(), r.to.toMSecsSinceEpoch()))
+    for (const Range& r : rangesAround(now)) {
+        const qint64 from = r.from.toMSecsSinceEpoch(), to = r.to.toMSecsSinceEpoch();
+        EXPECT_EQ(kept.salesRevenuePaise(kVendor, from, to), kept.billedRevenuePaise(kVendor, from, to)) << r.what;
+        const UserDayTotalsByUser users = days.totals(kVendor, from, to);
+        EXPECT_EQ(holding(users), holding(days.billedTotals(kVendor, from, to))) << r.what;
+        EXPECT_EQ(users.all().revenuePaise, kept.billedRevenuePaise(kVendor, from, to)) << r.what;
+        // The profit as the lines and their products' cost prices give it, summed by the engine.
+        EXPECT_NEAR(double(users.all().marginPaise()) / 100.0,
+                    app.invoiceDao().sumLineMarginsInDateRange(kVendor, r.from, r.to), 0.005)
             << r.what;
+    }
 }
 
 // A merge into the shop's own file, as a change set from another counter arrives.
@@ -74,6 +91,9 @@ protected:
     // A day of the counter: bills on this day and the day before, a cancellation, a return, a
     // customer's receipt, a party written off, and another counter's bills and customer merged in.
     void mixedDay() {
+        // A cost price, so that the bills' lines have a cost of goods to keep.
+        shop.c.conn().execute(QStringLiteral("UPDATE products SET cost_price = 31.4 WHERE product_id = 'P1'"), {},
+                              QStringLiteral("products"));
         shop.c.batch(QStringLiteral("B2"), 50);
         shop.c.clock.set(now().addDays(-1));
         shop.sell({shop.line(QStringLiteral("B2"), 2)}, 50);
@@ -115,6 +135,13 @@ protected:
 TEST_F(KeptTotals, EqualTheirTablesAfterAMixedDayAndAnEditBelowTheServices) {
     mixedDay();
     expectKeptTotalsHold(shop.c.app, now(), "a mixed day");
+    // The day's sales, with their lines' profit, are kept by the user who billed them.
+    const UserDayTotalsByUser users = KeptUserDaysDao(shop.c.app)
+                                          .totals(kVendor, now().date().startOfDay().toMSecsSinceEpoch(),
+                                                  now().toMSecsSinceEpoch());
+    EXPECT_GT(users.all().bills, 1);
+    EXPECT_NE(users.all().soldPaise, 0);
+    EXPECT_NE(users.all().costPaise, 0);
     // The revenue the dashboard shows: the kept bills' totals of today and of yesterday.
     KeptTotalsDao kept(shop.c.app);
     EXPECT_GT(kept.salesRevenuePaise(kVendor, now().date().startOfDay().toMSecsSinceEpoch(), now().toMSecsSinceEpoch()),
@@ -131,8 +158,48 @@ TEST_F(KeptTotals, EqualTheirTablesAfterAMixedDayAndAnEditBelowTheServices) {
         "INSERT INTO suppliers (supplier_id, vendor_id, outstanding_balance) VALUES ('S1', 'V1', 99.99);"
         "UPDATE suppliers SET outstanding_balance = -outstanding_balance;"
         "UPDATE sales_returns SET is_deleted = 1;"
-        "UPDATE customers SET vendor_id = 'V2' WHERE customer_id = 'C3';"));
+        "UPDATE customers SET vendor_id = 'V2' WHERE customer_id = 'C3';"
+        // A bill handed to another user, a line's quantity and rate changed and one moved to
+        // another bill, every cost price raised, and a product removed with its lines left.
+        "UPDATE invoices SET user_id = 'U7' WHERE rowid = (SELECT MIN(rowid) + 1 FROM invoices);"
+        "UPDATE invoice_line_items SET ordered_quantity = ordered_quantity + 2, rate = rate + 0.35 WHERE rowid = "
+        "(SELECT MIN(rowid) FROM invoice_line_items);"
+        "UPDATE invoice_line_items SET invoice_id = (SELECT invoice_id FROM invoices WHERE rowid = (SELECT MIN(rowid) "
+        "FROM invoices)) WHERE rowid = (SELECT MAX(rowid) FROM invoice_line_items);"
+        "UPDATE products SET cost_price = cost_price + 1.15;"
+        "DELETE FROM products WHERE rowid = (SELECT MAX(rowid) FROM products);"));
     expectKeptTotalsHold(shop.c.app, now(), "rows changed below the services");
+}
+
+// Every row the kept totals' triggers write is named to the connection's observers: a write they
+// could not account for would make the catalogue search read every product again.
+TEST_F(KeptTotals, TheirWritesAreEachNamedToTheConnectionsObservers) {
+    struct Unreported : RowChangeObserver {
+        QStringList tables;
+        void rowChanged(const char*, qint64) override {}
+        void unreportedChanges(const QString& table) override { tables << table; }
+        void rolledBack() override {}
+        void committed() override {}
+    } unreported;
+    mixedDay();
+    Database& db = shop.c.conn();
+    db.addRowChangeObserver(&unreported);
+    const std::vector<std::pair<const char*, const char*>> writes = {
+        {"a product's cost", "UPDATE products SET cost_price = cost_price + 2 WHERE product_id = 'P1'"},
+        {"a product added", "INSERT INTO products (product_id, vendor_id, cost_price) VALUES ('P5', 'V1', 3)"},
+        {"a line of it", "UPDATE invoice_line_items SET product_id = 'P5' WHERE rowid = (SELECT MIN(rowid) FROM "
+                         "invoice_line_items)"},
+        {"the product removed", "DELETE FROM products WHERE product_id = 'P5'"},
+        {"a bill's total", "UPDATE invoices SET total_amount = total_amount + 1 WHERE rowid = (SELECT MIN(rowid) "
+                           "FROM invoices)"},
+    };
+    for (const auto& [what, sql] : writes) {
+        db.execute(QString::fromLatin1(sql));
+        EXPECT_EQ(unreported.tables, QStringList()) << what;
+        unreported.tables.clear();
+    }
+    db.removeRowChangeObserver(&unreported);
+    expectKeptTotalsHold(shop.c.app, now(), "the writes");
 }
 
 TEST_F(KeptTotals, TheFiguresReadFromThemAreTheTablesOwn) {
@@ -180,7 +247,9 @@ TEST_F(KeptTotals, TheRepairsSumThemAgainWhenTheyDrift) {
         shop.c.conn().executeScript(QStringLiteral("UPDATE kept_row_counts SET row_count = row_count + 2;"
                                                    "DELETE FROM kept_sales_days WHERE day = (SELECT MAX(day) "
                                                    "FROM kept_sales_days);"
-                                                   "UPDATE kept_party_balances SET owed_paise = owed_paise - 1;"));
+                                                   "UPDATE kept_party_balances SET owed_paise = owed_paise - 1;"
+                                                   "UPDATE kept_user_days SET cost_paise = cost_paise + 7 WHERE rowid = "
+                                                   "(SELECT MIN(rowid) FROM kept_user_days);"));
         ASSERT_FALSE(KeptTotalsDao(shop.c.app).disagreements().isEmpty()) << repair.what;
         repair.run();
         expectKeptTotalsHold(shop.c.app, now(), repair.what);

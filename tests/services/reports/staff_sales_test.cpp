@@ -106,6 +106,85 @@ TEST_F(Performance, TheListHasTheShopsActiveUsersAndAReportByIdAnyUserOfTheShop)
     EXPECT_EQ(failureOf([&] { performance->getAllUserPerformance(start, end); }), AppErrorHandler::kForbidden);
 }
 
+// Bills of two users over three days at hours either side of each range's ends; each range's figures
+// are the bills dated inside it, part days included, and the profit follows the products' present
+// cost price.
+TEST_F(Performance, EveryRangeCountsExactlyItsBillsPartDaysIncluded) {
+    addUser(QStringLiteral("U1"), QStringLiteral("cashier"));
+    addUser(QStringLiteral("U2"), QStringLiteral("cashier"));
+    addProduct({QStringLiteral("P1"), 40});
+    addProduct({QStringLiteral("P2"), 7.5});
+    struct Bill {
+        const char* id;
+        int day;  // of June 2025
+        int hour;
+        const char* user;
+        double quantity; // of P1 at 100, and one P2 at 10
+    };
+    const Bill bills[] = {{"D1-08", 1, 8, "U1", 1}, {"D1-20", 1, 20, "U1", 2}, {"D1-21", 1, 21, "U2", 3},
+                          {"D2-00", 2, 0, "U1", 1}, {"D2-12", 2, 12, "U2", 5}, {"D2-23", 2, 23, "U1", 4},
+                          {"D3-06", 3, 6, "U2", 2}, {"D3-09", 3, 9, "U1", 1}, {"D3-22", 3, 22, "U1", 6}};
+    for (const Bill& b : bills)
+        storeSale({QString::fromLatin1(b.id), at(2025, 6, b.day, b.hour), 0,
+                   {{QStringLiteral("P1"), b.quantity, 100}, {QStringLiteral("P2"), 1, 10}},
+                   QString::fromLatin1(b.user)});
+    // The cost of P1 moves after its sales: the audit reads today's cost.
+    conn().execute(QStringLiteral("UPDATE products SET cost_price = 45.25 WHERE product_id = 'P1'"));
+
+    struct Range {
+        const char* what;
+        QDateTime from;
+        QDateTime to;
+    };
+    const Range ranges[] = {
+        {"three whole days", at(2025, 6, 1, 0), at(2025, 6, 4, 0).addMSecs(-1)},
+        {"an evening to a morning", at(2025, 6, 1, 20), at(2025, 6, 3, 9)},
+        {"inside one day", at(2025, 6, 2, 0).addMSecs(1), at(2025, 6, 2, 23)},
+        {"most of a day", at(2025, 6, 1, 1), at(2025, 6, 1, 23)},
+        {"one instant", at(2025, 6, 2, 12), at(2025, 6, 2, 12)},
+        {"backwards", at(2025, 6, 3, 0), at(2025, 6, 1, 0)},
+    };
+    for (const Range& r : ranges) {
+        for (const char* user : {"U1", "U2"}) {
+            int count = 0;
+            double revenue = 0, profit = 0;
+            for (const Bill& b : bills) {
+                const QDateTime when = at(2025, 6, b.day, b.hour);
+                if (QLatin1String(b.user) != QLatin1String(user) || when < r.from || when > r.to) continue;
+                ++count;
+                revenue += b.quantity * 100 + 10;
+                profit += b.quantity * (100 - 45.25) + (10 - 7.5);
+            }
+            const UserPerformanceReport got = performance->getUserPerformance(QString::fromLatin1(user), r.from, r.to);
+            EXPECT_EQ(got.invoicesCreated, count) << r.what << ' ' << user;
+            EXPECT_NEAR(got.totalRevenue, revenue, 1e-9) << r.what << ' ' << user;
+            EXPECT_NEAR(got.totalProfit, profit, 1e-9) << r.what << ' ' << user;
+            for (const UserPerformanceReport& each : performance->getAllUserPerformance(r.from, r.to))
+                if (each.user.userId == QLatin1String(user)) {
+                    EXPECT_EQ(each.invoicesCreated, count) << r.what << ' ' << user;
+                    EXPECT_NEAR(each.totalProfit, profit, 1e-9) << r.what << ' ' << user;
+                }
+        }
+    }
+}
+
+TEST_F(Performance, AnAuditReportsItsStepsAndStopsWhenAsked) {
+    for (const char* id : {"U1", "U2", "U3"}) addUser(QString::fromLatin1(id), QStringLiteral("cashier"));
+    const QDateTime start = at(2025, 6, 1, 0), end = at(2025, 6, 15);
+    std::vector<std::pair<int, int>> steps;
+    UserPerformanceService::Progress progress;
+    progress.advanced = [&steps](int done, int total) { steps.emplace_back(done, total); };
+    EXPECT_EQ(performance->getAllUserPerformance(start, end, progress).size(), 3u);
+    // The kept sales, then each user.
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+
+    steps.clear();
+    progress.cancelled = [&steps] { return steps.size() >= 2; };
+    EXPECT_EQ(failureOf([&] { performance->getAllUserPerformance(start, end, progress); }),
+              AppErrorHandler::kCancelled);
+    EXPECT_EQ(steps.size(), 2u);
+}
+
 TEST_F(DailySales, ModesFallIntoTheirBucketsByCaseAndBlanksOnly) {
     struct Case {
         const char* mode;

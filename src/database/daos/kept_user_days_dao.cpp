@@ -1,0 +1,258 @@
+#include "database/daos/kept_user_days_dao.h"
+
+#include "database/core/row_view.h"
+#include "database/daos/kept_day_ranges.h"
+#include "database/daos/kept_sql.h"
+
+using kept_sql::dayOf;
+using kept_sql::paiseOf;
+using kept_sql::saleOf;
+
+UserDayTotals& UserDayTotals::operator+=(const UserDayTotals& o) {
+    bills += o.bills;
+    revenuePaise += o.revenuePaise;
+    soldPaise += o.soldPaise;
+    costPaise += o.costPaise;
+    return *this;
+}
+
+UserDayTotals& UserDayTotals::operator-=(const UserDayTotals& o) {
+    bills -= o.bills;
+    revenuePaise -= o.revenuePaise;
+    soldPaise -= o.soldPaise;
+    costPaise -= o.costPaise;
+    return *this;
+}
+
+UserDayTotals UserDayTotalsByUser::of(const QString& userId) const {
+    const auto it = users.find(userId);
+    return it == users.end() ? UserDayTotals{} : it->second;
+}
+
+UserDayTotals UserDayTotalsByUser::all() const {
+    UserDayTotals out;
+    for (const auto& [user, totals] : users) out += totals;
+    return out;
+}
+
+UserDayTotalsByUser& UserDayTotalsByUser::operator+=(const UserDayTotalsByUser& o) {
+    for (const auto& [user, totals] : o.users) users[user] += totals;
+    return *this;
+}
+
+UserDayTotalsByUser& UserDayTotalsByUser::operator-=(const UserDayTotalsByUser& o) {
+    for (const auto& [user, totals] : o.users) users[user] -= totals;
+    return *this;
+}
+
+namespace {
+
+// What a line sold and what it cost, in paise, over the line `l` and its product `p`.
+QString soldOf(const QString& l) {
+    return QStringLiteral("CAST(round(") + l + QStringLiteral("\"rate\" * ") + l +
+           QStringLiteral("\"ordered_quantity\" * 100) AS INTEGER)");
+}
+QString costOf(const QString& p, const QString& l) {
+    return QStringLiteral("CAST(round(") + p + QStringLiteral("\"cost_price\" * ") + l +
+           QStringLiteral("\"ordered_quantity\" * 100) AS INTEGER)");
+}
+// A product of the line's shop: a line without one adds neither value nor cost.
+QString productOf(const QString& p, const QString& l) {
+    return p + QStringLiteral("\"product_id\" = ") + l + QStringLiteral("\"product_id\" AND ") + p +
+           QStringLiteral("\"vendor_id\" = ") + l + QStringLiteral("\"vendor_id\"");
+}
+// The sum of `expr` over the lines of bill `r` that have their product.
+QString linesOf(const QString& r, const QString& expr) {
+    return QStringLiteral("(SELECT COALESCE(SUM(") + expr +
+           QStringLiteral("), 0) FROM \"invoice_line_items\" li JOIN \"products\" p ON ") +
+           productOf(QStringLiteral("p."), QStringLiteral("li.")) + QStringLiteral(" WHERE li.\"invoice_id\" = ") + r +
+           QStringLiteral("\"invoice_id\" AND li.\"vendor_id\" = ") + r + QStringLiteral("\"vendor_id\")");
+}
+QString soldLinesOf(const QString& r) { return linesOf(r, soldOf(QStringLiteral("li."))); }
+QString costLinesOf(const QString& r) { return linesOf(r, costOf(QStringLiteral("p."), QStringLiteral("li."))); }
+
+// Bill `r` (with its lines) moves its day's row by `s`.
+QString billStep(const QString& r, const QString& s) {
+    return QStringLiteral("INSERT OR IGNORE INTO \"kept_user_days\" (\"vendor_id\", \"day\", \"user_id\", \"bills\", "
+                          "\"revenue_paise\", \"sold_paise\", \"cost_paise\") SELECT ") +
+           r + QStringLiteral("\"vendor_id\", ") + dayOf(r) + QStringLiteral(", ") + r +
+           QStringLiteral("\"user_id\", 0, 0, 0, 0 WHERE ") + saleOf(r) +
+           QStringLiteral(";\nUPDATE \"kept_user_days\" SET \"bills\" = \"bills\" + (") + s +
+           QStringLiteral("), \"revenue_paise\" = \"revenue_paise\" + (") + s + QStringLiteral(") * ") +
+           paiseOf(r + QStringLiteral("\"total_amount\"")) + QStringLiteral(", \"sold_paise\" = \"sold_paise\" + (") + s +
+           QStringLiteral(") * ") + soldLinesOf(r) + QStringLiteral(", \"cost_paise\" = \"cost_paise\" + (") + s +
+           QStringLiteral(") * ") + costLinesOf(r) + QStringLiteral(" WHERE \"vendor_id\" = ") + r +
+           QStringLiteral("\"vendor_id\" AND \"day\" = ") + dayOf(r) + QStringLiteral(" AND \"user_id\" = ") + r +
+           QStringLiteral("\"user_id\" AND ") + saleOf(r) + QStringLiteral(";\n");
+}
+
+// Line `r` moves the row of its bill's day, when the bill is a sale and the product is there.
+QString lineStep(const QString& r, const QString& s) {
+    return QStringLiteral("UPDATE \"kept_user_days\" SET \"sold_paise\" = \"sold_paise\" + (") + s + QStringLiteral(") * ") +
+           soldOf(r) + QStringLiteral(", \"cost_paise\" = \"cost_paise\" + (") + s + QStringLiteral(") * (SELECT ") +
+           costOf(QStringLiteral("p."), r) + QStringLiteral(" FROM \"products\" p WHERE ") +
+           productOf(QStringLiteral("p."), r) +
+           QStringLiteral(") WHERE rowid = (SELECT k.rowid FROM \"invoices\" i JOIN \"kept_user_days\" k ON "
+                          "k.\"vendor_id\" = i.\"vendor_id\" AND k.\"day\" = ") +
+           dayOf(QStringLiteral("i.")) + QStringLiteral(" AND k.\"user_id\" = i.\"user_id\" WHERE i.\"invoice_id\" = ") +
+           r + QStringLiteral("\"invoice_id\" AND i.\"vendor_id\" = ") + r + QStringLiteral("\"vendor_id\" AND ") +
+           saleOf(QStringLiteral("i.")) + QStringLiteral(") AND EXISTS (SELECT 1 FROM \"products\" p WHERE ") +
+           productOf(QStringLiteral("p."), r) + QStringLiteral(");\n");
+}
+
+// Product `r` moves every day it was sold on, by what its lines sold and cost there.
+QString productStep(const QString& r, const QString& s) {
+    const auto moved = [&s](const char* column) {
+        const QString c = QString::fromLatin1(column);
+        return u'"' + c + QStringLiteral("\" = \"") + c + QStringLiteral("\" + (") + s + QStringLiteral(") * (SELECT m.\"") +
+               c + QStringLiteral("\" FROM \"kept_user_days_moves\" m WHERE m.\"vendor_id\" = \"kept_user_days\".\"vendor_id\" "
+                                  "AND m.\"day\" = \"kept_user_days\".\"day\" AND m.\"user_id\" = "
+                                  "\"kept_user_days\".\"user_id\")");
+    };
+    return QStringLiteral("INSERT INTO \"kept_user_days_moves\" (\"vendor_id\", \"day\", \"user_id\", \"sold_paise\", "
+                          "\"cost_paise\") SELECT i.\"vendor_id\", ") +
+           dayOf(QStringLiteral("i.")) + QStringLiteral(", i.\"user_id\", SUM(") + soldOf(QStringLiteral("li.")) +
+           QStringLiteral("), SUM(") + costOf(r, QStringLiteral("li.")) +
+           QStringLiteral(") FROM \"invoice_line_items\" li JOIN \"invoices\" i ON i.\"invoice_id\" = li.\"invoice_id\" "
+                          "AND i.\"vendor_id\" = li.\"vendor_id\" WHERE ") +
+           productOf(r, QStringLiteral("li.")) + QStringLiteral(" AND ") + saleOf(QStringLiteral("i.")) +
+           QStringLiteral(" GROUP BY 1, 2, 3;\nUPDATE \"kept_user_days\" SET ") + moved("sold_paise") +
+           QStringLiteral(", ") + moved("cost_paise") +
+           QStringLiteral(" WHERE rowid IN (SELECT k.rowid FROM \"kept_user_days_moves\" m JOIN \"kept_user_days\" k ON "
+                          "k.\"vendor_id\" = m.\"vendor_id\" AND k.\"day\" = m.\"day\" AND k.\"user_id\" = m.\"user_id\");\n"
+                          // With a WHERE clause the rows go one by one, each named to the change
+                          // hook; the engine's whole-table erase would name none, and the
+                          // catalogue search would read every product again after each write.
+                          "DELETE FROM \"kept_user_days_moves\" WHERE 1;\n");
+}
+
+QString quotedList(const QStringList& columns) {
+    QStringList quoted;
+    for (const QString& c : columns) quoted << u'"' + c + u'"';
+    return quoted.join(QStringLiteral(", "));
+}
+QString changedWhen(const QStringList& columns) {
+    QStringList parts;
+    for (const QString& c : columns) parts << QStringLiteral("old.\"%1\" IS NOT new.\"%1\"").arg(c);
+    return parts.join(QStringLiteral(" OR "));
+}
+
+// A row of `table` added, removed, or changed in `watched`: its old self taken back, its new added.
+void addTriggers(std::vector<std::pair<QString, QString>>& out, const QString& prefix, const QString& table,
+                 const QString& whenNew, const QString& whenOld, const QStringList& watched,
+                 QString (*step)(const QString&, const QString&)) {
+    const QString on = QStringLiteral(" ON \"") + table + QStringLiteral("\" ");
+    const QString added = step(QStringLiteral("new."), QStringLiteral("1"));
+    const QString removed = step(QStringLiteral("old."), QStringLiteral("-1"));
+    out.emplace_back(prefix + QStringLiteral("_add"), QStringLiteral("AFTER INSERT") + on + QStringLiteral("WHEN ") +
+                                                          whenNew + QStringLiteral(" BEGIN\n") + added + QStringLiteral("END"));
+    out.emplace_back(prefix + QStringLiteral("_remove"), QStringLiteral("AFTER DELETE") + on + QStringLiteral("WHEN ") +
+                                                             whenOld + QStringLiteral(" BEGIN\n") + removed +
+                                                             QStringLiteral("END"));
+    out.emplace_back(prefix + QStringLiteral("_change"), QStringLiteral("AFTER UPDATE OF ") + quotedList(watched) + on +
+                                                             QStringLiteral("WHEN ") + changedWhen(watched) +
+                                                             QStringLiteral(" BEGIN\n") + removed + added +
+                                                             QStringLiteral("END"));
+}
+
+} // namespace
+
+// Literals, not namespace constants: the other kept totals read these while the program's statics
+// are still being made.
+QString KeptUserDaysDao::table() { return QStringLiteral("kept_user_days"); }
+// The second is empty between statements: a product's move of cost, grouped by day and user, on its
+// way into the kept days (a trigger cannot update one row per group otherwise).
+QStringList KeptUserDaysDao::tableNames() { return {table(), QStringLiteral("kept_user_days_moves")}; }
+QString KeptUserDaysDao::columns() {
+    return QStringLiteral("\"vendor_id\", \"day\", \"user_id\", \"bills\", \"revenue_paise\", \"sold_paise\", "
+                          "\"cost_paise\"");
+}
+int KeptUserDaysDao::columnCount() { return 7; }
+
+QString KeptUserDaysDao::createTables() {
+    return QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS \"kept_user_days\" (\"vendor_id\" TEXT NOT NULL, \"day\" INTEGER NOT NULL, "
+        "\"user_id\" TEXT NOT NULL, \"bills\" INTEGER NOT NULL DEFAULT 0, \"revenue_paise\" INTEGER NOT NULL DEFAULT 0, "
+        "\"sold_paise\" INTEGER NOT NULL DEFAULT 0, \"cost_paise\" INTEGER NOT NULL DEFAULT 0, "
+        "PRIMARY KEY (\"vendor_id\", \"day\", \"user_id\"));\n"
+        "CREATE TABLE IF NOT EXISTS \"kept_user_days_moves\" (\"vendor_id\" TEXT NOT NULL, \"day\" INTEGER NOT NULL, "
+        "\"user_id\" TEXT NOT NULL, \"sold_paise\" INTEGER NOT NULL, \"cost_paise\" INTEGER NOT NULL, "
+        "PRIMARY KEY (\"vendor_id\", \"day\", \"user_id\"));\n");
+}
+
+std::vector<std::pair<QString, QString>> KeptUserDaysDao::triggers() {
+    std::vector<std::pair<QString, QString>> out;
+    addTriggers(out, QStringLiteral("kept_user_bills"), QStringLiteral("invoices"), saleOf(QStringLiteral("new.")),
+                saleOf(QStringLiteral("old.")),
+                {QStringLiteral("vendor_id"), QStringLiteral("invoice_id"), QStringLiteral("invoice_date"),
+                 QStringLiteral("user_id"), QStringLiteral("status"), QStringLiteral("is_deleted"),
+                 QStringLiteral("total_amount")},
+                billStep);
+    addTriggers(out, QStringLiteral("kept_user_lines"), QStringLiteral("invoice_line_items"), QStringLiteral("1"),
+                QStringLiteral("1"),
+                {QStringLiteral("invoice_id"), QStringLiteral("vendor_id"), QStringLiteral("product_id"),
+                 QStringLiteral("rate"), QStringLiteral("ordered_quantity")},
+                lineStep);
+    addTriggers(out, QStringLiteral("kept_user_costs"), QStringLiteral("products"), QStringLiteral("1"),
+                QStringLiteral("1"),
+                {QStringLiteral("product_id"), QStringLiteral("vendor_id"), QStringLiteral("cost_price")}, productStep);
+    return out;
+}
+
+QString KeptUserDaysDao::fullStatement() {
+    return QStringLiteral("SELECT \"vendor_id\", ") + dayOf(QString()) + QStringLiteral(", \"user_id\", COUNT(*), SUM(") +
+           paiseOf(QStringLiteral("\"total_amount\"")) + QStringLiteral("), SUM(") +
+           soldLinesOf(QStringLiteral("\"invoices\".")) + QStringLiteral("), SUM(") +
+           costLinesOf(QStringLiteral("\"invoices\".")) + QStringLiteral(") FROM \"invoices\" WHERE ") + saleOf(QString()) +
+           QStringLiteral(" GROUP BY 1, 2, 3");
+}
+
+namespace {
+UserDayTotalsByUser readTotals(Database& db, const QString& sql, const SqlParams& params) {
+    UserDayTotalsByUser out;
+    db.queryEach(sql, params, [&](const RowView& r) {
+        out.users[QString::fromUtf8(r.utf8(0))] += {r.integer(1), r.integer(2), r.integer(3), r.integer(4)};
+    });
+    return out;
+}
+} // namespace
+
+UserDayTotalsByUser KeptUserDaysDao::keptDays(const QString& vendorId, qint64 firstDay, qint64 lastDay,
+                                              const std::optional<QString>& userId) {
+    SqlParams params{vendorId, firstDay, lastDay};
+    if (userId) params.push_back(*userId);
+    return readTotals(conn(),
+                      QStringLiteral("SELECT \"user_id\", SUM(\"bills\"), SUM(\"revenue_paise\"), SUM(\"sold_paise\"), "
+                                     "SUM(\"cost_paise\") FROM \"kept_user_days\" WHERE \"vendor_id\" = ? AND \"day\" "
+                                     "BETWEEN ? AND ?") +
+                          (userId ? QStringLiteral(" AND \"user_id\" = ?") : QString()) +
+                          QStringLiteral(" GROUP BY \"user_id\""),
+                      params);
+}
+
+UserDayTotalsByUser KeptUserDaysDao::billedTotals(const QString& vendorId, qint64 fromMs, qint64 toMs,
+                                                  const std::optional<QString>& userId) {
+    if (fromMs > toMs) return {};
+    SqlParams params{vendorId, fromMs, toMs};
+    if (userId) params.push_back(*userId);
+    // The bill-date index picks the range; each bill's lines come by their bill's index.
+    return readTotals(conn(),
+                      QStringLiteral("SELECT i.\"user_id\", COUNT(*), SUM(") + paiseOf(QStringLiteral("i.\"total_amount\"")) +
+                          QStringLiteral("), SUM(") + soldLinesOf(QStringLiteral("i.")) + QStringLiteral("), SUM(") +
+                          costLinesOf(QStringLiteral("i.")) +
+                          QStringLiteral(") FROM \"invoices\" i WHERE i.\"vendor_id\" = ? AND i.\"invoice_date\" BETWEEN ? "
+                                         "AND ? AND ") +
+                          saleOf(QStringLiteral("i.")) + (userId ? QStringLiteral(" AND i.\"user_id\" = ?") : QString()) +
+                          QStringLiteral(" GROUP BY i.\"user_id\""),
+                      params);
+}
+
+UserDayTotalsByUser KeptUserDaysDao::totals(const QString& vendorId, qint64 fromMs, qint64 toMs,
+                                            const std::optional<QString>& userId) {
+    return kept_day_ranges::overRange<UserDayTotalsByUser>(
+        fromMs, toMs,
+        [&](const QDate& first, const QDate& last) {
+            return keptDays(vendorId, kept_day_ranges::dayKeyOf(first), kept_day_ranges::dayKeyOf(last), userId);
+        },
+        [&](qint64 a, qint64 b) { return billedTotals(vendorId, a, b, userId); });
+}
