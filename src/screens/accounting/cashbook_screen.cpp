@@ -119,7 +119,7 @@ void CashbookScreen::startRead() {
     const bool all = m_wantAll;
     runAsync(
         this,
-        asReport([more = m_more, request = m_book.pageRequest(), read, all]() mutable {
+        [more = m_more, request = m_book.pageRequest(), read, all]() mutable {
             StatementLoader::CashbookPage got{{}, request.after};
             const qint64 fromMs = request.from.toMSecsSinceEpoch();
             const qint64 span = std::max<qint64>(1, request.to.toMSecsSinceEpoch() - fromMs);
@@ -131,7 +131,7 @@ void CashbookScreen::startRead() {
                     read->permille = int(std::clamp<qint64>((page.next->entryDateMs - fromMs) * 1000 / span, 0, 1000));
             } while (all && got.next && !read->cancelled);
             return got;
-        }),
+        },
         [this, read, generation](AsyncResult<StatementLoader::CashbookPage> result) {
             pagesRead(read, generation, result.ok() ? &*result.value : nullptr, result.message());
         });

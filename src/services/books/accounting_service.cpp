@@ -453,6 +453,7 @@ AccountingService::EntryPage AccountingService::getEntriesOnAccountsPage(const Q
                                                                          const QDateTime& from, const QDateTime& to,
                                                                          const std::optional<EntryMark>& after,
                                                                          int limit) {
+    const ReportReads reads;
     EntryPage page;
     if (limit <= 0) return page;
     limit = std::min(limit, std::numeric_limits<int>::max() - 1);
