@@ -202,7 +202,9 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
                                            "WHERE type = 'trigger' AND tbl_name = 'financial_transactions' ORDER BY "
                                            "name)"))
                   .toText(),
-              QStringLiteral("financial_search_add financial_search_change financial_search_remove"));
+              QStringLiteral("financial_search_add financial_search_change financial_search_remove "
+                             "gst_month_financial_transactions_add gst_month_financial_transactions_change "
+                             "gst_month_financial_transactions_remove"));
     // Three for each of the ten tables a GST month's figures read.
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
                                            "'gst\\_month\\_%' ESCAPE '\\'"))
