@@ -77,8 +77,7 @@ Paid runThroughService(OpenShop& shop, benchmark::State* state = nullptr) {
             db.execute(QString::fromLatin1(kLinkStaff), {large_shop::vendorId()});
             if (state) state->ResumeTiming();
             const std::vector<Staff> active = s.staff->getActiveStaff();
-            const PayrollRun run =
-                s.payroll->calculatePayrollRun(month, s.payroll->calculatePresentDaysMap(month, active), active);
+            const PayrollRun run = s.payroll->calculatePayrollRun(month, active);
             for (const PaySlip& slip : s.payroll->getPaySlipsByRun(run.runId))
                 paid.emplace_back(slip.staffId, slip.presentDays);
             throw Undo{};

@@ -10,7 +10,8 @@
 // shop's history alone is some two million records, gigabytes of change set, far too long and too
 // large for a benchmark run. Each side runs --runs times (by default three, for a median) into a fresh
 // empty file.
-// Prints both times and their ratio (goal: at most 2.5).
+// Prints both times and their ratio (goal: at most 1.5), the same history merged record by record as
+// into a file with history, and each projected to the large shop's size.
 //
 //   bench_restore [--factor=F] [--runs=N] [--as-generated] [google benchmark flags]
 
@@ -59,9 +60,10 @@ std::unique_ptr<AppDatabase> openIn(const QString& folder) {
 
 // A new counter of the shop over an empty file in `folder`, an administrator signed in.
 struct NewCounter {
-    explicit NewCounter(const QString& folder)
+    explicit NewCounter(const QString& folder, bool whole = true)
         : app(openIn(folder)),
-          target(*app, folder, {large_shop::vendorId(), large_shop::userId(0), QStringLiteral("N2W"), &large_shop::now}) {}
+          target(*app, folder, {large_shop::vendorId(), large_shop::userId(0), QStringLiteral("N2W"), &large_shop::now},
+                 whole) {}
     void apply(const QJsonObject& changes) {
         target.timed([&](ChangeApplication& merge) { merge.applyChanges(changes, true, true); });
     }
@@ -193,12 +195,14 @@ Run& run() {
 
 double g_parseMs = 0;
 
-void BM_RestoreMerge(benchmark::State& state) {
+// The restore as a new counter's sign-in runs it (each category whole), or, with `byRecord`, merged
+// record by record as into a file with history.
+void restore(benchmark::State& state, bool byRecord) {
     Run& r = run();
     for (auto _ : state) {
         state.PauseTiming();
         const QString folder = r.freshFolder();
-        auto counter = std::make_unique<NewCounter>(folder);
+        auto counter = std::make_unique<NewCounter>(folder, !byRecord);
         QElapsedTimer parse;
         parse.start();
         const QJsonObject changes = QJsonDocument::fromJson(r.answer).object();
@@ -209,7 +213,7 @@ void BM_RestoreMerge(benchmark::State& state) {
         g_spent = counter->target.spent;
         counter->app->close();
         counter.reset();
-        if (r.firstMerged.isEmpty())
+        if (r.firstMerged.isEmpty() && !byRecord)
             r.firstMerged = folder;
         else
             QDir(folder).removeRecursively();
@@ -217,6 +221,9 @@ void BM_RestoreMerge(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * r.records);
 }
+
+void BM_RestoreMerge(benchmark::State& state) { restore(state, false); }
+void BM_RestoreByRecord(benchmark::State& state) { restore(state, true); }
 
 // The rows the restore left, read back from its first merge's file.
 void readMergedRows(Run& r) {
@@ -286,15 +293,28 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->Iterations(1)
         ->Repetitions(g_runs);
+    benchmark::RegisterBenchmark("BM_RestoreByRecord", BM_RestoreByRecord)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(g_runs);
     RateCollector& rates = runBenchmarks(int(args.size()), args.data());
     const double merged = rates.value("BM_RestoreMerge", "real_time");
     const double raw = rates.value("BM_RawWrites", "real_time");
+    const double byRecord = rates.value("BM_RestoreByRecord", "real_time");
     const Run& r = run();
     std::printf("\nThe restore of a shop's whole history (%d bills over 36 months, %d records, %.1f MB of change set; "
                 "generated in %.1f s) into an empty file, median of %d run(s):\n",
                 r.source.size.bills, r.records, double(r.answer.size()) / 1e6, r.source.seconds, g_runs);
-    std::printf("  merge %.0f ms, raw prepared writes of its rows %.0f ms, ratio %.2f (goal <= 2.50)\n", merged, raw,
-                raw > 0 ? merged / raw : 0.0);
+    std::printf("  restore (each category whole) %.0f ms, raw prepared writes of its rows %.0f ms, ratio %.2f "
+                "(goal <= 1.50)\n",
+                merged, raw, raw > 0 ? merged / raw : 0.0);
+    std::printf("  the same merged record by record, as into a file with history: %.0f ms (ratio %.2f to raw)\n",
+                byRecord, raw > 0 ? byRecord / raw : 0.0);
+    // The large shop's history is this one's at 1 / factor: the restore grows with its records.
+    std::printf("  projected to the large shop (x%.0f the records): restore %.1f min, raw %.1f min, record by record "
+                "%.1f min\n",
+                1.0 / g_factor, merged / g_factor / 60000.0, raw / g_factor / 60000.0, byRecord / g_factor / 60000.0);
     std::printf("  the answer's parse, apart: %.0f ms (last run)\n", g_parseMs);
     if (g_asGenerated)
         std::printf("  (the change set as generated: its walk-in bills' money transactions name no customer)\n");

@@ -7,22 +7,38 @@
 // the recalculation corrects nothing. Prints both times at each size, their ratio (goal <= 3) and
 // how the recalculation's time grew from the small shop to the large one.
 //
-//   bench_stock_heal [google benchmark flags]
+// Then the counter during a recalculation: completed three-line bills through
+// InvoiceService::createInvoice on a copy of each shop, first with nothing else running, then while
+// another thread of the same counter runs the recalculation (committed, over the same shop handle)
+// again and again. Each bill is timed on its own; prints the bills' median and 99th-percentile
+// times both ways, their ratios (goal: the p99 during the recalculation at most 2x the idle one) and
+// how many recalculations finished meanwhile.
+//
+//   bench_stock_heal [--bills=N] [google benchmark flags]
 //   (QUARNO_BENCH_SHOP=small: on the small shop only)
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <thread>
 
 #include "bench_support.h"
 #include "database/app_database.h"
 #include "models/enums.h"
 #include "models/stored_enum.h"
+#include "services/billing/invoice_service.h"
 #include "services/inventory/stock_maintenance_service.h"
+#include "services/statutory/statutory_tables.h"
 #include "utils/local_time_zone.h"
+#include "utils/money.h"
 
 namespace {
 
@@ -139,20 +155,167 @@ void checkAgreement(const large_shop::Size& size) {
                                  " shop");
 }
 
+// ---- the counter during a recalculation ----
+
+int g_bills = 300;
+constexpr int kWarmUpBills = 30;
+
+// One shop's copy with the services the sales screen bills through, and the recalculation over the
+// same handle, as the settings screen's worker would run it.
+struct Counter : BillingServices {
+    SaleStock sale;
+    std::unique_ptr<StockMaintenanceService> heal;
+    int next = 0;
+    std::vector<double> idle, healing;
+    int heals = 0;
+    StockHealResult lastHeal;
+};
+
+Counter& counterOf(const large_shop::Size& size) {
+    static std::map<std::string, std::unique_ptr<Counter>> counters;
+    auto& slot = counters[size.label().toStdString()];
+    if (slot) return *slot;
+    auto c = std::make_unique<Counter>();
+    const ShopCopy& copy = shopCopy(size);
+    c->sale = saleStockOf(copy.filePath, 6000, 20, 200);
+    // Only what may still be billed on the shop's day: a product at a rate no longer in force is refused.
+    std::erase_if(c->sale.batches, [](const SaleStock::Batch& b) {
+        return !statutory::isGstRateInForce(b.gstRate, large_shop::now().date());
+    });
+    if (c->sale.batches.size() < 100) throw std::runtime_error("too few batches to bill from");
+    c->openOver(copy.folder);
+    c->heal = std::make_unique<StockMaintenanceService>(c->session);
+    slot = std::move(c);
+    return *slot;
+}
+
+// Bill i: one unit from each of three batches, a customer, half of it paid in cash.
+InvoiceService::NewInvoice billOf(const Counter& c, int i) {
+    InvoiceService::NewInvoice b;
+    const auto& [customerId, customerName] = c.sale.customers[std::size_t(i) % c.sale.customers.size()];
+    b.customerId = customerId;
+    b.customerName = customerName;
+    BillTotals totals;
+    for (int l = 0; l < 3; ++l) {
+        const SaleStock::Batch& st = c.sale.batches[std::size_t(i * 3 + l) % c.sale.batches.size()];
+        InvoiceLineItem::CreateArgs a;
+        a.lineItemId = QStringLiteral("HEAL-BILL-%1-L%2").arg(i).arg(l);
+        a.productId = st.productId;
+        a.productName = st.productName;
+        a.orderedQuantity = 1;
+        a.rate = st.rate;
+        a.gstRate = st.gstRate;
+        a.mrp = st.mrp;
+        InvoiceLineItem line = InvoiceLineItem::create(a, large_shop::now());
+        line.batchId = st.batchId;
+        line.batchNumber = st.batchNumber;
+        totals.addLine(line.amount, line.cgst, line.sgst, line.igst, line.discount);
+        b.items.push_back(std::move(line));
+    }
+    b.status = InvoiceStatus::completed;
+    b.paymentMode = QStringLiteral("Cash");
+    b.paidAmount = Money::fromPaise(totals.total().paise() / 200 * 100).rupees();
+    return b;
+}
+
+void timeBills(benchmark::State& state, Counter& c, std::vector<double>& times) {
+    for (int w = 0; w < kWarmUpBills && c.next < kWarmUpBills; ++w) c.invoices->createInvoice(billOf(c, c.next++));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        c.invoices->createInvoice(billOf(c, c.next++));
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void billsIdle(benchmark::State& state, const large_shop::Size& size) {
+    Counter& c = counterOf(size);
+    timeBills(state, c, c.idle);
+}
+
+void billsDuringRecalculation(benchmark::State& state, const large_shop::Size& size) {
+    Counter& c = counterOf(size);
+    std::atomic<bool> stop{false};
+    std::atomic<int> heals{0};
+    std::thread healer([&] {
+        while (!stop.load()) {
+            c.lastHeal = c.heal->healStockConsistency();
+            ++heals;
+        }
+    });
+    // The recalculation is into its reads before the first bill.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    try {
+        timeBills(state, c, c.healing);
+    } catch (...) {
+        stop = true;
+        healer.join();
+        throw;
+    }
+    stop = true;
+    healer.join();
+    c.heals += heals.load();
+}
+
+double percentile(std::vector<double> times, double p) {
+    if (times.empty()) return 0;
+    std::sort(times.begin(), times.end());
+    const std::size_t at = std::min(times.size() - 1, std::size_t(std::ceil(p * double(times.size()))) - 1);
+    return times[at];
+}
+
+void printBills() {
+    for (const large_shop::Size& size : benchSizes()) {
+        const Counter& c = counterOf(size);
+        if (c.idle.empty() || c.healing.empty()) continue;
+        const double idleMedian = percentile(c.idle, 0.5), idleP99 = percentile(c.idle, 0.99);
+        const double healMedian = percentile(c.healing, 0.5), healP99 = percentile(c.healing, 0.99);
+        std::printf("\nCompleted three-line bills on a copy of the %s shop, %zu bills each way:\n",
+                    qPrintable(size.label()), c.idle.size());
+        std::printf("  nothing else running:            median %8.2f ms, p99 %8.2f ms\n", idleMedian, idleP99);
+        std::printf("  while the stock is recalculated: median %8.2f ms, p99 %8.2f ms (%d recalculations finished "
+                    "meanwhile; the last corrected %lld/%lld/%lld)\n",
+                    healMedian, healP99, c.heals, static_cast<long long>(c.lastHeal.availabilityCorrected),
+                    static_cast<long long>(c.lastHeal.reservationsCorrected),
+                    static_cast<long long>(c.lastHeal.productTotalsCorrected));
+        std::printf("  ratio during the recalculation: median %.2f, p99 %.2f (goal <= 2.00)\n",
+                    idleMedian > 0 ? healMedian / idleMedian : 0.0, idleP99 > 0 ? healP99 / idleP99 : 0.0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     pinLocalTimeZone();   // as the application does at start-up
     quietDebugMessages(); // the recalculation's debug lines would drown the figures
     QCoreApplication app(argc, argv);
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--bills=", 8) == 0)
+            g_bills = std::max(100, std::atoi(argv[i] + 8));
+        else
+            args.push_back(argv[i]);
+    }
     if (!checkEverySize(checkAgreement)) return 1;
     // A run reads every bill line of the shop: seconds on the large one, so three runs each.
     registerPerSize("BM_RawStatement", BM_RawStatement, 3);
     registerPerSize("BM_StockHeal", BM_StockHeal, 3);
-    RateCollector& rates = runBenchmarks(argc, argv);
+    for (const large_shop::Size& size : benchSizes()) {
+        const std::string label = size.label().toStdString();
+        benchmark::RegisterBenchmark(("BM_BillsIdle/" + label).c_str(), billsIdle, size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(g_bills);
+        benchmark::RegisterBenchmark(("BM_BillsDuringRecalculation/" + label).c_str(), billsDuringRecalculation, size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(g_bills);
+    }
+    RateCollector& rates = runBenchmarks(int(args.size()), args.data());
     std::printf("\n");
     printPerSize(rates, "The stock recalculation against one aggregate statement deriving every batch", "BM_StockHeal",
                  "BM_RawStatement", 3.0, 0);
+    printBills();
     printShops();
     return 0;
 }

@@ -10,7 +10,7 @@ std::shared_ptr<AppDatabase> handleOf(AppDatabase& db) {
 
 } // namespace
 
-MergeTarget::MergeTarget(AppDatabase& db, const QString& preferencesFolder, Who signedIn)
+MergeTarget::MergeTarget(AppDatabase& db, const QString& preferencesFolder, Who signedIn, bool wholeRestores)
     : app(db), who(std::move(signedIn)), preferences(preferencesFolder), money(session()), stock(session()) {
     ChangeApplication::Dependencies d;
     d.database = [this] { return handleOf(app); };
@@ -19,6 +19,7 @@ MergeTarget::MergeTarget(AppDatabase& db, const QString& preferencesFolder, Who 
     d.preferences = &preferences;
     d.financialReconciler = &money;
     d.stockReconciler = &stock;
+    d.wholeRestores = wholeRestores;
     d.groupCommitted = [this](const QString& category, int) {
         const qint64 at = clock.nsecsElapsed();
         spent[category] += at - lastMark;

@@ -26,8 +26,9 @@ struct MergeTarget {
         QString terminalKey;
         QDateTime (*now)();
     };
-    // `app` outlives the target; the preferences are kept in `preferencesFolder`.
-    MergeTarget(AppDatabase& app, const QString& preferencesFolder, Who who);
+    // `app` outlives the target; the preferences are kept in `preferencesFolder`. Without
+    // `wholeRestores` a restore into a file without history is merged record by record too.
+    MergeTarget(AppDatabase& app, const QString& preferencesFolder, Who who, bool wholeRestores = true);
 
     // Runs `apply` on the change application with the clock running; what ran after the last
     // commit group is charged apart.

@@ -305,6 +305,9 @@ ChangeApplication& SessionServices::syncMerge() {
         d.onSyncedData = [this] {
             if (SyncService* engine = m_registry.ifMade(m_sync)) engine->markHasSyncedData();
         };
+        d.restoreProgress = [this](const QString& category, int place, int count) {
+            if (SyncService* engine = m_registry.ifMade(m_sync)) engine->showRestoreProgress(category, place, count);
+        };
         // Posted to the session's thread (the context's): the merge goes on without waiting.
         d.signOut = [session] {
             QMetaObject::invokeMethod(

@@ -230,57 +230,6 @@ std::vector<ProductBatchRow> ProductDao::getAllNonDeletedBatches(const QString& 
                                         {vendorId});
 }
 
-std::vector<BatchStockFigures> ProductDao::getBatchesOffTheirDocuments(const QString& vendorId,
-                                                                      const std::vector<InvoiceStatus>& countedSales) {
-    SqlParams params{vendorId};
-    QString statuses;
-    for (InvoiceStatus s : countedSales) {
-        params.emplace_back(qint64(storedEnumIndex(s)));
-        statuses += (statuses.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?")) + QString::number(params.size());
-    }
-    if (statuses.isEmpty()) statuses = QStringLiteral("NULL");
-    // Every document's lines added up per batch by the engine, in one pass over each table: only
-    // the few batches that need a correction or hold a reservation come back.
-    const QString sql = QStringLiteral(
-        "WITH \"moves\"(\"batch_id\", \"delta\") AS ("
-        " SELECT \"batch_id\", -CAST(\"ordered_quantity\" AS INTEGER) FROM \"invoice_line_items\""
-        "  WHERE \"vendor_id\" = ?1 AND \"batch_id\" <> '' AND \"invoice_id\" IN (SELECT \"invoice_id\" FROM"
-        "  \"invoices\" WHERE \"vendor_id\" = ?1 AND \"is_deleted\" = 0 AND \"status\" IN (%1))"
-        " UNION ALL SELECT \"batch_id\", CAST(\"quantity\" AS INTEGER) FROM \"sales_return_line_items\""
-        "  WHERE \"vendor_id\" = ?1 AND \"batch_id\" <> '' AND \"return_id\" IN (SELECT \"return_id\" FROM"
-        "  \"sales_returns\" WHERE \"vendor_id\" = ?1 AND \"is_deleted\" = 0)"
-        " UNION ALL SELECT \"batch_id\", -CAST(\"quantity\" AS INTEGER) FROM \"purchase_return_line_items\""
-        "  WHERE \"vendor_id\" = ?1 AND \"batch_id\" <> '' AND \"return_id\" IN (SELECT \"return_id\" FROM"
-        "  \"purchase_returns\" WHERE \"vendor_id\" = ?1 AND \"is_deleted\" = 0)"
-        " UNION ALL SELECT \"batch_id\", -CAST(\"quantity\" AS INTEGER) FROM \"damage_records\""
-        "  WHERE \"vendor_id\" = ?1 AND \"is_deleted\" = 0)"
-        " SELECT b.\"batch_id\", b.\"received_date\", b.\"quantity_received\", b.\"quantity_available\","
-        " b.\"quantity_reserved\", b.\"quantity_received\" + COALESCE(m.\"total\", 0)"
-        " FROM \"product_batches\" b LEFT JOIN (SELECT \"batch_id\", SUM(\"delta\") AS \"total\" FROM \"moves\""
-        "  GROUP BY \"batch_id\") m ON m.\"batch_id\" = b.\"batch_id\""
-        " WHERE b.\"vendor_id\" = ?1 AND b.\"is_deleted\" = 0 AND (b.\"quantity_reserved\" <> 0 OR"
-        " b.\"quantity_received\" + COALESCE(m.\"total\", 0) <> b.\"quantity_available\") ORDER BY b.\"id\"")
-                            .arg(statuses);
-    std::vector<BatchStockFigures> out;
-    conn().queryEach(sql, params, [&](const RowView& r) {
-        out.push_back({QString::fromUtf8(r.utf8(0)), r.integer(1), r.integer(2), r.integer(3), r.integer(4),
-                       r.integer(5)});
-    });
-    return out;
-}
-
-QStringList ProductDao::getProductsOffTheirBatches(const QString& vendorId) {
-    QStringList out;
-    conn().queryEach(
-        QStringLiteral("SELECT p.\"product_id\" FROM (SELECT \"product_id\", SUM(CASE WHEN \"status\" = 'active' "
-                       "THEN \"quantity_available\" ELSE 0 END) AS \"total\", MIN(\"id\") AS \"first\" FROM "
-                       "\"product_batches\" WHERE \"vendor_id\" = ?1 AND \"is_deleted\" = 0 GROUP BY \"product_id\") b "
-                       "JOIN \"products\" p ON p.\"product_id\" = b.\"product_id\" WHERE p.\"vendor_id\" = ?1 AND "
-                       "p.\"total_stock\" <> b.\"total\" ORDER BY b.\"first\""),
-        {vendorId}, [&](const RowView& r) { out << QString::fromUtf8(r.utf8(0)); });
-    return out;
-}
-
 std::vector<ProductBatchRow> ProductDao::getExpiringBatches(const QString& vendorId, const QDateTime& from,
                                                             const QDateTime& to) {
     return sql::select<ProductBatchRow>(

@@ -35,6 +35,7 @@ struct BatchStockFigures {
     qint64 available = 0;
     qint64 reserved = 0;
     qint64 derived = 0; // received, less counted sales, purchase returns and damage, plus sales returns
+    QString productId;
 };
 
 // The catalogue and its stock: products, their batches and the product totals derived from them.
@@ -74,9 +75,20 @@ public:
     // whole units, truncated towards zero, and a line without a batch counts nothing.
     std::vector<BatchStockFigures> getBatchesOffTheirDocuments(const QString& vendorId,
                                                                const std::vector<InvoiceStatus>& countedSales);
+    // The same figures for the listed batches, whether they are off or not (those not live left
+    // out), in row order. A bill's lines are found through the batch's product, as the counter writes
+    // a line with its batch's product: a few batches cost a few index look-ups, not the history.
+    std::vector<BatchStockFigures> getBatchStockFigures(const QString& vendorId,
+                                                        const std::vector<InvoiceStatus>& countedSales,
+                                                        const QStringList& batchIds);
+    // The non-empty `keyColumn` of the listed rows of `table` (those still stored), each once.
+    // Both names are the caller's own literals.
+    QStringList getKeysOfRows(const char* table, const char* keyColumn, const std::vector<qint64>& rowIds);
     // The vendor's products with a live batch whose stored total stock is not the sum of their
     // active live batches' available units, in the order of their first batch.
     QStringList getProductsOffTheirBatches(const QString& vendorId);
+    // The same, of the listed products only.
+    QStringList getProductsOffTheirBatches(const QString& vendorId, const QStringList& productIds);
     // Active, live batches in stock whose expiry lies in [from, to].
     std::vector<ProductBatchRow> getExpiringBatches(const QString& vendorId, const QDateTime& from,
                                                     const QDateTime& to);

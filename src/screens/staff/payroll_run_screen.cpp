@@ -213,7 +213,7 @@ void PayrollRunScreen::calculate() {
         [payroll, staff, key] {
             const std::vector<Staff> active = staff->getActiveStaff();
             if (active.empty()) throw AppException(kNoStaff);
-            Calculated out{payroll->calculatePayrollRun(key, payroll->calculatePresentDaysMap(key, active), active), {},
+            Calculated out{payroll->calculatePayrollRun(key, active), {},
                            int(active.size()), {}};
             out.slips = payroll->getPaySlipsByRun(out.run.runId);
             out.notes = notesOf(key, active);

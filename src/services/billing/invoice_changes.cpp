@@ -50,7 +50,10 @@ void InvoiceService::finalizeInvoice(const QString& invoiceId, const QString& pa
         // Given back if anything below throws.
         BillReservation held = reserveOnHub(reserved, invoiceId, vendorId);
         bool linesChanged = false;
-        db->connection().transaction([&] {
+        // The bill, its stock, its money and its entry are kept whole or not at all: a failure
+        // anywhere loses the finalize, so its parts need no savepoints of their own (the posting
+        // keeps its own, whose failure loses only the entry).
+        db->connection().allOrNothing([&] {
             std::optional<Invoice> stored = storedInvoice(*db, vendorId, invoiceId);
             testStatus(stored);
             std::vector<InvoiceLineItem> items;

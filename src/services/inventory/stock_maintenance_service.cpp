@@ -1,11 +1,69 @@
 #include "services/inventory/stock_maintenance_service.h"
 
 #include <QDebug>
+#include <QSet>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "database/app_database.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/product_dao.h"
+#include "database/report_reads.h"
+
+namespace {
+
+const std::vector<InvoiceStatus>& countedSales() {
+    static const std::vector<InvoiceStatus> statuses{InvoiceStatus::completed, InvoiceStatus::delivered,
+                                                     InvoiceStatus::partiallyReturned, InvoiceStatus::returned};
+    return statuses;
+}
+
+} // namespace
+
+// What the run read from its snapshot: the batches off their documents or holding a reservation,
+// the products off their batches, and whether the kept totals disagree with their tables.
+struct StockMaintenanceService::Snapshot {
+    std::vector<BatchStockFigures> batches;
+    QStringList products;
+    bool keptTotalsOff = false;
+};
+
+// The rows of the batches, the stock ledger and the products that the writer changes while the
+// run watches it. A rolled-back change is kept: looking at its batch again costs one look-up.
+class StockMaintenanceService::MovedRows : public RowChangeObserver {
+public:
+    void rowChanged(const char* table, qint64 rowId) override {
+        std::lock_guard lock(m_mutex);
+        if (std::strcmp(table, "product_batches") == 0)
+            m_batches.push_back(rowId);
+        else if (std::strcmp(table, "stock_ledgers") == 0)
+            m_ledger.push_back(rowId);
+        else if (std::strcmp(table, "products") == 0)
+            m_products.push_back(rowId);
+    }
+    void unreportedChanges(const QString& table) override {
+        std::lock_guard lock(m_mutex);
+        if (table == QLatin1String("product_batches") || table == QLatin1String("stock_ledgers") ||
+            table == QLatin1String("products"))
+            m_lostTrack = true;
+    }
+    void rolledBack() override {}
+    void committed() override {}
+
+    // Read once the watch has ended, under the writer.
+    bool lostTrack() const { return m_lostTrack; }
+    const std::vector<qint64>& batches() const { return m_batches; }
+    const std::vector<qint64>& ledger() const { return m_ledger; }
+    const std::vector<qint64>& products() const { return m_products; }
+
+private:
+    std::mutex m_mutex;
+    std::vector<qint64> m_batches;
+    std::vector<qint64> m_ledger;
+    std::vector<qint64> m_products;
+    bool m_lostTrack = false;
+};
 
 StockMaintenanceService::StockMaintenanceService(BooksSession session,
                                                  std::function<std::optional<QDateTime>()> prunedBefore)
@@ -24,52 +82,118 @@ QString StockMaintenanceService::resultText(const StockHealResult& r) {
            QStringLiteral(" batch(es) deferred (sync this device and retry).");
 }
 
+StockMaintenanceService::Snapshot StockMaintenanceService::readSnapshot(AppDatabase& db, const QString& vendorId,
+                                                                        bool checkKeptTotals) {
+    Snapshot s;
+    s.batches = db.productDao().getBatchesOffTheirDocuments(vendorId, countedSales());
+    s.products = db.productDao().getProductsOffTheirBatches(vendorId);
+    if (checkKeptTotals) s.keptTotalsOff = !KeptTotalsDao(db).disagreements().isEmpty();
+    return s;
+}
+
 StockHealResult StockMaintenanceService::healStockConsistency() {
     StockHealResult result;
     const QString vendorId = m_session.vendorId();
     if (vendorId.isEmpty()) return result;
     const auto db = m_session.database();
-    ProductDao& products = db->productDao();
     const std::optional<QDateTime> cut = m_prunedBefore ? m_prunedBefore() : std::nullopt;
+
+    const ReportReads reads;
+    Database& writer = db->writerConnection();
+    Database& reader = db->connection();
+    if (&reader == &writer) {
+        // No reader beside the writer: derived and corrected in one transaction, all or none, so
+        // that a sale committed while the run reads is not undone by a figure derived before it.
+        writer.transaction([&] {
+            const Snapshot snapshot = readSnapshot(*db, vendorId, false);
+            correct(*db, vendorId, cut, snapshot, nullptr, result);
+        });
+        return result;
+    }
+
+    MovedRows moved;
+    struct Watch {
+        Database& writer;
+        RowChangeObserver* observer;
+        ~Watch() { writer.removeRowChangeObserver(observer); }
+    } watch{writer, &moved};
+    const Snapshot snapshot = reader.transaction([&] {
+        // The snapshot is pinned by the reader's first read, and the watch begins, while the writer
+        // is held for a moment: no commit falls between the two, so every change the snapshot does
+        // not hold is seen.
+        writer.transaction([&] {
+            writer.addRowChangeObserver(&moved);
+            reader.queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"sqlite_master\""));
+        });
+        return readSnapshot(*db, vendorId, true);
+    });
+    if (m_afterSnapshot) m_afterSnapshot();
+    writer.transaction([&] {
+        writer.removeRowChangeObserver(&moved);
+        correct(*db, vendorId, cut, snapshot, &moved, result);
+    });
+    return result;
+}
+
+void StockMaintenanceService::correct(AppDatabase& db, const QString& vendorId, const std::optional<QDateTime>& cut,
+                                      const Snapshot& snapshot, const MovedRows* moved, StockHealResult& result) {
+    ProductDao& products = db.productDao();
     const auto beforePrune = [&](const BatchStockFigures& b) {
         return cut && b.receivedDateMs < cut->toMSecsSinceEpoch();
     };
+    // The batches to look at: those the snapshot found off, and those the counter moved since,
+    // derived again here. A change the watch could not follow has the whole shop derived again.
+    std::vector<BatchStockFigures> batches;
+    QStringList productIds = snapshot.products;
+    if (moved && moved->lostTrack()) {
+        batches = products.getBatchesOffTheirDocuments(vendorId, countedSales());
+        productIds = products.getProductsOffTheirBatches(vendorId);
+    } else if (moved) {
+        QStringList touchedIds = products.getKeysOfRows("product_batches", "batch_id", moved->batches());
+        touchedIds += products.getKeysOfRows("stock_ledgers", "batch_id", moved->ledger());
+        touchedIds.removeDuplicates();
+        const QSet<QString> touched(touchedIds.begin(), touchedIds.end());
+        for (const BatchStockFigures& b : snapshot.batches)
+            if (!touched.contains(b.batchId)) batches.push_back(b);
+        for (BatchStockFigures& b : products.getBatchStockFigures(vendorId, countedSales(), touchedIds)) {
+            productIds << b.productId;
+            if (b.reserved != 0 || b.derived != b.available) batches.push_back(std::move(b));
+        }
+        productIds += products.getKeysOfRows("products", "product_id", moved->products());
+    } else {
+        batches = snapshot.batches;
+    }
 
-    // Derived and corrected in one transaction, all or none: a sale committed while the run reads
-    // would otherwise be undone by a figure derived before it.
-    db->connection().transaction([&] {
-        const std::vector<BatchStockFigures> batches = products.getBatchesOffTheirDocuments(
-            vendorId, {InvoiceStatus::completed, InvoiceStatus::delivered, InvoiceStatus::partiallyReturned,
-                       InvoiceStatus::returned});
-        for (const BatchStockFigures& b : batches) {
-            if (b.derived == b.available) continue;
-            if (beforePrune(b) || b.derived < 0 || b.derived > b.received) {
-                ++result.availabilityDeferred;
-                qDebug().noquote() << QStringLiteral("StockMaintenance: availability heal DEFERRED for batch %1 "
-                                                     "(stored %2, derived %3, received %4) — source documents "
-                                                     "likely not all synced to this device yet.")
-                                          .arg(b.batchId)
-                                          .arg(b.available)
-                                          .arg(b.derived)
-                                          .arg(b.received);
-                continue;
-            }
-            products.setBatchAvailable(vendorId, b.batchId, b.derived);
-            ++result.availabilityCorrected;
+    for (const BatchStockFigures& b : batches) {
+        if (b.derived == b.available) continue;
+        if (beforePrune(b) || b.derived < 0 || b.derived > b.received) {
+            ++result.availabilityDeferred;
+            qDebug().noquote() << QStringLiteral("StockMaintenance: availability heal DEFERRED for batch %1 "
+                                                 "(stored %2, derived %3, received %4) — source documents "
+                                                 "likely not all synced to this device yet.")
+                                      .arg(b.batchId)
+                                      .arg(b.available)
+                                      .arg(b.derived)
+                                      .arg(b.received);
+            continue;
         }
-        for (const BatchStockFigures& b : batches) {
-            if (b.reserved == 0 || beforePrune(b)) continue;
-            products.setBatchReserved(vendorId, b.batchId);
-            ++result.reservationsCorrected;
-        }
-        // Read after the corrections above, which the totals then follow.
-        for (const QString& productId : products.getProductsOffTheirBatches(vendorId)) {
-            products.updateProductTotalStock(vendorId, productId);
-            ++result.productTotalsCorrected;
-        }
-        // The back office's kept totals are summed again when they no longer agree with their
-        // tables (a file written without their triggers), in the same transaction.
-        KeptTotalsDao(*db).rebuild();
-    });
-    return result;
+        products.setBatchAvailable(vendorId, b.batchId, b.derived);
+        productIds << b.productId;
+        ++result.availabilityCorrected;
+    }
+    for (const BatchStockFigures& b : batches) {
+        if (b.reserved == 0 || beforePrune(b)) continue;
+        products.setBatchReserved(vendorId, b.batchId);
+        ++result.reservationsCorrected;
+    }
+    // Read after the corrections above, which the totals then follow.
+    productIds.removeDuplicates();
+    for (const QString& productId : products.getProductsOffTheirBatches(vendorId, productIds)) {
+        products.updateProductTotalStock(vendorId, productId);
+        ++result.productTotalsCorrected;
+    }
+    // The back office's kept totals are summed again when they no longer agree with their tables
+    // (a file written without their triggers). The triggers keep them through the counter's writes,
+    // so what the snapshot found holds here too.
+    if (!moved || snapshot.keptTotalsOff) KeptTotalsDao(db).rebuild();
 }

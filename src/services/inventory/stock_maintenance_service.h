@@ -19,10 +19,17 @@ struct StockHealResult {
 // The repair job behind "Recalculate Stock": re-derives every batch's available quantity from the
 // documents held on this terminal (received, less counted sales and purchase returns and damage,
 // plus sales returns), corrects those that differ and lie within bounds, clears every reservation
-// and brings each product's total in line with its active batches, all in one transaction. A
-// derived figure below 0 or above what was received is deferred: the documents that explain it
-// may not all have arrived yet. The corrections are this terminal's figures, never edits: products
-// and batches keep their modification times, and nothing is written to the stock ledger.
+// and brings each product's total in line with its active batches. A derived figure below 0 or
+// above what was received is deferred: the documents that explain it may not all have arrived yet.
+// The corrections are this terminal's figures, never edits: products and batches keep their
+// modification times, and nothing is written to the stock ledger.
+//
+// The counter keeps billing meanwhile. The whole history is read on one of the reports' readers,
+// from one snapshot, outside any write; the writer's changes from that moment on are watched. The
+// corrections then commit together in one short write transaction, which derives again, by index,
+// only the batches the counter moved since the snapshot (and the products of what it touched), so
+// a sale committed while the run reads is never undone. Without a reader (a file not in
+// write-ahead mode) it all runs in one write transaction.
 class StockMaintenanceService {
 public:
     // `prunedBefore`: where the sync engine has pruned old history, the cut it recorded. Batches
@@ -38,7 +45,18 @@ public:
     static QString resultText(const StockHealResult& result);
     static QString failureText(const QString& error) { return QStringLiteral("Recalculation failed: ") + error; }
 
+    // Runs between the snapshot's reads and the corrections' write, on the run's thread, with no
+    // connection held: where the counter's bills meet a run in progress.
+    void setAfterSnapshot(std::function<void()> hook) { m_afterSnapshot = std::move(hook); }
+
 private:
+    struct Snapshot;
+    class MovedRows;
+    static Snapshot readSnapshot(AppDatabase& db, const QString& vendorId, bool checkKeptTotals);
+    static void correct(AppDatabase& db, const QString& vendorId, const std::optional<QDateTime>& cut,
+                        const Snapshot& snapshot, const MovedRows* moved, StockHealResult& result);
+
     BooksSession m_session;
     std::function<std::optional<QDateTime>()> m_prunedBefore;
+    std::function<void()> m_afterSnapshot;
 };

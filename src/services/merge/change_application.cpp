@@ -4,6 +4,7 @@
 
 #include "database/app_database.h"
 #include "database/core/database_error.h"
+#include "database/daos/kept_totals_dao.h"
 #include "database/daos/user_dao.h"
 #include "services/merge/books_merge.h"
 #include "services/merge/catalogue_merge.h"
@@ -46,6 +47,40 @@ bool nonEmpty(const QJsonValue& value) {
     return value.isArray() ? !value.toArray().isEmpty() : !value.isNull() && !value.isUndefined();
 }
 
+// Whether the file holds none of the vendor's history: no catalogue, parties or documents (the
+// signed-in user and the shop's own profile may be there already).
+bool holdsNoHistory(AppDatabase& db, const QString& vendorId) {
+    if (vendorId.isEmpty()) return false;
+    for (const auto& [kind, rows] : KeptTotalsDao(db).rowCounts(vendorId))
+        if (rows != 0 && kind != QLatin1String("users")) return false;
+    return true;
+}
+
+// The kept totals' triggers dropped for a restore, made again (and the totals summed from their
+// tables) when it ends, however it ends.
+class KeptTotalsPause {
+public:
+    explicit KeptTotalsPause(Database& db) : m_db(db) {
+        m_db.transaction([&] {
+            for (const QString& trigger : KeptTotalsDao::triggerNames())
+                m_db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS \"") + trigger + QStringLiteral("\";"));
+        });
+    }
+    ~KeptTotalsPause() {
+        try {
+            KeptTotalsDao::ensureStore(m_db);
+        } catch (const std::exception& e) {
+            // The next opening makes them, as it makes any that is missing.
+            qDebug().noquote() << "SyncService: [MERGE] ✗ kept totals not made again: " + QString::fromUtf8(e.what());
+        }
+    }
+    KeptTotalsPause(const KeptTotalsPause&) = delete;
+    KeptTotalsPause& operator=(const KeptTotalsPause&) = delete;
+
+private:
+    Database& m_db;
+};
+
 void dropped(const QString& category, const char* reason) {
     qDebug().noquote() << "SyncService: [MERGE] Dropped " + category + " (" + QString::fromLatin1(reason) + ")";
 }
@@ -83,6 +118,16 @@ void CategoryApplication::inGroups(int count, const std::function<void(int, int)
                                    const std::function<void(int)>& applyOne, const std::function<QString(int)>& keyOf,
                                    const std::function<void(int, int)>& afterGroup) const {
     Database& conn = m_db.connection();
+    if (m_whole) {
+        // The caller holds the category's one transaction: the groups only bound the look-ups.
+        for (int from = 0; from < count; from += kGroupSize) {
+            const int to = std::min(count, from + kGroupSize);
+            if (beforeGroup) beforeGroup(from, to);
+            for (int i = from; i < to; ++i) applyOne(i);
+            if (afterGroup) afterGroup(from, to);
+        }
+        return;
+    }
     int group = 0;
     for (int from = 0; from < count; from += kGroupSize, ++group) {
         const int to = std::min(count, from + kGroupSize);
@@ -302,6 +347,12 @@ void ChangeApplication::apply(const QJsonObject& changes, const MergeSource& sou
     bool appliedTransactions = false;
     bool cloudOnlyDropped = false;
 
+    // A restore from the cloud into a file without the shop's history: each category whole, the
+    // kept totals summed once after (their triggers made again then, whatever happens meanwhile).
+    const bool restoring =
+        m_dependencies.wholeRestores && source.fromCloud() && withData && holdsNoHistory(*db, vendorId);
+    int restoringPlace = 0;
+    int restoringCount = 0;
     auto applyCategory = [&](const QString& category, bool gated) {
         if (!changes.contains(category)) return;
         const QJsonValue value = changes.value(category);
@@ -341,12 +392,27 @@ void ChangeApplication::apply(const QJsonObject& changes, const MergeSource& sou
             throw AppException(
                 QStringLiteral("The changes of \"%1\" cannot be merged on this terminal yet.").arg(category));
         }
-        applier(app, records);
+        if (restoring && !records.isEmpty() && m_dependencies.restoreProgress)
+            m_dependencies.restoreProgress(category, ++restoringPlace, restoringCount);
+        applyCategoryRecords(app, applier, records, restoring);
         if (category == QLatin1String("transactions") && !records.isEmpty()) appliedTransactions = true;
     };
 
+    std::optional<KeptTotalsPause> paused;
+    if (restoring) {
+        for (const QString& category : commonCategories() + adminCategories())
+            if (ChangeApplication::hasData(changes.value(category))) ++restoringCount;
+        qDebug().noquote() << QStringLiteral("SyncService: [MERGE] Restoring into a file without history: %1 "
+                                             "categories, each in one transaction")
+                                  .arg(restoringCount);
+        paused.emplace(db->connection());
+    }
     for (const QString& category : commonCategories()) applyCategory(category, false);
     for (const QString& category : adminCategories()) applyCategory(category, true);
+    if (restoring) {
+        paused.reset();
+        if (m_dependencies.restoreProgress) m_dependencies.restoreProgress(QString(), 0, 0);
+    }
 
     if (withData) {
         if (m_dependencies.onSyncedData) m_dependencies.onSyncedData();
@@ -355,6 +421,27 @@ void ChangeApplication::apply(const QJsonObject& changes, const MergeSource& sou
     hydrateTaxonomy();
     if (appliedTransactions) recalculateBalancesIfPending(vendorId);
     retry(*db, vendorId);
+}
+
+void ChangeApplication::applyCategoryRecords(CategoryApplication& app, const Applier& applier,
+                                             const QJsonArray& records, bool whole) {
+    if (whole && !records.isEmpty()) {
+        Database& conn = app.db().connection();
+        try {
+            app.setWhole(true);
+            conn.allOrNothing([&] { applier(app, records); });
+            app.setWhole(false);
+            if (m_dependencies.groupCommitted)
+                for (int group = 0; group * CategoryApplication::kGroupSize < records.size(); ++group)
+                    m_dependencies.groupCommitted(app.category(), group);
+            return;
+        } catch (const std::exception& e) {
+            app.setWhole(false);
+            qDebug().noquote() << "SyncService: [MERGE] " + app.category() +
+                                      " applied again record by record: " + QString::fromUtf8(e.what());
+        }
+    }
+    applier(app, records);
 }
 
 void ChangeApplication::hydrateTaxonomy() {

@@ -79,6 +79,10 @@ public:
     QString currentUserId() const;
     // The stock reconciler of the terminal, or null where none is wired.
     StockReconciler* stockReconciler() const;
+    // Whole: the category is applied in one transaction its caller holds, without a savepoint a
+    // record; any record's refusal or failure ends it (the caller then applies it record by record).
+    void setWhole(bool whole) { m_whole = whole; }
+    bool whole() const { return m_whole; }
     // Signs the current user out once the open transaction commits; posted, never waited for.
     void signOutAfterCommit() const;
 
@@ -91,6 +95,7 @@ private:
     bool m_fromCloud;
     bool m_skipDelta;
     bool m_appliesTransactions;
+    bool m_whole = false;
     const QJsonObject& m_changes;
 };
 
@@ -104,6 +109,12 @@ private:
 // whole; a failure of the database ends the application, with what was committed before staying.
 // A category with records whose applier is not built on this terminal also ends it, so no cursor
 // moves over changes that nobody merged.
+//
+// Into a file that holds none of the shop's history yet (a new counter's first restore from the
+// cloud), each category is applied in one transaction, its records' writes without a savepoint each,
+// and the back office's kept totals summed once at the end instead of by their triggers row by row;
+// the records are judged by the same rules, and a category with a record refused is applied again
+// record by record, so the file ends as the per-record merge would leave it.
 //
 // Gates: the money, books and payroll categories are applied only where the signed-in user is an
 // administrator or manager; from a peer whose user is restricted, the categories such a user may
@@ -130,6 +141,13 @@ public:
         std::function<void()> reelectLeader;
         // Told after each commit group of a category is committed (for observers).
         std::function<void(const QString& category, int group)> groupCommitted;
+        // Told as each category with records begins, while a change set is restored into a file
+        // that holds none of the shop's history yet (`place` counts from 1 up to `count`); told
+        // ("", 0, 0) once the restore is done.
+        std::function<void(const QString& category, int place, int count)> restoreProgress;
+        // Whether such a restore applies each category whole; off, it merges record by record as
+        // into any other file.
+        bool wholeRestores = true;
         // Ends the current session. Called after the commit that stored the signed-in user as blocked,
         // inactive or deleted; it must post the sign-out and return at once.
         std::function<void()> signOut;
@@ -190,6 +208,8 @@ public:
 private:
     friend class CategoryApplication;
     void apply(const QJsonObject& changes, const MergeSource& source, bool skipDelta);
+    // Applies one category whole when `whole`, falling back to record by record.
+    void applyCategoryRecords(CategoryApplication& app, const Applier& applier, const QJsonArray& records, bool whole);
     bool senderIsUnrestricted(AppDatabase& db, const QString& vendorId, const MergeSource& source) const;
     void hydrateTaxonomy();
     void recalculateBalancesIfPending(const QString& vendorId);

@@ -198,6 +198,23 @@ void recoverAdvances(AppDatabase& db, const QString& vendorId, const QString& st
     }
 }
 
+// Each member's paid days of the month out of its records read once: the structure in force gives
+// the working days (26 without one).
+QHash<QString, double> presentDaysOf(const std::vector<std::vector<PayrollCalculator::Day>>& attendance,
+                                     const QHash<QString, SalaryStructureRow>& structures,
+                                     const QHash<QString, std::vector<PayrollCalculator::Leave>>& leaves,
+                                     const std::vector<Staff>& staff, const PayMonth& month) {
+    QHash<QString, double> out;
+    for (std::size_t i = 0; i < staff.size(); ++i) {
+        const Staff& s = staff[i];
+        const auto row = structures.constFind(s.staffId);
+        const double workingDays = row != structures.constEnd() ? double(row->workingDaysPerMonth) : 26.0;
+        out.insert(s.staffId, PayrollCalculator::presentDays(attendance[i], entriesOf(leaves, s.staffId), month,
+                                                             workingDays));
+    }
+    return out;
+}
+
 } // namespace
 
 PayrollService::PayrollService(BooksSession session, JournalBridgeService& bridge)
@@ -253,23 +270,20 @@ std::optional<SalaryStructure> PayrollService::getActiveStructure(const QString&
     return SalaryStructureRowMapper::toModel(*row);
 }
 
+// The month's records a run is worked from, each read once.
+struct PayrollService::MonthRecords {
+    std::vector<std::vector<PayrollCalculator::Day>> attendance; // in the members' places
+    QHash<QString, SalaryStructureRow> structures;               // in force by the month's last day
+};
+
 QHash<QString, double> PayrollService::calculatePresentDaysMap(const QString& payMonth,
                                                                const std::vector<Staff>& staff) {
     const auto db = m_session.database();
     const PayMonth month = PayMonth::parse(payMonth);
     const QString vendorId = m_session.vendorId();
-    const auto attendance = monthAttendance(*db, vendorId, month, staff);
-    const auto structures = structuresInForce(*db, vendorId, staff, monthEnd(month));
-    const auto leaves = approvedLeaves(*db, vendorId, staff, month);
-    QHash<QString, double> out;
-    for (std::size_t i = 0; i < staff.size(); ++i) {
-        const Staff& s = staff[i];
-        const auto row = structures.constFind(s.staffId);
-        const double workingDays = row != structures.constEnd() ? double(row->workingDaysPerMonth) : 26.0;
-        out.insert(s.staffId, PayrollCalculator::presentDays(attendance[i], entriesOf(leaves, s.staffId), month,
-                                                             workingDays));
-    }
-    return out;
+    return presentDaysOf(monthAttendance(*db, vendorId, month, staff),
+                         structuresInForce(*db, vendorId, staff, monthEnd(month)),
+                         approvedLeaves(*db, vendorId, staff, month), staff, month);
 }
 
 PayrollRun PayrollService::calculatePayrollRun(const QString& payMonth, const QHash<QString, double>& presentDays,
@@ -278,10 +292,30 @@ PayrollRun PayrollService::calculatePayrollRun(const QString& payMonth, const QH
     const auto db = m_session.database();
     const PayMonth month = PayMonth::parse(payMonth);
     const QString vendorId = m_session.vendorId();
+    const MonthRecords records{monthAttendance(*db, vendorId, month, staff),
+                               structuresInForce(*db, vendorId, staff, monthEnd(month))};
+    return storeRun(*db, month, staff, records, presentDays);
+}
+
+PayrollRun PayrollService::calculatePayrollRun(const QString& payMonth, const std::vector<Staff>& staff) {
+    staff_rights::require(m_session, kRun);
+    const auto db = m_session.database();
+    const PayMonth month = PayMonth::parse(payMonth);
+    const QString vendorId = m_session.vendorId();
+    const MonthRecords records{monthAttendance(*db, vendorId, month, staff),
+                               structuresInForce(*db, vendorId, staff, monthEnd(month))};
+    const QHash<QString, double> presentDays = presentDaysOf(
+        records.attendance, records.structures, approvedLeaves(*db, vendorId, staff, month), staff, month);
+    return storeRun(*db, month, staff, records, presentDays);
+}
+
+PayrollRun PayrollService::storeRun(AppDatabase& database, const PayMonth& month, const std::vector<Staff>& staff,
+                                    const MonthRecords& records, const QHash<QString, double>& presentDays) {
+    AppDatabase* const db = &database;
+    const QString vendorId = m_session.vendorId();
     const QString userId = m_session.userId();
     const QDateTime now = m_session.now();
-
-    const auto attendance = monthAttendance(*db, vendorId, month, staff);
+    const auto& attendance = records.attendance;
     QHash<QString, std::vector<SalaryAdvance>> advances;
     for (const SalaryAdvanceRow& row : db->payrollDao().getActiveAdvances(vendorId))
         advances[row.staffId].push_back(SalaryAdvanceRowMapper::toModel(row));
@@ -289,7 +323,7 @@ PayrollRun PayrollService::calculatePayrollRun(const QString& payMonth, const QH
     // Worked out before the transaction, which then only checks the month and writes.
     std::vector<PaySlip> slips;
     const QString yearStart = statutory::FinancialYear::of(month.first).first().toString(QStringLiteral("yyyy-MM"));
-    const auto structures = structuresInForce(*db, vendorId, staff, monthEnd(month));
+    const auto& structures = records.structures;
     const auto earlier = earlierSlips(*db, vendorId, staff, yearStart, month.key);
     for (std::size_t i = 0; i < staff.size(); ++i) {
         const Staff& s = staff[i];

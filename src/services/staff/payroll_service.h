@@ -12,6 +12,7 @@
 #include "services/common/books_session.h"
 
 class JournalBridgeService;
+struct PayMonth;
 
 // The payroll of the shop: the salary structures, the look-ups of runs, slips and structures that
 // the staff and payroll screens read, and a month's run from calculation through finalizing to
@@ -62,6 +63,9 @@ public:
     // <yyyy-MM> is already finalized." (or "… disbursed.") and nothing is written.
     PayrollRun calculatePayrollRun(const QString& payMonth, const QHash<QString, double>& presentDays,
                                    const std::vector<Staff>& staff);
+    // The same run paid for the days calculatePresentDaysMap gives, with the month's attendance and
+    // structures read once for both: what "Run Payroll" does.
+    PayrollRun calculatePayrollRun(const QString& payMonth, const std::vector<Staff>& staff);
     // Needs "payroll_run". A draft becomes finalized; any other run comes back unchanged, unwritten.
     PayrollRun finalizeRun(const QString& runId);
     // Needs "payroll_disburse". A finalized run becomes disbursed in one transaction with its slips
@@ -72,6 +76,11 @@ public:
     PayrollRun markDisbursed(const QString& runId);
 
 private:
+    struct MonthRecords;
+    // Works the slips out of the month's records and stores the run.
+    PayrollRun storeRun(AppDatabase& db, const PayMonth& month, const std::vector<Staff>& staff,
+                        const MonthRecords& records, const QHash<QString, double>& presentDays);
+
     BooksSession m_session;
     JournalBridgeService& m_bridge;
 };

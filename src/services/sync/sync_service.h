@@ -215,6 +215,9 @@ public:
     bool updateRequired() const { return m_isUpdateRequired.load(); }
     // The text of a long sync step for the home banner; empty when none runs.
     QString syncStatusMessage() const;
+    // A restore into a file without the shop's history tells the banner which category it writes:
+    // "Restoring the shop's records: <category> (<place> of <count>)…"; ("", 0, 0) ends it.
+    void showRestoreProgress(const QString& category, int place, int count);
 
     // The engine's shutdown of its cloud state: no transfer counts as running any more.
     void resetTransferState();

@@ -41,6 +41,15 @@ void SyncService::setStatusMessage(const QString& message) {
     m_syncStatusMessage = message;
 }
 
+void SyncService::showRestoreProgress(const QString& category, int place, int count) {
+    setStatusMessage(category.isEmpty() ? QString()
+                                        : QStringLiteral("Restoring the shop's records: %1 (%2 of %3)…")
+                                              .arg(category)
+                                              .arg(place)
+                                              .arg(count));
+    notifyListeners();
+}
+
 std::optional<QString> SyncService::bearerToken() const {
     std::optional<QString> token = m_cloud.accessToken ? m_cloud.accessToken() : std::nullopt;
     if (token && token->isEmpty()) return std::nullopt;

@@ -2,6 +2,8 @@
 // reservations cleared, product totals brought in line, out-of-bounds figures deferred, and the
 // settings screen's summary of it.
 
+#include <future>
+
 #include "services/inventory/stock_maintenance_service.h"
 #include "inventory_fixture.h"
 
@@ -155,6 +157,51 @@ TEST_F(StockHealTest, ASaleCommittedAsTheRunStartsIsNotUndone) {
                                    }};
     EXPECT_EQ(racing.healStockConsistency(), (StockHealResult{0, 1, 0, 0}));
     EXPECT_EQ(k7q.available(QStringLiteral("B1")), 17);
+}
+
+TEST_F(StockHealTest, BillsWrittenDuringTheRunAreNotUndoneAndOnlyWhatNeedsItIsCorrected) {
+    product(QStringLiteral("P1"), 0);
+    // Off their documents before the run: one left alone meanwhile, one the counter sells from.
+    k7q.batchWith(QStringLiteral("OFF"), 20, 20, 0);
+    invoice(InvoiceStatus::completed, QStringLiteral("OFF"), 5);
+    k7q.batchWith(QStringLiteral("OFF-SOLD"), 20, 20, 0);
+    invoice(InvoiceStatus::completed, QStringLiteral("OFF-SOLD"), 5);
+    // Right before the run: one the counter sells from, one left alone, one whose figure is
+    // knocked off after the snapshot, and one holding a reservation.
+    k7q.batchWith(QStringLiteral("SOLD"), 20, 20, 0);
+    k7q.batchWith(QStringLiteral("STILL"), 10, 10, 0);
+    k7q.batchWith(QStringLiteral("KNOCKED"), 10, 10, 0);
+    k7q.batchWith(QStringLiteral("HELD"), 10, 10, 0);
+    setReserved(QStringLiteral("HELD"), 2);
+
+    // The counter's bills commit between the run's reads and its write, from another thread.
+    const auto sell = [this](const QString& batchId, int units) {
+        invoice(InvoiceStatus::completed, batchId, units);
+        k7q.app.productDao().setBatchAvailable(kVendor, batchId, k7q.available(batchId) - units);
+    };
+    heal.setAfterSnapshot([&] {
+        std::async(std::launch::async, [&] {
+            sell(QStringLiteral("OFF-SOLD"), 3);
+            sell(QStringLiteral("SOLD"), 4);
+            k7q.app.productDao().setBatchAvailable(kVendor, QStringLiteral("KNOCKED"), 7);
+        }).get();
+    });
+
+    const StockHealResult r = heal.healStockConsistency();
+    EXPECT_TRUE(k7q.app.isReaderOpen()) << "the history was not read on a reader";
+    struct Expected {
+        const char* batch;
+        int available;
+    };
+    for (const Expected& e : {Expected{"OFF", 15}, Expected{"OFF-SOLD", 12}, Expected{"SOLD", 16},
+                              Expected{"STILL", 10}, Expected{"KNOCKED", 10}, Expected{"HELD", 10}})
+        EXPECT_EQ(k7q.available(QString::fromLatin1(e.batch)), e.available) << e.batch;
+    EXPECT_EQ(k7q.batchRow(QStringLiteral("HELD")).quantityReserved, 0);
+    // OFF, OFF-SOLD and KNOCKED corrected, HELD's reservation cleared, P1 brought to its batches.
+    EXPECT_EQ(r, (StockHealResult{1, 1, 3, 0}));
+    EXPECT_EQ(totalStock(QStringLiteral("P1")), 15 + 12 + 16 + 10 + 10 + 10);
+    heal.setAfterSnapshot({});
+    EXPECT_EQ(heal.healStockConsistency(), StockHealResult{});
 }
 
 TEST_F(StockHealTest, ReservationsClearOnceAndTotalsFollowActiveBatches) {

@@ -200,6 +200,42 @@ TEST_F(PayrollRunTest, PresentDaysCountLiveAttendanceAndApprovedPaidLeaveOnce) {
     EXPECT_THROW(service().calculatePresentDaysMap(QStringLiteral("March"), staff), ValidationException);
 }
 
+TEST_F(PayrollRunTest, RunPayrollReadsTheMonthOnceAndPaysAsItsTwoStepsDo) {
+    std::vector<Staff> staff = threeStaff(); // S3 without a structure
+    staff.push_back(storeStaff(QStringLiteral("S4"), QStringLiteral("Dev"), QStringLiteral("EMP0004"), QStringLiteral("U4")));
+    structure(QStringLiteral("S4"), 21000, 22);
+    pay(QStringLiteral("S1"), 20);
+    attendance(QStringLiteral("STAFF_S1"), QDate(2025, 3, 21), QStringLiteral("HALF_DAY"));
+    pay(QStringLiteral("S2"), 26);
+    leave(QStringLiteral("S2"), QStringLiteral("lop"), QDate(2025, 3, 27), QDate(2025, 3, 28), 2);
+    for (int d = 1; d <= 10; ++d) attendance(QStringLiteral("U4"), QDate(2025, 3, d), QStringLiteral("PRESENT"));
+    leave(QStringLiteral("S4"), QStringLiteral("CL"), QDate(2025, 3, 11), QDate(2025, 3, 12), 2);
+
+    const auto figures = [&](const PayrollRun& run) {
+        QStringList out;
+        for (const PaySlip& p : service().getPaySlipsByRun(run.runId))
+            out << QStringLiteral("%1 days %2 gross %3 deductions %4 net %5")
+                       .arg(p.staffId)
+                       .arg(p.presentDays)
+                       .arg(p.grossEarnings, 0, 'f', 2)
+                       .arg(p.totalDeductions, 0, 'f', 2)
+                       .arg(p.netPay, 0, 'f', 2);
+        return out;
+    };
+    const PayrollRun twoSteps = calculate(staff);
+    const QStringList stepped = figures(twoSteps);
+    const PayrollRun once = service().calculatePayrollRun(kMarch, staff);
+    EXPECT_EQ(figures(once), stepped);
+    EXPECT_EQ(once.runId, twoSteps.runId);
+    EXPECT_DOUBLE_EQ(once.totalNetPay, twoSteps.totalNetPay);
+    // The members' own days, so that the two forms agreeing says something.
+    ASSERT_EQ(stepped.size(), 3);
+    EXPECT_TRUE(stepped[0].startsWith(QStringLiteral("S1 days 20.5 "))) << stepped[0].toStdString();
+    EXPECT_TRUE(stepped[1].startsWith(QStringLiteral("S2 days 26 "))) << stepped[1].toStdString();
+    EXPECT_TRUE(stepped[2].startsWith(QStringLiteral("S4 days 12 "))) << stepped[2].toStdString();
+    EXPECT_THROW(service().calculatePayrollRun(QStringLiteral("March"), staff), ValidationException);
+}
+
 TEST_F(PayrollRunTest, ARunHasTheMonthsIdAndOneSlipPerMemberWithAStructure) {
     const auto staff = threeStaff();
     pay(QStringLiteral("S1"), 26);

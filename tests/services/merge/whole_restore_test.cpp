@@ -1,0 +1,190 @@
+// A new counter's first restore: the shop's whole history from the cloud into a file without any of
+// it, each category in one transaction, leaves the file the record-by-record merge leaves, table by
+// table; the kept totals it sums once equal their tables.
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "database/app_database.h"
+#include "database/daos/kept_totals_dao.h"
+#include "large_shop.h"
+#include "services/books/financial_reconciler.h"
+#include "services/inventory/stock_reconciler.h"
+#include "services/merge/change_application.h"
+#include "services/merge/merge_reader.h"
+#include "services/sync/change_set_builder.h"
+#include "support/fixtures.h"
+#include "utils/preferences.h"
+
+namespace {
+
+std::shared_ptr<AppDatabase> handleOf(AppDatabase& db) {
+    return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), &db);
+}
+
+std::unique_ptr<AppDatabase> openIn(const QString& folder) {
+    auto db = std::make_unique<AppDatabase>(
+        large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); },
+        [] { return large_shop::now(); });
+    db->connection();
+    return db;
+}
+
+// A new counter of the shop, an administrator signed in, its merge wired as the application's.
+struct NewCounter {
+    explicit NewCounter(bool wholeRestores) : app(openIn(folder.path())), preferences(folder.path()) {
+        ChangeApplication::Dependencies d;
+        d.database = [this] { return handleOf(*app); };
+        d.session = [] {
+            return ChangeApplication::Session{large_shop::vendorId(), large_shop::userId(0), QStringLiteral("admin")};
+        };
+        d.now = [] { return large_shop::now(); };
+        d.preferences = &preferences;
+        d.financialReconciler = &money;
+        d.stockReconciler = &stock;
+        d.wholeRestores = wholeRestores;
+        d.restoreProgress = [this](const QString& category, int place, int count) {
+            progress << (category.isEmpty() ? QStringLiteral("done") : QStringLiteral("%1 %2/%3").arg(category).arg(place).arg(count));
+        };
+        merge = std::make_unique<ChangeApplication>(std::move(d));
+    }
+    BooksSession session() {
+        BooksSession s;
+        s.database = [this] { return handleOf(*app); };
+        s.vendorId = [] { return large_shop::vendorId(); };
+        s.userId = [] { return large_shop::userId(0); };
+        s.hasPermission = [](const QString&) { return true; };
+        s.now = [] { return large_shop::now(); };
+        s.terminalKey = [] { return QStringLiteral("N2W"); };
+        s.sync = []() -> SyncGateway* { return nullptr; };
+        return s;
+    }
+
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> app;
+    Preferences preferences;
+    FinancialReconciler money{session()};
+    StockReconciler stock{session()};
+    std::unique_ptr<ChangeApplication> merge;
+    QStringList progress;
+};
+
+// Every row of every table but the derived stores, in a canonical order, as text.
+std::map<QString, QStringList> contents(Database& db) {
+    std::map<QString, QStringList> out;
+    for (const ResultRow& t : db.query(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE "
+             "'kept_%' AND name NOT LIKE 'product_search_%' ORDER BY name"))) {
+        const QString table = t.at(0).toText();
+        QStringList& rows = out[table];
+        for (const ResultRow& r : db.query(QStringLiteral("SELECT * FROM \"") + table + QStringLiteral("\""))) {
+            QStringList cells;
+            for (int i = 0; i < r.size(); ++i) cells << r.at(i).toText();
+            rows << cells.join(u'|');
+        }
+        rows.sort();
+    }
+    return out;
+}
+
+// The change set of a small generated shop's whole history, as the cloud's restore hands it back.
+const QJsonObject& shopHistory() {
+    static const QJsonObject changes = [] {
+        TempFolder source;
+        const large_shop::Built built = large_shop::generate(source.path(), large_shop::Size::of(0.0004));
+        std::unique_ptr<AppDatabase> db = openIn(built.folder);
+        AppDatabase* app = db.get();
+        ChangeSetBuilder builder([app] { return handleOf(*app); },
+                                 [] { return ChangeSetSession{large_shop::vendorId(), QStringLiteral("admin")}; });
+        const QByteArray json = builder.build(QDateTime::fromMSecsSinceEpoch(0)).json;
+        db->close();
+        return QJsonDocument::fromJson(json).object();
+    }();
+    return changes;
+}
+
+// Restores `changes` into two new counters, one applying each category whole, and compares them.
+void expectRestoredAlike(const QJsonObject& changes, qint64 leastRows) {
+    NewCounter whole(true), byRecord(false);
+    whole.merge->applyChanges(changes, true, true);
+    byRecord.merge->applyChanges(changes, true, true);
+
+    ASSERT_GE(whole.progress.size(), 3) << "the restore did not go category by category";
+    EXPECT_TRUE(whole.progress.front().endsWith(QStringLiteral(" 1/%1").arg(whole.progress.size() - 1)))
+        << whole.progress.join(u',').toStdString();
+    EXPECT_EQ(whole.progress.back(), QStringLiteral("done"));
+    EXPECT_TRUE(byRecord.progress.isEmpty());
+
+    const auto expected = contents(byRecord.app->connection());
+    const auto restored = contents(whole.app->connection());
+    ASSERT_EQ(restored.size(), expected.size());
+    qint64 rows = 0;
+    for (const auto& [table, content] : expected) {
+        const auto found = restored.find(table);
+        ASSERT_NE(found, restored.end()) << table.toStdString();
+        EXPECT_EQ(found->second, content) << table.toStdString();
+        rows += content.size();
+    }
+    EXPECT_GT(rows, leastRows) << "the shop's history was not restored";
+    // The kept totals, summed once at the end, are their tables' and keep following them.
+    EXPECT_EQ(KeptTotalsDao(*whole.app).disagreements(), QStringList());
+    EXPECT_EQ(whole.app->connection()
+                  .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ('") +
+                               KeptTotalsDao::triggerNames().join(QStringLiteral("', '")) + QStringLiteral("')"))
+                  .integer(),
+              KeptTotalsDao::triggerNames().size());
+
+    // The same set again is a merge into a file with history: record by record, no progress told.
+    whole.progress.clear();
+    whole.merge->applyChanges(changes, true, true);
+    byRecord.merge->applyChanges(changes, true, true);
+    EXPECT_TRUE(whole.progress.isEmpty());
+    EXPECT_EQ(contents(whole.app->connection()), contents(byRecord.app->connection()));
+}
+
+TEST(WholeRestore, AFileWithoutHistoryEndsAsTheRecordByRecordMergeLeavesIt) {
+    ASSERT_GT(shopHistory().size(), 5);
+    expectRestoredAlike(shopHistory(), 1000);
+}
+
+TEST(WholeRestore, ACategoryWhoseRecordFailsIsAppliedAgainRecordByRecord) {
+    // A category whose second record writes a row and then fails: whole, the category's one
+    // transaction is given up and it is applied again record by record, where that record's
+    // savepoint takes its row back alone.
+    const auto applier = [](CategoryApplication& app, const QJsonArray& records) {
+        app.inGroups(
+            int(records.size()), {},
+            [&](int i) {
+                const QJsonObject r = records.at(i).toObject();
+                app.db().connection().execute(
+                    QStringLiteral("INSERT INTO expiry_alerts (product_id, batch_id, vendor_id) VALUES (?, ?, ?)"),
+                    {r.value(QStringLiteral("productId")).toString(), r.value(QStringLiteral("batchId")).toString(),
+                     app.vendorId()},
+                    QStringLiteral("expiry_alerts"), ChangeKind::Insert);
+                if (r.value(QStringLiteral("bad")).toBool()) throw RecordRefused(QStringLiteral("a bad alert"));
+            },
+            [&](int i) { return records.at(i).toObject().value(QStringLiteral("batchId")).toString(); });
+    };
+    QJsonObject changes = shopHistory();
+    changes.insert(QStringLiteral("expiryAlerts"),
+                   QJsonArray{QJsonObject{{"productId", "P-A"}, {"batchId", "B-A"}},
+                              QJsonObject{{"productId", "P-B"}, {"batchId", "B-B"}, {"bad", true}},
+                              QJsonObject{{"productId", "P-C"}, {"batchId", "B-C"}}});
+    NewCounter whole(true), byRecord(false);
+    whole.merge->setApplier(QStringLiteral("expiryAlerts"), applier);
+    byRecord.merge->setApplier(QStringLiteral("expiryAlerts"), applier);
+    whole.merge->applyChanges(changes, true, true);
+    byRecord.merge->applyChanges(changes, true, true);
+
+    EXPECT_EQ(whole.progress.filter(QRegularExpression(QStringLiteral("^expiryAlerts \\d+/\\d+$"))).size(), 1)
+        << whole.progress.join(u',').toStdString();
+    const QString alerts = QStringLiteral("SELECT group_concat(batch_id) FROM (SELECT batch_id FROM expiry_alerts "
+                                          "WHERE batch_id LIKE 'B-%' ORDER BY batch_id)");
+    EXPECT_EQ(whole.app->connection().queryScalar(alerts).toText(), QStringLiteral("B-A,B-C"));
+    EXPECT_EQ(contents(whole.app->connection()), contents(byRecord.app->connection()));
+}
+
+} // namespace
