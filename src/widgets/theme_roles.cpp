@@ -71,11 +71,11 @@ using namespace typescale;
 
 const std::vector<RoleRule>& rules() {
     static const std::vector<RoleRule> all{
-        {Role::caption, u"QLabel", text(caption, 0, tone::inkMuted)},
+        {Role::caption, u"QLabel", text(caption, 0, tone::inkMuted), u"", toneText},
         {Role::muted, u"QLabel", text(0, 0, tone::inkMuted)},
         {Role::faint, u"QLabel", text(0, 0, tone::inkFaint)},
         {Role::strong, u"QLabel", text(0, 800), u"", toneText},
-        {Role::overline, u"QLabel", text(caption, 700, tone::inkMuted), u"letter-spacing: 1px;"},
+        {Role::overline, u"QLabel", text(caption, 700, tone::inkMuted), u"letter-spacing: 1px;", toneText},
         {Role::sectionHeading, u"QLabel", text(0, 700, tone::inkSoft), u"letter-spacing: 1px;"},
         {Role::sectionTitle, u"QLabel", text(emphasis, 800), u"", toneText},
         {Role::title, u"QLabel", text(title, 700), u"", toneText},
@@ -97,7 +97,9 @@ const std::vector<RoleRule>& rules() {
         // The large symbol of an empty page, on a round fill.
         {Role::emptyDisc, u"QLabel",
          filled(text(display, 0, tone::inkFaint), tone::fill, (display + 2 * 16) / 2), u"padding: 16px;"},
-        {Role::chip, u"QLabel", filled(text(caption, 0), tone::fill, radius::small), u"padding: 2px 6px;"},
+        // The one line a page shows in place of its content.
+        {Role::notice, u"QLabel", text(emphasis, 0, tone::inkMuted)},
+        {Role::chip, u"QLabel", filled(text(caption, 0), tone::fill, radius::small), u"padding: 2px 6px;", toneText},
         // A tag on the shop's blue: white on a veil of white.
         {Role::bannerChip, u"QLabel", filled(text(0, 0, tone::surface), withAlpha(tone::surface, 0.2f), radius::medium),
          u"padding: 2px 8px;"},
@@ -123,20 +125,47 @@ const std::vector<RoleRule>& rules() {
              return l;
          }(),
          u"padding: 1px 6px; font-family: monospace;"},
+        // A key cap drawn on a coloured ground: only its outline, in a veil of white.
+        {Role::bannerKey, u"QLabel",
+         [] {
+             RoleLook l = frame({}, withAlpha(tone::surface, 0.5f), 1, radius::small);
+             l.pixelSize = caption;
+             return l;
+         }(),
+         u"padding: 1px 4px; font-family: monospace;"},
         // A count or a state in words, on a tint of its tone.
         {Role::pill, u"QLabel", filled(text(0, 0, tone::warning), tone::warningTint, radius::medium),
          u"padding: 4px 10px;", toneText | toneTint},
+        // A person's or a party's initials on a disc of its tone (36 to 40 pixels square), or on
+        // the large disc of a profile (64).
+        {Role::avatar, u"QLabel", filled(text(0, 700, tone::surface), tone::accent, 18), u"", toneFill},
+        {Role::avatarLarge, u"QLabel", filled(text(headline, 700, tone::surface), tone::action, 32), u"", toneFill},
+        // Initials in the ink, on a tint.
+        {Role::monogram, u"QLabel", filled(text(0, 700), tone::accentTint, 18), u"", toneFill},
         {Role::cardSelected, u"QFrame", frame(tone::surface, tone::accent, 2, radius::medium)},
         {Role::card, u"QFrame", frame(tone::surface, tone::line, 1, radius::medium), u"", toneBorder},
         {Role::tintCard, u"QFrame", frame(tone::dangerTint, tone::dangerSoft, 1, radius::medium), u"",
          toneBorder | toneWash | toneLabels},
+        // A quiet tinted ground under a heading or a group, without a border.
+        {Role::panel, u"QFrame", frame(tone::accentFaint, {}, 0, radius::medium), u"", toneFill},
         {Role::listRow, u"QFrame", frame({}, tone::line, 1, radius::medium)},
         {Role::listRowSelected, u"QFrame", frame(tone::accentFaint, tone::action, 2, radius::medium)},
-        {Role::banner, u"QFrame", frame(tone::primary, {}, 0, 0), u"", 0, u"%s QLabel { color: @surface; }"},
+        {Role::banner, u"QFrame", frame(tone::primary, {}, 0, 0), u"", toneFill, u"%s QLabel { color: @surface; }"},
         // The decorative header sweeps from the shop's blue to the action blue, left to right.
         {Role::bannerSweep, u"QFrame", frame(tone::primary, {}, 0, 0),
          u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @primary, stop:1 @action);", 0,
          u"%s QLabel { color: @surface; }"},
+        // The bar across a screen's top, and the one across its foot, parted from the page by a line.
+        {Role::appBar, u"QFrame", frame(tone::surface, {}, 0, 0), u"border-bottom: 1px solid @line;"},
+        {Role::footerBar, u"QFrame", frame(tone::surface, {}, 0, 0), u"border-top: 1px solid @line;"},
+        // A boxed note that asks for attention, outlined and lettered in its tone.
+        {Role::noticeBox, u"QLabel",
+         [] {
+             RoleLook l = frame(tone::warningTint, tone::amber, 1, radius::medium);
+             l.colour = tone::warningDeep;
+             return l;
+         }(),
+         u"padding: 8px;", toneText | toneBorder},
         // A thin bar in the tone of what it measures.
         {Role::colourBar, u"QFrame", frame(tone::accent, {}, 0, radius::small), u"", toneFill},
         {Role::rule, u"QFrame", [] {
@@ -147,12 +176,16 @@ const std::vector<RoleRule>& rules() {
          u"border: none;"},
         {Role::meter, u"QProgressBar", frame(tone::fill, {}, 0, radius::small), u"border: none;", toneChunk,
          u"%s::chunk { background: @accent; }"},
+        // A grey stand-in for a row still loading.
+        {Role::skeleton, u"QFrame", frame(tone::line, {}, 0, radius::medium)},
         {Role::scrim, u"QWidget", frame(tone::scrim, {}, 0, 0)},
         {Role::primaryAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::primary, radius::medium)},
         {Role::dangerAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::danger, radius::medium),
          u"padding: 6px 12px;"},
         {Role::pillAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::primary, radius::large),
          u"padding: 10px 18px;", toneFill},
+        // A card the whole of which opens what it shows.
+        {Role::cardButton, u"QPushButton", frame(tone::surface, tone::line, 1, radius::medium), u"text-align: left;"},
         // A filter: its outline and text in its tone on white when off, filled when checked. The
         // white is set, so the default push button's fill never shows under its text.
         {Role::filterChip, u"QPushButton",

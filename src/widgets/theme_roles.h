@@ -55,6 +55,7 @@ inline constexpr int large = 20;
     X(emptyIcon)                                                                                                       \
     X(emptyState)                                                                                                      \
     X(emptyDisc)                                                                                                       \
+    X(notice)                                                                                                          \
     /* small marks */                                                                                                  \
     X(chip)                                                                                                            \
     X(bannerChip)                                                                                                      \
@@ -63,23 +64,33 @@ inline constexpr int large = 20;
     X(solidBadge)                                                                                                      \
     X(keyHint)                                                                                                         \
     X(keyCap)                                                                                                          \
+    X(bannerKey)                                                                                                       \
     X(pill)                                                                                                            \
+    X(avatar)                                                                                                          \
+    X(avatarLarge)                                                                                                     \
+    X(monogram)                                                                                                        \
     /* frames */                                                                                                       \
     X(card)                                                                                                            \
     X(cardSelected)                                                                                                    \
     X(tintCard)                                                                                                        \
+    X(panel)                                                                                                           \
     X(listRow)                                                                                                         \
     X(listRowSelected)                                                                                                 \
     X(banner)                                                                                                          \
     X(bannerSweep)                                                                                                     \
+    X(appBar)                                                                                                          \
+    X(footerBar)                                                                                                       \
+    X(noticeBox)                                                                                                       \
     X(colourBar)                                                                                                       \
     X(rule)                                                                                                            \
     X(meter)                                                                                                           \
     X(scrim)                                                                                                           \
+    X(skeleton)                                                                                                        \
     /* buttons */                                                                                                      \
     X(primaryAction)                                                                                                   \
     X(dangerAction)                                                                                                    \
     X(pillAction)                                                                                                      \
+    X(cardButton)                                                                                                      \
     X(filterChip)                                                                                                      \
     X(noticeChip)
 

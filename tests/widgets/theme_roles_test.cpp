@@ -101,8 +101,11 @@ TEST_F(ThemeRolesTest, EveryRoleStylesItsWidgetAsTheThemeSays) {
         }
         if (look.borderWidth > 0) {
             const QColor edge = drawn(styled).pixelColor(0, styled->height() / 2);
-            EXPECT_TRUE(near(edge, look.border)) << edge.name().toStdString() << " for " << look.border.name().toStdString();
-            ++differences;
+            if (look.border.alpha() == 255) {
+                EXPECT_TRUE(near(edge, look.border))
+                    << edge.name().toStdString() << " for " << look.border.name().toStdString();
+            }
+            differences += edge != drawn(plain).pixelColor(0, plain->height() / 2);
         }
         if (look.radius > 0 && look.background.isValid()) {
             // A rounded corner leaves the corner pixel unpainted, unlike the fill inside it.
@@ -179,7 +182,7 @@ TEST(ThemeRoleNames, AnUnknownNameOrAToneNoRoleTakesIsLoggedAsAProgrammingError)
         QColor colour;
     };
     const std::vector<Case> refused{
-        {Role::caption, tone::danger},        // a role without a tone
+        {Role::errorText, tone::warning},       // a role without a tone
         {Role::badge, QColor(0x12, 0x34, 0x56)}, // a colour that is no tone
     };
     for (const Case& c : refused) {
