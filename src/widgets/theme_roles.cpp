@@ -109,6 +109,16 @@ const std::vector<RoleRule>& rules() {
          u"padding: 2px 6px;", toneText | toneTint},
         {Role::solidBadge, u"QLabel", filled(text(0, 800, tone::surface), tone::primary, radius::medium),
          u"padding: 2px 8px;", toneFill},
+        // A state in its tone's letters and outline, on the card's own ground.
+        {Role::outlineBadge, u"QLabel",
+         [] {
+             RoleLook l = frame({}, tone::accent, 1, radius::medium);
+             l.pixelSize = caption;
+             l.weight = 700;
+             l.colour = tone::accent;
+             return l;
+         }(),
+         u"padding: 1px 6px;", toneText | toneBorder},
         // The key a shortcut takes: outlined apart from its fill, so it reads as a key cap.
         {Role::keyHint, u"QLabel",
          [] {
@@ -179,11 +189,14 @@ const std::vector<RoleRule>& rules() {
         // A grey stand-in for a row still loading.
         {Role::skeleton, u"QFrame", frame(tone::line, {}, 0, radius::medium)},
         {Role::scrim, u"QWidget", frame(tone::scrim, {}, 0, 0)},
-        {Role::primaryAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::primary, radius::medium)},
+        {Role::primaryAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::primary, radius::medium), u"",
+         toneFill, u"%s:disabled { background: @inkFaint; }"},
         {Role::dangerAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::danger, radius::medium),
          u"padding: 6px 12px;"},
         {Role::pillAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::primary, radius::large),
-         u"padding: 10px 18px;", toneFill},
+         u"padding: 10px 18px;", toneFill, u"%s:disabled { background: @inkFaint; }"},
+        // A button that is only its words, in its tone.
+        {Role::textButton, u"QPushButton", text(emphasis, 700, tone::primary), u"background: transparent;", toneText},
         // A card the whole of which opens what it shows.
         {Role::cardButton, u"QPushButton", frame(tone::surface, tone::line, 1, radius::medium), u"text-align: left;"},
         // A filter: its outline and text in its tone on white when off, filled when checked. The
@@ -242,7 +255,7 @@ QString toneNameOf(const QColor& colour) {
 }
 
 // The rules a tone adds to a toned role's own.
-QString toneSheet(const QString& selector, unsigned parts, const QColor& colour) {
+QString toneSheet(const QString& selector, unsigned parts, const QColor& colour, bool button) {
     QString own;
     if (parts & toneText) own += QStringLiteral("color: %1; ").arg(cssColour(colour));
     if (parts & toneBorder) own += QStringLiteral("border-color: %1; ").arg(cssColour(colour));
@@ -251,6 +264,9 @@ QString toneSheet(const QString& selector, unsigned parts, const QColor& colour)
     if (parts & toneWash) own += QStringLiteral("background: %1; ").arg(cssColour(withAlpha(colour, kWash)));
     QString sheet = QStringLiteral("%1 { %2}").arg(selector, own);
     if (parts & toneLabels) sheet += QStringLiteral(" %1 QLabel { color: %2; }").arg(selector, cssColour(colour));
+    // A button filled in its tone still greys out when it cannot be pressed.
+    if (button && (parts & toneFill))
+        sheet += QStringLiteral(" %1:disabled { background: %2; }").arg(selector, cssColour(tone::inkFaint));
     if (parts & toneChunk)
         sheet += QStringLiteral(" %1::chunk { background: %2; }").arg(selector, cssColour(colour));
     if (parts & toneChecked)
@@ -353,7 +369,7 @@ void setRole(QWidget* widget, Role role, const QColor& colour) {
     auto it = sheets.find(key);
     if (it == sheets.end()) {
         const QString selector = selectorOf(r, roleName(role)) + QStringLiteral("[roleTone=\"%1\"]").arg(toneName);
-        it = sheets.insert(key, toneSheet(selector, r.toneParts, colour));
+        it = sheets.insert(key, toneSheet(selector, r.toneParts, colour, roleKind(role) == u"QPushButton"));
     }
     widget->setStyleSheet(*it);
 }

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "widgets/theme_tones.h"
+
 class QWidget;
 
 // The type scale: every text size the application shows, in pixels. A screen names a role whose
@@ -62,6 +64,7 @@ inline constexpr int large = 20;
     X(mark)                                                                                                            \
     X(badge)                                                                                                           \
     X(solidBadge)                                                                                                      \
+    X(outlineBadge)                                                                                                    \
     X(keyHint)                                                                                                         \
     X(keyCap)                                                                                                          \
     X(bannerKey)                                                                                                       \
@@ -91,6 +94,7 @@ inline constexpr int large = 20;
     X(dangerAction)                                                                                                    \
     X(pillAction)                                                                                                      \
     X(cardButton)                                                                                                      \
+    X(textButton)                                                                                                      \
     X(filterChip)                                                                                                      \
     X(noticeChip)
 

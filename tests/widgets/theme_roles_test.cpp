@@ -161,6 +161,23 @@ TEST_F(ThemeRolesTest, ACheckedFilterChipFillsWithItsTone) {
     EXPECT_TRUE(near(fillOf(chip), tone::purple)) << fillOf(chip).name().toStdString();
 }
 
+TEST_F(ThemeRolesTest, AButtonFilledInAToneGreysOutWhenDisabled) {
+    for (Role role : {Role::primaryAction, Role::pillAction}) {
+        SCOPED_TRACE(theme::roleName(role).toStdString());
+        for (const bool toned : {false, true}) {
+            QWidget* button = widgetFor(role);
+            if (toned)
+                theme::setRole(button, role, tone::teal);
+            else
+                theme::setRole(button, role);
+            button->ensurePolished();
+            EXPECT_TRUE(near(fillOf(button), toned ? tone::teal : tone::primary)) << toned;
+            button->setEnabled(false);
+            EXPECT_TRUE(near(fillOf(button), tone::inkFaint)) << toned << " " << fillOf(button).name().toStdString();
+        }
+    }
+}
+
 TEST_F(ThemeRolesTest, ARoleChangedOnAShownWidgetShowsAtOnce) {
     auto* label = new QLabel(QStringLiteral("x"), host.get());
     theme::setRole(label, Role::caption);
