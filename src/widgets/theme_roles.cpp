@@ -92,7 +92,7 @@ const std::vector<RoleRule>& rules() {
         {Role::amount, u"QLabel", text(title, 800, tone::ink), u"", toneText},
         {Role::negativeAmount, u"QLabel", text(title, 800, tone::danger)},
         {Role::code, u"QLabel", filled(text(0, 0), tone::fill, radius::small), u"font-family: monospace; padding: 2px 6px;"},
-        {Role::emptyIcon, u"QLabel", text(display, 0), u"", toneText},
+        {Role::symbol, u"QLabel", text(display, 0), u"", toneText},
         {Role::emptyState, u"QLabel", text(title, 700, tone::ink)},
         // The large symbol of an empty page, on a round fill.
         {Role::emptyDisc, u"QLabel",
@@ -152,6 +152,8 @@ const std::vector<RoleRule>& rules() {
         {Role::avatarLarge, u"QLabel", filled(text(headline, 700, tone::surface), tone::action, 32), u"", toneFill},
         // Initials in the ink, on a tint.
         {Role::monogram, u"QLabel", filled(text(0, 700), tone::accentTint, 18), u"", toneFill},
+        // The sign-in's white card on its backdrop, without a ring.
+        {Role::signInCard, u"QFrame", frame(tone::surface, {}, 0, radius::large)},
         {Role::cardSelected, u"QFrame", frame(tone::surface, tone::accent, 2, radius::medium)},
         {Role::card, u"QFrame", frame(tone::surface, tone::line, 1, radius::medium), u"", toneBorder},
         {Role::tintCard, u"QFrame", frame(tone::dangerTint, tone::dangerSoft, 1, radius::medium), u"",
@@ -191,12 +193,18 @@ const std::vector<RoleRule>& rules() {
         {Role::scrim, u"QWidget", frame(tone::scrim, {}, 0, 0)},
         {Role::primaryAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::primary, radius::medium), u"",
          toneFill, u"%s:disabled { background: @inkFaint; }"},
+        // A form's one full-width button.
+        {Role::mainAction, u"QPushButton", filled(text(emphasis, 600, tone::surface), tone::primary, radius::medium),
+         u"border: none; min-height: 48px;", 0, u"%s:disabled { background: @action; }"},
         {Role::dangerAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::danger, radius::medium),
          u"padding: 6px 12px;"},
         {Role::pillAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::primary, radius::large),
          u"padding: 10px 18px;", toneFill, u"%s:disabled { background: @inkFaint; }"},
         // A button that is only its words, in its tone.
         {Role::textButton, u"QPushButton", text(emphasis, 700, tone::primary), u"background: transparent;", toneText},
+        // A sign-in form's field: a firmer outline, a thicker one in focus, greyed when it cannot be typed in.
+        {Role::formField, u"QLineEdit", frame({}, tone::lineStrong, 1, radius::medium), u"padding: 10px;", 0,
+         u"%s:focus { border: 2px solid @primary; } %s:disabled, %s[readOnly=\"true\"] { background: @fill; color: @inkMuted; }"},
         // A card the whole of which opens what it shows.
         {Role::cardButton, u"QPushButton", frame(tone::surface, tone::line, 1, radius::medium), u"text-align: left;"},
         // A filter: its outline and text in its tone on white when off, filled when checked. The

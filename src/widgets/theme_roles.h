@@ -53,8 +53,8 @@ inline constexpr int large = 20;
     X(amount)                                                                                                          \
     X(negativeAmount)                                                                                                  \
     X(code)                                                                                                            \
-    /* empty, refused and loading pages */                                                                             \
-    X(emptyIcon)                                                                                                       \
+    /* a page's large symbol, empty, refused and loading pages */                                                      \
+    X(symbol)                                                                                                          \
     X(emptyState)                                                                                                      \
     X(emptyDisc)                                                                                                       \
     X(notice)                                                                                                          \
@@ -74,6 +74,7 @@ inline constexpr int large = 20;
     X(monogram)                                                                                                        \
     /* frames */                                                                                                       \
     X(card)                                                                                                            \
+    X(signInCard)                                                                                                      \
     X(cardSelected)                                                                                                    \
     X(tintCard)                                                                                                        \
     X(panel)                                                                                                           \
@@ -91,10 +92,12 @@ inline constexpr int large = 20;
     X(skeleton)                                                                                                        \
     /* buttons */                                                                                                      \
     X(primaryAction)                                                                                                   \
+    X(mainAction)                                                                                                      \
     X(dangerAction)                                                                                                    \
     X(pillAction)                                                                                                      \
     X(cardButton)                                                                                                      \
     X(textButton)                                                                                                      \
+    X(formField)                                                                                                       \
     X(filterChip)                                                                                                      \
     X(noticeChip)
 

@@ -1,5 +1,6 @@
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -34,6 +35,8 @@ protected:
             w = new QFrame(host.get());
         else if (kind == u"QProgressBar")
             w = new QProgressBar(host.get());
+        else if (kind == u"QLineEdit")
+            w = new QLineEdit(host.get());
         else if (kind == u"QWidget")
             w = new QWidget(host.get());
         EXPECT_TRUE(w) << "no widget of the kind " << kind.toStdString();

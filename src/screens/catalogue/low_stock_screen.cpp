@@ -140,7 +140,7 @@ void LowStockScreen::buildBody() {
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
     auto* check = new QLabel(QStringLiteral("✓"), empty);
-    theme::setRole(check, Role::emptyIcon, tone::success);
+    theme::setRole(check, Role::symbol, tone::success);
     emptyColumn->addWidget(check, 0, Qt::AlignHCenter);
     m_emptyTitle = new QLabel(empty);
     theme::setRole(m_emptyTitle, Role::emptyState);

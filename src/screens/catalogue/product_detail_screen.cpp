@@ -450,7 +450,7 @@ QWidget* ProductDetailScreen::buildBatches() {
     if (m_batches.empty()) {
         column->addStretch(1);
         auto* icon = new QLabel(QStringLiteral("📦"), page);
-        theme::setRole(icon, Role::emptyIcon);
+        theme::setRole(icon, Role::symbol);
         column->addWidget(icon, 0, Qt::AlignHCenter);
         column->addWidget(new QLabel(QStringLiteral("No active batches found"), page), 0, Qt::AlignHCenter);
         column->addStretch(1);
@@ -512,7 +512,7 @@ QWidget* ProductDetailScreen::buildSales() {
     if (m_sales.empty()) {
         column->addStretch(1);
         auto* icon = new QLabel(QStringLiteral("🧾"), page);
-        theme::setRole(icon, Role::emptyIcon);
+        theme::setRole(icon, Role::symbol);
         column->addWidget(icon, 0, Qt::AlignHCenter);
         column->addWidget(new QLabel(QStringLiteral("No recent sales found"), page), 0, Qt::AlignHCenter);
         column->addStretch(1);

@@ -66,7 +66,7 @@ ProductSuggestionsScreen::ProductSuggestionsScreen(AppContext& context, QWidget*
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
     auto* icon = new QLabel(QStringLiteral("📦"), empty);
-    theme::setRole(icon, Role::emptyIcon);
+    theme::setRole(icon, Role::symbol);
     emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
     auto* none = new QLabel(QStringLiteral("No suggestions yet"), empty);
     theme::setRole(none, Role::emptyState);

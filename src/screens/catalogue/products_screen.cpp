@@ -68,7 +68,7 @@ ProductsScreen::ProductsScreen(AppContext& context, const std::optional<QString>
     auto* denied = new QVBoxLayout(m_deniedView);
     denied->addStretch(1);
     auto* lock = new QLabel(QStringLiteral("🔒"), m_deniedView);
-    theme::setRole(lock, Role::emptyIcon);
+    theme::setRole(lock, Role::symbol);
     denied->addWidget(lock, 0, Qt::AlignHCenter);
     auto* heading = new QLabel(QStringLiteral("Access Denied"), m_deniedView);
     theme::setRole(heading, Role::title);
@@ -112,7 +112,7 @@ void ProductsScreen::buildContent() {
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
     auto* box = new QLabel(QStringLiteral("📦"), empty);
-    theme::setRole(box, Role::emptyIcon);
+    theme::setRole(box, Role::symbol);
     emptyColumn->addWidget(box, 0, Qt::AlignHCenter);
     emptyColumn->addWidget(new QLabel(QStringLiteral("No products found"), empty), 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);

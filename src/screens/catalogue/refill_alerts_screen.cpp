@@ -136,7 +136,7 @@ void RefillAlertsScreen::buildBody() {
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
     auto* off = new QLabel(QStringLiteral("🔕"), empty);
-    theme::setRole(off, Role::emptyIcon);
+    theme::setRole(off, Role::symbol);
     emptyColumn->addWidget(off, 0, Qt::AlignHCenter);
     m_emptyText = new QLabel(QStringLiteral("No matching ") + m_term.toLower(), empty);
     theme::setRole(m_emptyText, Role::emptyState);
@@ -159,7 +159,7 @@ void RefillAlertsScreen::buildDenied(const QString& term) {
     auto* column = new QVBoxLayout(this);
     column->addStretch(1);
     auto* lock = new QLabel(QStringLiteral("🔒"), this);
-    theme::setRole(lock, Role::emptyIcon);
+    theme::setRole(lock, Role::symbol);
     column->addWidget(lock, 0, Qt::AlignHCenter);
     auto* denied = new QLabel(QStringLiteral("Access Denied"), this);
     denied->setObjectName(QStringLiteral("deniedTitle"));

@@ -183,7 +183,7 @@ QWidget* DuesScreen::buildTab(int tab) {
     auto* empty = new QWidget(t.body);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(label(QStringLiteral("✔"), Role::emptyIcon, tone::success, empty), 0,
+    emptyColumn->addWidget(label(QStringLiteral("✔"), Role::symbol, tone::success, empty), 0,
                            Qt::AlignHCenter);
     emptyColumn->addWidget(
         label(QStringLiteral("All Settled Up"), Role::emptyState, empty), 0,

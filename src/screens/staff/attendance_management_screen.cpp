@@ -148,7 +148,7 @@ void AttendanceManagementScreen::buildBody() {
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
     auto* people = new QLabel(QStringLiteral("👥"), empty);
-    theme::setRole(people, Role::emptyIcon, tone::inkFaint);
+    theme::setRole(people, Role::symbol, tone::inkFaint);
     emptyColumn->addWidget(people, 0, Qt::AlignHCenter);
     emptyColumn->addWidget(named(new QLabel(QStringLiteral("No staff members found"), empty), "emptyText"), 0,
                            Qt::AlignHCenter);

@@ -107,7 +107,7 @@ StaffListScreen::StaffListScreen(AppContext& context, QWidget* parent) : QWidget
     pages.cards->insertWidget(0, m_grid);
     QWidget* empty = pages.emptyColumn->parentWidget();
     auto* icon = label(QStringLiteral("👥"), empty);
-    theme::setRole(icon, Role::emptyIcon, tone::inkFaint);
+    theme::setRole(icon, Role::symbol, tone::inkFaint);
     pages.emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
     pages.emptyColumn->addWidget(label(QStringLiteral("No staff found"), empty, "emptyText"), 0, Qt::AlignHCenter);
     pages.emptyColumn->addWidget(label(QStringLiteral("Adjust filters or add a new staff member"), empty), 0,
