@@ -196,6 +196,15 @@ const std::vector<RoleRule>& rules() {
         // A form's one full-width button.
         {Role::mainAction, u"QPushButton", filled(text(emphasis, 600, tone::surface), tone::primary, radius::medium),
          u"border: none; min-height: 48px;", 0, u"%s:disabled { background: @action; }"},
+        // The quieter choice beside a main one: outlined and lettered in its tone, on white.
+        {Role::secondaryAction, u"QPushButton",
+         [] {
+             RoleLook l = frame(tone::surface, tone::primary, 1, radius::medium);
+             l.colour = tone::primary;
+             l.weight = 700;
+             return l;
+         }(),
+         u"padding: 8px 16px;", toneText | toneBorder},
         {Role::dangerAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::danger, radius::medium),
          u"padding: 6px 12px;"},
         {Role::pillAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::primary, radius::large),

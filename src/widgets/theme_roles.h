@@ -94,6 +94,7 @@ inline constexpr int large = 20;
     X(primaryAction)                                                                                                   \
     X(mainAction)                                                                                                      \
     X(dangerAction)                                                                                                    \
+    X(secondaryAction)                                                                                                 \
     X(pillAction)                                                                                                      \
     X(cardButton)                                                                                                      \
     X(textButton)                                                                                                      \

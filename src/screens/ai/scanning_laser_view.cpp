@@ -17,7 +17,6 @@
 
 namespace {
 
-const QColor& kBar = tone::line;
 
 } // namespace
 
@@ -69,7 +68,7 @@ private:
         p.setOpacity(1.0);
     }
 
-    void bar(QPainter& p, qreal x, qreal y, qreal w, qreal h, const QColor& colour = kBar) {
+    void bar(QPainter& p, qreal x, qreal y, qreal w, qreal h, const QColor& colour = tone::line) {
         QPainterPath path;
         path.addRoundedRect(QRectF(x, y, w, h), 4, 4);
         p.fillPath(path, colour);
@@ -82,13 +81,13 @@ private:
         bar(p, right - 40, inset, 40, 16);
         bar(p, inset, inset + 30, 150, 12);
         bar(p, inset, inset + 48, 100, 12);
-        p.fillRect(QRectF(inset, inset + 72, width() - 2 * inset, 2), kBar);
+        p.fillRect(QRectF(inset, inset + 72, width() - 2 * inset, 2), tone::line);
         const qreal widths[4][2] = {{120, 30}, {90, 40}, {140, 25}, {70, 50}};
         qreal y = inset + 90;
         for (const auto& w : widths) {
             QPainterPath dot;
             dot.addEllipse(QRectF(inset, y, 16, 16));
-            p.fillPath(dot, kBar);
+            p.fillPath(dot, tone::line);
             bar(p, inset + 24, y + 3, w[0], 10);
             bar(p, right - w[1], y + 3, w[1], 10);
             y += 32;
