@@ -157,7 +157,10 @@ const std::vector<RoleRule>& rules() {
         {Role::cardSelected, u"QFrame", frame(tone::surface, tone::accent, 2, radius::medium)},
         {Role::card, u"QFrame", frame(tone::surface, tone::line, 1, radius::medium), u"", toneBorder},
         {Role::tintCard, u"QFrame", frame(tone::dangerTint, tone::dangerSoft, 1, radius::medium), u"",
-         toneBorder | toneWash | toneLabels},
+         toneBorder | toneWash},
+        // A figure's tile: washed, ringed and lettered in its tone.
+        {Role::statCard, u"QFrame", frame(tone::accentFaint, tone::accent, 1, radius::medium),
+         u"", toneBorder | toneWash | toneLabels, u"%s QLabel { color: @accent; }"},
         // A quiet tinted ground under a heading or a group, without a border.
         {Role::panel, u"QFrame", frame(tone::accentFaint, {}, 0, radius::medium), u"", toneFill},
         {Role::listRow, u"QFrame", frame({}, tone::line, 1, radius::medium)},

@@ -77,6 +77,7 @@ inline constexpr int large = 20;
     X(signInCard)                                                                                                      \
     X(cardSelected)                                                                                                    \
     X(tintCard)                                                                                                        \
+    X(statCard)                                                                                                        \
     X(panel)                                                                                                           \
     X(listRow)                                                                                                         \
     X(listRowSelected)                                                                                                 \

@@ -270,9 +270,7 @@ void AiPurchaseScanScreen::placeLines() {
 void AiPurchaseScanScreen::refreshSummary() {
     const bool linked = m_linkedSupplier.has_value();
     m_badge->setText(supplierBadge());
-    m_badge->setStyleSheet(AppTheme::css(QStringLiteral("color: @surface; background: %1; border-radius: 4px; "
-                                                        "padding: 2px 8px; font-size: 10px; font-weight: bold;")
-                                             .arg(tone::cssName(linked ? tone::success : tone::warning))));
+    theme::setRole(m_badge, Role::solidBadge, linked ? tone::success : tone::warning);
     if (!m_selection) return;
     m_selection->setText(selectionText());
     m_total->setText(totalText());

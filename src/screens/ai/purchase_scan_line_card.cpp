@@ -159,14 +159,11 @@ void PurchaseScanLineCard::mousePressEvent(QMouseEvent* event) {
 
 void PurchaseScanLineCard::restyle() {
     const QColor colour = m_matched ? tone::success : tone::warning;
-    QColor tint = colour;
-    tint.setAlpha(22);
-    m_badge->setStyleSheet(AppTheme::css(QStringLiteral("color: @surface; background: %1; border-radius: 4px; "
-                                                        "padding: 2px 6px; font-size: 10px; font-weight: bold;")
-                                             .arg(tone::cssName(colour))));
-    setStyleSheet(QStringLiteral("#purchaseScanLine { background: %1; border: %2px solid %3; border-radius: 8px; }")
-                      .arg(tone::cssName(m_selected ? tint : tone::surface))
-                      .arg(m_selected ? 2 : 1)
-                      .arg(tone::cssName(m_selected ? colour : tone::lineStrong)));
+    theme::setRole(m_badge, Role::solidBadge, colour);
+    // A chosen line is washed and ringed in its state's tone; one left out is a plain card.
+    if (m_selected)
+        theme::setRole(this, Role::tintCard, colour);
+    else
+        theme::setRole(this, Role::card, tone::lineStrong);
     theme::setRole(m_remap, Role::textButton, colour);
 }

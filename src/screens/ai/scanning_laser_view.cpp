@@ -14,6 +14,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -159,13 +160,12 @@ ScanningLaserView::ScanningLaserView(Look look, const QString& photoPath, QWidge
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("scanTitle"));
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: %1px;").arg(look == Look::productLabel ? 20 : 18));
+    theme::setRole(m_title, Role::title);
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("scanSubtitle"));
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
-    m_subtitle->setStyleSheet(
-        AppTheme::css(u"color: @inkMuted; font-size: %1px;").arg(look == Look::productLabel ? 14 : 13));
+    theme::setRole(m_subtitle, Role::muted);
     layout->addWidget(m_title);
     layout->addWidget(m_subtitle);
 

@@ -47,7 +47,7 @@ QFrame* statCard(const QString& title, const QString& icon, const QColor& colour
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("statCard"));
     card->setFixedWidth(200);
-    theme::setRole(card, Role::tintCard, colour);
+    theme::setRole(card, Role::statCard, colour);
     auto* column = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(icon, card));
