@@ -123,7 +123,7 @@ const std::vector<RoleRule>& rules() {
         {Role::keyHint, u"QLabel",
          [] {
              RoleLook l = filled(text(caption, 700, tone::indigo), tone::indigoTint, radius::small);
-             l.border = tone::indigo.lighter(260);
+             l.border = tone::accentSoft;
              l.borderWidth = 1;
              return l;
          }(),
