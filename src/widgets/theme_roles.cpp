@@ -69,8 +69,9 @@ RoleLook filled(RoleLook l, const QColor& background, int corner) {
 
 using namespace typescale;
 
-const std::vector<RoleRule>& rules() {
-    static const std::vector<RoleRule> all{
+// The rules of the texts.
+void textRules(std::vector<RoleRule>& all) {
+    const std::vector<RoleRule> rules{
         {Role::caption, u"QLabel", text(caption, 0, tone::inkMuted), u"", toneText},
         {Role::muted, u"QLabel", text(0, 0, tone::inkMuted)},
         {Role::faint, u"QLabel", text(0, 0, tone::inkFaint)},
@@ -92,6 +93,13 @@ const std::vector<RoleRule>& rules() {
         {Role::amount, u"QLabel", text(title, 800, tone::ink), u"", toneText},
         {Role::negativeAmount, u"QLabel", text(title, 800, tone::danger)},
         {Role::code, u"QLabel", filled(text(0, 0), tone::fill, radius::small), u"font-family: monospace; padding: 2px 6px;"},
+    };
+    all.insert(all.end(), rules.begin(), rules.end());
+}
+
+// The rules of a page's large symbol and of its empty, refused and loading states.
+void pageRules(std::vector<RoleRule>& all) {
+    const std::vector<RoleRule> rules{
         {Role::symbol, u"QLabel", text(display, 0), u"", toneText},
         {Role::emptyState, u"QLabel", text(title, 700, tone::ink)},
         // The large symbol of an empty page, on a round fill.
@@ -99,6 +107,13 @@ const std::vector<RoleRule>& rules() {
          filled(text(display, 0, tone::inkFaint), tone::fill, (display + 2 * 16) / 2), u"padding: 16px;"},
         // The one line a page shows in place of its content.
         {Role::notice, u"QLabel", text(emphasis, 0, tone::inkMuted)},
+    };
+    all.insert(all.end(), rules.begin(), rules.end());
+}
+
+// The rules of the small marks.
+void markRules(std::vector<RoleRule>& all) {
+    const std::vector<RoleRule> rules{
         {Role::chip, u"QLabel", filled(text(caption, 0), tone::fill, radius::small), u"padding: 2px 6px;", toneText},
         // A tag on the shop's blue: white on a veil of white.
         {Role::bannerChip, u"QLabel", filled(text(0, 0, tone::surface), withAlpha(tone::surface, 0.2f), radius::medium),
@@ -152,6 +167,13 @@ const std::vector<RoleRule>& rules() {
         {Role::avatarLarge, u"QLabel", filled(text(headline, 700, tone::surface), tone::action, 32), u"", toneFill},
         // Initials in the ink, on a tint.
         {Role::monogram, u"QLabel", filled(text(0, 700), tone::accentTint, 18), u"", toneFill},
+    };
+    all.insert(all.end(), rules.begin(), rules.end());
+}
+
+// The rules of the frames.
+void frameRules(std::vector<RoleRule>& all) {
+    const std::vector<RoleRule> rules{
         // The sign-in's white card on its backdrop, without a ring.
         {Role::signInCard, u"QFrame", frame(tone::surface, {}, 0, radius::large)},
         {Role::cardSelected, u"QFrame", frame(tone::surface, tone::accent, 2, radius::medium)},
@@ -194,6 +216,13 @@ const std::vector<RoleRule>& rules() {
         // A grey stand-in for a row still loading.
         {Role::skeleton, u"QFrame", frame(tone::line, {}, 0, radius::medium)},
         {Role::scrim, u"QWidget", frame(tone::scrim, {}, 0, 0)},
+    };
+    all.insert(all.end(), rules.begin(), rules.end());
+}
+
+// The rules of the buttons.
+void buttonRules(std::vector<RoleRule>& all) {
+    const std::vector<RoleRule> rules{
         {Role::primaryAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::primary, radius::medium), u"",
          toneFill, u"%s:disabled { background: @inkFaint; }"},
         // A form's one full-width button.
@@ -233,6 +262,19 @@ const std::vector<RoleRule>& rules() {
         {Role::noticeChip, u"QPushButton", frame(tone::warningTint, tone::amber, 1, radius::medium),
          u"padding: 4px 10px; color: @warningDeep;", toneBorder},
     };
+    all.insert(all.end(), rules.begin(), rules.end());
+}
+
+const std::vector<RoleRule>& rules() {
+    static const std::vector<RoleRule> all = [] {
+        std::vector<RoleRule> r;
+        textRules(r);
+        pageRules(r);
+        markRules(r);
+        frameRules(r);
+        buttonRules(r);
+        return r;
+    }();
     return all;
 }
 
