@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -29,22 +30,22 @@ Theme AppTheme::lightTheme() {
     const QString sheet =
         QStringLiteral(
             "QMainWindow, QDialog { background: %1; }"
-            "QFrame[card=\"true\"] { background: %2; border: 1.5px solid %3; border-radius: 20px; }"
+            "QFrame[card=\"true\"] { background: %2; border: 1.5px solid %3; border-radius: %7px; }"
             "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
-            "  background: %1; border: 1px solid %3; border-radius: 12px; padding: 8px 16px; color: %4; }"
+            "  background: %1; border: 1px solid %3; border-radius: %8px; padding: 8px 16px; color: %4; }"
             "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
             "  QDoubleSpinBox:focus, QDateEdit:focus { border: 2px solid %5; }"
-            "QPushButton { background: %5; color: %2; font-weight: bold; font-size: 16px; border: none;"
-            "  border-radius: 12px; padding: 10px 20px; }"
+            "QPushButton { background: %5; color: %2; font-weight: bold; font-size: %9px; border: none;"
+            "  border-radius: %8px; padding: 10px 20px; }"
             "QPushButton:disabled { background: %6; }"
-            "QPushButton[flat=\"true\"] { background: transparent; color: %5; }"
-            "QLabel[role=\"appBarTitle\"] { color: %5; font-size: 22px; font-weight: 900; letter-spacing: -0.5px; }")
+            "QPushButton[flat=\"true\"] { background: transparent; color: %5; }")
             .arg(hex(pageBackground), hex(surface), hex(accentTint), hex(onSurface), hex(primary),
-                 hex(navigationUnselected)) +
-        // The small texts screens set by role: a field's error, a quiet caption, a warning note.
-        css(u"QLabel[role=\"errorText\"] { color: @danger; font-size: 11px; }"
-            u"QLabel[role=\"caption\"] { color: @inkMuted; font-size: 11px; }"
-            u"QLabel[role=\"warningNote\"] { color: @warning; font-size: 12px; }");
+                 hex(navigationUnselected))
+            .arg(radius::large)
+            .arg(radius::medium)
+            .arg(typescale::emphasis) +
+        // Everything screens style by role (widgets/theme_roles.h).
+        theme::roleSheet();
     return Theme{p, sheet};
 }
 

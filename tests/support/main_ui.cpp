@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "widgets/theme_roles.h"
+
 namespace {
 
 // A style sheet that names a tone but skipped AppTheme::css reaches Qt with "@name" in it, which Qt
@@ -14,11 +16,23 @@ public:
         if (event->type() != QEvent::StyleChange && event->type() != QEvent::Polish) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget) return false;
+        // A role the theme has no rule for leaves the widget unstyled just as silently.
+        const QVariant role = widget->property("role");
+        if (role.isValid() && !knownRole(role.toString()))
+            ADD_FAILURE() << "an unknown role '" << role.toString().toStdString() << "' on "
+                          << widget->metaObject()->className() << " '" << widget->objectName().toStdString() << "'";
         const QString sheet = widget->styleSheet();
         static const QRegularExpression token(QStringLiteral("@[A-Za-z]"));
         if (sheet.contains(u'@') && sheet.contains(token))
             ADD_FAILURE() << "a style sheet with an unresolved tone on " << widget->metaObject()->className() << " '"
                           << widget->objectName().toStdString() << "': " << sheet.toStdString();
+        return false;
+    }
+
+private:
+    static bool knownRole(const QString& name) {
+        for (Role r : theme::allRoles())
+            if (theme::roleName(r) == name) return true;
         return false;
     }
 };

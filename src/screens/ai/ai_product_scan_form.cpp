@@ -24,6 +24,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -167,8 +168,7 @@ QWidget* AiProductScanScreen::buildReviewPage() {
     rightLayout->addWidget(m_tabs, 1);
     m_apply = new QPushButton(QStringLiteral("✔ Apply Details to Enrollment Form"), right);
     m_apply->setObjectName(QStringLiteral("applyDetails"));
-    m_apply->setStyleSheet(AppTheme::css(u"QPushButton { background: @success; color: @surface; border-radius: 8px; "
-                                         u"padding: 12px; font-weight: 700; }"));
+    theme::setRole(m_apply, Role::primaryAction, tone::success);
     connect(m_apply, &QPushButton::clicked, this, &AiProductScanScreen::applyResult);
     rightLayout->addWidget(m_apply);
     m_panes->addWidget(right, 6);
@@ -177,7 +177,6 @@ QWidget* AiProductScanScreen::buildReviewPage() {
 
 QWidget* AiProductScanScreen::buildTab(const std::vector<std::vector<Field>>& rows, QWidget* parent) {
     static const QString labelStyle = AppTheme::css(u"color: @inkSoft; font-size: 12px;");
-    static const QString errorStyle = AppTheme::css(u"color: @danger; font-size: 11px;");
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("tabContent"));
     auto* layout = new QVBoxLayout(content);
@@ -203,7 +202,7 @@ QWidget* AiProductScanScreen::buildTab(const std::vector<std::vector<Field>>& ro
             if (std::find(std::begin(kRequired), std::end(kRequired), f) != std::end(kRequired)) {
                 auto* error = new QLabel(content);
                 error->setObjectName(QStringLiteral("fieldError"));
-                error->setStyleSheet(errorStyle);
+                theme::setRole(error, Role::errorText);
                 error->hide();
                 m_errors[f] = error;
                 cell->addWidget(error);
@@ -224,7 +223,7 @@ QWidget* AiProductScanScreen::buildOpsExtras(QWidget* parent) {
     rule->setFrameShape(QFrame::HLine);
     layout->addWidget(rule);
     auto* heading = new QLabel(QStringLiteral("Healthcare Regulatory Fields"), box);
-    heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    theme::setRole(heading, Role::strong);
     layout->addWidget(heading);
     layout->addWidget(new QLabel(QStringLiteral("Prescription Schedule Class"), box));
     m_schedule = new QComboBox(box);
@@ -241,7 +240,7 @@ QWidget* AiProductScanScreen::buildOpsExtras(QWidget* parent) {
     auto* hint = new QLabel(
         QStringLiteral("Toggle on if drug requires medical prescription check before cashier sale."), box);
     hint->setWordWrap(true);
-    hint->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 12px;"));
+    theme::setRole(hint, Role::caption);
     layout->addWidget(hint);
     refreshSchedule();
     return box;
@@ -251,7 +250,7 @@ QWidget* AiProductScanScreen::buildTaxonomyCard(QWidget* parent) {
     QFrame* card = reviewCard(QStringLiteral("taxonomyCard"), tone::line, parent);
     auto* layout = new QVBoxLayout(card);
     auto* heading = new QLabel(QStringLiteral("TAXONOMY CLASSIFICATION"), card);
-    heading->setStyleSheet(AppTheme::css(u"font-weight: 800; color: @primary;"));
+    theme::setRole(heading, Role::strong, tone::primary);
     layout->addWidget(heading);
     m_taxonomyStack = new QStackedWidget(card);
     m_taxonomyStack->addWidget(new BusySpinner(tone::primary, 24, m_taxonomyStack));
@@ -287,7 +286,7 @@ QWidget* AiProductScanScreen::buildPhotoCard(QWidget* parent) {
     auto* wide = new QHBoxLayout(m_wideHeading);
     wide->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(QStringLiteral("SCANNED PACKAGE PHOTO"), m_wideHeading);
-    title->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    theme::setRole(title, Role::strong);
     wide->addWidget(title, 1);
     auto* zoom = new QPushButton(QStringLiteral("🔍"), m_wideHeading);
     zoom->setObjectName(QStringLiteral("zoomImage"));
@@ -308,7 +307,7 @@ QWidget* AiProductScanScreen::buildPhotoCard(QWidget* parent) {
     row->setContentsMargins(0, 0, 0, 0);
     auto* texts = new QVBoxLayout;
     auto* narrowTitle = new QLabel(QStringLiteral("Scanned Package Photo"), narrow);
-    narrowTitle->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    theme::setRole(narrowTitle, Role::strong);
     texts->addWidget(narrowTitle);
     texts->addWidget(new QLabel(QStringLiteral("Tap to expand / inspect label details"), narrow));
     row->addLayout(texts, 1);

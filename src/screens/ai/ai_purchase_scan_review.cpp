@@ -19,11 +19,10 @@
 #include "widgets/glyph_icon.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
-const QColor& kMatched = tone::success;
-const QColor& kNew = tone::warning;
 constexpr int kPaneWidth = 380;
 constexpr int kTabletListHeight = 460;
 
@@ -43,7 +42,7 @@ QWidget* AiPurchaseScanScreen::buildSupplierPane() {
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
     auto* heading = new QLabel(QStringLiteral("SUPPLIER DETAILS"), pane);
-    heading->setStyleSheet(AppTheme::css(u"font-weight: bold; color: @inkSoft;"));
+    theme::setRole(heading, Role::strong, tone::inkSoft);
     head->addWidget(heading, 1);
     m_badge = new QLabel(pane);
     m_badge->setObjectName(QStringLiteral("supplierBadge"));
@@ -59,7 +58,7 @@ QWidget* AiPurchaseScanScreen::buildSupplierPane() {
         inner->setContentsMargins(0, 0, 0, 0);
         inner->setSpacing(2);
         auto* caption = new QLabel(QString::fromUtf8(labels[f]), box);
-        caption->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 11px;"));
+        theme::setRole(caption, Role::caption);
         m_fields[f] = new QLineEdit(box);
         m_fields[f]->setPlaceholderText(QString::fromUtf8(labels[f]));
         inner->addWidget(caption);
@@ -76,15 +75,14 @@ QWidget* AiPurchaseScanScreen::buildSupplierPane() {
     column->addLayout(pairs);
     auto* rule = new QFrame(pane);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(AppTheme::css(u"color: @lineStrong;"));
+    theme::setRole(rule, Role::rule);
     column->addWidget(rule);
     auto* caption = new QLabel(QStringLiteral("INVOICE METADATA"), pane);
-    caption->setStyleSheet(AppTheme::css(u"font-weight: bold; color: @inkSoft;"));
+    theme::setRole(caption, Role::strong, tone::inkSoft);
     column->addWidget(caption);
     column->addWidget(boxes[Invoice]);
     m_linkSupplier = new QPushButton(QStringLiteral("Link Another Supplier"), pane);
-    m_linkSupplier->setStyleSheet(AppTheme::css(u"QPushButton { background: @surface; border: 1px solid @primary; "
-                                                u"color: @primary; padding: 6px 12px; border-radius: 6px; }"));
+    theme::setRole(m_linkSupplier, Role::secondaryAction);
     connect(m_linkSupplier, &QPushButton::clicked, this, &AiPurchaseScanScreen::linkExistingSupplier);
     column->addWidget(m_linkSupplier);
     column->addStretch(1);
@@ -130,10 +128,9 @@ void AiPurchaseScanScreen::rebuildReview() {
     };
     const auto panel = [&](bool matched, QWidget* parent) {
         auto* frame = new QFrame(parent);
-        const QColor colour = matched ? kMatched : kNew;
+        const QColor colour = matched ? tone::success : tone::warning;
         frame->setObjectName(matched ? QStringLiteral("matchedPanel") : QStringLiteral("newPanel"));
-        frame->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 10px; }")
-                                 .arg(frame->objectName(), tone::cssName(colour)));
+        theme::setRole(frame, Role::card, colour);
         auto* inner = new QVBoxLayout(frame);
         inner->setContentsMargins(0, 8, 0, 0);
         auto* heading = new QHBoxLayout;
@@ -145,7 +142,7 @@ void AiPurchaseScanScreen::rebuildReview() {
         auto* title =
             new QLabel(matched ? QStringLiteral("MATCHED STOCK ITEMS") : QStringLiteral("NEW/UNMATCHED ITEMS"), frame);
         title->setObjectName(matched ? QStringLiteral("matchedPanelTitle") : QStringLiteral("newPanelTitle"));
-        title->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(tone::cssName(colour)));
+        theme::setRole(title, Role::strong, colour);
         heading->addWidget(title, 1);
         inner->addLayout(heading);
         inner->addWidget(list(matched, frame), 1);
@@ -192,20 +189,18 @@ void AiPurchaseScanScreen::rebuildReview() {
     m_selection->setObjectName(QStringLiteral("selectionSummary"));
     m_total = new QLabel(actions);
     m_total->setObjectName(QStringLiteral("estimatedTotal"));
-    m_total->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    theme::setRole(m_total, Role::strong);
     summary->addWidget(m_selection);
     summary->addWidget(m_total);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), actions);
-    cancel->setStyleSheet(AppTheme::css(u"QPushButton { background: @surface; color: @inkSoft; border: 1px solid @inkFaint; "
-                                        u"padding: 8px 16px; border-radius: 6px; }"));
+    theme::setRole(cancel, Role::secondaryAction, tone::inkSoft);
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
     m_confirm = new QPushButton(QStringLiteral("CONFIRM PROCUREMENT ENTRY"), actions);
     m_confirm->setObjectName(QStringLiteral("confirmProcurement"));
     m_confirm->setIcon(glyphIcon(QStringLiteral("✔"), tone::surface));
-    m_confirm->setStyleSheet(AppTheme::css(u"background: @primary; color: @surface; font-weight: bold; padding: 8px 16px; "
-                                           u"border-radius: 6px;"));
+    theme::setRole(m_confirm, Role::primaryAction);
     connect(m_confirm, &QPushButton::clicked, this, &AiPurchaseScanScreen::saveProcurement);
     if (layoutClass() == Responsive::Layout::mobile) {
         grid->addLayout(summary, 0, 0);
@@ -243,7 +238,8 @@ void AiPurchaseScanScreen::placeLines() {
                                     parent);
             none->setObjectName(QStringLiteral("emptyGroup"));
             none->setAlignment(Qt::AlignCenter);
-            none->setStyleSheet(AppTheme::css(u"color: @inkFaint; padding: 24px;"));
+            theme::setRole(none, Role::faint);
+            none->setContentsMargins(24, 24, 24, 24);
             group.list->addWidget(none);
         } else {
             auto* header = new QWidget(parent);
@@ -274,9 +270,7 @@ void AiPurchaseScanScreen::placeLines() {
 void AiPurchaseScanScreen::refreshSummary() {
     const bool linked = m_linkedSupplier.has_value();
     m_badge->setText(supplierBadge());
-    m_badge->setStyleSheet(AppTheme::css(QStringLiteral("color: @surface; background: %1; border-radius: 4px; "
-                                                        "padding: 2px 8px; font-size: 10px; font-weight: bold;")
-                                             .arg(tone::cssName(linked ? kMatched : kNew))));
+    theme::setRole(m_badge, Role::solidBadge, linked ? tone::success : tone::warning);
     if (!m_selection) return;
     m_selection->setText(selectionText());
     m_total->setText(totalText());

@@ -13,17 +13,14 @@
 #include "widgets/app_theme.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
-const QColor& kGreen = tone::success;
-const QColor& kAmber = tone::warningDeep;
 
 QLabel* tag(const QString& text, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 6px; padding: 1px 6px; "
-                                        "font-size: 11px; font-weight: 700;")
-                             .arg(tone::cssName(colour)));
+    theme::setRole(label, Role::outlineBadge, colour);
     return label;
 }
 
@@ -38,7 +35,8 @@ QFrame* card(const QString& name, int position, const QColor& border, QWidget* p
 QWidget* AiScanScreen::groupHeader(const QString& symbol, const QString& text, const QColor& colour, QWidget* parent) {
     auto* header = new QLabel(symbol + QStringLiteral("  ") + text, parent);
     header->setObjectName(QStringLiteral("groupHeader"));
-    header->setStyleSheet(QStringLiteral("color: %1; font-weight: 800; font-size: 14px; padding: 6px 0;").arg(tone::cssName(colour)));
+    theme::setRole(header, Role::strong, colour);
+    header->setContentsMargins(0, 6, 0, 6);
     return header;
 }
 
@@ -51,27 +49,27 @@ QWidget* AiScanScreen::sellableCard(int position, QWidget* parent) {
     auto* names = new QVBoxLayout;
     auto* name = new QLabel(product.name, frame);
     name->setObjectName(QStringLiteral("productName"));
-    name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
+    theme::setRole(name, Role::strong);
     names->addWidget(name);
     if (product.genericName && !product.genericName->isEmpty()) {
         auto* generic = new QLabel(*product.genericName, frame);
-        generic->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 12px;"));
+        theme::setRole(generic, Role::caption);
         names->addWidget(generic);
     }
     top->addLayout(names, 1);
-    top->addWidget(tag(QStringLiteral("MATCHED"), kGreen, frame), 0, Qt::AlignTop);
+    top->addWidget(tag(QStringLiteral("MATCHED"), tone::success, frame), 0, Qt::AlignTop);
     layout->addLayout(top);
 
     auto* info = new QHBoxLayout;
     const bool plenty = product.reorderPolicy.triggerQuantity < product.totalStock;
-    info->addWidget(tag(QStringLiteral("Stock: %1 %2").arg(product.totalStock).arg(product.unit), plenty ? kGreen : kAmber,
+    info->addWidget(tag(QStringLiteral("Stock: %1 %2").arg(product.totalStock).arg(product.unit), plenty ? tone::success : tone::warningDeep,
                         frame));
     info->addWidget(tag(QStringLiteral("MRP: %1 / %2").arg(NumberForms::screenMoney(line.batch->mrp), product.unit),
                         tone::inkSoft, frame));
     info->addStretch(1);
     layout->addLayout(info);
     if (!line.quantityCheck.isEmpty()) {
-        QLabel* check = tag(line.quantityCheck, kAmber, frame);
+        QLabel* check = tag(line.quantityCheck, tone::warningDeep, frame);
         check->setObjectName(QStringLiteral("quantityCheck"));
         layout->addWidget(check, 0, Qt::AlignLeft);
     }
@@ -100,9 +98,9 @@ QWidget* AiScanScreen::unavailableCard(int position, QWidget* parent) {
     auto* top = new QHBoxLayout;
     auto* name = new QLabel(line.scannedItem.name, frame);
     name->setObjectName(QStringLiteral("scannedName"));
-    name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
+    theme::setRole(name, Role::strong);
     top->addWidget(name, 1);
-    top->addWidget(tag(QStringLiteral("NOT IN STOCK"), kAmber, frame), 0, Qt::AlignTop);
+    top->addWidget(tag(QStringLiteral("NOT IN STOCK"), tone::warningDeep, frame), 0, Qt::AlignTop);
     layout->addLayout(top);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(tag(QStringLiteral("Scanned Qty: ") + scannedQuantityText(line.scannedItem.quantity) +
@@ -142,11 +140,11 @@ void AiScanScreen::rebuildReview() {
         list->setContentsMargins(16, 16, 16, 16);
         list->setSpacing(10);
         list->addWidget(groupHeader(QStringLiteral("✔"),
-                                    QStringLiteral("Available in Stock (%1)").arg(sellable.size()), kGreen, content));
+                                    QStringLiteral("Available in Stock (%1)").arg(sellable.size()), tone::success, content));
         if (sellable.empty()) list->addWidget(new QLabel(QStringLiteral("No items matched active inventory."), content));
         for (int i : sellable) list->addWidget(sellableCard(i, content));
         list->addWidget(groupHeader(QStringLiteral("⚠"),
-                                    QStringLiteral("Not in Your Stock (%1)").arg(unavailable.size()), kAmber, content));
+                                    QStringLiteral("Not in Your Stock (%1)").arg(unavailable.size()), tone::warningDeep, content));
         if (unavailable.empty())
             list->addWidget(new QLabel(QStringLiteral("All items were matched in catalog!"), content));
         for (int i : unavailable) list->addWidget(unavailableCard(i, content));
@@ -178,8 +176,8 @@ void AiScanScreen::rebuildReview() {
         boxLayout->addWidget(area, 1);
         row->addWidget(box, 1);
     };
-    panel(QStringLiteral("✔"), QStringLiteral("AVAILABLE STOCK ITEMS"), kGreen, sellable, true);
-    panel(QStringLiteral("⚠"), QStringLiteral("NOT IN STOCK / UNMATCHED"), kAmber, unavailable, false);
+    panel(QStringLiteral("✔"), QStringLiteral("AVAILABLE STOCK ITEMS"), tone::success, sellable, true);
+    panel(QStringLiteral("⚠"), QStringLiteral("NOT IN STOCK / UNMATCHED"), tone::warningDeep, unavailable, false);
     if (wide)
         m_reviewLayout->addWidget(panels);
     else

@@ -18,6 +18,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/whole_number_input_formatter.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ QWidget* AiScanScreen::buildReviewPage() {
 
     auto* bar = new QWidget(page);
     bar->setObjectName(QStringLiteral("scanBottomBar"));
-    bar->setStyleSheet(AppTheme::css(u"#scanBottomBar { background: @surface; border-top: 1px solid @line; }"));
+    theme::setRole(bar, Role::footerBar);
     m_bottomBar = new QBoxLayout(QBoxLayout::LeftToRight, bar);
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), bar);
     m_cancelButton->setObjectName(QStringLiteral("cancelScan"));
@@ -73,9 +74,7 @@ QWidget* AiScanScreen::buildReviewPage() {
     });
     m_confirm = new QPushButton(QStringLiteral("🧾 Create Draft Invoice"), bar);
     m_confirm->setObjectName(QStringLiteral("createDraft"));
-    m_confirm->setStyleSheet(AppTheme::css(u"QPushButton { background: @primary; color: @surface; border-radius: 8px; "
-                                           u"padding: 10px 18px; font-weight: 700; } "
-                                           u"QPushButton:disabled { background: @lineStrong; }"));
+    theme::setRole(m_confirm, Role::primaryAction);
     connect(m_confirm, &QPushButton::clicked, this, &AiScanScreen::confirmDraft);
     m_bottomBar->addStretch(1);
     m_bottomBar->addWidget(m_cancelButton);

@@ -12,11 +12,10 @@
 #include "widgets/whole_number_input_formatter.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
-const QColor& kMatched = tone::success;
-const QColor& kNew = tone::warning;
 
 QLineEdit* field(const QString& placeholder, const QString& name, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
@@ -31,7 +30,7 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto* caption = new QLabel(label, box);
-    caption->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 11px;"));
+    theme::setRole(caption, Role::caption);
     column->addWidget(caption);
     column->addWidget(field);
     return box;
@@ -53,10 +52,10 @@ PurchaseScanLineCard::PurchaseScanLineCard(const AiMatchedPurchaseItem& item, QW
     names->setSpacing(2);
     m_title = new QLabel(this);
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    theme::setRole(m_title, Role::strong);
     m_subtitle = new QLabel(this);
     m_subtitle->setWordWrap(true);
-    m_subtitle->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 11px;"));
+    theme::setRole(m_subtitle, Role::caption);
     names->addWidget(m_title);
     names->addWidget(m_subtitle);
     head->addLayout(names, 1);
@@ -159,15 +158,12 @@ void PurchaseScanLineCard::mousePressEvent(QMouseEvent* event) {
 }
 
 void PurchaseScanLineCard::restyle() {
-    const QColor colour = m_matched ? kMatched : kNew;
-    QColor tint = colour;
-    tint.setAlpha(22);
-    m_badge->setStyleSheet(AppTheme::css(QStringLiteral("color: @surface; background: %1; border-radius: 4px; "
-                                                        "padding: 2px 6px; font-size: 10px; font-weight: bold;")
-                                             .arg(tone::cssName(colour))));
-    setStyleSheet(QStringLiteral("#purchaseScanLine { background: %1; border: %2px solid %3; border-radius: 8px; }")
-                      .arg(tone::cssName(m_selected ? tint : tone::surface))
-                      .arg(m_selected ? 2 : 1)
-                      .arg(tone::cssName(m_selected ? colour : tone::lineStrong)));
-    m_remap->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(tone::cssName(colour)));
+    const QColor colour = m_matched ? tone::success : tone::warning;
+    theme::setRole(m_badge, Role::solidBadge, colour);
+    // A chosen line is washed and ringed in its state's tone; one left out is a plain card.
+    if (m_selected)
+        theme::setRole(this, Role::tintCard, colour);
+    else
+        theme::setRole(this, Role::card, tone::lineStrong);
+    theme::setRole(m_remap, Role::textButton, colour);
 }

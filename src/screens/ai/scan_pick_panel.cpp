@@ -12,6 +12,7 @@
 #include "widgets/error_banner.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -45,30 +46,29 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     introLayout->setContentsMargins(0, 0, 0, 0);
     auto* badge = new QFrame(intro);
     badge->setObjectName(QStringLiteral("aiBadge"));
-    badge->setStyleSheet(AppTheme::css(u"#aiBadge { background: @accentTint; border-radius: 8px; }"));
+    theme::setRole(badge, Role::panel, tone::accentTint);
     auto* badgeRow = new QHBoxLayout(badge);
     badgeRow->setContentsMargins(8, 3, 8, 3);
     badgeRow->setSpacing(4);
     badgeRow->addWidget(iconLabel(QStringLiteral("✦"), tone::primary, 12, badge));
     auto* badgeText = new QLabel(QStringLiteral("AI POWERED"), badge);
-    badgeText->setStyleSheet(AppTheme::css(u"color: @primary; font-size: 11px; font-weight: 700;"));
+    theme::setRole(badgeText, Role::overline, tone::primary);
     badgeRow->addWidget(badgeText);
     introLayout->addWidget(badge, 0, Qt::AlignLeft);
     auto* title = new QLabel(texts.title, intro);
     title->setObjectName(QStringLiteral("pickTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    theme::setRole(title, Role::headline);
     introLayout->addWidget(title);
     auto* text = new QLabel(texts.text, intro);
     text->setWordWrap(true);
-    text->setStyleSheet(AppTheme::css(u"color: @inkSoft; font-size: 14px;"));
+    theme::setRole(text, Role::toneText);
     introLayout->addWidget(text);
-    const QString featureStyle = AppTheme::css(u"color: @inkStrong;");
     for (const QString& feature : texts.features) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(iconLabel(QStringLiteral("✓"), tone::primary, 14, intro));
         auto* line = new QLabel(feature, intro);
-        line->setStyleSheet(featureStyle);
+        theme::setRole(line, Role::toneText, tone::inkStrong);
         row->addWidget(line, 1);
         introLayout->addLayout(row);
     }
@@ -87,15 +87,15 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     dropLayout->addStretch(1);
     auto* symbol = new QLabel(texts.dropSymbol, drop);
     symbol->setAlignment(Qt::AlignCenter);
-    symbol->setStyleSheet(QStringLiteral("font-size: 40px;"));
+    theme::setRole(symbol, Role::symbol);
     dropLayout->addWidget(symbol);
     auto* dropTitle = new QLabel(texts.dropTitle, drop);
     dropTitle->setAlignment(Qt::AlignCenter);
-    dropTitle->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
+    theme::setRole(dropTitle, Role::sectionTitle);
     dropLayout->addWidget(dropTitle);
     auto* hint = new QLabel(QStringLiteral("Tap here to browse gallery files"), drop);
     hint->setAlignment(Qt::AlignCenter);
-    hint->setStyleSheet(AppTheme::css(u"color: @inkMuted;"));
+    theme::setRole(hint, Role::muted);
     dropLayout->addWidget(hint);
     dropLayout->addStretch(1);
     m_drop = drop;
@@ -105,13 +105,11 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     m_camera = new QPushButton(QStringLiteral("Capture Camera"), side);
     m_camera->setObjectName(QStringLiteral("captureCamera"));
     m_camera->setIcon(glyphIcon(QStringLiteral("📷"), tone::surface, 18));
-    m_camera->setStyleSheet(AppTheme::css(u"QPushButton { background: @primary; color: @surface; border-radius: 8px; "
-                                          u"padding: 10px; font-weight: 700; }"));
+    theme::setRole(m_camera, Role::primaryAction);
     m_browse = new QPushButton(QStringLiteral("Browse Files"), side);
     m_browse->setObjectName(QStringLiteral("browseFiles"));
     m_browse->setIcon(glyphIcon(QStringLiteral("🖼"), tone::primary, 18));
-    m_browse->setStyleSheet(AppTheme::css(u"QPushButton { border: 1px solid @primary; color: @primary; border-radius: 8px; "
-                                          u"padding: 10px; font-weight: 700; background: @surface; }"));
+    theme::setRole(m_browse, Role::secondaryAction);
     buttons->addWidget(m_camera, 1);
     buttons->addWidget(m_browse, 1);
     sideLayout->addLayout(buttons);
@@ -149,7 +147,7 @@ QHBoxLayout* scanAppBar(QWidget* screen, QWidget*& bar, const QString& leading, 
                         const QString& title) {
     bar = new QWidget(screen);
     bar->setObjectName(QStringLiteral("scanAppBar"));
-    bar->setStyleSheet(AppTheme::css(u"#scanAppBar { background: @surface; border-bottom: 1px solid @line; }"));
+    theme::setRole(bar, Role::appBar);
     auto* layout = new QHBoxLayout(bar);
     auto* back = new QPushButton(leading, bar);
     back->setFlat(true);
@@ -160,7 +158,7 @@ QHBoxLayout* scanAppBar(QWidget* screen, QWidget*& bar, const QString& leading, 
     layout->addWidget(back);
     auto* heading = new QLabel(title, bar);
     heading->setObjectName(QStringLiteral("screenTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    theme::setRole(heading, Role::title);
     layout->addWidget(heading, 1);
     return layout;
 }

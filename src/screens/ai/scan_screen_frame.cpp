@@ -11,6 +11,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 
 ScanScreenFrame::ScanScreenFrame(ScanScreenLook look, std::shared_ptr<ImagePicker> picker, QWidget* parent)
     : QWidget(parent), m_look(std::move(look)), m_picker(std::move(picker)) {
@@ -56,8 +57,7 @@ QString ScanScreenFrame::errorText() const { return m_pick->error(); }
 QFrame* ScanScreenFrame::reviewCard(const QString& name, const QColor& border, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(AppTheme::css(QStringLiteral("#%1 { background: @surface; border: 1px solid %2; border-radius: 12px; }")
-                                           .arg(name, tone::cssName(border))));
+    theme::setRole(frame, Role::card, border);
     return frame;
 }
 

@@ -7,6 +7,7 @@
 
 #include "widgets/app_theme.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_roles.h"
 
 template <class Record>
 ScanSearchPage<Record>::ScanSearchPage(Kind kind, QWidget* parent)
@@ -33,25 +34,23 @@ void ScanSearchPage<Record>::rebuild(const QString& query, quint64 generation) {
 
 template <class Record>
 QWidget* ScanSearchPage<Record>::buildRow(int index, bool highlighted) {
-    static const QString badgeStyle = AppTheme::css(u"border-radius: 18px; background: @accentTint;");
-    static const QString detailStyle = AppTheme::css(u"color: @inkMuted; font-size: 12px;");
     const Record& record = m_results[std::size_t(index)];
     QFrame* frame = rowFrame(highlighted);
     auto* layout = new QHBoxLayout(frame);
     auto* badge = new QLabel(m_kind.symbol, frame);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(36, 36);
-    badge->setStyleSheet(badgeStyle);
+    theme::setRole(badge, Role::monogram);
     layout->addWidget(badge);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     auto* name = new QLabel(record.name, frame);
     name->setObjectName(QStringLiteral("rowTitle"));
-    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    theme::setRole(name, Role::strong);
     text->addWidget(name);
     auto* line = new QLabel(m_kind.detail(record), frame);
     line->setObjectName(QStringLiteral("rowSubtitle"));
-    line->setStyleSheet(detailStyle);
+    theme::setRole(line, Role::caption);
     text->addWidget(line);
     layout->addLayout(text, 1);
     endRow(layout, highlighted);

@@ -14,10 +14,10 @@
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
-const QColor& kBar = tone::line;
 
 } // namespace
 
@@ -69,7 +69,7 @@ private:
         p.setOpacity(1.0);
     }
 
-    void bar(QPainter& p, qreal x, qreal y, qreal w, qreal h, const QColor& colour = kBar) {
+    void bar(QPainter& p, qreal x, qreal y, qreal w, qreal h, const QColor& colour = tone::line) {
         QPainterPath path;
         path.addRoundedRect(QRectF(x, y, w, h), 4, 4);
         p.fillPath(path, colour);
@@ -82,13 +82,13 @@ private:
         bar(p, right - 40, inset, 40, 16);
         bar(p, inset, inset + 30, 150, 12);
         bar(p, inset, inset + 48, 100, 12);
-        p.fillRect(QRectF(inset, inset + 72, width() - 2 * inset, 2), kBar);
+        p.fillRect(QRectF(inset, inset + 72, width() - 2 * inset, 2), tone::line);
         const qreal widths[4][2] = {{120, 30}, {90, 40}, {140, 25}, {70, 50}};
         qreal y = inset + 90;
         for (const auto& w : widths) {
             QPainterPath dot;
             dot.addEllipse(QRectF(inset, y, 16, 16));
-            p.fillPath(dot, kBar);
+            p.fillPath(dot, tone::line);
             bar(p, inset + 24, y + 3, w[0], 10);
             bar(p, right - w[1], y + 3, w[1], 10);
             y += 32;
@@ -160,13 +160,12 @@ ScanningLaserView::ScanningLaserView(Look look, const QString& photoPath, QWidge
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("scanTitle"));
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: %1px;").arg(look == Look::productLabel ? 20 : 18));
+    theme::setRole(m_title, Role::title);
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("scanSubtitle"));
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
-    m_subtitle->setStyleSheet(
-        AppTheme::css(u"color: @inkMuted; font-size: %1px;").arg(look == Look::productLabel ? 14 : 13));
+    theme::setRole(m_subtitle, Role::muted);
     layout->addWidget(m_title);
     layout->addWidget(m_subtitle);
 

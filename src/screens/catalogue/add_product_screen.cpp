@@ -21,6 +21,7 @@
 #include "widgets/responsive.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 #include "screens/billing/bill_parts.h"
 
 namespace inputs = ProductFormInputs;
@@ -31,7 +32,7 @@ QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 11px; font-weight: 700; letter-spacing: 1px;"));
+    theme::setRole(label, Role::overline);
     return label;
 }
 
@@ -76,7 +77,7 @@ void AddProductScreen::buildView() {
     bodyLayout->addWidget(m_panel);
     m_divider = new QFrame(m_body);
     m_divider->setFixedWidth(1);
-    m_divider->setStyleSheet(AppTheme::css(u"background: @line;"));
+    theme::setRole(m_divider, Role::rule);
     bodyLayout->addWidget(m_divider);
 
     m_scroll = new QScrollArea(m_body);
@@ -111,7 +112,7 @@ void AddProductScreen::buildView() {
     m_savingLayer = new QWidget(m_body);
     m_savingLayer->setObjectName(QStringLiteral("savingLayer"));
     m_savingLayer->setAttribute(Qt::WA_StyledBackground);
-    m_savingLayer->setStyleSheet(AppTheme::css(u"#savingLayer { background: @scrim/0.08; }"));
+    theme::setRole(m_savingLayer, Role::scrim);
     auto* layerLayout = new QVBoxLayout(m_savingLayer);
     layerLayout->addWidget(new BusySpinner(tone::primary, 36, m_savingLayer), 0, Qt::AlignCenter);
     m_savingLayer->hide();
@@ -144,12 +145,12 @@ QWidget* AddProductScreen::buildAppBar() {
     layout->setContentsMargins(16, 10, 16, 10);
     m_title = new QLabel(isEditing() ? QStringLiteral("Update Product") : QStringLiteral("Inventory Enrollment"), bar);
     m_title->setObjectName(QStringLiteral("screenTitle"));
-    m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    theme::setRole(m_title, Role::title);
     m_aiScan = new QPushButton(QStringLiteral("AI Scan"), bar);
     m_aiScan->setObjectName(QStringLiteral("aiScan"));
     connect(m_aiScan, &QPushButton::clicked, this, &AddProductScreen::scanProductWithAi);
     m_hint = new QLabel(QStringLiteral("Ctrl+S: Save  ·  Esc: Cancel"), bar);
-    m_hint->setStyleSheet(BillParts::hintTextStyle());
+    theme::setRole(m_hint, Role::caption);
     layout->addWidget(m_title);
     layout->addStretch(1);
     layout->addWidget(m_aiScan);
@@ -167,10 +168,10 @@ QWidget* AddProductScreen::buildSummaryPanel() {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(20, 20, 20, 20);
     auto* icon = new QLabel(isEditing() ? QStringLiteral("✎") : QStringLiteral("✚"), panel);
-    icon->setStyleSheet(QStringLiteral("font-size: 28px;"));
+    theme::setRole(icon, Role::headline);
     auto* heading =
         new QLabel(isEditing() ? QStringLiteral("MODIFY RECORD") : QStringLiteral("ENROLL NEW ITEM"), panel);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+    theme::setRole(heading, Role::sectionTitle);
     auto* text =
         new QLabel(isEditing() ? QStringLiteral("Update the details of this product in your catalog.")
                                : QStringLiteral("Fill in the details to add a new item to your digital warehouse."),
@@ -205,8 +206,7 @@ QWidget* AddProductScreen::buildSummaryPanel() {
     for (const auto& [key, meaning] : keys) {
         auto* line = new QHBoxLayout;
         auto* cap = new QLabel(utf8(key), panel);
-        cap->setStyleSheet(AppTheme::css(u"border: 1px solid @lineStrong; border-radius: 4px; padding: 1px 6px; "
-                                         "font-family: monospace; background: @fillFaint;"));
+        theme::setRole(cap, Role::keyCap);
         line->addWidget(cap);
         line->addWidget(new QLabel(utf8(meaning), panel), 1);
         layout->addLayout(line);
@@ -220,12 +220,11 @@ QWidget* AddProductScreen::buildHeader() {
     auto* band = new QWidget(this);
     band->setObjectName(QStringLiteral("decorativeHeader"));
     band->setAttribute(Qt::WA_StyledBackground);
-    band->setStyleSheet(AppTheme::css(u"#decorativeHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                      "stop:0 @primary, stop:1 @action); } QLabel { color: @surface; }"));
+    theme::setRole(band, Role::bannerSweep);
     auto* layout = new QVBoxLayout(band);
     layout->setContentsMargins(24, 20, 24, 20);
     auto* title = new QLabel(isEditing() ? QStringLiteral("Modify Record") : QStringLiteral("Enroll New Item"), band);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    theme::setRole(title, Role::headline);
     m_headerSubtitle = new QLabel(band);
     m_headerSubtitle->setWordWrap(true);
     layout->addWidget(title);
@@ -360,8 +359,7 @@ void AddProductScreen::refreshSummary() {
     const QString name = m_fields[Name]->text().trimmed();
     QLabel* nameValue = m_summary[QStringLiteral("Product Name")];
     nameValue->setText(name.isEmpty() ? QStringLiteral("— not entered —") : name);
-    const QString& unnamed = BillParts::faintTextStyle();
-    nameValue->setStyleSheet(name.isEmpty() ? unnamed : QStringLiteral("font-weight: 600;"));
+    theme::setRole(nameValue, name.isEmpty() ? Role::faint : Role::strong);
     const auto orNotSet = [](const QString& text, const QString& none) { return text.isEmpty() ? none : text; };
     m_summary[QStringLiteral("Category")]->setText(orNotSet(m_selectedSubCategory, QStringLiteral("— not set —")));
     m_summary[QStringLiteral("Product Type")]->setText(orNotSet(m_selectedProductType, QStringLiteral("— not set —")));

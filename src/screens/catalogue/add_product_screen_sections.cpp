@@ -17,6 +17,7 @@
 #include "widgets/whole_number_input_formatter.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 #include "screens/billing/bill_parts.h"
 
 namespace inputs = ProductFormInputs;
@@ -54,7 +55,7 @@ void AddProductScreen::buildSections(QVBoxLayout* column) {
     m_hsnBox = new QCheckBox(QStringLiteral("This product has HSN Code && GST"), this); // "&&" shows one ampersand
     m_hsnBox->setObjectName(QStringLiteral("hsnApplicable"));
     auto* hsnSubtitle = new QLabel(QStringLiteral("Uncheck for tax-exempt or B2C-only items"), this);
-    hsnSubtitle->setStyleSheet(BillParts::hintTextStyle());
+    theme::setRole(hsnSubtitle, Role::caption);
     tax->addWidget(m_hsnBox);
     tax->addWidget(hsnSubtitle);
     m_gstCell = buildGstCell();
@@ -101,8 +102,7 @@ void AddProductScreen::buildSections(QVBoxLayout* column) {
         isEditing() ? QStringLiteral("UPDATE PRODUCT DATA") : QStringLiteral("ENROLL IN CATALOG"), m_column);
     m_saveButton->setObjectName(QStringLiteral("saveProduct"));
     m_saveButton->setFixedHeight(60);
-    m_saveButton->setStyleSheet(AppTheme::css(u"QPushButton { background: @primary; color: @surface; font-weight: 700; "
-                                              "border-radius: 8px; }"));
+    theme::setRole(m_saveButton, Role::primaryAction);
     connect(m_saveButton, &QPushButton::clicked, this, &AddProductScreen::save);
     column->addWidget(m_saveButton, 0, Qt::AlignHCenter);
 }
@@ -116,7 +116,7 @@ QLayout* AddProductScreen::buildDescription() {
     m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 4 + 16);
     m_descriptionCounter = new QLabel(this);
     m_descriptionCounter->setAlignment(Qt::AlignRight);
-    m_descriptionCounter->setStyleSheet(BillParts::hintTextStyle());
+    theme::setRole(m_descriptionCounter, Role::caption);
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
         QString text = m_description->toPlainText();
         if (text.size() > 1000) {
@@ -155,7 +155,7 @@ QWidget* AddProductScreen::buildClassification() {
     m_productTypeBox->setObjectName(QStringLiteral("productType"));
     body->addWidget(m_productTypeBox);
     m_industry = new QLabel(m_classificationBody);
-    m_industry->setStyleSheet(BillParts::mutedTextStyle());
+    theme::setRole(m_industry, Role::muted);
     body->addWidget(m_industry);
     layout->addWidget(m_classificationBody);
     // Only the user's own choices run the cascade; the form's own refills of the lists do not.
@@ -186,7 +186,7 @@ QWidget* AddProductScreen::buildCell(Field f) {
     }
     m_fields[f] = input;
     m_errors[f] = new QLabel(cell);
-    m_errors[f]->setProperty("role", "errorText");
+    theme::setRole(m_errors[f], Role::errorText);
     m_errors[f]->hide();
     layout->addWidget(m_labels[f]);
     if (f == Barcode) {
@@ -206,7 +206,7 @@ QWidget* AddProductScreen::buildCell(Field f) {
     if (shape.maxLength > 0 && !shape.readOnly) {
         auto* counter = new QLabel(cell);
         counter->setAlignment(Qt::AlignRight);
-        counter->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 10px;"));
+        theme::setRole(counter, Role::caption);
         const int max = shape.maxLength;
         const auto count = [counter, max](const QString& text) {
             counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(max));
@@ -232,11 +232,11 @@ QWidget* AddProductScreen::buildGstCell() {
     // A stored rate that has since gone out of force says so beneath the choice.
     m_gstNote = new QLabel(cell);
     m_gstNote->setObjectName(QStringLiteral("gstRateNote"));
-    m_gstNote->setProperty("role", "errorText");
+    theme::setRole(m_gstNote, Role::errorText);
     m_gstNote->hide();
     layout->addWidget(m_gstNote);
     m_gstError = new QLabel(cell);
-    m_gstError->setProperty("role", "errorText");
+    theme::setRole(m_gstError, Role::errorText);
     m_gstError->hide();
     layout->addWidget(m_gstError);
     connect(m_gst, &QComboBox::activated, this, [this](int index) {

@@ -11,6 +11,7 @@
 #include "widgets/export_helper.h"
 #include "utils/number_forms.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace catalogue {
 
@@ -52,7 +53,7 @@ ExportBar exportBar(QWidget* screen, const QString& title, const QString& refres
     auto* row = new QHBoxLayout;
     row->addWidget(backButton(screen));
     auto* heading = new QLabel(title, screen);
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    theme::setRole(heading, Role::title);
     row->addWidget(heading, 1);
     const auto button = [screen, row](const QString& text, const QString& tip) {
         auto* b = new QPushButton(text, screen);

@@ -7,14 +7,14 @@
 #include <QVBoxLayout>
 
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "screens/billing/bill_parts.h"
 
 CollapsibleCard::CollapsibleCard(const QString& title, const QString& icon, QWidget* content, bool initiallyExpanded,
                                  QWidget* parent)
     : QFrame(parent), m_title(title), m_content(content), m_expanded(initiallyExpanded) {
     setObjectName(QStringLiteral("sectionCard"));
-    static const QString style = BillParts::cardStyle(u"sectionCard");
-    setStyleSheet(style);
+    theme::setRole(this, Role::card);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 12);
 
@@ -25,7 +25,7 @@ CollapsibleCard::CollapsibleCard(const QString& title, const QString& icon, QWid
     row->setContentsMargins(0, 4, 0, 4);
     auto* glyph = new QLabel(icon, m_header);
     auto* heading = new QLabel(title.toUpper(), m_header);
-    heading->setStyleSheet(BillParts::sectionHeadingStyle());
+    theme::setRole(heading, Role::sectionHeading);
     m_arrow = new QLabel(m_header);
     row->addWidget(glyph);
     row->addWidget(heading, 1);
@@ -35,7 +35,7 @@ CollapsibleCard::CollapsibleCard(const QString& title, const QString& icon, QWid
 
     m_divider = new QFrame(this);
     m_divider->setFrameShape(QFrame::HLine);
-    m_divider->setStyleSheet(BillParts::ruleStyle());
+    theme::setRole(m_divider, Role::rule);
     layout->addWidget(m_divider);
     content->setParent(this);
     layout->addWidget(content);

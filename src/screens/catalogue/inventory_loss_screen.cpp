@@ -26,6 +26,7 @@
 #include "utils/date_forms.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 #include "screens/billing/bill_parts.h"
 
 namespace {
@@ -41,25 +42,12 @@ QLabel* named(QLabel* label, const char* name) {
     return label;
 }
 
-// A lost amount, on the expired batches and in the history alike.
-const QString& lossFigureStyle() {
-    static const QString style = AppTheme::css(u"font-weight: 800; color: @danger;");
-    return style;
-}
 
 QFrame* statCard(const QString& title, const QString& icon, const QColor& colour, QLabel** value, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("statCard"));
     card->setFixedWidth(200);
-    QColor tint = colour;
-    tint.setAlpha(25);
-    card->setStyleSheet(QStringLiteral("#statCard { background: rgba(%1,%2,%3,%4); border: 1px solid %5; "
-                                       "border-radius: 12px; } QLabel { color: %5; }")
-                            .arg(tint.red())
-                            .arg(tint.green())
-                            .arg(tint.blue())
-                            .arg(tint.alpha())
-                            .arg(colour.name()));
+    theme::setRole(card, Role::statCard, colour);
     auto* column = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(icon, card));
@@ -69,7 +57,7 @@ QFrame* statCard(const QString& title, const QString& icon, const QColor& colour
     top->addWidget(name, 1);
     column->addLayout(top);
     *value = new QLabel(card);
-    (*value)->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 900;"));
+    theme::setRole(*value, Role::amount);
     column->addWidget(*value);
     return card;
 }
@@ -129,8 +117,7 @@ InventoryLossScreen::InventoryLossScreen(AppContext& context, QWidget* parent) :
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
     m_recordLoss = new QPushButton(QStringLiteral("Record Stock Loss"), this);
-    m_recordLoss->setStyleSheet(AppTheme::css(
-        u"background: @danger; color: @surface; font-weight: 700; padding: 10px 18px; border-radius: 18px;"));
+    theme::setRole(m_recordLoss, Role::pillAction, tone::danger);
     connect(m_recordLoss, &QPushButton::clicked, this, &InventoryLossScreen::startLossEntry);
     foot->addWidget(m_recordLoss);
     outer->addLayout(foot);
@@ -162,11 +149,10 @@ QWidget* InventoryLossScreen::buildTab(PagedList& l, const QString& emptyTitle, 
     auto* column = new QVBoxLayout(empty);
     column->addStretch(1);
     auto* symbol = new QLabel(icon, empty);
-    symbol->setStyleSheet(AppTheme::css(u"font-size: 56px; color: @inkFaint; background: @fill; border-radius: 48px; "
-                                        "padding: 16px;"));
+    theme::setRole(symbol, Role::emptyDisc);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     l.emptyTitle = new QLabel(emptyTitle, empty);
-    l.emptyTitle->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 900;"));
+    theme::setRole(l.emptyTitle, Role::title);
     column->addWidget(l.emptyTitle, 0, Qt::AlignHCenter);
     auto* message = new QLabel(emptyMessage, empty);
     message->setAlignment(Qt::AlignCenter);
@@ -359,22 +345,17 @@ void InventoryLossScreen::renderList(Tab tab) {
 QWidget* InventoryLossScreen::expiredCard(const ProductBatch& b, QWidget* host) {
     auto* card = new QFrame(host);
     card->setObjectName(QStringLiteral("expiredCard"));
-    static const QString cardStyle =
-        AppTheme::css(u"#expiredCard { border: 1px solid @dangerSoft; border-radius: 10px; background: "
-                      "@dangerTint; }");
-    card->setStyleSheet(cardStyle);
+    theme::setRole(card, Role::tintCard);
     auto* column = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     auto* heading = named(new QLabel(QStringLiteral("Batch: ") + b.batchNumber, card), "heading");
-    heading->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    theme::setRole(heading, Role::strong);
     texts->addWidget(heading);
     texts->addWidget(named(new QLabel(QStringLiteral("Expired on ") + expiryText(b), card), "expiry"));
     top->addLayout(texts, 1);
     auto* units = named(new QLabel(QStringLiteral("%1 Units").arg(b.quantityAvailable), card), "units");
-    static const QString unitsStyle =
-        AppTheme::css(u"background: @danger; color: @surface; border-radius: 8px; padding: 2px 8px;");
-    units->setStyleSheet(unitsStyle);
+    theme::setRole(units, Role::solidBadge, tone::danger);
     top->addWidget(units, 0, Qt::AlignTop);
     column->addLayout(top);
     auto* rule = new QFrame(card);
@@ -384,7 +365,7 @@ QWidget* InventoryLossScreen::expiredCard(const ProductBatch& b, QWidget* host) 
     auto* lossColumn = new QVBoxLayout;
     lossColumn->addWidget(new QLabel(QStringLiteral("POTENTIAL LOSS"), card));
     auto* loss = named(new QLabel(money(potentialLoss(b)), card), "loss");
-    loss->setStyleSheet(lossFigureStyle());
+    theme::setRole(loss, Role::strong, tone::danger);
     lossColumn->addWidget(loss);
     bottom->addLayout(lossColumn, 1);
     auto* writeOffButton = new QPushButton(QStringLiteral("WRITE OFF"), card);
@@ -398,18 +379,15 @@ QWidget* InventoryLossScreen::expiredCard(const ProductBatch& b, QWidget* host) 
 QWidget* InventoryLossScreen::historyCard(const DamageRecord& d, QWidget* host) {
     auto* card = new QFrame(host);
     card->setObjectName(QStringLiteral("historyCard"));
-    static const QString cardStyle = BillParts::cardStyle(u"historyCard");
-    card->setStyleSheet(cardStyle);
+    theme::setRole(card, Role::card);
     auto* row = new QHBoxLayout(card);
     auto* texts = new QVBoxLayout;
     auto* name = named(new QLabel(d.productName, card), "heading");
-    name->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    theme::setRole(name, Role::strong);
     texts->addWidget(name);
     auto* line = new QHBoxLayout;
     auto* reason = named(new QLabel(d.reason.toUpper(), card), "reason");
-    static const QString reasonStyle =
-        AppTheme::css(u"background: @dangerTint; color: @danger; border-radius: 6px; padding: 1px 6px;");
-    reason->setStyleSheet(reasonStyle);
+    theme::setRole(reason, Role::badge, tone::danger);
     line->addWidget(reason);
     line->addWidget(named(new QLabel(DateForms::day(d.recordedAt), card), "date"));
     line->addStretch(1);
@@ -417,7 +395,7 @@ QWidget* InventoryLossScreen::historyCard(const DamageRecord& d, QWidget* host) 
     row->addLayout(texts, 1);
     auto* figures = new QVBoxLayout;
     auto* loss = named(new QLabel(money(-d.lossAmount), card), "loss");
-    loss->setStyleSheet(lossFigureStyle());
+    theme::setRole(loss, Role::strong, tone::danger);
     figures->addWidget(loss, 0, Qt::AlignRight);
     figures->addWidget(named(new QLabel(QStringLiteral("%1 Units").arg(d.quantity), card), "units"), 0, Qt::AlignRight);
     row->addLayout(figures);

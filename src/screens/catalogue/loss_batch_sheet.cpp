@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/keyboard_list_view.h"
+#include "widgets/theme_roles.h"
 #include "screens/billing/bill_parts.h"
 
 LossBatchSheet::LossBatchSheet(const Product& product, std::vector<ProductBatch> batches, QWidget* context)
@@ -18,7 +19,7 @@ LossBatchSheet::LossBatchSheet(const Product& product, std::vector<ProductBatch>
     auto* heading = new QLabel(QStringLiteral("Select Batch: ") + product.name, card());
     heading->setObjectName(QStringLiteral("heading"));
     heading->setTextFormat(Qt::PlainText);
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    theme::setRole(heading, Role::title);
     column->addWidget(heading);
     m_list = new KeyboardListView([this](int i, bool on) { return row(i, on); }, [this](int i) { choose(i); }, card());
     column->addWidget(m_list, 1);
@@ -36,15 +37,13 @@ QWidget* LossBatchSheet::row(int index, bool highlighted) {
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("lossBatchRow"));
     frame->setProperty("highlighted", highlighted);
-    static const QString on = BillParts::listRowStyle(u"lossBatchRow", true);
-    static const QString off = BillParts::listRowStyle(u"lossBatchRow", false);
-    frame->setStyleSheet(highlighted ? on : off);
+    theme::setRole(frame, highlighted ? Role::listRowSelected : Role::listRow);
     auto* layout = new QHBoxLayout(frame);
     auto* text = new QVBoxLayout;
     auto* number = new QLabel(QStringLiteral("Batch: ") + b.batchNumber, frame);
     number->setObjectName(QStringLiteral("number"));
     number->setTextFormat(Qt::PlainText);
-    number->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    theme::setRole(number, Role::strong);
     text->addWidget(number);
     auto* sub = new QLabel(rowSubtitle(b), frame);
     sub->setObjectName(QStringLiteral("subtitle"));

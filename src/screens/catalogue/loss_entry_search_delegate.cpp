@@ -9,6 +9,7 @@
 #include "services/shell/terminology_service.h"
 #include "widgets/run_async.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 
 LossEntrySearchDelegate::LossEntrySearchDelegate(ProductService& products, TerminologyService& terms, QWidget* parent)
     : SearchPage(QStringLiteral("Search product to record loss..."), parent), m_products(products),
@@ -52,8 +53,10 @@ QWidget* LossEntrySearchDelegate::buildRow(int index, bool highlighted) {
     auto* name = new QLabel(p.name, frame);
     name->setObjectName(QStringLiteral("name"));
     name->setTextFormat(Qt::PlainText);
-    static const QString highlightedName = AppTheme::css(u"font-weight: 900; color: @accent;");
-    name->setStyleSheet(highlighted ? highlightedName : QStringLiteral("font-weight: 700;"));
+    if (highlighted)
+        theme::setRole(name, Role::strong, tone::accent);
+    else
+        theme::setRole(name, Role::strong);
     text->addWidget(name);
     auto* sub = new QLabel(subtitle(p), frame);
     sub->setObjectName(QStringLiteral("subtitle"));

@@ -25,6 +25,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 #include "screens/billing/bill_parts.h"
 
 namespace {
@@ -83,15 +84,14 @@ LowStockScreen::LowStockScreen(AppContext& context, QWidget* parent) : QWidget(p
     for (StockClass c : classes) {
         auto* tile = new QFrame(this);
         const QColor colour = classColour(c);
-        tile->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; border-radius: 8px; }").arg(colour.name()));
+        theme::setRole(tile, Role::card, colour);
         auto* column = new QVBoxLayout(tile);
         auto* figure = new QLabel(QStringLiteral("0"), tile);
         figure->setObjectName(QStringLiteral("count"));
-        figure->setStyleSheet(
-            QStringLiteral("border: none; color: %1; font-size: 22px; font-weight: 800;").arg(colour.name()));
+        theme::setRole(figure, Role::headline, colour);
         column->addWidget(figure, 0, Qt::AlignHCenter);
         auto* label = new QLabel(classText(c), tile);
-        label->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(colour.name()));
+        theme::setRole(label, Role::toneText, colour);
         column->addWidget(label, 0, Qt::AlignHCenter);
         m_summary[int(c)] = figure;
         summary->addWidget(tile, 1);
@@ -122,8 +122,7 @@ LowStockScreen::LowStockScreen(AppContext& context, QWidget* parent) : QWidget(p
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
     m_smartReorder = new QPushButton(QStringLiteral("Smart Reorder"), this);
-    m_smartReorder->setStyleSheet(AppTheme::css(
-        u"background: @teal; color: @surface; font-weight: 700; padding: 10px 18px; border-radius: 18px;"));
+    theme::setRole(m_smartReorder, Role::pillAction, tone::teal);
     connect(m_smartReorder, &QPushButton::clicked, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->push(QStringLiteral("/smart-reorder"));
     });
@@ -141,10 +140,10 @@ void LowStockScreen::buildBody() {
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
     auto* check = new QLabel(QStringLiteral("✓"), empty);
-    check->setStyleSheet(AppTheme::css(u"font-size: 56px; color: @success;"));
+    theme::setRole(check, Role::symbol, tone::success);
     emptyColumn->addWidget(check, 0, Qt::AlignHCenter);
     m_emptyTitle = new QLabel(empty);
-    m_emptyTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    theme::setRole(m_emptyTitle, Role::emptyState);
     emptyColumn->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
     m_emptyLine = new QLabel(empty);
     emptyColumn->addWidget(m_emptyLine, 0, Qt::AlignHCenter);
@@ -348,7 +347,7 @@ void LowStockScreen::refresh() {
     for (int i = 0; i < 4; ++i) {
         m_chips[i]->setText(labels[i]);
         m_chips[i]->setChecked(int(m_filter) == i);
-        m_chips[i]->setStyleSheet(AppTheme::filterChipStyle(chipColours[i]));
+        theme::setRole(m_chips[i], Role::filterChip, chipColours[i]);
     }
     m_excel->setEnabled(!m_products.empty());
     m_pdf->setEnabled(!m_products.empty());
@@ -386,22 +385,19 @@ QWidget* LowStockScreen::buildCard(const Product& p, QWidget* host) {
     const QColor colour = classColour(c);
     auto* card = new QFrame(host);
     card->setObjectName(QStringLiteral("lowStockCard"));
-    static const QString cardStyle = BillParts::cardStyle(u"lowStockCard");
-    card->setStyleSheet(cardStyle);
+    theme::setRole(card, Role::card);
     auto* column = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
     auto* names = new QVBoxLayout;
     auto* name = named(new QLabel(p.name, card), "name");
-    name->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 15px;"));
+    theme::setRole(name, Role::sectionTitle);
     names->addWidget(name);
     if (p.genericName && !p.genericName->isEmpty())
         names->addWidget(named(new QLabel(*p.genericName, card), "generic"));
     top->addLayout(names, 1);
     auto* badge = named(new QLabel(badgeText(c), card), "badge");
     badge->setProperty("colour", colour);
-    static const QString badgeStyle =
-        AppTheme::css(u"color: @surface; background: %1; border-radius: 8px; padding: 2px 8px; font-weight: 800;");
-    badge->setStyleSheet(badgeStyle.arg(colour.name()));
+    theme::setRole(badge, Role::solidBadge, colour);
     top->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(top);
 
@@ -411,7 +407,7 @@ QWidget* LowStockScreen::buildCard(const Product& p, QWidget* host) {
     bar->setValue(int(std::lround(progress(p) * 1000)));
     bar->setTextVisible(false);
     bar->setMaximumHeight(6);
-    bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(colour.name()));
+    theme::setRole(bar, Role::meter, colour);
     column->addWidget(bar);
 
     auto* figures = new QHBoxLayout;
@@ -420,7 +416,7 @@ QWidget* LowStockScreen::buildCard(const Product& p, QWidget* host) {
         auto* box = new QVBoxLayout;
         box->addWidget(new QLabel(QString::fromLatin1(title), card));
         auto* v = named(new QLabel(value, card), objectName);
-        v->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(ink.name()));
+        theme::setRole(v, Role::strong, ink);
         box->addWidget(v);
         figures->addLayout(box, 1);
     };
@@ -437,12 +433,10 @@ QWidget* LowStockScreen::buildCard(const Product& p, QWidget* host) {
     const QString supplier = supplierName(p);
     auto* who =
         named(new QLabel(supplier.isEmpty() ? QStringLiteral("No supplier assigned") : supplier, card), "supplier");
-    static const QString whoStyle = AppTheme::css(u"font-style: italic; color: @inkMuted;");
-    if (supplier.isEmpty()) who->setStyleSheet(whoStyle);
+    if (supplier.isEmpty()) theme::setRole(who, Role::placeholder);
     foot->addWidget(who, 1);
     auto* sku = named(new QLabel(p.sku, card), "sku");
-    static const QString skuStyle = AppTheme::css(u"font-family: monospace; background: @fill; padding: 2px 6px;");
-    sku->setStyleSheet(skuStyle);
+    theme::setRole(sku, Role::code);
     foot->addWidget(sku);
     column->addLayout(foot);
     return card;

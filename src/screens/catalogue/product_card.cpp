@@ -13,6 +13,7 @@
 #include "widgets/elided_label.h"
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "screens/billing/bill_parts.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 QLabel* chip(const QString& text, QWidget* parent, const QString& name = QStringLiteral("chip")) {
     auto* label = new QLabel(text.toUpper(), parent);
     label->setObjectName(name);
-    label->setStyleSheet(AppTheme::css(u"background: @fill; border-radius: 6px; padding: 2px 6px; font-size: 11px;"));
+    theme::setRole(label, Role::chip);
     return label;
 }
 
@@ -35,11 +36,10 @@ QWidget* build(const Product& p, bool grid, QWidget* parent, std::function<void(
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("productCard"));
     card->setProperty("stockColour", colour);
-    static const QString cardStyle = BillParts::cardStyle(u"productCard");
-    card->setStyleSheet(cardStyle);
+    theme::setRole(card, Role::card);
     auto* bar = new QFrame(card);
     bar->setObjectName(QStringLiteral("stockBar"));
-    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colour.name()));
+    theme::setRole(bar, Role::colourBar, colour);
     QBoxLayout* frame = grid ? static_cast<QBoxLayout*>(new QVBoxLayout(card)) : new QHBoxLayout(card);
     if (grid)
         bar->setFixedHeight(4);
@@ -54,19 +54,19 @@ QWidget* build(const Product& p, bool grid, QWidget* parent, std::function<void(
     // Both names give way, so that three cards share a page the width of the shell's content.
     auto* name = new ElidedLabel(p.name.toUpper(), card);
     name->setObjectName(QStringLiteral("name"));
-    name->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    theme::setRole(name, Role::strong);
     name->setToolTip(p.name);
     names->addWidget(name);
     if (nonEmpty(p.genericName)) {
         auto* generic = new ElidedLabel(*p.genericName, card);
         generic->setObjectName(QStringLiteral("generic"));
-        generic->setStyleSheet(BillParts::mutedTextStyle());
+        theme::setRole(generic, Role::muted);
         names->addWidget(generic);
     }
     top->addLayout(names, 1);
     auto* stock = new QLabel(QStringLiteral("▣ %1 UNITS").arg(p.totalStock), card);
     stock->setObjectName(QStringLiteral("stock"));
-    stock->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colour.name()));
+    theme::setRole(stock, Role::strong, colour);
     top->addWidget(stock, 0, Qt::AlignTop);
     body->addLayout(top);
 
@@ -77,9 +77,7 @@ QWidget* build(const Product& p, bool grid, QWidget* parent, std::function<void(
     if (p.category == kRxCategory && p.isPrescriptionRequired) {
         QLabel* rx = chip(QStringLiteral("Rx ONLY"), card, QStringLiteral("rxBadge"));
         rx->setText(QStringLiteral("Rx ONLY"));
-        rx->setStyleSheet(
-            AppTheme::css(u"background: @dangerTint; color: @danger; border-radius: 6px; padding: 2px 6px;"
-                          "font-size: 11px; font-weight: 700;"));
+        theme::setRole(rx, Role::badge, tone::danger);
         chips->addWidget(rx);
     }
     chips->addStretch(1);
@@ -95,7 +93,7 @@ QWidget* build(const Product& p, bool grid, QWidget* parent, std::function<void(
     prices->addWidget(new QLabel(QStringLiteral("TERMINAL PRICE"), card));
     auto* price = new QLabel(NumberForms::screenMoney(p.sellingPrice), card);
     price->setObjectName(QStringLiteral("price"));
-    price->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    theme::setRole(price, Role::strong);
     prices->addWidget(price);
     bottom->addLayout(prices, 1);
     if (edit) {

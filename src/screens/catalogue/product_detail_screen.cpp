@@ -28,6 +28,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 #include "screens/billing/bill_parts.h"
 
@@ -63,9 +64,7 @@ QColor toneColour(ProductDetailScreen::Tone kind) {
 QLabel* chip(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("chip"));
-    static const QString style =
-        AppTheme::css(u"background: @surface/0.2; color: @surface; border-radius: 8px;padding: 2px 8px;");
-    label->setStyleSheet(style);
+    theme::setRole(label, Role::bannerChip);
     return label;
 }
 
@@ -75,11 +74,10 @@ public:
     Section(const QString& title, QWidget* parent, bool twoColumns)
         : m_frame(new QFrame(parent)), m_columns(twoColumns ? 2 : 1) {
         m_frame->setObjectName(QStringLiteral("section:") + title);
-        m_frame->setStyleSheet(AppTheme::css(u"QFrame { border: 1px solid @line; border-radius: 10px;"
-                                             "background: @surface; } QLabel { border: none; }"));
+        theme::setRole(m_frame, Role::card);
         auto* column = new QVBoxLayout(m_frame);
         auto* heading = new QLabel(title, m_frame);
-        heading->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 15px;"));
+        theme::setRole(heading, Role::sectionTitle);
         column->addWidget(heading);
         m_grid = new QGridLayout;
         column->addLayout(m_grid);
@@ -92,7 +90,7 @@ public:
         auto* stack = new QVBoxLayout(cell);
         stack->setContentsMargins(0, 4, 0, 4);
         auto* caption = new QLabel(label, cell);
-        caption->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 11px;"));
+        theme::setRole(caption, Role::caption);
         auto* text = new QLabel(value, cell);
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);
@@ -224,7 +222,7 @@ QWidget* ProductDetailScreen::buildHeader() {
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("detailHeader"));
     header->setMinimumHeight(140);
-    header->setStyleSheet(AppTheme::css(u"#detailHeader { background: @primary; } QLabel { color: @surface; }"));
+    theme::setRole(header, Role::banner);
     auto* column = new QVBoxLayout(header);
     auto* toolbar = new QHBoxLayout;
     // In place first, so that the actions moved into it are reparented before they are shown.
@@ -247,13 +245,12 @@ QWidget* ProductDetailScreen::buildHeader() {
     if (p.isPrescriptionRequired) {
         auto* rx = new QLabel(QStringLiteral("Rx"), header);
         rx->setObjectName(QStringLiteral("rxBadge"));
-        rx->setStyleSheet(AppTheme::css(u"background: @danger; border-radius: 4px; padding: 1px 5px;"
-                                        "font-weight: 800;"));
+        theme::setRole(rx, Role::solidBadge, tone::danger);
         nameRow->addWidget(rx);
     }
     auto* name = new QLabel(header);
     name->setObjectName(QStringLiteral("name"));
-    name->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    theme::setRole(name, Role::headline);
     name->setText(name->fontMetrics().elidedText(p.name, Qt::ElideRight, 700));
     name->setToolTip(p.name);
     nameRow->addWidget(name, 1);
@@ -294,17 +291,15 @@ QWidget* ProductDetailScreen::figure(const QString& title, const QString& value,
     card->setObjectName(QStringLiteral("figure:") + title);
     card->setProperty("tone", int(tone));
     const QColor colour = toneColour(tone);
-    static const QString cardStyle = AppTheme::css(
-        u"QFrame { border: 1px solid %1; border-radius: 10px; background: @surface; }QLabel { border: none; }");
-    card->setStyleSheet(cardStyle.arg(colour.name()));
+    theme::setRole(card, Role::card, colour);
     auto* column = new QVBoxLayout(card);
     column->addWidget(new QLabel(title, card));
     auto* text = new QLabel(value, card);
     text->setObjectName(QStringLiteral("value"));
-    text->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: %1;").arg(colour.name()));
+    theme::setRole(text, Role::amount, colour);
     column->addWidget(text);
     auto* under = new QLabel(small, card);
-    under->setStyleSheet(BillParts::faintTextStyle());
+    theme::setRole(under, Role::faint);
     column->addWidget(under);
     return card;
 }
@@ -455,7 +450,7 @@ QWidget* ProductDetailScreen::buildBatches() {
     if (m_batches.empty()) {
         column->addStretch(1);
         auto* icon = new QLabel(QStringLiteral("📦"), page);
-        icon->setStyleSheet(QStringLiteral("font-size: 48px;"));
+        theme::setRole(icon, Role::symbol);
         column->addWidget(icon, 0, Qt::AlignHCenter);
         column->addWidget(new QLabel(QStringLiteral("No active batches found"), page), 0, Qt::AlignHCenter);
         column->addStretch(1);
@@ -471,11 +466,10 @@ QWidget* ProductDetailScreen::buildBatches() {
         auto* card = new QFrame(page);
         card->setObjectName(QStringLiteral("batchCard"));
         card->setProperty("expiryState", int(state));
-        static const QString cardStyle = BillParts::cardStyle(u"batchCard");
-        card->setStyleSheet(cardStyle);
+        theme::setRole(card, Role::card);
         auto* row = new QHBoxLayout(card);
         auto* mark = new QLabel(QStringLiteral("●"), card);
-        mark->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(colour.name()));
+        theme::setRole(mark, Role::mark, colour);
         row->addWidget(mark);
         auto* texts = new QVBoxLayout;
         auto* title = new QHBoxLayout;
@@ -484,9 +478,7 @@ QWidget* ProductDetailScreen::buildBatches() {
             auto* badge = new QLabel(
                 state == ExpiryState::expired ? QStringLiteral("EXPIRED") : QStringLiteral("NEAR EXPIRY"), card);
             badge->setObjectName(QStringLiteral("expiryBadge"));
-            static const QString badgeStyle = AppTheme::css(u"color: @surface; background: %1; border-radius: 4px; "
-                                                            u"padding: 1px 6px;font-size: 10px; font-weight: 800;");
-            badge->setStyleSheet(badgeStyle.arg(colour.name()));
+            theme::setRole(badge, Role::solidBadge, colour);
             title->addWidget(badge);
         }
         title->addStretch(1);
@@ -520,7 +512,7 @@ QWidget* ProductDetailScreen::buildSales() {
     if (m_sales.empty()) {
         column->addStretch(1);
         auto* icon = new QLabel(QStringLiteral("🧾"), page);
-        icon->setStyleSheet(QStringLiteral("font-size: 48px;"));
+        theme::setRole(icon, Role::symbol);
         column->addWidget(icon, 0, Qt::AlignHCenter);
         column->addWidget(new QLabel(QStringLiteral("No recent sales found"), page), 0, Qt::AlignHCenter);
         column->addStretch(1);

@@ -19,6 +19,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 #include "screens/billing/bill_parts.h"
 
 namespace {
@@ -48,14 +49,13 @@ ProductSuggestionsScreen::ProductSuggestionsScreen(AppContext& context, QWidget*
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     auto* heading = new QLabel(QStringLiteral("Product Suggestions"), this);
-    heading->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 900;"));
+    theme::setRole(heading, Role::headline);
     titles->addWidget(heading);
     titles->addWidget(new QLabel(QStringLiteral("Items customers requested that are not in your stock."), this));
     header->addLayout(titles, 1);
     m_pending = new QLabel(this);
     m_pending->setObjectName(QStringLiteral("pending"));
-    m_pending->setStyleSheet(
-        AppTheme::css(u"background: @warningTint; color: @warning; border-radius: 10px; padding: 4px 10px;"));
+    theme::setRole(m_pending, Role::pill);
     m_pending->hide();
     header->addWidget(m_pending, 0, Qt::AlignTop);
     outer->addLayout(header);
@@ -66,10 +66,10 @@ ProductSuggestionsScreen::ProductSuggestionsScreen(AppContext& context, QWidget*
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
     auto* icon = new QLabel(QStringLiteral("📦"), empty);
-    icon->setStyleSheet(QStringLiteral("font-size: 64px;"));
+    theme::setRole(icon, Role::symbol);
     emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
     auto* none = new QLabel(QStringLiteral("No suggestions yet"), empty);
-    none->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    theme::setRole(none, Role::emptyState);
     emptyColumn->addWidget(none, 0, Qt::AlignHCenter);
     auto* hint = new QLabel(QStringLiteral("Items not found during AI scans\nwill appear here."), empty);
     hint->setAlignment(Qt::AlignCenter);
@@ -154,15 +154,14 @@ void ProductSuggestionsScreen::showList() {
         const ProductSuggestion& s = m_suggestions[size_t(i)];
         auto* card = new QFrame(host);
         card->setObjectName(QStringLiteral("suggestionCard"));
-        static const QString cardStyle = BillParts::cardStyle(u"suggestionCard");
-        card->setStyleSheet(cardStyle);
+        theme::setRole(card, Role::card);
         auto* column = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
         auto* name = new QLabel(s.suggestedName, card);
         name->setObjectName(QStringLiteral("name"));
         name->setTextFormat(Qt::PlainText);
-        name->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 15px;"));
+        theme::setRole(name, Role::sectionTitle);
         texts->addWidget(name);
         auto* seen = new QLabel(QStringLiteral("Last seen: ") + formatLastSeen(s.lastSeenAt, now), card);
         seen->setObjectName(QStringLiteral("lastSeen"));
@@ -172,9 +171,7 @@ void ProductSuggestionsScreen::showList() {
         auto* count = new QLabel(QStringLiteral("%1×").arg(s.requestCount), card);
         count->setObjectName(QStringLiteral("count"));
         count->setProperty("colour", colour);
-        static const QString countStyle =
-            AppTheme::css(u"color: @surface; background: %1; border-radius: 10px; padding: 2px 8px;font-weight: 800;");
-        count->setStyleSheet(countStyle.arg(colour.name()));
+        theme::setRole(count, Role::solidBadge, colour);
         top->addWidget(count, 0, Qt::AlignTop);
         column->addLayout(top);
         auto* buttons = new QHBoxLayout;

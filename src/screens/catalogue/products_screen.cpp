@@ -28,6 +28,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -67,10 +68,10 @@ ProductsScreen::ProductsScreen(AppContext& context, const std::optional<QString>
     auto* denied = new QVBoxLayout(m_deniedView);
     denied->addStretch(1);
     auto* lock = new QLabel(QStringLiteral("🔒"), m_deniedView);
-    lock->setStyleSheet(QStringLiteral("font-size: 48px;"));
+    theme::setRole(lock, Role::symbol);
     denied->addWidget(lock, 0, Qt::AlignHCenter);
     auto* heading = new QLabel(QStringLiteral("Access Denied"), m_deniedView);
-    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    theme::setRole(heading, Role::title);
     denied->addWidget(heading, 0, Qt::AlignHCenter);
     denied->addWidget(new QLabel(kDenied, m_deniedView), 0, Qt::AlignHCenter);
     denied->addStretch(1);
@@ -111,7 +112,7 @@ void ProductsScreen::buildContent() {
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
     auto* box = new QLabel(QStringLiteral("📦"), empty);
-    box->setStyleSheet(QStringLiteral("font-size: 48px;"));
+    theme::setRole(box, Role::symbol);
     emptyColumn->addWidget(box, 0, Qt::AlignHCenter);
     emptyColumn->addWidget(new QLabel(QStringLiteral("No products found"), empty), 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
@@ -135,14 +136,13 @@ QWidget* ProductsScreen::buildHeader() {
     m_titles = titles;
     auto* tags = new QHBoxLayout;
     auto* hub = new QLabel(QStringLiteral("INVENTORY HUB"), header);
-    hub->setStyleSheet(AppTheme::css(u"background: @accentTint; color: @accent; border-radius: 4px; padding: 2px 6px;"
-                                     "font-size: 10px; font-weight: 700;"));
+    theme::setRole(hub, Role::badge);
     tags->addWidget(hub);
     tags->addWidget(new QLabel(QStringLiteral("ACTIVE REPOSITORY"), header));
     tags->addStretch(1);
     titles->addLayout(tags);
     auto* title = new QLabel(QStringLiteral("Inventory Master"), header);
-    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    theme::setRole(title, Role::headline);
     titles->addWidget(title);
     m_summary = new QLabel(header);
     m_summary->setObjectName(QStringLiteral("summary"));
@@ -156,14 +156,13 @@ QWidget* ProductsScreen::buildHeader() {
     figures->setContentsMargins(0, 0, 0, 0);
     const auto figureBox = [this](const QString& label, const QString& name, const QColor& colour) {
         auto* frame = new QFrame(m_figures);
-        frame->setStyleSheet(AppTheme::css(u"QFrame { border: 1px solid @line; border-radius: 8px; }"));
+        theme::setRole(frame, Role::card);
         auto* col = new QVBoxLayout(frame);
         auto* caption = new QLabel(label, frame);
-        caption->setStyleSheet(AppTheme::css(u"border: none; font-size: 10px; color: @inkMuted;"));
+        theme::setRole(caption, Role::caption);
         auto* value = new QLabel(QStringLiteral("0"), frame);
         value->setObjectName(name);
-        value->setStyleSheet(
-            QStringLiteral("border: none; font-size: 18px; font-weight: 800; color: %1;").arg(colour.name()));
+        theme::setRole(value, Role::amount, colour);
         col->addWidget(caption);
         col->addWidget(value);
         m_figures->layout()->addWidget(frame);
@@ -185,14 +184,12 @@ QWidget* ProductsScreen::buildHeader() {
     right->addWidget(m_pdf);
     m_chip = new QPushButton(header);
     m_chip->setObjectName(QStringLiteral("suggestionsChip"));
-    m_chip->setStyleSheet(AppTheme::css(u"background: @warningTint; border: 1px solid @amber; border-radius: 12px;"
-                                        "padding: 4px 10px;"));
+    theme::setRole(m_chip, Role::noticeChip);
     connect(m_chip, &QPushButton::clicked, this, &ProductsScreen::openSuggestions);
     right->addWidget(m_chip);
     m_staleChip = new QPushButton(header);
     m_staleChip->setObjectName(QStringLiteral("staleRatesChip"));
-    m_staleChip->setStyleSheet(AppTheme::css(u"background: @warningTint; border: 1px solid @danger; border-radius: 12px;"
-                                             "padding: 4px 10px;"));
+    theme::setRole(m_staleChip, Role::noticeChip, tone::danger);
     m_staleChip->hide();
     connect(m_staleChip, &QPushButton::clicked, this, &ProductsScreen::openStaleRates);
     right->addWidget(m_staleChip);

@@ -26,6 +26,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 #include "screens/billing/bill_parts.h"
 
 namespace {
@@ -61,7 +62,7 @@ RefillAlertsScreen::RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlO
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     auto* title = new QLabel(m_term, this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    theme::setRole(title, Role::title);
     bar->addWidget(title, 1);
     m_selectedCount = new QLabel(this);
     m_selectedCount->hide();
@@ -102,7 +103,7 @@ RefillAlertsScreen::RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlO
         const QColor colour = i == int(Filter::pending)    ? tone::warning
                               : i == int(Filter::notified) ? tone::success
                                                            : tone::accent;
-        chip->setStyleSheet(AppTheme::filterChipStyle(colour));
+        theme::setRole(chip, Role::filterChip, colour);
         connect(chip, &QPushButton::clicked, this, [this, i] { setFilter(Filter(i)); });
         chips->addWidget(chip);
         m_chips[i] = chip;
@@ -135,10 +136,10 @@ void RefillAlertsScreen::buildBody() {
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
     auto* off = new QLabel(QStringLiteral("🔕"), empty);
-    off->setStyleSheet(QStringLiteral("font-size: 56px;"));
+    theme::setRole(off, Role::symbol);
     emptyColumn->addWidget(off, 0, Qt::AlignHCenter);
     m_emptyText = new QLabel(QStringLiteral("No matching ") + m_term.toLower(), empty);
-    m_emptyText->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    theme::setRole(m_emptyText, Role::emptyState);
     emptyColumn->addWidget(m_emptyText, 0, Qt::AlignHCenter);
     auto* clear = new QPushButton(QStringLiteral("Clear Filters"), empty);
     connect(clear, &QPushButton::clicked, this, [this] {
@@ -158,11 +159,11 @@ void RefillAlertsScreen::buildDenied(const QString& term) {
     auto* column = new QVBoxLayout(this);
     column->addStretch(1);
     auto* lock = new QLabel(QStringLiteral("🔒"), this);
-    lock->setStyleSheet(QStringLiteral("font-size: 56px;"));
+    theme::setRole(lock, Role::symbol);
     column->addWidget(lock, 0, Qt::AlignHCenter);
     auto* denied = new QLabel(QStringLiteral("Access Denied"), this);
     denied->setObjectName(QStringLiteral("deniedTitle"));
-    denied->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    theme::setRole(denied, Role::title);
     column->addWidget(denied, 0, Qt::AlignHCenter);
     auto* line = new QLabel(QStringLiteral("You do not have permission to view ") + term.toLower() + u'.', this);
     line->setObjectName(QStringLiteral("deniedLine"));
@@ -494,10 +495,7 @@ QWidget* RefillAlertsScreen::buildCard(int index, QWidget* host) {
     const bool mobile = Responsive::isMobile(this);
     auto* card = new QFrame(host);
     card->setObjectName(QStringLiteral("refillCard"));
-    static const QString selectedStyle =
-        AppTheme::css(u"#refillCard { border: 2px solid @accent; border-radius: 10px; background: @surface; }");
-    static const QString restingStyle = BillParts::cardStyle(u"refillCard");
-    card->setStyleSheet(item.isSelected ? selectedStyle : restingStyle);
+    theme::setRole(card, item.isSelected ? Role::cardSelected : Role::card);
     auto* row = new QBoxLayout(mobile ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, card);
     auto* box = new QCheckBox(card);
     box->setObjectName(QStringLiteral("select"));
@@ -508,14 +506,12 @@ QWidget* RefillAlertsScreen::buildCard(int index, QWidget* host) {
     auto* texts = new QVBoxLayout;
     auto* top = new QHBoxLayout;
     auto* name = named(new QLabel(item.customerName, card), "name");
-    name->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    theme::setRole(name, Role::strong);
     top->addWidget(name);
     const auto [badgeText, badgeColour] = urgencyBadge(item.daysRemaining);
     auto* badge = named(new QLabel(badgeText, card), "badge");
     badge->setProperty("colour", badgeColour);
-    static const QString badgeStyle =
-        AppTheme::css(u"color: @surface; background: %1; border-radius: 6px; padding: 1px 6px;");
-    badge->setStyleSheet(badgeStyle.arg(badgeColour.name()));
+    theme::setRole(badge, Role::solidBadge, badgeColour);
     top->addWidget(badge);
     top->addStretch(1);
     texts->addLayout(top);
@@ -526,7 +522,7 @@ QWidget* RefillAlertsScreen::buildCard(int index, QWidget* host) {
     auto* finish = named(new QLabel((mobile ? QStringLiteral("📅 ") : QString()) + finishLabel(item), card), "finish");
     const QColor finishColour = isUrgent(item) ? tone::danger : tone::inkMuted;
     finish->setProperty("colour", finishColour);
-    finish->setStyleSheet(QStringLiteral("color: %1;").arg(finishColour.name()));
+    theme::setRole(finish, Role::toneText, finishColour);
     line->addWidget(finish);
     line->addStretch(1);
     texts->addLayout(line);

@@ -9,6 +9,7 @@
 
 #include "widgets/whole_number_input_formatter.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 
 const QStringList& WriteOffDialog::reasons() {
     static const QStringList list{QStringLiteral("expired"), QStringLiteral("damaged"), QStringLiteral("recalled"),
@@ -23,7 +24,7 @@ WriteOffDialog::WriteOffDialog(const ProductBatch& batch, QWidget* parent)
     setModal(true);
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Inventory Write-off"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    theme::setRole(title, Role::title);
     column->addWidget(title);
     auto* text = new QLabel(QStringLiteral("Confirm write-off for batch %1. This will permanently remove items from "
                                            "active stock.")
@@ -51,8 +52,7 @@ WriteOffDialog::WriteOffDialog(const ProductBatch& batch, QWidget* parent)
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("CANCEL"), this);
     m_confirm = new QPushButton(QStringLiteral("CONFIRM WRITE-OFF"), this);
-    m_confirm->setStyleSheet(
-        AppTheme::css(u"background: @danger; color: @surface; font-weight: 700; padding: 6px 12px;"));
+    theme::setRole(m_confirm, Role::dangerAction);
     m_confirm->setAutoDefault(false);
     m_cancel->setAutoDefault(false);
     buttons->addWidget(m_cancel);

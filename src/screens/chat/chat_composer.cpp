@@ -36,6 +36,7 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ QWidget* ChatScreen::buildComposer() {
     auto* preview = new QHBoxLayout(m_replyPreview);
     auto* texts = new QVBoxLayout;
     m_replySender = new QLabel(m_replyPreview);
-    m_replySender->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    theme::setRole(m_replySender, Role::strong);
     texts->addWidget(m_replySender);
     m_replyLine = new QLabel(m_replyPreview);
     m_replyLine->setTextFormat(Qt::PlainText);

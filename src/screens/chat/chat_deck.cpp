@@ -17,6 +17,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ QWidget* ChatDeck::networkTab(const Input& input) {
     auto* layout = new QVBoxLayout(content);
     auto* card = new QFrame(content);
     card->setObjectName(QStringLiteral("nodeCard"));
-    card->setStyleSheet(AppTheme::css(u"#nodeCard{background:@fillFaint;border-radius:10px;}"));
+    theme::setRole(card, Role::panel, tone::fillFaint);
     auto* rows = new QVBoxLayout(card);
     auto* heading = new QLabel(QStringLiteral("LOCAL NODE CONFIG"), card);
     heading->setStyleSheet(sectionHeading());
@@ -208,7 +209,7 @@ QWidget* ChatDeck::networkTab(const Input& input) {
         row->addWidget(new QLabel(name, card));
         row->addStretch(1);
         auto* value = new QLabel(text, card);
-        value->setStyleSheet(QStringLiteral("font-family:monospace;"));
+        theme::setRole(value, Role::code);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(value);
         m_network.insert(name, value);
@@ -234,7 +235,7 @@ QWidget* ChatDeck::networkTab(const Input& input) {
             row->addWidget(avatar);
             auto* text = new QVBoxLayout;
             auto* n = new QLabel(name, content);
-            n->setStyleSheet(QStringLiteral("font-weight:bold;"));
+            theme::setRole(n, Role::strong);
             text->addWidget(n);
             text->addWidget(new QLabel(QStringLiteral("Online · typing..."), content));
             row->addLayout(text, 1);

@@ -51,6 +51,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     m_deckRule = new QFrame(this);
     m_deckRule->setFrameShape(QFrame::VLine);
     m_deckRule->setFixedWidth(1);
-    m_deckRule->setStyleSheet(AppTheme::css(u"color:@line;"));
+    theme::setRole(m_deckRule, Role::rule);
     body->addWidget(m_deckRule);
 
     auto* column = new QVBoxLayout;
@@ -332,9 +333,7 @@ void ChatScreen::refreshLinks() {
     const chat_forms::LinkState state = chat_forms::linkState(cloudUp, m_chat.localIp().has_value());
     m_linkSubtitle->setText(state.subtitle);
     m_linkChip->setText(state.chip);
-    m_linkChip->setStyleSheet(
-        state.allUp ? AppTheme::css(u"background:@successTint;color:@success;border-radius:10px;padding:4px 10px;")
-                    : AppTheme::css(u"background:@warningTint;color:@warningDeep;border-radius:10px;padding:4px 10px;"));
+    theme::setRole(m_linkChip, Role::pill, state.allUp ? tone::success : tone::warningDeep);
 }
 
 void ChatScreen::onChatChanged() {
@@ -657,7 +656,7 @@ QDialog* ChatScreen::showOptions(const QString& messageId) {
     auto* layout = new QVBoxLayout(sheet);
     auto* handle = new QFrame(sheet);
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(AppTheme::css(u"background:@lineStrong;border-radius:2px;"));
+    theme::setRole(handle, Role::colourBar, tone::lineStrong);
     layout->addWidget(handle, 0, Qt::AlignHCenter);
     auto* reply = new QPushButton(QStringLiteral("↩  Reply"), sheet);
     reply->setObjectName(QStringLiteral("Reply"));

@@ -23,6 +23,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -82,8 +83,7 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     auto* band = new QFrame(body);
     band->setObjectName(QStringLiteral("band"));
     band->setMinimumHeight(200);
-    band->setStyleSheet(AppTheme::css(u"#band { background: @primary; border-radius: 0 0 16px 16px; } "
-                                      u"#band QLabel { color: @surface; }"));
+    theme::setRole(band, Role::banner);
     auto* bandLayout = new QVBoxLayout(band);
     auto* bandTop = new QHBoxLayout;
     bandTop->addStretch(1);
@@ -97,11 +97,10 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     m_avatar = new QLabel(band);
     m_avatar->setFixedSize(64, 64);
     m_avatar->setAlignment(Qt::AlignCenter);
-    m_avatar->setStyleSheet(AppTheme::css(u"border-radius: 32px; background: @action; font-size: 26px; "
-                                          u"font-weight: 700;"));
+    theme::setRole(m_avatar, Role::avatarLarge);
     m_name = new QLabel(band);
     m_name->setObjectName(QStringLiteral("name"));
-    m_name->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    theme::setRole(m_name, Role::title);
     m_id = new QLabel(band);
     m_id->setObjectName(QStringLiteral("customerId"));
     bandLayout->addWidget(m_avatar, 0, Qt::AlignHCenter);
@@ -115,7 +114,8 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     column->addWidget(m_profile);
 
     auto* historyTitle = new QLabel(QStringLiteral("🕘 Transaction History"), body);
-    historyTitle->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; margin-top: 16px;"));
+    theme::setRole(historyTitle, Role::sectionTitle);
+    historyTitle->setContentsMargins(0, 16, 0, 0);
     column->addWidget(historyTitle);
     m_history = new QStackedWidget(body);
     auto* historyBusy = new QWidget(m_history);
@@ -136,7 +136,7 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
 
     m_notice = new QLabel(m_pages);
     m_notice->setAlignment(Qt::AlignCenter);
-    m_notice->setStyleSheet(customers_look::notice());
+    theme::setRole(m_notice, Role::notice);
     m_pages->addWidget(m_notice);
 
     m_mobile = Responsive::isMobile(this);
@@ -204,16 +204,15 @@ void CustomerDetailScreen::showCustomer() {
     auto* balanceCard = new QFrame(m_profile);
     balanceCard->setObjectName(QStringLiteral("balanceCard"));
     const QColor colour = owes ? tone::danger : tone::teal;
-    balanceCard->setStyleSheet(
-        QStringLiteral("#balanceCard { border: 1px solid %1; border-radius: 12px; }").arg(colour.name()));
+    theme::setRole(balanceCard, Role::card, colour);
     auto* balanceLayout = new QHBoxLayout(balanceCard);
     m_balanceIcon = new QLabel(owes ? QStringLiteral("⚠") : QStringLiteral("✓"), balanceCard);
-    m_balanceIcon->setStyleSheet(QStringLiteral("font-size: 24px; color: %1;").arg(colour.name()));
+    theme::setRole(m_balanceIcon, Role::headline, colour);
     auto* balanceText = new QVBoxLayout;
     balanceText->addWidget(new QLabel(QStringLiteral("OUTSTANDING BALANCE"), balanceCard));
     m_balance = new QLabel(NumberForms::screenMoney(c.outstandingBalance), balanceCard);
     m_balance->setObjectName(QStringLiteral("balance"));
-    m_balance->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(colour.name()));
+    theme::setRole(m_balance, Role::headline, colour);
     balanceText->addWidget(m_balance);
     balanceLayout->addWidget(m_balanceIcon);
     balanceLayout->addLayout(balanceText, 1);
@@ -246,14 +245,14 @@ void CustomerDetailScreen::showCustomer() {
 QWidget* CustomerDetailScreen::infoCard(const QString& title, const std::vector<std::pair<QString, QString>>& rows) {
     auto* card = new QFrame(m_profile);
     card->setObjectName(QStringLiteral("infoCard"));
-    card->setStyleSheet(customers_look::card(card->objectName(), 12));
+    theme::setRole(card, Role::card);
     auto* layout = new QVBoxLayout(card);
     auto* heading = new QLabel(title.toUpper(), card);
-    heading->setStyleSheet(customers_look::cardHeading());
+    theme::setRole(heading, Role::sectionHeading);
     layout->addWidget(heading);
     for (const auto& [label, value] : rows) {
         auto* caption = new QLabel(label, card);
-        caption->setStyleSheet(customers_look::caption());
+        theme::setRole(caption, Role::caption);
         auto* text = new QLabel(value, card);
         text->setObjectName(QStringLiteral("row:") + label);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -302,24 +301,22 @@ QWidget* CustomerDetailScreen::makeInvoiceCard(int index) {
     card->setObjectName(QStringLiteral("invoiceCard"));
     card->setFlat(true);
     card->setMinimumHeight(64);
-    static const QString kCardSheet = AppTheme::css(u"#invoiceCard { border: 1px solid @line; border-radius: 10px; "
-                                                    u"background: @surface; text-align: left; }");
-    card->setStyleSheet(kCardSheet);
+    theme::setRole(card, Role::cardButton);
     auto* layout = new QHBoxLayout(card);
     layout->addWidget(new QLabel(QStringLiteral("🧾"), card));
     auto* text = new QVBoxLayout;
     auto* number = new QLabel(QStringLiteral("Invoice #") + invoice.invoiceNo, card);
-    number->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    theme::setRole(number, Role::strong);
     text->addWidget(number);
     text->addWidget(new QLabel(invoice.invoiceDate.toString(QStringLiteral("dd MMM yyyy, hh:mm AP")), card));
     layout->addLayout(text, 1);
     auto* right = new QVBoxLayout;
     auto* amount = new QLabel(NumberForms::screenMoney(invoice.totalAmount), card);
-    amount->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    theme::setRole(amount, Role::strong);
     const QString tagText = tagOf(invoice);
     auto* tag = new QLabel(tagText, card);
     tag->setObjectName(QStringLiteral("tag"));
-    tag->setStyleSheet(customers_look::badge(tagColour(tagText)));
+    theme::setRole(tag, Role::solidBadge, tagColour(tagText));
     right->addWidget(amount, 0, Qt::AlignRight);
     right->addWidget(tag, 0, Qt::AlignRight);
     layout->addLayout(right);

@@ -2,51 +2,26 @@
 
 #include <QLabel>
 
-#include "widgets/app_theme.h"
-
 namespace customers_look {
 
-QLabel* label(const QString& text, const QString& style, QWidget* parent) {
+QLabel* label(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
+
+QLabel* label(const QString& text, Role role, QWidget* parent) {
     auto* l = new QLabel(text, parent);
-    if (!style.isEmpty()) l->setStyleSheet(style);
+    theme::setRole(l, role);
     return l;
 }
 
-const QString& caption() {
-    static const QString sheet = AppTheme::css(u"color: @inkMuted; font-size: 11px;");
-    return sheet;
+QLabel* label(const QString& text, Role role, const QColor& tone, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    theme::setRole(l, role, tone);
+    return l;
 }
 
-const QString& muted() {
-    static const QString sheet = AppTheme::css(u"color: @inkMuted;");
-    return sheet;
-}
-
-const QString& notice() {
-    static const QString sheet = AppTheme::css(u"font-size: 16px; color: @inkMuted;");
-    return sheet;
-}
-
-const QString& cardHeading() {
-    static const QString sheet = AppTheme::css(u"font-weight: 700; letter-spacing: 1px; color: @inkSoft;");
-    return sheet;
-}
-
-const QString& fieldError() {
-    static const QString sheet = AppTheme::css(u"color: @danger; font-size: 11px;");
-    return sheet;
-}
-
-QString badge(const QColor& fill) {
-    static const QString sheet =
-        AppTheme::css(u"color: @surface; background: %1; border-radius: 4px; padding: 1px 6px; font-size: 10px;");
-    return sheet.arg(fill.name());
-}
-
-QString card(QStringView objectName, int radius) {
-    static const QString sheet =
-        AppTheme::css(u"#%1 { border: 1px solid @line; border-radius: %2px; background: @surface; }");
-    return sheet.arg(objectName).arg(radius);
+QLabel* styledLabel(const QString& text, const QString& style, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(style);
+    return l;
 }
 
 } // namespace customers_look

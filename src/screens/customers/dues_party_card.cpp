@@ -12,6 +12,7 @@
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -37,28 +38,23 @@ std::optional<DuesPartyCard::CreditBar> DuesPartyCard::creditBar(double balance,
 }
 
 DuesPartyCard::DuesPartyCard(const Party& party, int height, QWidget* parent) : QFrame(parent) {
-    static const QString kAvatarSheet =
-        AppTheme::css(u"border-radius: 20px; color: @surface; font-weight: 700; background: %1;");
-    static const QString kMarkerSheet = AppTheme::css(u"color: @primary; font-size: 10px;");
-    static const QString kActionSheet =
-        AppTheme::css(u"color: @surface; background: %1; border-radius: 8px; padding: 2px 8px;");
     const QColor colour = party.customer ? tone::accent : tone::dangerDeep;
     setObjectName(QStringLiteral("duesCard"));
     setFixedHeight(height);
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
-    auto* avatar = label(initials(party.name), kAvatarSheet.arg(colour.name()), this);
+    auto* avatar = label(initials(party.name), Role::avatar, colour, this);
     avatar->setObjectName(QStringLiteral("avatar"));
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
     // The focus mark sits on the avatar's corner.
-    m_marker = label(QStringLiteral("▶"), kMarkerSheet, avatar);
+    m_marker = label(QStringLiteral("▶"), Role::caption, tone::primary, avatar);
     m_marker->setObjectName(QStringLiteral("focusMarker"));
     m_marker->move(28, 26);
     m_marker->hide();
     row->addWidget(avatar);
     auto* text = new QVBoxLayout;
-    auto* nameLabel = label(party.name, QStringLiteral("font-weight: 700;"), this);
+    auto* nameLabel = label(party.name, Role::strong, this);
     nameLabel->setObjectName(QStringLiteral("name"));
     text->addWidget(nameLabel);
     const bool hasPhone = party.phone && !party.phone->isEmpty();
@@ -67,23 +63,21 @@ DuesPartyCard::DuesPartyCard(const Party& party, int height, QWidget* parent) : 
         text->addWidget(label((hasPhone ? QStringLiteral("☎ ") + *party.phone : QString()) +
                                   (hasPhone && hasCity ? QStringLiteral("  ·  ") : QString()) +
                                   (hasCity ? *party.city : QString()),
-                              customers_look::caption(), this));
+                              Role::caption, this));
     if (party.gstNumber && !party.gstNumber->isEmpty())
-        text->addWidget(label(QStringLiteral("🧾 ") + *party.gstNumber,
-                              QStringLiteral("font-family: monospace; font-size: 11px;"), this));
+        text->addWidget(label(QStringLiteral("🧾 ") + *party.gstNumber, Role::code, this));
     if (const auto bar = party.customer ? creditBar(party.balance, party.creditLimit) : std::nullopt)
         addCreditBar(text, *bar, colour);
     row->addLayout(text, 1);
     auto* right = new QVBoxLayout;
-    auto* amount = label(NumberForms::screenMoney(std::abs(party.balance)),
-                         QStringLiteral("font-weight: 800; color: %1;").arg(colour.name()), this);
+    auto* amount = label(NumberForms::screenMoney(std::abs(party.balance)), Role::strong, colour, this);
     amount->setObjectName(QStringLiteral("amount"));
     right->addWidget(amount, 0, Qt::AlignRight);
-    right->addWidget(label(party.customer ? QStringLiteral("RECEIVABLE") : QStringLiteral("PAYABLE"),
-                           QStringLiteral("font-size: 9px; color: %1;").arg(colour.name()), this),
+    right->addWidget(label(party.customer ? QStringLiteral("RECEIVABLE") : QStringLiteral("PAYABLE"), Role::caption,
+                           colour, this),
                      0, Qt::AlignRight);
-    right->addWidget(label(party.customer ? QStringLiteral("Collect") : QStringLiteral("Pay Now"),
-                           kActionSheet.arg(colour.name()), this),
+    right->addWidget(label(party.customer ? QStringLiteral("Collect") : QStringLiteral("Pay Now"), Role::solidBadge,
+                           colour, this),
                      0, Qt::AlignRight);
     row->addLayout(right);
 }
@@ -96,11 +90,11 @@ void DuesPartyCard::addCreditBar(QVBoxLayout* column, const CreditBar& bar, cons
     progress->setValue(int(std::round(bar.ratio * 1000)));
     progress->setTextVisible(false);
     progress->setMaximumHeight(4);
-    const QString barColour = bar.red ? tone::dangerDeep.name() : colour.name();
-    progress->setProperty("colour", barColour);
-    progress->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(barColour));
+    const QColor barColour = bar.red ? tone::dangerDeep : colour;
+    progress->setProperty("colour", barColour.name());
+    theme::setRole(progress, Role::meter, barColour);
     barRow->addWidget(progress, 1);
-    auto* barText = label(bar.text, QStringLiteral("font-size: 10px; color: %1;").arg(barColour), this);
+    auto* barText = label(bar.text, Role::caption, barColour, this);
     barText->setObjectName(QStringLiteral("creditText"));
     barRow->addWidget(barText);
     column->addLayout(barRow);
@@ -108,10 +102,6 @@ void DuesPartyCard::addCreditBar(QVBoxLayout* column, const CreditBar& bar, cons
 
 void DuesPartyCard::setFocused(bool focused) {
     setProperty("focused", focused);
-    static const QString kFocusedSheet =
-        AppTheme::css(u"#duesCard { background: @surface; border: 2px solid @primary; border-radius: 12px; }");
-    static const QString kRestingSheet =
-        AppTheme::css(u"#duesCard { background: @surface; border: 1px solid @line; border-radius: 12px; }");
-    setStyleSheet(focused ? kFocusedSheet : kRestingSheet);
+    theme::setRole(this, focused ? Role::cardSelected : Role::card);
     m_marker->setVisible(focused);
 }

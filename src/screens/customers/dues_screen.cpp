@@ -32,6 +32,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/card_tap.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -68,10 +69,10 @@ void DuesScreen::buildDenied() {
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
     layout->addWidget(new QLabel(QStringLiteral("🔒"), this), 0, Qt::AlignHCenter);
-    auto* heading = label(QStringLiteral("Access Denied"), QStringLiteral("font-size: 20px; font-weight: 700;"), this);
+    auto* heading = label(QStringLiteral("Access Denied"), Role::title, this);
     heading->setObjectName(QStringLiteral("deniedTitle"));
     layout->addWidget(heading, 0, Qt::AlignHCenter);
-    auto* text = label(QStringLiteral("You do not have permission to view dues."), {}, this);
+    auto* text = label(QStringLiteral("You do not have permission to view dues."), this);
     text->setObjectName(QStringLiteral("deniedText"));
     layout->addWidget(text, 0, Qt::AlignHCenter);
     layout->addStretch(1);
@@ -95,11 +96,10 @@ void DuesScreen::build() {
     m_pages = new QStackedWidget(this);
     auto* skeleton = new QWidget(m_pages);
     auto* skeletonColumn = new QVBoxLayout(skeleton);
-    const QString boneSheet = AppTheme::css(u"background: @line; border-radius: 12px;");
     for (int i = 0; i < 7; ++i) {
         auto* bone = new QFrame(skeleton);
         bone->setFixedHeight(80);
-        bone->setStyleSheet(boneSheet);
+        theme::setRole(bone, Role::skeleton);
         skeletonColumn->addWidget(bone);
     }
     skeletonColumn->addStretch(1);
@@ -134,22 +134,19 @@ QWidget* DuesScreen::buildHeader() {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
     row->addWidget(back);
-    row->addWidget(label(QStringLiteral("👛"), QStringLiteral("font-size: 22px;"), header));
+    row->addWidget(label(QStringLiteral("👛"), Role::headline, header));
     auto* titles = new QVBoxLayout;
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(
-        label(QStringLiteral("DUES TERMINAL"), QStringLiteral("font-size: 18px; font-weight: 800;"), header));
+        label(QStringLiteral("DUES TERMINAL"), Role::title, header));
     titleRow->addWidget(
-        label(QStringLiteral("OUTSTANDING"),
-              AppTheme::css(u"font-size: 9px; color: @surface; background: @dangerDeep; border-radius: 4px; "
-                            u"padding: 1px 5px;"),
-              header));
+        label(QStringLiteral("OUTSTANDING"), Role::solidBadge, tone::dangerDeep, header));
     titleRow->addStretch(1);
     titles->addLayout(titleRow);
-    titles->addWidget(label(QStringLiteral("Receivables & payables — all parties"), customers_look::caption(), header));
+    titles->addWidget(label(QStringLiteral("Receivables & payables — all parties"), Role::caption, header));
     row->addLayout(titles, 1);
-    row->addWidget(label(QStringLiteral("Ctrl+1/2  Switch tab"), customers_look::muted(), header));
-    row->addWidget(label(QStringLiteral("↑↓  Enter  Navigate & settle"), customers_look::muted(), header));
+    row->addWidget(label(QStringLiteral("Ctrl+1/2  Switch tab"), Role::muted, header));
+    row->addWidget(label(QStringLiteral("↑↓  Enter  Navigate & settle"), Role::muted, header));
     auto* refresh = new QPushButton(QStringLiteral("⟳"), header);
     refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setToolTip(QStringLiteral("Refresh  F5"));
@@ -186,12 +183,12 @@ QWidget* DuesScreen::buildTab(int tab) {
     auto* empty = new QWidget(t.body);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(label(QStringLiteral("✔"), AppTheme::css(u"font-size: 40px; color: @success;"), empty), 0,
+    emptyColumn->addWidget(label(QStringLiteral("✔"), Role::symbol, tone::success, empty), 0,
                            Qt::AlignHCenter);
     emptyColumn->addWidget(
-        label(QStringLiteral("All Settled Up"), QStringLiteral("font-size: 17px; font-weight: 700;"), empty), 0,
+        label(QStringLiteral("All Settled Up"), Role::emptyState, empty), 0,
         Qt::AlignHCenter);
-    t.empty = label(QString(), customers_look::muted(), empty);
+    t.empty = label(QString(), Role::muted, empty);
     t.empty->setObjectName(QStringLiteral("emptyLine"));
     emptyColumn->addWidget(t.empty, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);

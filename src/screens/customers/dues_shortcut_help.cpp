@@ -9,6 +9,7 @@
 
 #include "screens/customers/customers_look.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 
 using customers_look::label;
 
@@ -18,7 +19,7 @@ DuesShortcutHelp::DuesShortcutHelp(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
     auto* column = new QVBoxLayout(this);
     auto* head = new QHBoxLayout;
-    head->addWidget(label(QStringLiteral("⌨  Keyboard Shortcuts"), QStringLiteral("font-weight: 700;"), this), 1);
+    head->addWidget(label(QStringLiteral("⌨  Keyboard Shortcuts"), Role::strong, this), 1);
     auto* close = new QPushButton(QStringLiteral("✕"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     head->addWidget(close);
@@ -33,19 +34,18 @@ DuesShortcutHelp::DuesShortcutHelp(QWidget* parent) : QDialog(parent) {
          {{"Ctrl + F", "Focus search bar"},
           {"F5  or  Ctrl+R", "Refresh all data"},
           {"Esc", "Close screen / Go back"}}}};
-    const QString sectionSheet = AppTheme::css(u"font-size: 10px; font-weight: 700; color: @inkMuted;");
     for (const auto& [title, rows] : sections) {
-        column->addWidget(label(QString::fromUtf8(title), sectionSheet, this));
+        column->addWidget(label(QString::fromUtf8(title), Role::overline, this));
         for (const auto& [keys, text] : rows) {
             auto* row = new QHBoxLayout;
-            row->addWidget(label(QString::fromUtf8(keys), QStringLiteral("font-family: monospace;"), this));
-            row->addWidget(label(QString::fromUtf8(text), {}, this), 1);
+            row->addWidget(label(QString::fromUtf8(keys), Role::code, this));
+            row->addWidget(label(QString::fromUtf8(text), this), 1);
             column->addLayout(row);
         }
     }
     auto* tip = label(QStringLiteral("Tip: Press ↓ to focus the first row, then Enter to settle. Works with search "
                                      "active — navigate filtered results directly."),
-                      customers_look::caption(), this);
+                      Role::caption, this);
     tip->setWordWrap(true);
     column->addWidget(tip);
 }

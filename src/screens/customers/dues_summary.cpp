@@ -11,6 +11,7 @@
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -34,17 +35,15 @@ DuesSummary::DuesSummary(QWidget* parent) : QWidget(parent) {
                           {"CUSTOMERS", "PAYABLE", tone::purple, 1},
                           {"SUPPLIERS", "PAYABLE", tone::dangerDeep, 3},
                           {"SUPPLIERS", "RECEIVABLE", tone::success, 2}};
-    const QString tileSheet = AppTheme::css(u"#duesTile { border: 1px solid @line; border-radius: 10px; }");
     for (int i = 0; i < 4; ++i) {
         auto* tile = new QFrame(this);
         tile->setObjectName(QStringLiteral("duesTile"));
-        tile->setStyleSheet(tileSheet);
+        theme::setRole(tile, Role::card);
         auto* t = new QVBoxLayout(tile);
-        const QString colour = order[i].colour.name();
+        const QColor colour = order[i].colour;
         t->addWidget(label(QString::fromLatin1(order[i].top) + '\n' + QString::fromLatin1(order[i].bottom),
-                           QStringLiteral("font-size: 10px; font-weight: 700; color: %1;").arg(colour), tile));
-        auto* value =
-            label(QString(), QStringLiteral("font-size: 16px; font-weight: 800; color: %1;").arg(colour), tile);
+                           Role::overline, colour, tile));
+        auto* value = label(QString(), Role::sectionTitle, colour, tile);
         value->setObjectName(QStringLiteral("tileValue"));
         m_tileValues[size_t(order[i].total)] = value;
         t->addWidget(value);
@@ -55,13 +54,13 @@ DuesSummary::DuesSummary(QWidget* parent) : QWidget(parent) {
     m_netBar->setObjectName(QStringLiteral("netBar"));
     auto* net = new QHBoxLayout(m_netBar);
     auto* netText = new QVBoxLayout;
-    m_netTitle = label(QString(), AppTheme::css(u"font-weight: 800; color: @surface;"), m_netBar);
+    m_netTitle = label(QString(), Role::strong, m_netBar);
     m_netTitle->setObjectName(QStringLiteral("netTitle"));
-    m_netLine = label(QString(), AppTheme::css(u"font-size: 11px; color: @surface;"), m_netBar);
+    m_netLine = label(QString(), Role::caption, m_netBar);
     netText->addWidget(m_netTitle);
     netText->addWidget(m_netLine);
     net->addLayout(netText, 1);
-    m_netAmount = label(QString(), AppTheme::css(u"font-size: 18px; font-weight: 800; color: @surface;"), m_netBar);
+    m_netAmount = label(QString(), Role::amount, m_netBar);
     m_netAmount->setObjectName(QStringLiteral("netAmount"));
     net->addWidget(m_netAmount);
     column->addWidget(m_netBar);
@@ -75,7 +74,7 @@ void DuesSummary::showTotals(const std::array<double, 4>& totals) {
     const double net = totals[0] - totals[1] + totals[2] - totals[3];
     const bool receivable = net >= 0;
     m_netColour = receivable ? tone::success : tone::dangerDeep;
-    m_netBar->setStyleSheet(QStringLiteral("#netBar { background: %1; border-radius: 10px; }").arg(m_netColour.name()));
+    theme::setRole(m_netBar, Role::banner, m_netColour);
     m_netTitle->setText(receivable ? QStringLiteral("🏦  NET RECEIVABLE POSITION")
                                    : QStringLiteral("⚠  NET PAYABLE POSITION"));
     m_netLine->setText(receivable ? QStringLiteral("Overall, more is owed to you than you owe.")

@@ -24,6 +24,7 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 #include "utils/paired_texts.h"
 
 namespace {
@@ -129,9 +130,9 @@ PartyFormScreen::PartyFormScreen(PartyFormKind kind, VendorService& vendors, Pin
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 10, 16, 10);
     m_title = new QLabel(isEditing() ? m_kind.editTitle : m_kind.newTitle, this);
-    m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    theme::setRole(m_title, Role::title);
     m_hint = new QLabel(m_kind.hint, this);
-    m_hint->setStyleSheet(customers_look::caption());
+    theme::setRole(m_hint, Role::caption);
     bar->addWidget(m_title);
     bar->addStretch(1);
     bar->addWidget(m_hint);
@@ -145,7 +146,7 @@ PartyFormScreen::PartyFormScreen(PartyFormKind kind, VendorService& vendors, Pin
     m_notice = new QLabel(m_pages);
     m_notice->setObjectName(QStringLiteral("notice"));
     m_notice->setAlignment(Qt::AlignCenter);
-    m_notice->setStyleSheet(customers_look::notice());
+    theme::setRole(m_notice, Role::notice);
     m_pages->addWidget(m_notice);
     outer->addWidget(m_pages, 1);
 
@@ -188,14 +189,14 @@ QWidget* PartyFormScreen::buildForm() {
     if (m_kind.banded) {
         auto* band = new QFrame(body);
         band->setObjectName(QStringLiteral("band"));
-        band->setStyleSheet(AppTheme::css(u"#band { background: @accentFaint; border-radius: 12px; }"));
+        theme::setRole(band, Role::panel);
         headingLayout = new QVBoxLayout(band);
         column->addWidget(band);
         heading = band;
     }
     auto* header = new QLabel(isEditing() ? m_kind.editHeader : m_kind.newHeader, heading);
     header->setObjectName(QStringLiteral("header"));
-    header->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    theme::setRole(header, Role::title);
     m_subtitle = new QLabel(heading);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     headingLayout->addWidget(header);
@@ -207,7 +208,7 @@ QWidget* PartyFormScreen::buildForm() {
         if (const int most = m_kind.maxLengths[size_t(f)]) m_fields[size_t(f)]->setMaxLength(most);
         m_labels[size_t(f)] = new QLabel(body);
         m_errors[size_t(f)] = new QLabel(body);
-        m_errors[size_t(f)]->setStyleSheet(customers_look::fieldError());
+        theme::setRole(m_errors[size_t(f)], Role::errorText);
         m_errors[size_t(f)]->hide();
     }
     for (F f : {F::Phone, F::Amount, F::Pincode}) m_fields[at(f)]->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -265,11 +266,11 @@ QWidget* PartyFormScreen::buildForm() {
 QWidget* PartyFormScreen::card(const QString& title, QLayout* content) {
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("card"));
-    frame->setStyleSheet(customers_look::card(frame->objectName(), 10));
+    theme::setRole(frame, Role::card);
     auto* layout = new QVBoxLayout(frame);
     auto* heading = new QLabel(title.toUpper(), frame);
     heading->setObjectName(QStringLiteral("cardTitle"));
-    heading->setStyleSheet(customers_look::cardHeading());
+    theme::setRole(heading, Role::sectionHeading);
     layout->addWidget(heading);
     layout->addLayout(content);
     return frame;

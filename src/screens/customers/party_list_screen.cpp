@@ -31,6 +31,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/stat_tile.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ PartyListScreen::PartyListScreen(AppContext& context, PartyListKind kind, QWidge
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 10, 16, 10);
     auto* title = new QLabel(m_kind.title, this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    theme::setRole(title, Role::title);
     bar->addWidget(title);
     bar->addStretch(1);
     m_excel = new QPushButton(m_kind.excelText, this);
@@ -171,7 +172,7 @@ PartyListScreen::PartyListScreen(AppContext& context, PartyListKind kind, QWidge
     auto* emptyLayout = new QVBoxLayout(empty);
     if (!m_kind.emptyIcon.isEmpty()) emptyLayout->addWidget(new QLabel(m_kind.emptyIcon, empty), 0, Qt::AlignHCenter);
     m_emptyTitle = new QLabel(m_kind.emptyTitle, empty);
-    m_emptyTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    theme::setRole(m_emptyTitle, Role::emptyState);
     emptyLayout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(new QLabel(m_kind.emptyText, empty), 0, Qt::AlignHCenter);
     m_emptyAdd = new QPushButton(m_kind.emptyAdd, empty);
@@ -227,7 +228,7 @@ void PartyListScreen::buildDenied() {
     if (!m_kind.deniedIcon.isEmpty()) layout->addWidget(new QLabel(m_kind.deniedIcon, this), 0, Qt::AlignHCenter);
     auto* heading = new QLabel(QStringLiteral("Access Denied"), this);
     heading->setObjectName(QStringLiteral("deniedTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    theme::setRole(heading, Role::title);
     layout->addWidget(heading, 0, Qt::AlignHCenter);
     auto* text = new QLabel(m_kind.deniedText, this);
     text->setWordWrap(true);
@@ -376,21 +377,18 @@ QWidget* PartyListScreen::makeCard(int index) {
     const bool owes = r.outstandingBalance > 0;
     auto* card = new QFrame(m_grid->parentWidget());
     card->setObjectName(m_kind.cardName);
-    static const QString kCardSheet =
-        AppTheme::css(u"#%1 { border: 1px solid %2; border-radius: 10px; background: @surface; }");
-    card->setStyleSheet(kCardSheet.arg(m_kind.cardName, (owes ? tone::dangerSoft : m_kind.settledBorder).name()));
+    theme::setRole(card, Role::card, owes ? tone::dangerSoft : m_kind.settledBorder);
     auto* layout = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
     auto* badge = new QLabel(r.name.isEmpty() ? QStringLiteral("?") : r.name.left(1).toUpper(), card);
     badge->setObjectName(QStringLiteral("avatar"));
     badge->setFixedSize(36, 36);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(
-        QStringLiteral("border-radius: 18px; background: %1; font-weight: 700;").arg(m_kind.badgeBackground.name()));
+    theme::setRole(badge, Role::monogram, m_kind.badgeBackground);
     auto* names = new QVBoxLayout;
     auto* name = new QLabel(card);
     name->setObjectName(QStringLiteral("name"));
-    name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    theme::setRole(name, Role::strong);
     name->setText(name->fontMetrics().elidedText(r.name, Qt::ElideRight, 220));
     name->setToolTip(r.name);
     names->addWidget(name);
@@ -399,7 +397,7 @@ QWidget* PartyListScreen::makeCard(int index) {
     names->addWidget(phone);
     auto* badgeStatus = new QLabel(r.isActive ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE"), card);
     badgeStatus->setObjectName(QStringLiteral("status"));
-    if (!r.isActive) badgeStatus->setStyleSheet(customers_look::muted());
+    if (!r.isActive) theme::setRole(badgeStatus, Role::muted);
     top->addWidget(badge);
     top->addLayout(names, 1);
     top->addWidget(badgeStatus);
@@ -412,8 +410,7 @@ QWidget* PartyListScreen::makeCard(int index) {
     amounts->addWidget(new QLabel(m_kind.cardBalance, card));
     auto* balance = new QLabel(NumberForms::screenMoney(r.outstandingBalance), card);
     balance->setObjectName(QStringLiteral("balance"));
-    balance->setStyleSheet(
-        QStringLiteral("font-weight: 700; color: %1;").arg((owes ? tone::danger : m_kind.settled).name()));
+    theme::setRole(balance, Role::strong, owes ? tone::danger : m_kind.settled);
     amounts->addWidget(balance);
     bottom->addLayout(amounts, 1);
     if (m_canEdit) {

@@ -13,6 +13,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace money {
 
@@ -44,28 +45,27 @@ QWidget* PartySearchPage::buildRow(int index, bool highlighted) {
     auto* avatar = new QLabel(m_texts.symbol, frame);
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
-    static const QString kAvatarSheet = AppTheme::css(u"border-radius: 20px; color: @surface; background: %1;");
-    avatar->setStyleSheet(kAvatarSheet.arg((due ? tone::danger : tone::accent).name()));
+    theme::setRole(avatar, Role::avatar, due ? tone::danger : tone::accent);
     row->addWidget(avatar);
     auto* text = new QVBoxLayout;
     auto* name = new QLabel(party.name.toUpper(), frame);
     name->setObjectName(QStringLiteral("partyName"));
-    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    theme::setRole(name, Role::strong);
     auto* id = new QLabel(QStringLiteral("ID: ") + party.id, frame);
-    id->setStyleSheet(customers_look::muted());
+    theme::setRole(id, Role::muted);
     text->addWidget(name);
     text->addWidget(id);
     row->addLayout(text, 1);
     auto* money = new QVBoxLayout;
-    const QString colour = (due ? tone::danger : tone::success).name();
+    const QColor colour = due ? tone::danger : tone::success;
     auto* amount = new QLabel(NumberForms::screenMoney(party.balance), frame);
     amount->setObjectName(QStringLiteral("partyAmount"));
-    amount->setProperty("colour", colour);
-    amount->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colour));
+    amount->setProperty("colour", colour.name());
+    theme::setRole(amount, Role::strong, colour);
     auto* status = new QLabel(due ? QStringLiteral("OUTSTANDING") : QStringLiteral("SETTLED"), frame);
     status->setObjectName(QStringLiteral("partyStatus"));
-    status->setProperty("colour", colour);
-    status->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(colour));
+    status->setProperty("colour", colour.name());
+    theme::setRole(status, Role::caption, colour);
     money->addWidget(amount, 0, Qt::AlignRight);
     money->addWidget(status, 0, Qt::AlignRight);
     row->addLayout(money);

@@ -23,6 +23,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ QString typeIcon(FinancialTransactionType type) {
 }
 
 using customers_look::label;
+using customers_look::styledLabel;
 
 } // namespace
 
@@ -136,7 +138,7 @@ void TransactionRecordingScreen::build() {
     middle->addWidget(m_summary);
     m_divider = new QFrame(this);
     m_divider->setFrameShape(QFrame::VLine);
-    m_divider->setStyleSheet(AppTheme::css(u"color: @line;"));
+    theme::setRole(m_divider, Role::rule);
     middle->addWidget(m_divider);
 
     auto* scroll = new QScrollArea(this);
@@ -179,7 +181,7 @@ void TransactionRecordingScreen::build() {
 QWidget* TransactionRecordingScreen::buildAppBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("appBar"));
-    bar->setStyleSheet(AppTheme::css(u"#appBar { background: @surface; border-bottom: 1px solid @line; }"));
+    theme::setRole(bar, Role::appBar);
     auto* row = new QHBoxLayout(bar);
     auto* back = new QPushButton(QStringLiteral("←"), bar);
     back->setObjectName(QStringLiteral("backButton"));
@@ -187,24 +189,23 @@ QWidget* TransactionRecordingScreen::buildAppBar() {
     back->setFlat(true);
     connect(back, &QPushButton::clicked, this, &TransactionRecordingScreen::discard);
     row->addWidget(back);
-    auto* icon = label(m_cfg.icon,
+    // The transaction style's own colours, kept exact, are no tones of the theme.
+    auto* icon = styledLabel(m_cfg.icon,
                        AppTheme::css(u"color: @surface; border-radius: 8px; padding: 4px 8px; background: "
                                      u"qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
                            .arg(m_cfg.dark.name(), m_cfg.color.name()),
                        bar);
     row->addWidget(icon);
     auto* titles = new QVBoxLayout;
-    auto* title = label(m_cfg.title, QStringLiteral("font-size: 17px; font-weight: 700;"), bar);
+    auto* title = label(m_cfg.title, Role::title, bar);
     title->setObjectName(QStringLiteral("screenTitle"));
     titles->addWidget(title);
-    titles->addWidget(label(m_cfg.subtitle, customers_look::caption(), bar));
+    titles->addWidget(label(m_cfg.subtitle, Role::caption, bar));
     row->addLayout(titles);
     row->addStretch(1);
     m_badge = label(QStringLiteral("⌨  F1: Entity  ·  F2: Amount  ·  F3: Ref  ·  F4: Notes  ·  1–5: Pay Mode  ·  "
                                    "← →: Cycle  ·  Ctrl+Enter: Post  ·  Esc: Back"),
-                    AppTheme::css(u"color: @inkSoft; background: @fill; border-radius: 6px; padding: 4px 8px; "
-                                  u"font-size: 11px;"),
-                    bar);
+                    Role::chip, tone::inkSoft, bar);
     m_badge->setObjectName(QStringLiteral("shortcutBadge"));
     row->addWidget(m_badge);
     return bar;
@@ -217,10 +218,10 @@ QWidget* TransactionRecordingScreen::buildHero() {
                                       u"x2:1, y2:1, stop:0 %1, stop:1 %2); } QLabel { color: @surface; }")
                             .arg(m_cfg.dark.name(), m_cfg.color.name()));
     auto* row = new QHBoxLayout(hero);
-    row->addWidget(label(m_cfg.icon, QStringLiteral("font-size: 28px;"), hero));
+    row->addWidget(label(m_cfg.icon, Role::headline, hero));
     auto* text = new QVBoxLayout;
-    text->addWidget(label(m_cfg.title, QStringLiteral("font-size: 18px; font-weight: 700;"), hero));
-    auto* description = label(m_cfg.description, {}, hero);
+    text->addWidget(label(m_cfg.title, Role::title, hero));
+    auto* description = label(m_cfg.description, hero);
     description->setWordWrap(true);
     description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
     text->addWidget(description);
@@ -237,20 +238,20 @@ QWidget* TransactionRecordingScreen::buildSummary() {
                              .arg(m_cfg.dark.name(), m_cfg.color.name(), blend(m_cfg.color, Qt::black, 0.15).name()));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(20, 20, 20, 20);
-    column->addWidget(label(m_cfg.icon, QStringLiteral("font-size: 26px;"), panel));
-    column->addWidget(label(m_cfg.title.toUpper(), QStringLiteral("font-size: 16px; font-weight: 800;"), panel));
-    auto* description = label(m_cfg.description, QStringLiteral("font-size: 11px;"), panel);
+    column->addWidget(label(m_cfg.icon, Role::headline, panel));
+    column->addWidget(label(m_cfg.title.toUpper(), Role::sectionTitle, panel));
+    auto* description = label(m_cfg.description, Role::caption, panel);
     description->setWordWrap(true);
     column->addWidget(description);
     column->addSpacing(12);
     column->addWidget(
-        label(QStringLiteral("LIVE SUMMARY"), QStringLiteral("font-size: 10px; font-weight: 700;"), panel));
+        label(QStringLiteral("LIVE SUMMARY"), Role::overline, panel));
     const auto summaryRow = [&](const QString& caption, QLabel** value) {
         auto* row = new QWidget(panel);
         auto* layout = new QVBoxLayout(row);
         layout->setContentsMargins(0, 4, 0, 4);
-        layout->addWidget(label(caption.toUpper(), QStringLiteral("font-size: 9px;"), row));
-        *value = label(QString(), QStringLiteral("font-weight: 700;"), row);
+        layout->addWidget(label(caption.toUpper(), Role::caption, row));
+        *value = label(QString(), Role::strong, row);
         layout->addWidget(*value);
         column->addWidget(row);
         return row;
@@ -264,7 +265,7 @@ QWidget* TransactionRecordingScreen::buildSummary() {
     m_summaryBalanceRow = summaryRow(QStringLiteral("Current Balance"), &m_summaryBalance);
     column->addSpacing(12);
     column->addWidget(
-        label(QStringLiteral("KEYBOARD SHORTCUTS"), QStringLiteral("font-size: 10px; font-weight: 700;"), panel));
+        label(QStringLiteral("KEYBOARD SHORTCUTS"), Role::overline, panel));
     const std::pair<const char*, const char*> shortcuts[] = {{"F1", "Select / change entity"},
                                                              {"F2", "Jump to Amount field"},
                                                              {"F3", "Jump to Reference field"},
@@ -277,12 +278,10 @@ QWidget* TransactionRecordingScreen::buildSummary() {
                                                              {"← →", "Cycle payment mode"},
                                                              {"Ctrl + Enter", "Confirm & Post"},
                                                              {"Esc", "Discard & go back"}};
-    const QString keySheet = AppTheme::css(u"font-family: monospace; font-size: 10px; border: 1px solid "
-                                           u"@surface/0.5; border-radius: 4px; padding: 1px 4px;");
     for (const auto& [key, caption] : shortcuts) {
         auto* row = new QHBoxLayout;
-        row->addWidget(label(QString::fromUtf8(key), keySheet, panel));
-        row->addWidget(label(QString::fromUtf8(caption), QStringLiteral("font-size: 11px;"), panel), 1);
+        row->addWidget(label(QString::fromUtf8(key), Role::bannerKey, panel));
+        row->addWidget(label(QString::fromUtf8(caption), Role::caption, panel), 1);
         column->addLayout(row);
     }
     column->addStretch(1);
@@ -293,23 +292,23 @@ QWidget* TransactionRecordingScreen::buildStepCard(int step, const QString& titl
                                                    QWidget* content, QLabel** mark) {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("stepCard"));
-    card->setStyleSheet(customers_look::card(card->objectName(), 12));
+    theme::setRole(card, Role::card);
     auto* column = new QVBoxLayout(card);
     auto* header = new QHBoxLayout;
-    *mark = label(QString::number(step), {}, card);
+    *mark = label(QString::number(step), card);
     (*mark)->setObjectName(QStringLiteral("stepMark%1").arg(step));
     (*mark)->setProperty("step", step);
     (*mark)->setFixedSize(32, 32);
     (*mark)->setAlignment(Qt::AlignCenter);
     header->addWidget(*mark);
     auto* titles = new QVBoxLayout;
-    titles->addWidget(label(title, QStringLiteral("font-weight: 700;"), card));
-    titles->addWidget(label(subtitle, customers_look::caption(), card));
+    titles->addWidget(label(title, Role::strong, card));
+    titles->addWidget(label(subtitle, Role::caption, card));
     header->addLayout(titles, 1);
     column->addLayout(header);
     auto* rule = new QFrame(card);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(AppTheme::css(u"color: @fill;"));
+    theme::setRole(rule, Role::rule);
     column->addWidget(rule);
     content->setParent(card);
     column->addWidget(content);
@@ -334,9 +333,9 @@ QWidget* TransactionRecordingScreen::buildPartyCard() {
 
     auto* chosen = new QFrame(m_partyCard);
     chosen->setObjectName(QStringLiteral("chosenParty"));
-    chosen->setStyleSheet(customers_look::card(chosen->objectName(), 10));
+    theme::setRole(chosen, Role::card);
     auto* row = new QHBoxLayout(chosen);
-    m_avatar = label(QString(), {}, chosen);
+    m_avatar = label(QString(), chosen);
     m_avatar->setObjectName(QStringLiteral("partyAvatar"));
     m_avatar->setFixedSize(40, 40);
     m_avatar->setAlignment(Qt::AlignCenter);
@@ -344,13 +343,13 @@ QWidget* TransactionRecordingScreen::buildPartyCard() {
                                 .arg(m_cfg.color.name()));
     row->addWidget(m_avatar);
     auto* text = new QVBoxLayout;
-    m_partyName = label(QString(), QStringLiteral("font-weight: 700;"), chosen);
+    m_partyName = label(QString(), Role::strong, chosen);
     m_partyName->setObjectName(QStringLiteral("partyName"));
     text->addWidget(m_partyName);
     auto* balanceRow = new QHBoxLayout;
-    m_partyBadge = label(QString(), {}, chosen);
+    m_partyBadge = label(QString(), chosen);
     m_partyBadge->setObjectName(QStringLiteral("partyBadge"));
-    m_partyBalance = label(QString(), {}, chosen);
+    m_partyBalance = label(QString(), chosen);
     m_partyBalance->setObjectName(QStringLiteral("partyBalance"));
     balanceRow->addWidget(m_partyBadge);
     balanceRow->addWidget(m_partyBalance);
@@ -370,20 +369,20 @@ QWidget* TransactionRecordingScreen::buildSettlement() {
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(label(QStringLiteral("Settlement Amount"), customers_look::muted(), box));
+    column->addWidget(label(QStringLiteral("Settlement Amount"), Role::muted, box));
     auto* amountRow = new QHBoxLayout;
-    amountRow->addWidget(label(QStringLiteral("₹"), QStringLiteral("font-size: 28px; font-weight: 700;"), box));
+    amountRow->addWidget(label(QStringLiteral("₹"), Role::headline, box));
     m_amount = new QLineEdit(box);
     m_amount->setObjectName(QStringLiteral("amountField"));
     m_amount->setAccessibleName(QStringLiteral("Settlement Amount"));
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     amountRow->addWidget(m_amount, 1);
     column->addLayout(amountRow);
-    m_amountError = label(QString(), customers_look::fieldError(), box);
+    m_amountError = label(QString(), Role::errorText, box);
     m_amountError->setObjectName(QStringLiteral("amountError"));
     m_amountError->hide();
     column->addWidget(m_amountError);
-    m_notice = label(QString(), {}, box);
+    m_notice = label(QString(), box);
     m_notice->setObjectName(QStringLiteral("balanceNotice"));
     m_notice->setWordWrap(true);
     column->addWidget(m_notice);
@@ -404,8 +403,8 @@ QWidget* TransactionRecordingScreen::buildPaymentSection() {
     auto* column = new QVBoxLayout(m_paymentSection);
     column->setContentsMargins(0, 8, 0, 0);
     auto* header = new QHBoxLayout;
-    m_paymentHeader = label(QStringLiteral("💳  PAYMENT METHOD"), {}, m_paymentSection);
-    m_paymentHint = label(QStringLiteral("← →  or  1-5"), QStringLiteral("font-size: 10px;"), m_paymentSection);
+    m_paymentHeader = label(QStringLiteral("💳  PAYMENT METHOD"), m_paymentSection);
+    m_paymentHint = label(QStringLiteral("← →  or  1-5"), Role::caption, m_paymentSection);
     m_paymentHint->setObjectName(QStringLiteral("paymentHint"));
     header->addWidget(m_paymentHeader);
     header->addWidget(m_paymentHint);
@@ -437,16 +436,13 @@ QWidget* TransactionRecordingScreen::buildBankSelector() {
     auto* loading = new QWidget(m_bankState);
     auto* loadingRow = new QHBoxLayout(loading);
     loadingRow->addWidget(new BusySpinner(m_cfg.color, 16, loading));
-    loadingRow->addWidget(label(QStringLiteral("Loading accounts…"), {}, loading), 1);
+    loadingRow->addWidget(label(QStringLiteral("Loading accounts…"), loading), 1);
     auto* none = label(QStringLiteral("⚠  No bank accounts configured. Add one in Settings."),
-                       AppTheme::css(u"background: @warningTint; color: @warningDeep; border: 1px solid @amber; "
-                                     u"border-radius: 8px; padding: 8px;"),
-                       m_bankState);
+                       Role::noticeBox, m_bankState);
     auto* chooser = new QWidget(m_bankState);
     auto* chooserColumn = new QVBoxLayout(chooser);
     chooserColumn->setContentsMargins(0, 0, 0, 0);
-    chooserColumn->addWidget(label(QStringLiteral("🏦  DEPOSIT / WITHDRAWAL ACCOUNT"),
-                                   QStringLiteral("font-size: 10px; font-weight: 700;"), chooser));
+    chooserColumn->addWidget(label(QStringLiteral("🏦  DEPOSIT / WITHDRAWAL ACCOUNT"), Role::overline, chooser));
     m_bankCombo = new QComboBox(chooser);
     m_bankCombo->setObjectName(QStringLiteral("bankSelector"));
     chooserColumn->addWidget(m_bankCombo);
@@ -468,13 +464,13 @@ QWidget* TransactionRecordingScreen::buildReference() {
     const QString field = AppTheme::css(u"background: @fillFaint; border: 1px solid @line; border-radius: 8px; "
                                         u"padding: 6px; } *:focus { border: 1px solid %1;")
                               .arg(m_cfg.color.name());
-    column->addWidget(label(QStringLiteral("🏷  Reference Number"), customers_look::muted(), box));
+    column->addWidget(label(QStringLiteral("🏷  Reference Number"), Role::muted, box));
     m_reference = new QLineEdit(box);
     m_reference->setObjectName(QStringLiteral("referenceField"));
     m_reference->setPlaceholderText(QStringLiteral("UPI Ref, Cheque No, Invoice #, etc."));
     m_reference->setStyleSheet(QStringLiteral("QLineEdit { ") + field + QStringLiteral(" }"));
     column->addWidget(m_reference);
-    column->addWidget(label(QStringLiteral("📝  Audit Notes"), customers_look::muted(), box));
+    column->addWidget(label(QStringLiteral("📝  Audit Notes"), Role::muted, box));
     m_notes = new QPlainTextEdit(box);
     m_notes->setObjectName(QStringLiteral("notesField"));
     m_notes->setPlaceholderText(QStringLiteral("Brief description for reconciliation"));
@@ -490,7 +486,7 @@ QWidget* TransactionRecordingScreen::buildReference() {
 QWidget* TransactionRecordingScreen::buildFooter() {
     auto* footer = new QFrame(this);
     footer->setObjectName(QStringLiteral("footerBar"));
-    footer->setStyleSheet(AppTheme::css(u"#footerBar { background: @surface; border-top: 1px solid @line; }"));
+    theme::setRole(footer, Role::footerBar);
     m_footerGrid = new QGridLayout(footer);
     m_footerGrid->setHorizontalSpacing(12);
     m_discard = new QPushButton(QStringLiteral("✕  Discard"), footer);

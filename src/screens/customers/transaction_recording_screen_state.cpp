@@ -23,6 +23,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 const QString kRed = tone::danger.name();
@@ -326,10 +327,10 @@ void TransactionRecordingScreen::refreshParty() {
     const QString colour = due ? kRed : kGreen;
     m_partyBadge->setText(due ? QStringLiteral("OUTSTANDING") : QStringLiteral("SETTLED"));
     m_partyBadge->setProperty("colour", colour);
-    m_partyBadge->setStyleSheet(customers_look::badge(due ? tone::danger : tone::success));
+    theme::setRole(m_partyBadge, Role::solidBadge, due ? tone::danger : tone::success);
     m_partyBalance->setText(fmt(std::abs(m_party->balance)));
     m_partyBalance->setProperty("colour", colour);
-    m_partyBalance->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(colour));
+    theme::setRole(m_partyBalance, Role::strong, QColor(colour));
 }
 
 void TransactionRecordingScreen::refreshNotice() {
@@ -347,8 +348,7 @@ void TransactionRecordingScreen::refreshNotice() {
     m_notice->setText(notice.text);
     m_notice->setToolTip(icon);
     m_notice->setProperty("kind", int(notice.kind));
-    m_notice->setStyleSheet(
-        QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 6px;").arg(colour));
+    theme::setRole(m_notice, Role::noticeBox, QColor(colour));
 }
 
 void TransactionRecordingScreen::refreshBanks() {
@@ -389,8 +389,7 @@ void TransactionRecordingScreen::refreshSummary() {
         const bool due = m_party->balance > 0;
         m_summaryBalance->setText(fmt(std::abs(m_party->balance)) +
                                   (due ? QStringLiteral(" (due)") : QStringLiteral(" (settled)")));
-        m_summaryBalance->setStyleSheet(
-            QStringLiteral("font-weight: 700; color: %1;").arg((due ? tone::dangerSoft : tone::successSoft).name()));
+        theme::setRole(m_summaryBalance, Role::strong, due ? tone::dangerSoft : tone::successSoft);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 using namespace sign_in_form;
 
@@ -33,7 +34,8 @@ CodeScreen::CodeScreen(AppContext& context, const Texts& texts, std::optional<In
     column->addWidget(m_back, 0, Qt::AlignLeft);
 
     auto* icon =
-        text(texts.iconGlyph, QStringLiteral("font-size: 48px; color: %1;").arg(AppTheme::primary.name()), host);
+        text(texts.iconGlyph, Role::symbol, host);
+    theme::setRole(icon, Role::symbol, tone::primary);
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     column->addWidget(title(texts.title, host));
@@ -54,7 +56,7 @@ CodeScreen::CodeScreen(AppContext& context, const Texts& texts, std::optional<In
 
     m_send = new BusyButton(texts.sendButton, host);
     m_send->setObjectName(QStringLiteral("sendCodeButton"));
-    m_send->setStyleSheet(mainButtonStyle());
+    makeMainButton(m_send);
     connect(m_send, &QPushButton::clicked, this, &CodeScreen::sendCode);
     column->addWidget(m_send);
 

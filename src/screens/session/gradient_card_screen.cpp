@@ -15,6 +15,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ GradientCardScreen::GradientCardScreen(int wideFrom, int wideWidth, double narro
     centreLayout->setContentsMargins(0, 24, 0, 24);
     m_card = new QFrame(centre);
     m_card->setObjectName(QStringLiteral("signInCard"));
-    m_card->setStyleSheet(AppTheme::css(u"#signInCard { background: @surface; border-radius: 20px; }"));
+    theme::setRole(m_card, Role::signInCard);
     m_cardLayout = new QVBoxLayout(m_card);
     m_cardLayout->setContentsMargins(32, 28, 32, 28);
     m_cardLayout->setSpacing(8);
@@ -102,38 +103,39 @@ QLabel* text(const QString& text, const QString& style, QWidget* parent) {
     return label;
 }
 
+QLabel* text(const QString& value, Role role, QWidget* parent) {
+    auto* label = text(value, QString(), parent);
+    theme::setRole(label, role);
+    return label;
+}
+
 QLabel* title(const QString& value, QWidget* parent) {
-    auto* label = text(
-        value, QStringLiteral("font-size: 24px; font-weight: 700; color: %1;").arg(AppTheme::onSurface.name()), parent);
+    auto* label = text(value, Role::headline, parent);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
 
 QLabel* muted(const QString& value, QWidget* parent) {
-    auto* label = text(value, QStringLiteral("color: %1; font-size: 13px;").arg(tone::inkMuted.name()), parent);
+    auto* label = text(value, Role::muted, parent);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
 
 QLabel* fieldError(QWidget* parent) {
-    auto* label = text(QString(), QStringLiteral("color: %1; font-size: 11px;").arg(tone::danger.name()), parent);
+    auto* label = text(QString(), Role::errorText, parent);
     label->hide();
     return label;
 }
 
 QLabel* caption(const QString& value, QWidget* parent) {
-    return text(value, QStringLiteral("color: %1; font-size: 12px;").arg(tone::inkMuted.name()), parent);
+    return text(value, Role::caption, parent);
 }
 
 QLineEdit* field(const QString& objectName, const QString& leadingGlyph, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(objectName);
     if (!leadingGlyph.isEmpty()) edit->addAction(glyphIcon(leadingGlyph, tone::inkMuted), QLineEdit::LeadingPosition);
-    static const QString sheet = AppTheme::css(
-        u"QLineEdit { border: 1px solid @lineStrong; border-radius: 10px; padding: 10px; font-size: 14px; }"
-        u"QLineEdit:focus { border: 2px solid @primary; }"
-        u"QLineEdit:disabled, QLineEdit[readOnly=\"true\"] { background: @fill; color: @inkMuted; }");
-    edit->setStyleSheet(sheet);
+    theme::setRole(edit, Role::formField);
     return edit;
 }
 
@@ -142,8 +144,7 @@ QPushButton* linkButton(const QString& value, QWidget* parent) {
     button->setFlat(true);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; padding: 2px; }")
-                              .arg(AppTheme::primary.name()));
+    theme::setRole(button, Role::textButton);
     return button;
 }
 
@@ -156,14 +157,7 @@ QAction* addPasswordToggle(QLineEdit* field) {
     return toggle;
 }
 
-QString mainButtonStyle() {
-    static const QString sheet =
-        AppTheme::css(
-            u"QPushButton { background: @primary; color: @surface; border: none; border-radius: 10px; "
-            u"font-size: 15px; font-weight: 600; min-height: 48px; } QPushButton:disabled { background: %1; }")
-            .arg(tone::primary.lighter(150).name());
-    return sheet;
-}
+void makeMainButton(QPushButton* button) { theme::setRole(button, Role::mainAction); }
 
 bool showFieldError(QLabel* error, const QString& message) {
     error->setText(message);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "widgets/theme_roles.h"
+
 class AppRouter;
 class QAction;
 class QFrame;
@@ -48,6 +50,7 @@ private:
 // The pieces the sign-in forms are built of.
 namespace sign_in_form {
 QLabel* text(const QString& text, const QString& style, QWidget* parent);
+QLabel* text(const QString& text, Role role, QWidget* parent);
 QLabel* title(const QString& text, QWidget* parent);
 QLabel* muted(const QString& text, QWidget* parent);
 QLabel* fieldError(QWidget* parent);
@@ -57,8 +60,8 @@ QPushButton* linkButton(const QString& text, QWidget* parent);
 // An eye button at the end of a password field that shows or hides its text; the field starts
 // hidden. Gives the button.
 QAction* addPasswordToggle(QLineEdit* field);
-// The style of a full-width main button.
-QString mainButtonStyle();
+// Gives `button` the look of a full-width main button.
+void makeMainButton(QPushButton* button);
 // Shows `message` under a field, or hides it when empty; gives whether the field passed.
 bool showFieldError(QLabel* error, const QString& message);
 // The sign-in screens' backdrop over all of `screen`: the primary blue sweeping into the secondary.

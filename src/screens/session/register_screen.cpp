@@ -24,6 +24,7 @@
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 
 namespace form = sign_in_form;
 
@@ -72,8 +73,8 @@ RegisterScreen::RegisterScreen(AppContext& context, RegistrationExtra extra, QWi
     QVBoxLayout* column = cardLayout();
     QWidget* host = card();
 
-    auto* icon = form::text(QStringLiteral("🏪"),
-                            QStringLiteral("font-size: 48px; color: %1;").arg(AppTheme::primary.name()), host);
+    auto* icon = form::text(QStringLiteral("🏪"), Role::symbol, host);
+    theme::setRole(icon, Role::symbol, tone::primary);
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     column->addWidget(form::title(QStringLiteral("Business Registration"), host));
@@ -89,13 +90,13 @@ RegisterScreen::RegisterScreen(AppContext& context, RegistrationExtra extra, QWi
     submit->setContentsMargins(0, 12, 0, 0);
     m_register = new BusyButton(QStringLiteral("Register My Business"), m_submitArea);
     m_register->setObjectName(QStringLiteral("registerButton"));
-    m_register->setStyleSheet(form::mainButtonStyle());
+    form::makeMainButton(m_register);
     connect(m_register, &QPushButton::clicked, this, &RegisterScreen::handleRegister);
     submit->addWidget(m_register);
     auto* loginRow = new QHBoxLayout;
     loginRow->addStretch();
     loginRow->addWidget(form::text(QStringLiteral("Already have an account? "),
-                                   AppTheme::css(u"color: @inkMuted; font-size: 13px;"), m_submitArea));
+                                   Role::muted, m_submitArea));
     m_login = form::linkButton(QStringLiteral("Login here"), m_submitArea);
     m_login->setObjectName(QStringLiteral("loginHere"));
     connect(m_login, &QPushButton::clicked, this, [this] {
@@ -146,10 +147,9 @@ void RegisterScreen::buildBlocks() {
 }
 
 QWidget* RegisterScreen::section(const QString& title, QWidget* parent) const {
-    auto* label = form::text(
-        title,
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1; padding-top: 6px;").arg(AppTheme::primary.name()),
-        parent);
+    auto* label = form::text(title, Role::sectionTitle, parent);
+    theme::setRole(label, Role::sectionTitle, tone::primary);
+    label->setContentsMargins(0, 6, 0, 0);
     return label;
 }
 
@@ -342,23 +342,23 @@ void RegisterScreen::showSuccess(const QJsonObject& data) {
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
     auto* heading = new QHBoxLayout;
-    heading->addWidget(form::text(
-        QStringLiteral("✔"), QStringLiteral("font-size: 24px; color: %1;").arg(AppTheme::tertiary.name()), dialog));
+    auto* tick = form::text(QStringLiteral("✔"), Role::headline, dialog);
+    theme::setRole(tick, Role::headline, tone::success);
+    heading->addWidget(tick);
     heading->addWidget(form::text(QStringLiteral("Registration Successful"),
-                                  QStringLiteral("font-size: 18px; font-weight: 700;"), dialog),
+                                  Role::title, dialog),
                        1);
     column->addLayout(heading);
     column->addWidget(form::text(QStringLiteral("Your business has been registered successfully."), QString(), dialog));
     auto* box = new QFrame(dialog);
     box->setObjectName(QStringLiteral("userIdBox"));
-    box->setStyleSheet(
-        QStringLiteral("#userIdBox { background: %1; border-radius: 10px; }").arg(AppTheme::accentTint.name()));
+    theme::setRole(box, Role::panel, tone::accentTint);
     auto* boxColumn = new QVBoxLayout(box);
     auto* caption =
-        form::text(QStringLiteral("YOUR USER ID"), AppTheme::css(u"font-size: 11px; color: @inkMuted;"), box);
+        form::text(QStringLiteral("YOUR USER ID"), Role::caption, box);
     caption->setAlignment(Qt::AlignCenter);
     boxColumn->addWidget(caption);
-    auto* id = form::text(userId, QStringLiteral("font-size: 26px; font-weight: 800; letter-spacing: 3px;"), box);
+    auto* id = form::text(userId, Role::headline, box);
     id->setObjectName(QStringLiteral("registeredUserId"));
     id->setAlignment(Qt::AlignCenter);
     id->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -370,7 +370,7 @@ void RegisterScreen::showSuccess(const QJsonObject& data) {
     auto* complete = new QPushButton(QStringLiteral("Complete Registration"), dialog);
     complete->setObjectName(QStringLiteral("completeRegistration"));
     complete->setAutoDefault(false);
-    complete->setStyleSheet(form::mainButtonStyle());
+    form::makeMainButton(complete);
     column->addWidget(complete);
 
     connect(complete, &QPushButton::clicked, dialog, &QDialog::accept);

@@ -14,6 +14,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 
 using namespace sign_in_form;
 
@@ -23,7 +24,8 @@ ResetPasswordScreen::ResetPasswordScreen(AppContext& context, ResetExtra extra, 
     QVBoxLayout* column = cardLayout();
     QWidget* host = card();
     auto* icon =
-        text(QStringLiteral("🔒"), QStringLiteral("font-size: 48px; color: %1;").arg(AppTheme::primary.name()), host);
+        text(QStringLiteral("🔒"), Role::symbol, host);
+    theme::setRole(icon, Role::symbol, tone::primary);
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     column->addWidget(title(QStringLiteral("Set New Password"), host));
@@ -48,7 +50,7 @@ ResetPasswordScreen::ResetPasswordScreen(AppContext& context, ResetExtra extra, 
 
     m_reset = new BusyButton(QStringLiteral("Reset Password"), host);
     m_reset->setObjectName(QStringLiteral("resetPasswordButton"));
-    m_reset->setStyleSheet(mainButtonStyle());
+    makeMainButton(m_reset);
     connect(m_reset, &QPushButton::clicked, this, &ResetPasswordScreen::handleReset);
     column->addWidget(m_reset);
     column->addStretch();

@@ -24,6 +24,7 @@
 #include "widgets/back_button.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 
 using staff_texts::label;
 
@@ -185,10 +186,10 @@ QWidget* AddEditStaffScreen::page(const QString& title, const QList<QWidget*>& r
     auto* rowsLayout = new QVBoxLayout(column);
     auto* section = new QFrame(column);
     section->setObjectName(QStringLiteral("section"));
-    section->setStyleSheet(staff_texts::cardSheet(u"section"));
+    theme::setRole(section, Role::card);
     auto* sectionRows = new QVBoxLayout(section);
     auto* heading = label(title, section);
-    heading->setStyleSheet(staff_texts::headingSheet());
+    theme::setRole(heading, Role::strong, tone::indigo);
     sectionRows->addWidget(heading);
     for (QWidget* row : rows) {
         row->setParent(section);
@@ -224,7 +225,7 @@ QWidget* AddEditStaffScreen::textRow(const QString& key, const QString& labelTex
     m_fields[key] = edit;
     if (required) {
         auto* error = label(QString(), row, "fieldError");
-        error->setStyleSheet(staff_texts::fieldErrorSheet());
+        theme::setRole(error, Role::errorText);
         error->hide();
         column->addWidget(error);
         m_errors[key] = error;

@@ -27,6 +27,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -83,15 +84,13 @@ AttendanceManagementScreen::AttendanceManagementScreen(AppContext& context, QWid
     for (int i = 0; i < 4; ++i) {
         const Stat& stat = kStatCards[i];
         auto* tile = new QFrame(this);
-        tile->setStyleSheet(
-            QStringLiteral("QFrame { border: 1px solid %1; border-radius: 8px; }").arg(stat.colour.name()));
+        theme::setRole(tile, Role::card, stat.colour);
         auto* column = new QVBoxLayout(tile);
         auto* label = new QLabel(QString::fromLatin1(stat.label), tile);
-        label->setStyleSheet(QStringLiteral("border: none; color: %1; font-weight: 600;").arg(stat.colour.name()));
+        theme::setRole(label, Role::strong, stat.colour);
         column->addWidget(label, 0, Qt::AlignHCenter);
         m_stats[i] = named(new QLabel(QStringLiteral("0"), tile), "count");
-        m_stats[i]->setStyleSheet(
-            QStringLiteral("border: none; color: %1; font-size: 22px; font-weight: 800;").arg(stat.colour.name()));
+        theme::setRole(m_stats[i], Role::headline, stat.colour);
         column->addWidget(m_stats[i], 0, Qt::AlignHCenter);
         stats->addWidget(tile, 1);
     }
@@ -107,7 +106,7 @@ void AttendanceManagementScreen::buildHeader(QVBoxLayout* outer) {
     auto* bar = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("ATTENDANCE MANAGER"), this);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; letter-spacing: 1px;"));
+    theme::setRole(title, Role::title);
     bar->addWidget(title, 1);
     m_excel = new QPushButton(QStringLiteral("⊞"), this);
     m_excel->setToolTip(QStringLiteral("Export Excel"));
@@ -130,7 +129,7 @@ void AttendanceManagementScreen::buildHeader(QVBoxLayout* outer) {
     m_date->setObjectName(QStringLiteral("selectedDate"));
     m_date->setFlat(true);
     m_date->setToolTip(QStringLiteral("Pick a date"));
-    m_date->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    theme::setRole(m_date, Role::textButton);
     connect(m_date, &QPushButton::clicked, this, &AttendanceManagementScreen::pickDate);
     m_forward = new QPushButton(QStringLiteral("›"), this);
     m_forward->setObjectName(QStringLiteral("nextDay"));
@@ -149,7 +148,7 @@ void AttendanceManagementScreen::buildBody() {
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
     auto* people = new QLabel(QStringLiteral("👥"), empty);
-    people->setStyleSheet(staff_texts::emptyGlyphSheet());
+    theme::setRole(people, Role::symbol, tone::inkFaint);
     emptyColumn->addWidget(people, 0, Qt::AlignHCenter);
     emptyColumn->addWidget(named(new QLabel(QStringLiteral("No staff members found"), empty), "emptyText"), 0,
                            Qt::AlignHCenter);
@@ -314,29 +313,25 @@ void AttendanceManagementScreen::refresh() {
 }
 
 QWidget* AttendanceManagementScreen::buildCard(const StaffAttendanceEntry& entry, QWidget* host) {
-    static const QString kAvatarSheet =
-        AppTheme::css(u"background: @accentTint; color: @accent; border-radius: 20px; font-weight: 700;");
-    static const QString kTagSheet = AppTheme::css(
-        u"background: @warningTint; color: @warning; border-radius: 4px; padding: 1px 6px; font-size: 11px;");
     const auto record = recordOf(entry);
     auto* card = new QFrame(host);
     card->setObjectName(QStringLiteral("attendanceCard"));
-    card->setStyleSheet(staff_texts::cardSheet(u"attendanceCard"));
+    theme::setRole(card, Role::card);
     auto* row = new QHBoxLayout(card);
     auto* avatar = named(new QLabel(entry.initials(), card), "initials");
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(40, 40);
-    avatar->setStyleSheet(kAvatarSheet);
+    theme::setRole(avatar, Role::monogram);
     row->addWidget(avatar);
 
     auto* column = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
     auto* name = named(new QLabel(entry.displayName, card), "name");
-    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    theme::setRole(name, Role::strong);
     nameRow->addWidget(name);
     if (!entry.isAppUser) {
         auto* tag = named(new QLabel(QStringLiteral("Non-App"), card), "tag");
-        tag->setStyleSheet(kTagSheet);
+        theme::setRole(tag, Role::badge, tone::warning);
         nameRow->addWidget(tag);
     }
     nameRow->addStretch(1);
@@ -344,16 +339,14 @@ QWidget* AttendanceManagementScreen::buildCard(const StaffAttendanceEntry& entry
     const QString checkIn = record && record->checkInTime ? QStringLiteral("🕘 In: ") + timeText(*record->checkInTime)
                                                           : QStringLiteral("🕘 Not checked in");
     auto* in = named(new QLabel(checkIn, card), "checkIn");
-    in->setStyleSheet(staff_texts::mutedSheet());
+    theme::setRole(in, Role::muted);
     column->addWidget(in);
     row->addLayout(column, 1);
 
     const QString badge = badgeText(record);
     auto* badgeLabel = named(new QLabel(badge, card), "badge");
     const QColor colour = badgeColour(badge);
-    badgeLabel->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 10px; padding: 2px 8px; "
-                                             "font-weight: 700;")
-                                  .arg(colour.name()));
+    theme::setRole(badgeLabel, Role::outlineBadge, colour);
     row->addWidget(badgeLabel);
 
     if (m_canMark) {

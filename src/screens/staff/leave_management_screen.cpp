@@ -25,6 +25,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 using staff_texts::label;
 
@@ -223,7 +224,7 @@ QWidget* LeaveManagementScreen::buildBalance() {
     auto* column = new QVBoxLayout(content);
     if (!m_balance) {
         auto* none = label(QStringLiteral("No leave balance initialized"), content, "noBalance");
-        none->setStyleSheet(AppTheme::css(u"color: @inkFaint;"));
+        theme::setRole(none, Role::faint);
         column->addStretch(1);
         column->addWidget(none, 0, Qt::AlignHCenter);
         column->addStretch(1);
@@ -253,8 +254,7 @@ QWidget* LeaveManagementScreen::buildBalance() {
         const double remaining = a.total - a.availed;
         auto* card = new QFrame(content);
         card->setObjectName(QStringLiteral("allowance:") + code);
-        card->setStyleSheet(QStringLiteral("QFrame#allowance\\:%1 { border: 1px solid %2; border-radius: 10px; }")
-                                .arg(code, a.colour.name()));
+        theme::setRole(card, Role::card, a.colour);
         auto* c = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         top->addWidget(staff_texts::badge(code, a.colour, card));
@@ -274,7 +274,7 @@ QWidget* LeaveManagementScreen::buildBalance() {
         row->addWidget(card);
     }
     auto* lop = new QFrame(content);
-    lop->setStyleSheet(AppTheme::css(u"border: 1px solid @danger; border-radius: 10px;"));
+    theme::setRole(lop, Role::card, tone::danger);
     auto* lopRow = new QHBoxLayout(lop);
     lopRow->addWidget(label(
         QStringLiteral("⚠ LOP Taken: ") + QString::number(b.lopTaken, 'f', 1) + QStringLiteral(" days"), lop, "lop"));
@@ -298,13 +298,11 @@ QWidget* LeaveManagementScreen::buildHistory() {
         return content;
     }
     const bool canDecide = m_context.auth().hasPermission(QStringLiteral("attendance_manage"));
-    const QString rejectSheet = AppTheme::css(u"color: @danger;");
-    const QString approveSheet = AppTheme::css(u"background: @success; color: @surface;");
     for (int i = 0; i < int(m_leaves.size()); ++i) {
         const StaffLeave& l = m_leaves[std::size_t(i)];
         auto* card = new QFrame(content);
         card->setObjectName(QStringLiteral("leaveCard"));
-        card->setStyleSheet(staff_texts::cardSheet(u"leaveCard"));
+        theme::setRole(card, Role::card);
         auto* c = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         top->addWidget(staff_texts::badge(l.leaveType, codeColour(l.leaveType), card, "type"));
@@ -321,10 +319,10 @@ QWidget* LeaveManagementScreen::buildHistory() {
             auto* rejectButton = new QPushButton(QStringLiteral("Reject"), card);
             rejectButton->setObjectName(QStringLiteral("reject"));
             rejectButton->setFlat(true);
-            rejectButton->setStyleSheet(rejectSheet);
+            theme::setRole(rejectButton, Role::textButton, tone::danger);
             auto* approveButton = new QPushButton(QStringLiteral("Approve"), card);
             approveButton->setObjectName(QStringLiteral("approve"));
-            approveButton->setStyleSheet(approveSheet);
+            theme::setRole(approveButton, Role::pillAction, tone::success);
             connect(rejectButton, &QPushButton::clicked, this, [this, i] { reject(i); });
             connect(approveButton, &QPushButton::clicked, this, [this, i] { approve(i); });
             actions->addWidget(rejectButton);

@@ -23,6 +23,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 using staff_texts::label;
 
@@ -37,7 +38,7 @@ std::vector<PaySlipScreen::Line> shown(const std::vector<PaySlipStatement::Line>
 QFrame* card(QWidget* parent, const char* name) {
     auto* f = new QFrame(parent);
     f->setObjectName(QString::fromLatin1(name));
-    f->setStyleSheet(staff_texts::cardSheet(f->objectName()));
+    theme::setRole(f, Role::card);
     return f;
 }
 
@@ -95,7 +96,7 @@ QWidget* PaySlipScreen::buildHeader() {
     auto* top = new QHBoxLayout;
     auto* who = new QVBoxLayout;
     auto* name = label(m_slip.staffName, header, "headerLine");
-    name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+    theme::setRole(name, Role::sectionTitle);
     who->addWidget(name);
     who->addWidget(label(m_slip.employeeCode, header, "headerLine"));
     who->addWidget(label(m_slip.designation, header, "headerLine"));
@@ -116,15 +117,14 @@ QWidget* PaySlipScreen::buildHeader() {
         {QStringLiteral("Present Days"), QString::number(m_slip.presentDays, 'f', 1)},
         {QStringLiteral("LOP Days"), QString::number(m_slip.lopDays, 'f', 1)},
     };
-    const QString captionSheet = AppTheme::css(u"font-size: 11px; color: @inkMuted;");
     for (const auto& [caption, value] : values) {
         auto* cell = new QVBoxLayout;
         QLabel* v = label(value, header);
         v->setObjectName(QStringLiteral("figure:") + caption);
-        v->setStyleSheet(QStringLiteral("font-weight: 800;"));
+        theme::setRole(v, Role::strong);
         cell->addWidget(v, 0, Qt::AlignHCenter);
         QLabel* c = label(caption, header);
-        c->setStyleSheet(captionSheet);
+        theme::setRole(c, Role::caption);
         cell->addWidget(c, 0, Qt::AlignHCenter);
         figures->addLayout(cell, 1);
     }
@@ -140,6 +140,7 @@ QWidget* PaySlipScreen::buildCard(const QString& key, const QString& title, cons
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QLabel* band = label(title, box);
+    // The card's band and foot are a light wash of its tone, which no tone of the theme holds.
     band->setStyleSheet(QStringLiteral("background: %1; color: %2; font-weight: 800; padding: 8px;")
                             .arg(colour.lighter(185).name(), colour.name()));
     column->addWidget(band);
@@ -155,11 +156,11 @@ QWidget* PaySlipScreen::buildCard(const QString& key, const QString& title, cons
     footer->setStyleSheet(QStringLiteral("background: %1;").arg(colour.lighter(185).name()));
     auto* foot = new QHBoxLayout(footer);
     QLabel* caption = label(QStringLiteral("Total"), footer);
-    caption->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    theme::setRole(caption, Role::strong);
     foot->addWidget(caption, 1);
     QLabel* sum = label(amount(total), footer);
     sum->setObjectName(QStringLiteral("total:") + key);
-    sum->setStyleSheet(QStringLiteral("font-weight: 800; color: %1;").arg(colour.name()));
+    theme::setRole(sum, Role::strong, colour);
     foot->addWidget(sum);
     column->addWidget(footer);
     return box;
@@ -171,12 +172,12 @@ QWidget* PaySlipScreen::buildNet(Money net) {
     row->addWidget(label(QStringLiteral("👛"), box));
     auto* words = new QVBoxLayout;
     QLabel* head = label(QStringLiteral("Net Pay"), box);
-    head->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    theme::setRole(head, Role::strong);
     words->addWidget(head);
     words->addWidget(label(QStringLiteral("(Gross - Deductions)"), box));
     row->addLayout(words, 1);
     QLabel* shownNet = label(NumberForms::screenMoney(net), box, "total:net");
-    shownNet->setStyleSheet(AppTheme::css(u"font-size: 22px; font-weight: 800; color: @indigo;"));
+    theme::setRole(shownNet, Role::headline, tone::indigo);
     row->addWidget(shownNet);
     return box;
 }
@@ -186,7 +187,7 @@ QWidget* PaySlipScreen::buildEmployer(const std::vector<Line>& rows, Money total
     box->setProperty("card", QStringLiteral("employer"));
     auto* column = new QVBoxLayout(box);
     QLabel* head = label(QStringLiteral("Employer Contributions (CTC)"), box);
-    head->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    theme::setRole(head, Role::strong);
     column->addWidget(head);
     auto* rule = new QFrame(box);
     rule->setFrameShape(QFrame::HLine);
@@ -200,13 +201,13 @@ QWidget* PaySlipScreen::buildEmployer(const std::vector<Line>& rows, Money total
     // The contributions' total, then the month's cost as the gross plus that total.
     const auto closingRow = [&](const QString& caption, const QString& value, const char* name, bool shaded) {
         auto* frame = new QFrame(box);
-        if (shaded) frame->setStyleSheet(AppTheme::css(u"background: @line; border-radius: 6px;"));
+        if (shaded) theme::setRole(frame, Role::skeleton);
         auto* row = new QHBoxLayout(frame);
         QLabel* c = label(caption, frame);
-        c->setStyleSheet(QStringLiteral("font-weight: 800;"));
+        theme::setRole(c, Role::strong);
         row->addWidget(c, 1);
         QLabel* v = label(value, frame, name);
-        v->setStyleSheet(QStringLiteral("font-weight: 800;"));
+        theme::setRole(v, Role::strong);
         row->addWidget(v);
         column->addWidget(frame);
     };

@@ -25,6 +25,7 @@
 #include "widgets/glyph_icon.h"
 #include "widgets/theme_tones.h"
 #include "widgets/export_helper.h"
+#include "widgets/theme_roles.h"
 
 using staff_texts::label;
 
@@ -36,11 +37,8 @@ QString days(double value) { return QString::number(value, 'f', 1); }
 
 QPushButton* stepButton(const QString& text, const QString& glyph, const QColor& colour, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    static const QString sheet = AppTheme::css(u"QPushButton { background: %1; color: @surface; border-radius: 8px; "
-                                               u"padding: 8px 16px; font-weight: 700; } QPushButton:disabled { "
-                                               u"background: @inkFaint; }");
     b->setIcon(glyphIcon(glyph, tone::surface));
-    b->setStyleSheet(sheet.arg(colour.name()));
+    theme::setRole(b, Role::primaryAction, colour);
     return b;
 }
 
@@ -91,7 +89,7 @@ void PayrollRunScreen::buildMonthBar(QVBoxLayout* outer) {
     m_monthButton = new QPushButton(this);
     m_monthButton->setObjectName(QStringLiteral("monthButton"));
     m_monthButton->setFlat(true);
-    m_monthButton->setStyleSheet(AppTheme::css(u"font-size: 15px; font-weight: 700; color: @indigo;"));
+    theme::setRole(m_monthButton, Role::textButton, tone::indigo);
     m_next = new QPushButton(QStringLiteral("›"), this);
     m_next->setToolTip(QStringLiteral("Next month"));
     auto* reload = new QPushButton(QStringLiteral("⟳"), this);
@@ -112,11 +110,11 @@ void PayrollRunScreen::buildMonthBar(QVBoxLayout* outer) {
 void PayrollRunScreen::buildSummary(QVBoxLayout* outer) {
     m_summary = new QFrame(this);
     m_summary->setObjectName(QStringLiteral("payrollSummary"));
-    m_summary->setStyleSheet(staff_texts::cardSheet(u"payrollSummary"));
+    theme::setRole(m_summary, Role::card);
     auto* column = new QVBoxLayout(m_summary);
     auto* head = new QHBoxLayout;
     QLabel* title = label(QStringLiteral("Payroll Summary"), m_summary);
-    title->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    theme::setRole(title, Role::strong);
     head->addWidget(title, 1);
     m_statusChip = label(QString(), m_summary, "summary:status");
     head->addWidget(m_statusChip);
@@ -126,9 +124,10 @@ void PayrollRunScreen::buildSummary(QVBoxLayout* outer) {
         auto* cell = new QVBoxLayout;
         QLabel* value = label(QString(), m_summary);
         value->setObjectName(QStringLiteral("summary:") + QString::fromLatin1(caption));
-        value->setStyleSheet(qstrcmp(caption, "Net Pay") == 0
-                                 ? AppTheme::css(u"font-weight: 800; color: @successBright;")
-                                 : QStringLiteral("font-weight: 800;"));
+        if (qstrcmp(caption, "Net Pay") == 0)
+            theme::setRole(value, Role::strong, tone::successBright);
+        else
+            theme::setRole(value, Role::strong);
         cell->addWidget(value);
         cell->addWidget(label(QString::fromLatin1(caption), m_summary));
         cells->addLayout(cell, 1);
@@ -141,7 +140,7 @@ void PayrollRunScreen::buildSummary(QVBoxLayout* outer) {
 void PayrollRunScreen::buildActions(QVBoxLayout* outer) {
     m_notesLabel = label(QString(), this, "payrollNotes");
     m_notesLabel->setWordWrap(true);
-    m_notesLabel->setProperty("role", "warningNote");
+    theme::setRole(m_notesLabel, Role::warningNote);
     m_notesLabel->setVisible(false);
     outer->addWidget(m_notesLabel);
     auto* scroll = new QScrollArea(this);
@@ -178,7 +177,7 @@ void PayrollRunScreen::buildBody(QVBoxLayout* outer) {
     QWidget* empty = pages.emptyColumn->parentWidget();
     pages.emptyColumn->addWidget(label(QStringLiteral("👛"), empty), 0, Qt::AlignHCenter);
     QLabel* headline = label(QStringLiteral("No Payroll for this Month"), empty, "emptyText");
-    headline->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    theme::setRole(headline, Role::emptyState);
     pages.emptyColumn->addWidget(headline, 0, Qt::AlignHCenter);
     pages.emptyColumn->addWidget(label(QStringLiteral("Click \"Calculate Payroll\" to process salaries"), empty), 0,
                                  Qt::AlignHCenter);
@@ -232,9 +231,7 @@ void PayrollRunScreen::refreshSummary() {
     for (const Chip& c : chips)
         if (m_run->status == QLatin1String(c.status)) chip = c;
     m_statusChip->setText(QString::fromUtf8(chip.glyph) + u' ' + QString::fromLatin1(chip.text));
-    m_statusChip->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 2px 8px; "
-                                               "font-weight: 700;")
-                                    .arg(chip.colour.name()));
+    theme::setRole(m_statusChip, Role::outlineBadge, chip.colour);
 }
 
 void PayrollRunScreen::refreshActions() {
@@ -313,13 +310,13 @@ void PayrollRunScreen::fillCards() {
         auto* card = new QFrame(host);
         card->setObjectName(QStringLiteral("slipCard"));
         card->setCursor(Qt::PointingHandCursor);
-        card->setStyleSheet(staff_texts::cardSheet(u"slipCard"));
+        theme::setRole(card, Role::card);
         auto* column = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         top->addWidget(label(QString::number(i + 1), card, "position"));
         auto* who = new QVBoxLayout;
         QLabel* name = label(s.staffName, card, "name");
-        name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        theme::setRole(name, Role::strong);
         who->addWidget(name);
         who->addWidget(label(s.employeeCode + QStringLiteral("  ·  ") + s.designation, card, "meta"));
         top->addLayout(who, 1);
@@ -337,7 +334,7 @@ void PayrollRunScreen::fillCards() {
         for (const auto& [caption, value] : values) {
             auto* cell = new QVBoxLayout;
             QLabel* v = label(value, card, caption);
-            if (qstrcmp(caption, "Net Pay") == 0) v->setStyleSheet(QStringLiteral("font-weight: 800;"));
+            if (qstrcmp(caption, "Net Pay") == 0) theme::setRole(v, Role::strong);
             cell->addWidget(v);
             cell->addWidget(label(QString::fromLatin1(caption), card));
             figures->addLayout(cell, 1);
@@ -382,10 +379,10 @@ void PayrollRunScreen::warnZeroAttendance() {
     auto* column = new QVBoxLayout(dialog);
     auto* head = new QHBoxLayout;
     QLabel* sign = label(QStringLiteral("⚠"), dialog);
-    sign->setStyleSheet(AppTheme::css(u"color: @warning; font-size: 22px;"));
+    theme::setRole(sign, Role::mark, tone::warning);
     head->addWidget(sign);
     QLabel* title = label(QStringLiteral("Zero attendance — ₹0 pay"), dialog, "zeroTitle");
-    title->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    theme::setRole(title, Role::strong);
     head->addWidget(title, 1);
     column->addLayout(head);
     QLabel* text = label(QString::number(none.size()) +

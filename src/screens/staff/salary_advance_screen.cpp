@@ -24,6 +24,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 using staff_texts::label;
 
@@ -142,7 +143,7 @@ SalaryAdvanceScreen::SalaryAdvanceScreen(AppContext& context, Staff staff, QWidg
     if (m_context.auth().hasPermission(SalaryAdvanceService::kManage)) {
         m_grant = new QPushButton(QStringLiteral("＋ Grant Advance"), this);
         m_grant->setObjectName(QStringLiteral("grantAdvance"));
-        m_grant->setStyleSheet(staff_texts::addButtonSheet());
+        theme::setRole(m_grant, Role::pillAction, tone::indigo);
         connect(m_grant, &QPushButton::clicked, this, &SalaryAdvanceScreen::grantAdvance);
         outer->addWidget(m_grant, 0, Qt::AlignRight);
     }
@@ -191,11 +192,11 @@ void SalaryAdvanceScreen::rebuild() {
     for (const SalaryAdvance& a : m_advances) {
         auto* card = new QFrame(host);
         card->setObjectName(QStringLiteral("advanceCard"));
-        card->setStyleSheet(staff_texts::cardSheet(u"advanceCard"));
+        theme::setRole(card, Role::card);
         auto* c = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         auto* amount = label(staff_texts::money(a.advanceAmount), card, "amount");
-        amount->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+        theme::setRole(amount, Role::amount);
         top->addWidget(amount, 1);
         const QColor colour = a.status == QStringLiteral("active")   ? tone::warning
                               : a.status == QStringLiteral("closed") ? tone::success

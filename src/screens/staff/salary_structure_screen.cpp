@@ -28,6 +28,7 @@
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 
 using staff_texts::label;
 
@@ -64,10 +65,10 @@ QString fieldText(double value, int decimals, bool blankAtZero) {
 QFrame* card(const QString& title, QWidget* parent, QVBoxLayout** rows) {
     auto* c = new QFrame(parent);
     c->setObjectName(QStringLiteral("structureCard"));
-    c->setStyleSheet(staff_texts::cardSheet(u"structureCard"));
+    theme::setRole(c, Role::card);
     *rows = new QVBoxLayout(c);
     auto* heading = label(title, c);
-    heading->setStyleSheet(staff_texts::headingSheet());
+    theme::setRole(heading, Role::strong, tone::indigo);
     (*rows)->addWidget(heading);
     return c;
 }
@@ -93,7 +94,7 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     QHBoxLayout* bar = staff_texts::pageBar(this, m_title);
     m_save = new QPushButton(QStringLiteral("Save"), this);
     m_save->setObjectName(QStringLiteral("save"));
-    m_save->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    theme::setRole(m_save, Role::primaryAction);
     connect(m_save, &QPushButton::clicked, this, &SalaryStructureScreen::save);
     bar->addWidget(m_save);
     outer->addLayout(bar);
@@ -171,12 +172,12 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     column->addWidget(c);
 
     m_preview = new QFrame(form);
-    m_preview->setStyleSheet(AppTheme::css(u"background: @indigoTint; border-radius: 8px;"));
+    theme::setRole(m_preview, Role::panel, tone::indigoTint);
     auto* previewRow = new QHBoxLayout(m_preview);
     previewRow->addWidget(label(QStringLiteral("🧮 Calculated Monthly Gross:"), m_preview));
     previewRow->addStretch(1);
     m_previewValue = label(QString(), m_preview, "preview");
-    m_previewValue->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    theme::setRole(m_previewValue, Role::strong);
     previewRow->addWidget(m_previewValue);
     column->addWidget(m_preview);
 
@@ -267,7 +268,7 @@ QWidget* SalaryStructureScreen::fieldRow(const QString& key, const QString& labe
     column->addLayout(line);
     if (required) {
         auto* error = label(QString(), row, "fieldError");
-        error->setStyleSheet(staff_texts::fieldErrorSheet());
+        theme::setRole(error, Role::errorText);
         error->setProperty("message", labelText + QStringLiteral(" required"));
         error->hide();
         column->addWidget(error);

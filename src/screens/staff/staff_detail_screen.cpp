@@ -26,6 +26,7 @@
 #include "widgets/card_tap.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 using staff_texts::label;
 using staff_texts::money;
@@ -41,10 +42,10 @@ QFrame* infoCard(const QString& title, const std::vector<Row>& rows, QWidget* pa
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("infoCard"));
     card->setProperty("title", title);
-    card->setStyleSheet(staff_texts::cardSheet(u"infoCard"));
+    theme::setRole(card, Role::card);
     auto* column = new QVBoxLayout(card);
     auto* heading = label(title, card);
-    heading->setStyleSheet(staff_texts::headingSheet());
+    theme::setRole(heading, Role::strong, tone::indigo);
     column->addWidget(heading);
     auto* line = new QFrame(card);
     line->setFrameShape(QFrame::HLine);
@@ -54,7 +55,7 @@ QFrame* infoCard(const QString& title, const std::vector<Row>& rows, QWidget* pa
     for (const Row& row : rows) {
         if (!row.value) continue;
         auto* key = label(row.label, card);
-        key->setStyleSheet(staff_texts::mutedSheet());
+        theme::setRole(key, Role::muted);
         auto* value = label(*row.value, card);
         value->setObjectName(QStringLiteral("row:") + row.label);
         grid->addWidget(key, r, 0);
@@ -179,11 +180,10 @@ QWidget* StaffDetailScreen::buildProfile() {
     auto* avatar = label(staff_texts::initials(s.name, QString()), hero, "initials");
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(64, 64);
-    avatar->setStyleSheet(AppTheme::css(u"background: @indigo; color: @surface; border-radius: 32px; font-size: 22px; "
-                                        u"font-weight: 800;"));
+    theme::setRole(avatar, Role::avatarLarge, tone::indigo);
     heroColumn->addWidget(avatar, 0, Qt::AlignHCenter);
     auto* name = label(s.name, hero, "heroName");
-    name->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+    theme::setRole(name, Role::title);
     heroColumn->addWidget(name, 0, Qt::AlignHCenter);
     heroColumn->addWidget(label(s.designation, hero, "heroDesignation"), 0, Qt::AlignHCenter);
     if (s.department) heroColumn->addWidget(label(*s.department, hero, "heroDepartment"), 0, Qt::AlignHCenter);
@@ -288,11 +288,11 @@ QWidget* StaffDetailScreen::buildSlips() {
         auto* card = new QFrame(content);
         card->setObjectName(QStringLiteral("slipCard"));
         card->setCursor(Qt::PointingHandCursor);
-        card->setStyleSheet(staff_texts::cardSheet(u"slipCard"));
+        theme::setRole(card, Role::card);
         auto* row = new QHBoxLayout(card);
         auto* left = new QVBoxLayout;
         auto* month = label(slip.payMonth, card, "month");
-        month->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        theme::setRole(month, Role::strong);
         left->addWidget(month);
         left->addWidget(label(QString::number(slip.presentDays, 'f', 1) + QStringLiteral(" days present · ") +
                                   QString::number(slip.lopDays, 'f', 1) + QStringLiteral(" LOP"),

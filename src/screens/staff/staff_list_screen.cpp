@@ -29,6 +29,7 @@
 #include "widgets/export_helper.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 using staff_texts::label;
 
@@ -74,14 +75,13 @@ QPushButton* chip(const QString& text, QWidget* parent) {
 
 QFrame* countCard(const QString& title, const QColor& colour, QLabel** value, QWidget* parent) {
     auto* card = new QFrame(parent);
-    card->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; border-radius: 8px; }").arg(colour.name()));
+    theme::setRole(card, Role::card, colour);
     auto* column = new QVBoxLayout(card);
     *value = label(QStringLiteral("0"), card, "value");
-    (*value)->setStyleSheet(
-        QStringLiteral("border: none; color: %1; font-size: 20px; font-weight: 800;").arg(colour.name()));
+    theme::setRole(*value, Role::amount, colour);
     column->addWidget(*value, 0, Qt::AlignHCenter);
     auto* caption = label(title, card);
-    caption->setStyleSheet(QStringLiteral("border: none; color: %1;").arg(colour.name()));
+    theme::setRole(caption, Role::toneText, colour);
     column->addWidget(caption, 0, Qt::AlignHCenter);
     return card;
 }
@@ -107,7 +107,7 @@ StaffListScreen::StaffListScreen(AppContext& context, QWidget* parent) : QWidget
     pages.cards->insertWidget(0, m_grid);
     QWidget* empty = pages.emptyColumn->parentWidget();
     auto* icon = label(QStringLiteral("👥"), empty);
-    icon->setStyleSheet(staff_texts::emptyGlyphSheet());
+    theme::setRole(icon, Role::symbol, tone::inkFaint);
     pages.emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
     pages.emptyColumn->addWidget(label(QStringLiteral("No staff found"), empty, "emptyText"), 0, Qt::AlignHCenter);
     pages.emptyColumn->addWidget(label(QStringLiteral("Adjust filters or add a new staff member"), empty), 0,
@@ -121,7 +121,7 @@ StaffListScreen::StaffListScreen(AppContext& context, QWidget* parent) : QWidget
     if (m_context.auth().hasPermission(QStringLiteral("staff_manage"))) {
         m_addFloating = new QPushButton(QStringLiteral("Add Staff"), this);
         m_addFloating->setObjectName(QStringLiteral("addStaffFab"));
-        m_addFloating->setStyleSheet(staff_texts::addButtonSheet());
+        theme::setRole(m_addFloating, Role::pillAction, tone::indigo);
         connect(m_addFloating, &QPushButton::clicked, this, &StaffListScreen::openAdd);
         outer->addWidget(m_addFloating, 0, Qt::AlignRight);
     }
@@ -138,10 +138,10 @@ void StaffListScreen::buildHeader(QVBoxLayout* outer) {
     bar->addWidget(m_back);
     auto* titles = new QVBoxLayout;
     auto* title = label(QStringLiteral("Staff Directory"), this, "title");
-    title->setStyleSheet(AppTheme::css(u"font-size: 18px; font-weight: 800; color: @indigo;"));
+    theme::setRole(title, Role::title, tone::indigo);
     titles->addWidget(title);
     m_subtitle = label(QString(), this, "subtitle");
-    m_subtitle->setStyleSheet(staff_texts::mutedSheet());
+    theme::setRole(m_subtitle, Role::muted);
     titles->addWidget(m_subtitle);
     bar->addLayout(titles, 1);
     m_excel = new QPushButton(QStringLiteral("⊞"), this);
@@ -174,8 +174,7 @@ void StaffListScreen::buildCounts(QVBoxLayout* outer) {
     row->addWidget(countCard(QStringLiteral("Inactive"), tone::danger, &m_inactive, m_countsBar));
     row->addStretch(1);
     m_pill = label(QString(), m_countsBar, "shownPill");
-    m_pill->setStyleSheet(
-        AppTheme::css(u"background: @indigoTint; color: @indigo; border-radius: 10px; padding: 2px 10px;"));
+    theme::setRole(m_pill, Role::pill, tone::indigo);
     m_pill->hide();
     row->addWidget(m_pill);
     auto* effect = new QGraphicsOpacityEffect(m_countsBar);
@@ -379,7 +378,7 @@ QWidget* StaffListScreen::buildCard(int index, const Staff& s, QWidget* host) {
     auto* card = new QFrame(host);
     card->setObjectName(QStringLiteral("staffCard"));
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(staff_texts::cardSheet(u"staffCard"));
+    theme::setRole(card, Role::card);
     auto* row = new QHBoxLayout(card);
     const int g = s.name.isEmpty() ? 0 : int(s.name.at(0).unicode()) % 6;
     auto* avatar = label(staff_texts::initials(s.name), card, "initials");
@@ -393,14 +392,14 @@ QWidget* StaffListScreen::buildCard(int index, const Staff& s, QWidget* host) {
     auto* column = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
     auto* name = label(s.name, card, "name");
-    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    theme::setRole(name, Role::strong);
     name->setMinimumWidth(40);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     nameRow->addWidget(name, 1);
     if (!s.isActive) nameRow->addWidget(staff_texts::badge(QStringLiteral("INACTIVE"), tone::danger, card, "inactive"));
     column->addLayout(nameRow);
     auto* code = label(s.employeeCode + QStringLiteral("  ·  ") + s.designation, card, "code");
-    code->setStyleSheet(staff_texts::mutedSheet());
+    theme::setRole(code, Role::muted);
     column->addWidget(code);
     if (s.department) column->addWidget(label(*s.department, card, "department"));
     row->addLayout(column, 1);

@@ -8,6 +8,7 @@
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
 #include "widgets/back_button.h"
+#include "widgets/theme_roles.h"
 
 namespace staff_texts {
 
@@ -67,7 +68,7 @@ QLabel* label(const QString& text, QWidget* parent, const char* name) {
 
 QLabel* pageTitle(const QString& text, QWidget* parent) {
     QLabel* title = label(text, parent, "title");
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    theme::setRole(title, Role::title);
     return title;
 }
 
@@ -80,42 +81,8 @@ QHBoxLayout* pageBar(QWidget* screen, QLabel* title) {
 
 QLabel* badge(const QString& text, const QColor& colour, QWidget* parent, const char* name) {
     QLabel* l = label(text, parent, name);
-    l->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 1px 6px; "
-                                    "font-size: 11px; font-weight: 700;")
-                         .arg(colour.name()));
+    theme::setRole(l, Role::outlineBadge, colour);
     return l;
-}
-
-QString cardSheet(QStringView objectName) {
-    static const QString sheet =
-        AppTheme::css(u"QFrame#%1 { background: @surface; border: 1px solid @line; border-radius: 10px; }");
-    return sheet.arg(objectName);
-}
-
-const QString& headingSheet() {
-    static const QString sheet = AppTheme::css(u"font-weight: 800; color: @indigo;");
-    return sheet;
-}
-
-const QString& fieldErrorSheet() {
-    static const QString sheet = AppTheme::css(u"color: @danger; font-size: 11px;");
-    return sheet;
-}
-
-const QString& mutedSheet() {
-    static const QString sheet = AppTheme::css(u"color: @inkMuted;");
-    return sheet;
-}
-
-const QString& emptyGlyphSheet() {
-    static const QString sheet = AppTheme::css(u"font-size: 56px; color: @inkFaint;");
-    return sheet;
-}
-
-const QString& addButtonSheet() {
-    static const QString sheet = AppTheme::css(
-        u"background: @indigo; color: @surface; border-radius: 18px; padding: 8px 18px; font-weight: 700;");
-    return sheet;
 }
 
 } // namespace staff_texts

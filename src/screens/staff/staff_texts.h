@@ -40,18 +40,4 @@ QHBoxLayout* pageBar(QWidget* screen, QLabel* title);
 // A small rounded badge in `colour`.
 QLabel* badge(const QString& text, const QColor& colour, QWidget* parent, const char* name = nullptr);
 
-// The style texts the staff screens share, each resolved from its tones once.
-// The white card, ringed in the line tone, of the QFrame named `objectName`.
-QString cardSheet(QStringView objectName);
-// A card's or a section's heading, in the staff pages' indigo.
-const QString& headingSheet();
-// The line under a field that says what is wrong with it.
-const QString& fieldErrorSheet();
-// Grey secondary text: a code, a caption, a key before its value.
-const QString& mutedSheet();
-// The large faint glyph over an empty list.
-const QString& emptyGlyphSheet();
-// The rounded indigo button that adds to a list.
-const QString& addButtonSheet();
-
 } // namespace staff_texts

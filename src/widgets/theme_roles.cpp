@@ -1,0 +1,450 @@
+#include "widgets/theme_roles.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QStyle>
+#include <QWidget>
+
+#include <array>
+
+#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
+
+namespace {
+
+// What a tone paints of a toned role.
+enum TonePart : unsigned {
+    toneText = 1,
+    toneBorder = 2,
+    toneFill = 4,
+    toneTint = 8,     // the fill, at 12 %
+    toneWash = 16,    // the fill, at 8 %
+    toneChecked = 32, // a checked button's fill, its text on white
+    toneLabels = 64,  // the texts the frame holds
+    toneChunk = 128,  // a progress bar's filled part
+};
+
+// One role's rule: the widget kind it styles, its look, what the look cannot say as a field
+// (padding, spacing), what a tone paints of it, and rules for what its frame holds or its other
+// states (`%s` standing for the role's selector).
+struct RoleRule {
+    Role role;
+    const char16_t* kind;
+    RoleLook look;
+    const char16_t* extra = u"";
+    unsigned toneParts = 0;
+    const char16_t* inner = u"";
+};
+
+constexpr float kTint = 0.12f;
+constexpr float kWash = 0.08f;
+
+QColor withAlpha(QColor c, float alpha) {
+    c.setAlphaF(alpha);
+    return c;
+}
+
+RoleLook text(int size, int weight, const QColor& colour = {}) {
+    RoleLook l;
+    l.pixelSize = size;
+    l.weight = weight;
+    l.colour = colour;
+    return l;
+}
+
+RoleLook frame(const QColor& background, const QColor& border, int borderWidth, int corner) {
+    RoleLook l;
+    l.background = background;
+    l.border = border;
+    l.borderWidth = borderWidth;
+    l.radius = corner;
+    return l;
+}
+
+RoleLook filled(RoleLook l, const QColor& background, int corner) {
+    l.background = background;
+    l.radius = corner;
+    return l;
+}
+
+using namespace typescale;
+
+// The rules of the texts.
+void textRules(std::vector<RoleRule>& all) {
+    const std::vector<RoleRule> rules{
+        {Role::caption, u"QLabel", text(caption, 0, tone::inkMuted), u"", toneText},
+        {Role::muted, u"QLabel", text(0, 0, tone::inkMuted)},
+        {Role::faint, u"QLabel", text(0, 0, tone::inkFaint)},
+        {Role::strong, u"QLabel", text(0, 800), u"", toneText},
+        {Role::overline, u"QLabel", text(caption, 700, tone::inkMuted), u"letter-spacing: 1px;", toneText},
+        {Role::sectionHeading, u"QLabel", text(0, 700, tone::inkSoft), u"letter-spacing: 1px;"},
+        {Role::sectionTitle, u"QLabel", text(emphasis, 800), u"", toneText},
+        {Role::title, u"QLabel", text(title, 700), u"", toneText},
+        {Role::headline, u"QLabel", text(headline, 800), u"", toneText},
+        {Role::appBarTitle, u"QLabel", text(headline, 900, tone::primary), u"letter-spacing: -0.5px;"},
+        {Role::navGroupTitle, u"QLabel", text(caption, 900, tone::inkMuted), u"letter-spacing: 1.5px;"},
+        {Role::formLabel, u"QLabel", text(body, 600, tone::inkSoft)},
+        {Role::errorText, u"QLabel", text(caption, 0, tone::danger)},
+        {Role::warningNote, u"QLabel", text(body, 0, tone::warning)},
+        {Role::gain, u"QLabel", text(0, 0, tone::success)},
+        {Role::toneText, u"QLabel", text(0, 0, tone::inkSoft), u"", toneText},
+        // What stands where a value is missing.
+        {Role::placeholder, u"QLabel", text(0, 0, tone::inkMuted), u"font-style: italic;"},
+        {Role::amount, u"QLabel", text(title, 800, tone::ink), u"", toneText},
+        {Role::negativeAmount, u"QLabel", text(title, 800, tone::danger)},
+        {Role::code, u"QLabel", filled(text(0, 0), tone::fill, radius::small), u"font-family: monospace; padding: 2px 6px;"},
+    };
+    all.insert(all.end(), rules.begin(), rules.end());
+}
+
+// The rules of a page's large symbol and of its empty, refused and loading states.
+void pageRules(std::vector<RoleRule>& all) {
+    const std::vector<RoleRule> rules{
+        {Role::symbol, u"QLabel", text(display, 0), u"", toneText},
+        {Role::emptyState, u"QLabel", text(title, 700, tone::ink)},
+        // The large symbol of an empty page, on a round fill.
+        {Role::emptyDisc, u"QLabel",
+         filled(text(display, 0, tone::inkFaint), tone::fill, (display + 2 * 16) / 2), u"padding: 16px;"},
+        // The one line a page shows in place of its content.
+        {Role::notice, u"QLabel", text(emphasis, 0, tone::inkMuted)},
+    };
+    all.insert(all.end(), rules.begin(), rules.end());
+}
+
+// The rules of the small marks.
+void markRules(std::vector<RoleRule>& all) {
+    const std::vector<RoleRule> rules{
+        {Role::chip, u"QLabel", filled(text(caption, 0), tone::fill, radius::small), u"padding: 2px 6px;", toneText},
+        // A tag on the shop's blue: white on a veil of white.
+        {Role::bannerChip, u"QLabel", filled(text(0, 0, tone::surface), withAlpha(tone::surface, 0.2f), radius::medium),
+         u"padding: 2px 8px;"},
+        // A dot or a symbol in the tone of what it marks.
+        {Role::mark, u"QLabel", text(title, 0), u"", toneText},
+        {Role::badge, u"QLabel", filled(text(caption, 700, tone::accent), tone::accentTint, radius::small),
+         u"padding: 2px 6px;", toneText | toneTint},
+        {Role::solidBadge, u"QLabel", filled(text(0, 800, tone::surface), tone::primary, radius::medium),
+         u"padding: 2px 8px;", toneFill},
+        // A state in its tone's letters and outline, on the card's own ground.
+        {Role::outlineBadge, u"QLabel",
+         [] {
+             RoleLook l = frame({}, tone::accent, 1, radius::medium);
+             l.pixelSize = caption;
+             l.weight = 700;
+             l.colour = tone::accent;
+             return l;
+         }(),
+         u"padding: 1px 6px;", toneText | toneBorder},
+        // The key a shortcut takes: outlined apart from its fill, so it reads as a key cap.
+        {Role::keyHint, u"QLabel",
+         [] {
+             RoleLook l = filled(text(caption, 700, tone::indigo), tone::indigoTint, radius::small);
+             l.border = tone::accentSoft;
+             l.borderWidth = 1;
+             return l;
+         }(),
+         u"padding: 1px 5px;"},
+        // A key as printed in a legend: a cap of its own, in the type of a code.
+        {Role::keyCap, u"QLabel",
+         [] {
+             RoleLook l = frame(tone::fillFaint, tone::lineStrong, 1, radius::small);
+             return l;
+         }(),
+         u"padding: 1px 6px; font-family: monospace;"},
+        // A key cap drawn on a coloured ground: only its outline, in a veil of white.
+        {Role::bannerKey, u"QLabel",
+         [] {
+             RoleLook l = frame({}, withAlpha(tone::surface, 0.5f), 1, radius::small);
+             l.pixelSize = caption;
+             return l;
+         }(),
+         u"padding: 1px 4px; font-family: monospace;"},
+        // A count or a state in words, on a tint of its tone.
+        {Role::pill, u"QLabel", filled(text(0, 0, tone::warning), tone::warningTint, radius::medium),
+         u"padding: 4px 10px;", toneText | toneTint},
+        // A person's or a party's initials on a disc of its tone (36 to 40 pixels square), or on
+        // the large disc of a profile (64).
+        {Role::avatar, u"QLabel", filled(text(0, 700, tone::surface), tone::accent, 18), u"", toneFill},
+        {Role::avatarLarge, u"QLabel", filled(text(headline, 700, tone::surface), tone::action, 32), u"", toneFill},
+        // Initials in the ink, on a tint.
+        {Role::monogram, u"QLabel", filled(text(0, 700), tone::accentTint, 18), u"", toneFill},
+    };
+    all.insert(all.end(), rules.begin(), rules.end());
+}
+
+// The rules of the frames.
+void frameRules(std::vector<RoleRule>& all) {
+    const std::vector<RoleRule> rules{
+        // The sign-in's white card on its backdrop, without a ring.
+        {Role::signInCard, u"QFrame", frame(tone::surface, {}, 0, radius::large)},
+        {Role::cardSelected, u"QFrame", frame(tone::surface, tone::accent, 2, radius::medium)},
+        {Role::card, u"QFrame", frame(tone::surface, tone::line, 1, radius::medium), u"", toneBorder},
+        {Role::tintCard, u"QFrame", frame(tone::dangerTint, tone::dangerSoft, 1, radius::medium), u"",
+         toneBorder | toneWash},
+        // A figure's tile: washed, ringed and lettered in its tone.
+        {Role::statCard, u"QFrame", frame(tone::accentFaint, tone::accent, 1, radius::medium),
+         u"", toneBorder | toneWash | toneLabels, u"%s QLabel { color: @accent; }"},
+        // A quiet tinted ground under a heading or a group, without a border.
+        {Role::panel, u"QFrame", frame(tone::accentFaint, {}, 0, radius::medium), u"", toneFill},
+        {Role::listRow, u"QFrame", frame({}, tone::line, 1, radius::medium)},
+        {Role::listRowSelected, u"QFrame", frame(tone::accentFaint, tone::action, 2, radius::medium)},
+        {Role::banner, u"QFrame", frame(tone::primary, {}, 0, 0), u"", toneFill, u"%s QLabel { color: @surface; }"},
+        // The decorative header sweeps from the shop's blue to the action blue, left to right.
+        {Role::bannerSweep, u"QFrame", frame(tone::primary, {}, 0, 0),
+         u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @primary, stop:1 @action);", 0,
+         u"%s QLabel { color: @surface; }"},
+        // The bar across a screen's top, and the one across its foot, parted from the page by a line.
+        {Role::appBar, u"QFrame", frame(tone::surface, {}, 0, 0), u"border-bottom: 1px solid @line;"},
+        {Role::footerBar, u"QFrame", frame(tone::surface, {}, 0, 0), u"border-top: 1px solid @line;"},
+        // A boxed note that asks for attention, outlined and lettered in its tone.
+        {Role::noticeBox, u"QLabel",
+         [] {
+             RoleLook l = frame(tone::warningTint, tone::amber, 1, radius::medium);
+             l.colour = tone::warningDeep;
+             return l;
+         }(),
+         u"padding: 8px;", toneText | toneBorder},
+        // A thin bar in the tone of what it measures.
+        {Role::colourBar, u"QFrame", frame(tone::accent, {}, 0, radius::small), u"", toneFill},
+        {Role::rule, u"QFrame", [] {
+             RoleLook l = frame(tone::line, {}, 0, 0);
+             l.colour = tone::line;
+             return l;
+         }(),
+         u"border: none;"},
+        {Role::meter, u"QProgressBar", frame(tone::fill, {}, 0, radius::small), u"border: none;", toneChunk,
+         u"%s::chunk { background: @accent; }"},
+        // A grey stand-in for a row still loading.
+        {Role::skeleton, u"QFrame", frame(tone::line, {}, 0, radius::medium)},
+        {Role::scrim, u"QWidget", frame(tone::scrim, {}, 0, 0)},
+    };
+    all.insert(all.end(), rules.begin(), rules.end());
+}
+
+// The rules of the buttons.
+void buttonRules(std::vector<RoleRule>& all) {
+    const std::vector<RoleRule> rules{
+        {Role::primaryAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::primary, radius::medium), u"",
+         toneFill, u"%s:disabled { background: @inkFaint; }"},
+        // A form's one full-width button.
+        {Role::mainAction, u"QPushButton", filled(text(emphasis, 600, tone::surface), tone::primary, radius::medium),
+         u"border: none; min-height: 48px;", 0, u"%s:disabled { background: @action; }"},
+        // The quieter choice beside a main one: outlined and lettered in its tone, on white.
+        {Role::secondaryAction, u"QPushButton",
+         [] {
+             RoleLook l = frame(tone::surface, tone::primary, 1, radius::medium);
+             l.colour = tone::primary;
+             l.weight = 700;
+             return l;
+         }(),
+         u"padding: 8px 16px;", toneText | toneBorder},
+        {Role::dangerAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::danger, radius::medium),
+         u"padding: 6px 12px;"},
+        {Role::pillAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::primary, radius::large),
+         u"padding: 10px 18px;", toneFill, u"%s:disabled { background: @inkFaint; }"},
+        // A button that is only its words, in its tone.
+        {Role::textButton, u"QPushButton", text(emphasis, 700, tone::primary), u"background: transparent;", toneText},
+        // A sign-in form's field: a firmer outline, a thicker one in focus, greyed when it cannot be typed in.
+        {Role::formField, u"QLineEdit", frame({}, tone::lineStrong, 1, radius::medium), u"padding: 10px;", 0,
+         u"%s:focus { border: 2px solid @primary; } %s:disabled, %s[readOnly=\"true\"] { background: @fill; color: @inkMuted; }"},
+        // A card the whole of which opens what it shows.
+        {Role::cardButton, u"QPushButton", frame(tone::surface, tone::line, 1, radius::medium), u"text-align: left;"},
+        // A filter: its outline and text in its tone on white when off, filled when checked. The
+        // white is set, so the default push button's fill never shows under its text.
+        {Role::filterChip, u"QPushButton",
+         [] {
+             RoleLook l = frame(tone::surface, tone::primary, 1, radius::medium);
+             l.colour = tone::primary;
+             return l;
+         }(),
+         u"padding: 4px 10px;", toneText | toneBorder | toneChecked,
+         u"%s:checked { background: @primary; color: @surface; }"},
+        // A notice that opens what it counts: the tint of attention, outlined in its tone.
+        {Role::noticeChip, u"QPushButton", frame(tone::warningTint, tone::amber, 1, radius::medium),
+         u"padding: 4px 10px; color: @warningDeep;", toneBorder},
+    };
+    all.insert(all.end(), rules.begin(), rules.end());
+}
+
+const std::vector<RoleRule>& rules() {
+    static const std::vector<RoleRule> all = [] {
+        std::vector<RoleRule> r;
+        textRules(r);
+        pageRules(r);
+        markRules(r);
+        frameRules(r);
+        buttonRules(r);
+        return r;
+    }();
+    return all;
+}
+
+const RoleRule& ruleOf(Role role) {
+    static const QHash<int, const RoleRule*> index = [] {
+        QHash<int, const RoleRule*> h;
+        for (const RoleRule& r : rules()) h.insert(int(r.role), &r);
+        return h;
+    }();
+    const RoleRule* r = index.value(int(role));
+    Q_ASSERT(r);
+    return *r;
+}
+
+QString cssColour(const QColor& c) { return tone::cssName(c); }
+
+QString declarations(const RoleLook& l) {
+    QString out;
+    if (l.pixelSize > 0) out += QStringLiteral("font-size: %1px; ").arg(l.pixelSize);
+    if (l.weight > 0) out += QStringLiteral("font-weight: %1; ").arg(l.weight);
+    if (l.colour.isValid()) out += QStringLiteral("color: %1; ").arg(cssColour(l.colour));
+    if (l.background.isValid()) out += QStringLiteral("background: %1; ").arg(cssColour(l.background));
+    if (l.borderWidth > 0)
+        out += QStringLiteral("border: %1px solid %2; ").arg(l.borderWidth).arg(cssColour(l.border));
+    if (l.radius > 0) out += QStringLiteral("border-radius: %1px; ").arg(l.radius);
+    return out;
+}
+
+QString selectorOf(const RoleRule& r, const QString& name) {
+    return QStringLiteral("%1[role=\"%2\"]").arg(QString::fromUtf16(r.kind), name);
+}
+
+// The tone's name, for a colour that is one of the tones; empty for any other.
+QString toneNameOf(const QColor& colour) {
+#define QUARNO_TONE_NAME(name, argb)                                                                                   \
+    if (colour.rgba() == tone::name.rgba()) return QStringLiteral(#name);
+    QUARNO_TONES(QUARNO_TONE_NAME)
+#undef QUARNO_TONE_NAME
+    return {};
+}
+
+// The rules a tone adds to a toned role's own.
+QString toneSheet(const QString& selector, unsigned parts, const QColor& colour, bool button) {
+    QString own;
+    if (parts & toneText) own += QStringLiteral("color: %1; ").arg(cssColour(colour));
+    if (parts & toneBorder) own += QStringLiteral("border-color: %1; ").arg(cssColour(colour));
+    if (parts & toneFill) own += QStringLiteral("background: %1; ").arg(cssColour(colour));
+    if (parts & toneTint) own += QStringLiteral("background: %1; ").arg(cssColour(withAlpha(colour, kTint)));
+    if (parts & toneWash) own += QStringLiteral("background: %1; ").arg(cssColour(withAlpha(colour, kWash)));
+    QString sheet = QStringLiteral("%1 { %2}").arg(selector, own);
+    if (parts & toneLabels) sheet += QStringLiteral(" %1 QLabel { color: %2; }").arg(selector, cssColour(colour));
+    // A button filled in its tone still greys out when it cannot be pressed.
+    if (button && (parts & toneFill))
+        sheet += QStringLiteral(" %1:disabled { background: %2; }").arg(selector, cssColour(tone::inkFaint));
+    if (parts & toneChunk)
+        sheet += QStringLiteral(" %1::chunk { background: %2; }").arg(selector, cssColour(colour));
+    if (parts & toneChecked)
+        sheet += QStringLiteral(" %1:checked { background: %2; color: %3; }")
+                     .arg(selector, cssColour(colour), cssColour(tone::surface));
+    return sheet;
+}
+
+} // namespace
+
+QFont RoleLook::font(const QFont& base) const {
+    QFont f = base;
+    if (pixelSize > 0) f.setPixelSize(pixelSize);
+    if (weight > 0) f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+namespace theme {
+
+QString roleName(Role role) {
+    switch (role) {
+#define QUARNO_ROLE_NAME(name)                                                                                         \
+    case Role::name:                                                                                                   \
+        return QStringLiteral(#name);
+        QUARNO_ROLES(QUARNO_ROLE_NAME)
+#undef QUARNO_ROLE_NAME
+    }
+    return {};
+}
+
+std::optional<Role> roleNamed(QStringView name) {
+    for (Role r : allRoles())
+        if (roleName(r) == name) return r;
+    qCritical().noquote() << QStringLiteral("AppTheme: a widget names an unknown role \"%1\"").arg(name);
+    return std::nullopt;
+}
+
+const QList<Role>& allRoles() {
+    static const QList<Role> all{
+#define QUARNO_ROLE_ITEM(name) Role::name,
+        QUARNO_ROLES(QUARNO_ROLE_ITEM)
+#undef QUARNO_ROLE_ITEM
+    };
+    return all;
+}
+
+const RoleLook& roleLook(Role role) { return ruleOf(role).look; }
+
+QString roleKind(Role role) { return QString::fromUtf16(ruleOf(role).kind); }
+
+bool isToned(Role role) { return ruleOf(role).toneParts != 0; }
+
+RoleLook roleLook(Role role, const QColor& tone) {
+    const RoleRule& r = ruleOf(role);
+    RoleLook l = r.look;
+    if (!tone.isValid()) return l;
+    if (r.toneParts & toneText) l.colour = tone;
+    if (r.toneParts & toneBorder) l.border = tone;
+    if (r.toneParts & toneFill) l.background = tone;
+    if (r.toneParts & toneTint) l.background = withAlpha(tone, kTint);
+    if (r.toneParts & toneWash) l.background = withAlpha(tone, kWash);
+    return l;
+}
+
+void setRole(QWidget* widget, Role role) {
+    const QString name = roleName(role);
+    if (widget->property("role").toString() == name && !widget->property("roleTone").isValid()) return;
+    widget->setProperty("role", name);
+    if (widget->property("roleTone").isValid()) {
+        widget->setProperty("roleTone", QVariant());
+        widget->setStyleSheet(QString());
+    }
+    // A property selector is matched when the widget is polished: one already polished is polished
+    // again, so a role changed on a shown widget shows at once.
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+    }
+}
+
+void setRole(QWidget* widget, Role role, const QColor& colour) {
+    const RoleRule& r = ruleOf(role);
+    const QString toneName = toneNameOf(colour);
+    if (r.toneParts == 0 || toneName.isEmpty()) {
+        qCritical().noquote() << QStringLiteral("AppTheme: the role %1 cannot take the tone %2")
+                                     .arg(roleName(role), colour.name(QColor::HexArgb));
+        setRole(widget, role);
+        return;
+    }
+    if (widget->property("role").toString() == roleName(role) && widget->property("roleTone").toString() == toneName)
+        return;
+    widget->setProperty("role", roleName(role));
+    widget->setProperty("roleTone", toneName);
+    // A tone is data (a stock level, a kind), so its part of the look is written on the widget
+    // itself, built here from the role; the application's sheet would otherwise need every role in
+    // every tone, matched against every widget the application polishes.
+    static QHash<QString, QString> sheets;
+    const QString key = roleName(role) + QLatin1Char('/') + toneName;
+    auto it = sheets.find(key);
+    if (it == sheets.end()) {
+        const QString selector = selectorOf(r, roleName(role)) + QStringLiteral("[roleTone=\"%1\"]").arg(toneName);
+        it = sheets.insert(key, toneSheet(selector, r.toneParts, colour, roleKind(role) == u"QPushButton"));
+    }
+    widget->setStyleSheet(*it);
+}
+
+QString roleSheet() {
+    QString sheet;
+    for (const RoleRule& r : rules()) {
+        const QString selector = selectorOf(r, roleName(r.role));
+        sheet += QStringLiteral("%1 { %2%3 }\n").arg(selector, declarations(r.look), QString::fromUtf16(r.extra));
+        const QString inner = QString::fromUtf16(r.inner);
+        if (!inner.isEmpty()) sheet += QString(inner).replace(QStringLiteral("%s"), selector) + u'\n';
+    }
+    return AppTheme::css(sheet);
+}
+
+} // namespace theme

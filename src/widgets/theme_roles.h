@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+#include "widgets/theme_tones.h"
+
+class QWidget;
+
+// The type scale: every text size the application shows, in pixels. A screen names a role whose
+// look takes one of these; nothing else picks a size.
+namespace typescale {
+inline constexpr int caption = 11; // notes, hints, badges, a field's error
+inline constexpr int body = 13;    // running text, the quieter figures
+inline constexpr int emphasis = 16; // a card's heading, a button
+inline constexpr int title = 18;    // a screen's or a dialog's title, an empty state's line
+inline constexpr int headline = 22; // a page's heading, the app bar, a hero figure
+inline constexpr int display = 48;  // the large symbol over an empty or refused page
+} // namespace typescale
+
+// The corner radii: a badge or a small tag, a card or a field, a pill or a large card.
+namespace radius {
+inline constexpr int small = 4;
+inline constexpr int medium = 10;
+inline constexpr int large = 20;
+} // namespace radius
+
+// Every look a screen sets by name. The application's one style sheet holds a rule per role (see
+// `roleSheet`), painters ask `roleLook` for the same colours and fonts.
+#define QUARNO_ROLES(X)                                                                                                \
+    /* texts */                                                                                                        \
+    X(caption)                                                                                                         \
+    X(muted)                                                                                                           \
+    X(faint)                                                                                                           \
+    X(strong)                                                                                                          \
+    X(overline)                                                                                                        \
+    X(sectionHeading)                                                                                                  \
+    X(sectionTitle)                                                                                                    \
+    X(title)                                                                                                           \
+    X(headline)                                                                                                        \
+    X(appBarTitle)                                                                                                     \
+    X(navGroupTitle)                                                                                                   \
+    X(formLabel)                                                                                                       \
+    X(errorText)                                                                                                       \
+    X(warningNote)                                                                                                     \
+    X(gain)                                                                                                            \
+    X(toneText)                                                                                                        \
+    X(placeholder)                                                                                                     \
+    X(amount)                                                                                                          \
+    X(negativeAmount)                                                                                                  \
+    X(code)                                                                                                            \
+    /* a page's large symbol, empty, refused and loading pages */                                                      \
+    X(symbol)                                                                                                          \
+    X(emptyState)                                                                                                      \
+    X(emptyDisc)                                                                                                       \
+    X(notice)                                                                                                          \
+    /* small marks */                                                                                                  \
+    X(chip)                                                                                                            \
+    X(bannerChip)                                                                                                      \
+    X(mark)                                                                                                            \
+    X(badge)                                                                                                           \
+    X(solidBadge)                                                                                                      \
+    X(outlineBadge)                                                                                                    \
+    X(keyHint)                                                                                                         \
+    X(keyCap)                                                                                                          \
+    X(bannerKey)                                                                                                       \
+    X(pill)                                                                                                            \
+    X(avatar)                                                                                                          \
+    X(avatarLarge)                                                                                                     \
+    X(monogram)                                                                                                        \
+    /* frames */                                                                                                       \
+    X(card)                                                                                                            \
+    X(signInCard)                                                                                                      \
+    X(cardSelected)                                                                                                    \
+    X(tintCard)                                                                                                        \
+    X(statCard)                                                                                                        \
+    X(panel)                                                                                                           \
+    X(listRow)                                                                                                         \
+    X(listRowSelected)                                                                                                 \
+    X(banner)                                                                                                          \
+    X(bannerSweep)                                                                                                     \
+    X(appBar)                                                                                                          \
+    X(footerBar)                                                                                                       \
+    X(noticeBox)                                                                                                       \
+    X(colourBar)                                                                                                       \
+    X(rule)                                                                                                            \
+    X(meter)                                                                                                           \
+    X(scrim)                                                                                                           \
+    X(skeleton)                                                                                                        \
+    /* buttons */                                                                                                      \
+    X(primaryAction)                                                                                                   \
+    X(mainAction)                                                                                                      \
+    X(dangerAction)                                                                                                    \
+    X(secondaryAction)                                                                                                 \
+    X(pillAction)                                                                                                      \
+    X(cardButton)                                                                                                      \
+    X(textButton)                                                                                                      \
+    X(formField)                                                                                                       \
+    X(filterChip)                                                                                                      \
+    X(noticeChip)
+
+enum class Role {
+#define QUARNO_ROLE_ENUM(name) name,
+    QUARNO_ROLES(QUARNO_ROLE_ENUM)
+#undef QUARNO_ROLE_ENUM
+};
+
+// What a role looks like, for a painter that draws it by hand. An unset colour or a zero size
+// means the widget's own (the palette's, the application font's).
+struct RoleLook {
+    int pixelSize = 0;
+    int weight = 0; // CSS weight (400 normal, 700 bold); 0 keeps the font's own
+    QColor colour;
+    QColor background;
+    QColor border;
+    int borderWidth = 0;
+    int radius = 0;
+
+    // `base` at this role's size and weight.
+    QFont font(const QFont& base) const;
+};
+
+namespace theme {
+
+// The name the `role` property carries.
+QString roleName(Role role);
+// The role of `name`; none, and a programming error logged, for a name no role has.
+std::optional<Role> roleNamed(QStringView name);
+// Every role, in declaration order.
+const QList<Role>& allRoles();
+
+const RoleLook& roleLook(Role role);
+// The widget class `role` styles ("QLabel", "QFrame", "QPushButton"…); on any other its rule
+// does not apply.
+QString roleKind(Role role);
+// Whether `role` takes a tone (`setRole(widget, role, tone)`): its text, fill or border in the
+// tone of its data.
+bool isToned(Role role);
+// The look of `role` in `tone`, for a toned role (a badge or an outlined card in the tone of its
+// data); for any other role its own look.
+RoleLook roleLook(Role role, const QColor& tone);
+
+// Gives `widget` the look of `role`; again on a widget already shown, it re-polishes it so the
+// new look applies at once.
+void setRole(QWidget* widget, Role role);
+// A toned role in `tone`, which must be one of widgets/theme_tones.h (an unknown colour is a
+// programming error: it is logged and the widget keeps the role's look without a tone).
+void setRole(QWidget* widget, Role role, const QColor& tone);
+
+// The rules of every role, as the application's style sheet holds them.
+QString roleSheet();
+
+} // namespace theme
