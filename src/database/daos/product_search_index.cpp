@@ -28,6 +28,8 @@ const QString kLogTable = QStringLiteral("product_search_log");
 constexpr qint64 kCopyLag = 1000;
 // Up to this many products, a load lists the names' word starts before the index is ready.
 constexpr std::size_t kWordsAtInstall = 20000;
+// Past it, the loader lists them this many products at a time.
+constexpr std::size_t kWordsSlice = 20000;
 
 } // namespace
 
@@ -276,11 +278,22 @@ void ProductSearchIndex::readProducts(const QString& tail, const SqlParams& para
 }
 
 void ProductSearchIndex::keepWordStarts() {
-    if (m_stop || !m_ready) return;
-    // Under the connection, like every change of the shelf: a search waits for it once.
-    m_db.transaction([&] {
-        if (m_ready && !m_shelf.keepsWordStarts()) m_shelf.keepWordStarts();
-    });
+    // Under the connection, like every change of the shelf, a slice at a time: no search waits for
+    // more than one slice. A shelf put in place meanwhile keeps no lists, and this ends.
+    bool started = false;
+    for (bool done = false; !done;) {
+        if (m_stop) return;
+        done = m_db.transaction([&] {
+            if (!m_ready) return true;
+            if (!started) {
+                started = true;
+                if (m_shelf.keepsWordStarts()) return true;
+                m_shelf.startWordStarts();
+            }
+            return m_shelf.listMoreWordStarts(kWordsSlice);
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 bool ProductSearchIndex::keepsWordStarts() {

@@ -145,7 +145,12 @@ public:
         // answers a text, found without reading every product. Made on demand, then kept by every
         // change until the shelf is replaced.
         void keepWordStarts();
-        bool keepsWordStarts() const { return m_wordsKept; }
+        bool keepsWordStarts() const { return m_wordsKept && m_wordsListed >= m_wordsToList; }
+        // The same in steps, for a large shelf in use: from startWordStarts() on, every slot
+        // stored is listed at once, and each listMoreWordStarts() lists up to `slots` of those
+        // already there; says whether nothing is left to list (or the shelf keeps no lists).
+        void startWordStarts();
+        bool listMoreWordStarts(std::size_t slots);
         // The vendor's live products whose name is the text, starts with it or has a word that
         // does, by nameRank and then in name order: the first `wanted` of them into `best` (row
         // ids), and how many there are in all. None when the word starts are not kept or so many
@@ -223,6 +228,7 @@ public:
         // slots in m_wordSlots, 0 when no name has such a word. A slot replaced or removed since the
         // last repack is still listed, and passed over (its row id no longer leads to it).
         bool m_wordsKept = false;
+        std::size_t m_wordsListed = 0, m_wordsToList = 0; // the slots stored before the lists began
         std::vector<quint32> m_wordBucketOf;
         std::vector<std::vector<quint32>> m_wordSlots;
     };

@@ -437,12 +437,25 @@ void ProductSearchIndex::Shelf::repack() {
 }
 
 void ProductSearchIndex::Shelf::keepWordStarts() {
+    startWordStarts();
+    listMoreWordStarts(m_wordsToList);
+}
+
+void ProductSearchIndex::Shelf::startWordStarts() {
     m_wordBucketOf.assign(std::size_t(1) << 16, 0);
     m_wordSlots.clear();
     m_wordsKept = true;
+    m_wordsListed = 0;
+    m_wordsToList = m_entries.size();
+}
+
+bool ProductSearchIndex::Shelf::listMoreWordStarts(std::size_t slots) {
+    if (!m_wordsKept) return true;
+    const std::size_t end = std::min(m_wordsToList, m_wordsListed + slots);
     try {
-        for (const auto& block : m_blocks)
-            for (quint32 slot : block) addWordStarts(slot);
+        for (std::size_t slot = m_wordsListed; slot < end; ++slot)
+            // A slot replaced or removed before its turn is not listed.
+            if (slotOf(m_entries[slot].rowId()) == quint32(slot)) addWordStarts(quint32(slot));
     } catch (...) {
         // Lists that miss a name would miss its product: none are kept rather than some.
         m_wordsKept = false;
@@ -450,6 +463,8 @@ void ProductSearchIndex::Shelf::keepWordStarts() {
         m_wordSlots = {};
         throw;
     }
+    m_wordsListed = end;
+    return m_wordsListed >= m_wordsToList;
 }
 
 void ProductSearchIndex::Shelf::addWordStarts(quint32 slot) {
@@ -481,7 +496,7 @@ std::optional<std::size_t> ProductSearchIndex::Shelf::bestByName(int vendor, std
                                                                  std::size_t wanted,
                                                                  std::vector<qint64>& best) const {
     best.clear();
-    if (!m_wordsKept || needle.empty()) return std::nullopt;
+    if (!keepsWordStarts() || needle.empty()) return std::nullopt;
     // The lists of the words that begin as the text does: one for a text of two bytes or more,
     // every one that begins with its byte for a text of one.
     thread_local std::vector<const std::vector<quint32>*> lists;
