@@ -366,6 +366,9 @@ void runCatalogue(int products, int rounds) {
 
     ProductDao& dao = database->productDao();
     ProductSearchIndex& index = database->productSearchIndex();
+    // The names' word starts are listed after the load: the memory is what the index holds then.
+    for (const auto listing = Clock::now(); !index.keepsWordStarts() && msSince(listing) < 60000;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const std::size_t bytes = index.memoryBytes();
     std::printf("index memory: %.1f MiB (%.0f bytes per product)\n", double(bytes) / (1 << 20),
                 double(bytes) / products);

@@ -26,13 +26,19 @@ const QString kCopyTable = QStringLiteral("product_search_copy");
 const QString kLogTable = QStringLiteral("product_search_log");
 // Past this many log entries behind, an opening writes the copy again after its load.
 constexpr qint64 kCopyLag = 1000;
+// Up to this many products, a load lists the names' word starts before the index is ready.
+constexpr std::size_t kWordsAtInstall = 20000;
+// Past it, the loader lists them this many products at a time.
+constexpr std::size_t kWordsSlice = 20000;
+
+} // namespace
 
 // Whether the character that ends just before `at` belongs to a word: a letter or digit of any
 // script, or a mark that sits on one (a vowel sign or virama of an Indic script, an accent typed
 // as a character of its own), or a joiner inside a word. Anything else (a space, punctuation, a
 // symbol) ends a word. The text is UTF-8; a byte that does not begin a well-formed character ends
 // no word, as the engine keeps such bytes apart from any letter.
-bool endsWord(std::string_view text, std::size_t at) {
+bool product_search::endsWord(std::string_view text, std::size_t at) {
     const auto last = uchar(text[at - 1]);
     if (last < 0x80)
         return (last >= 'a' && last <= 'z') || (last >= 'A' && last <= 'Z') || (last >= '0' && last <= '9');
@@ -47,7 +53,6 @@ bool endsWord(std::string_view text, std::size_t at) {
     return QChar::isLetterOrNumber(c) || QChar::isMark(c);
 }
 
-} // namespace
 
 int ProductSearchIndex::nameRank(std::string_view name, std::string_view needle) {
     if (needle.empty()) return kOtherMatch;
@@ -218,6 +223,12 @@ void ProductSearchIndex::loaderLoop() {
         endQuickLoad();
         { std::lock_guard lock(m_loaderMutex); }
         m_readyWake.notify_all();
+        try {
+            keepWordStarts();
+        } catch (const std::exception& e) {
+            // Searches go on scanning every product; the next load tries again.
+            qDebug() << "ProductSearchIndex: the names' word starts were not listed:" << e.what();
+        }
         {
             std::lock_guard lock(m_loaderMutex);
             if (m_stop || !m_ready) continue;
@@ -264,6 +275,29 @@ void ProductSearchIndex::readProducts(const QString& tail, const SqlParams& para
         }
         visit(p);
     });
+}
+
+void ProductSearchIndex::keepWordStarts() {
+    // Under the connection, like every change of the shelf, a slice at a time: no search waits for
+    // more than one slice. A shelf put in place meanwhile keeps no lists, and this ends.
+    bool started = false;
+    for (bool done = false; !done;) {
+        if (m_stop) return;
+        done = m_db.transaction([&] {
+            if (!m_ready) return true;
+            if (!started) {
+                started = true;
+                if (m_shelf.keepsWordStarts()) return true;
+                m_shelf.startWordStarts();
+            }
+            return m_shelf.listMoreWordStarts(kWordsSlice);
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+bool ProductSearchIndex::keepsWordStarts() {
+    return m_db.transaction([&] { return m_ready && m_shelf.keepsWordStarts(); });
 }
 
 void ProductSearchIndex::endQuickLoad() {
@@ -393,6 +427,9 @@ void ProductSearchIndex::loadFromProducts() {
 }
 
 bool ProductSearchIndex::install(Shelf& shelf, bool fromCopy) {
+    // A small catalogue's word starts take less than a search: made before it goes in. A large
+    // one's are made by the loader once searches are answered (until then they scan).
+    if (shelf.size() <= kWordsAtInstall) shelf.keepWordStarts();
     const bool installed = m_db.transaction([&] {
         if (m_stale) return false; // a statement the hook misreports came in between: again
         std::swap(m_shelf, shelf);
@@ -457,6 +494,28 @@ std::optional<std::vector<qint64>> ProductSearchIndex::search(const QString& ven
         // As in SQL: a negative offset skips nothing, a negative limit takes everything.
         const qint64 skip = std::max(offset, 0);
         const qint64 wanted = limit < 0 ? -1 : skip + qint64(limit);
+        const auto page = [&](const std::vector<qint64>& ranked) {
+            for (std::size_t i = std::size_t(skip); i < ranked.size(); ++i) {
+                if (limit >= 0 && qint64(ids.size()) >= qint64(limit)) break;
+                ids.push_back(ranked[i]);
+            }
+            return ids;
+        };
+        // The names' word starts give every product the name itself answers: when they fill the
+        // page, nothing else is read; else only as many of the other matches as are still wanted,
+        // the first ones in name order, as all of them rank below every one of those.
+        std::vector<qint64> byName;
+        if (wanted > 0) {
+            if (const auto named = m_shelf.bestByName(vendorSlot, needleView, std::size_t(wanted), byName)) {
+                if (*named >= std::size_t(wanted)) return page(byName);
+                m_shelf.scan(vendorSlot, needleView, [&](qint64 id, int rank) {
+                    if (rank != kOtherMatch) return true;
+                    byName.push_back(id);
+                    return byName.size() < std::size_t(wanted);
+                });
+                return page(byName);
+            }
+        }
         // Each rank keeps its first `wanted` rows, in name order; only a full best rank ends the scan
         // early, as a later row of any other rank may still come before what a lower rank holds. An
         // empty text ranks every product alike, so its one rank is the best.

@@ -88,6 +88,9 @@ public:
     // expandCopy() is empty unless the bytes are one whole such copy.
     static QByteArray compressCopy(QByteArrayView packed);
     static QByteArray expandCopy(QByteArrayView stored);
+    // Whether searches find the products their names answer through the names' word starts
+    // (else they scan every product); a large catalogue's are listed after its load.
+    bool keepsWordStarts();
     // Whether the last load read the packed copy (else the products table).
     bool loadedFromCopy() const { return m_fromCopy.load(); }
 
@@ -136,6 +139,24 @@ public:
         // (ASCII-lowered), in order, until it returns false.
         template <class F>
         void scan(int vendor, std::string_view needle, F&& visit) const;
+
+        // The word starts of the names (the name's first byte, and each place after a character
+        // that ends no word), looked up by their first two bytes: the products whose name itself
+        // answers a text, found without reading every product. Made on demand, then kept by every
+        // change until the shelf is replaced.
+        void keepWordStarts();
+        bool keepsWordStarts() const { return m_wordsKept && m_wordsListed >= m_wordsToList; }
+        // The same in steps, for a large shelf in use: from startWordStarts() on, every slot
+        // stored is listed at once, and each listMoreWordStarts() lists up to `slots` of those
+        // already there; says whether nothing is left to list (or the shelf keeps no lists).
+        void startWordStarts();
+        bool listMoreWordStarts(std::size_t slots);
+        // The vendor's live products whose name is the text, starts with it or has a word that
+        // does, by nameRank and then in name order: the first `wanted` of them into `best` (row
+        // ids), and how many there are in all. None when the word starts are not kept or so many
+        // names share the text's first bytes that a pass over every product costs no more.
+        std::optional<std::size_t> bestByName(int vendor, std::string_view needle, std::size_t wanted,
+                                              std::vector<qint64>& best) const;
 
     private:
         // 20 bytes, 4-aligned: the row id is kept in two halves so no padding creeps in.
@@ -188,6 +209,7 @@ public:
         quint32 slotOf(qint64 rowId) const;
         void setSlot(qint64 rowId, quint32 slot);
         void repack();
+        void addWordStarts(quint32 slot);
 
         std::vector<char> m_text;
         std::size_t m_deadText = 0;
@@ -202,6 +224,13 @@ public:
         std::vector<Shared> m_shared;
         std::vector<quint32> m_sharedTable; // open addressing over m_shared: index + 1, 0 when empty
         std::size_t m_count = 0;
+        // By the word's first two bytes (the second 0 where the name ends): the index + 1 of its
+        // slots in m_wordSlots, 0 when no name has such a word. A slot replaced or removed since the
+        // last repack is still listed, and passed over (its row id no longer leads to it).
+        bool m_wordsKept = false;
+        std::size_t m_wordsListed = 0, m_wordsToList = 0; // the slots stored before the lists began
+        std::vector<quint32> m_wordBucketOf;
+        std::vector<std::vector<quint32>> m_wordSlots;
     };
 
 private:
@@ -216,6 +245,7 @@ private:
     // Writes a new packed copy when there is none or many products were written since.
     void saveCopyIfBehind();
     void endQuickLoad();
+    void keepWordStarts();
     void requestLoad();
     bool refresh();
     // Reads the searched texts of the products the statement's tail picks (bytes as LIKE sees them).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <string_view>
 
 #include "database/daos/product_dao.h"
 
@@ -14,6 +15,9 @@ constexpr char kSeparator = '\x01';
 constexpr quint8 kLive = 1;
 constexpr quint8 kAnyText = 2;
 constexpr quint8 kNameNull = 4;
+
+// Whether the character that ends just before `at` (0 < at <= text.size()) belongs to a word.
+bool endsWord(std::string_view text, std::size_t at);
 
 inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 

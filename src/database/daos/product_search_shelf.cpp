@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -242,6 +243,7 @@ quint32 ProductSearchIndex::Shelf::store(const Product& product) {
         const char c = product.name[i];
         if (c >= 'A' && c <= 'Z') m_text[bits + std::size_t(i) / 8] |= char(1 << (i % 8));
     }
+    if (m_wordsKept) addWordStarts(slot);
     return slot;
 }
 
@@ -427,6 +429,116 @@ void ProductSearchIndex::Shelf::repack() {
         m_blocks.back().push_back(slot);
         setSlot(m_entries[slot].rowId(), slot);
     }
+    // Every slot moved: the word starts are listed again, without the replaced ones.
+    if (m_wordsKept) {
+        m_wordsKept = false;
+        keepWordStarts();
+    }
+}
+
+void ProductSearchIndex::Shelf::keepWordStarts() {
+    startWordStarts();
+    listMoreWordStarts(m_wordsToList);
+}
+
+void ProductSearchIndex::Shelf::startWordStarts() {
+    m_wordBucketOf.assign(std::size_t(1) << 16, 0);
+    m_wordSlots.clear();
+    m_wordsKept = true;
+    m_wordsListed = 0;
+    m_wordsToList = m_entries.size();
+}
+
+bool ProductSearchIndex::Shelf::listMoreWordStarts(std::size_t slots) {
+    if (!m_wordsKept) return true;
+    const std::size_t end = std::min(m_wordsToList, m_wordsListed + slots);
+    try {
+        for (std::size_t slot = m_wordsListed; slot < end; ++slot)
+            // A slot replaced or removed before its turn is not listed.
+            if (slotOf(m_entries[slot].rowId()) == quint32(slot)) addWordStarts(quint32(slot));
+    } catch (...) {
+        // Lists that miss a name would miss its product: none are kept rather than some.
+        m_wordsKept = false;
+        m_wordBucketOf = {};
+        m_wordSlots = {};
+        throw;
+    }
+    m_wordsListed = end;
+    return m_wordsListed >= m_wordsToList;
+}
+
+void ProductSearchIndex::Shelf::addWordStarts(quint32 slot) {
+    const Entry& e = m_entries[slot];
+    if (e.flags() & kNameNull) return;
+    const Record r = record(e);
+    const std::string_view name(r.text, r.nameLength);
+    thread_local std::vector<quint16> keys;
+    keys.clear();
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        const auto c = uchar(name[at]);
+        // A text's first byte is never one that continues a character.
+        if ((c & 0xC0) == 0x80 || (at > 0 && endsWord(name, at))) continue;
+        keys.push_back(quint16((c << 8) | (at + 1 < name.size() ? uchar(name[at + 1]) : 0)));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (quint16 key : keys) {
+        quint32& bucket = m_wordBucketOf[key];
+        if (bucket == 0) {
+            m_wordSlots.emplace_back();
+            bucket = quint32(m_wordSlots.size());
+        }
+        m_wordSlots[bucket - 1].push_back(slot);
+    }
+}
+
+std::optional<std::size_t> ProductSearchIndex::Shelf::bestByName(int vendor, std::string_view needle,
+                                                                 std::size_t wanted,
+                                                                 std::vector<qint64>& best) const {
+    best.clear();
+    if (!keepsWordStarts() || needle.empty()) return std::nullopt;
+    // The lists of the words that begin as the text does: one for a text of two bytes or more,
+    // every one that begins with its byte for a text of one.
+    thread_local std::vector<const std::vector<quint32>*> lists;
+    lists.clear();
+    const quint32 first = quint32(uchar(needle[0])) << 8;
+    std::size_t listed = 0;
+    for (quint32 second = 0; second < 256; ++second) {
+        if (needle.size() > 1 && second != uchar(needle[1])) continue;
+        const quint32 bucket = m_wordBucketOf[first | second];
+        if (bucket == 0) continue;
+        lists.push_back(&m_wordSlots[bucket - 1]);
+        listed += lists.back()->size();
+    }
+    if (listed > std::max<std::size_t>(4096, m_count / 4)) return std::nullopt;
+    thread_local std::vector<quint32> slots;
+    slots.clear();
+    for (const std::vector<quint32>* list : lists) slots.insert(slots.end(), list->begin(), list->end());
+    // A name with two words that begin with the byte is in two lists of a one-byte text.
+    if (lists.size() > 1) {
+        std::sort(slots.begin(), slots.end());
+        slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    }
+    thread_local std::vector<std::pair<int, quint32>> found;
+    found.clear();
+    for (quint32 slot : slots) {
+        const Entry& e = m_entries[slot];
+        if (e.vendor() != quint32(vendor) || (e.flags() & (kLive | kAnyText)) != (kLive | kAnyText) ||
+            slotOf(e.rowId()) != slot)
+            continue;
+        const Record r = record(e);
+        const int rank = nameRank(std::string_view(r.text, r.nameLength), needle);
+        if (rank < kOtherMatch) found.emplace_back(rank, slot);
+    }
+    // Only the first `wanted` are put in order.
+    const std::size_t take = std::min(wanted, found.size());
+    std::partial_sort(found.begin(), found.begin() + qsizetype(take), found.end(),
+                      [&](const std::pair<int, quint32>& a, const std::pair<int, quint32>& b) {
+                          return a.first != b.first ? a.first < b.first : less(a.second, b.second);
+                      });
+    best.reserve(take);
+    for (std::size_t i = 0; i < take; ++i) best.push_back(m_entries[found[i].second].rowId());
+    return found.size();
 }
 
 void ProductSearchIndex::Shelf::markOwnHits(std::string_view needle, std::vector<quint64>& hits) const {
@@ -509,5 +621,7 @@ std::size_t ProductSearchIndex::Shelf::memoryBytes() const {
         m_shared.capacity() * sizeof(Shared) + m_sharedTable.capacity() * sizeof(quint32);
     for (const auto& block : m_blocks) bytes += block.capacity() * sizeof(quint32);
     for (const QByteArray& v : m_vendors) bytes += std::size_t(v.capacity()) * 2 + 32;
+    bytes += m_wordBucketOf.capacity() * sizeof(quint32) + m_wordSlots.capacity() * sizeof(std::vector<quint32>);
+    for (const auto& list : m_wordSlots) bytes += list.capacity() * sizeof(quint32);
     return bytes;
 }

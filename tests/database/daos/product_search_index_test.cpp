@@ -330,6 +330,57 @@ TEST_F(ProductSearchIndexTest, SharedAndOwnTextsAreFoundAlikeThroughTheCopy) {
     }
 }
 
+// The names' word starts answer a page without reading every product, and where they cannot fill
+// it the other matches follow in name order: the same pages as the statement's after each write,
+// a name that leaves a word or comes to one, a delete, and a merge of another counter's rows.
+TEST_F(ProductSearchIndexTest, TheNamesWordStartsStayTrueThroughEveryKindOfWrite) {
+    add(QStringLiteral("P1"), QStringLiteral("Dolo 650 Tablet"), QStringLiteral("Micro"));
+    add(QStringLiteral("P2"), QStringLiteral("dolo drops"));
+    add(QStringLiteral("P3"), QStringLiteral("Paracetamol (Dolo) 500"), QStringLiteral("Dolomite"));
+    add(QStringLiteral("P4"), QStringLiteral("Crocin 650"), QStringLiteral("Dolo"));
+    add(QStringLiteral("P5"), QStringLiteral("Dolo"));
+    add(QStringLiteral("P6"), QStringLiteral("Kadolo Syrup"));
+    add(QStringLiteral("X1"), QStringLiteral("Dolo 650 Tablet"), QString(), QStringLiteral("V2"));
+    ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+    ASSERT_TRUE(index().keepsWordStarts());
+    struct Page {
+        const char* text;
+        int limit, offset;
+    };
+    // Pages the names fill, pages that need the other matches after them, a text of one byte.
+    const std::vector<Page> pages = {{"dolo", 2, 0}, {"dolo", 3, 2}, {"dolo", 50, 0}, {"DOLO 6", 1, 0},
+                                     {"650", 1, 1},  {"d", 3, 0},    {"o", 4, 1},     {"syrup", 50, 0},
+                                     {"micro", 5, 0}, {"lo", 2, 3}};
+    const auto expectPages = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const Page& p : pages) {
+            SCOPED_TRACE(p.text);
+            expectIndexAnswer(QString::fromUtf8(p.text), p.limit, p.offset, true);
+            EXPECT_EQ(byDao(QString::fromUtf8(p.text), p.limit, p.offset),
+                      bySql(QString::fromUtf8(p.text), p.limit, p.offset));
+        }
+    };
+    expectPages("once loaded");
+    add(QStringLiteral("P7"), QStringLiteral("Dolo-Cold 650"));
+    expectPages("after an insert");
+    set(QStringLiteral("P1"), QStringLiteral("name"), QStringLiteral("Zandu Balm"));
+    set(QStringLiteral("P6"), QStringLiteral("name"), QStringLiteral("Syrup Ka Dolo"));
+    expectPages("after a name that leaves its words and one that comes to them");
+    set(QStringLiteral("P2"), QStringLiteral("is_deleted"), 1);
+    db().execute(QStringLiteral("DELETE FROM products WHERE product_id = 'P5'"));
+    expectPages("after a soft and a hard delete");
+    std::vector<ProductsCompanion> merged(2);
+    merged[0].productId = QStringLiteral("P3");
+    merged[0].vendorId = kVendor;
+    merged[0].name = QStringLiteral("Dolo 500 Tablet");
+    merged[1].productId = QStringLiteral("P8");
+    merged[1].vendorId = kVendor;
+    merged[1].name = QStringLiteral("dolo");
+    app->productDao().upsertProducts(merged);
+    expectPages("after a merge of another counter's rows");
+    EXPECT_TRUE(index().keepsWordStarts());
+}
+
 // The row-change hook says nothing of a DELETE without WHERE, names only the new id of a row whose
 // id changes, and is silent about the row a REPLACE throws out.
 TEST_F(ProductSearchIndexTest, WritesTheHookDoesNotNameMakeItLoadAgain) {

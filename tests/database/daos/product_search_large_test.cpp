@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "database/app_database.h"
 #include "database/core/table_ops.h"
@@ -90,6 +91,25 @@ TEST(ProductSearchLargeIndexTest, ASearchInPartsFindsEveryProductThatHoldsTheTex
         EXPECT_EQ(ids->size(), std::size_t(expected.size())) << text.toStdString();
         EXPECT_EQ(names, expected) << text.toStdString();
     }
+
+    // A catalogue this large has its names' word starts listed after the load, a slice at a time,
+    // while it answers: once they are, a page of a word comes from them, in name order, and follows
+    // a rename made since.
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (!app.productSearchIndex().keepsWordStarts() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(app.productSearchIndex().keepsWordStarts());
+    const auto page = [&](const QString& text) {
+        QStringList names;
+        for (const ProductRow& r : app.productDao().searchProducts(QStringLiteral("V1"), text, 4)) names << r.name;
+        return names;
+    };
+    // Words at the front of the name order and at its end, in the first slice and the last.
+    EXPECT_EQ(page(QStringLiteral("12")), (QStringList{"Item 12", "Item 120", "Item 1200", "Item 12000"}));
+    EXPECT_EQ(page(QStringLiteral("99")), (QStringList{"Item 99", "Item 990", "Item 9900", "Item 9901"}));
+    app.connection().execute(QStringLiteral("UPDATE products SET name = 'Other' WHERE name = 'Item 120'"), {},
+                             QStringLiteral("products"));
+    EXPECT_EQ(page(QStringLiteral("12")), (QStringList{"Item 12", "Item 1200", "Item 12000", "Item 12001"}));
 }
 
 } // namespace
