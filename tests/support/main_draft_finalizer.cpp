@@ -23,8 +23,10 @@
 
 namespace {
 
-// A day whose GST rates hold the lines' 12 %.
-const QDateTime kNow(QDate(2025, 9, 15), QTime(11, 30));
+// A day whose GST rates hold the lines' 12 %. Each start of the process reads a later time (ten
+// minutes a round, the round given by the test): ids end in a time that never repeats within one
+// process only, so a fixed clock would give a restarted writer the ids of the rows it wrote before.
+QDateTime kNow(QDate(2025, 9, 15), QTime(11, 30));
 
 void report(const char* what, const QString& invoiceId) {
     std::printf("%s %s\n", what, qPrintable(invoiceId));
@@ -132,6 +134,7 @@ struct Counter {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (argc < 4) return 2;
+    if (argc > 4) kNow = kNow.addSecs(600 * QString::fromLocal8Bit(argv[4]).toInt());
     Counter counter(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     counter.seedOnce();
     int n = 0;

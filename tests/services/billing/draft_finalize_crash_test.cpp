@@ -127,7 +127,7 @@ TEST(DraftFinalizeCrash, AKilledFinalizeLeavesEachDraftWholeOrAbsent) {
     for (int round = 0; round < 14; ++round) {
         SCOPED_TRACE(round);
         QProcess writer;
-        writer.start(QStringLiteral(QUARNO_DRAFT_FINALIZER), {folder.path(), vendor, kTestPassphrase});
+        writer.start(QStringLiteral(QUARNO_DRAFT_FINALIZER), {folder.path(), vendor, kTestPassphrase, QString::number(round)});
         ASSERT_TRUE(writer.waitForStarted(10000));
         QByteArray seen;
         if (round % 3 != 0) {
@@ -158,7 +158,7 @@ TEST(DraftFinalizeCrash, AKilledFinalizeLeavesEachDraftWholeOrAbsent) {
         const QString leftBefore = std::exchange(firstDraftLeft, QString());
         for (const BillTrace& t : tracesOf(*db)) {
             stored.insert(t.invoiceId);
-            EXPECT_EQ(wholeOrAbsent(t), QString()) << t.invoiceId.toStdString();
+            EXPECT_EQ(wholeOrAbsent(t).toStdString(), std::string());
             if (finalized.contains(t.invoiceId)) {
                 EXPECT_EQ(t.status, storedEnumIndex(InvoiceStatus::completed))
                     << "a finalize reported done was lost: " << t.invoiceId.toStdString();
