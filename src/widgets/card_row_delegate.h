@@ -25,6 +25,8 @@ public:
 
     // The card inside a row's rectangle (the rest is the room between cards).
     static QRect cardRect(const QRect& row);
+    // Whether the highlighted row carries the Enter mark (a keyboard is at hand).
+    bool showsEnterMark() const { return m_showEnterMark; }
 
 private:
     bool m_showEnterMark;

@@ -35,6 +35,9 @@ public:
     // The highlighted row, −1 while none is.
     int currentRow() const;
     void setCurrentRow(int row);
+    // Handles a key of the list's own (arrows, the main Enter) by the rules; false lets it through.
+    // A sheet whose only control is the list hands it the keys that reach the sheet itself.
+    bool takeKey(const QKeyEvent& key);
 
 Q_SIGNALS:
     // A row was chosen: Enter on the highlighted one or a click.
@@ -46,8 +49,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // Handles a key of the list's own; false lets it through.
-    bool takeKey(const QKeyEvent& key);
     void startAfresh();
     int count() const;
 
