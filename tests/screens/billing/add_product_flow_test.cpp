@@ -135,6 +135,22 @@ TEST_F(BillingFlowsTest, TheSheetListsTheBatchesWithStockInExpiryOrderFirstOneHi
     EXPECT_FALSE(sheet->list()->selectionModel()->isRowSelected(2, {}));
 }
 
+TEST_F(BillingFlowsTest, TheBatchListLetsEscapeCloseTheSheetWithNoChoice) {
+    const Product p = product(QStringLiteral("P1"));
+    batch(p, QStringLiteral("B1"), std::nullopt, 4);
+    batch(p, QStringLiteral("B2"), std::nullopt, 2);
+    billing::BatchSheet* sheet = sheetFor(p);
+    ASSERT_NE(sheet, nullptr);
+    bool chosen = false;
+    QObject::connect(sheet, &billing::BatchSheet::chosen, [&chosen] { chosen = true; });
+    QTest::keyClick(sheet->list(), Qt::Key_Down);
+    EXPECT_EQ(sheet->list()->currentRow(), 1);
+    QTest::keyClick(sheet->list(), Qt::Key_Escape);
+    EXPECT_TRUE(noDialog<billing::BatchSheet>());
+    EXPECT_FALSE(chosen);
+    EXPECT_TRUE(bill().items.empty());
+}
+
 TEST_F(BillingFlowsTest, AProductWithNoStockSaysSoAndOpensNoSheet) {
     const Product p = product(QStringLiteral("P1"));
     batch(p, QStringLiteral("B1"), now().addMonths(5), 0);
