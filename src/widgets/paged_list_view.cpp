@@ -24,20 +24,22 @@ void PagedListView::setModel(QAbstractItemModel* model) {
     if (!model) return;
     // A new answer (a search, a reload) is a new list: its highlight starts afresh.
     connect(model, &QAbstractItemModel::modelReset, this, &PagedListView::startAfresh);
-    if (m_field) {
+    if (m_field && m_fieldUse == FieldUse::searches) {
         if (auto* paged = qobject_cast<PagedListModel*>(model)) paged->setSearchText(m_field->text());
     }
     startAfresh();
 }
 
-void PagedListView::setSearchField(QLineEdit* field) {
+void PagedListView::setSearchField(QLineEdit* field, FieldUse use) {
     if (m_field) {
         m_field->removeEventFilter(this);
         disconnect(m_field, nullptr, this, nullptr);
     }
     m_field = field;
+    m_fieldUse = use;
     if (!field) return;
     field->installEventFilter(this);
+    if (use == FieldUse::keysOnly) return;
     connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (auto* paged = qobject_cast<PagedListModel*>(model())) paged->setSearchText(text);
     });

@@ -22,13 +22,16 @@ class PagedListView : public QListView {
     Q_OBJECT
 public:
     enum class Rules { wrapping, bounded };
+    // Whether the search field's text is also the model's search text, or the field only lends the
+    // list its keys (the page runs its query itself).
+    enum class FieldUse { searches, keysOnly };
 
     explicit PagedListView(QWidget* parent = nullptr, Rules rules = Rules::wrapping);
 
     void setModel(QAbstractItemModel* model) override;
     // The field whose text searches the list and whose arrows and Enter drive it (none: only the
     // view's own keys).
-    void setSearchField(QLineEdit* field);
+    void setSearchField(QLineEdit* field, FieldUse use = FieldUse::searches);
     QLineEdit* searchField() const { return m_field; }
     Rules rules() const { return m_rules; }
 
@@ -54,4 +57,5 @@ private:
 
     Rules m_rules;
     QPointer<QLineEdit> m_field;
+    FieldUse m_fieldUse = FieldUse::searches;
 };

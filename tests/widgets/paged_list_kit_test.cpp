@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include "widgets/card_row_delegate.h"
 #include "widgets/paged_list_model.h"
 #include "widgets/paged_list_view.h"
+#include "widgets/picker_row_delegate.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -347,6 +349,46 @@ TEST(CardRowDelegate, TheHighlightedCardIsFilledWithTheAccentAndTheOtherWithTheS
         EXPECT_EQ(QColor(image.pixel(card.center().x(), card.top())), highlighted ? tone::action : tone::line);
     }
     EXPECT_GT(delegate.sizeHint(QStyleOptionViewItem(), model.index(0, 0)).height(), 0);
+}
+
+
+TEST(PickerRowDelegate, TheMarkFollowsTheHighlightTheHeightTheLinesAndThePlainLookFillsOnlyTheHighlight) {
+    QStandardItemModel model;
+    auto* item = new QStandardItem(QStringLiteral("Ramesh Traders"));
+    item->setData(QStringList{QStringLiteral("☎ 98450")}, PickerRowDelegate::LinesRole);
+    item->setData(true, PickerRowDelegate::EnterMarkRole);
+    auto* fixed = new QStandardItem(QStringLiteral("Anand"));
+    fixed->setData(QStringList{QStringLiteral("No phone"), QStringLiteral("@ a@b.in")}, PickerRowDelegate::LinesRole);
+    fixed->setData(QStringLiteral("›"), PickerRowDelegate::MarkRole);
+    model.appendRow(item);
+    model.appendRow(fixed);
+    struct Case {
+        int row;
+        bool highlighted;
+        QString mark;
+    };
+    for (const Case& c : std::vector<Case>{{0, true, QStringLiteral("↵")},
+                                           {0, false, QString()},
+                                           {1, true, QStringLiteral("›")},
+                                           {1, false, QStringLiteral("›")}})
+        EXPECT_EQ(PickerRowDelegate::markOf(model.index(c.row, 0), c.highlighted), c.mark) << c.row << c.highlighted;
+
+    PickerRowDelegate plain(PickerRowDelegate::Look::plain);
+    QStyleOptionViewItem option;
+    option.font = QApplication::font();
+    option.rect = QRect(0, 0, 300, 0);
+    const int oneLine = plain.sizeHint(option, model.index(0, 0)).height();
+    EXPECT_GT(plain.sizeHint(option, model.index(1, 0)).height(), oneLine);
+    for (bool highlighted : {true, false}) {
+        option.rect = QRect(0, 0, 300, oneLine);
+        option.state = highlighted ? QStyle::State_Selected : QStyle::State_None;
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        plain.paint(&painter, option, model.index(0, 0));
+        painter.end();
+        EXPECT_EQ(QColor(image.pixel(4, oneLine / 2)), highlighted ? tone::line : QColor(Qt::white)) << highlighted;
+    }
 }
 
 } // namespace
