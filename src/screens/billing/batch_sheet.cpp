@@ -1,13 +1,13 @@
 #include "screens/billing/batch_sheet.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
 
 #include "screens/billing/batch_choice.h"
-#include "widgets/keyboard_list_view.h"
+#include "widgets/card_row_delegate.h"
 #include "utils/number_forms.h"
 #include "screens/billing/bill_parts.h"
 
@@ -37,52 +37,39 @@ BatchSheet::BatchSheet(const Product& product, std::vector<ProductBatch> batches
         header->addWidget(hint, 0, Qt::AlignRight | Qt::AlignVCenter);
     }
     column->addLayout(header);
-    m_list = new KeyboardListView([this](int i, bool on) { return row(i, on); }, [this](int i) { choose(i); }, card());
+    m_rows = new PagedRowsModel<ProductBatch>(
+        {}, [this](const ProductBatch& b, int role) { return rowData(b, role); }, this);
+    m_list = new PagedListView(card());
+    m_list->setObjectName(QStringLiteral("batchList"));
+    m_list->setItemDelegate(new CardRowDelegate(m_list, m_desktop));
+    m_list->setModel(m_rows);
+    connect(m_list, &PagedListView::chosen, this, &BatchSheet::choose);
     column->addWidget(m_list, 1);
-    m_list->replaceRows(int(m_batches.size()));
+    m_rows->setRows(m_batches);
+    m_list->setFocus(Qt::OtherFocusReason);
 }
 
-QWidget* BatchSheet::row(int index, bool highlighted) {
-    const ProductBatch& b = m_batches[size_t(index)];
-    const ExpiryStatus status = expiryStatus(b, m_now);
-    auto* frame = new QFrame;
-    frame->setObjectName(QStringLiteral("batchRow"));
-    frame->setProperty("highlighted", highlighted);
-    static const QString on = BillParts::listRowStyle(u"batchRow", true);
-    static const QString off = BillParts::listRowStyle(u"batchRow", false);
-    frame->setStyleSheet(highlighted ? on : off);
-    auto* layout = new QHBoxLayout(frame);
-    auto* left = new QVBoxLayout;
-    auto* number = new QLabel(QStringLiteral("BATCH: ") + b.batchNumber, frame);
-    number->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    const QString expiry = b.expiryDate ? QLocale::c().toString(b.expiryDate->date(), QStringLiteral("MMM yyyy"))
-                                        : QStringLiteral("No expiry");
-    auto* exp = new QLabel(QStringLiteral("EXP: ") + expiry, frame);
-    exp->setObjectName(QStringLiteral("expiryText"));
-    exp->setStyleSheet(QStringLiteral("color: %1;").arg(status.colour.name()));
-    auto* tag = new QLabel(status.label, frame);
-    tag->setObjectName(QStringLiteral("expiryStatus"));
-    tag->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(status.colour.name()));
-    left->addWidget(number);
-    auto* expiryRow = new QHBoxLayout;
-    expiryRow->addWidget(exp);
-    expiryRow->addWidget(tag);
-    expiryRow->addStretch(1);
-    left->addLayout(expiryRow);
-    layout->addLayout(left, 1);
-    auto* right = new QVBoxLayout;
-    auto* price = new QLabel(NumberForms::screenMoney(b.mrp), frame);
-    price->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    right->addWidget(price, 0, Qt::AlignRight);
-    right->addWidget(new QLabel(QStringLiteral("Stock: %1 %2").arg(b.quantityAvailable).arg(m_product.unit), frame), 0,
-                     Qt::AlignRight);
-    layout->addLayout(right);
-    if (m_desktop && highlighted) {
-        auto* mark = new QLabel(QStringLiteral("↵"), frame);
-        mark->setObjectName(QStringLiteral("enterMark"));
-        layout->addWidget(mark);
+QVariant BatchSheet::rowData(const ProductBatch& b, int role) const {
+    switch (role) {
+    case Qt::DisplayRole: return QStringLiteral("BATCH: ") + b.batchNumber;
+    case CardRowDelegate::DetailRole: {
+        const QString expiry = b.expiryDate ? QLocale::c().toString(b.expiryDate->date(), QStringLiteral("MMM yyyy"))
+                                            : QStringLiteral("No expiry");
+        return QStringLiteral("EXP: ") + expiry;
     }
-    return frame;
+    case CardRowDelegate::DetailColourRole: return expiryStatus(b, m_now).colour;
+    case CardRowDelegate::TagRole: return expiryStatus(b, m_now).label;
+    case CardRowDelegate::AmountRole: return NumberForms::screenMoney(b.mrp);
+    case CardRowDelegate::AmountDetailRole:
+        return QStringLiteral("Stock: %1 %2").arg(b.quantityAvailable).arg(m_product.unit);
+    default: return {};
+    }
+}
+
+void BatchSheet::keyPressEvent(QKeyEvent* event) {
+    // The list is the sheet's only control: keys that reach the sheet are the list's.
+    if (m_list->takeKey(*event)) return;
+    BottomSheet::keyPressEvent(event);
 }
 
 void BatchSheet::choose(int index) {

@@ -6,8 +6,8 @@
 #include "models/product.h"
 #include "models/product_batch.h"
 #include "widgets/bottom_sheet.h"
-
-class KeyboardListView;
+#include "widgets/paged_list_model.h"
+#include "widgets/paged_list_view.h"
 
 namespace billing {
 
@@ -22,21 +22,27 @@ public:
     BatchSheet(const Product& product, std::vector<ProductBatch> batches, const QDateTime& deviceNow, bool desktop,
                QWidget* context);
 
-    KeyboardListView* list() const { return m_list; }
+    PagedListView* list() const { return m_list; }
     const std::vector<ProductBatch>& batches() const { return m_batches; }
+
+    // What the row of `batch` shows for a role of the card row.
+    QVariant rowData(const ProductBatch& batch, int role) const;
 
 Q_SIGNALS:
     void chosen(const ProductBatch& batch);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
-    QWidget* row(int index, bool highlighted);
     void choose(int index);
 
     Product m_product;
     std::vector<ProductBatch> m_batches;
     QDateTime m_now;
     bool m_desktop;
-    KeyboardListView* m_list;
+    PagedRowsModel<ProductBatch>* m_rows;
+    PagedListView* m_list;
 };
 
 } // namespace billing

@@ -1,14 +1,11 @@
 #include "screens/catalogue/loss_batch_sheet.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
 
-#include "widgets/keyboard_list_view.h"
+#include "widgets/card_row_delegate.h"
 #include "widgets/theme_roles.h"
-#include "screens/billing/bill_parts.h"
 
 LossBatchSheet::LossBatchSheet(const Product& product, std::vector<ProductBatch> batches, QWidget* context)
     : BottomSheet(context, QStringLiteral("lossBatchSheet"),
@@ -21,36 +18,29 @@ LossBatchSheet::LossBatchSheet(const Product& product, std::vector<ProductBatch>
     heading->setTextFormat(Qt::PlainText);
     theme::setRole(heading, Role::title);
     column->addWidget(heading);
-    m_list = new KeyboardListView([this](int i, bool on) { return row(i, on); }, [this](int i) { choose(i); }, card());
+    m_rows = new PagedRowsModel<ProductBatch>({}, &LossBatchSheet::rowData, this);
+    m_list = new PagedListView(card());
+    m_list->setObjectName(QStringLiteral("lossBatchList"));
+    m_list->setItemDelegate(new CardRowDelegate(m_list));
+    m_list->setModel(m_rows);
+    connect(m_list, &PagedListView::chosen, this, &LossBatchSheet::choose);
     column->addWidget(m_list, 1);
-    m_list->replaceRows(int(m_batches.size()));
+    m_rows->setRows(m_batches);
+    m_list->setFocus(Qt::OtherFocusReason);
+}
+
+QVariant LossBatchSheet::rowData(const ProductBatch& b, int role) {
+    switch (role) {
+    case Qt::DisplayRole: return QStringLiteral("Batch: ") + b.batchNumber;
+    case CardRowDelegate::DetailRole: return rowSubtitle(b);
+    default: return {};
+    }
 }
 
 QString LossBatchSheet::rowSubtitle(const ProductBatch& b) {
     const QString expiry = b.expiryDate ? QLocale::c().toString(b.expiryDate->date(), QStringLiteral("MMM yyyy"))
                                         : QStringLiteral("No expiry");
     return QStringLiteral("Exp: %1 | Stock: %2").arg(expiry).arg(b.quantityAvailable);
-}
-
-QWidget* LossBatchSheet::row(int index, bool highlighted) {
-    const ProductBatch& b = m_batches[size_t(index)];
-    auto* frame = new QFrame;
-    frame->setObjectName(QStringLiteral("lossBatchRow"));
-    frame->setProperty("highlighted", highlighted);
-    theme::setRole(frame, highlighted ? Role::listRowSelected : Role::listRow);
-    auto* layout = new QHBoxLayout(frame);
-    auto* text = new QVBoxLayout;
-    auto* number = new QLabel(QStringLiteral("Batch: ") + b.batchNumber, frame);
-    number->setObjectName(QStringLiteral("number"));
-    number->setTextFormat(Qt::PlainText);
-    theme::setRole(number, Role::strong);
-    text->addWidget(number);
-    auto* sub = new QLabel(rowSubtitle(b), frame);
-    sub->setObjectName(QStringLiteral("subtitle"));
-    text->addWidget(sub);
-    layout->addLayout(text, 1);
-    if (highlighted) layout->addWidget(new QLabel(QStringLiteral("↵"), frame));
-    return frame;
 }
 
 void LossBatchSheet::choose(int index) {

@@ -5,8 +5,8 @@
 #include "models/product.h"
 #include "models/product_batch.h"
 #include "widgets/bottom_sheet.h"
-
-class KeyboardListView;
+#include "widgets/paged_list_model.h"
+#include "widgets/paged_list_view.h"
 
 // The sheet of a loss entry that lists every active batch of the product (those without units left
 // too), at most 70 % of the window high, over a dimmed barrier that closes it with no choice. A tap
@@ -16,7 +16,7 @@ class LossBatchSheet : public BottomSheet {
 public:
     LossBatchSheet(const Product& product, std::vector<ProductBatch> batches, QWidget* context);
 
-    KeyboardListView* list() const { return m_list; }
+    PagedListView* list() const { return m_list; }
     const std::vector<ProductBatch>& batches() const { return m_batches; }
     // "Exp: <MMM yyyy> | Stock: <units>", "No expiry" in place of a missing date.
     static QString rowSubtitle(const ProductBatch& batch);
@@ -25,9 +25,10 @@ Q_SIGNALS:
     void chosen(const ProductBatch& batch);
 
 private:
-    QWidget* row(int index, bool highlighted);
+    static QVariant rowData(const ProductBatch& batch, int role);
     void choose(int index);
 
     std::vector<ProductBatch> m_batches;
-    KeyboardListView* m_list;
+    PagedRowsModel<ProductBatch>* m_rows;
+    PagedListView* m_list;
 };

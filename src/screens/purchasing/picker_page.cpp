@@ -1,6 +1,5 @@
 #include "screens/purchasing/picker_page.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +9,6 @@
 
 #include "config/app_router.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/keyboard_list_view.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_tones.h"
 
@@ -20,7 +18,7 @@ constexpr int kListPage = 1;
 constexpr int kMessagePage = 2;
 } // namespace
 
-PickerPage::PickerPage(const Bar& bar, QWidget* parent) : QWidget(parent) {
+PickerPage::PickerPage(const Bar& bar, QWidget* parent, PickerRowDelegate::Look look) : QWidget(parent) {
     setObjectName(bar.objectName);
     auto* outer = new QVBoxLayout(this);
     m_bar = new QHBoxLayout;
@@ -40,8 +38,14 @@ PickerPage::PickerPage(const Bar& bar, QWidget* parent) : QWidget(parent) {
     m_body = new QStackedWidget(this);
     auto* busy = new QWidget(m_body);
     (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 32, busy), 0, Qt::AlignCenter);
-    m_list = new KeyboardListView([this](int i, bool on) { return row(i, on); },
-                                  [this](int i) { chooseRow(i); }, m_body);
+    // The rows are the picker's results by their place; the picker itself says what each shows.
+    m_rows = new PagedRowsModel<int>({}, [this](const int& i, int role) { return rowData(i, role); }, this);
+    m_list = new PagedListView(m_body);
+    m_list->setItemDelegate(new PickerRowDelegate(look, m_list));
+    m_list->setModel(m_rows);
+    // The query runs at every change of its own; the field gives the list its keys only.
+    m_list->setSearchField(m_search, PagedListView::FieldUse::keysOnly);
+    connect(m_list, &PagedListView::chosen, this, [this](int i) { chooseRow(i); });
     m_body->insertWidget(kBusyPage, busy);
     m_body->insertWidget(kListPage, m_list);
     outer->addWidget(m_body, 1);
@@ -106,32 +110,15 @@ void PickerPage::showBusy() { m_body->setCurrentIndex(kBusyPage); }
 void PickerPage::showMessagePage() { m_body->setCurrentIndex(kMessagePage); }
 
 void PickerPage::showRows(int count) {
-    m_list->setCount(count);
+    std::vector<int> rows(size_t(qMax(0, count)));
+    for (int i = 0; i < count; ++i) rows[size_t(i)] = i;
+    // Shown before the rows land, so the new answer's highlight starts at its first row.
     m_body->setCurrentIndex(kListPage);
+    m_rows->setRows(std::move(rows));
 }
 
 void PickerPage::close(std::any result) {
     if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::move(result));
 }
 
-PickerPage::Row PickerPage::beginRow(const QString& objectName, const QString& style, const QString& icon,
-                                     const QString& name) {
-    auto* frame = new QFrame;
-    frame->setObjectName(objectName);
-    frame->setStyleSheet(style);
-    auto* layout = new QHBoxLayout(frame);
-    layout->addWidget(new QLabel(icon, frame));
-    auto* nameLabel = new QLabel(name, frame);
-    nameLabel->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    return Row{frame, layout, new QVBoxLayout, nameLabel};
-}
-
-QFrame* PickerPage::endRow(const Row& row, const QString& mark) {
-    row.layout->addLayout(row.text, 1);
-    if (!mark.isEmpty()) row.layout->addWidget(new QLabel(mark, row.frame));
-    return row.frame;
-}
-
-QString PickerPage::enterMark(bool highlighted) const {
-    return highlighted && Responsive::isDesktop(this) ? QStringLiteral("↵") : QString();
-}
+bool PickerPage::showsEnterMark() const { return Responsive::isDesktop(this); }

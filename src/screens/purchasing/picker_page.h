@@ -6,10 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "widgets/paged_list_model.h"
+#include "widgets/paged_list_view.h"
+#include "widgets/picker_row_delegate.h"
 #include "widgets/run_async.h"
 
-class KeyboardListView;
-class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -27,7 +28,7 @@ class PickerPage : public QWidget {
     Q_OBJECT
 public:
     QLineEdit* searchField() const { return m_search; }
-    KeyboardListView* list() const { return m_list; }
+    PagedListView* list() const { return m_list; }
     bool isSearching() const { return m_searching; }
     bool isListShown() const;
 
@@ -44,19 +45,12 @@ protected:
         bool clearOnlyWithQuery = true;
     };
 
-    // The pieces of a row: the caller places `name` and the lines under it in `text`.
-    struct Row {
-        QFrame* frame;
-        QHBoxLayout* layout;
-        QVBoxLayout* text;
-        QLabel* name;
-    };
-
-    PickerPage(const Bar& bar, QWidget* parent);
+    PickerPage(const Bar& bar, QWidget* parent, PickerRowDelegate::Look look = PickerRowDelegate::Look::card);
 
     // Shows the body for `query`, at once or through search().
     virtual void runQuery(const QString& query) = 0;
-    virtual QWidget* row(int index, bool highlighted) = 0;
+    // What the row of result `index` shows for a role of PickerRowDelegate.
+    virtual QVariant rowData(int index, int role) const = 0;
     virtual void chooseRow(int index) = 0;
 
     // Buttons after the clear button, in the order given.
@@ -89,12 +83,8 @@ protected:
     }
     void close(std::any result);
 
-    static Row beginRow(const QString& objectName, const QString& style, const QString& icon,
-                        const QString& name);
-    // Closes the row's text column and ends it in `mark` when there is one; returns the row's frame.
-    static QFrame* endRow(const Row& row, const QString& mark);
-    // The Enter mark a highlighted row ends in on a desktop layout.
-    QString enterMark(bool highlighted) const;
+    // Whether a highlighted row ends in the Enter mark: on a desktop layout.
+    bool showsEnterMark() const;
 
 private:
     void showBusy();
@@ -103,7 +93,8 @@ private:
     QPushButton* m_clear;
     QHBoxLayout* m_bar;
     QStackedWidget* m_body;
-    KeyboardListView* m_list;
+    PagedRowsModel<int>* m_rows;
+    PagedListView* m_list;
     QLabel* m_title = nullptr;
     QLabel* m_line = nullptr;
     quint64 m_generation = 0;

@@ -13,8 +13,7 @@
 #include "utils/number_forms.h"
 #include "widgets/responsive.h"
 #include "widgets/snack_bar.h"
-#include "widgets/app_theme.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/theme_tones.h"
 
 namespace receipt {
 
@@ -73,36 +72,31 @@ void ProductSearchDelegate::runQuery(const QString& query) {
            });
 }
 
-QWidget* ProductSearchDelegate::row(int index, bool highlighted) {
+QVariant ProductSearchDelegate::rowData(int index, int role) const {
     const Product& p = m_results[size_t(index)];
-    static const QString on = BillParts::listRowStyle(u"productRow", true);
-    static const QString off = BillParts::listRowStyle(u"productRow", false);
-    QString icon = QStringLiteral("📦");
-    if (m_terms.currentDomain() == DomainType::healthcare) {
+    const bool generic = p.genericName && !p.genericName->isEmpty();
+    switch (role) {
+    case Qt::DisplayRole: return p.name;
+    case PickerRowDelegate::SymbolRole: {
+        if (m_terms.currentDomain() != DomainType::healthcare) return QStringLiteral("📦");
         const QString form = p.formulation.toLower();
-        icon = form.contains(QStringLiteral("syrup"))       ? QStringLiteral("💧")
+        return form.contains(QStringLiteral("syrup"))       ? QStringLiteral("💧")
                : form.contains(QStringLiteral("injection")) ? QStringLiteral("💉")
                                                             : QStringLiteral("💊");
     }
-    const Row r = beginRow(QStringLiteral("productRow"), highlighted ? on : off, icon, p.name);
-    auto* titleRow = new QHBoxLayout;
-    auto* stock = new QLabel(QStringLiteral("STOCK: %1 %2").arg(p.totalStock).arg(p.unit), r.frame);
-    const bool healthy = p.reorderPolicy.triggerQuantity < p.totalStock;
-    static const QString inStock = AppTheme::css(u"font-size: 10px; color: @success;");
-    static const QString lowStock = AppTheme::css(u"font-size: 10px; color: @danger;");
-    stock->setStyleSheet(healthy ? inStock : lowStock);
-    titleRow->addWidget(r.name);
-    titleRow->addWidget(stock);
-    titleRow->addStretch(1);
-    r.text->addLayout(titleRow);
-    if (p.genericName && !p.genericName->isEmpty()) {
-        auto* generic = new QLabel(*p.genericName, r.frame);
-        generic->setStyleSheet(QStringLiteral("font-style: italic;"));
-        r.text->addWidget(generic);
+    case PickerRowDelegate::TagRole: return QStringLiteral("STOCK: %1 %2").arg(p.totalStock).arg(p.unit);
+    case PickerRowDelegate::TagColourRole:
+        return p.reorderPolicy.triggerQuantity < p.totalStock ? tone::success : tone::danger;
+    case PickerRowDelegate::LinesRole: {
+        QStringList lines;
+        if (generic) lines << *p.genericName;
+        lines << QStringLiteral("🏭 %1   MRP: %2").arg(p.manufacturer, NumberForms::screenMoney(p.mrp));
+        return lines;
     }
-    r.text->addWidget(
-        new QLabel(QStringLiteral("🏭 %1   MRP: %2").arg(p.manufacturer, NumberForms::screenMoney(p.mrp)), r.frame));
-    return endRow(r, enterMark(highlighted));
+    case PickerRowDelegate::ItalicLineRole: return generic ? 0 : -1;
+    case PickerRowDelegate::EnterMarkRole: return showsEnterMark();
+    default: return {};
+    }
 }
 
 void ProductSearchDelegate::scanBarcode() {

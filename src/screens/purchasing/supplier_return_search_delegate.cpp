@@ -5,11 +5,10 @@
 #include <QVBoxLayout>
 
 #include "services/purchasing/purchase_return_service.h"
-#include "widgets/app_theme.h"
 
 SupplierReturnSearchDelegate::SupplierReturnSearchDelegate(PurchaseReturnService& returns, QWidget* parent)
     : PickerPage({QStringLiteral("SupplierReturnSearchDelegate"), QStringLiteral("Search suppliers"), true, false},
-                 parent),
+                 parent, PickerRowDelegate::Look::plain),
       m_returns(returns) {
     auto* empty = new QLabel(QStringLiteral("No matching suppliers found"));
     empty->setAlignment(Qt::AlignCenter);
@@ -29,13 +28,14 @@ void SupplierReturnSearchDelegate::runQuery(const QString& query) {
            });
 }
 
-QWidget* SupplierReturnSearchDelegate::row(int index, bool highlighted) {
+QVariant SupplierReturnSearchDelegate::rowData(int index, int role) const {
     const Supplier& s = m_results[size_t(index)];
-    static const QString on = AppTheme::css(u"#supplierRow { background: @line; border-radius: 8px; }");
-    static const QString off = QStringLiteral("#supplierRow { border-radius: 8px; }");
-    const Row r = beginRow(QStringLiteral("supplierRow"), highlighted ? on : off, QStringLiteral("🏢"), s.name);
-    r.text->addWidget(r.name);
-    const bool hasPhone = s.phone && !s.phone->isEmpty();
-    r.text->addWidget(new QLabel(hasPhone ? *s.phone : QStringLiteral("No phone"), r.frame));
-    return endRow(r, QStringLiteral("›"));
+    switch (role) {
+    case Qt::DisplayRole: return s.name;
+    case PickerRowDelegate::SymbolRole: return QStringLiteral("🏢");
+    case PickerRowDelegate::LinesRole:
+        return QStringList{s.phone && !s.phone->isEmpty() ? *s.phone : QStringLiteral("No phone")};
+    case PickerRowDelegate::MarkRole: return QStringLiteral("›");
+    default: return {};
+    }
 }

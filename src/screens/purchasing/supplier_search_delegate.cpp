@@ -8,7 +8,6 @@
 
 #include "config/app_router.h"
 #include "services/purchasing/supplier_service.h"
-#include "screens/billing/bill_parts.h"
 
 namespace receipt {
 
@@ -45,15 +44,19 @@ void SupplierSearchDelegate::runQuery(const QString& query) {
         });
 }
 
-QWidget* SupplierSearchDelegate::row(int index, bool highlighted) {
+QVariant SupplierSearchDelegate::rowData(int index, int role) const {
     const Supplier& s = m_results[size_t(index)];
-    static const QString on = BillParts::listRowStyle(u"supplierRow", true);
-    static const QString off = BillParts::listRowStyle(u"supplierRow", false);
-    const Row r = beginRow(QStringLiteral("supplierRow"), highlighted ? on : off, QStringLiteral("🏢"), s.name);
-    r.text->addWidget(r.name);
-    r.text->addWidget(new QLabel(QStringLiteral("☎ ") + s.phone.value_or(QStringLiteral("No contact info")), r.frame));
-    if (s.email && !s.email->isEmpty()) r.text->addWidget(new QLabel(QStringLiteral("@ ") + *s.email, r.frame));
-    return endRow(r, enterMark(highlighted));
+    switch (role) {
+    case Qt::DisplayRole: return s.name;
+    case PickerRowDelegate::SymbolRole: return QStringLiteral("🏢");
+    case PickerRowDelegate::LinesRole: {
+        QStringList lines{QStringLiteral("☎ ") + s.phone.value_or(QStringLiteral("No contact info"))};
+        if (s.email && !s.email->isEmpty()) lines << QStringLiteral("@ ") + *s.email;
+        return lines;
+    }
+    case PickerRowDelegate::EnterMarkRole: return showsEnterMark();
+    default: return {};
+    }
 }
 
 void SupplierSearchDelegate::registerNew() {

@@ -23,7 +23,7 @@ public:
 
 private:
     void runQuery(const QString& query) override;
-    QWidget* row(int index, bool highlighted) override;
+    QVariant rowData(int index, int role) const override;
     void chooseRow(int index) override { close(std::any(m_results[size_t(index)])); }
     void registerNew();
 

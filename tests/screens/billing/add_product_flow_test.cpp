@@ -4,12 +4,28 @@
 #include "screens/billing/product_search_delegate.h"
 #include "screens/billing/quantity_edit_dialog.h"
 #include "services/billing/sale_rules.h"
+#include "widgets/card_row_delegate.h"
 #include "widgets/confirmation_dialog.h"
 
 namespace billing_tests {
 namespace {
 
 QDateTime inDays(double days) { return BillingFlowsTest::now().addMSecs(qint64(days * 86400000.0)); }
+
+// Every text a row of the list draws, title first.
+QStringList rowTexts(const PagedListView* list, int row) {
+    const QModelIndex index = list->model()->index(row, 0);
+    QStringList texts;
+    for (int role : {int(Qt::DisplayRole), int(CardRowDelegate::DetailRole), int(CardRowDelegate::TagRole),
+                     int(CardRowDelegate::AmountRole), int(CardRowDelegate::AmountDetailRole)})
+        texts << index.data(role).toString();
+    return texts;
+}
+
+// Clicks the row as the cashier's pointer does.
+void clickRow(PagedListView* list, int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+}
 
 QStringList batchNumbers(const std::vector<ProductBatch>& batches) {
     QStringList numbers;
@@ -101,21 +117,38 @@ TEST_F(BillingFlowsTest, TheSheetListsTheBatchesWithStockInExpiryOrderFirstOneHi
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("productName"))->text(), p.name);
     EXPECT_NE(sheet->findChild<QLabel*>(QStringLiteral("keyHint")), nullptr); // a desktop window
     EXPECT_LE(sheet->card()->maximumHeight(), int(window->height() * 0.8));
-    QWidget* first = sheet->list()->row(0);
-    EXPECT_TRUE(first->property("highlighted").toBool());
-    QStringList texts;
-    for (QLabel* label : first->findChildren<QLabel*>()) texts << label->text();
+    // The first row is the highlighted one, and the highlighted row carries the Enter mark.
+    EXPECT_EQ(sheet->list()->currentRow(), 0);
+    EXPECT_TRUE(sheet->list()->selectionModel()->isRowSelected(0, {}));
+    auto* delegate = qobject_cast<CardRowDelegate*>(sheet->list()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_TRUE(delegate->showsEnterMark());
+    const QStringList texts = rowTexts(sheet->list(), 0);
     EXPECT_TRUE(texts.contains(QStringLiteral("BATCH: B2M")));
     EXPECT_TRUE(texts.contains(QStringLiteral("EXP: May 2025")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Expiring Soon")));
     EXPECT_TRUE(texts.contains(QStringLiteral("₹100.00")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Stock: 3 strip")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("↵")));
-    QStringList last;
-    for (QLabel* label : sheet->list()->row(2)->findChildren<QLabel*>()) last << label->text();
+    const QStringList last = rowTexts(sheet->list(), 2);
     EXPECT_TRUE(last.contains(QStringLiteral("EXP: No expiry")));
     EXPECT_TRUE(last.contains(QStringLiteral("Non-Perishable")));
-    EXPECT_FALSE(last.contains(QStringLiteral("↵")));
+    EXPECT_FALSE(sheet->list()->selectionModel()->isRowSelected(2, {}));
+}
+
+TEST_F(BillingFlowsTest, TheBatchListLetsEscapeCloseTheSheetWithNoChoice) {
+    const Product p = product(QStringLiteral("P1"));
+    batch(p, QStringLiteral("B1"), std::nullopt, 4);
+    batch(p, QStringLiteral("B2"), std::nullopt, 2);
+    billing::BatchSheet* sheet = sheetFor(p);
+    ASSERT_NE(sheet, nullptr);
+    bool chosen = false;
+    QObject::connect(sheet, &billing::BatchSheet::chosen, [&chosen] { chosen = true; });
+    QTest::keyClick(sheet->list(), Qt::Key_Down);
+    EXPECT_EQ(sheet->list()->currentRow(), 1);
+    QTest::keyClick(sheet->list(), Qt::Key_Escape);
+    EXPECT_TRUE(noDialog<billing::BatchSheet>());
+    EXPECT_FALSE(chosen);
+    EXPECT_TRUE(bill().items.empty());
 }
 
 TEST_F(BillingFlowsTest, AProductWithNoStockSaysSoAndOpensNoSheet) {
@@ -166,9 +199,7 @@ TEST_F(BillingFlowsTest, AnExpiredBatchIsSoldOnlyAfterSellAnyway) {
         batch(p, QStringLiteral("OLD"), now().addSecs(-3 * 3600), 6); // a few hours past its expiry
         billing::BatchSheet* sheet = sheetFor(p);
         ASSERT_NE(sheet, nullptr);
-        QStringList texts;
-        for (QLabel* label : sheet->list()->row(0)->findChildren<QLabel*>()) texts << label->text();
-        EXPECT_TRUE(texts.contains(QStringLiteral("Expiring Soon")));
+        EXPECT_TRUE(rowTexts(sheet->list(), 0).contains(QStringLiteral("Expiring Soon")));
         QTest::keyClick(sheet, Qt::Key_Return);
 
         auto* ask = dialog<ConfirmationDialog>();
@@ -481,7 +512,7 @@ TEST_F(BillingFlowsTest, AProductChosenOnTheSearchPageGoesOnToItsBatches) {
     QTest::mouseClick(search->list()->row(0), Qt::LeftButton);
     auto* sheet = dialog<billing::BatchSheet>();
     ASSERT_NE(sheet, nullptr);
-    QTest::mouseClick(sheet->list()->row(0), Qt::LeftButton);
+    clickRow(sheet->list(), 0);
     auto* quantity = dialog<billing::QuantityDialog>();
     ASSERT_NE(quantity, nullptr);
     quantity->addButton()->click();

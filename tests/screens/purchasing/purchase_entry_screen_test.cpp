@@ -227,17 +227,17 @@ TEST_F(PurchaseEntryTest, ThePickersMoveTheirHighlightRoundAndChooseWithEnter) {
               QStringLiteral("Search Products\nEnter product name or scan barcode to add stock"));
     QTest::keyClicks(picker->searchField(), QStringLiteral("Product P"));
     ASSERT_TRUE(processEventsUntil([&] { return picker->isListShown() && picker->results().size() == 3; }));
-    EXPECT_EQ(picker->list()->selectedIndex(), 0);
+    EXPECT_EQ(picker->list()->currentRow(), 0);
     QTest::keyClick(picker->searchField(), Qt::Key_Up);
-    EXPECT_EQ(picker->list()->selectedIndex(), 2);
+    EXPECT_EQ(picker->list()->currentRow(), 2);
     QTest::keyClick(picker->searchField(), Qt::Key_Down);
-    EXPECT_EQ(picker->list()->selectedIndex(), 0);
+    EXPECT_EQ(picker->list()->currentRow(), 0);
     QTest::keyClick(picker->searchField(), Qt::Key_Down);
-    EXPECT_EQ(picker->list()->selectedIndex(), 1);
+    EXPECT_EQ(picker->list()->currentRow(), 1);
     // A shorter answer starts again from its first row.
     picker->searchField()->setText(QStringLiteral("Product P2"));
     ASSERT_TRUE(processEventsUntil([&] { return picker->isListShown() && picker->results().size() == 1; }));
-    EXPECT_EQ(picker->list()->selectedIndex(), 0);
+    EXPECT_EQ(picker->list()->currentRow(), 0);
     picker->searchField()->setText(QStringLiteral("Product P"));
     ASSERT_TRUE(processEventsUntil([&] { return picker->isListShown() && picker->results().size() == 3; }));
     QTest::keyClick(picker->searchField(), Qt::Key_Down);
@@ -260,7 +260,8 @@ TEST_F(PurchaseEntryTest, ThePickersMoveTheirHighlightRoundAndChooseWithEnter) {
     EXPECT_EQ(suppliers->emptyTitle(), QStringLiteral("No suppliers found matching \"nobody\""));
     suppliers->searchField()->setText(QStringLiteral("Supplier 07"));
     ASSERT_TRUE(processEventsUntil([&] { return !suppliers->isSearching() && suppliers->results().size() == 1; }));
-    QTest::mouseClick(suppliers->list()->row(0), Qt::LeftButton);
+    QTest::mouseClick(suppliers->list()->viewport(), Qt::LeftButton, {},
+                      suppliers->list()->visualRect(suppliers->list()->model()->index(0, 0)).center());
     ASSERT_EQ(router->currentScreen(), screen);
     EXPECT_EQ(screen->supplier()->name, QStringLiteral("Supplier 07"));
     EXPECT_EQ(screen->field(Entry::SupplierName)->text(), QStringLiteral("Supplier 07"));

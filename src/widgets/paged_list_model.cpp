@@ -1,0 +1,67 @@
+#include "widgets/paged_list_model.h"
+
+PagedListModel::PagedListModel(int pageSize, int pauseMs, QObject* parent)
+    : QAbstractListModel(parent), m_pageSize(qMax(1, pageSize)) {
+    m_pause.setSingleShot(true);
+    m_pause.setTimerType(Qt::PreciseTimer);
+    m_pause.setInterval(qMax(0, pauseMs));
+    connect(&m_pause, &QTimer::timeout, this, &PagedListModel::reload);
+}
+
+void PagedListModel::setSearchText(const QString& text) {
+    if (text == m_search && m_started) return;
+    m_search = text;
+    // What is still being read answers the old text: it is no longer wanted.
+    ++m_generation;
+    m_loading = false;
+    m_pause.start();
+}
+
+void PagedListModel::searchNow() {
+    if (m_pause.isActive()) reload();
+}
+
+void PagedListModel::reload() {
+    m_pause.stop();
+    ++m_generation;
+    m_started = true;
+    m_complete = false;
+    startRead(0);
+}
+
+bool PagedListModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_started && !m_loading && !m_complete && m_failure.isEmpty() && !m_pause.isActive();
+}
+
+void PagedListModel::fetchMore(const QModelIndex& parent) {
+    if (canFetchMore(parent)) startRead(rowCount());
+}
+
+void PagedListModel::startRead(int offset) {
+    m_loading = true;
+    m_failure.clear();
+    readPage(m_generation, m_search, offset, m_pageSize);
+}
+
+void PagedListModel::takePage(quint64 generation, int offset, void* rows, const QString& message) {
+    if (generation != m_generation || !m_loading) return;
+    m_loading = false;
+    if (!rows) {
+        m_failure = message.isEmpty() ? AppErrorHandler::kUnexpected : message;
+        Q_EMIT loadFailed(m_failure);
+        return;
+    }
+    const int count = applyPage(offset, rows);
+    m_complete = count < m_pageSize;
+    Q_EMIT pageLoaded(offset, count);
+}
+
+void PagedListModel::settle(int count) {
+    m_pause.stop();
+    ++m_generation;
+    m_started = true;
+    m_loading = false;
+    m_complete = true;
+    m_failure.clear();
+    Q_EMIT pageLoaded(0, count);
+}

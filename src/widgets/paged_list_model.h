@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "widgets/run_async.h"
+
+// The rows of a long list read a page at a time. The view asks for the next page through
+// `fetchMore` when its end comes into sight; one page is read at a time, off the GUI thread, and its
+// answer is applied on the GUI thread. A new search text waits for a pause in the typing before the
+// list is read again from its start; every new read (a search, a reload) starts a new generation,
+// and an answer of an older generation is dropped, so a slow answer to an old search never lands
+// over a newer one.
+class PagedListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultPageSize = 50;
+    static constexpr int kDefaultPauseMs = 300;
+
+    PagedListModel(int pageSize, int pauseMs, QObject* parent);
+
+    int pageSize() const { return m_pageSize; }
+    const QString& searchText() const { return m_search; }
+    // Takes a new search text; the list is read again once the typing pauses. A text typed during
+    // the pause starts the pause again. The same text again changes nothing.
+    void setSearchText(const QString& text);
+    // Ends a running pause at once (Enter in the search field): the list is read now.
+    void searchNow();
+    // Reads the list again from its first page with the search text it has.
+    void reload();
+
+    bool isPausing() const { return m_pause.isActive(); }
+    // How long the running pause still lasts (−1 when none runs).
+    int pauseRemainingMs() const { return m_pause.isActive() ? m_pause.remainingTime() : -1; }
+    bool isLoading() const { return m_loading; }
+    // True once a read has ended and the list holds every row there is.
+    bool isComplete() const { return m_complete; }
+    // The failure of the last read, empty when it did not fail.
+    const QString& failure() const { return m_failure; }
+
+    bool canFetchMore(const QModelIndex& parent = {}) const override;
+    void fetchMore(const QModelIndex& parent = {}) override;
+
+Q_SIGNALS:
+    // A page of `count` rows from row `offset` is in (offset 0: the list was replaced).
+    void pageLoaded(int offset, int count);
+    // A read failed; the rows read before stay.
+    void loadFailed(const QString& message);
+
+protected:
+    // Starts the read of at most `limit` rows from row `offset` for `search`. Its answer is handed
+    // to `takePage` with the same `generation`.
+    virtual void readPage(quint64 generation, const QString& search, int offset, int limit) = 0;
+    // Puts the rows of a page in (offset 0 replaces the list); returns how many it put in.
+    virtual int applyPage(int offset, void* rows) = 0;
+
+    // Applies an answer when it is still wanted: `rows` is null when the read failed with `message`.
+    void takePage(quint64 generation, int offset, void* rows, const QString& message);
+    // Every read still running is dropped and the list is whole as it stands (a list given at once).
+    void settle(int count);
+
+private:
+    void startRead(int offset);
+
+    int m_pageSize;
+    QTimer m_pause;
+    QString m_search;
+    quint64 m_generation = 0;
+    bool m_started = false;
+    bool m_loading = false;
+    bool m_complete = false;
+    QString m_failure;
+};
+
+// A paged list of `Row`s: `read` runs off the GUI thread (it must not touch any widget, so it
+// captures services, not screens) and gives the rows of one page; `show` gives what a row shows for a
+// role. A list known at once (the batches of one product) is given with `setRows` and never read.
+template <class Row>
+class PagedRowsModel : public PagedListModel {
+public:
+    using Read = std::function<std::vector<Row>(const QString& search, int offset, int limit)>;
+    using Show = std::function<QVariant(const Row& row, int role)>;
+
+    PagedRowsModel(Read read, Show show, QObject* parent, int pageSize = kDefaultPageSize,
+                   int pauseMs = kDefaultPauseMs)
+        : PagedListModel(pageSize, pauseMs, parent), m_read(std::move(read)), m_show(std::move(show)) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override {
+        if (!index.isValid() || index.row() >= int(m_rows.size()) || !m_show) return {};
+        return m_show(m_rows[size_t(index.row())], role);
+    }
+    const std::vector<Row>& rows() const { return m_rows; }
+    const Row& at(int row) const { return m_rows.at(size_t(row)); }
+
+    // Shows `rows` as the whole list at once.
+    void setRows(std::vector<Row> rows) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        settle(int(m_rows.size()));
+    }
+
+protected:
+    void readPage(quint64 generation, const QString& search, int offset, int limit) override {
+        if (!m_read) {
+            settle(int(m_rows.size()));
+            return;
+        }
+        runAsync(
+            this, [read = m_read, search, offset, limit] { return read(search, offset, limit); },
+            [this, generation, offset](AsyncResult<std::vector<Row>> answer) {
+                takePage(generation, offset, answer.ok() ? &*answer.value : nullptr, answer.message());
+            });
+    }
+
+    int applyPage(int offset, void* given) override {
+        auto& page = *static_cast<std::vector<Row>*>(given);
+        const int count = int(page.size());
+        if (offset == 0) {
+            beginResetModel();
+            m_rows = std::move(page);
+            endResetModel();
+        } else if (count > 0) {
+            beginInsertRows({}, int(m_rows.size()), int(m_rows.size()) + count - 1);
+            m_rows.insert(m_rows.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+            endInsertRows();
+        }
+        return count;
+    }
+
+private:
+    Read m_read;
+    Show m_show;
+    std::vector<Row> m_rows;
+};
