@@ -93,16 +93,26 @@ AiUsageQueue::AiUsageQueue(std::shared_ptr<const AiScanEnvironment> environment)
 AiUsageQueue::~AiUsageQueue() { m_pool.waitForDone(); }
 
 void AiUsageQueue::startReport(std::shared_ptr<const CloudHttpClient> client, const AiScannerProfile& profile) {
-    m_pool.start([this, client = std::move(client), profile] { report(*client, profile); });
+    const Asked asked = m_flushesAsked.load();
+    m_pool.start([this, client = std::move(client), profile, asked] { report(*client, profile, asked); });
 }
 
 void AiUsageQueue::startFlush(std::shared_ptr<const CloudHttpClient> client, const AiScannerProfile& profile) {
-    m_pool.start([this, client = std::move(client), profile] { flush(*client, profile); });
+    const Asked asked = ++m_flushesAsked;
+    m_pool.start([this, client = std::move(client), profile, asked] { flush(*client, profile, asked); });
 }
 
 void AiUsageQueue::waitForIdle() { m_pool.waitForDone(); }
 
 void AiUsageQueue::report(const CloudHttpClient& client, const AiScannerProfile& profile) {
+    report(client, profile, m_flushesAsked.load());
+}
+
+void AiUsageQueue::flush(const CloudHttpClient& client, const AiScannerProfile& profile) {
+    flush(client, profile, kEverything);
+}
+
+void AiUsageQueue::report(const CloudHttpClient& client, const AiScannerProfile& profile, Asked askedAtStart) {
     const QString vendorId = m_env->vendorId ? m_env->vendorId() : QString();
     try {
         client.send(bearerRequest(HttpRequest::post(QStringLiteral("usage")), requireToken(*m_env)));
@@ -112,21 +122,31 @@ void AiUsageQueue::report(const CloudHttpClient& client, const AiScannerProfile&
     }
     try {
         const QDateTime now = m_env->deviceClock->now();
-        m_env->database()->pendingAiUsageDao().insertPending(vendorId,
-                                                             QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch()));
+        // Held across the insert, so that no flush reads the row before its mark is kept.
+        std::lock_guard lock(m_queuedMutex);
+        const qint64 row = m_env->database()->pendingAiUsageDao().insertPending(
+            vendorId, QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch()));
+        m_queuedAfter[row] = askedAtStart;
     } catch (const std::exception& e) {
         log(profile, QStringLiteral(": failed to queue usage: ") + errorText(e));
     }
 }
 
-void AiUsageQueue::flush(const CloudHttpClient& client, const AiScannerProfile& profile) {
+void AiUsageQueue::flush(const CloudHttpClient& client, const AiScannerProfile& profile, Asked askedBefore) {
     // The flush that runs sends what is queued; a second one would send the same rows again.
     std::unique_lock<std::mutex> running(m_flushMutex, std::try_to_lock);
     if (!running.owns_lock()) return;
     try {
         const QString vendorId = m_env->vendorId ? m_env->vendorId() : QString();
         const std::shared_ptr<AppDatabase> db = m_env->database();
-        const std::vector<PendingAiUsageRow> rows = db->pendingAiUsageDao().getPendingForVendor(vendorId);
+        std::vector<PendingAiUsageRow> rows;
+        {
+            std::lock_guard lock(m_queuedMutex);
+            for (PendingAiUsageRow& row : db->pendingAiUsageDao().getPendingForVendor(vendorId)) {
+                const auto queued = m_queuedAfter.find(row.id);
+                if (queued == m_queuedAfter.end() || queued->second < askedBefore) rows.push_back(std::move(row));
+            }
+        }
         if (rows.empty()) return;
         if (profile.logsFlushCount) log(profile, QStringLiteral(": flushing %1 queued usage reports").arg(rows.size()));
         const QString token = requireToken(*m_env);
@@ -138,6 +158,8 @@ void AiUsageQueue::flush(const CloudHttpClient& client, const AiScannerProfile& 
                 // This row and the later ones wait for the next scan.
                 return;
             }
+            std::lock_guard lock(m_queuedMutex);
+            m_queuedAfter.erase(row.id);
         }
     } catch (const std::exception& e) {
         log(profile, profile.flushErrorText + errorText(e));

@@ -5,8 +5,10 @@
 #include <QMutex>
 #include <QString>
 #include <QThreadPool>
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,7 +67,8 @@ struct AiScanEnvironment {
 // The usage reports of all three scanners and their queue. A report and a flush run on this
 // queue's own threads, never waited for by a scan; one flush runs at a time on the terminal (a
 // flush asked for while one runs is left to it), and a queued report is deleted only after its own
-// send succeeded.
+// send succeeded. A flush a scan starts sends what was queued before it was asked: a report that
+// failed after that waits for the next scan's flush, however late the pool runs the first.
 class AiUsageQueue {
 public:
     explicit AiUsageQueue(std::shared_ptr<const AiScanEnvironment> environment);
@@ -75,15 +78,26 @@ public:
 
     void startReport(std::shared_ptr<const CloudHttpClient> client, const AiScannerProfile& profile);
     void startFlush(std::shared_ptr<const CloudHttpClient> client, const AiScannerProfile& profile);
-    // The same, blocking. Neither throws.
+    // The same, blocking (the flush sends everything queued). Neither throws.
     void report(const CloudHttpClient& client, const AiScannerProfile& profile);
     void flush(const CloudHttpClient& client, const AiScannerProfile& profile);
     // Waits until the reports and flushes started so far have ended.
     void waitForIdle();
 
 private:
+    // How many flushes had been asked for when a report was started or a flush sends.
+    using Asked = quint64;
+    static constexpr Asked kEverything = ~Asked(0);
+    void report(const CloudHttpClient& client, const AiScannerProfile& profile, Asked askedAtStart);
+    void flush(const CloudHttpClient& client, const AiScannerProfile& profile, Asked askedBefore);
+
     std::shared_ptr<const AiScanEnvironment> m_env;
     std::mutex m_flushMutex;
+    std::atomic<Asked> m_flushesAsked{0};
+    std::mutex m_queuedMutex;
+    // The rows this run's reports queued, by the flushes asked for before their report started:
+    // a flush sends only a row queued by a report started before it was asked.
+    std::map<qint64, Asked> m_queuedAfter;
     QThreadPool m_pool;
 };
 

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -139,8 +140,9 @@ void HubStock::forget(const QString& requestId) {
 }
 
 QList<HubStock::Held> HubStock::openReservations() {
-    const QDateTime now = m_dependencies.now();
     QMutexLocker lock(&m_mutex);
+    while (m_deciding > 0) m_decided.wait(&m_mutex);
+    const QDateTime now = m_dependencies.now();
     m_open.removeIf([&](const Held& h) { return h.at.secsTo(now) > kOpenForSecs; });
     return m_open;
 }
@@ -192,7 +194,14 @@ PeerAnswer HubStock::reserve(const PeerRequest& request, const Serving& serving)
             for (const Held& h : std::as_const(m_open))
                 if (samePair(h, held)) before = h;
             listOpen(held);
+            ++m_deciding;
         }
+        // Once granted or refused (and then unlisted), a hand-over waiting for it may be taken.
+        const auto decided = qScopeGuard([this] {
+            QMutexLocker lock(&m_mutex);
+            --m_deciding;
+            m_decided.wakeAll();
+        });
         const auto unlist = [&] {
             QMutexLocker lock(&m_mutex);
             m_open.removeIf([&](const Held& h) { return h.requestId == held.requestId; });

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QWaitCondition>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,7 +74,9 @@ public:
     bool holdOwn(const Held& held, const Serving& serving);
     // A reservation given back on this terminal: no longer open.
     void forget(const QString& requestId);
-    // What is open now, oldest first.
+    // What is open now, oldest first, once every reservation listed so far has been granted or
+    // refused: a hand-over must not carry one that is refused after all, whose units the next hub
+    // would take from a grant.
     QList<Held> openReservations();
     void clearOpen();
     // {"vendorId":...,"reservations":[{"batchId","qty","invoiceId","requestId","at"},...]}, "at" the
@@ -105,4 +108,7 @@ private:
     QHash<QString, QDateTime> m_closed;
     // Open reservations by request id, in the order they were listed; guarded by m_mutex.
     QList<Held> m_open;
+    // Reservations listed and not yet granted or refused; guarded by m_mutex.
+    int m_deciding = 0;
+    QWaitCondition m_decided;
 };

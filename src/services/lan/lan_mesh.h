@@ -250,6 +250,8 @@ private:
     // Hands this terminal's open reservations to the hub it elected; retried at each election until
     // a signed 200 comes back.
     void handOver();
+    // One hand-over to the hub known now; gives that hub's terminal id (none when there is none).
+    std::optional<QString> handOverOnce();
     // A counter handed its open reservations to this terminal.
     void noteHandOver(const QString& peerTerminalId);
     // Once per preferences: cursors kept under the peers' user ids name no counter; the next pull

@@ -121,12 +121,27 @@ void LanMesh::noteHandOver(const QString& peerTerminalId) {
 
 void LanMesh::handOver() {
     if (m_isLeader.load() || m_handingOver.exchange(true)) return;
-    const auto done = qScopeGuard([this] { m_handingOver.store(false); });
+    for (;;) {
+        std::optional<QString> tried;
+        {
+            const auto done = qScopeGuard([this] { m_handingOver.store(false); });
+            tried = handOverOnce();
+        }
+        // An election while this one was out found the hand-over busy and left its new hub to it:
+        // that hub would otherwise wait for this counter until its settling limit.
+        const std::optional<QString> now = hubTerminalId();
+        if (!tried || !now || *now == *tried || m_isLeader.load()) return;
+        // A hand-over started meanwhile takes the new hub itself.
+        if (m_handingOver.exchange(true)) return;
+    }
+}
+
+std::optional<QString> LanMesh::handOverOnce() {
     const std::optional<QString> hubId = hubTerminalId();
     const std::optional<Peer> hub = hubPeer();
-    if (!hubId || !hub) return;
+    if (!hubId || !hub) return hubId;
     const Session s = m_dependencies.session();
-    if (s.vendorId.isEmpty()) return;
+    if (s.vendorId.isEmpty()) return hubId;
     // Taken after this terminal stopped serving: every grant it made is in it.
     QList<HubStock::Held> open = m_hubStock.openReservations();
     {
@@ -148,7 +163,7 @@ void LanMesh::handOver() {
                                   .arg(*hubId)
                                   .arg(answer.status)
                                   .arg(answer.error);
-        return;
+        return hubId;
     }
     {
         QMutexLocker lock(&m_fieldMutex);
@@ -156,6 +171,7 @@ void LanMesh::handOver() {
     }
     qDebug().noquote()
         << QStringLiteral("SyncService: [LAN SYNC] Handed %1 open reservation(s) to the hub %2").arg(open.size()).arg(*hubId);
+    return hubId;
 }
 
 bool LanMesh::reserveStockOnHub(const QString& batchId, const QString& invoiceId, int quantity, const QString& vendorId,

@@ -79,6 +79,9 @@ protected:
         b->chat->start();
         ASSERT_NE(a->chat->boundUdpPort(), 0);
         ASSERT_NE(b->chat->boundImagePort(), 0);
+        // Each start asks the relay once: a poll still out when A sends could bring B the relayed
+        // copy, which carries A's own seen mark, before the datagram.
+        settle();
     }
     void settle() {
         for (auto& t : terminals) t->chat->waitForIdle();

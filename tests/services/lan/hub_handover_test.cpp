@@ -2,8 +2,10 @@
 // no reservation until it holds them, so two hubs in turn never promise one unit twice.
 
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <future>
 #include <thread>
 
 #include "database/daos/financial_dao.h"
@@ -158,6 +160,63 @@ TEST_F(HubHandOverTest, AHandedOverReservationStaysOpenTenMinutesFromItsAskingNo
     QStringList still;
     for (const HubStock::Held& h : stock.openReservations()) still << h.invoiceId;
     EXPECT_EQ(still, QStringList{QStringLiteral("INV-AHEAD")});
+}
+
+TEST_F(HubHandOverTest, AHandOverTakenWhileAReservationIsDecidedCarriesItOnlyOnceGranted) {
+    auto hub = make(kNewHub, kAdmin, handOverOnly);
+    batch(*hub, QStringLiteral("B1"), 2);
+    HubStock stock({[&] { return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), &hub->app); },
+                    [&] { return hub->clock.now(); }});
+    struct Case {
+        const char* what;
+        int quantity;
+        int status;
+        bool carried;
+    };
+    const Case cases[] = {{"refused: more than the batch has", 3, 409, false}, {"granted", 1, 200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A writer holds the hub's file, so the reservation is listed and then waits to be decided.
+        std::promise<void> writing;
+        QSemaphore letGo;
+        std::thread writer([&] {
+            hub->app.connection().transaction([&] {
+                writing.set_value();
+                letGo.acquire();
+            });
+        });
+        writing.get_future().wait();
+        PeerRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/reserve");
+        request.vendorId = kVendor;
+        request.peerUserId = kCashier;
+        request.sentAt = hub->clock.now();
+        const QString invoiceId = QStringLiteral("INV-%1").arg(c.quantity);
+        request.body = QStringLiteral(R"({"batchId":"B1","qty":%1,"vendorId":"%2","invoiceId":"%3","requestId":"req-%3"})")
+                           .arg(c.quantity)
+                           .arg(kVendor, invoiceId)
+                           .toUtf8();
+        // Asked under the lock that lists the reservation: once it has been asked, it is listed.
+        std::atomic<bool> listed{false};
+        auto reserved = std::async(std::launch::async, [&] {
+            return stock.reserve(request, [&] {
+                listed.store(true);
+                return true;
+            });
+        });
+        while (!listed.load()) std::this_thread::yield();
+        // The hub stops serving and takes its hand-over while the reservation is still undecided.
+        auto handed = std::async(std::launch::async, [&] { return stock.openReservations(); });
+        EXPECT_EQ(handed.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+            << "the hand-over was taken before the reservation was decided";
+        letGo.release();
+        writer.join();
+        EXPECT_EQ(reserved.get().status, c.status);
+        QStringList carried;
+        for (const HubStock::Held& h : handed.get()) carried << h.invoiceId;
+        EXPECT_EQ(carried.contains(invoiceId), c.carried) << carried.join(QStringLiteral(", ")).toStdString();
+    }
 }
 
 TEST_F(HubHandOverTest, TwoCountersRacingForTheLastUnitsAcrossHubChangesNeverGetMoreThanThereAre) {
