@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "database/core/row_view.h"
+#include "database/daos/derived_store.h"
 #include "models/enums.h"
 #include "models/stored_enum.h"
 
@@ -119,10 +120,7 @@ QStringList columnsOf(const QString& table) {
     return out;
 }
 
-struct Trigger {
-    QString name;
-    QString body;
-};
+using derived_store::Trigger;
 
 const std::vector<Trigger>& triggers() {
     static const std::vector<Trigger> list = [] {
@@ -159,38 +157,16 @@ const std::vector<Trigger>& triggers() {
 } // namespace
 
 const QStringList& KeptGstMonthsDao::triggerNames() {
-    static const QStringList names = [] {
-        QStringList out;
-        for (const Trigger& t : triggers()) out << t.name;
-        return out;
-    }();
+    static const QStringList names = derived_store::namesOf(triggers());
     return names;
 }
 
 const QStringList& KeptGstMonthsDao::tableNames() { return kTables; }
 
 void KeptGstMonthsDao::ensureStore(Database& db) {
-    const QString ours =
-        QStringLiteral("('") + (triggerNames() + kTables).join(QStringLiteral("', '")) + QStringLiteral("')");
-    const qint64 present =
-        db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'trigger') AND name IN ") +
-                       ours)
-            .integer();
-    // A trigger of another shape of this store, left by another build.
-    QStringList stale;
-    db.queryEach(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'gst\\_month\\_%' "
-                                "ESCAPE '\\' AND name NOT IN ") +
-                     ours,
-                 {}, [&](const RowView& r) { stale << QString::fromUtf8(r.utf8(0)); });
-    if (present == qint64(triggerNames().size() + kTables.size()) && stale.isEmpty()) return;
-    db.transaction([&] {
-        for (const QString& name : stale) db.executeScript(QStringLiteral("DROP TRIGGER \"") + name + QStringLiteral("\";"));
-        db.executeScript(kCreateTables);
-        for (const Trigger& t : triggers())
-            db.executeScript(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"") + t.name + QStringLiteral("\" ") + t.body +
-                             u';');
-        db.executeScript(QStringLiteral("DELETE FROM \"kept_gst_months\";"));
-    });
+    // The figures of a store made again are of no known counter: the months are worked afresh.
+    derived_store::ensure(db, kTables, triggers(), QStringLiteral("gst_month_"), kCreateTables,
+                          [&] { db.executeScript(QStringLiteral("DELETE FROM \"kept_gst_months\";")); });
 }
 
 std::map<int, qint64> KeptGstMonthsDao::changes(const QString& vendorId, const std::vector<int>& months) {

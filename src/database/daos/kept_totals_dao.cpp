@@ -5,6 +5,7 @@
 #include <map>
 
 #include "database/core/row_view.h"
+#include "database/daos/derived_store.h"
 #include "database/daos/kept_day_ranges.h"
 #include "database/daos/kept_sql.h"
 #include "database/daos/kept_user_days_dao.h"
@@ -115,10 +116,7 @@ const QString kCreateTables = QStringLiteral(
     "PRIMARY KEY (\"vendor_id\", \"side\"));\n") +
                              KeptUserDaysDao::createTables();
 
-struct Trigger {
-    QString name;
-    QString body;
-};
+using derived_store::Trigger;
 
 // "WHEN old.a IS NOT new.a OR …" over the columns that move a total.
 QString changedWhen(const QStringList& columns) {
@@ -232,37 +230,14 @@ QString named(const Store& s, const QString& select) {
 } // namespace
 
 const QStringList& KeptTotalsDao::triggerNames() {
-    static const QStringList names = [] {
-        QStringList out;
-        for (const Trigger& t : triggers()) out << t.name;
-        return out;
-    }();
+    static const QStringList names = derived_store::namesOf(triggers());
     return names;
 }
 
 const QStringList& KeptTotalsDao::tableNames() { return kTables; }
 
 void KeptTotalsDao::ensureStore(Database& db) {
-    const QString ours = QStringLiteral("('") + (triggerNames() + kTables).join(QStringLiteral("', '")) + QStringLiteral("')");
-    const qint64 present =
-        db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'trigger') AND name IN ") +
-                       ours)
-            .integer();
-    // A kept total's trigger that this build does not know was left by another shape of the totals.
-    QStringList stale;
-    db.queryEach(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'kept\\_%' "
-                                "ESCAPE '\\' AND name NOT IN ") +
-                     ours,
-                 {}, [&](const RowView& r) { stale << QString::fromUtf8(r.utf8(0)); });
-    if (present == qint64(triggerNames().size() + kTables.size()) && stale.isEmpty()) return;
-    db.transaction([&] {
-        for (const QString& name : stale) db.executeScript(QStringLiteral("DROP TRIGGER \"") + name + QStringLiteral("\";"));
-        db.executeScript(kCreateTables);
-        for (const Trigger& t : triggers())
-            db.executeScript(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"") + t.name + QStringLiteral("\" ") + t.body +
-                             u';');
-        fill(db);
-    });
+    derived_store::ensure(db, kTables, triggers(), QStringLiteral("kept_"), kCreateTables, [&] { fill(db); });
 }
 
 void KeptTotalsDao::fill(Database& db) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class Database;
+
+// What the kept stores (totals derived from the tables by their triggers) share: each is made
+// with its triggers when any part is missing, and summed afresh then, as writes may have passed
+// without them.
+namespace derived_store {
+
+struct Trigger {
+    QString name;
+    QString body;
+};
+
+QStringList namesOf(const std::vector<Trigger>& triggers);
+
+// Makes the store's tables (`createTables`, idempotent) and triggers when one of them is missing,
+// or when a trigger named under `prefix` that `triggers` does not hold was left by another build's
+// shape of the store (it is dropped); then calls `whenMade` in the same transaction. A store
+// whole as this build makes it is left alone.
+void ensure(Database& db, const QStringList& tables, const std::vector<Trigger>& triggers, const QString& prefix,
+            const QString& createTables, const std::function<void()>& whenMade);
+
+} // namespace derived_store
