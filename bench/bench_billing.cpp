@@ -100,17 +100,7 @@ InvoiceService::NewInvoice billOf(const Counter& c, int i, InvoiceStatus status,
     BillTotals totals;
     for (int l = 0; l < 3; ++l) {
         const SaleStock::Batch& st = batchOf(c, i, l);
-        InvoiceLineItem::CreateArgs a;
-        a.lineItemId = QStringLiteral("%1-%2-L%3").arg(idPrefix).arg(i).arg(l);
-        a.productId = st.productId;
-        a.productName = st.productName;
-        a.orderedQuantity = 1;
-        a.rate = st.rate;
-        a.gstRate = st.gstRate;
-        a.mrp = st.mrp;
-        InvoiceLineItem line = InvoiceLineItem::create(a, large_shop::now());
-        line.batchId = st.batchId;
-        line.batchNumber = st.batchNumber;
+        InvoiceLineItem line = oneUnitLine(st, QStringLiteral("%1-%2-L%3").arg(idPrefix).arg(i).arg(l));
         totals.addLine(line.amount, line.cgst, line.sgst, line.igst, line.discount);
         b.items.push_back(std::move(line));
     }

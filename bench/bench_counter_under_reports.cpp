@@ -134,17 +134,7 @@ InvoiceService::NewInvoice billOf(Counter& c, int i) {
     double total = 0;
     for (int l = 0; l < 3; ++l) {
         const Stocked& st = c.stocked[std::size_t(i * 3 + l) % c.stocked.size()];
-        InvoiceLineItem::CreateArgs a;
-        a.lineItemId = QStringLiteral("CUR-%1-%2").arg(i).arg(l);
-        a.productId = st.productId;
-        a.productName = st.productName;
-        a.orderedQuantity = 1;
-        a.rate = st.rate;
-        a.gstRate = st.gstRate;
-        a.mrp = st.mrp;
-        InvoiceLineItem line = InvoiceLineItem::create(a, large_shop::now());
-        line.batchId = st.batchId;
-        line.batchNumber = st.batchNumber;
+        InvoiceLineItem line = oneUnitLine(st, QStringLiteral("CUR-%1-%2").arg(i).arg(l));
         total += st.rate;
         b.items.push_back(std::move(line));
     }

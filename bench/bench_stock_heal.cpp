@@ -198,17 +198,7 @@ InvoiceService::NewInvoice billOf(const Counter& c, int i) {
     BillTotals totals;
     for (int l = 0; l < 3; ++l) {
         const SaleStock::Batch& st = c.sale.batches[std::size_t(i * 3 + l) % c.sale.batches.size()];
-        InvoiceLineItem::CreateArgs a;
-        a.lineItemId = QStringLiteral("HEAL-BILL-%1-L%2").arg(i).arg(l);
-        a.productId = st.productId;
-        a.productName = st.productName;
-        a.orderedQuantity = 1;
-        a.rate = st.rate;
-        a.gstRate = st.gstRate;
-        a.mrp = st.mrp;
-        InvoiceLineItem line = InvoiceLineItem::create(a, large_shop::now());
-        line.batchId = st.batchId;
-        line.batchNumber = st.batchNumber;
+        InvoiceLineItem line = oneUnitLine(st, QStringLiteral("HEAL-BILL-%1-L%2").arg(i).arg(l));
         totals.addLine(line.amount, line.cgst, line.sgst, line.igst, line.discount);
         b.items.push_back(std::move(line));
     }

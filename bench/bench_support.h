@@ -173,6 +173,23 @@ struct SaleStock {
 };
 SaleStock saleStockOf(const QString& filePath, int batches, int leastLeft, int customers);
 
+// One unit of a stocked batch as a bill's line (`Stock`: any row with the fields of SaleStock::Batch).
+template <class Stock>
+InvoiceLineItem oneUnitLine(const Stock& st, const QString& lineItemId) {
+    InvoiceLineItem::CreateArgs a;
+    a.lineItemId = lineItemId;
+    a.productId = st.productId;
+    a.productName = st.productName;
+    a.orderedQuantity = 1;
+    a.rate = st.rate;
+    a.gstRate = st.gstRate;
+    a.mrp = st.mrp;
+    InvoiceLineItem line = InvoiceLineItem::create(a, large_shop::now());
+    line.batchId = st.batchId;
+    line.batchNumber = st.batchNumber;
+    return line;
+}
+
 // Prints each shop's build time (or that it came from the cache) and its file's size.
 void printShops();
 
