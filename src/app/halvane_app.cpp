@@ -92,7 +92,8 @@ void HalvaneApp::watchShopFile(ShopFileCheck& check) {
     m_fileStatus->hide();
     m_damagedBanner = new QLabel(
         QStringLiteral("The shop's database file is damaged, so nothing more is written into it. Bills and changes "
-                       "are refused until the shop is restored."),
+                       "are refused until the shop is restored: sign in while this counter is online to restore it from the "
+                       "cloud."),
         this);
     m_damagedBanner->setObjectName(QStringLiteral("damagedFileBanner"));
     m_damagedBanner->setWordWrap(true);

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -416,6 +417,8 @@ void LoginScreen::handleLogin() {
             const LoginResult& result = *outcome.value;
             if (result.success) {
                 onLoginSuccess(identifier);
+            } else if (result.restoreOffered) {
+                offerRestore(identifier);
             } else if (result.sessionConflict) {
                 showSessionUnlockDialog(result);
             } else if (result.needsVerification) {
@@ -432,6 +435,49 @@ void LoginScreen::onLoginSuccess(const QString& identifier) {
     refreshDomain();
     Q_EMIT signedIn(identifier);
     if (stillShown()) navigate(QStringLiteral("/"), false);
+}
+
+void LoginScreen::offerRestore(const QString& identifier) {
+    auto* box = new QMessageBox(this);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(AuthService::kRestoreOfferTitle);
+    box->setText(AuthService::kRestoreOffer);
+    QPushButton* restore = box->addButton(QStringLiteral("Restore from the cloud"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Not now"), QMessageBox::RejectRole);
+    box->setDefaultButton(restore);
+    box->setEscapeButton(box->buttons().constLast());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, restore, identifier] {
+        AuthService* auth = &m_auth;
+        if (box->clickedButton() != restore) {
+            auth->declineRestoreOffer();
+            SnackBar::showError(this, QStringLiteral("The shop's file stays damaged: nothing is written into it."));
+            return;
+        }
+        setBusy(true);
+        Preferences* preferences = &m_context.preferences();
+        TerminologyService* terms = m_terms;
+        runAsync(
+            this,
+            [auth, preferences, terms, identifier] {
+                LoginResult result = auth->acceptRestoreOffer();
+                if (result.success) completeSignIn(preferences, terms, identifier);
+                return result;
+            },
+            [this, identifier](AsyncResult<LoginResult> outcome) {
+                if (!stillShown()) return;
+                setBusy(false);
+                if (!outcome.ok()) {
+                    SnackBar::showError(this, outcome.message());
+                } else if (outcome.value->success) {
+                    // The home screen's sign-in restore fills the new file, showing its progress.
+                    onLoginSuccess(identifier);
+                } else {
+                    SnackBar::showError(this, outcome.value->message);
+                }
+            });
+    });
+    box->open();
 }
 
 void LoginScreen::showSessionUnlockDialog(const LoginResult& result) {

@@ -75,6 +75,8 @@ private:
     void handleLogin();
     void onLoginSuccess(const QString& identifier);
     void showSessionUnlockDialog(const LoginResult& result);
+    // The shop's file here is damaged: asks whether to restore it from the cloud into a new file.
+    void offerRestore(const QString& identifier);
     QWidget* buildDesktopLayout();
     QWidget* buildMobileLayout();
     QWidget* buildLoginForm(QWidget* parent);

@@ -78,6 +78,11 @@ public:
     // What the sign-in screen says after the cloud refused this counter's session.
     static inline const QString kSignedInElsewhere =
         QStringLiteral("Signed out: this account was signed in on another device.");
+    // What an online sign-in asks when this counter's file of the shop is damaged.
+    static inline const QString kRestoreOfferTitle = QStringLiteral("The shop's file is damaged");
+    static inline const QString kRestoreOffer = QStringLiteral(
+        "The shop's database file on this counter is damaged, so nothing more is written into it. Restore the "
+        "shop from the cloud into a new file? The damaged file is kept beside it, renamed with today's date.");
 
     explicit AuthService(Dependencies deps);
     ~AuthService() override;
@@ -97,6 +102,12 @@ public:
     // Signs in with that code. Never throws.
     LoginResult loginWithUnlock(const QString& password, const QString& otp, const QString& unlockSessionId,
                                 const QString& username);
+    // After a cloud sign-in answered with `restoreOffered` (the shop's file here is damaged, nothing
+    // was stored): accepting sets the damaged file aside, makes a new one and completes that sign-in
+    // into it, so the sign-in's restore fills it from the cloud; declining forgets the answer and
+    // the file stays refused. Never throws.
+    LoginResult acceptRestoreOffer();
+    void declineRestoreOffer();
 
     // The stored form of a local password: bcrypt, cost 10, "$2b$".
     static QString hashPassword(const QString& password);
@@ -200,7 +211,18 @@ private:
     void cancelLogoutTimer();
     void startInBackground(std::function<void()> work);
 
+    // A cloud sign-in held back by a damaged shop file until the user answers the restore offer.
+    struct HeldSignIn {
+        QString password;
+        std::optional<QString> refreshToken;
+        std::optional<QString> syncSecret;
+        QString accessToken;
+        QJsonObject user;
+    };
+    LoginResult completeSignIn(const HeldSignIn& answer);
+
     Dependencies m_deps;
+    std::optional<HeldSignIn> m_heldSignIn; // under m_mutex
     std::unique_ptr<SessionTokens> m_tokens;
     std::unique_ptr<CloudHttpClient> m_session;
 

@@ -247,14 +247,24 @@ LoginResult AuthService::loginRemote(const QString& username, const QString& pas
         const auto token = textOf(answer, QStringLiteral("token"));
         if (!token || !answer.value(QStringLiteral("user")).isObject())
             throw AppException(QStringLiteral("the server's answer carries no session"));
-        const User user = saveAuthData(password, textOf(answer, QStringLiteral("refreshToken")),
-                                       textOf(answer, QStringLiteral("syncSecret")), *token,
-                                       answer.value(QStringLiteral("user")).toObject());
-        qDebug() << "AuthService: [CLOUD AUTH] ✓ Login successful";
-        r.success = true;
-        r.message = kLoginOk;
-        r.user = user;
-        return r;
+        HeldSignIn held{password, textOf(answer, QStringLiteral("refreshToken")),
+                        textOf(answer, QStringLiteral("syncSecret")), *token,
+                        answer.value(QStringLiteral("user")).toObject()};
+        const QString vendorId = held.user.value(QStringLiteral("vendorId")).toVariant().toString();
+        if (!vendorId.isEmpty()) m_deps.database.initialize(vendorId);
+        if (m_deps.database.isShopFileDamaged()) {
+            // Nothing of the session is stored into a file that refuses it; the user chooses.
+            qDebug() << "AuthService: [CLOUD AUTH] The shop's file is damaged; the restore is offered";
+            {
+                QMutexLocker lock(&m_mutex);
+                m_heldSignIn = std::move(held);
+            }
+            r.serverResponded = true;
+            r.restoreOffered = true;
+            r.message = kRestoreOffer;
+            return r;
+        }
+        return completeSignIn(held);
     } catch (const HttpFailure& failure) {
         const auto& response = failure.response();
         r.serverResponded = response.has_value();
@@ -300,6 +310,47 @@ LoginResult AuthService::loginRemote(const QString& username, const QString& pas
         qDebug().noquote() << "AuthService: [CLOUD AUTH] ✗ " + r.message;
         return r;
     }
+}
+
+LoginResult AuthService::completeSignIn(const HeldSignIn& answer) {
+    const User user = saveAuthData(answer.password, answer.refreshToken, answer.syncSecret, answer.accessToken,
+                                   answer.user);
+    qDebug() << "AuthService: [CLOUD AUTH] ✓ Login successful";
+    LoginResult r;
+    r.success = true;
+    r.message = kLoginOk;
+    r.user = user;
+    return r;
+}
+
+LoginResult AuthService::acceptRestoreOffer() {
+    std::optional<HeldSignIn> held;
+    {
+        QMutexLocker lock(&m_mutex);
+        held.swap(m_heldSignIn);
+    }
+    LoginResult r;
+    if (!held) {
+        r.message = QStringLiteral("Login error: no sign-in waits for the restore");
+        return r;
+    }
+    try {
+        const QString kept = m_deps.database.setAsideDamagedFile();
+        qDebug().noquote() << "AuthService: [CLOUD AUTH] The damaged shop file was kept as " + kept;
+        r = completeSignIn(*held);
+        clearLockout();
+        return r;
+    } catch (const std::exception& e) {
+        r = LoginResult();
+        r.message = QStringLiteral("Login error: ") + errorText(e);
+        qDebug().noquote() << "AuthService: [CLOUD AUTH] ✗ " + r.message;
+        return r;
+    }
+}
+
+void AuthService::declineRestoreOffer() {
+    QMutexLocker lock(&m_mutex);
+    m_heldSignIn.reset();
 }
 
 User AuthService::saveAuthData(const QString& password, const std::optional<QString>& refreshToken,

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "database/core/database_error.h"
 #include "database/daos/challan_dao.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/invoice_dao.h"
@@ -31,9 +32,7 @@ void DatabaseService::initialize(std::optional<QString> vendorId) {
         std::lock_guard lock(m_mutex);
         if (m_db && m_currentVendorId == vendorId) return;
         previous = std::move(m_db);
-        installed = std::make_shared<AppDatabase>(*vendorId, m_folder, m_passphrase);
-        installed->setEvents(eventsFor(*vendorId));
-        installed->setPreviousRunEndedUncleanly(m_previousRunUnclean);
+        installed = makeHandle(*vendorId);
         m_db = installed;
         m_currentVendorId = vendorId;
         hook = m_hook;
@@ -43,6 +42,59 @@ void DatabaseService::initialize(std::optional<QString> vendorId) {
     if (hook) hook(installed);
     m_secureStorage.write(kLastActiveVendorKey, *vendorId);
     qDebug().noquote() << "DatabaseService: Initialized and referenced isolated database for vendor: " + *vendorId;
+}
+
+std::shared_ptr<AppDatabase> DatabaseService::makeHandle(const QString& vendorId) const {
+    auto handle = std::make_shared<AppDatabase>(vendorId, m_folder, m_passphrase);
+    handle->setEvents(eventsFor(vendorId));
+    handle->setPreviousRunEndedUncleanly(m_previousRunUnclean);
+    return handle;
+}
+
+bool DatabaseService::isShopFileDamaged() const {
+    std::shared_ptr<AppDatabase> db;
+    {
+        std::lock_guard lock(m_mutex);
+        db = m_db;
+    }
+    if (!db) return false;
+    if (db->isDamaged()) return true;
+    try {
+        db->connection();
+    } catch (const DamagedDatabaseException&) {
+        return true;
+    } catch (const std::exception&) {
+        return false; // another failure (the key, the disk) is told where the file is used
+    }
+    return db->isDamaged();
+}
+
+QString DatabaseService::setAsideDamagedFile() {
+    std::shared_ptr<AppDatabase> damaged;
+    {
+        std::lock_guard lock(m_mutex);
+        damaged = m_db;
+    }
+    if (!damaged || !isShopFileDamaged())
+        throw AppException(QStringLiteral("DatabaseService: only a damaged shop file is set aside"));
+    damaged->close();
+    const QString kept = damaged->discardDamagedFile();
+    std::shared_ptr<AppDatabase> installed;
+    InitializedHook hook;
+    {
+        std::lock_guard lock(m_mutex);
+        // Jobs still holding the damaged handle finish on it; everything asked from now on reaches
+        // the new file.
+        if (m_db == damaged) {
+            installed = makeHandle(damaged->vendorId());
+            m_db = installed;
+            hook = m_hook;
+        }
+    }
+    damaged.reset();
+    if (hook && installed) hook(installed);
+    qDebug().noquote() << "DatabaseService: the damaged shop file was kept as " + kept + "; a new file is made";
+    return kept;
 }
 
 std::shared_ptr<AppDatabase> DatabaseService::db() const {

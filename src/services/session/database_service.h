@@ -55,6 +55,15 @@ public:
     // each file opened in this run reads every page at its opening.
     void setPreviousRunEndedUncleanly(bool unclean);
 
+    // Whether the open shop's file is refused as damaged: found so while open, or by its opening
+    // (which this call tries when the file is not open yet).
+    bool isShopFileDamaged() const;
+    // Once the user has agreed to restore the shop from the cloud: closes the damaged file, keeps it
+    // (and its log) beside under a dated name, never deleted, and installs a fresh handle for the
+    // same shop, whose first statement makes a new, empty file for the restore. Gives the kept
+    // file's path. Throws AppException when the open file is not damaged.
+    QString setAsideDamagedFile();
+
 private:
     SecureStorageWrapper& m_secureStorage;
     PassphraseProvider m_passphrase;
@@ -70,4 +79,6 @@ private:
 
     // The events of one vendor's file (under m_mutex).
     std::shared_ptr<const ShopFileEvents> eventsFor(const QString& vendorId) const;
+    // A new handle of one vendor's file, reporting where the files report (under m_mutex).
+    std::shared_ptr<AppDatabase> makeHandle(const QString& vendorId) const;
 };

@@ -23,6 +23,9 @@ struct LoginResult {
     std::optional<QString> conflictDeviceOs;
     // Unlock sign-in only: the unlock code was refused.
     bool otpFailed = false;
+    // The cloud accepted the sign-in but this counter's file of the shop is damaged: nothing was
+    // stored; the user is asked whether to restore the shop from the cloud into a new file.
+    bool restoreOffered = false;
     QString message;
     std::optional<User> user;
     // Registration only: the whole answer.
