@@ -192,6 +192,22 @@ void frameRules(std::vector<RoleRule>& all) {
         {Role::bannerSweep, u"QFrame", frame(tone::primary, {}, 0, 0),
          u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @primary, stop:1 @action);", 0,
          u"%s QLabel { color: @surface; }"},
+        // A statement's hero card and banner, white on a sweep from a dark tone at the left to a
+        // lighter one at the right: blue while the books balance, green for a profit; a loss's hero
+        // runs from red to orange and the net line under it from deep red to red, so the two never
+        // read as one band.
+        {Role::balancedHero, u"QFrame", frame(tone::primary, {}, 0, radius::medium),
+         u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @primary, stop:1 @accent);", 0,
+         u"%s QLabel { color: @surface; }"},
+        {Role::profitHero, u"QFrame", frame(tone::successDeep, {}, 0, radius::medium),
+         u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @successDeep, stop:1 @success);", 0,
+         u"%s QLabel { color: @surface; }"},
+        {Role::lossHero, u"QFrame", frame(tone::danger, {}, 0, radius::medium),
+         u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @danger, stop:1 @warning);", 0,
+         u"%s QLabel { color: @surface; }"},
+        {Role::lossBand, u"QFrame", frame(tone::dangerDeep, {}, 0, radius::medium),
+         u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @dangerDeep, stop:1 @danger);", 0,
+         u"%s QLabel { color: @surface; }"},
         // The bar across a screen's top, and the one across its foot, parted from the page by a line.
         {Role::appBar, u"QFrame", frame(tone::surface, {}, 0, 0), u"border-bottom: 1px solid @line;"},
         {Role::footerBar, u"QFrame", frame(tone::surface, {}, 0, 0), u"border-top: 1px solid @line;"},

@@ -83,6 +83,10 @@ inline constexpr int large = 20;
     X(listRowSelected)                                                                                                 \
     X(banner)                                                                                                          \
     X(bannerSweep)                                                                                                     \
+    X(balancedHero)                                                                                                    \
+    X(profitHero)                                                                                                      \
+    X(lossHero)                                                                                                        \
+    X(lossBand)                                                                                                        \
     X(appBar)                                                                                                          \
     X(footerBar)                                                                                                       \
     X(noticeBox)                                                                                                       \

@@ -15,6 +15,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_roles.h"
 
 AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Account> account, QWidget* parent)
     : QDialog(parent), m_accounting(accounting), m_account(std::move(account)) {
@@ -26,7 +27,7 @@ AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Accoun
     auto* root = new QVBoxLayout(this);
     auto* title = new QLabel((edit ? QStringLiteral("✎  ") : QStringLiteral("+  ")) + windowTitle(), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    theme::setRole(title, Role::title);
     root->addWidget(title);
 
     auto* form = new QFormLayout;
@@ -59,7 +60,7 @@ AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Accoun
     m_error->setObjectName(QStringLiteral("dialogError"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(BooksLook::failed());
+    theme::setRole(m_error, Role::errorText);
     m_error->hide();
     root->addWidget(m_error);
 

@@ -22,7 +22,7 @@ AccountPickerSheet::AccountPickerSheet(std::vector<Account> accounts, std::optio
     QVBoxLayout* column = this->column();
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(label(QStringLiteral("Select Account"), QStringLiteral("sheetTitle"), card(),
-                              QStringLiteral("font-size: 17px; font-weight: 700;")),
+                              Role::title),
                         1);
     auto* close = new QToolButton(card());
     close->setObjectName(QStringLiteral("closeButton"));
@@ -124,9 +124,9 @@ void AccountPickerSheet::renderList() {
         mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colour.name()));
         headRow->addWidget(mark);
         headRow->addWidget(label(type, QStringLiteral("groupName"), header,
-                                 QStringLiteral("color: %1; font-weight: 700;").arg(colour.name())));
+                                 Role::strong, colour));
         headRow->addWidget(
-            label(QString::number(members.size()), QStringLiteral("groupCount"), header, BooksLook::muted()));
+            label(QString::number(members.size()), QStringLiteral("groupCount"), header, Role::muted));
         headRow->addStretch(1);
         column->addWidget(header);
         for (const Account* a : members) column->addWidget(row(*a, colour, w));
@@ -153,11 +153,11 @@ QWidget* AccountPickerSheet::row(const Account& a, const QColor& colour, QWidget
     text->addWidget(label(a.accountName, QStringLiteral("accountName"), frame,
                           current ? QStringLiteral("font-weight: 700; color: %1;").arg(colour.name())
                                   : QStringLiteral("font-weight: 600;")));
-    text->addWidget(label(normalLine(a), QStringLiteral("normalLine"), frame, BooksLook::muted(11)));
+    text->addWidget(label(normalLine(a), QStringLiteral("normalLine"), frame, Role::caption));
     layout->addLayout(text, 1);
     if (current)
         layout->addWidget(label(QStringLiteral("✓"), QStringLiteral("currentCheck"), frame,
-                                QStringLiteral("color: %1; font-weight: 700;").arg(colour.name())));
+                                Role::strong, colour));
     const Account chosenOne = a;
     JournalWidgets::tappable(frame, [this, chosenOne] { choose(chosenOne); });
     return frame;

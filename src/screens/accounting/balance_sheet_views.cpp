@@ -20,24 +20,10 @@
 
 using JournalWidgets::label;
 using JournalWidgets::tint;
-using StatementViews::colourStyle;
 using StatementViews::compact;
 using StatementViews::signedCompact;
 
 namespace {
-
-const QColor& kAccent = tone::primary;
-const QColor& kAssets = tone::accent;
-const QColor& kLiabilities = tone::danger;
-const QColor& kEquity = tone::success;
-const QColor& kRetained = tone::teal;
-const QColor& kLoss = tone::warning;
-const QColor& kProfitAmount = tone::success;
-const QColor& kLossAmount = tone::danger;
-const QColor& kMarkBalanced = tone::success;
-const QColor& kMarkOff = tone::warning;
-const QColor& kDarkGrey = tone::ink;
-
 // The short form of the periodic rows, with its sign: "−₹1.5 K".
 QString shortSigned(double x) { return (x < -0.005 ? QStringLiteral("−₹") : QStringLiteral("₹")) + compact(x); }
 // Exact and signed: "−₹16,096.00".
@@ -62,15 +48,15 @@ QWidget* line(const QString& icon, const QString& text, const QString& value, co
     w->setObjectName(name);
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 2, 0, 2);
-    row->addWidget(label(icon, QStringLiteral("lineIcon"), w, colourStyle(colour)));
-    row->addWidget(label(text, QStringLiteral("lineLabel"), w, colourStyle(colour)), 1);
-    row->addWidget(label(value, QStringLiteral("lineValue"), w, colourStyle(colour, true)));
+    row->addWidget(label(icon, QStringLiteral("lineIcon"), w, Role::toneText, colour));
+    row->addWidget(label(text, QStringLiteral("lineLabel"), w, Role::toneText, colour), 1);
+    row->addWidget(label(value, QStringLiteral("lineValue"), w, Role::strong, colour));
     return w;
 }
 
 // A signed balance in the section's colour, a negative one in red.
 QWidget* accountRow(const Account& account, double balance, double largest, const QColor& colour, QWidget* parent) {
-    return StatementViews::accountRow(account, QString(), rupees(balance), balance < 0 ? kLossAmount : colour,
+    return StatementViews::accountRow(account, rupees(balance), balance < 0 ? tone::danger : colour,
                                       largest > 0 ? std::abs(balance) / largest : 0, colour, parent);
 }
 
@@ -148,19 +134,19 @@ QWidget* BalanceSheetScreen::equationCard(QWidget* parent) {
     const Listed sums = listed(m_sheet);
     const bool balanced = sums.balanced();
     auto* card = StatementViews::filledCard(QStringLiteral("equationCard"),
-                                            balanced ? BooksLook::balancedSweep() : BooksLook::lossSweep(), parent);
+                                            balanced ? Role::balancedHero : Role::lossBand, parent);
     auto* row = new QHBoxLayout(card);
     const auto part = [card, row](const QString& icon, double value, const QString& caption, const QString& name) {
         auto* column = new QVBoxLayout;
         column->addWidget(label(icon, QStringLiteral("eqIcon"), card), 0, Qt::AlignHCenter);
-        column->addWidget(label(rupees(value), name, card, QStringLiteral("font-size: 16px; font-weight: 700;")),
+        column->addWidget(label(rupees(value), name, card, Role::sectionTitle),
                           0, Qt::AlignHCenter);
-        column->addWidget(label(caption, QStringLiteral("eqCaption"), card, QStringLiteral("font-size: 10px;")), 0,
+        column->addWidget(label(caption, QStringLiteral("eqCaption"), card, Role::caption), 0,
                           Qt::AlignHCenter);
         row->addLayout(column, 1);
     };
     const auto op = [card, row](const QString& sign) {
-        row->addWidget(label(sign, QStringLiteral("eqOp"), card, QStringLiteral("font-size: 18px;")));
+        row->addWidget(label(sign, QStringLiteral("eqOp"), card, Role::mark));
     };
     part(QStringLiteral("🏦"), sums.assets, QStringLiteral("ASSETS"), QStringLiteral("eqAssets"));
     op(QStringLiteral("="));
@@ -168,7 +154,7 @@ QWidget* BalanceSheetScreen::equationCard(QWidget* parent) {
     op(QStringLiteral("+"));
     part(QStringLiteral("◔"), sums.equity(), QStringLiteral("EQUITY"), QStringLiteral("eqEquity"));
     row->addWidget(label(balanced ? QStringLiteral("✓") : QStringLiteral("!"), QStringLiteral("eqBadge"), card,
-                         QStringLiteral("font-weight: 700; font-size: 16px;")));
+                         Role::sectionTitle));
     return card;
 }
 
@@ -181,25 +167,25 @@ QWidget* BalanceSheetScreen::metricsStrip(QWidget* parent) {
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 8, 0, 8);
     const std::tuple<QString, QString, double, QColor, QString> cards[] = {
-        {QStringLiteral("🏦"), QStringLiteral("Total Assets"), sums.assets, kAssets, QStringLiteral("statAssets")},
-        {QStringLiteral("💳"), QStringLiteral("Liabilities"), sums.liabilities, kLiabilities,
+        {QStringLiteral("🏦"), QStringLiteral("Total Assets"), sums.assets, tone::accent, QStringLiteral("statAssets")},
+        {QStringLiteral("💳"), QStringLiteral("Liabilities"), sums.liabilities, tone::danger,
          QStringLiteral("statLiabilities")},
-        pl >= 0 ? std::tuple{QStringLiteral("↗"), QStringLiteral("Net Profit"), pl, kEquity, QStringLiteral("statPL")}
-                : std::tuple{QStringLiteral("↘"), QStringLiteral("Net Loss"), pl, kLoss, QStringLiteral("statPL")},
-        balanced ? std::tuple{QStringLiteral("✔"), QStringLiteral("Balanced ✓"), sums.equity(), kRetained,
+        pl >= 0 ? std::tuple{QStringLiteral("↗"), QStringLiteral("Net Profit"), pl, tone::success, QStringLiteral("statPL")}
+                : std::tuple{QStringLiteral("↘"), QStringLiteral("Net Loss"), pl, tone::warning, QStringLiteral("statPL")},
+        balanced ? std::tuple{QStringLiteral("✔"), QStringLiteral("Balanced ✓"), sums.equity(), tone::teal,
                               QStringLiteral("statCheck")}
-                 : std::tuple{QStringLiteral("⚠"), QStringLiteral("Difference"), sums.difference(), kLiabilities,
+                 : std::tuple{QStringLiteral("⚠"), QStringLiteral("Difference"), sums.difference(), tone::danger,
                               QStringLiteral("statCheck")}};
     for (const auto& [icon, caption, value, colour, name] : cards) {
         auto* card = new QFrame(strip);
         card->setObjectName(name);
-        card->setStyleSheet(BooksLook::card(name));
+        theme::setRole(card, Role::card);
         auto* column = new QVBoxLayout(card);
-        column->addWidget(label(icon, QStringLiteral("statIcon"), card, colourStyle(colour)));
-        auto* text = label(caption, QStringLiteral("statLabel"), card, BooksLook::muted());
+        column->addWidget(label(icon, QStringLiteral("statIcon"), card, Role::toneText, colour));
+        auto* text = label(caption, QStringLiteral("statLabel"), card, Role::muted);
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column->addWidget(text);
-        column->addWidget(label(compact(value), QStringLiteral("statValue"), card, colourStyle(colour, true)));
+        column->addWidget(label(compact(value), QStringLiteral("statValue"), card, Role::strong, colour));
         row->addWidget(card, 1);
     }
     return strip;
@@ -207,25 +193,25 @@ QWidget* BalanceSheetScreen::metricsStrip(QWidget* parent) {
 
 QWidget* BalanceSheetScreen::section(const QString& type, QWidget* parent) {
     const bool assets = type == QLatin1String("Asset");
-    const QColor colour = assets ? kAssets : kLiabilities;
+    const QColor colour = assets ? tone::accent : tone::danger;
     const QString name = assets ? QStringLiteral("assetsSection") : QStringLiteral("liabilitiesSection");
     const std::vector<Account> accounts = m_sheet.sectionAccounts(type);
     double total = 0;
     for (const Account& a : accounts) total += sideBalance(m_sheet, a);
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(BooksLook::card(name));
+    theme::setRole(card, Role::card);
     auto* column = new QVBoxLayout(card);
     auto* header = new QHBoxLayout;
     header->addWidget(label(assets ? QStringLiteral("🏦") : QStringLiteral("💳"), QStringLiteral("sectionIcon"), card));
     header->addWidget(label(assets ? QStringLiteral("ASSETS") : QStringLiteral("LIABILITIES"),
-                            QStringLiteral("sectionTitle"), card, colourStyle(colour, true)),
+                            QStringLiteral("sectionTitle"), card, Role::strong, colour),
                       1);
-    header->addWidget(label(rupees(total), QStringLiteral("sectionTotal"), card, colourStyle(colour, true)));
+    header->addWidget(label(rupees(total), QStringLiteral("sectionTotal"), card, Role::strong, colour));
     column->addLayout(header);
     if (accounts.empty()) {
         column->addWidget(
-            label(QStringLiteral("No balances recorded"), QStringLiteral("sectionEmpty"), card, BooksLook::faint()));
+            label(QStringLiteral("No balances recorded"), QStringLiteral("sectionEmpty"), card, Role::faint));
         return card;
     }
     const double largest = std::abs(m_sheet.balance(accounts.front()));
@@ -247,38 +233,38 @@ QWidget* BalanceSheetScreen::equityCard(QWidget* parent) {
     const double pl = m_sheet.retainedPL();
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("equityCard"));
-    card->setStyleSheet(BooksLook::card(QStringLiteral("equityCard")));
+    theme::setRole(card, Role::card);
     auto* column = new QVBoxLayout(card);
     auto* header = new QHBoxLayout;
-    header->addWidget(label(QStringLiteral("EQUITY"), QStringLiteral("sectionTitle"), card, colourStyle(kEquity, true)),
+    header->addWidget(label(QStringLiteral("EQUITY"), QStringLiteral("sectionTitle"), card, Role::strong, tone::success),
                       1);
     const Listed sums = listed(m_sheet);
-    header->addWidget(label(rupees(sums.equity()), QStringLiteral("equityTotal"), card, colourStyle(kEquity, true)));
+    header->addWidget(label(rupees(sums.equity()), QStringLiteral("equityTotal"), card, Role::strong, tone::success));
     column->addLayout(header);
     const std::vector<Account> accounts = m_sheet.sectionAccounts(QStringLiteral("Equity"));
     if (!accounts.empty()) {
-        column->addWidget(line(QStringLiteral("◔"), QStringLiteral("Capital Accounts"), rupees(sums.capital), kEquity,
+        column->addWidget(line(QStringLiteral("◔"), QStringLiteral("Capital Accounts"), rupees(sums.capital), tone::success,
                                QStringLiteral("capitalLine"), card));
         const double largest = std::abs(m_sheet.balance(accounts.front()));
         for (const Account& a : accounts)
-            column->addWidget(accountRow(a, sideBalance(m_sheet, a), largest, kEquity, card));
+            column->addWidget(accountRow(a, sideBalance(m_sheet, a), largest, tone::success, card));
     }
     auto* retained = new QWidget(card);
     retained->setObjectName(QStringLiteral("retainedLine"));
     auto* row = new QHBoxLayout(retained);
     row->setContentsMargins(0, 4, 0, 4);
-    const QColor colour = pl >= 0 ? kRetained : kLoss;
+    const QColor colour = pl >= 0 ? tone::teal : tone::warning;
     row->addWidget(label(pl >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"), QStringLiteral("retainedIcon"), retained,
-                         colourStyle(colour)));
+                         Role::toneText, colour));
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(pl >= 0 ? QStringLiteral("Retained Profit (P&L)") : QStringLiteral("Accumulated Loss (P&L)"),
-                            QStringLiteral("retainedTitle"), retained, colourStyle(colour, true)));
+                            QStringLiteral("retainedTitle"), retained, Role::strong, colour));
     titles->addWidget(label(QStringLiteral("Net Income · Expense accounts (cumulative)"),
-                            QStringLiteral("retainedCaption"), retained, BooksLook::muted(10)));
+                            QStringLiteral("retainedCaption"), retained, Role::caption));
     row->addLayout(titles, 1);
-    row->addWidget(label(rupees(pl), QStringLiteral("retainedAmount"), retained, colourStyle(colour, true)));
+    row->addWidget(label(rupees(pl), QStringLiteral("retainedAmount"), retained, Role::strong, colour));
     column->addWidget(retained);
-    column->addWidget(line(QString(), QStringLiteral("Total Equity"), rupees(sums.equity()), kEquity,
+    column->addWidget(line(QString(), QStringLiteral("Total Equity"), rupees(sums.equity()), tone::success,
                            QStringLiteral("totalEquityLine"), card));
     return card;
 }
@@ -286,16 +272,16 @@ QWidget* BalanceSheetScreen::equityCard(QWidget* parent) {
 QWidget* BalanceSheetScreen::balanceRow(QWidget* parent) {
     const Listed sums = listed(m_sheet);
     const bool balanced = sums.balanced();
-    const QColor colour = balanced ? kRetained : kLiabilities;
+    const QColor colour = balanced ? tone::teal : tone::danger;
     auto* w = new QFrame(parent);
     w->setObjectName(QStringLiteral("balanceRow"));
     w->setStyleSheet(QStringLiteral("#balanceRow { background: %1; border-radius: 10px; }").arg(tint(colour, 25)));
     auto* row = new QHBoxLayout(w);
     row->addWidget(label(balanced ? QStringLiteral("✔") : QStringLiteral("⚠"), QStringLiteral("balanceIcon"), w,
-                         colourStyle(colour)));
+                         Role::toneText, colour));
     row->addWidget(label(balanced ? QStringLiteral("Balance Sheet is BALANCED  (A = L + E)")
                                   : QStringLiteral("UNBALANCED  —  Difference: ") + rupees(std::fabs(sums.difference())),
-                         QStringLiteral("balanceText"), w, colourStyle(colour, true)),
+                         QStringLiteral("balanceText"), w, Role::strong, colour),
                    1);
     return w;
 }
@@ -308,12 +294,12 @@ QWidget* BalanceSheetScreen::periodicBody() {
     const bool balanced = listed(latest.sheet).balanced();
     const double pl = latest.sheet.retainedPL();
     auto* banner = StatementViews::filledCard(QStringLiteral("periodicBanner"),
-                                              balanced ? BooksLook::balancedSweep() : BooksLook::lossSweep(), body);
+                                              balanced ? Role::balancedHero : Role::lossBand, body);
     auto* bannerRow = new QHBoxLayout(banner);
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Latest Snapshot"), QStringLiteral("bannerCaption"), banner));
     left->addWidget(label(QStringLiteral("As of ") + FinancialYear::longDay(latest.date.date()),
-                          QStringLiteral("bannerDate"), banner, QStringLiteral("font-weight: 700;")));
+                          QStringLiteral("bannerDate"), banner, Role::strong));
     auto* pills = new QHBoxLayout;
     pills->addWidget(label(QString::number(m_snapshots.size()) + QStringLiteral(" Periods"),
                            QStringLiteral("bannerCount"), banner, pill(tone::surface, 50)));
@@ -329,7 +315,7 @@ QWidget* BalanceSheetScreen::periodicBody() {
         QStringLiteral("bannerPL"), pl >= 0));
     column->addWidget(banner);
     column->addWidget(
-        StatementBars::periodTableHeader(body, kAccent, {"Period", "Total Assets", "L + Equity", "P&L"}));
+        StatementBars::periodTableHeader(body, tone::primary, {"Period", "Total Assets", "L + Equity", "P&L"}));
     for (int n = 0; n < int(m_snapshots.size()); ++n) column->addWidget(snapshotRow(m_snapshots[size_t(n)], n, body));
     column->addStretch(1);
     return body;
@@ -342,25 +328,25 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
     const bool balanced = sums.balanced();
     const QColor rowAccent = viewMode() == ViewMode::quarterly
                                  ? TrialBalanceStyle::quarterColour(StatementViews::quarterOf(snap.label))
-                                 : kAccent;
+                                 : tone::primary;
     const QColor labelColour = viewMode() == ViewMode::quarterly ? rowAccent
-                               : viewMode() == ViewMode::fyear   ? kAccent
-                                                             : kDarkGrey;
+                               : viewMode() == ViewMode::fyear   ? tone::primary
+                                                             : tone::ink;
     auto* heading = new QWidget;
     heading->setObjectName(QStringLiteral("snapshotHeading"));
     auto* row = new QHBoxLayout(heading);
     auto* names = new QVBoxLayout;
-    names->addWidget(label(snap.label, QStringLiteral("snapshotLabel"), heading, colourStyle(labelColour, true)));
+    names->addWidget(label(snap.label, QStringLiteral("snapshotLabel"), heading, Role::strong, labelColour));
     names->addWidget(
-        label(FinancialYear::longDay(snap.date.date()), QStringLiteral("snapshotDate"), heading, BooksLook::faint(10)));
+        label(FinancialYear::longDay(snap.date.date()), QStringLiteral("snapshotDate"), heading, Role::caption, tone::inkFaint));
     row->addLayout(names, 1);
     for (const auto& [text, name, colour] :
-         {std::tuple{shortSigned(sums.assets), QStringLiteral("assetsCell"), kAssets},
-          std::tuple{shortSigned(sums.liabilities + sums.equity()), QStringLiteral("leCell"), kDarkGrey},
-          std::tuple{signedCompact(pl), QStringLiteral("plCell"), pl >= 0 ? kProfitAmount : kLossAmount}})
+         {std::tuple{shortSigned(sums.assets), QStringLiteral("assetsCell"), tone::accent},
+          std::tuple{shortSigned(sums.liabilities + sums.equity()), QStringLiteral("leCell"), tone::ink},
+          std::tuple{signedCompact(pl), QStringLiteral("plCell"), pl >= 0 ? tone::success : tone::danger}})
         row->addWidget(StatementViews::rightCell(text, name, colour, heading), 1);
     row->addWidget(StatementViews::rowMark(balanced ? QStringLiteral("✔") : QStringLiteral("⚠"),
-                                           QStringLiteral("snapshotMark"), balanced ? kMarkBalanced : kMarkOff,
+                                           QStringLiteral("snapshotMark"), balanced ? tone::success : tone::warning,
                                            heading));
 
     return StatementViews::periodRow(
@@ -373,28 +359,28 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
                                 QStringLiteral("detailEquation"), detail),
                           1);
             eq->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Off ₹") + compact(sums.difference()),
-                                QStringLiteral("detailChip"), detail, pill(balanced ? kMarkBalanced : kMarkOff)));
+                                QStringLiteral("detailChip"), detail, pill(balanced ? tone::success : tone::warning)));
             column->addLayout(eq);
             column->addWidget(line(QStringLiteral("🏦"), QStringLiteral("Total Assets"),
-                                   shortSigned(sums.assets), kAssets, QStringLiteral("dLine"), detail));
+                                   shortSigned(sums.assets), tone::accent, QStringLiteral("dLine"), detail));
             column->addWidget(line(QStringLiteral("💳"), QStringLiteral("Total Liabilities"),
-                                   shortSigned(sums.liabilities), kLiabilities,
+                                   shortSigned(sums.liabilities), tone::danger,
                                    QStringLiteral("dLine"), detail));
             column->addWidget(line(QStringLiteral("◔"), QStringLiteral("Equity Accounts"),
-                                   shortSigned(sums.capital), kEquity,
+                                   shortSigned(sums.capital), tone::success,
                                    QStringLiteral("dLine"), detail));
             column->addWidget(line(pl >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
                                    pl >= 0 ? QStringLiteral("Retained Profit (P&L)") : QStringLiteral("Accumulated Loss"),
-                                   shortSigned(pl), pl >= 0 ? kRetained : kLoss,
+                                   shortSigned(pl), pl >= 0 ? tone::teal : tone::warning,
                                    QStringLiteral("dLine"), detail));
             auto* divider = new QFrame(detail);
             divider->setFrameShape(QFrame::HLine);
             column->addWidget(divider);
             column->addWidget(line(QStringLiteral("Σ"), QStringLiteral("Total Equity (incl. P&L)"),
-                                   shortSigned(sums.equity()), kEquity, QStringLiteral("dLine"),
+                                   shortSigned(sums.equity()), tone::success, QStringLiteral("dLine"),
                                    detail));
             column->addWidget(line(QStringLiteral("⚖"), QStringLiteral("Total L + Equity"),
-                                   shortSigned(sums.liabilities + sums.equity()), kAccent, QStringLiteral("dLine"),
+                                   shortSigned(sums.liabilities + sums.equity()), tone::primary, QStringLiteral("dLine"),
                                    detail));
         },
         {QStringLiteral("snapshotRow"), snap.label, rowAccent, tone::line, 60}, index, parent);

@@ -26,33 +26,14 @@ using JournalWidgets::tint;
 using StatementFormat::amount;
 
 namespace {
-
-const QColor& kGreen = tone::success;
-const QColor& kBlue = tone::accent;
-const QColor& kRed = tone::danger;
-const QColor& kOrange = tone::warning;
-const QColor& kTeal = tone::cyan;
 const QString kMinus = QStringLiteral("−"); // U+2212
 constexpr int kFillSteps = 1000;
 
 QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Drop); }
 QString shortDay(const QDateTime& d) { return FinancialYear::shortDay(d.date()); }
 
-QString colourStyle(const QColor& c, bool bold = false) {
-    return QStringLiteral("color: %1;%2").arg(c.name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
-}
-
 QString change(double x) { return (x >= 0 ? QStringLiteral("+₹") : kMinus + QStringLiteral("₹")) + compact(x); }
 
-QString cardStyle(const QString& name) {
-    static const QString sheet =
-        AppTheme::css(u"#%1 { background: @surface; border: 1px solid @line; border-radius: 10px; }");
-    return sheet.arg(name);
-}
-
-QString muted(const char* more = "") {
-    return QStringLiteral("color: %1;%2").arg(tone::inkMuted.name(), QString::fromLatin1(more));
-}
 
 QString quarterOf(const QString& label) {
     for (const char* q : {"Q1", "Q2", "Q3"})
@@ -89,25 +70,24 @@ QWidget* CashbookScreen::summaryStrip() {
     column->setContentsMargins(0, 0, 0, 0);
     auto* balances = new QHBoxLayout;
     for (const auto& [icon, title, closing, opening, colour, name] :
-         {std::tuple{QStringLiteral("💵"), QStringLiteral("Cash in Hand"), b.closingCash(), b.openingCash(), kGreen,
+         {std::tuple{QStringLiteral("💵"), QStringLiteral("Cash in Hand"), b.closingCash(), b.openingCash(), tone::success,
                      QStringLiteral("cashCard")},
-          std::tuple{QStringLiteral("🏦"), QStringLiteral("Bank Account"), b.closingBank(), b.openingBank(), kBlue,
+          std::tuple{QStringLiteral("🏦"), QStringLiteral("Bank Account"), b.closingBank(), b.openingBank(), tone::accent,
                      QStringLiteral("bankCard")}}) {
         auto* card = new QFrame(strip);
         card->setObjectName(name);
-        card->setStyleSheet(cardStyle(name));
+        theme::setRole(card, Role::card);
         auto* c = new QVBoxLayout(card);
         c->addWidget(
-            label(icon + QStringLiteral(" ") + title, QStringLiteral("balanceTitle"), card, colourStyle(colour, true)));
+            label(icon + QStringLiteral(" ") + title, QStringLiteral("balanceTitle"), card, Role::strong, colour));
         c->addWidget(label(QStringLiteral("₹") + compact(closing), QStringLiteral("balanceValue"), card,
-                           colourStyle(colour, true) + QStringLiteral(" font-size: 16px;")));
+                           Role::sectionTitle, colour));
         auto* under = new QHBoxLayout;
         under->addWidget(
-            label(QStringLiteral("Opened: ₹") + compact(opening), QStringLiteral("balanceOpened"), card, muted()));
+            label(QStringLiteral("Opened: ₹") + compact(opening), QStringLiteral("balanceOpened"), card, Role::muted));
         const double moved = closing - opening;
         under->addWidget(label(change(moved), QStringLiteral("changePill"), card,
-                               QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 1px 6px;")
-                                   .arg(tint(moved >= 0 ? kGreen : kRed), (moved >= 0 ? kGreen : kRed).name())));
+                               Role::badge, moved >= 0 ? tone::success : tone::danger));
         under->addStretch(1);
         c->addLayout(under);
         balances->addWidget(card, 1);
@@ -116,28 +96,28 @@ QWidget* CashbookScreen::summaryStrip() {
     auto* flows = new QHBoxLayout;
     const double d = b.totalReceipts() - b.totalPayments();
     for (const auto& [icon, caption, value, colour, name] :
-         {std::tuple{QStringLiteral("⬇"), QStringLiteral("Total Receipts"), b.totalReceipts(), kGreen,
+         {std::tuple{QStringLiteral("⬇"), QStringLiteral("Total Receipts"), b.totalReceipts(), tone::success,
                      QStringLiteral("receiptsCard")},
-          std::tuple{QStringLiteral("⬆"), QStringLiteral("Total Payments"), b.totalPayments(), kRed,
+          std::tuple{QStringLiteral("⬆"), QStringLiteral("Total Payments"), b.totalPayments(), tone::danger,
                      QStringLiteral("paymentsCard")},
           std::tuple{d >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
-                     d >= 0 ? QStringLiteral("Net Inflow") : QStringLiteral("Net Outflow"), d, d >= 0 ? kGreen : kRed,
+                     d >= 0 ? QStringLiteral("Net Inflow") : QStringLiteral("Net Outflow"), d, d >= 0 ? tone::success : tone::danger,
                      QStringLiteral("netCard")}}) {
         auto* card = new QFrame(strip);
         card->setObjectName(name);
-        card->setStyleSheet(cardStyle(name));
+        theme::setRole(card, Role::card);
         auto* c = new QVBoxLayout(card);
-        c->addWidget(label(icon + QStringLiteral(" ") + caption, QStringLiteral("flowLabel"), card, muted()));
-        c->addWidget(label(compact(value), QStringLiteral("flowValue"), card, colourStyle(colour, true)));
+        c->addWidget(label(icon + QStringLiteral(" ") + caption, QStringLiteral("flowLabel"), card, Role::muted));
+        c->addWidget(label(compact(value), QStringLiteral("flowValue"), card, Role::strong, colour));
         flows->addWidget(card, 1);
     }
     auto* count = new QFrame(strip);
     count->setObjectName(QStringLiteral("countCard"));
-    count->setStyleSheet(cardStyle(QStringLiteral("countCard")));
+    theme::setRole(count, Role::card);
     auto* c = new QVBoxLayout(count);
-    c->addWidget(label(QStringLiteral("Entries"), QStringLiteral("countLabel"), count, colourStyle(kTeal)));
+    c->addWidget(label(QStringLiteral("Entries"), QStringLiteral("countLabel"), count, Role::toneText, tone::cyan));
     c->addWidget(
-        label(countText(int(b.entries().size())), QStringLiteral("countValue"), count, colourStyle(kTeal, true)));
+        label(countText(int(b.entries().size())), QStringLiteral("countValue"), count, Role::strong, tone::cyan));
     flows->addWidget(count);
     column->addLayout(flows);
     return strip;
@@ -145,10 +125,10 @@ QWidget* CashbookScreen::summaryStrip() {
 
 void CashbookScreen::renderChips() {
     const std::tuple<CashbookFilter, QString, QColor> list[] = {
-        {CashbookFilter::All, QStringLiteral("All"), kTeal},
-        {CashbookFilter::Receipts, QStringLiteral("Receipts"), kGreen},
-        {CashbookFilter::Payments, QStringLiteral("Payments"), kRed},
-        {CashbookFilter::Contra, QStringLiteral("Contra"), kOrange}};
+        {CashbookFilter::All, QStringLiteral("All"), tone::cyan},
+        {CashbookFilter::Receipts, QStringLiteral("Receipts"), tone::success},
+        {CashbookFilter::Payments, QStringLiteral("Payments"), tone::danger},
+        {CashbookFilter::Contra, QStringLiteral("Contra"), tone::warning}};
     for (size_t i = 0; i < m_chips.size(); ++i) {
         const auto& [f, name, colour] = list[i];
         const bool on = f == m_filter;
@@ -166,12 +146,12 @@ QWidget* CashbookScreen::emptyBody(const QString& icon, const QString& title, co
     w->setObjectName(QStringLiteral("emptyState"));
     auto* column = new QVBoxLayout(w);
     column->addStretch(1);
-    column->addWidget(label(icon, QStringLiteral("emptyIcon"), w, QStringLiteral("font-size: 40px;")), 0,
+    column->addWidget(label(icon, QStringLiteral("emptyIcon"), w, Role::symbol), 0,
                       Qt::AlignHCenter);
-    column->addWidget(label(title, QStringLiteral("emptyTitle"), w, QStringLiteral("font-weight: 700;")), 0,
+    column->addWidget(label(title, QStringLiteral("emptyTitle"), w, Role::strong), 0,
                       Qt::AlignHCenter);
     if (!hint.isEmpty()) {
-        auto* h = label(hint, QStringLiteral("emptyHint"), w, muted());
+        auto* h = label(hint, QStringLiteral("emptyHint"), w, Role::muted);
         h->setAlignment(Qt::AlignCenter);
         column->addWidget(h, 0, Qt::AlignHCenter);
     }
@@ -603,7 +583,7 @@ QWidget* CashbookScreen::periodicBody() {
     auto* bannerRow = new QHBoxLayout(banner);
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
-                          QStringLiteral("font-weight: 700;")));
+                          Role::strong));
     left->addWidget(
         label(FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()),
               QStringLiteral("bannerPeriod"), banner));
@@ -631,7 +611,7 @@ QWidget* CashbookScreen::periodicBody() {
     header->setObjectName(QStringLiteral("periodicHeader"));
     header->setStyleSheet(AppTheme::css(u"#periodicHeader { background: %1; border-radius: 6px; }"
                                         u" #periodicHeader QLabel { color: @surface; font-weight: 700; }")
-                              .arg(kTeal.name()));
+                              .arg(tone::cyan.name()));
     auto* h = new QHBoxLayout(header);
     for (const char* text : {"Period", "Opening", "Receipts", "Payments", "Closing"})
         h->addWidget(label(QString::fromUtf8(text), QStringLiteral("headerCell"), header), 1);
@@ -645,14 +625,14 @@ QWidget* CashbookScreen::periodicBody() {
     for (size_t i = 0; i < periods.size(); ++i) {
         const CashbookPeriod& p = periods[i];
         const QColor colour =
-            viewMode() == ViewMode::quarterly ? TrialBalanceStyle::quarterColour(quarterOf(p.label)) : kTeal;
+            viewMode() == ViewMode::quarterly ? TrialBalanceStyle::quarterColour(quarterOf(p.label)) : tone::cyan;
         auto* heading = new QWidget;
         heading->setObjectName(QStringLiteral("periodHeading"));
         auto* r = new QHBoxLayout(heading);
         auto* names = new QVBoxLayout;
-        names->addWidget(label(p.label, QStringLiteral("periodLabel"), heading, colourStyle(colour, true)));
+        names->addWidget(label(p.label, QStringLiteral("periodLabel"), heading, Role::strong, colour));
         names->addWidget(label(QString::number(p.count) + QStringLiteral(" entries"), QStringLiteral("periodCount"),
-                               heading, QStringLiteral("color: %1; font-size: 10px;").arg(tone::inkFaint.name())));
+                               heading, Role::caption, tone::inkFaint));
         if (viewMode() == ViewMode::monthly) {
             auto* fill = new QProgressBar(heading);
             fill->setObjectName(QStringLiteral("fillBar"));
@@ -667,12 +647,12 @@ QWidget* CashbookScreen::periodicBody() {
         const double out = p.cashOut + p.bankOut;
         for (const auto& [text, c] :
              {std::pair{QStringLiteral("₹") + compact(p.openingCash + p.openingBank), tone::ink},
-              std::pair{QStringLiteral("+₹") + compact(in), kGreen},
-              std::pair{kMinus + QStringLiteral("₹") + compact(out), kRed},
-              std::pair{QStringLiteral("₹") + compact(p.closingTotal()), p.closingTotal() >= 0 ? kTeal : kRed}})
-            r->addWidget(label(text, QStringLiteral("periodCell"), heading, colourStyle(c, true)), 1);
+              std::pair{QStringLiteral("+₹") + compact(in), tone::success},
+              std::pair{kMinus + QStringLiteral("₹") + compact(out), tone::danger},
+              std::pair{QStringLiteral("₹") + compact(p.closingTotal()), p.closingTotal() >= 0 ? tone::cyan : tone::danger}})
+            r->addWidget(label(text, QStringLiteral("periodCell"), heading, Role::strong, c), 1);
         r->addWidget(label(p.netFlow() >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"), QStringLiteral("trendIcon"),
-                           heading, colourStyle(p.netFlow() >= 0 ? kGreen : kRed)));
+                           heading, Role::toneText, p.netFlow() >= 0 ? tone::success : tone::danger));
         auto* tile = new ExpandTile(
             heading,
             [p](QWidget* owner) {
@@ -680,25 +660,25 @@ QWidget* CashbookScreen::periodicBody() {
                 detail->setObjectName(QStringLiteral("periodDetail"));
                 auto* c = new QVBoxLayout(detail);
                 for (const auto& [title, colour, open, in, out] :
-                     {std::tuple{QStringLiteral("Cash in Hand"), kGreen, p.openingCash, p.cashIn, p.cashOut},
-                      std::tuple{QStringLiteral("Bank Account"), kBlue, p.openingBank, p.bankIn, p.bankOut}}) {
+                     {std::tuple{QStringLiteral("Cash in Hand"), tone::success, p.openingCash, p.cashIn, p.cashOut},
+                      std::tuple{QStringLiteral("Bank Account"), tone::accent, p.openingBank, p.bankIn, p.bankOut}}) {
                     auto* line = new QHBoxLayout;
-                    line->addWidget(label(title, QStringLiteral("detailTitle"), detail, colourStyle(colour, true)), 1);
+                    line->addWidget(label(title, QStringLiteral("detailTitle"), detail, Role::strong, colour), 1);
                     for (const auto& [caption, value, tone] :
                          {std::tuple{QStringLiteral("Open"), open, colour},
-                          std::tuple{QStringLiteral("+Rcpt"), in, kGreen},
-                          std::tuple{kMinus + QStringLiteral("Paid"), out, kRed},
+                          std::tuple{QStringLiteral("+Rcpt"), in, tone::success},
+                          std::tuple{kMinus + QStringLiteral("Paid"), out, tone::danger},
                           std::tuple{QStringLiteral("Close"), open + in - out, colour}})
                         line->addWidget(label(caption + u'\n' + QStringLiteral("₹") + compact(value),
                                               QStringLiteral("miniStat"), detail,
-                                              colourStyle(value < 0 ? kRed : tone)));
+                                              Role::toneText, value < 0 ? tone::danger : tone));
                     c->addLayout(line);
                 }
                 auto* divider = new QFrame(detail);
                 divider->setFrameShape(QFrame::HLine);
                 c->addWidget(divider);
                 c->addWidget(label(QStringLiteral("Net Cash Flow  ") + change(p.netFlow()), QStringLiteral("netFlow"),
-                                   detail, colourStyle(p.netFlow() >= 0 ? kGreen : kRed, true)));
+                                   detail, Role::strong, p.netFlow() >= 0 ? tone::success : tone::danger));
                 return detail;
             },
             body);
@@ -713,16 +693,16 @@ QWidget* CashbookScreen::periodicBody() {
     auto* total = new QFrame(body);
     total->setObjectName(QStringLiteral("periodicTotals"));
     total->setStyleSheet(
-        QStringLiteral("#periodicTotals { background: %1; border-radius: 6px; }").arg(tint(kTeal, 30)));
+        QStringLiteral("#periodicTotals { background: %1; border-radius: 6px; }").arg(tint(tone::cyan, 30)));
     auto* t = new QHBoxLayout(total);
     t->addWidget(
-        label(QStringLiteral("GRAND TOTAL"), QStringLiteral("grandLabel"), total, QStringLiteral("font-weight: 700;")),
+        label(QStringLiteral("GRAND TOTAL"), QStringLiteral("grandLabel"), total, Role::strong),
         1);
     for (const auto& [text, c] : {std::pair{QStringLiteral("₹") + compact(opening), tone::ink},
-                                  std::pair{QStringLiteral("+₹") + compact(receipts), kGreen},
-                                  std::pair{kMinus + QStringLiteral("₹") + compact(payments), kRed},
-                                  std::pair{QStringLiteral("₹") + compact(closing), closing >= 0 ? kTeal : kRed}})
-        t->addWidget(label(text, QStringLiteral("grandCell"), total, colourStyle(c, true)), 1);
+                                  std::pair{QStringLiteral("+₹") + compact(receipts), tone::success},
+                                  std::pair{kMinus + QStringLiteral("₹") + compact(payments), tone::danger},
+                                  std::pair{QStringLiteral("₹") + compact(closing), closing >= 0 ? tone::cyan : tone::danger}})
+        t->addWidget(label(text, QStringLiteral("grandCell"), total, Role::strong, c), 1);
     t->addSpacing(24);
     column->addWidget(total);
     column->addStretch(1);

@@ -14,6 +14,7 @@
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/coa_badges.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 using namespace CoaFigures;
@@ -71,6 +72,18 @@ QLabel* plain(const QString& text, QWidget* parent, const QString& style = {}) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+QLabel* plain(const QString& text, QWidget* parent, Role role) {
+    auto* l = plain(text, parent);
+    theme::setRole(l, role);
+    return l;
+}
+
+QLabel* plain(const QString& text, QWidget* parent, Role role, const QColor& colour) {
+    auto* l = plain(text, parent);
+    theme::setRole(l, role, colour);
     return l;
 }
 
@@ -132,7 +145,7 @@ QWidget* ChartOfAccountsScreen::emptyAccounts() {
     w->setObjectName(QStringLiteral("emptyAccounts"));
     auto* column = new QVBoxLayout(w);
     column->addStretch(1);
-    auto* icon = plain(QStringLiteral("🌳"), w, QStringLiteral("font-size: 48px;"));
+    auto* icon = plain(QStringLiteral("🌳"), w, Role::symbol);
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     auto* text = plain(QStringLiteral("No accounts match your filter"), w);
@@ -171,22 +184,22 @@ QWidget* ChartOfAccountsScreen::typeSectionHeader(const TypeSection& section) {
     w->setStyleSheet(QStringLiteral("#typeSectionHeader { border-bottom: 2px solid %1; } QLabel { color: %1; }")
                          .arg(colour.name()));
     auto* row = new QHBoxLayout(w);
-    row->addWidget(plain(typeIcon(section.type), w, QStringLiteral("font-size: 18px;")));
+    row->addWidget(plain(typeIcon(section.type), w, Role::mark));
     auto* names = new QVBoxLayout;
-    names->addWidget(plain(section.type.toUpper(), w, QStringLiteral("font-weight: 700;")));
+    names->addWidget(plain(section.type.toUpper(), w, Role::strong));
     auto* count = plain(QStringLiteral("%1 %2").arg(section.count).arg(section.count == 1 ? QStringLiteral("account")
                                                                                           : QStringLiteral("accounts")),
-                        w, QStringLiteral("font-size: 11px;"));
+                        w, Role::caption);
     count->setObjectName(QStringLiteral("sectionCount"));
     names->addWidget(count);
     row->addLayout(names, 1);
     auto* sums = new QVBoxLayout;
-    auto* sum = plain(QStringLiteral("₹") + compact(section.balanceSum), w, QStringLiteral("font-weight: 700;"));
+    auto* sum = plain(QStringLiteral("₹") + compact(section.balanceSum), w, Role::strong);
     sum->setObjectName(QStringLiteral("sectionSum"));
     sum->setAlignment(Qt::AlignRight);
     sums->addWidget(sum);
     auto* side = plain(section.balanceSum >= 0 ? QStringLiteral("Normal") : QStringLiteral("Reversed"), w,
-                       QStringLiteral("font-size: 10px;"));
+                       Role::caption);
     side->setObjectName(QStringLiteral("sectionSide"));
     side->setAlignment(Qt::AlignRight);
     sums->addWidget(side);
@@ -200,7 +213,7 @@ QWidget* ChartOfAccountsScreen::subTypeLabel(const QString& type, const SubTypeG
     w->setProperty("subType", group.name);
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(8, 4, 0, 0);
-    row->addWidget(plain(QStringLiteral("●"), w, QStringLiteral("color: %1; font-size: 8px;").arg(typeColor(type).name())));
+    row->addWidget(plain(QStringLiteral("●"), w, Role::caption, typeColor(type)));
     row->addWidget(plain(QStringLiteral("%1 (%2)").arg(group.name).arg(group.accounts.size()), w, subTypeStyle()));
     row->addStretch(1);
     return w;
@@ -226,11 +239,11 @@ QWidget* ChartOfAccountsScreen::accountCard(const Account& a) {
     if (!a.isActive) head->addWidget(CoaBadges::pill(QStringLiteral("Inactive"), card));
     head->addStretch(1);
     middle->addLayout(head);
-    auto* name = plain(a.accountName, card, QStringLiteral("font-weight: 600;"));
+    auto* name = plain(a.accountName, card, Role::strong);
     name->setObjectName(QStringLiteral("accountName"));
     middle->addWidget(name);
     if (a.accountSubType && !a.accountSubType->isEmpty())
-        middle->addWidget(plain(*a.accountSubType, card, BooksLook::muted(11)));
+        middle->addWidget(plain(*a.accountSubType, card, Role::caption));
     const auto [dr, cr] = periodSides(a, m_period);
     if (dr > 0.01 || cr > 0.01) {
         auto* marks = new QHBoxLayout;
@@ -246,7 +259,7 @@ QWidget* ChartOfAccountsScreen::accountCard(const Account& a) {
     amount->setObjectName(QStringLiteral("balanceText"));
     amount->setAlignment(Qt::AlignRight);
     right->addWidget(amount);
-    auto* side = plain(sideOf(a, b), card, BooksLook::muted(10));
+    auto* side = plain(sideOf(a, b), card, Role::caption);
     side->setObjectName(QStringLiteral("sideText"));
     side->setAlignment(Qt::AlignRight);
     right->addWidget(side);
@@ -270,11 +283,11 @@ QWidget* ChartOfAccountsScreen::deskRow(const Account& a) {
     row->addLayout(codeCell, 1);
     auto* nameCell = new QVBoxLayout;
     auto* name = plain(a.accountName + (a.isSystem ? QStringLiteral("  🔒") : QString()), w,
-                       QStringLiteral("font-weight: 600;"));
+                       Role::strong);
     name->setObjectName(QStringLiteral("accountName"));
     nameCell->addWidget(name);
     if (a.accountSubType && !a.accountSubType->isEmpty())
-        nameCell->addWidget(plain(*a.accountSubType, w, BooksLook::muted(11)));
+        nameCell->addWidget(plain(*a.accountSubType, w, Role::caption));
     row->addLayout(nameCell, 4);
     row->addWidget(plain(a.normalBalance, w), 1);
     const auto [dr, cr] = periodSides(a, m_period);

@@ -15,6 +15,7 @@
 #include "widgets/card_tap.h"
 #include "widgets/elided_label.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 using namespace CoaFigures;
@@ -39,10 +40,22 @@ QLabel* plain(const QString& text, QWidget* parent, const QString& style = {}) {
     return l;
 }
 
+QLabel* plain(const QString& text, QWidget* parent, Role role) {
+    auto* l = plain(text, parent);
+    theme::setRole(l, role);
+    return l;
+}
+
+QLabel* plain(const QString& text, QWidget* parent, Role role, const QColor& colour) {
+    auto* l = plain(text, parent);
+    theme::setRole(l, role, colour);
+    return l;
+}
+
 QLabel* amountCell(double amount, const QColor& colour, QWidget* parent) {
     const bool shown = amount > 0.01;
     auto* l = plain(shown ? QStringLiteral("₹") + compact(amount) : QStringLiteral("—"), parent,
-                    QStringLiteral("color: %1; font-weight: 600;").arg((shown ? colour : tone::inkFaint).name()));
+                    Role::strong, (shown ? colour : tone::inkFaint));
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
@@ -93,7 +106,7 @@ QWidget* ChartOfAccountsScreen::noPeriods() {
     w->setObjectName(QStringLiteral("noPeriods"));
     auto* column = new QVBoxLayout(w);
     column->addStretch(1);
-    auto* icon = plain(QStringLiteral("📊"), w, QStringLiteral("font-size: 48px;"));
+    auto* icon = plain(QStringLiteral("📊"), w, Role::symbol);
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     auto* text = plain(QStringLiteral("No data in selected range"), w);
@@ -131,7 +144,7 @@ QWidget* ChartOfAccountsScreen::periodicBanner() {
                           : viewMode() == ViewMode::quarterly ? QStringLiteral("Quarterly Activity")
                           : viewMode() == ViewMode::fyear     ? QStringLiteral("Annual Activity")
                                                           : QStringLiteral("Activity");
-    auto* heading = plain(title, w, AppTheme::css(u"font-size: 16px; font-weight: 700; color: @indigo;"));
+    auto* heading = plain(title, w, Role::sectionTitle, tone::indigo);
     heading->setObjectName(QStringLiteral("bannerTitle"));
     left->addWidget(heading);
     left->addWidget(
@@ -140,11 +153,11 @@ QWidget* ChartOfAccountsScreen::periodicBanner() {
     int active = 0;
     for (const Period& p : m_periods) active += int(p.activeAccounts().size());
     auto* counts = new QHBoxLayout;
-    auto* periodsLabel = plain(QStringLiteral("%1 Periods").arg(m_periods.size()), w, QStringLiteral("font-size: 11px;"));
+    auto* periodsLabel = plain(QStringLiteral("%1 Periods").arg(m_periods.size()), w, Role::caption);
     periodsLabel->setObjectName(QStringLiteral("bannerPeriods"));
     counts->addWidget(periodsLabel);
     auto* average = plain(QStringLiteral("~%1 active / period").arg(active / int(m_periods.size())), w,
-                          QStringLiteral("font-size: 11px;"));
+                          Role::caption);
     average->setObjectName(QStringLiteral("bannerAverage"));
     counts->addWidget(average);
     counts->addStretch(1);
@@ -155,7 +168,7 @@ QWidget* ChartOfAccountsScreen::periodicBanner() {
         const double sum = activityOverAll(m_periods, type);
         if (sum <= 0.01) continue;
         auto* l = plain(typeIcon(type) + QStringLiteral(" ₹") + compact(sum), w,
-                        QStringLiteral("color: %1; font-weight: 600;").arg(typeColor(type).name()));
+                        Role::strong, typeColor(type));
         l->setObjectName(QStringLiteral("bannerType"));
         l->setProperty("type", type);
         l->setAlignment(Qt::AlignRight);
@@ -169,9 +182,9 @@ QWidget* ChartOfAccountsScreen::periodicHeader() {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("periodicHeader"));
     auto* row = new QHBoxLayout(w);
-    row->addWidget(plain(QStringLiteral("Period"), w, QStringLiteral("font-weight: 700;")), 3);
+    row->addWidget(plain(QStringLiteral("Period"), w, Role::strong), 3);
     for (const Column& c : kColumns) {
-        auto* l = plain(QString::fromLatin1(c.title), w, QStringLiteral("font-weight: 700;"));
+        auto* l = plain(QString::fromLatin1(c.title), w, Role::strong);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(l, 2);
     }
@@ -193,9 +206,9 @@ QWidget* ChartOfAccountsScreen::periodRow(int index) {
     row->setContentsMargins(0, 0, 0, 0);
     auto* names = new QVBoxLayout;
     names->addWidget(plain(p.label, head,
-                           QStringLiteral("font-weight: 700; color: %1;").arg(labelColour(viewMode(), p.label).name())));
+                           Role::strong, labelColour(viewMode(), p.label)));
     auto* active =
-        plain(QStringLiteral("%1 accounts active").arg(p.activeAccounts().size()), head, BooksLook::muted(11));
+        plain(QStringLiteral("%1 accounts active").arg(p.activeAccounts().size()), head, Role::caption);
     active->setObjectName(QStringLiteral("activeCount"));
     names->addWidget(active);
     row->addLayout(names, 3);
@@ -239,11 +252,11 @@ QWidget* ChartOfAccountsScreen::periodDetail(const Period& period) {
         auto* hrow = new QHBoxLayout(header);
         hrow->setContentsMargins(0, 4, 0, 0);
         hrow->addWidget(plain(typeIcon(type) + u' ' + type, header,
-                              QStringLiteral("color: %1; font-weight: 700;").arg(colour.name())));
+                              Role::strong, colour));
         hrow->addWidget(CoaBadges::code(QString::number(group.size()), colour, header));
         hrow->addStretch(1);
         hrow->addWidget(plain(QStringLiteral("₹") + compact(period.totalActivityByType(type)), header,
-                              QStringLiteral("color: %1;").arg(colour.name())));
+                              Role::toneText, colour));
         column->addWidget(header);
         for (const Account& a : group) {
             auto* line = new QWidget(w);
@@ -260,7 +273,7 @@ QWidget* ChartOfAccountsScreen::periodDetail(const Period& period) {
             const double net = netChange(a, period.totals);
             auto* change =
                 plain((net >= 0 ? QStringLiteral("+₹") : QStringLiteral("−₹")) + compact(net), line,
-                      QStringLiteral("font-weight: 700; color: %1;").arg((net >= 0 ? colour : tone::danger).name()));
+                      Role::strong, (net >= 0 ? colour : tone::danger));
             change->setObjectName(QStringLiteral("netChange"));
             lrow->addWidget(change);
             column->addWidget(line);

@@ -27,6 +27,7 @@
 #include "widgets/export_helper.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 using namespace CoaFigures;
 
@@ -246,11 +247,11 @@ void ChartOfAccountsScreen::renderHero() {
     const auto side = [card](const QString& caption, const QString& amount, const char* name) {
         auto* column = new QVBoxLayout;
         auto* top = new QLabel(caption, card);
-        top->setStyleSheet(QStringLiteral("font-size: 10px; font-weight: 700;"));
+        theme::setRole(top, Role::overline);
         column->addWidget(top);
         auto* value = new QLabel(amount, card);
         value->setObjectName(QString::fromLatin1(name));
-        value->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+        theme::setRole(value, Role::title);
         column->addWidget(value);
         return column;
     };
@@ -294,7 +295,7 @@ void ChartOfAccountsScreen::renderHero() {
         column->addWidget(head);
         auto* total = new QLabel(rupee(typeTotal(m_accounts, m_asOf, type)), chip);
         total->setObjectName(QStringLiteral("chipTotal"));
-        total->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        theme::setRole(total, Role::strong);
         column->addWidget(total);
         chip->installEventFilter(new CardTap(chip, [this, type] { setTypeFilter(type); }));
         stripRow->addWidget(chip);

@@ -23,27 +23,10 @@
 using JournalWidgets::label;
 using JournalWidgets::tint;
 using StatementFormat::amount;
-using StatementViews::colourStyle;
 using StatementViews::compact;
 using StatementViews::signedCompact;
 
 namespace {
-
-const QColor& kRevenue = tone::success;
-const QColor& kCost = tone::teal;
-const QColor& kExpense = tone::warning;
-const QColor& kProfitText = tone::successDeep;
-const QColor& kLossText = tone::danger;
-const QColor& kDarkGrey = tone::ink;
-
-// The hero of a loss sweeps from red to orange: the darker red sweep is kept for the net line below
-// it, so the two never read as one band.
-const QString& lossHero() {
-    static const QString fill =
-        AppTheme::css(u"qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @danger, stop:1 @warning)");
-    return fill;
-}
-
 // The pill over a filled card: white seen through.
 const QString& glassPill(int radius) {
     static const QString eight = AppTheme::css(u"background: @surface/0.2; border-radius: 8px; padding: 2px 8px;");
@@ -64,8 +47,8 @@ QColor subTypeColour(const QString& subType) {
 // An account's net on its section's side, signed, so that a section's rows add up to its total as
 // printed (a Round Off with a debit balance reads "−₹0.22" under the income); a negative one in red.
 QWidget* accountRow(const Account& account, double net, double scale, const QColor& colour, QWidget* parent) {
-    return StatementViews::accountRow(account, colourStyle(kDarkGrey), NumberForms::screenMoney(net),
-                                      net < -0.005 ? kLossText : colour, scale > 0 ? std::abs(net) / scale : 0, colour,
+    return StatementViews::accountRow(account, NumberForms::screenMoney(net),
+                                      net < -0.005 ? tone::danger : colour, scale > 0 ? std::abs(net) / scale : 0, colour,
                                       parent);
 }
 
@@ -81,16 +64,16 @@ QWidget* IncomeStatementScreen::statementBody() {
     const IncomeStatement& s = m_statement;
     const bool cogs = s.showsCogs();
     column->addWidget(sectionCard(QStringLiteral("revenueSection"), QStringLiteral("🏪"), QStringLiteral("REVENUE"),
-                                  kRevenue, s.totalRevenue(), IncomeStatement::revenueGroups(s.incomeAccounts()), true,
+                                  tone::success, s.totalRevenue(), IncomeStatement::revenueGroups(s.incomeAccounts()), true,
                                   body));
     if (cogs) {
         AccountGroup costs{QStringLiteral("COGS"), s.expenseAccounts(QStringLiteral("COGS"))};
         column->addWidget(sectionCard(QStringLiteral("cogsSection"), QStringLiteral("📦"),
-                                      QStringLiteral("COST OF GOODS SOLD"), kCost, s.cogs(), {costs}, false, body));
+                                      QStringLiteral("COST OF GOODS SOLD"), tone::teal, s.cogs(), {costs}, false, body));
         column->addWidget(grossProfitLine(body));
     }
     column->addWidget(sectionCard(QStringLiteral("expenseSection"), QStringLiteral("🧾"),
-                                  cogs ? QStringLiteral("OPERATING EXPENSES") : QStringLiteral("EXPENSES"), kExpense,
+                                  cogs ? QStringLiteral("OPERATING EXPENSES") : QStringLiteral("EXPENSES"), tone::warning,
                                   cogs ? s.totalOpex() : s.totalExpenses(),
                                   IncomeStatement::expenseGroups(s.expenseAccounts(), cogs), true, body));
     column->addWidget(netProfitCard(body));
@@ -102,14 +85,14 @@ QWidget* IncomeStatementScreen::heroCard(QWidget* parent) {
     const IncomeStatement& s = m_statement;
     const double net = s.netProfit();
     auto* card = StatementViews::filledCard(QStringLiteral("heroCard"),
-                                            net >= 0 ? BooksLook::profitSweep() : lossHero(), parent);
+                                            net >= 0 ? Role::profitHero : Role::lossHero, parent);
     auto* row = new QHBoxLayout(card);
     auto* left = new QVBoxLayout;
     left->addWidget(label(net >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"), QStringLiteral("heroIcon"), card));
     left->addWidget(label(net >= 0 ? QStringLiteral("NET PROFIT") : QStringLiteral("NET LOSS"),
-                          QStringLiteral("heroTitle"), card, QStringLiteral("font-weight: 700;")));
+                          QStringLiteral("heroTitle"), card, Role::strong));
     left->addWidget(label(QStringLiteral("₹") + amount(std::abs(net)), QStringLiteral("heroAmount"), card,
-                          QStringLiteral("font-size: 22px; font-weight: 700;")));
+                          Role::headline));
     if (s.totalRevenue() > 0)
         left->addWidget(label(pct(s.netMarginPct()) + QStringLiteral("% Net Margin"), QStringLiteral("heroMargin"),
                               card, glassPill(8)),
@@ -121,8 +104,8 @@ QWidget* IncomeStatementScreen::heroCard(QWidget* parent) {
         w->setObjectName(name);
         auto* c = new QVBoxLayout(w);
         c->setContentsMargins(0, 0, 0, 0);
-        c->addWidget(label(caption, QStringLiteral("heroStatLabel"), w, QStringLiteral("font-size: 10px;")));
-        c->addWidget(label(value, QStringLiteral("heroStatValue"), w, QStringLiteral("font-weight: 700;")));
+        c->addWidget(label(caption, QStringLiteral("heroStatLabel"), w, Role::caption));
+        c->addWidget(label(value, QStringLiteral("heroStatValue"), w, Role::strong));
         stats->addWidget(w);
     };
     stat(QStringLiteral("Revenue"), QStringLiteral("₹") + compact(s.totalRevenue()), QStringLiteral("heroRevenue"));
@@ -136,7 +119,7 @@ QWidget* IncomeStatementScreen::heroCard(QWidget* parent) {
 QWidget* IncomeStatementScreen::metricsStrip(QWidget* parent) {
     const IncomeStatement& s = m_statement;
     const double net = s.netProfit();
-    const QColor netColour = net >= 0 ? kProfitText : kLossText;
+    const QColor netColour = net >= 0 ? tone::successDeep : tone::danger;
     using Card = std::tuple<QString, QString, QString, QColor, QString>; // icon, label, value, colour, name
     const Card netCard{net >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
                        net >= 0 ? QStringLiteral("Net Profit") : QStringLiteral("Net Loss"), compact(net), netColour,
@@ -146,19 +129,19 @@ QWidget* IncomeStatementScreen::metricsStrip(QWidget* parent) {
     std::vector<std::vector<Card>> rows;
     if (s.showsCogs()) {
         const double gross = s.grossProfit();
-        rows.push_back({Card{QStringLiteral("🏪"), QStringLiteral("Revenue"), compact(s.totalRevenue()), kRevenue,
+        rows.push_back({Card{QStringLiteral("🏪"), QStringLiteral("Revenue"), compact(s.totalRevenue()), tone::success,
                              QStringLiteral("cardRevenue")},
-                        Card{QStringLiteral("📦"), QStringLiteral("COGS"), compact(s.cogs()), kCost,
+                        Card{QStringLiteral("📦"), QStringLiteral("COGS"), compact(s.cogs()), tone::teal,
                              QStringLiteral("cardCogs")},
                         Card{QStringLiteral("Σ"), gross >= 0 ? QStringLiteral("Gross Profit") : QStringLiteral("Gross Loss"),
-                             compact(gross), gross >= 0 ? kProfitText : kLossText, QStringLiteral("cardGross")}});
-        rows.push_back({Card{QStringLiteral("🧾"), QStringLiteral("Operating Exp."), compact(s.totalOpex()), kExpense,
+                             compact(gross), gross >= 0 ? tone::successDeep : tone::danger, QStringLiteral("cardGross")}});
+        rows.push_back({Card{QStringLiteral("🧾"), QStringLiteral("Operating Exp."), compact(s.totalOpex()), tone::warning,
                              QStringLiteral("cardOpex")},
                         netCard, marginCard});
     } else {
-        rows.push_back({Card{QStringLiteral("🏪"), QStringLiteral("Total Revenue"), compact(s.totalRevenue()), kRevenue,
+        rows.push_back({Card{QStringLiteral("🏪"), QStringLiteral("Total Revenue"), compact(s.totalRevenue()), tone::success,
                              QStringLiteral("cardRevenue")},
-                        Card{QStringLiteral("🧾"), QStringLiteral("Total Expenses"), compact(s.totalExpenses()), kExpense,
+                        Card{QStringLiteral("🧾"), QStringLiteral("Total Expenses"), compact(s.totalExpenses()), tone::warning,
                              QStringLiteral("cardExpenses")},
                         netCard, marginCard});
     }
@@ -172,13 +155,13 @@ QWidget* IncomeStatementScreen::metricsStrip(QWidget* parent) {
             auto* card = new QFrame(strip);
             card->setObjectName(name);
             card->setProperty("metricCard", true);
-            card->setStyleSheet(BooksLook::card(name));
+            theme::setRole(card, Role::card);
             auto* c = new QVBoxLayout(card);
             auto* head =
-                label(icon + QStringLiteral(" ") + caption, QStringLiteral("cardLabel"), card, BooksLook::muted());
+                label(icon + QStringLiteral(" ") + caption, QStringLiteral("cardLabel"), card, Role::muted);
             head->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             c->addWidget(head);
-            c->addWidget(label(value, QStringLiteral("cardValue"), card, colourStyle(colour, true)));
+            c->addWidget(label(value, QStringLiteral("cardValue"), card, Role::strong, colour));
             row->addWidget(card, 1);
         }
         column->addLayout(row);
@@ -191,13 +174,13 @@ QWidget* IncomeStatementScreen::sectionCard(const QString& name, const QString& 
                                             bool grouped, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(BooksLook::card(name));
+    theme::setRole(card, Role::card);
     auto* column = new QVBoxLayout(card);
     auto* header = new QHBoxLayout;
     header->addWidget(label(icon, QStringLiteral("sectionIcon"), card));
-    header->addWidget(label(title, QStringLiteral("sectionTitle"), card, colourStyle(colour, true)), 1);
+    header->addWidget(label(title, QStringLiteral("sectionTitle"), card, Role::strong, colour), 1);
     header->addWidget(label(NumberForms::screenMoney(total), QStringLiteral("sectionTotal"), card,
-                            colourStyle(colour, true)));
+                            Role::strong, colour));
     column->addLayout(header);
     double scale = 0;
     for (const AccountGroup& g : groups)
@@ -206,7 +189,7 @@ QWidget* IncomeStatementScreen::sectionCard(const QString& name, const QString& 
     for (const AccountGroup& g : groups) any = any || !g.accounts.empty();
     if (!any) {
         column->addWidget(label(QStringLiteral("No activity in this period"), QStringLiteral("sectionEmpty"), card,
-                                BooksLook::faint()));
+                                Role::faint));
         return card;
     }
     const IncomeStatement& s = m_statement;
@@ -215,7 +198,7 @@ QWidget* IncomeStatementScreen::sectionCard(const QString& name, const QString& 
             for (const Account& a : group.accounts) column->addWidget(accountRow(a, s.net(a), scale, colour, card));
             continue;
         }
-        const QColor groupColour = colour == kRevenue ? kRevenue : subTypeColour(group.subType);
+        const QColor groupColour = colour == tone::success ? tone::success : subTypeColour(group.subType);
         double sum = 0;
         for (const Account& a : group.accounts) sum += s.net(a);
         column->addWidget(StatementViews::groupTile(
@@ -231,21 +214,21 @@ QWidget* IncomeStatementScreen::sectionCard(const QString& name, const QString& 
 QWidget* IncomeStatementScreen::grossProfitLine(QWidget* parent) {
     const IncomeStatement& s = m_statement;
     const double gross = s.grossProfit();
-    const QColor colour = gross >= 0 ? kProfitText : kLossText;
+    const QColor colour = gross >= 0 ? tone::successDeep : tone::danger;
     auto* w = new QFrame(parent);
     w->setObjectName(QStringLiteral("grossProfitLine"));
     w->setStyleSheet(QStringLiteral("#grossProfitLine { background: %1; border-radius: 8px; }").arg(tint(colour, 25)));
     auto* row = new QHBoxLayout(w);
     row->addWidget(label(gross >= 0 ? QStringLiteral("↑") : QStringLiteral("↓"), QStringLiteral("grossIcon"), w,
-                         colourStyle(colour)));
+                         Role::toneText, colour));
     auto* titles = new QVBoxLayout;
-    titles->addWidget(label(QStringLiteral("GROSS PROFIT"), QStringLiteral("grossTitle"), w, colourStyle(colour, true)));
+    titles->addWidget(label(QStringLiteral("GROSS PROFIT"), QStringLiteral("grossTitle"), w, Role::strong, colour));
     if (s.totalRevenue() > 0)
         titles->addWidget(label(pct(gross / s.totalRevenue() * 100) + QStringLiteral("% margin"),
-                                QStringLiteral("grossMargin"), w, colourStyle(colour)));
+                                QStringLiteral("grossMargin"), w, Role::toneText, colour));
     row->addLayout(titles, 1);
     row->addWidget(label(QStringLiteral("₹") + amount(std::abs(gross)), QStringLiteral("grossAmount"), w,
-                         colourStyle(colour, true)));
+                         Role::strong, colour));
     return w;
 }
 
@@ -253,20 +236,20 @@ QWidget* IncomeStatementScreen::netProfitCard(QWidget* parent) {
     const IncomeStatement& s = m_statement;
     const double net = s.netProfit();
     auto* card = StatementViews::filledCard(QStringLiteral("netProfitCard"),
-                                            net >= 0 ? BooksLook::profitSweep() : BooksLook::lossSweep(), parent);
+                                            net >= 0 ? Role::profitHero : Role::lossBand, parent);
     auto* column = new QVBoxLayout(card);
     auto* head = new QHBoxLayout;
     head->addWidget(label(net >= 0 ? QStringLiteral("✔") : QStringLiteral("✘"), QStringLiteral("netIcon"), card));
     head->addWidget(label(net >= 0 ? QStringLiteral("NET PROFIT") : QStringLiteral("NET LOSS"),
-                          QStringLiteral("netTitle"), card, QStringLiteral("font-weight: 700;")),
+                          QStringLiteral("netTitle"), card, Role::strong),
                     1);
     column->addLayout(head);
     column->addWidget(label(QStringLiteral("₹") + amount(std::abs(net)), QStringLiteral("netAmount"), card,
-                            QStringLiteral("font-size: 20px; font-weight: 700;")));
+                            Role::headline));
     if (s.totalRevenue() > 0)
         column->addWidget(label(pct(s.netMarginPct()) + QStringLiteral("% margin"), QStringLiteral("netMargin"), card));
     column->addWidget(label(QStringLiteral("for ") + day(m_from) + QStringLiteral(" – ") + day(m_to),
-                            QStringLiteral("netPeriod"), card, QStringLiteral("font-size: 11px;")));
+                            QStringLiteral("netPeriod"), card, Role::caption));
     return card;
 }
 
@@ -282,11 +265,11 @@ QWidget* IncomeStatementScreen::periodicBody() {
     const double net = revenue - expenses;
     const auto [body, column] = StatementViews::page(QStringLiteral("periodicBody"));
     auto* banner = StatementViews::filledCard(QStringLiteral("periodicBanner"),
-                                              net >= 0 ? BooksLook::profitSweep() : BooksLook::lossSweep(), body);
+                                              net >= 0 ? Role::profitHero : Role::lossBand, body);
     auto* bannerRow = new QHBoxLayout(banner);
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
-                          QStringLiteral("font-weight: 700;")));
+                          Role::strong));
     left->addWidget(label(day(m_from) + QStringLiteral(" – ") + day(m_to), QStringLiteral("bannerPeriod"), banner));
     auto* pills = new QHBoxLayout;
     const QString& pill = glassPill(9);
@@ -303,23 +286,23 @@ QWidget* IncomeStatementScreen::periodicBody() {
         signedCompact(net) + (net >= 0 ? QStringLiteral(" Profit") : QStringLiteral(" Loss")), QStringLiteral("bannerNet"),
         net >= 0));
     column->addWidget(banner);
-    column->addWidget(StatementBars::periodTableHeader(body, kRevenue, {"Period", "Revenue", "Expenses", "Net P&L"}));
+    column->addWidget(StatementBars::periodTableHeader(body, tone::success, {"Period", "Revenue", "Expenses", "Net P&L"}));
     for (int n = 0; n < int(m_periods.size()); ++n)
         column->addWidget(subPeriodRow(m_periods[size_t(n)], n, largest, body));
 
     auto* total = new QFrame(body);
     total->setObjectName(QStringLiteral("periodicTotalRow"));
     total->setStyleSheet(QStringLiteral("#periodicTotalRow { background: %1; border-radius: 6px; }")
-                             .arg(tint(net >= 0 ? kProfitText : kLossText, 30)));
+                             .arg(tint(net >= 0 ? tone::successDeep : tone::danger, 30)));
     auto* totalRow = new QHBoxLayout(total);
     totalRow->addWidget(label(QStringLiteral("TOTAL"), QStringLiteral("totalLabel"), total,
-                              QStringLiteral("font-weight: 700;")),
+                              Role::strong),
                         1);
     for (const auto& [text, colour, name] :
-         {std::tuple{NumberForms::screenMoney(revenue), kRevenue, QStringLiteral("totalRevenue")},
-          std::tuple{NumberForms::screenMoney(expenses), kLossText, QStringLiteral("totalExpenses")},
+         {std::tuple{NumberForms::screenMoney(revenue), tone::success, QStringLiteral("totalRevenue")},
+          std::tuple{NumberForms::screenMoney(expenses), tone::danger, QStringLiteral("totalExpenses")},
           std::tuple{(net >= 0 ? QStringLiteral("+") : QString()) + NumberForms::screenMoney(net),
-                     net >= 0 ? kProfitText : kLossText, QStringLiteral("totalNet")}}) {
+                     net >= 0 ? tone::successDeep : tone::danger, QStringLiteral("totalNet")}}) {
         totalRow->addWidget(StatementViews::rightCell(text, name, colour, total), 1);
     }
     totalRow->addSpacing(24);
@@ -334,29 +317,28 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
     const double net = s.netProfit();
     const QColor labelColour = viewMode() == ViewMode::quarterly
                                    ? TrialBalanceStyle::quarterColour(StatementViews::quarterOf(period.range.label))
-                               : viewMode() == ViewMode::fyear ? kRevenue
-                                                               : kDarkGrey;
+                               : viewMode() == ViewMode::fyear ? tone::success
+                                                               : tone::ink;
     const QString dates = day(period.range.from) + QStringLiteral(" – ") + day(period.range.to);
     auto* heading = new QWidget;
     heading->setObjectName(QStringLiteral("subPeriodHeading"));
     auto* row = new QHBoxLayout(heading);
     auto* names = new QVBoxLayout;
     names->addWidget(label(period.range.label, QStringLiteral("subPeriodLabel"), heading,
-                           colourStyle(labelColour, true) +
-                               (viewMode() == ViewMode::fyear ? QStringLiteral(" font-size: 14px;") : QString())));
-    if (!isNarrow()) names->addWidget(label(dates, QStringLiteral("subPeriodDates"), heading, BooksLook::faint(10)));
+                           viewMode() == ViewMode::fyear ? Role::sectionTitle : Role::strong, labelColour));
+    if (!isNarrow()) names->addWidget(label(dates, QStringLiteral("subPeriodDates"), heading, Role::caption, tone::inkFaint));
     if (viewMode() == ViewMode::monthly)
         names->addWidget(
-            StatementViews::shareBar(s.totalRevenue() / (std::max(largestRevenue, 0.0) + 0.001), kRevenue, heading));
+            StatementViews::shareBar(s.totalRevenue() / (std::max(largestRevenue, 0.0) + 0.001), tone::success, heading));
     row->addLayout(names, 1);
     for (const auto& [text, colour, name] :
-         {std::tuple{QStringLiteral("₹") + compact(s.totalRevenue()), kRevenue, QStringLiteral("revenueCell")},
-          std::tuple{QStringLiteral("₹") + compact(s.totalExpenses()), kExpense, QStringLiteral("expensesCell")},
-          std::tuple{signedCompact(net), net >= 0 ? kProfitText : kLossText, QStringLiteral("netCell")}}) {
+         {std::tuple{QStringLiteral("₹") + compact(s.totalRevenue()), tone::success, QStringLiteral("revenueCell")},
+          std::tuple{QStringLiteral("₹") + compact(s.totalExpenses()), tone::warning, QStringLiteral("expensesCell")},
+          std::tuple{signedCompact(net), net >= 0 ? tone::successDeep : tone::danger, QStringLiteral("netCell")}}) {
         row->addWidget(StatementViews::rightCell(text, name, colour, heading), 1);
     }
     row->addWidget(StatementViews::rowMark(net >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
-                                           QStringLiteral("trendIcon"), net >= 0 ? kProfitText : kLossText, heading));
+                                           QStringLiteral("trendIcon"), net >= 0 ? tone::successDeep : tone::danger, heading));
 
     return StatementViews::periodRow(
         heading, QStringLiteral("subPeriodDetail"),
@@ -365,7 +347,7 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
             top->addWidget(label(QStringLiteral("📅 ") + dates, QStringLiteral("detailDates"), detail), 1);
             if (s.totalRevenue() > 0)
                 top->addWidget(label(pct(s.netMarginPct()) + QStringLiteral("% margin"), QStringLiteral("detailMargin"),
-                                     detail, colourStyle(net >= 0 ? kProfitText : kLossText, true)));
+                                     detail, Role::strong, net >= 0 ? tone::successDeep : tone::danger));
             column->addLayout(top);
             const auto line = [detail, column](const QString& arrow, const QString& name, double value,
                                                const QColor& colour, bool totalLine) {
@@ -376,11 +358,11 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
                                          .arg(tint(colour, 25)));
                 auto* r = new QHBoxLayout(w);
                 r->setContentsMargins(6, 2, 6, 2);
-                if (!arrow.isEmpty()) r->addWidget(label(arrow, QStringLiteral("detailArrow"), w, colourStyle(colour)));
-                r->addWidget(label(name, QStringLiteral("detailName"), w, colourStyle(colour, totalLine)), 1);
+                if (!arrow.isEmpty()) r->addWidget(label(arrow, QStringLiteral("detailArrow"), w, Role::toneText, colour));
+                r->addWidget(label(name, QStringLiteral("detailName"), w, totalLine ? Role::strong : Role::toneText, colour), 1);
                 r->addWidget(label((value < -0.005 ? QStringLiteral("−₹") : QStringLiteral("₹")) + compact(value),
                                    QStringLiteral("detailValue"), w,
-                                   colourStyle(colour, true)));
+                                   Role::strong, colour));
                 column->addWidget(w);
             };
             const auto ordered = [](const std::vector<std::pair<QString, double>>& map, const QStringList& fixed) {
@@ -394,26 +376,26 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
             for (const auto& [key, value] :
                  ordered(s.incomeBySubType(), {QStringLiteral("Operating Income"), QStringLiteral("Other Income"),
                                                QStringLiteral("Other")}))
-                line(QStringLiteral("↑"), key, value, kRevenue, false);
-            line(QString(), QStringLiteral("Total Revenue"), s.totalRevenue(), kRevenue, true);
+                line(QStringLiteral("↑"), key, value, tone::success, false);
+            line(QString(), QStringLiteral("Total Revenue"), s.totalRevenue(), tone::success, true);
             const bool cogs = s.cogs() > 0.01;
             if (cogs) {
-                line(QStringLiteral("↓"), QStringLiteral("COGS"), s.cogs(), kCost, false);
+                line(QStringLiteral("↓"), QStringLiteral("COGS"), s.cogs(), tone::teal, false);
                 line(QString(), QStringLiteral("Gross Profit"), s.grossProfit(),
-                     s.grossProfit() >= 0 ? kProfitText : kLossText, true);
+                     s.grossProfit() >= 0 ? tone::successDeep : tone::danger, true);
             }
             divider();
             const QStringList known{QStringLiteral("COGS"), QStringLiteral("Staff Cost"),
                                     QStringLiteral("Operating Expense"), QStringLiteral("Other")};
             for (const auto& [key, value] : ordered(s.expenseBySubType(), known)) {
                 if (cogs && key == QLatin1String("COGS")) continue;
-                line(QStringLiteral("↓"), key, value, known.contains(key) ? subTypeColour(key) : kExpense,
+                line(QStringLiteral("↓"), key, value, known.contains(key) ? subTypeColour(key) : tone::warning,
                      false);
             }
-            line(QString(), QStringLiteral("Total Expenses"), s.totalExpenses(), kExpense, true);
+            line(QString(), QStringLiteral("Total Expenses"), s.totalExpenses(), tone::warning, true);
             divider();
             line(QString(), net >= 0 ? QStringLiteral("Net Profit") : QStringLiteral("Net Loss"), std::abs(net),
-                 net >= 0 ? kProfitText : kLossText, true);
+                 net >= 0 ? tone::successDeep : tone::danger, true);
         },
         {QStringLiteral("subPeriodRow"), period.range.label, labelColour, tone::successTint, 51}, index, parent);
 }

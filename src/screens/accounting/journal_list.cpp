@@ -20,14 +20,9 @@
 
 using namespace JournalFigures;
 using JournalWidgets::badge;
-using JournalWidgets::kCredit;
-using JournalWidgets::kDebit;
 using JournalWidgets::label;
 
 namespace {
-
-const QColor& kTeal = tone::teal;
-
 QColor alpha(QColor c, int a) {
     c.setAlpha(a);
     return c;
@@ -43,10 +38,10 @@ QWidget* statCard(const QString& icon, const QString& value, const QString& capt
         QStringLiteral("#%1 { background: %2; border-radius: 10px; }").arg(name, JournalWidgets::tint(colour, 24)));
     auto* column = new QVBoxLayout(card);
     auto* top = label(icon + QStringLiteral(" ") + caption, QStringLiteral("statCaption"), card,
-                      QStringLiteral("font-size: 10px; color: %1;").arg(colour.name()));
+                      Role::caption, colour);
     column->addWidget(top);
     auto* v = label(value, QStringLiteral("statValue"), card,
-                    QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(colour.name()));
+                    Role::sectionTitle, colour);
     column->addWidget(v);
     return card;
 }
@@ -56,15 +51,13 @@ QWidget* stateBox(const QString& name, const QString& icon, const QString& title
     w->setObjectName(name);
     auto* column = new QVBoxLayout(w);
     column->addStretch(1);
-    auto* mark = label(icon, QStringLiteral("stateIcon"), w,
-                       AppTheme::css(u"font-size: 32px; background: @tealTint; border-radius: 36px;"));
-    mark->setFixedSize(72, 72);
+    auto* mark = label(icon, QStringLiteral("stateIcon"), w, Role::emptyDisc);
     mark->setAlignment(Qt::AlignCenter);
     column->addWidget(mark, 0, Qt::AlignHCenter);
-    auto* t = label(title, QStringLiteral("stateTitle"), w, QStringLiteral("font-size: 16px; font-weight: 700;"));
+    auto* t = label(title, QStringLiteral("stateTitle"), w, Role::sectionTitle);
     t->setAlignment(Qt::AlignCenter);
     column->addWidget(t);
-    auto* n = label(note, QStringLiteral("stateNote"), w, AppTheme::css(u"color: @inkMuted;"));
+    auto* n = label(note, QStringLiteral("stateNote"), w, Role::muted);
     n->setAlignment(Qt::AlignCenter);
     column->addWidget(n);
     column->addStretch(1);
@@ -81,7 +74,7 @@ QWidget* JournalScreen::summaryStrip(const std::vector<JournalEntry>& list) {
     auto* cards = new QHBoxLayout;
     const double dr = sumDr(list);
     const double cr = sumCr(list);
-    cards->addWidget(statCard(QStringLiteral("☰"), QString::number(list.size()), QStringLiteral("Entries"), kTeal,
+    cards->addWidget(statCard(QStringLiteral("☰"), QString::number(list.size()), QStringLiteral("Entries"), tone::teal,
                               QStringLiteral("entriesCard"), strip),
                      1);
     cards->addWidget(statCard(QStringLiteral("⬇"), rupeeCompact(dr), QStringLiteral("Total Debit"), tone::accent,
@@ -104,7 +97,7 @@ QWidget* JournalScreen::summaryStrip(const std::vector<JournalEntry>& list) {
         }
         const bool balanced = isBalanced(dr, cr);
         row->addWidget(badge(balanced ? QStringLiteral("✓ Balanced") : QStringLiteral("⚠ Unbalanced"),
-                             balanced ? kDebit : kCredit, QStringLiteral("balanceBadge"), strip));
+                             balanced ? tone::success : tone::danger, QStringLiteral("balanceBadge"), strip));
         column->addLayout(row);
     }
     return strip;
@@ -232,23 +225,23 @@ int linesTable(PaintedRows::Row& row, const JournalEntry& e, int left, int right
     int y = top;
     line(y, tone::fill,
          {std::tuple{QStringLiteral("linesHead"), QStringLiteral("Account"), tone::inkStrong},
-          {QStringLiteral("linesHead"), QStringLiteral("DEBIT"), kDebit},
-          {QStringLiteral("linesHead"), QStringLiteral("CREDIT"), kCredit}},
+          {QStringLiteral("linesHead"), QStringLiteral("DEBIT"), tone::success},
+          {QStringLiteral("linesHead"), QStringLiteral("CREDIT"), tone::danger}},
          head);
     y += h;
     int n = 1;
     for (const JournalEntryLine& l : e.lines) {
         line(y, n++ % 2 ? tone::fillFaint : tone::tealTint,
              {std::tuple{QStringLiteral("lineAccount"), l.accountName, tone::inkStrong},
-              {QStringLiteral("lineDebit"), l.debitAmount > 0 ? money(l.debitAmount) : QString(), kDebit},
-              {QStringLiteral("lineCredit"), l.creditAmount > 0 ? money(l.creditAmount) : QString(), kCredit}},
+              {QStringLiteral("lineDebit"), l.debitAmount > 0 ? money(l.debitAmount) : QString(), tone::success},
+              {QStringLiteral("lineCredit"), l.creditAmount > 0 ? money(l.creditAmount) : QString(), tone::danger}},
              font);
         y += h;
     }
     line(y, tone::tealTint,
          {std::tuple{QStringLiteral("linesTotalLabel"), QStringLiteral("TOTAL"), tone::inkStrong},
-          {QStringLiteral("linesTotalDebit"), money(entryDebit(e)), kDebit},
-          {QStringLiteral("linesTotalCredit"), money(entryCredit(e)), kCredit}},
+          {QStringLiteral("linesTotalDebit"), money(entryDebit(e)), tone::success},
+          {QStringLiteral("linesTotalCredit"), money(entryCredit(e)), tone::danger}},
          bold);
     return y + h - top;
 }
@@ -295,8 +288,8 @@ PaintedRows::Row wideEntry(const JournalListModel& m, int index, int width, cons
     row.add(textPiece(QStringLiteral("cellReference"),
                       e.referenceId && !e.referenceId->isEmpty() ? shortRef(*e.referenceId) : QStringLiteral("—"), c[3],
                       font, tone::inkStrong));
-    row.add(textPiece(QStringLiteral("cellDebit"), money(entryDebit(e)), c[4], font, kDebit, kRight));
-    row.add(textPiece(QStringLiteral("cellCredit"), money(entryCredit(e)), c[5], font, kCredit, kRight));
+    row.add(textPiece(QStringLiteral("cellDebit"), money(entryDebit(e)), c[4], font, tone::success, kRight));
+    row.add(textPiece(QStringLiteral("cellCredit"), money(entryCredit(e)), c[5], font, tone::danger, kRight));
     const bool open = m.isExpanded(index);
     row.add(textPiece(QStringLiteral("expandArrow"), open ? QStringLiteral("⌃") : QStringLiteral("⌄"), c[6], font,
                       tone::inkMuted, Qt::AlignCenter));
@@ -317,8 +310,8 @@ PaintedRows::Row wideTotal(const JournalListModel& m, int width, const QFont& fo
     const QList<QRect> c =
         PaintedRows::columns({-9, -2, -2, kArrowWidth}, kMargin + kPad, width - kMargin - kPad, kGap, 2, h);
     row.add(textPiece(QStringLiteral("wideTotalLabel"), QStringLiteral("TOTAL"), c[0], bold, tone::inkStrong));
-    row.add(textPiece(QStringLiteral("wideTotalDebit"), money(m.debit()), c[1], bold, kDebit, kRight));
-    row.add(textPiece(QStringLiteral("wideTotalCredit"), money(m.credit()), c[2], bold, kCredit, kRight));
+    row.add(textPiece(QStringLiteral("wideTotalDebit"), money(m.debit()), c[1], bold, tone::success, kRight));
+    row.add(textPiece(QStringLiteral("wideTotalCredit"), money(m.credit()), c[2], bold, tone::danger, kRight));
     row.size = QSize(width, h + 12);
     return row;
 }

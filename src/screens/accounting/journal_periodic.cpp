@@ -18,14 +18,9 @@
 using namespace JournalFigures;
 using JournalWidgets::badge;
 using JournalWidgets::ExpandTile;
-using JournalWidgets::kCredit;
-using JournalWidgets::kDebit;
 using JournalWidgets::label;
 
 namespace {
-
-const QColor& kTeal = tone::teal;
-
 QString rupeeCompact(double amount) { return QStringLiteral("₹") + compact(amount); }
 
 // The type breakdown chips, wrapping by rows of three.
@@ -47,7 +42,7 @@ QWidget* typeChips(const std::vector<JournalEntry>& entries, QWidget* parent) {
 
 QWidget* emptyState() {
     auto* w = label(QStringLiteral("No Journal Entries"), QStringLiteral("stateTitle"), nullptr,
-                    QStringLiteral("font-size: 16px; font-weight: 700; padding: 32px;"));
+                    Role::emptyState);
     w->setAlignment(Qt::AlignCenter);
     return w;
 }
@@ -65,8 +60,8 @@ QFrame* cellsRow(const QStringList& texts, const QStringList& names, const std::
     return row;
 }
 
-const QString kDr = QStringLiteral("color: %1;").arg(kDebit.name());
-const QString kCr = QStringLiteral("color: %1;").arg(kCredit.name());
+const QString kDr = QStringLiteral("color: %1;").arg(tone::success.name());
+const QString kCr = QStringLiteral("color: %1;").arg(tone::danger.name());
 
 } // namespace
 
@@ -102,10 +97,10 @@ QWidget* JournalScreen::periodBanner(const std::vector<JournalEntry>& list) {
     auto* row = new QHBoxLayout(banner);
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
-                          QStringLiteral("font-weight: 700;")));
+                          Role::strong));
     left->addWidget(label(FinancialYear::shortDay(m_from.date()) + QStringLiteral(" – ") +
                               FinancialYear::shortDay(m_to.date()),
-                          QStringLiteral("bannerPeriod"), banner, QStringLiteral("font-size: 11px;")));
+                          QStringLiteral("bannerPeriod"), banner, Role::caption));
     auto* pills = new QHBoxLayout;
     pills->addWidget(label(QString::number(list.size()) + QStringLiteral(" Entries"), QStringLiteral("bannerCount"),
                            banner, AppTheme::css(u"background: @surface/0.2; border-radius: 8px; padding: 1px 6px;")));
@@ -120,10 +115,10 @@ QWidget* JournalScreen::periodBanner(const std::vector<JournalEntry>& list) {
     row->addLayout(left, 1);
     auto* right = new QVBoxLayout;
     const auto side = [&](const QString& caption, double amount, const QString& name) {
-        auto* c = label(caption, QStringLiteral("bannerCaption"), banner, QStringLiteral("font-size: 10px;"));
+        auto* c = label(caption, QStringLiteral("bannerCaption"), banner, Role::caption);
         c->setAlignment(Qt::AlignRight);
         right->addWidget(c);
-        auto* v = label(rupeeCompact(amount), name, banner, QStringLiteral("font-size: 15px; font-weight: 700;"));
+        auto* v = label(rupeeCompact(amount), name, banner, Role::sectionTitle);
         v->setAlignment(Qt::AlignRight);
         right->addWidget(v);
     };
@@ -155,7 +150,7 @@ QWidget* JournalScreen::monthlyRows(const std::vector<JournalEntry>& list, QWidg
         auto* row = new QHBoxLayout(head);
         auto* name = new QVBoxLayout;
         name->addWidget(label(QLocale(QLocale::English).toString(first, QStringLiteral("MMMM yyyy")),
-                              QStringLiteral("monthName"), head, QStringLiteral("font-weight: 600;")));
+                              QStringLiteral("monthName"), head, Role::strong));
         auto* bar = new QProgressBar(head);
         bar->setObjectName(QStringLiteral("monthBar"));
         bar->setRange(0, 1000);
@@ -209,27 +204,27 @@ QWidget* JournalScreen::quarterCard(const Group& quarter, QWidget* parent) {
     squareColumn->setContentsMargins(0, 2, 0, 2);
     squareColumn->setSpacing(0);
     auto* qName = label(q, QStringLiteral("quarterName"), square,
-                        QStringLiteral("color: %1; font-weight: 700;").arg(accent.name()));
+                        Role::strong, accent);
     qName->setAlignment(Qt::AlignCenter);
     squareColumn->addWidget(qName);
     auto* fy = label(quarterBadge(year), QStringLiteral("quarterBadge"), square,
-                     QStringLiteral("color: %1; font-size: 9px;").arg(accent.name()));
+                     Role::caption, accent);
     fy->setAlignment(Qt::AlignCenter);
     squareColumn->addWidget(fy);
     row->addWidget(square);
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(quarterTitle(quarter.first), QStringLiteral("quarterTitle"), head,
-                            QStringLiteral("font-weight: 700;")));
+                            Role::strong));
     titles->addWidget(
         label(quarterMonths(q), QStringLiteral("quarterMonths"), head, AppTheme::css(u"color: @inkMuted;")));
     row->addLayout(titles, 1);
     auto* trailing = new QVBoxLayout;
     auto* count = label(QString::number(quarter.second.size()) + QStringLiteral(" entries"),
-                        QStringLiteral("quarterCount"), head, QStringLiteral("font-size: 11px;"));
+                        QStringLiteral("quarterCount"), head, Role::caption);
     count->setAlignment(Qt::AlignRight);
     trailing->addWidget(count);
     auto* amount = label(rupeeCompact(sumDr(quarter.second)), QStringLiteral("quarterDebit"), head,
-                         QStringLiteral("font-weight: 700;"));
+                         Role::strong);
     amount->setAlignment(Qt::AlignRight);
     trailing->addWidget(amount);
     row->addLayout(trailing);
@@ -247,13 +242,13 @@ QWidget* JournalScreen::quarterCard(const Group& quarter, QWidget* parent) {
                                      .arg(JournalWidgets::tint(colour)));
                 auto* c = new QVBoxLayout(f);
                 c->addWidget(label(caption, QStringLiteral("miniCaption"), f,
-                                   QStringLiteral("font-size: 10px; color: %1;").arg(colour.name())));
+                                   Role::caption, colour));
                 c->addWidget(label(QStringLiteral("₹") + money(value), name, f,
-                                   QStringLiteral("font-weight: 700; color: %1;").arg(colour.name())));
+                                   Role::strong, colour));
                 return f;
             };
-            tiles->addWidget(tile(QStringLiteral("Total Debit"), sumDr(entries), kDebit, QStringLiteral("miniDebit")), 1);
-            tiles->addWidget(tile(QStringLiteral("Total Credit"), sumCr(entries), kCredit, QStringLiteral("miniCredit")),
+            tiles->addWidget(tile(QStringLiteral("Total Debit"), sumDr(entries), tone::success, QStringLiteral("miniDebit")), 1);
+            tiles->addWidget(tile(QStringLiteral("Total Credit"), sumCr(entries), tone::danger, QStringLiteral("miniCredit")),
                              1);
             column->addLayout(tiles);
             column->addWidget(typeChips(entries, body));
@@ -283,21 +278,21 @@ QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
         AppTheme::css(u"#fyBand { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @teal,"
                       u" stop:1 @teal/0.8); border-radius: 10px; } #fyBand QLabel { color: @surface; }"));
     auto* bandRow = new QHBoxLayout(band);
-    bandRow->addWidget(label(QStringLiteral("🏛"), QStringLiteral("fyIcon"), band, QStringLiteral("font-size: 22px;")));
+    bandRow->addWidget(label(QStringLiteral("🏛"), QStringLiteral("fyIcon"), band, Role::headline));
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(fyCardLabel(start), QStringLiteral("fyLabel"), band,
-                            QStringLiteral("font-size: 16px; font-weight: 700;")));
-    titles->addWidget(label(fyCardSpan(start), QStringLiteral("fySpan"), band, QStringLiteral("font-size: 11px;")));
+                            Role::sectionTitle));
+    titles->addWidget(label(fyCardSpan(start), QStringLiteral("fySpan"), band, Role::caption));
     titles->addWidget(label(QString::number(entries.size()) + QStringLiteral(" journal entries"),
-                            QStringLiteral("fyCount"), band, QStringLiteral("font-size: 11px;")));
+                            QStringLiteral("fyCount"), band, Role::caption));
     bandRow->addLayout(titles, 1);
     auto* volume = new QVBoxLayout;
     auto* caption = label(QStringLiteral("Total Volume"), QStringLiteral("fyVolumeCaption"), band,
-                          QStringLiteral("font-size: 10px;"));
+                          Role::caption);
     caption->setAlignment(Qt::AlignRight);
     volume->addWidget(caption);
     auto* value = label(rupeeCompact(sumDr(entries)), QStringLiteral("fyVolume"), band,
-                        QStringLiteral("font-size: 15px; font-weight: 700;"));
+                        Role::sectionTitle);
     value->setAlignment(Qt::AlignRight);
     volume->addWidget(value);
     bandRow->addLayout(volume);
@@ -311,20 +306,19 @@ QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
         f->setStyleSheet(
             QStringLiteral("#fyTile { background: %1; border-radius: 8px; }").arg(JournalWidgets::tint(colour)));
         auto* r = new QHBoxLayout(f);
-        r->addWidget(label(icon, QStringLiteral("fyTileIcon"), f, QStringLiteral("color: %1;").arg(colour.name())));
+        r->addWidget(label(icon, QStringLiteral("fyTileIcon"), f, Role::toneText, colour));
         auto* c = new QVBoxLayout;
         c->addWidget(label(caption, QStringLiteral("fyTileCaption"), f,
-                           QStringLiteral("font-size: 10px; color: %1;").arg(colour.name())));
-        c->addWidget(label(text, name, f, QStringLiteral("font-size: 15px; font-weight: 700; color: %1;")
-                                              .arg(colour.name())));
+                           Role::caption, colour));
+        c->addWidget(label(text, name, f, Role::sectionTitle, colour));
         r->addLayout(c, 1);
         return f;
     };
     tiles->addWidget(tile(QStringLiteral("⬇"), QStringLiteral("Total Debit"), QStringLiteral("₹") + money(sumDr(entries)),
-                          kDebit, QStringLiteral("fyDebit")),
+                          tone::success, QStringLiteral("fyDebit")),
                      0, 0);
     tiles->addWidget(tile(QStringLiteral("⬆"), QStringLiteral("Total Credit"),
-                          QStringLiteral("₹") + money(sumCr(entries)), kCredit, QStringLiteral("fyCredit")),
+                          QStringLiteral("₹") + money(sumCr(entries)), tone::danger, QStringLiteral("fyCredit")),
                      0, 1);
     tiles->addWidget(tile(QStringLiteral("📈"), QStringLiteral("Revenue Entries"),
                           QString::number(revenueCount(entries)), tone::accent, QStringLiteral("fyRevenue")),
@@ -335,7 +329,7 @@ QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
     column->addLayout(tiles);
 
     column->addWidget(label(QStringLiteral("Quarterly Breakdown"), QStringLiteral("fyBreakdownTitle"), card,
-                            QStringLiteral("font-weight: 700;")));
+                            Role::strong));
     auto* table = new QWidget(card);
     table->setObjectName(QStringLiteral("quarterTable"));
     auto* rows = new QVBoxLayout(table);

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "widgets/card_tap.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 // The small pieces the journal's views share: a row that opens to a body built on first opening,
@@ -82,18 +83,24 @@ inline QLabel* label(const QString& text, const QString& name, QWidget* parent, 
     return l;
 }
 
+inline QLabel* label(const QString& text, const QString& name, QWidget* parent, Role role) {
+    auto* l = label(text, name, parent);
+    theme::setRole(l, role);
+    return l;
+}
+
+// A label in the tone of its data (a debit's green, a type's colour).
+inline QLabel* label(const QString& text, const QString& name, QWidget* parent, Role role, const QColor& colour) {
+    auto* l = label(text, name, parent);
+    theme::setRole(l, role, colour);
+    return l;
+}
+
 inline QString tint(const QColor& c, int alpha = 30) {
     return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb);
 }
 
 inline QLabel* badge(const QString& text, const QColor& colour, const QString& name, QWidget* parent) {
-    return label(text, name, parent,
-                 QStringLiteral("background: %1; color: %2; border-radius: 4px; padding: 1px 6px; font-size: 10px;"
-                                " font-weight: 700;")
-                     .arg(tint(colour), colour.name()));
+    return label(text, name, parent, Role::badge, colour);
 }
-
-inline const QColor& kDebit = tone::success;
-inline const QColor& kCredit = tone::danger;
-
 } // namespace JournalWidgets

@@ -42,14 +42,7 @@ using JournalWidgets::label;
 using StatementFormat::amount;
 
 namespace {
-
-const QColor& kAccent = tone::purple;
-const QColor& kPositive = LedgerAccountScreen::kPositive;
-const QColor& kNegative = LedgerAccountScreen::kNegative;
-const QColor& kDebit = tone::success;
-const QColor& kCredit = tone::danger;
-
-QColor balanceColour(double value) { return value < 0 && balance(value).startsWith(u'-') ? kNegative : kPositive; }
+QColor balanceColour(double value) { return value < 0 && balance(value).startsWith(u'-') ? tone::warning : tone::purple; }
 
 QString rowDate(const QDateTime& at) { return at.toString(QStringLiteral("dd/MM/yy")); }
 
@@ -97,7 +90,7 @@ LedgerAccountScreen::LedgerAccountScreen(AppContext& context, std::optional<Acco
     root->addWidget(buildAppBar());
     root->addWidget(buildSelectorBar());
     m_periodBar = new AccountingPeriodBar(
-        m_from, m_to, kAccent, m_context.clock(),
+        m_from, m_to, tone::purple, m_context.clock(),
         [this](const QDateTime& start, const QDateTime& end) { setPeriod(start, end); }, this);
     root->addWidget(m_periodBar);
     m_summaryHolder = new QWidget(this);
@@ -345,7 +338,7 @@ void LedgerAccountScreen::setPeriod(const QDateTime& from, const QDateTime& to) 
 
 void LedgerAccountScreen::pickRange() {
     const QDate today = m_context.clock().now().date();
-    auto* dialog = new DateRangeDialog(QDate(2020, 1, 1), today, m_from.date(), m_to.date(), kAccent, this);
+    auto* dialog = new DateRangeDialog(QDate(2020, 1, 1), today, m_from.date(), m_to.date(), tone::purple, this);
     dialog->setObjectName(QStringLiteral("dateRangeDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
@@ -359,7 +352,7 @@ void LedgerAccountScreen::pickRange() {
 QWidget* LedgerAccountScreen::buildAppBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("appBar"));
-    bar->setStyleSheet(BooksLook::appBar(kAccent.name(), QStringLiteral("@purpleSoft")));
+    bar->setStyleSheet(BooksLook::appBar(tone::purple.name(), QStringLiteral("@purpleSoft")));
     auto* row = new QHBoxLayout(bar);
     m_back = new QToolButton(bar);
     m_back->setObjectName(QStringLiteral("backButton"));
@@ -371,8 +364,8 @@ QWidget* LedgerAccountScreen::buildAppBar() {
     row->addWidget(m_back);
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(QStringLiteral("Account Ledger"), QStringLiteral("title"), bar,
-                            QStringLiteral("font-size: 18px; font-weight: 700;")));
-    m_subtitle = label(QString(), QStringLiteral("accountLabel"), bar, QStringLiteral("font-size: 11px;"));
+                            Role::title));
+    m_subtitle = label(QString(), QStringLiteral("accountLabel"), bar, Role::caption);
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);
     const auto action = [&](const QString& name, const QString& text, const QString& tip) {
@@ -398,7 +391,7 @@ QWidget* LedgerAccountScreen::buildSelectorBar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 8, 12, 4);
     row->addWidget(label(QStringLiteral("Select Account"), QStringLiteral("selectorLabel"), bar,
-                         QStringLiteral("color: %1; font-weight: 600;").arg(kAccent.name())));
+                         Role::strong, tone::purple));
     m_selector = new QComboBox(bar);
     m_selector->setObjectName(QStringLiteral("accountSelector"));
     m_selector->setPlaceholderText(QStringLiteral("Select Account"));
@@ -437,7 +430,7 @@ void LedgerAccountScreen::renderSelector() {
 }
 
 QWidget* LedgerAccountScreen::message(const QString& text, const QString& name) {
-    auto* w = label(text, name, nullptr, BooksLook::muted(14));
+    auto* w = label(text, name, nullptr, Role::muted);
     w->setAlignment(Qt::AlignCenter);
     w->setWordWrap(true);
     return w;
@@ -489,7 +482,7 @@ QWidget* LedgerAccountScreen::failedBody() {
     w->setObjectName(QStringLiteral("failedBody"));
     auto* column = new QVBoxLayout(w);
     column->addStretch(1);
-    auto* text = label(m_loadError, QStringLiteral("failedText"), w, BooksLook::failed());
+    auto* text = label(m_loadError, QStringLiteral("failedText"), w, Role::errorText);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
@@ -507,9 +500,9 @@ QWidget* LedgerAccountScreen::summaryBar(QWidget* parent) {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     const Totals& t = m_totals;
-    row->addWidget(sumChip(QStringLiteral("Opening"), m_opening, kAccent, bar));
-    row->addWidget(sumChip(QStringLiteral("Total Dr"), t.debit, kDebit, bar));
-    row->addWidget(sumChip(QStringLiteral("Total Cr"), t.credit, kCredit, bar));
+    row->addWidget(sumChip(QStringLiteral("Opening"), m_opening, tone::purple, bar));
+    row->addWidget(sumChip(QStringLiteral("Total Dr"), t.debit, tone::success, bar));
+    row->addWidget(sumChip(QStringLiteral("Total Cr"), t.credit, tone::danger, bar));
     row->addWidget(sumChip(QStringLiteral("Closing"), t.closing, balanceColour(t.closing), bar));
     return bar;
 }
@@ -521,9 +514,9 @@ QWidget* LedgerAccountScreen::sumChip(const QString& caption, double value, cons
                             .arg(chip->objectName(), JournalWidgets::tint(colour, 20), colour.name()));
     auto* column = new QVBoxLayout(chip);
     column->setContentsMargins(10, 6, 10, 6);
-    column->addWidget(label(caption, QStringLiteral("chipCaption"), chip, BooksLook::muted(11)));
+    column->addWidget(label(caption, QStringLiteral("chipCaption"), chip, Role::caption));
     auto* v = label(QStringLiteral("₹") + amount(std::abs(value)), QStringLiteral("chipValue"), chip,
-                    QStringLiteral("color: %1; font-weight: 700; font-size: 14px;").arg(colour.name()));
+                    Role::strong, colour);
     v->setProperty("colour", colour);
     column->addWidget(v);
     return chip;
@@ -604,8 +597,6 @@ Qt::ItemFlags LedgerAccountModel::flags(const QModelIndex& index) const {
 }
 
 namespace {
-
-const QColor& kHeader = tone::inkSoft;
 constexpr int kSide = 12, kPadX = 8, kPadY = 6, kSpacing = 6;
 
 // One row of the table: its five cells side by side on its fill, the narration cut to its column
@@ -639,12 +630,12 @@ PaintedRows::Row LedgerAccountModel::draw(const QModelIndex& index, int width, c
     case HeaderRow:
         return tableRow({QStringLiteral("Date"), QStringLiteral("Narration"), QStringLiteral("Debit"),
                          QStringLiteral("Credit"), QStringLiteral("Balance")},
-                        {kHeader, kHeader, kHeader, kHeader, kHeader},
-                        QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 30), true, false, width, font);
+                        {tone::inkSoft, tone::inkSoft, tone::inkSoft, tone::inkSoft, tone::inkSoft},
+                        QColor(tone::purple.red(), tone::purple.green(), tone::purple.blue(), 30), true, false, width, font);
     case OpeningRow: {
         const double b = m->balanceAt(row);
         return tableRow({rowDate(m->from()), QStringLiteral("Balance b/d"), QString(), QString(), balance(b)},
-                        {kHeader, kHeader, kDebit, kCredit, balanceColour(b)}, tone::purpleTint, true, false, width,
+                        {tone::inkSoft, tone::inkSoft, tone::success, tone::danger, balanceColour(b)}, tone::purpleTint, true, false, width,
                         font);
     }
     case LineRow: {
@@ -654,7 +645,7 @@ PaintedRows::Row LedgerAccountModel::draw(const QModelIndex& index, int width, c
         return tableRow({rowDate(l->entry.entryDate), l->entry.narration,
                          l->line.debitAmount > 0 ? amount(l->line.debitAmount) : QString(),
                          l->line.creditAmount > 0 ? amount(l->line.creditAmount) : QString(), balance(b)},
-                        {kHeader, kHeader, kDebit, kCredit, balanceColour(b)},
+                        {tone::inkSoft, tone::inkSoft, tone::success, tone::danger, balanceColour(b)},
                         m->lineNumber(row) % 2 ? tone::fillFaint : tone::surface, false, true, width, font);
     }
     }

@@ -36,9 +36,6 @@ class ListView;
 class LedgerAccountScreen : public QWidget {
     Q_OBJECT
 public:
-    // A balance on the account's own side, and one that crossed to the other side.
-    static inline const QColor& kPositive = tone::purple;
-    static inline const QColor& kNegative = tone::warning;
     static inline const QString kInactiveMark = QStringLiteral(" (inactive)");
 
     // Where the screen reads from: the accounting service unless a test holds a load back.

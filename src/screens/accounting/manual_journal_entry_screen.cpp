@@ -339,9 +339,9 @@ QWidget* ManualJournalEntryScreen::buildAppBar() {
     row->addWidget(close);
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(QStringLiteral("New Journal Entry"), QStringLiteral("title"), bar,
-                            QStringLiteral("font-size: 17px; font-weight: 700;")));
+                            Role::title));
     titles->addWidget(label(QStringLiteral("Double-entry bookkeeping"), QStringLiteral("subtitle"), bar,
-                            QStringLiteral("font-size: 11px;")));
+                            Role::caption));
     row->addLayout(titles, 1);
     m_postBusy = label(QStringLiteral("Posting…"), QStringLiteral("postBusy"), bar);
     m_postBusy->hide();
@@ -378,7 +378,7 @@ QWidget* ManualJournalEntryScreen::headerCard() {
     top->addWidget(m_contraChip);
     column->addLayout(top);
     column->addWidget(
-        label(QStringLiteral("Narration *"), QStringLiteral("narrationLabel"), card, BooksLook::muted(11)));
+        label(QStringLiteral("Narration *"), QStringLiteral("narrationLabel"), card, Role::caption));
     m_narration = new QPlainTextEdit(card);
     m_narration->setObjectName(QStringLiteral("narrationField"));
     m_narration->setPlaceholderText(QStringLiteral("Describe the purpose of this entry…"));
@@ -395,18 +395,17 @@ QWidget* ManualJournalEntryScreen::linesSection() {
     auto* column = new QVBoxLayout(section);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(label(QStringLiteral("Journal Lines"), QStringLiteral("linesTitle"), section,
-                              QStringLiteral("font-weight: 700;")),
+                              Role::strong),
                         1);
-    m_lineCount = label(QString(), QStringLiteral("lineCount"), section, BooksLook::muted());
+    m_lineCount = label(QString(), QStringLiteral("lineCount"), section, Role::muted);
     titleRow->addWidget(m_lineCount);
     column->addLayout(titleRow);
     auto* head = new QHBoxLayout;
-    const QString style = AppTheme::css(u"font-size: 11px; font-weight: 700; color: @inkMuted;");
-    head->addWidget(label(QStringLiteral("Account"), QStringLiteral("linesHead"), section, style), 3);
-    auto* dr = label(QStringLiteral("Debit (₹)"), QStringLiteral("linesHead"), section, style);
+    head->addWidget(label(QStringLiteral("Account"), QStringLiteral("linesHead"), section, Role::overline), 3);
+    auto* dr = label(QStringLiteral("Debit (₹)"), QStringLiteral("linesHead"), section, Role::overline);
     dr->setAlignment(Qt::AlignRight);
     head->addWidget(dr, 2);
-    auto* cr = label(QStringLiteral("Credit (₹)"), QStringLiteral("linesHead"), section, style);
+    auto* cr = label(QStringLiteral("Credit (₹)"), QStringLiteral("linesHead"), section, Role::overline);
     cr->setAlignment(Qt::AlignRight);
     head->addWidget(cr, 2);
     head->addSpacing(32);
@@ -430,10 +429,10 @@ QWidget* ManualJournalEntryScreen::bottomBar() {
         auto* f = new QFrame(bar);
         f->setObjectName(name + QStringLiteral("Tile"));
         auto* c = new QVBoxLayout(f);
-        auto* top = label(caption, name + QStringLiteral("Caption"), f, QStringLiteral("font-size: 10px;"));
+        auto* top = label(caption, name + QStringLiteral("Caption"), f, Role::caption);
         c->addWidget(top);
         if (captionOut) *captionOut = top;
-        auto* value = label(QString(), name, f, QStringLiteral("font-weight: 700;"));
+        auto* value = label(QString(), name, f, Role::strong);
         c->addWidget(value);
         tiles->addWidget(f, 1);
         return value;
@@ -442,7 +441,7 @@ QWidget* ManualJournalEntryScreen::bottomBar() {
     m_tileCredit = tile(QStringLiteral("Total Credit"), QStringLiteral("tileCredit"), nullptr);
     m_tileBalance = tile(QStringLiteral("Difference"), QStringLiteral("tileBalance"), &m_tileBalanceCaption);
     column->addLayout(tiles);
-    m_hint = label(QString(), QStringLiteral("hint"), bar, AppTheme::css(u"color: @warning; font-size: 11px;"));
+    m_hint = label(QString(), QStringLiteral("hint"), bar, Role::caption, tone::warning);
     column->addWidget(m_hint);
     m_postButton = new QPushButton(QStringLiteral("Post Journal Entry"), bar);
     m_postButton->setObjectName(QStringLiteral("postButton"));
@@ -462,14 +461,14 @@ void ManualJournalEntryScreen::renderAccountCell(Line& line) {
     }
     if (!line.account) {
         layout->addWidget(label(QStringLiteral("Select account"), QStringLiteral("accountPlaceholder"),
-                                line.accountCell, BooksLook::faint()));
+                                line.accountCell, Role::faint));
         return;
     }
     const QColor colour = AccountPickerSheet::typeColour(line.account->accountType);
     layout->addWidget(label(line.account->accountName, QStringLiteral("accountName"), line.accountCell,
-                            QStringLiteral("font-weight: 600; color: %1;").arg(colour.name())));
+                            Role::strong, colour));
     layout->addWidget(label(line.account->accountCode + QStringLiteral(" · ") + line.account->accountType,
-                            QStringLiteral("accountMeta"), line.accountCell, BooksLook::muted(10)));
+                            QStringLiteral("accountMeta"), line.accountCell, Role::caption));
 }
 
 void ManualJournalEntryScreen::refresh() {

@@ -383,7 +383,8 @@ QWidget* StatementFrame::messageView(const QString& message, bool failed, std::f
     column->addStretch(1);
     if (!failed && !icon.isEmpty())
         column->addWidget(label(icon, QStringLiteral("emptyIcon"), w), 0, Qt::AlignHCenter);
-    auto* text = label(message, QStringLiteral("failedText"), w, failed ? BooksLook::failed() : QString());
+    auto* text = label(message, QStringLiteral("failedText"), w);
+    if (failed) theme::setRole(text, Role::errorText);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);

@@ -17,10 +17,6 @@ using JournalWidgets::label;
 
 namespace StatementViews {
 
-QString colourStyle(const QColor& c, bool bold) {
-    return QStringLiteral("color: %1;%2").arg(c.name(), bold ? QStringLiteral(" font-weight: 700;") : QString());
-}
-
 QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Drop); }
 
 QString signedCompact(double x) { return (x >= 0 ? QStringLiteral("+₹") : QStringLiteral("-₹")) + compact(x); }
@@ -39,10 +35,10 @@ Page page(const QString& name, const QMargins& margins) {
     return {body, column};
 }
 
-QFrame* filledCard(const QString& name, const QString& background, QWidget* parent) {
+QFrame* filledCard(const QString& name, Role role, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(BooksLook::filled(name, background));
+    theme::setRole(card, role);
     return card;
 }
 
@@ -53,23 +49,23 @@ QProgressBar* shareBar(double share, const QColor& colour, QWidget* parent) {
     b->setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * 1000)));
     b->setTextVisible(false);
     b->setFixedHeight(4);
-    b->setStyleSheet(BooksLook::shareBar(colour));
+    theme::setRole(b, Role::meter, colour);
     return b;
 }
 
 QLabel* rightCell(const QString& text, const QString& name, const QColor& colour, QWidget* parent) {
-    auto* l = label(text, name, parent, colourStyle(colour, true));
+    auto* l = label(text, name, parent, Role::strong, colour);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
 
 QLabel* rowMark(const QString& text, const QString& name, const QColor& colour, QWidget* parent) {
-    auto* mark = label(text, name, parent, colourStyle(colour));
+    auto* mark = label(text, name, parent, Role::toneText, colour);
     mark->setFixedWidth(24);
     return mark;
 }
 
-QWidget* accountRow(const Account& account, const QString& nameStyle, const QString& amountText,
+QWidget* accountRow(const Account& account, const QString& amountText,
                     const QColor& amountColour, double share, const QColor& colour, QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("accountRow"));
@@ -78,10 +74,10 @@ QWidget* accountRow(const Account& account, const QString& nameStyle, const QStr
     column->setContentsMargins(8, 4, 8, 4);
     auto* row = new QHBoxLayout;
     row->addWidget(JournalWidgets::badge(account.accountCode, colour, QStringLiteral("codeChip"), w));
-    auto* name = label(account.accountName, QStringLiteral("accountName"), w, nameStyle);
+    auto* name = label(account.accountName, QStringLiteral("accountName"), w);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(name, 1);
-    row->addWidget(label(amountText, QStringLiteral("accountAmount"), w, colourStyle(amountColour, true)));
+    row->addWidget(label(amountText, QStringLiteral("accountAmount"), w, Role::strong, amountColour));
     column->addLayout(row);
     column->addWidget(shareBar(share, colour, w));
     return w;
@@ -93,9 +89,9 @@ ExpandTile* groupTile(const AccountGroup& group, double sum, double share, const
     heading->setObjectName(QStringLiteral("groupHeading"));
     auto* line = new QHBoxLayout(heading);
     line->setContentsMargins(4, 4, 4, 4);
-    line->addWidget(label(QStringLiteral("●"), QStringLiteral("groupDot"), heading, colourStyle(colour)));
-    line->addWidget(label(group.subType, QStringLiteral("groupName"), heading, QStringLiteral("font-weight: 600;")), 1);
-    line->addWidget(label(NumberForms::screenMoney(sum), QStringLiteral("groupTotal"), heading, colourStyle(colour)));
+    line->addWidget(label(QStringLiteral("●"), QStringLiteral("groupDot"), heading, Role::toneText, colour));
+    line->addWidget(label(group.subType, QStringLiteral("groupName"), heading, Role::strong), 1);
+    line->addWidget(label(NumberForms::screenMoney(sum), QStringLiteral("groupTotal"), heading, Role::toneText, colour));
     auto* tile = new ExpandTile(
         heading,
         [group, share, colour, row = std::move(row)](QWidget* owner) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "services/statements/balance_sheet.h"
+#include "widgets/theme_roles.h"
 
 #include <QMargins>
 #include <QStringList>
@@ -25,8 +26,6 @@ class ExpandTile;
 // statements show differently (which amount, which colour) comes in as arguments.
 namespace StatementViews {
 
-// "color: …;", bold when asked.
-QString colourStyle(const QColor& c, bool bold = false);
 // The short form of a figure, always its size: the callers add their own sign or colour.
 QString compact(double x);
 // "+₹…" from zero up, "-₹…" below it.
@@ -54,8 +53,8 @@ struct Page {
 };
 Page page(const QString& name, const QMargins& margins = QMargins(12, 8, 12, 12));
 
-// A card, hero or banner named `name`, filled with `background` and its texts white.
-QFrame* filledCard(const QString& name, const QString& background, QWidget* parent);
+// A card, hero or banner named `name`, in one of the theme's sweeps (`Role::profitHero`…), its texts white.
+QFrame* filledCard(const QString& name, Role role, QWidget* parent);
 
 // A thin bar filled to `share` (clamped to 0–1) in `colour`.
 QProgressBar* shareBar(double share, const QColor& colour, QWidget* parent);
@@ -64,9 +63,9 @@ QLabel* rightCell(const QString& text, const QString& name, const QColor& colour
 // A row's closing mark (a tick, an arrow) in `colour`, in a column of its own.
 QLabel* rowMark(const QString& text, const QString& name, const QColor& colour, QWidget* parent);
 
-// An account's row: its code on a chip of `colour`, its name (in `nameStyle`), `amountText` in
+// An account's row: its code on a chip of `colour`, its name, `amountText` in
 // `amountColour` and under them a bar filled to `share`.
-QWidget* accountRow(const Account& account, const QString& nameStyle, const QString& amountText,
+QWidget* accountRow(const Account& account, const QString& amountText,
                     const QColor& amountColour, double share, const QColor& colour, QWidget* parent);
 
 // A section's group of one sub-type, open: a heading with a dot, the sub-type and `sum` in `colour`,

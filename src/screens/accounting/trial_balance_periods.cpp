@@ -20,7 +20,6 @@ using namespace TrialBalanceStyle;
 using JournalWidgets::label;
 using JournalWidgets::tint;
 using StatementFormat::amount;
-using StatementViews::colourStyle;
 
 namespace {
 
@@ -40,27 +39,27 @@ QWidget* TrialBalanceScreen::periodBanner(QWidget* parent) {
     const bool balanced = m_statement.bookIsBalanced();
     auto* banner = new QFrame(parent);
     banner->setObjectName(QStringLiteral("periodBanner"));
-    banner->setStyleSheet(QStringLiteral("#periodBanner { background: %1; border-radius: 10px; }").arg(tint(kAccent, 20)));
+    banner->setStyleSheet(QStringLiteral("#periodBanner { background: %1; border-radius: 10px; }").arg(tint(tone::teal, 20)));
     auto* row = new QHBoxLayout(banner);
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
-                          colourStyle(kAccent, true)));
-    left->addWidget(label(range(m_from, m_to), QStringLiteral("bannerPeriod"), banner, BooksLook::muted()));
+                          Role::strong, tone::teal));
+    left->addWidget(label(range(m_from, m_to), QStringLiteral("bannerPeriod"), banner, Role::muted));
     auto* pills = new QHBoxLayout;
     pills->addWidget(label(QString::number(shown.size()) + QStringLiteral(" Accounts"), QStringLiteral("bannerCount"),
-                           banner, pill(kAccent)));
+                           banner, pill(tone::teal)));
     pills->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"),
-                           QStringLiteral("bannerVerdict"), banner, pill(balanced ? kBalancedGreen : kUnbalancedRed)));
+                           QStringLiteral("bannerVerdict"), banner, pill(balanced ? tone::success : tone::danger)));
     pills->addStretch(1);
     left->addLayout(pills);
     row->addLayout(left, 1);
     for (const auto& [caption, value, colour, name] :
-         {std::tuple{QStringLiteral("Total Debit"), TrialBalance::totalDr(shown), kDebitDark, QStringLiteral("bannerDr")},
-          std::tuple{QStringLiteral("Total Credit"), TrialBalance::totalCr(shown), kCreditDark,
+         {std::tuple{QStringLiteral("Total Debit"), TrialBalance::totalDr(shown), tone::success, QStringLiteral("bannerDr")},
+          std::tuple{QStringLiteral("Total Credit"), TrialBalance::totalCr(shown), tone::danger,
                      QStringLiteral("bannerCr")}}) {
         auto* column = new QVBoxLayout;
-        column->addWidget(label(caption, QStringLiteral("bannerCaption"), banner, BooksLook::muted()));
-        column->addWidget(label(QStringLiteral("₹") + compact(value), name, banner, colourStyle(colour, true)));
+        column->addWidget(label(caption, QStringLiteral("bannerCaption"), banner, Role::muted));
+        column->addWidget(label(QStringLiteral("₹") + compact(value), name, banner, Role::strong, colour));
         row->addLayout(column);
     }
     return banner;
@@ -80,18 +79,18 @@ QWidget* TrialBalanceScreen::periodicBody(ViewMode mode) {
                                                         : QStringLiteral("Financial Year");
     auto* header = new QFrame(body);
     header->setObjectName(QStringLiteral("periodHeader"));
-    header->setStyleSheet(QStringLiteral("#periodHeader { background: %1; border-radius: 6px; }").arg(kAccent.name()));
+    header->setStyleSheet(QStringLiteral("#periodHeader { background: %1; border-radius: 6px; }").arg(tone::teal.name()));
     auto* h = new QHBoxLayout(header);
     h->setContentsMargins(10, 8, 10, 8);
     const auto headCell = [&](const QString& text, int flex, Qt::Alignment align, const QColor& c) {
-        auto* l = label(text, QStringLiteral("headCell"), header, colourStyle(c, true));
+        auto* l = label(text, QStringLiteral("headCell"), header, Role::strong, c);
         l->setAlignment(align | Qt::AlignVCenter);
         h->addWidget(l, flex);
     };
     headCell(first, years ? 3 : 2, Qt::AlignLeft, tone::surface);
     headCell(QStringLiteral("Active"), 1, Qt::AlignHCenter, tone::surface);
-    headCell(QStringLiteral("Dr Movements"), 2, Qt::AlignRight, kDebitOnBar);
-    headCell(QStringLiteral("Cr Movements"), 2, Qt::AlignRight, kCreditOnBar);
+    headCell(QStringLiteral("Dr Movements"), 2, Qt::AlignRight, tone::successSoft);
+    headCell(QStringLiteral("Cr Movements"), 2, Qt::AlignRight, tone::dangerSoft);
     h->addSpacing(24);
     column->addWidget(header);
 
@@ -108,15 +107,15 @@ QWidget* TrialBalanceScreen::periodicBody(ViewMode mode) {
 
     auto* total = new QFrame(body);
     total->setObjectName(QStringLiteral("periodTotal"));
-    total->setStyleSheet(QStringLiteral("#periodTotal { background: %1; border-radius: 6px; }").arg(kAccent.name()));
+    total->setStyleSheet(QStringLiteral("#periodTotal { background: %1; border-radius: 6px; }").arg(tone::teal.name()));
     auto* t = new QHBoxLayout(total);
     t->setContentsMargins(10, 8, 10, 8);
     t->addWidget(
-        label(QStringLiteral("TOTAL"), QStringLiteral("totalCaption"), total, colourStyle(tone::surface, true)),
+        label(QStringLiteral("TOTAL"), QStringLiteral("totalCaption"), total, Role::strong, tone::surface),
         years ? 4 : 3);
-    for (const auto& [value, colour, name] : {std::tuple{sumDr, kDebitOnBar, QStringLiteral("totalDr")},
-                                              std::tuple{sumCr, kCreditOnBar, QStringLiteral("totalCr")}}) {
-        auto* l = label(amount(value), name, total, colourStyle(colour, true));
+    for (const auto& [value, colour, name] : {std::tuple{sumDr, tone::successSoft, QStringLiteral("totalDr")},
+                                              std::tuple{sumCr, tone::dangerSoft, QStringLiteral("totalCr")}}) {
+        auto* l = label(amount(value), name, total, Role::strong, colour);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         t->addWidget(l, 2);
     }
@@ -141,11 +140,11 @@ QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, View
     auto* h = new QHBoxLayout(head);
     h->setContentsMargins(10, 8, 10, 8);
     auto* name = new QVBoxLayout;
-    QColor rowColour = kAccent;
+    QColor rowColour = tone::teal;
     if (mode == ViewMode::monthly) {
         const QDate month = QDate::fromString(key + QStringLiteral("-01"), Qt::ISODate);
         name->addWidget(label(QLocale(QLocale::English).toString(month, QStringLiteral("MMMM yyyy")),
-                              QStringLiteral("periodName"), head, colourStyle(kAccent, true)));
+                              QStringLiteral("periodName"), head, Role::strong, tone::teal));
         auto* bar = new QProgressBar(head);
         bar->setObjectName(QStringLiteral("monthBar"));
         bar->setRange(0, 1000);
@@ -160,27 +159,27 @@ QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, View
         rowColour = quarterColour(code);
         const QString line = code + QStringLiteral("  ·  FY ") + QString::number(year % 100) + QStringLiteral("–") +
                              QString::number((year + 1) % 100);
-        auto* first = label(line, QStringLiteral("periodName"), head, colourStyle(rowColour, true));
+        auto* first = label(line, QStringLiteral("periodName"), head, Role::strong, rowColour);
         first->setProperty("colour", rowColour);
         name->addWidget(first);
-        auto* months = label(quarterMonths(code), QStringLiteral("periodMonths"), head, colourStyle(rowColour));
+        auto* months = label(quarterMonths(code), QStringLiteral("periodMonths"), head, Role::toneText, rowColour);
         months->setProperty("colour", rowColour);
         name->addWidget(months);
     } else {
-        name->addWidget(label(fyName(year), QStringLiteral("periodName"), head, colourStyle(kAccent, true)));
+        name->addWidget(label(fyName(year), QStringLiteral("periodName"), head, Role::strong, tone::teal));
     }
     h->addLayout(name, mode == ViewMode::fyear ? 3 : 2);
     auto* active = label(QString::number(period.activeCount(accounts)), QStringLiteral("activeCell"), head);
     active->setAlignment(Qt::AlignCenter);
     h->addWidget(active, 1);
-    for (const auto& [value, colour, cell] : {std::tuple{dr, kBalancedGreen, QStringLiteral("drCell")},
-                                              std::tuple{cr, kUnbalancedRed, QStringLiteral("crCell")}}) {
-        auto* l = label(amount(value), cell, head, colourStyle(colour, true));
+    for (const auto& [value, colour, cell] : {std::tuple{dr, tone::success, QStringLiteral("drCell")},
+                                              std::tuple{cr, tone::danger, QStringLiteral("crCell")}}) {
+        auto* l = label(amount(value), cell, head, Role::strong, colour);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         h->addWidget(l, 2);
     }
     auto* status = label(balanced ? QStringLiteral("✓") : QStringLiteral("⚠"), QStringLiteral("statusIcon"), head,
-                         colourStyle(balanced ? kBalancedGreen : kOff, true));
+                         Role::strong, balanced ? tone::success : tone::warning);
     status->setFixedWidth(24);
     status->setAlignment(Qt::AlignCenter);
     h->addWidget(status);
@@ -196,11 +195,11 @@ QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, View
             column->setContentsMargins(12, 0, 12, 10);
             auto* line = new QHBoxLayout;
             line->addWidget(label(QStringLiteral("🗓  ") + range(held.range.from, held.range.to),
-                                  QStringLiteral("detailRange"), body, BooksLook::muted()),
+                                  QStringLiteral("detailRange"), body, Role::muted),
                             1);
             line->addWidget(label(balanced ? QStringLiteral("Balanced ✓")
                                            : QStringLiteral("Off ₹") + compact(std::fabs(dr - cr)),
-                                  QStringLiteral("detailVerdict"), body, pill(balanced ? kBalancedGreen : kOff)));
+                                  QStringLiteral("detailVerdict"), body, pill(balanced ? tone::success : tone::warning)));
             column->addLayout(line);
             const auto types = held.byType(heldAccounts);
             if (!types.empty()) {
@@ -214,12 +213,12 @@ QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, View
                     if (it == types.end()) continue;
                     auto* r = new QHBoxLayout;
                     r->addWidget(label(typeIcon(t) + QStringLiteral("  ") + t, QStringLiteral("typeLine"), box,
-                                       colourStyle(typeColour(t), true)),
+                                       Role::strong, typeColour(t)),
                                  1);
                     r->addWidget(label(QStringLiteral("Dr: ₹") + compact(it->second.first), QStringLiteral("typeDr"),
-                                       box, colourStyle(kDebitDark)));
+                                       box, Role::toneText, tone::success));
                     r->addWidget(label(QStringLiteral("Cr: ₹") + compact(it->second.second), QStringLiteral("typeCr"),
-                                       box, colourStyle(kCreditDark)));
+                                       box, Role::toneText, tone::danger));
                     b->addLayout(r);
                 }
                 column->addWidget(box);

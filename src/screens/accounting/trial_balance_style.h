@@ -8,23 +8,12 @@
 
 // The colours and marks of the trial balance's views.
 namespace TrialBalanceStyle {
-
-inline const QColor& kAccent = tone::teal;
-inline const QColor& kGrey = tone::lineStrong;
-inline const QColor& kBalancedGreen = tone::success;
-inline const QColor& kUnbalancedRed = tone::danger;
-inline const QColor& kOff = tone::warning;
-inline const QColor& kDebitDark = tone::success;
-inline const QColor& kCreditDark = tone::danger;
-inline const QColor& kDebitOnBar = tone::successSoft;
-inline const QColor& kCreditOnBar = tone::dangerSoft;
-
 // The short form of a figure, its sign kept.
 inline QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Keep); }
 
 inline QColor typeColour(const QString& type) {
-    if (type == QLatin1String("Asset")) return kDebitDark;
-    if (type == QLatin1String("Liability")) return kCreditDark;
+    if (type == QLatin1String("Asset")) return tone::success;
+    if (type == QLatin1String("Liability")) return tone::danger;
     if (type == QLatin1String("Equity")) return tone::accent;
     if (type == QLatin1String("Income")) return tone::teal;
     if (type == QLatin1String("Expense")) return tone::warning;
@@ -46,7 +35,7 @@ inline QColor quarterColour(const QString& code) {
     if (code == QLatin1String("Q2")) return tone::success;
     if (code == QLatin1String("Q3")) return tone::warning;
     if (code == QLatin1String("Q4")) return tone::purple;
-    return kAccent;
+    return tone::teal;
 }
 
 inline QString quarterMonths(const QString& code) {

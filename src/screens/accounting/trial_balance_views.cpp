@@ -20,7 +20,6 @@ using namespace TrialBalanceStyle;
 using JournalWidgets::label;
 using JournalWidgets::tint;
 using StatementFormat::amount;
-using StatementViews::colourStyle;
 
 namespace {
 
@@ -29,17 +28,28 @@ QLabel* figure(double value, const QColor& colour, const QString& name, QWidget*
                bool compactForm = false) {
     const bool shown = value > 0;
     auto* l = label(shown ? (compactForm ? compact(value) : amount(value)) : QStringLiteral("—"), name, parent,
-                    colourStyle(shown ? colour : kGrey, bold && shown));
-    l->setProperty("colour", shown ? colour : kGrey);
+                    bold && shown ? Role::strong : Role::toneText, shown ? colour : tone::lineStrong);
+    l->setProperty("colour", shown ? colour : tone::lineStrong);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
 
-QLabel* elided(const QString& text, const QString& name, QWidget* parent, const QString& style) {
+QLabel* elided(const QString& text, const QString& name, QWidget* parent) {
     auto* l = new ElidedLabel(text, parent);
     l->setObjectName(name);
-    l->setStyleSheet(style);
     l->setProperty("fullText", text);
+    return l;
+}
+
+QLabel* elided(const QString& text, const QString& name, QWidget* parent, Role role) {
+    QLabel* l = elided(text, name, parent);
+    theme::setRole(l, role);
+    return l;
+}
+
+QLabel* elided(const QString& text, const QString& name, QWidget* parent, Role role, const QColor& colour) {
+    QLabel* l = elided(text, name, parent);
+    theme::setRole(l, role, colour);
     return l;
 }
 
@@ -52,11 +62,11 @@ QWidget* card(const QString& icon, const QString& caption, const QString& value,
     c->setStyleSheet(sheet.arg(name, tint(colour, 80)));
     auto* row = new QHBoxLayout(c);
     row->setContentsMargins(10, 8, 10, 8);
-    row->addWidget(label(icon, QStringLiteral("cardIcon"), c, colourStyle(colour)));
+    row->addWidget(label(icon, QStringLiteral("cardIcon"), c, Role::toneText, colour));
     auto* column = new QVBoxLayout;
-    column->addWidget(label(caption, QStringLiteral("cardCaption"), c, BooksLook::muted(11)));
+    column->addWidget(label(caption, QStringLiteral("cardCaption"), c, Role::caption));
     column->addWidget(
-        elided(value, QStringLiteral("cardValue"), c, colourStyle(colour, true) + QStringLiteral(" font-size: 15px;")));
+        elided(value, QStringLiteral("cardValue"), c, Role::sectionTitle, colour));
     row->addLayout(column, 1);
     return c;
 }
@@ -71,11 +81,11 @@ struct Cell {
 QWidget* accentBar(const QString& name, const std::vector<Cell>& cells, QWidget* parent) {
     auto* bar = new QFrame(parent);
     bar->setObjectName(name);
-    bar->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 6px; }").arg(name, kAccent.name()));
+    bar->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 6px; }").arg(name, tone::teal.name()));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(10, 8, 10, 8);
     for (const Cell& c : cells) {
-        auto* l = label(c.text, QStringLiteral("barCell"), bar, colourStyle(c.colour, true));
+        auto* l = label(c.text, QStringLiteral("barCell"), bar, Role::strong, c.colour);
         if (c.right) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(l, c.flex);
     }
@@ -98,14 +108,14 @@ QWidget* typeHeader(const TrialBalanceGroup& g, QWidget* parent) {
                             .arg(tint(c, 30), c.name()));
     auto* row = new QHBoxLayout(band);
     row->setContentsMargins(10, 6, 10, 6);
-    row->addWidget(label(typeIcon(g.type), QStringLiteral("typeIcon"), band, colourStyle(c)));
+    row->addWidget(label(typeIcon(g.type), QStringLiteral("typeIcon"), band, Role::toneText, c));
     row->addWidget(label(g.type + QStringLiteral("  (") + QString::number(g.rows.size()) + u')',
-                         QStringLiteral("typeName"), band, colourStyle(c, true)),
+                         QStringLiteral("typeName"), band, Role::strong, c),
                    1);
     row->addWidget(label(QStringLiteral("Dr: ") + NumberForms::screenMoney(TrialBalance::totalDr(g.rows)), QStringLiteral("typeDr"),
-                         band, colourStyle(kDebitDark, true)));
+                         band, Role::strong, tone::success));
     row->addWidget(label(QStringLiteral("Cr: ") + NumberForms::screenMoney(TrialBalance::totalCr(g.rows)), QStringLiteral("typeCr"),
-                         band, colourStyle(kCreditDark, true)));
+                         band, Role::strong, tone::danger));
     return band;
 }
 
@@ -130,7 +140,7 @@ QWidget* wideRow(const TrialBalanceRow& r, int index, QWidget* parent) {
     static const QString plain = AppTheme::css(u"#accountRow { background: @surface; }");
     const auto [row, h] = accountLine(QStringLiteral("accountRow"), r, index % 2 ? striped : plain, parent);
     h->addWidget(label(r.code, QStringLiteral("codeCell"), row), 1);
-    h->addWidget(elided(r.name, QStringLiteral("nameCell"), row, QString()), 3);
+    h->addWidget(elided(r.name, QStringLiteral("nameCell"), row), 3);
     const QColor c = typeColour(r.type);
     // The whole type: the badge is as wide as its word, however narrow the column would make it.
     auto* badge = JournalWidgets::badge(r.type, c, QStringLiteral("typeBadge"), row);
@@ -138,13 +148,14 @@ QWidget* wideRow(const TrialBalanceRow& r, int index, QWidget* parent) {
     h->addWidget(badge, 1, Qt::AlignLeft);
     const bool noOpening = std::fabs(r.opening) < 0.001;
     auto* opening = label(noOpening ? QStringLiteral("—") : amount(std::fabs(r.opening)), QStringLiteral("openingCell"),
-                          row, noOpening ? colourStyle(kGrey) : QString());
+                          row);
+    if (noOpening) theme::setRole(opening, Role::toneText, tone::lineStrong);
     opening->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(opening, 2);
-    h->addWidget(figure(r.periodDr, kBalancedGreen, QStringLiteral("drCell"), row), 2);
-    h->addWidget(figure(r.periodCr, kUnbalancedRed, QStringLiteral("crCell"), row), 2);
-    h->addWidget(figure(r.closingDr, kDebitDark, QStringLiteral("closingDrCell"), row, true), 2);
-    h->addWidget(figure(r.closingCr, kCreditDark, QStringLiteral("closingCrCell"), row, true), 2);
+    h->addWidget(figure(r.periodDr, tone::success, QStringLiteral("drCell"), row), 2);
+    h->addWidget(figure(r.periodCr, tone::danger, QStringLiteral("crCell"), row), 2);
+    h->addWidget(figure(r.closingDr, tone::success, QStringLiteral("closingDrCell"), row, true), 2);
+    h->addWidget(figure(r.closingCr, tone::danger, QStringLiteral("closingCrCell"), row, true), 2);
     return row;
 }
 
@@ -153,17 +164,17 @@ QWidget* narrowRow(const TrialBalanceRow& r, int index, QWidget* parent) {
     static const QString plain = AppTheme::css(u"#accountCard { background: @surface; }");
     const auto [row, h] = accountLine(QStringLiteral("accountCard"), r, index % 2 ? striped : plain, parent);
     auto* left = new QVBoxLayout;
-    left->addWidget(elided(r.name, QStringLiteral("nameCell"), row, QStringLiteral("font-weight: 600;")));
+    left->addWidget(elided(r.name, QStringLiteral("nameCell"), row, Role::strong));
     left->addWidget(label(r.code + QStringLiteral("  ·  Op: ₹") + compact(std::fabs(r.opening)),
-                          QStringLiteral("codeLine"), row, BooksLook::muted(11)));
+                          QStringLiteral("codeLine"), row, Role::caption));
     h->addLayout(left, 3);
     auto* mid = new QVBoxLayout;
-    mid->addWidget(figure(r.periodDr, kBalancedGreen, QStringLiteral("drCell"), row, false, true));
-    mid->addWidget(figure(r.closingDr, kDebitDark, QStringLiteral("closingDrCell"), row, true, true));
+    mid->addWidget(figure(r.periodDr, tone::success, QStringLiteral("drCell"), row, false, true));
+    mid->addWidget(figure(r.closingDr, tone::success, QStringLiteral("closingDrCell"), row, true, true));
     h->addLayout(mid, 2);
     auto* right = new QVBoxLayout;
-    right->addWidget(figure(r.periodCr, kUnbalancedRed, QStringLiteral("crCell"), row, false, true));
-    right->addWidget(figure(r.closingCr, kCreditDark, QStringLiteral("closingCrCell"), row, true, true));
+    right->addWidget(figure(r.periodCr, tone::danger, QStringLiteral("crCell"), row, false, true));
+    right->addWidget(figure(r.closingCr, tone::danger, QStringLiteral("closingCrCell"), row, true, true));
     h->addLayout(right, 2);
     return row;
 }
@@ -176,22 +187,22 @@ QWidget* TrialBalanceScreen::summaryStrip(const std::vector<TrialBalanceRow>& ro
     auto* column = new QVBoxLayout(strip);
     column->setContentsMargins(0, 0, 0, 0);
     auto* cards = new QHBoxLayout;
-    cards->addWidget(card(QStringLiteral("🌳"), QStringLiteral("Accounts"), QString::number(rows.size()), kAccent,
+    cards->addWidget(card(QStringLiteral("🌳"), QStringLiteral("Accounts"), QString::number(rows.size()), tone::teal,
                           QStringLiteral("cardAccounts"), strip),
                      1);
     cards->addWidget(card(QStringLiteral("↗"), QStringLiteral("Total Debit"),
-                          NumberForms::screenMoney(TrialBalance::totalDr(rows)), kDebitDark,
+                          NumberForms::screenMoney(TrialBalance::totalDr(rows)), tone::success,
                           QStringLiteral("cardDebit"), strip),
                      2);
     cards->addWidget(card(QStringLiteral("↘"), QStringLiteral("Total Credit"),
-                          NumberForms::screenMoney(TrialBalance::totalCr(rows)), kCreditDark,
+                          NumberForms::screenMoney(TrialBalance::totalCr(rows)), tone::danger,
                           QStringLiteral("cardCredit"), strip),
                      2);
     column->addLayout(cards);
 
     // The verdict is on the whole book; a search narrows the totals above, never the test.
     const bool balanced = m_statement.bookIsBalanced();
-    const QColor c = balanced ? kBalancedGreen : kUnbalancedRed;
+    const QColor c = balanced ? tone::success : tone::danger;
     auto* band = new QFrame(strip);
     band->setObjectName(QStringLiteral("balanceLine"));
     band->setStyleSheet(balanced ? AppTheme::css(u"#balanceLine { background: @successTint; border-radius: 8px; }")
@@ -199,11 +210,11 @@ QWidget* TrialBalanceScreen::summaryStrip(const std::vector<TrialBalanceRow>& ro
     auto* line = new QHBoxLayout(band);
     line->setContentsMargins(10, 6, 10, 6);
     line->addWidget(label(balanced ? QStringLiteral("✓") : QStringLiteral("⚠"), QStringLiteral("balanceIcon"), band,
-                          colourStyle(c)));
+                          Role::toneText, c));
     auto* text = label(balanced ? QStringLiteral("Trial Balance is BALANCED")
                                 : QStringLiteral("Trial Balance is UNBALANCED  —  Difference: ₹") +
                                       amount(m_statement.bookDifference()),
-                       QStringLiteral("balanceText"), band, colourStyle(c, true));
+                       QStringLiteral("balanceText"), band, Role::strong, c);
     text->setProperty("colour", c);
     line->addWidget(text, 1);
     auto* chip = new QPushButton(m_showAll ? QStringLiteral("All Accounts") : QStringLiteral("Active Only"), band);
@@ -226,8 +237,8 @@ QWidget* TrialBalanceScreen::wideAccounts(const std::vector<TrialBalanceRow>& ro
                                  {QStringLiteral("Account Name"), 3, false, kWhite70},
                                  {QStringLiteral("Type"), 1, false, kWhite70},
                                  {QStringLiteral("Opening (₹)"), 2, true, kWhite70},
-                                 {QStringLiteral("Dr Mvt (₹)"), 2, true, kDebitOnBar},
-                                 {QStringLiteral("Cr Mvt (₹)"), 2, true, kCreditOnBar},
+                                 {QStringLiteral("Dr Mvt (₹)"), 2, true, tone::successSoft},
+                                 {QStringLiteral("Cr Mvt (₹)"), 2, true, tone::dangerSoft},
                                  {QStringLiteral("Closing Dr (₹)"), 2, true, tone::successSoft},
                                  {QStringLiteral("Closing Cr (₹)"), 2, true, tone::dangerSoft}},
                                 list));
@@ -237,8 +248,8 @@ QWidget* TrialBalanceScreen::wideAccounts(const std::vector<TrialBalanceRow>& ro
     }
     column->addWidget(accentBar(QStringLiteral("grandTotal"),
                                 {{QStringLiteral("GRAND TOTAL"), 7, false, tone::surface},
-                                 {amount(TrialBalance::totalDr(rows)), 2, true, kDebitOnBar},
-                                 {amount(TrialBalance::totalCr(rows)), 2, true, kCreditOnBar}},
+                                 {amount(TrialBalance::totalDr(rows)), 2, true, tone::successSoft},
+                                 {amount(TrialBalance::totalCr(rows)), 2, true, tone::dangerSoft}},
                                 list));
     column->addStretch(1);
     return list;
@@ -255,15 +266,15 @@ QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& 
                            QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 6px;")
                                .arg(tint(c), c.name())));
         auto* names = new QVBoxLayout;
-        names->addWidget(label(g.type, QStringLiteral("typeName"), head, colourStyle(c, true)));
+        names->addWidget(label(g.type, QStringLiteral("typeName"), head, Role::strong, c));
         names->addWidget(label(QString::number(g.rows.size()) + QStringLiteral(" accounts"),
-                               QStringLiteral("typeCount"), head, BooksLook::muted(11)));
+                               QStringLiteral("typeCount"), head, Role::caption));
         h->addLayout(names, 1);
         auto* sums = new QVBoxLayout;
         sums->addWidget(label(QStringLiteral("Dr: ") + NumberForms::screenMoney(TrialBalance::totalDr(g.rows)),
-                              QStringLiteral("typeDr"), head, colourStyle(kDebitDark, true)));
+                              QStringLiteral("typeDr"), head, Role::strong, tone::success));
         sums->addWidget(label(QStringLiteral("Cr: ") + NumberForms::screenMoney(TrialBalance::totalCr(g.rows)),
-                              QStringLiteral("typeCr"), head, colourStyle(kCreditDark, true)));
+                              QStringLiteral("typeCr"), head, Role::strong, tone::danger));
         h->addLayout(sums);
         const std::vector<TrialBalanceRow> groupRows = g.rows;
         auto* tile = new JournalWidgets::ExpandTile(
@@ -278,11 +289,11 @@ QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& 
                 hr->setContentsMargins(10, 4, 10, 4);
                 hr->addWidget(label(QStringLiteral("Account"), QStringLiteral("colHead"), header), 3);
                 auto* dr = label(QStringLiteral("Dr Mvt / Cl Dr"), QStringLiteral("colHead"), header,
-                                 colourStyle(kDebitDark));
+                                 Role::toneText, tone::success);
                 dr->setAlignment(Qt::AlignRight);
                 hr->addWidget(dr, 2);
                 auto* cr = label(QStringLiteral("Cr Mvt / Cl Cr"), QStringLiteral("colHead"), header,
-                                 colourStyle(kCreditDark));
+                                 Role::toneText, tone::danger);
                 cr->setAlignment(Qt::AlignRight);
                 hr->addWidget(cr, 2);
                 b->addWidget(header);
@@ -300,15 +311,15 @@ QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& 
     }
     auto* total = new QFrame(list);
     total->setObjectName(QStringLiteral("grandTotal"));
-    total->setStyleSheet(QStringLiteral("#grandTotal { background: %1; border-radius: 6px; }").arg(kAccent.name()));
+    total->setStyleSheet(QStringLiteral("#grandTotal { background: %1; border-radius: 6px; }").arg(tone::teal.name()));
     auto* t = new QHBoxLayout(total);
     t->addWidget(
-        label(QStringLiteral("GRAND TOTAL"), QStringLiteral("barCell"), total, colourStyle(tone::surface, true)), 1);
+        label(QStringLiteral("GRAND TOTAL"), QStringLiteral("barCell"), total, Role::strong, tone::surface), 1);
     auto* sums = new QVBoxLayout;
     sums->addWidget(label(QStringLiteral("Dr: ₹") + amount(TrialBalance::totalDr(rows)), QStringLiteral("barCell"), total,
-                          colourStyle(kDebitOnBar, true)));
+                          Role::strong, tone::successSoft));
     sums->addWidget(label(QStringLiteral("Cr: ₹") + amount(TrialBalance::totalCr(rows)), QStringLiteral("barCell"), total,
-                          colourStyle(kCreditOnBar, true)));
+                          Role::strong, tone::dangerSoft));
     t->addLayout(sums);
     column->addWidget(total);
     column->addStretch(1);
@@ -320,15 +331,13 @@ QWidget* TrialBalanceScreen::emptyState() {
     w->setObjectName(QStringLiteral("emptyState"));
     auto* column = new QVBoxLayout(w);
     column->addStretch(1);
-    auto* icon = label(QStringLiteral("🌳"), QStringLiteral("emptyIcon"), w,
-                       QStringLiteral("background: %1; border-radius: 32px; padding: 16px; font-size: 28px;")
-                           .arg(tint(kAccent, 25)));
+    auto* icon = label(QStringLiteral("🌳"), QStringLiteral("emptyIcon"), w, Role::emptyDisc);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = label(QStringLiteral("No Account Balances"), QStringLiteral("emptyTitle"), w,
-                        QStringLiteral("font-size: 16px; font-weight: 700;"));
+                        Role::sectionTitle);
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addWidget(label(QStringLiteral("Record transactions to see account balances here"),
-                            QStringLiteral("emptyText"), w, BooksLook::muted()),
+                            QStringLiteral("emptyText"), w, Role::muted),
                       0, Qt::AlignHCenter);
     column->addStretch(1);
     return w;

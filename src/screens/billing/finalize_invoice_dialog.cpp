@@ -20,6 +20,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ FinalizeInvoiceDialog::FinalizeInvoiceDialog(double total, VendorService& vendor
     auto* titles = new QVBoxLayout;
     auto* title = new QLabel(QStringLiteral("FINALIZE INVOICE"), this);
     title->setObjectName(QStringLiteral("finalizeTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    theme::setRole(title, Role::title);
     titles->addWidget(title);
     titles->addWidget(new QLabel(QStringLiteral("Select payment status and mode"), this));
     header->addLayout(titles, 1);
@@ -163,6 +164,8 @@ QWidget* FinalizeInvoiceDialog::buildPaymentSection() {
         button->setObjectName(QStringLiteral("instrument_") + instruments()[i]);
         button->setCheckable(true);
         button->setAutoDefault(false);
+        // The chosen instrument is filled, the others outlined, so the one in force reads at a glance.
+        theme::setRole(button, Role::filterChip);
         m_instrumentGroup->addButton(button, i);
         m_instrumentButtons.push_back(button);
         row->addWidget(button);
@@ -196,7 +199,7 @@ QWidget* FinalizeInvoiceDialog::buildPaymentSection() {
     m_bankProgress->setMaximumHeight(4);
     bank->addWidget(m_bankProgress);
     m_bankWarning = new QLabel(QStringLiteral("No bank accounts configured in settings."), m_bankSection);
-    m_bankWarning->setStyleSheet(AppTheme::css(u"color: @warningDeep;"));
+    theme::setRole(m_bankWarning, Role::toneText, tone::warningDeep);
     bank->addWidget(m_bankWarning);
     m_banks = new QComboBox(m_bankSection);
     m_banks->setObjectName(QStringLiteral("depositAccount"));
@@ -263,11 +266,7 @@ void FinalizeInvoiceDialog::refresh() {
     if (m_paidSwitch->isChecked() != m_isPaid) m_paidSwitch->setChecked(m_isPaid);
     m_paidSubtitle->setText(m_isPaid ? QStringLiteral("Transaction will be recorded as Paid")
                                      : QStringLiteral("Marked as Credit / Outstanding"));
-    static const QString paid =
-        AppTheme::css(u"#paidBlock { background: @successTint; border: 1px solid @success; border-radius: 8px; }");
-    static const QString credit =
-        AppTheme::css(u"#paidBlock { background: @warningTint; border: 1px solid @warning; border-radius: 8px; }");
-    m_paidBlock->setStyleSheet(m_isPaid ? paid : credit);
+    theme::setRole(m_paidBlock, Role::tintCard, m_isPaid ? tone::success : tone::warning);
     m_paymentSection->setVisible(m_isPaid);
     // A mode that is none of the four shows no segment chosen.
     for (size_t i = 0; i < m_instrumentButtons.size(); ++i)

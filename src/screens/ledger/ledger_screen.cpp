@@ -28,6 +28,7 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -36,6 +37,18 @@ QLabel* text(const QString& value, QWidget* parent, const QString& style = {}) {
     auto* l = new QLabel(value, parent);
     l->setTextFormat(Qt::PlainText);
     if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+QLabel* text(const QString& value, QWidget* parent, Role role) {
+    QLabel* l = text(value, parent);
+    theme::setRole(l, role);
+    return l;
+}
+
+QLabel* text(const QString& value, QWidget* parent, Role role, const QColor& colour) {
+    QLabel* l = text(value, parent);
+    theme::setRole(l, role, colour);
     return l;
 }
 
@@ -91,8 +104,8 @@ void LedgerScreen::buildDenied() {
     m_loading = false;
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
-    layout->addWidget(text(QStringLiteral("⊘"), this, QStringLiteral("font-size: 40px;")), 0, Qt::AlignHCenter);
-    layout->addWidget(text(QStringLiteral("Access Denied"), this, QStringLiteral("font-size: 20px; font-weight: 700;")),
+    layout->addWidget(text(QStringLiteral("⊘"), this, Role::symbol), 0, Qt::AlignHCenter);
+    layout->addWidget(text(QStringLiteral("Access Denied"), this, Role::headline),
                       0, Qt::AlignHCenter);
     layout->addWidget(text(QStringLiteral("You do not have permission to view financial ledgers."), this), 0,
                       Qt::AlignHCenter);
@@ -112,9 +125,9 @@ QWidget* LedgerScreen::buildHeader() {
     auto* layout = new QVBoxLayout(header);
     auto* top = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    m_badge = text(QString(), header, AppTheme::css(u"font-size: 11px; font-weight: 700; color: @accent;"));
+    m_badge = text(QString(), header, Role::overline, tone::accent);
     titles->addWidget(m_badge);
-    m_title = text(QStringLiteral("Ledger & Accounts"), header, QStringLiteral("font-size: 20px; font-weight: 700;"));
+    m_title = text(QStringLiteral("Ledger & Accounts"), header, Role::headline);
     titles->addWidget(m_title);
     top->addLayout(titles, 1);
     m_gst = new QPushButton(QStringLiteral("GST RETURN"), header);
@@ -155,7 +168,7 @@ QWidget* LedgerScreen::buildHeader() {
     auto* bar = new QHBoxLayout(m_filterBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->addWidget(
-        text(QStringLiteral("ACTIVE FILTERS"), m_filterBar, QStringLiteral("font-size: 11px; font-weight: 700;")));
+        text(QStringLiteral("ACTIVE FILTERS"), m_filterBar, Role::overline));
     auto* chipsHost = new QWidget(m_filterBar);
     m_chips = new QHBoxLayout(chipsHost);
     m_chips->setContentsMargins(0, 0, 0, 0);
@@ -190,7 +203,7 @@ QWidget* LedgerScreen::buildBody() {
     centre->addWidget(column, 1);
     auto* layout = new QVBoxLayout(column);
 
-    m_quickCaption = text(QString(), column, LedgerStyle::caption());
+    m_quickCaption = text(QString(), column, Role::overline);
     layout->addWidget(m_quickCaption);
     auto* quick = new QWidget(column);
     m_quickGrid = new QGridLayout(quick);
@@ -198,10 +211,10 @@ QWidget* LedgerScreen::buildBody() {
     layout->addWidget(quick);
 
     auto* toolsHead = new QHBoxLayout;
-    toolsHead->addWidget(text(QStringLiteral("ACCOUNTING TOOLS"), column, LedgerStyle::caption()));
+    toolsHead->addWidget(text(QStringLiteral("ACCOUNTING TOOLS"), column, Role::overline));
     m_toolsBadge =
         text(QStringLiteral("%1 MODULES").arg(tools().size()), column,
-             AppTheme::css(u"font-size: 10px; background: @indigoTint; padding: 1px 6px; border-radius: 4px;"));
+             Role::chip);
     toolsHead->addWidget(m_toolsBadge);
     toolsHead->addStretch(1);
     layout->addLayout(toolsHead);
@@ -211,8 +224,8 @@ QWidget* LedgerScreen::buildBody() {
     layout->addWidget(toolsHost);
 
     auto* logHead = new QHBoxLayout;
-    m_logCaption = text(QString(), column, LedgerStyle::caption());
-    m_records = text(QString(), column, QStringLiteral("font-size: 11px; font-weight: 700;"));
+    m_logCaption = text(QString(), column, Role::overline);
+    m_records = text(QString(), column, Role::overline);
     logHead->addWidget(m_logCaption, 1);
     logHead->addWidget(m_records);
     layout->addLayout(logHead);
@@ -221,8 +234,8 @@ QWidget* LedgerScreen::buildBody() {
 
     m_empty = new QFrame(column);
     auto* emptyLayout = new QVBoxLayout(m_empty);
-    emptyLayout->addWidget(text(QStringLiteral("₹"), m_empty, QStringLiteral("font-size: 32px;")), 0, Qt::AlignHCenter);
-    m_emptyTitle = text(QStringLiteral("No Transactions Found"), m_empty, QStringLiteral("font-weight: 700;"));
+    emptyLayout->addWidget(text(QStringLiteral("₹"), m_empty, Role::symbol), 0, Qt::AlignHCenter);
+    m_emptyTitle = text(QStringLiteral("No Transactions Found"), m_empty, Role::strong);
     emptyLayout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(text(QStringLiteral("Try adjusting your search or filters"), m_empty), 0, Qt::AlignHCenter);
     m_empty->hide();
@@ -258,10 +271,10 @@ QWidget* LedgerScreen::buildSummaryStrip(QWidget* parent) {
             AppTheme::css(u"QFrame { background: @surface; border: 1px solid @line; border-radius: 8px; }"
                           u" QLabel { border: none; }"));
         auto* l = new QVBoxLayout(box);
-        QLabel* c = text(caption, box, LedgerStyle::caption(10));
+        QLabel* c = text(caption, box, Role::overline);
         if (captionLabel) *captionLabel = c;
         l->addWidget(c);
-        value = text(QString(), box, QStringLiteral("font-size: 16px; font-weight: 700;"));
+        value = text(QString(), box, Role::sectionTitle);
         l->addWidget(value);
         return box;
     };
@@ -429,12 +442,9 @@ void LedgerScreen::renderSummary() {
     // rising. An even ledger is neither.
     const qint64 netPaise = std::llround(net * 100);
     m_netTrend->setText(netPaise > 0 ? QStringLiteral("↘") : netPaise < 0 ? QStringLiteral("↗") : QString());
-    m_net->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
-                             .arg((netPaise > 0   ? tone::danger
-                                   : netPaise < 0 ? tone::success
-                                                  : tone::inkSoft)
-                                      .name()));
-    m_netTrend->setStyleSheet(m_net->styleSheet());
+    const QColor& netTone = netPaise > 0 ? tone::danger : netPaise < 0 ? tone::success : tone::inkSoft;
+    theme::setRole(m_net, Role::sectionTitle, netTone);
+    theme::setRole(m_netTrend, Role::sectionTitle, netTone);
     const bool narrow = widthClass() == Width::narrow;
     m_netCaption->setText(narrow ? QStringLiteral("NET") : QStringLiteral("NET BALANCE"));
     for (QWidget* tile : m_summaryTiles) m_summaryGrid->removeWidget(tile);

@@ -29,6 +29,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
 #include "widgets/export_helper.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -104,9 +105,7 @@ void LedgerScreen::renderQuickActions() {
         head->addStretch(1);
         if (!narrow) {
             auto* hint = new QLabel(a.hint, tile);
-            static const QString hintSheet =
-                AppTheme::css(u"font-size: 10px; background: @fill; padding: 1px 4px; border-radius: 4px;");
-            hint->setStyleSheet(hintSheet);
+            theme::setRole(hint, Role::chip);
             hint->setObjectName(QStringLiteral("hint"));
             head->addWidget(hint);
         }
@@ -117,7 +116,7 @@ void LedgerScreen::renderQuickActions() {
         l->addWidget(title);
         auto* subtitle = new QLabel(a.subtitle, tile);
         subtitle->setTextFormat(Qt::PlainText);
-        subtitle->setStyleSheet(LedgerStyle::mutedLine());
+        theme::setRole(subtitle, Role::caption);
         l->addWidget(subtitle);
         const std::optional<FinancialTransactionType> type = a.type;
         tile->installEventFilter(new CardTap(tile, [this, type] {
@@ -149,11 +148,11 @@ void LedgerScreen::renderTools() {
         auto* texts = new QVBoxLayout;
         auto* title = new QLabel(list[size_t(i)].title, card);
         title->setTextFormat(Qt::PlainText);
-        title->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        theme::setRole(title, Role::strong);
         texts->addWidget(title);
         auto* subtitle = new QLabel(list[size_t(i)].subtitle, card);
         subtitle->setTextFormat(Qt::PlainText);
-        subtitle->setStyleSheet(LedgerStyle::mutedLine());
+        theme::setRole(subtitle, Role::caption);
         texts->addWidget(subtitle);
         h->addLayout(texts, 1);
         h->addWidget(new QLabel(QStringLiteral("›"), card));

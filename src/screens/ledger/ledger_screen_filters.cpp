@@ -24,6 +24,7 @@
 #include "widgets/app_theme.h"
 #include "utils/clock.h"
 #include "widgets/date_range_dialog.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -75,8 +76,8 @@ QPushButton* toggle(const QString& label, const QString& glyph, const QColor& co
 
 QLabel* sectionTitle(const QString& title, QWidget* parent) {
     auto* l = new QLabel(title.toUpper(), parent);
-    static const QString sheet = LedgerStyle::caption() + QStringLiteral(" margin-top: 8px;");
-    l->setStyleSheet(sheet);
+    theme::setRole(l, Role::overline);
+    l->setContentsMargins(0, 8, 0, 0);
     return l;
 }
 
@@ -101,7 +102,7 @@ QWidget* LedgerScreen::buildFilterPanel() {
     auto* head = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     auto* title = new QLabel(QStringLiteral("LEDGER FILTERS"), m_panel);
-    title->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    theme::setRole(title, Role::strong);
     titles->addWidget(title);
     titles->addWidget(new QLabel(QStringLiteral("Refine financial records"), m_panel));
     head->addLayout(titles, 1);

@@ -1,6 +1,5 @@
 #include "screens/ledger/ledger_style.h"
 
-#include <map>
 
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
@@ -56,21 +55,6 @@ QString entityLabel(EntityType type) {
 }
 
 QString money(double amount) { return NumberForms::screenMoney(amount); }
-
-const QString& mutedLine() {
-    static const QString sheet = AppTheme::css(u"color: @inkMuted; font-size: 11px;");
-    return sheet;
-}
-
-const QString& caption(int px) {
-    static std::map<int, QString> made;
-    auto it = made.find(px);
-    if (it == made.end())
-        it = made.emplace(px,
-                          AppTheme::css(QStringLiteral("font-size: %1px; font-weight: 700; color: @inkMuted;").arg(px)))
-                 .first;
-    return it->second;
-}
 
 const QColor& sideColour(bool debit) { return debit ? tone::danger : tone::success; }
 

@@ -33,10 +33,6 @@ QString money(double amount);
 
 // The style texts the money screens share, each written from the theme's tones once.
 
-// A secondary line under a name: a time, a party kind, a tool's note.
-const QString& mutedLine();
-// A bold caption in the muted ink at `px` pixels: a column's title, a section's heading.
-const QString& caption(int px = 11);
 // Money charged to a party (a debit) in red, money it paid or was credited in green.
 const QColor& sideColour(bool debit);
 // A white card named `name` with a hairline border, its left edge `edge` (4 px) when valid.

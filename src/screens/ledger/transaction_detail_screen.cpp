@@ -31,6 +31,7 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -41,6 +42,12 @@ QLabel* label(const QString& text, QWidget* parent, const QString& style = {}) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
+
+QLabel* label(const QString& text, QWidget* parent, Role role) {
+    QLabel* l = label(text, parent);
+    theme::setRole(l, role);
     return l;
 }
 
@@ -104,7 +111,7 @@ QWidget* TransactionDetailScreen::buildHero() {
     connect(back, &QPushButton::clicked, this, &TransactionDetailScreen::close);
     top->addWidget(back);
     auto* captions = new QVBoxLayout;
-    captions->addWidget(label(QStringLiteral("Transaction Detail"), hero, QStringLiteral("font-weight: 700;")));
+    captions->addWidget(label(QStringLiteral("Transaction Detail"), hero, Role::strong));
     m_shopName = label(QString(), hero);
     m_shopName->hide();
     captions->addWidget(m_shopName);
@@ -117,9 +124,9 @@ QWidget* TransactionDetailScreen::buildHero() {
 
     auto* middle = new QHBoxLayout;
     auto* typeBox = new QVBoxLayout;
-    typeBox->addWidget(label(meta.icon, hero, QStringLiteral("font-size: 28px;")));
+    typeBox->addWidget(label(meta.icon, hero, Role::headline));
     typeBox->addWidget(
-        label(TransactionVoucher::txLabel(m_transaction.type), hero, QStringLiteral("font-weight: 700;")));
+        label(TransactionVoucher::txLabel(m_transaction.type), hero, Role::strong));
     middle->addLayout(typeBox);
     middle->addStretch(1);
     auto* amountBox = new QVBoxLayout;
@@ -134,7 +141,7 @@ QWidget* TransactionDetailScreen::buildHero() {
     badgeRow->addWidget(m_badge);
     amountBox->addLayout(badgeRow);
     m_amount = label(LedgerStyle::money(TransactionShare::shownAmount(m_transaction)), hero,
-                     QStringLiteral("font-size: 30px; font-weight: 800;"));
+                     Role::headline);
     amountBox->addWidget(m_amount, 0, Qt::AlignRight);
     amountBox->addWidget(label(m_transaction.entityName, hero), 0, Qt::AlignRight);
     amountBox->addWidget(label(TransactionShare::dateTime(m_transaction.date), hero), 0, Qt::AlignRight);

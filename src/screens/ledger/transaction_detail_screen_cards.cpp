@@ -14,6 +14,7 @@
 #include "services/documents/transaction_voucher.h"
 #include "widgets/app_theme.h"
 #include "widgets/responsive.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -36,6 +37,18 @@ QLabel* label(const QString& text, QWidget* parent, const QString& style = {}) {
     return l;
 }
 
+QLabel* label(const QString& text, QWidget* parent, Role role) {
+    QLabel* l = label(text, parent);
+    theme::setRole(l, role);
+    return l;
+}
+
+QLabel* label(const QString& text, QWidget* parent, Role role, const QColor& colour) {
+    QLabel* l = label(text, parent);
+    theme::setRole(l, role, colour);
+    return l;
+}
+
 // A caption and its value, with a copy button when `copy` is given.
 QWidget* detailRow(QWidget* parent, const QString& icon, const QString& caption, const QString& value,
                    bool monospaced, const std::function<void()>& copy) {
@@ -44,7 +57,7 @@ QWidget* detailRow(QWidget* parent, const QString& icon, const QString& caption,
     layout->setContentsMargins(0, 2, 0, 2);
     layout->addWidget(label(icon, row));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(label(caption, row, LedgerStyle::mutedLine()));
+    texts->addWidget(label(caption, row, Role::caption));
     texts->addWidget(label(value, row, monospaced ? QStringLiteral("font-family: monospace;") : QString()));
     layout->addLayout(texts, 1);
     if (copy) {
@@ -81,7 +94,7 @@ QFrame* TransactionDetailScreen::buildMovementCard() {
         b->setStyleSheet(boxSheet.arg(colour.name()));
         auto* l = new QVBoxLayout(b);
         l->addWidget(label(icon, b), 0, Qt::AlignHCenter);
-        l->addWidget(label(name, b, QStringLiteral("font-weight: 700;")), 0, Qt::AlignHCenter);
+        l->addWidget(label(name, b, Role::strong), 0, Qt::AlignHCenter);
         l->addWidget(label(note, b), 0, Qt::AlignHCenter);
         return b;
     };
@@ -100,7 +113,7 @@ QFrame* TransactionDetailScreen::buildMovementCard() {
     }
     middle->addWidget(
         label(chip, m_flowBox,
-              QStringLiteral("color: %1; font-weight: 700;").arg(LedgerStyle::typeMeta(t.type).color.name())),
+              Role::strong, LedgerStyle::typeMeta(t.type).color),
         0, Qt::AlignHCenter);
     flow->addLayout(middle);
     if (debit)
@@ -113,11 +126,10 @@ QFrame* TransactionDetailScreen::buildMovementCard() {
     auto* columns = new QHBoxLayout;
     const auto column = [&](const QString& caption, double amount, const QColor& colour) {
         auto* c = new QVBoxLayout;
-        c->addWidget(label(caption, frame, LedgerStyle::mutedLine()));
+        c->addWidget(label(caption, frame, Role::caption));
         QLabel* value = amount > 0
-                            ? label(LedgerStyle::money(amount), frame,
-                                    QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(colour.name()))
-                            : label(QStringLiteral("—"), frame, AppTheme::css(u"color: @inkFaint;"));
+                            ? label(LedgerStyle::money(amount), frame, Role::headline, colour)
+                            : label(QStringLiteral("—"), frame, Role::faint);
         c->addWidget(value);
         columns->addLayout(c, 1);
         return value;
@@ -133,10 +145,10 @@ QFrame* TransactionDetailScreen::buildPartyCard() {
     QFrame* frame = card(QStringLiteral("PARTY DETAILS"), true);
     auto* layout = static_cast<QVBoxLayout*>(frame->layout());
     auto* head = new QHBoxLayout;
-    m_partyIcon = label(partyGlyph(t.entityType), frame, QStringLiteral("font-size: 22px;"));
+    m_partyIcon = label(partyGlyph(t.entityType), frame, Role::headline);
     head->addWidget(m_partyIcon);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(label(t.entityName, frame, QStringLiteral("font-weight: 700;")));
+    texts->addWidget(label(t.entityName, frame, Role::strong));
     m_partyBadge = label(storedEnumName(t.entityType).toUpper(), frame,
                          AppTheme::css(u"background: @indigoTint; padding: 1px 6px; border-radius: 4px;"));
     texts->addWidget(m_partyBadge, 0, Qt::AlignLeft);

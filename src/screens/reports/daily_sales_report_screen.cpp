@@ -34,17 +34,6 @@
 #include "widgets/theme_tones.h"
 
 namespace {
-
-const QColor& kBlue = tone::accent;
-const QColor& kDark = tone::ink;
-const QColor& kTeal = tone::teal;
-const QColor& kCardBlue = tone::accent;
-const QColor& kRed = tone::danger;
-const QColor& kBlueGrey = tone::inkMuted;
-const QColor& kLightGrey = tone::inkFaint;
-const QColor& kTint = tone::fillFaint;
-const QColor& kTotalTint = tone::accentTint;
-
 using report_widgets::label;
 
 // The round avatar of a staff cell: the name's first character in upper case, "?" for none.
@@ -56,7 +45,7 @@ QIcon avatar(const QString& name) {
     painter.setBrush(tone::accentSoft);
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(0, 0, 28, 28);
-    painter.setPen(kBlue);
+    painter.setPen(tone::accent);
     QFont font = painter.font();
     font.setBold(true);
     font.setPixelSize(13);
@@ -95,21 +84,21 @@ DailySalesReportScreen::DailySalesReportScreen(AppContext& context, DailySalesBa
     m_loadingPage = new QWidget(m_body);
     auto* lv = new QVBoxLayout(m_loadingPage);
     lv->addStretch(1);
-    lv->addWidget(new BusySpinner(kBlue, 32, m_loadingPage), 0, Qt::AlignCenter);
+    lv->addWidget(new BusySpinner(tone::accent, 32, m_loadingPage), 0, Qt::AlignCenter);
     lv->addStretch(1);
 
     m_emptyPage = new QWidget(m_body);
     m_emptyPage->setObjectName(QStringLiteral("emptyState"));
     auto* ev = new QVBoxLayout(m_emptyPage);
     ev->addStretch(1);
-    auto* icon = label(QStringLiteral("📊"), kLightGrey, 56, false, m_emptyPage);
+    auto* icon = label(QStringLiteral("📊"), tone::inkFaint, 56, false, m_emptyPage);
     icon->setAlignment(Qt::AlignCenter);
     ev->addWidget(icon);
-    m_emptyText = label(QString(), kBlueGrey, 16, true, m_emptyPage);
+    m_emptyText = label(QString(), tone::inkMuted, 16, true, m_emptyPage);
     m_emptyText->setObjectName(QStringLiteral("emptyText"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     ev->addWidget(m_emptyText);
-    auto* hint = label(QStringLiteral("Only finalized invoices are counted here."), kBlueGrey, 12, false, m_emptyPage);
+    auto* hint = label(QStringLiteral("Only finalized invoices are counted here."), tone::inkMuted, 12, false, m_emptyPage);
     hint->setAlignment(Qt::AlignCenter);
     ev->addWidget(hint);
     ev->addStretch(1);
@@ -118,7 +107,7 @@ DailySalesReportScreen::DailySalesReportScreen(AppContext& context, DailySalesBa
     m_failurePage->setObjectName(QStringLiteral("failureState"));
     auto* fv = new QVBoxLayout(m_failurePage);
     fv->addStretch(1);
-    m_failureText = label(QString(), kRed, 14, true, m_failurePage);
+    m_failureText = label(QString(), tone::danger, 14, true, m_failurePage);
     m_failureText->setObjectName(QStringLiteral("failureText"));
     m_failureText->setAlignment(Qt::AlignCenter);
     m_failureText->setWordWrap(true);
@@ -153,7 +142,7 @@ DailySalesReportScreen::DailySalesReportScreen(AppContext& context, DailySalesBa
 QWidget* DailySalesReportScreen::buildAppBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("appBar"));
-    bar->setStyleSheet(report_widgets::appBarStyle());
+    theme::setRole(bar, Role::appBar);
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(12, 8, 12, 8);
     auto* back = new QPushButton(QStringLiteral("←"), bar);
@@ -163,7 +152,7 @@ QWidget* DailySalesReportScreen::buildAppBar() {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
     h->addWidget(back);
-    h->addWidget(label(QStringLiteral("Daily Sales Report"), kDark, 18, true, bar), 1);
+    h->addWidget(label(QStringLiteral("Daily Sales Report"), tone::ink, 18, true, bar), 1);
     m_exportExcel = new QPushButton(QStringLiteral("Export Excel"), bar);
     m_exportExcel->setObjectName(QStringLiteral("exportExcel"));
     connect(m_exportExcel, &QPushButton::clicked, this, &DailySalesReportScreen::exportExcel);
@@ -193,8 +182,7 @@ QWidget* DailySalesReportScreen::buildDateBar() {
     connect(m_dateField, &QPushButton::clicked, this, &DailySalesReportScreen::pickDate);
     m_todayBadge = label(QStringLiteral("TODAY"), tone::surface, 11, true, bar);
     m_todayBadge->setObjectName(QStringLiteral("todayBadge"));
-    m_todayBadge->setStyleSheet(
-        AppTheme::css(u"color:@surface;background:@accent;border-radius:8px;padding:2px 8px;font-size:11px;font-weight:bold"));
+    theme::setRole(m_todayBadge, Role::solidBadge, tone::accent);
     m_next = new QPushButton(QStringLiteral("▶"), bar);
     m_next->setObjectName(QStringLiteral("nextDay"));
     m_next->setToolTip(QStringLiteral("Next day"));
@@ -217,8 +205,8 @@ QWidget* DailySalesReportScreen::buildSummary() {
         auto* frame = new QFrame(m_summary);
         frame->setStyleSheet(AppTheme::css(u"QFrame{background:@accentTint;border-radius:8px}"));
         auto* v = new QVBoxLayout(frame);
-        v->addWidget(label(caption, kBlueGrey, 12, false, frame));
-        QLabel* value = label(QString(), kBlue, 18, true, frame);
+        v->addWidget(label(caption, tone::inkMuted, 12, false, frame));
+        QLabel* value = label(QString(), tone::accent, 18, true, frame);
         value->setObjectName(name);
         v->addWidget(value);
         h->addWidget(frame, 1);
@@ -249,7 +237,7 @@ void DailySalesReportScreen::refresh() { loadReport(); }
 
 void DailySalesReportScreen::pickDate() {
     const QDate today = m_backend.now().date();
-    auto* dialog = new DateRangeDialog(kFirstDay, today, m_selectedDate, std::nullopt, kBlue, this);
+    auto* dialog = new DateRangeDialog(kFirstDay, today, m_selectedDate, std::nullopt, tone::accent, this);
     dialog->setObjectName(QStringLiteral("datePicker"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<DailySalesReportScreen> self(this);
@@ -323,7 +311,7 @@ void DailySalesReportScreen::fillTable() {
                                const QColor& background) {
         auto* item = new QTableWidgetItem(value == 0.0 ? QStringLiteral("—") : NumberForms::screenMoney(value));
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        item->setForeground(value == 0.0 ? kLightGrey : colour);
+        item->setForeground(value == 0.0 ? tone::inkFaint : colour);
         QFont font = item->font();
         font.setBold(bold);
         item->setFont(font);
@@ -332,7 +320,7 @@ void DailySalesReportScreen::fillTable() {
     };
     const auto line = [&](int row, const QString& name, const QIcon& icon, double cash, double upi, double card,
                           double credit, double other, double total, int count, bool totals) {
-        const QColor background = totals ? kTotalTint : (row % 2 == 0 ? kTint : tone::surface);
+        const QColor background = totals ? tone::accentTint : (row % 2 == 0 ? tone::fillFaint : tone::surface);
         auto* staff = new QTableWidgetItem(icon, name);
         staff->setBackground(background);
         if (totals) {
@@ -341,12 +329,12 @@ void DailySalesReportScreen::fillTable() {
             staff->setFont(font);
         }
         m_table->setItem(row, 0, staff);
-        amount(row, 1, cash, kDark, totals, background);
-        amount(row, 2, upi, kTeal, totals, background);
-        amount(row, 3, card, kCardBlue, totals, background);
-        amount(row, 4, credit, kRed, totals, background);
-        amount(row, 5, other, kBlueGrey, totals, background);
-        amount(row, 6, total, kDark, true, background);
+        amount(row, 1, cash, tone::ink, totals, background);
+        amount(row, 2, upi, tone::teal, totals, background);
+        amount(row, 3, card, tone::accent, totals, background);
+        amount(row, 4, credit, tone::danger, totals, background);
+        amount(row, 5, other, tone::inkMuted, totals, background);
+        amount(row, 6, total, tone::ink, true, background);
         auto* bills = new QTableWidgetItem(QString::number(count));
         bills->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         bills->setBackground(background);

@@ -1,5 +1,6 @@
 #include "screens/reports/gst_period_pickers.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 
 #include <QGridLayout>
 #include <algorithm>
@@ -26,7 +27,7 @@ QHBoxLayout* yearRow(QWidget* parent, QPushButton*& prev, QLabel*& label, QPushB
     prev->setObjectName(QStringLiteral("previousYear"));
     label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("font-size:16px;font-weight:bold"));
+    theme::setRole(label, Role::sectionTitle);
     next = new QPushButton(QStringLiteral("›"), parent);
     next->setObjectName(QStringLiteral("nextYear"));
     row->addWidget(prev);
@@ -60,7 +61,7 @@ GstMonthPickerDialog::GstMonthPickerDialog(const QDate& selected, const QDate& t
     setWindowTitle(QStringLiteral("SELECT MONTH"));
     auto* layout = new QVBoxLayout(this);
     auto* help = new QLabel(QStringLiteral("SELECT MONTH"), this);
-    help->setStyleSheet(AppTheme::css(u"font-size:11px;font-weight:bold;color:@inkMuted"));
+    theme::setRole(help, Role::overline);
     layout->addWidget(help);
     layout->addLayout(yearRow(this, m_prev, m_yearLabel, m_next));
     connect(m_prev, &QPushButton::clicked, this, [this] {
@@ -107,7 +108,7 @@ QuarterPickerDialog::QuarterPickerDialog(int quarter, int year, int currentYear,
     setWindowTitle(QStringLiteral("Select Quarter"));
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Select Quarter"), this);
-    title->setStyleSheet(QStringLiteral("font-size:16px;font-weight:bold"));
+    theme::setRole(title, Role::sectionTitle);
     layout->addWidget(title);
     QPushButton* prev = nullptr;
     layout->addLayout(yearRow(this, prev, m_yearLabel, m_next));
@@ -149,7 +150,7 @@ YearPickerDialog::YearPickerDialog(int year, int currentYear, std::function<void
     setWindowTitle(QStringLiteral("Select Year"));
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Select Year"), this);
-    title->setStyleSheet(QStringLiteral("font-size:16px;font-weight:bold"));
+    theme::setRole(title, Role::sectionTitle);
     layout->addWidget(title);
     auto* grid = new QGridLayout;
     int i = 0;

@@ -1,5 +1,7 @@
 #include "screens/reports/gst_return_blocks.h"
+#include "screens/reports/report_widgets.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 #include <QHBoxLayout>
@@ -17,19 +19,14 @@ QLabel* text(const QString& s, const QColor& colour, int px, bool bold, QWidget*
     auto* l = new QLabel(s, parent);
     l->setWordWrap(true);
     l->setProperty("tone", colour.name());
-    l->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;%3")
-                         .arg(colour.name())
-                         .arg(px)
-                         .arg(bold ? QStringLiteral("font-weight:bold;") : QString()));
+    theme::setRole(l, report_widgets::sizedRole(px, bold), colour);
     return l;
 }
 
 QLabel* tag(const QString& s, const QColor& colour, QWidget* parent) {
     auto* l = new QLabel(s, parent);
     l->setProperty("tone", colour.name());
-    l->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:4px;padding:1px 5px;"
-                                    "font-size:10px;font-weight:bold")
-                         .arg(tone::cssName(colour), wash(colour, 30)));
+    theme::setRole(l, Role::badge, colour);
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }
@@ -50,15 +47,15 @@ QFrame* card(QVBoxLayout*& layout, const QColor& tint, QWidget* parent) {
 
 QWidget* formHeader(const QString& caption, const QString& title, const QString& subtitle) {
     QVBoxLayout* v = nullptr;
-    QFrame* f = card(v, GstReturnPeriod::kBlue);
+    QFrame* f = card(v, tone::accent);
     auto* row = new QHBoxLayout;
-    row->addWidget(text(QStringLiteral("📄"), GstReturnPeriod::kBlue, 22));
+    row->addWidget(text(QStringLiteral("📄"), tone::accent, 22));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(text(caption.toUpper(), GstReturnPeriod::kBlue, 11, true));
-    texts->addWidget(text(title, GstReturnPeriod::kDark, 20, true));
-    texts->addWidget(text(subtitle, GstReturnPeriod::kBlueGrey, 12));
+    texts->addWidget(text(caption.toUpper(), tone::accent, 11, true));
+    texts->addWidget(text(title, tone::ink, 20, true));
+    texts->addWidget(text(subtitle, tone::inkMuted, 12));
     row->addLayout(texts, 1);
-    row->addWidget(tag(QStringLiteral("DRAFT"), GstReturnPeriod::kOrange), 0, Qt::AlignTop);
+    row->addWidget(tag(QStringLiteral("DRAFT"), tone::warning), 0, Qt::AlignTop);
     v->addLayout(row);
     return f;
 }
@@ -66,20 +63,20 @@ QWidget* formHeader(const QString& caption, const QString& title, const QString&
 QFrame* section(const QString& code, const QString& title, QVBoxLayout*& body) {
     QFrame* f = card(body);
     auto* head = new QHBoxLayout;
-    head->addWidget(tag(QStringLiteral("TABLE ") + code, GstReturnPeriod::kBlue));
-    head->addWidget(text(title, GstReturnPeriod::kDark, 14, true), 1);
+    head->addWidget(tag(QStringLiteral("TABLE ") + code, tone::accent));
+    head->addWidget(text(title, tone::ink, 14, true), 1);
     body->addLayout(head);
     return f;
 }
 
 QWidget* portalTip(const QString& title, const QStringList& lines) {
     QVBoxLayout* v = nullptr;
-    QFrame* f = card(v, GstReturnPeriod::kAmber);
+    QFrame* f = card(v, tone::warningDeep);
     auto* head = new QHBoxLayout;
-    head->addWidget(text(QStringLiteral("💡"), GstReturnPeriod::kAmber, 16));
-    head->addWidget(text(title, GstReturnPeriod::kDark, 14, true), 1);
+    head->addWidget(text(QStringLiteral("💡"), tone::warningDeep, 16));
+    head->addWidget(text(title, tone::ink, 14, true), 1);
     v->addLayout(head);
-    for (const QString& line : lines) v->addWidget(text(line, GstReturnPeriod::kDark, 12));
+    for (const QString& line : lines) v->addWidget(text(line, tone::ink, 12));
     return f;
 }
 

@@ -13,7 +13,7 @@
 // the property "tone" (the colour's "#rrggbb" name), which is what tests read.
 namespace GstBlocks {
 
-QLabel* text(const QString& s, const QColor& colour = GstReturnPeriod::kDark, int px = 13, bool bold = false,
+QLabel* text(const QString& s, const QColor& colour = tone::ink, int px = 13, bool bold = false,
              QWidget* parent = nullptr);
 // A small rounded tag ("PAY", "CR", "DRAFT").
 QLabel* tag(const QString& s, const QColor& colour, QWidget* parent = nullptr);

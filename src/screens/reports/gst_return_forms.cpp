@@ -29,7 +29,7 @@ QWidget* classCard(const QString& name, const QString& description, int count, c
     head->addWidget(text(icon, colour, 18));
     head->addWidget(text(name, colour, 14, true), 1);
     v->addLayout(head);
-    v->addWidget(text(description, kBlueGrey, 11));
+    v->addWidget(text(description, tone::inkMuted, 11));
     auto* n = text(QString::number(count), colour, 26, true);
     n->setObjectName(QStringLiteral("classCount"));
     v->addWidget(n);
@@ -56,14 +56,14 @@ QWidget* hsnTable(const HsnSummaryMap& map, bool narrow) {
                      QStringLiteral("CGST"),         QStringLiteral("SGST"),     QStringLiteral("IGST"),
                      QStringLiteral("Total Tax")};
     for (int c = 0; c < heads.size(); ++c) {
-        auto* h = text(heads[c], kBlueGrey, 11, true);
+        auto* h = text(heads[c], tone::inkMuted, 11, true);
         if (c > 0) h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(h, 0, c);
     }
     int r = 1;
     for (const HsnWiseSummary& h : rows) {
         const bool missing = h.hsnCode == QLatin1String("N/A");
-        const QColor colour = missing ? kAmber : kDark;
+        const QColor colour = missing ? tone::warningDeep : tone::ink;
         if (missing) {
             auto* back = new QFrame;
             back->setObjectName(QStringLiteral("missingHsnRow"));
@@ -97,16 +97,16 @@ void annualRow(QVBoxLayout* body, const QString& code, const QString& descriptio
                                          u"border-radius:6px}"));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(8, 4, 8, 4);
-    auto* c = text(code, total ? kBlue : kBlueGrey, 12, true);
+    auto* c = text(code, total ? tone::accent : tone::inkMuted, 12, true);
     c->setMinimumWidth(48);
     h->addWidget(c);
-    h->addWidget(text(description, kDark, 12, total), 1);
+    h->addWidget(text(description, tone::ink, 12, total), 1);
     QString figures;
     if (GstRules::sign2(taxable) > 0) figures = QStringLiteral("Taxable: ") + money(taxable) + QStringLiteral("  ");
-    auto* f = text(figures, kBlueGrey, 12);
+    auto* f = text(figures, tone::inkMuted, 12);
     f->setWordWrap(false);
     h->addWidget(f);
-    const QColor taxColour = total ? (GstRules::sign2(tax) > 0 ? kRed : kGreen) : kDark;
+    const QColor taxColour = total ? (GstRules::sign2(tax) > 0 ? tone::danger : tone::success) : tone::ink;
     auto* t = text(QStringLiteral("Tax: ") + magnitude(tax), taxColour, 12, true);
     t->setWordWrap(false);
     t->setObjectName(QStringLiteral("annualTax"));
@@ -159,9 +159,9 @@ QWidget* GstReturnScreen::gstr1Tab(bool narrow) {
     v->addWidget(GstBlocks::section(QStringLiteral("Summary"), QStringLiteral("Invoice Classification"), body));
     auto* cards = new QHBoxLayout;
     cards->addWidget(classCard(QStringLiteral("B2B"), QStringLiteral("Business to Business\n(Customer has GSTIN)"),
-                               r.b2bInvoices, kBlue, QStringLiteral("🏢")));
+                               r.b2bInvoices, tone::accent, QStringLiteral("🏢")));
     cards->addWidget(classCard(QStringLiteral("B2CS"), QStringLiteral("Business to Consumer\n(No customer GSTIN)"),
-                               b2csInvoices(r), kPurple, QStringLiteral("👤")));
+                               b2csInvoices(r), tone::purple, QStringLiteral("👤")));
     body->addLayout(cards);
     body->addWidget(GstBlocks::portalTip(QStringLiteral("GSTR-1 Upload Guide"),
                                          {QStringLiteral("1. Export GSTR-1 using the button below"),
@@ -174,7 +174,7 @@ QWidget* GstReturnScreen::gstr1Tab(bool narrow) {
     v->addWidget(
         GstBlocks::section(QStringLiteral("12"), QStringLiteral("HSN-wise Summary of Outward Supplies"), body));
     if (r.hsnSummary.empty()) {
-        auto* none = text(QStringLiteral("No HSN data available. Ensure line items have HSN codes."), kBlueGrey, 12);
+        auto* none = text(QStringLiteral("No HSN data available. Ensure line items have HSN codes."), tone::inkMuted, 12);
         none->setStyleSheet(none->styleSheet() + QStringLiteral("font-style:italic;"));
         body->addWidget(none);
     } else {
@@ -184,12 +184,12 @@ QWidget* GstReturnScreen::gstr1Tab(bool narrow) {
     // The tables of the workbook, from the same computation the export writes.
     v->addWidget(GstBlocks::section(QStringLiteral("Tables"), QStringLiteral("GSTR-1 tables as exported"), body));
     if (!m_gstr1Problem.isEmpty()) {
-        auto* problem = text(m_gstr1Problem, kRed, 12, true);
+        auto* problem = text(m_gstr1Problem, tone::danger, 12, true);
         problem->setObjectName(QStringLiteral("gstr1Problem"));
         body->addWidget(problem);
     } else if (m_gstr1) {
         for (const Gstr1Table& t : m_gstr1->tables) {
-            body->addWidget(text(t.sheet, kBlue, 12, true));
+            body->addWidget(text(t.sheet, tone::accent, 12, true));
             body->addWidget(gstr1Table(t));
         }
     }
@@ -242,7 +242,7 @@ QWidget* GstReturnScreen::monthTrendTab(bool narrow) {
     if (!m_monthlyReports) {
         auto* page = new QWidget;
         auto* v = new QVBoxLayout(page);
-        v->addWidget(new BusySpinner(kBlue, 32, page), 0, Qt::AlignCenter);
+        v->addWidget(new BusySpinner(tone::accent, 32, page), 0, Qt::AlignCenter);
         return page;
     }
     const GstReportData& r = *m_report;
@@ -261,7 +261,7 @@ QWidget* GstReturnScreen::monthTrendTab(bool narrow) {
                          QStringLiteral("Net Payable")};
     if (!narrow) heads << QStringLiteral("Status");
     for (int col = 0; col < heads.size(); ++col) {
-        auto* h = text(heads[col], kBlueGrey, 11, true);
+        auto* h = text(heads[col], tone::inkMuted, 11, true);
         if (col > 0) h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(h, 0, col);
     }
@@ -279,25 +279,25 @@ QWidget* GstReturnScreen::monthTrendTab(bool narrow) {
         if (m.totalInvoices > 0) {
             const double net = m.totalGstLiability();
             const bool payable = GstRules::sign2(net) > 0;
-            const QColor tone = payable ? kRed : kGreen;
-            put(text(label, kDark, 12, true), row, 0);
-            put(text(money(netOutputTax(m)), kRed, 12), row, 1);
-            put(text(money(netItc(m)), kGreen, 12), row, 2);
+            const QColor tone = payable ? tone::danger : tone::success;
+            put(text(label, tone::ink, 12, true), row, 0);
+            put(text(money(netOutputTax(m)), tone::danger, 12), row, 1);
+            put(text(money(netItc(m)), tone::success, 12), row, 2);
             put(text(magnitude(net), tone, 12, true), row, 3);
             if (!narrow)
                 put(GstBlocks::tag(payable ? QStringLiteral("PAYABLE") : QStringLiteral("CREDIT"), tone), row, 4);
         } else {
-            put(text(label, kGrey, 12, true), row, 0);
-            for (int col = 1; col <= 3; ++col) put(text(QStringLiteral("—"), kGrey, 12), row, col);
-            if (!narrow) put(GstBlocks::tag(QStringLiteral("NO DATA"), kGrey), row, 4);
+            put(text(label, tone::inkFaint, 12, true), row, 0);
+            for (int col = 1; col <= 3; ++col) put(text(QStringLiteral("—"), tone::inkFaint, 12), row, col);
+            if (!narrow) put(GstBlocks::tag(QStringLiteral("NO DATA"), tone::inkFaint), row, 4);
         }
         ++row;
     }
     const double net = r.totalGstLiability();
-    put(text(QStringLiteral("TOTAL"), kDark, 13, true), row, 0);
-    put(text(money(netOutputTax(r)), kRed, 13, true), row, 1);
-    put(text(money(netItc(r)), kGreen, 13, true), row, 2);
-    put(text(magnitude(net), GstRules::sign2(net) > 0 ? kRed : kGreen, 13, true), row, 3);
+    put(text(QStringLiteral("TOTAL"), tone::ink, 13, true), row, 0);
+    put(text(money(netOutputTax(r)), tone::danger, 13, true), row, 1);
+    put(text(money(netItc(r)), tone::success, 13, true), row, 2);
+    put(text(magnitude(net), GstRules::sign2(net) > 0 ? tone::danger : tone::success, 13, true), row, 3);
     c->addWidget(table);
     v->addWidget(card);
     v->addStretch(1);

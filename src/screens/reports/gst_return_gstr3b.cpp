@@ -39,7 +39,7 @@ QWidget* supplyTable(const std::vector<SupplyRow>& rows, bool narrow) {
                                QStringLiteral("CGST"),
                                QStringLiteral("SGST")};
     for (int c = 0; c < heads.size(); ++c) {
-        auto* h = text(heads[c], kBlueGrey, 11, true);
+        auto* h = text(heads[c], tone::inkMuted, 11, true);
         if (c >= 2) h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(h, 0, c);
     }
@@ -53,11 +53,11 @@ QWidget* supplyTable(const std::vector<SupplyRow>& rows, bool narrow) {
                 AppTheme::css(u"background:@accentTint;border:1px solid @accentSoft;border-radius:6px"));
             grid->addWidget(back, r, 0, 1, int(heads.size()));
         }
-        grid->addWidget(text(row.code, kBlue, 11, true), r, 0);
-        grid->addWidget(text(row.label, kDark, narrow ? 11 : 12), r, 1);
+        grid->addWidget(text(row.code, tone::accent, 11, true), r, 0);
+        grid->addWidget(text(row.label, tone::ink, narrow ? 11 : 12), r, 1);
         const Amount cells[] = {row.taxable, row.igst, row.cgst, row.sgst};
         for (int c = 0; c < 4; ++c) {
-            auto* cell = cells[c] ? text(money(*cells[c]), kDark, 12) : text(QStringLiteral("—"), kGrey, 12);
+            auto* cell = cells[c] ? text(money(*cells[c]), tone::ink, 12) : text(QStringLiteral("—"), tone::inkFaint, 12);
             cell->setWordWrap(false);
             cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             grid->addWidget(cell, r, c + 2);
@@ -75,7 +75,7 @@ QWidget* itcCard(const QString& code, const QString& label, const QColor& colour
     QFrame* f = GstBlocks::card(v, bold ? colour : QColor());
     auto* head = new QHBoxLayout;
     head->addWidget(GstBlocks::tag(code, colour), 0, Qt::AlignTop);
-    head->addWidget(text(label, kDark, 12, bold), 1);
+    head->addWidget(text(label, tone::ink, 12, bold), 1);
     v->addLayout(head);
     auto* amounts = new QHBoxLayout;
     amounts->addStretch(1);
@@ -83,12 +83,12 @@ QWidget* itcCard(const QString& code, const QString& label, const QColor& colour
         {QStringLiteral("IGST"), igst}, {QStringLiteral("CGST"), cgst}, {QStringLiteral("SGST"), sgst}};
     for (const auto& [name, value] : heads) {
         auto* col = new QVBoxLayout;
-        auto* h = text(name, kBlueGrey, 10, true);
+        auto* h = text(name, tone::inkMuted, 10, true);
         h->setAlignment(Qt::AlignRight);
         col->addWidget(h);
         const int sign = GstRules::sign2(value);
         const QString shown = negative && sign > 0 ? QStringLiteral("−₹") + plain(value) : money(value);
-        auto* amount = text(shown, sign == 0 ? kGrey : colour, 13, true);
+        auto* amount = text(shown, sign == 0 ? tone::inkFaint : colour, 13, true);
         amount->setAlignment(Qt::AlignRight);
         amount->setWordWrap(false);
         col->addWidget(amount);
@@ -101,15 +101,15 @@ QWidget* itcCard(const QString& code, const QString& label, const QColor& colour
 
 void taxPayRow(QGridLayout* grid, int r, const QString& head, double output, double itc, double net, bool bold) {
     const int px = bold ? 13 : 12;
-    grid->addWidget(text(head, kDark, px, bold), r, 0);
-    auto* out = text(money(output), kDark, px, bold);
+    grid->addWidget(text(head, tone::ink, px, bold), r, 0);
+    auto* out = text(money(output), tone::ink, px, bold);
     out->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(out, r, 1);
-    auto* credit = text(money(itc), kGreen, px, bold);
+    auto* credit = text(money(itc), tone::success, px, bold);
     credit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(credit, r, 2);
     const int sign = GstRules::sign2(net);
-    const QColor colour = sign > 0 ? kRed : sign < 0 ? kGreen : kBlueGrey;
+    const QColor colour = sign > 0 ? tone::danger : sign < 0 ? tone::success : tone::inkMuted;
     auto* cell = new QWidget;
     cell->setObjectName(QStringLiteral("netCell"));
     cell->setProperty("head", head);
@@ -119,8 +119,8 @@ void taxPayRow(QGridLayout* grid, int r, const QString& head, double output, dou
     auto* value = text(magnitude(net), colour, px, true);
     value->setWordWrap(false);
     h->addWidget(value);
-    if (sign > 0) h->addWidget(GstBlocks::tag(QStringLiteral("PAY"), kRed));
-    if (sign < 0) h->addWidget(GstBlocks::tag(QStringLiteral("CR"), kGreen));
+    if (sign > 0) h->addWidget(GstBlocks::tag(QStringLiteral("PAY"), tone::danger));
+    if (sign < 0) h->addWidget(GstBlocks::tag(QStringLiteral("CR"), tone::success));
     grid->addWidget(cell, r, 3);
 }
 } // namespace
@@ -165,31 +165,31 @@ QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
     if (GstRules::sign2(r.interStateTaxable) == 0 && GstRules::sign2(r.outputIgst) == 0)
         body->addWidget(text(QStringLiteral("All sales appear to be intra-state. If you made inter-state sales, ensure "
                                             "IGST is applied at the invoice level."),
-                             kBlue, 11));
+                             tone::accent, 11));
 
     v->addWidget(GstBlocks::section(QStringLiteral("4"), QStringLiteral("Eligible ITC"), body));
     body->addWidget(itcCard(QStringLiteral("4(A)(5)"),
                             QStringLiteral("ITC Available — All other ITC\n(purchases from REGISTERED suppliers with "
                                            "GSTIN only)"),
-                            kGreen, r.registeredItcIgst, r.registeredItcCgst, r.registeredItcSgst, false, false));
+                            tone::success, r.registeredItcIgst, r.registeredItcCgst, r.registeredItcSgst, false, false));
     body->addWidget(itcCard(QStringLiteral("4(B)(2)"),
-                            QStringLiteral("ITC Reversed — Others\n(purchase return adjustments)"), kOrange,
+                            QStringLiteral("ITC Reversed — Others\n(purchase return adjustments)"), tone::warning,
                             r.purchaseReturnIgst, r.purchaseReturnCgst, r.purchaseReturnSgst, true, false));
-    body->addWidget(itcCard(QStringLiteral("4(C)"), QStringLiteral("Net ITC Available  [4(A) − 4(B)]"), kBlue,
+    body->addWidget(itcCard(QStringLiteral("4(C)"), QStringLiteral("Net ITC Available  [4(A) − 4(B)]"), tone::accent,
                             netItcIgst(r), netItcCgst(r), netItcSgst(r), false, true));
     if (r.unregisteredBatchCount > 0) {
         QVBoxLayout* w = nullptr;
-        QFrame* note = GstBlocks::card(w, kAmber);
+        QFrame* note = GstBlocks::card(w, tone::warningDeep);
         note->setObjectName(QStringLiteral("unregisteredNote"));
         auto* head = new QHBoxLayout;
-        head->addWidget(text(QStringLiteral("ℹ"), kAmber, 16));
-        head->addWidget(text(QStringLiteral("PURCHASES FROM UNREGISTERED SUPPLIERS"), kAmber, 12, true), 1);
+        head->addWidget(text(QStringLiteral("ℹ"), tone::warningDeep, 16));
+        head->addWidget(text(QStringLiteral("PURCHASES FROM UNREGISTERED SUPPLIERS"), tone::warningDeep, 12, true), 1);
         w->addLayout(head);
         w->addWidget(text(QString::number(r.unregisteredBatchCount) +
                               QStringLiteral(" receipt(s) from suppliers without a GSTIN give no input tax credit; "
                                              "the tax on them is part of the stock's cost and is not included in "
                                              "4(A)."),
-                          kDark, 12));
+                          tone::ink, 12));
         body->addWidget(note);
     }
 
@@ -197,12 +197,12 @@ QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
                                     QStringLiteral("Values of Exempt, Nil-Rated and Non-GST Inward Supplies"), body));
     body->addWidget(text(QStringLiteral("Enter the value of purchases that are exempt, nil-rated, or from composition "
                                         "dealers."),
-                         kBlueGrey, 12));
+                         tone::inkMuted, 12));
     const auto inputRow = [&body, this](const QString& label, const QString& hint, QString* value, const char* name) {
         auto* row = new QHBoxLayout;
         auto* words = new QVBoxLayout;
-        words->addWidget(text(label, kDark, 12, true));
-        words->addWidget(text(hint, kGrey, 11));
+        words->addWidget(text(label, tone::ink, 12, true));
+        words->addWidget(text(hint, tone::inkFaint, 11));
         row->addLayout(words, 1);
         auto* field = new QLineEdit(*value);
         field->setObjectName(QString::fromLatin1(name));
@@ -210,7 +210,7 @@ QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
         field->setMaximumWidth(180);
         field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         field->setPlaceholderText(QStringLiteral("0"));
-        auto* prefix = text(QStringLiteral("₹ "), kDark, 13);
+        auto* prefix = text(QStringLiteral("₹ "), tone::ink, 13);
         connect(field, &QLineEdit::textChanged, this, [value](const QString& t) { *value = t; });
         row->addWidget(prefix);
         row->addWidget(field);
@@ -224,7 +224,7 @@ QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
         auto* note = text(QString::number(r.unregisteredBatchCount) +
                               QStringLiteral(" purchase receipt(s) from suppliers without a GSTIN. Value: ₹") +
                               plain(r.unregisteredPurchaseValue) + u'.',
-                          kAmber, 12);
+                          tone::warningDeep, 12);
         note->setObjectName(QStringLiteral("table5Note"));
         body->addWidget(note);
     }
@@ -236,7 +236,7 @@ QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
     const QStringList heads = {QStringLiteral("Tax Head"), QStringLiteral("Output Tax"), QStringLiteral("ITC Credit"),
                                QStringLiteral("Net Payable / (Credit)")};
     for (int c = 0; c < heads.size(); ++c) {
-        auto* h = text(heads[c], kBlueGrey, 11, true);
+        auto* h = text(heads[c], tone::inkMuted, 11, true);
         if (c > 0) h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(h, 0, c);
     }

@@ -53,7 +53,7 @@ QWidget* statCard(const QString& title, const QString& icon, double amount, cons
     head->addWidget(text(title.toUpper(), colour, 11, true), 1);
     v->addLayout(head);
     v->addWidget(text(money(amount), colour, 22, true));
-    v->addWidget(text(subtitle, kBlueGrey, 11));
+    v->addWidget(text(subtitle, tone::inkMuted, 11));
     return f;
 }
 
@@ -68,8 +68,8 @@ struct DetailRow {
 QWidget* detailCard(const QString& title, const QString& subtitle, const std::vector<DetailRow>& rows) {
     QVBoxLayout* v = nullptr;
     QFrame* f = GstBlocks::card(v);
-    v->addWidget(text(title, kDark, 13, true));
-    v->addWidget(text(subtitle, kBlueGrey, 11));
+    v->addWidget(text(title, tone::ink, 13, true));
+    v->addWidget(text(subtitle, tone::inkMuted, 11));
     for (const DetailRow& r : rows) {
         if (r.divider) {
             auto* line = new QFrame;
@@ -80,8 +80,8 @@ QWidget* detailCard(const QString& title, const QString& subtitle, const std::ve
         }
         auto* row = new QHBoxLayout;
         const int px = r.bold ? 14 : 12;
-        row->addWidget(text(r.label, kDark, px, r.bold), 1);
-        auto* value = text(magnitude(r.value), r.red ? kRed : kDark, px, r.bold);
+        row->addWidget(text(r.label, tone::ink, px, r.bold), 1);
+        auto* value = text(magnitude(r.value), r.red ? tone::danger : tone::ink, px, r.bold);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(value);
         v->addLayout(row);
@@ -101,7 +101,7 @@ void GstReturnScreen::renderChecklist() {
         failed << QString::number(r.b2bMissingGstin) + QStringLiteral(" B2B customer(s) missing GSTIN");
     constexpr int kChecks = 4;
     const bool ready = failed.isEmpty();
-    const QColor colour = ready ? kGreen : kAmber;
+    const QColor colour = ready ? tone::success : tone::warningDeep;
     const bool changed = m_checklist->property("ready").isValid() && m_checklist->property("ready").toBool() != ready;
     m_checklist->setProperty("ready", ready);
     m_checklist->setProperty("tone", colour.name());
@@ -156,13 +156,13 @@ QWidget* GstReturnScreen::overviewTab(bool narrow) {
     const double net = r.totalGstLiability();
     QBoxLayout* stats = pair(narrow);
     stats->addWidget(statCard(QStringLiteral("Output Tax (Liability)"), QStringLiteral("↑"), out,
-                              QStringLiteral("Tax collected on sales (net of returns)"), kRed));
+                              QStringLiteral("Tax collected on sales (net of returns)"), tone::danger));
     stats->addWidget(statCard(QStringLiteral("Input Tax Credit (ITC)"), QStringLiteral("↓"), itc,
-                              QStringLiteral("Tax paid on purchases (net of returns)"), kGreen));
+                              QStringLiteral("Tax paid on purchases (net of returns)"), tone::success));
     stats->addWidget(statCard(QStringLiteral("Net GST Payable"), QStringLiteral("🏦"), net,
                               GstRules::sign2(net) >= 0 ? QStringLiteral("Amount due to government")
                                                         : QStringLiteral("Credit to carry forward"),
-                              kBlue));
+                              tone::accent));
     v->addLayout(stats);
 
     QBoxLayout* details = pair(narrow);
@@ -195,7 +195,7 @@ QWidget* GstReturnScreen::overviewTab(bool narrow) {
 
     // The banner: a credit to carry forward, or what is to be paid.
     const bool credit = GstRules::sign2(net) < 0;
-    const QColor colour = credit ? kGreen : kRed;
+    const QColor colour = credit ? tone::success : tone::danger;
     QVBoxLayout* b = nullptr;
     QFrame* banner = GstBlocks::card(b, colour);
     banner->setObjectName(QStringLiteral("netPayableBanner"));
@@ -210,7 +210,7 @@ QWidget* GstReturnScreen::overviewTab(bool narrow) {
                                        QStringLiteral(" to next period.")
                                  : QStringLiteral("Pay ₹") + plain(net) +
                                        QStringLiteral(" via Challan PMT-06 on the GST portal before the due date."),
-                          kDark, 12));
+                          tone::ink, 12));
     row->addLayout(words, 1);
     auto* figure = new QVBoxLayout;
     auto* big = text(magnitude(net), colour, 22, true);
@@ -236,7 +236,7 @@ void GstReturnScreen::renderExportBar() {
         b->setObjectName(QStringLiteral("export") + QString(name).remove(QLatin1Char('-')));
         b->setProperty("exportName", name);
         b->setEnabled(!busy);
-        const QColor tint = busy ? kGrey : colour;
+        const QColor tint = busy ? tone::inkFaint : colour;
         b->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;"
                                         "border-radius:8px;padding:6px 12px;text-align:left}")
                              .arg(GstBlocks::wash(tint, 25), tone::cssName(tint)));
@@ -248,7 +248,7 @@ void GstReturnScreen::renderExportBar() {
             h->addWidget(text(icon, tint, 16, false, b));
         auto* words = new QVBoxLayout;
         words->addWidget(text(QStringLiteral("Export ") + name, tint, 13, true, b));
-        words->addWidget(text(subtitle, kBlueGrey, 11, false, b));
+        words->addWidget(text(subtitle, tone::inkMuted, 11, false, b));
         h->addLayout(words, 1);
         h->addWidget(text(QStringLiteral("⬇"), tint, 14, false, b));
         b->setMinimumHeight(52);
@@ -258,9 +258,9 @@ void GstReturnScreen::renderExportBar() {
     };
     if (m_sel.type == GstPeriodType::monthly && m_backend.hasPermission(QStringLiteral("financials_export_gst")))
         row->addWidget(button(QStringLiteral("GSTR-1"), QStringLiteral("Outward supplies Excel"), QStringLiteral("▦"),
-                              kGreen, &GstReturnScreen::exportGstr1, m_exportingGstr1),
+                              tone::success, &GstReturnScreen::exportGstr1, m_exportingGstr1),
                        1);
-    row->addWidget(button(QStringLiteral("GSTR-3B"), QStringLiteral("Summary return Excel"), QStringLiteral("≣"), kBlue,
+    row->addWidget(button(QStringLiteral("GSTR-3B"), QStringLiteral("Summary return Excel"), QStringLiteral("≣"), tone::accent,
                           &GstReturnScreen::exportGstr3B, m_exportingGstr3B),
                    1);
 }

@@ -64,9 +64,9 @@ QString dueDaysLabel(const QDate& due, const QDateTime& now) {
 
 QColor dueDaysColor(const QDate& due, const QDateTime& now) {
     const int d = dueDays(due, now);
-    if (d < 0) return kRed;
-    if (d <= 3) return kAmber;
-    return kGreen;
+    if (d < 0) return tone::danger;
+    if (d <= 3) return tone::warningDeep;
+    return tone::success;
 }
 
 QString buttonLabel(const GstSelection& s) {

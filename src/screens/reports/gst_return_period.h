@@ -47,17 +47,4 @@ QString plain(double value);
 // A table-5 value as typed: digits with an optional point, grouping commas and a leading rupee
 // sign allowed; anything else (or nothing finite) reads as 0.
 double typedAmount(const QString& text);
-
-// The return screens' tones: overdue and owed, filed and credited, due soon and missing, headings,
-// drafts, the annual return, what is idle, captions, and figures.
-inline const QColor& kRed = tone::danger;
-inline const QColor& kGreen = tone::success;
-inline const QColor& kAmber = tone::warningDeep;
-inline const QColor& kBlue = tone::accent;
-inline const QColor& kOrange = tone::warning;
-inline const QColor& kPurple = tone::purple;
-inline const QColor& kGrey = tone::inkFaint;
-inline const QColor& kBlueGrey = tone::inkMuted;
-inline const QColor& kDark = tone::ink;
-
 } // namespace GstReturnPeriod

@@ -27,6 +27,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 
 using namespace GstReturnPeriod;
 using GstBlocks::text;
@@ -100,13 +101,13 @@ void GstReturnScreen::buildDenied() {
     page->setObjectName(QStringLiteral("accessDenied"));
     auto* v = new QVBoxLayout(page);
     v->addStretch(1);
-    auto* lock = text(QStringLiteral("🔒"), kGrey, 48);
+    auto* lock = text(QStringLiteral("🔒"), tone::inkFaint, 48);
     lock->setAlignment(Qt::AlignCenter);
     v->addWidget(lock);
-    auto* title = text(QStringLiteral("Access Denied"), kDark, 20, true);
+    auto* title = text(QStringLiteral("Access Denied"), tone::ink, 20, true);
     title->setAlignment(Qt::AlignCenter);
     v->addWidget(title);
-    auto* line = text(QStringLiteral("You do not have permission to view GST reports."), kBlueGrey, 13);
+    auto* line = text(QStringLiteral("You do not have permission to view GST reports."), tone::inkMuted, 13);
     line->setAlignment(Qt::AlignCenter);
     v->addWidget(line);
     v->addStretch(1);
@@ -128,7 +129,7 @@ void GstReturnScreen::build() {
     m_loadingPage = new QWidget(m_body);
     auto* lv = new QVBoxLayout(m_loadingPage);
     lv->addStretch(1);
-    lv->addWidget(new BusySpinner(kBlue, 32, m_loadingPage), 0, Qt::AlignCenter);
+    lv->addWidget(new BusySpinner(tone::accent, 32, m_loadingPage), 0, Qt::AlignCenter);
     // A year reads up to twelve months: how far it is, and a way out.
     m_loadProgress = new QProgressBar(m_loadingPage);
     m_loadProgress->setObjectName(QStringLiteral("loadProgress"));
@@ -147,10 +148,10 @@ void GstReturnScreen::build() {
     m_emptyPage->setObjectName(QStringLiteral("emptyState"));
     auto* ev = new QVBoxLayout(m_emptyPage);
     ev->addStretch(1);
-    auto* empty = text(QStringLiteral("No report loaded"), kBlueGrey, 15, true);
+    auto* empty = text(QStringLiteral("No report loaded"), tone::inkMuted, 15, true);
     empty->setAlignment(Qt::AlignCenter);
     ev->addWidget(empty);
-    auto* emptyLine = text(QStringLiteral("Pick a period to see its GST figures."), kGrey, 12);
+    auto* emptyLine = text(QStringLiteral("Pick a period to see its GST figures."), tone::inkFaint, 12);
     emptyLine->setAlignment(Qt::AlignCenter);
     ev->addWidget(emptyLine);
     ev->addStretch(1);
@@ -183,8 +184,8 @@ QWidget* GstReturnScreen::buildHeader() {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
     top->addWidget(back);
-    top->addWidget(GstBlocks::tag(QStringLiteral("INDIA GST"), kOrange, header));
-    top->addWidget(text(QStringLiteral("GST Return Dashboard"), kDark, 18, true, header), 1);
+    top->addWidget(GstBlocks::tag(QStringLiteral("INDIA GST"), tone::warning, header));
+    top->addWidget(text(QStringLiteral("GST Return Dashboard"), tone::ink, 18, true, header), 1);
     m_periodButton = new QPushButton(header);
     m_periodButton->setObjectName(QStringLiteral("periodButton"));
     connect(m_periodButton, &QPushButton::clicked, this, &GstReturnScreen::pickPeriod);
@@ -203,7 +204,7 @@ QWidget* GstReturnScreen::buildHeader() {
         m_chips.append(chip);
     }
     chips->addStretch(1);
-    m_periodBadge = text(QStringLiteral("—"), kBlue, 12, true, header);
+    m_periodBadge = text(QStringLiteral("—"), tone::accent, 12, true, header);
     m_periodBadge->setObjectName(QStringLiteral("periodBadge"));
     m_periodBadge->setWordWrap(false);
     chips->addWidget(m_periodBadge);
@@ -211,11 +212,11 @@ QWidget* GstReturnScreen::buildHeader() {
     m_dueBadge->setObjectName(QStringLiteral("dueBadge"));
     auto* due = new QHBoxLayout(m_dueBadge);
     due->setContentsMargins(8, 2, 8, 2);
-    due->addWidget(text(QStringLiteral("⏰"), kBlueGrey, 14, false, m_dueBadge));
+    due->addWidget(text(QStringLiteral("⏰"), tone::inkMuted, 14, false, m_dueBadge));
     auto* lines = new QVBoxLayout;
-    m_dueGstr1 = text(QString(), kGreen, 11, true, m_dueBadge);
+    m_dueGstr1 = text(QString(), tone::success, 11, true, m_dueBadge);
     m_dueGstr1->setObjectName(QStringLiteral("dueGstr1"));
-    m_dueGstr3B = text(QString(), kGreen, 11, true, m_dueBadge);
+    m_dueGstr3B = text(QString(), tone::success, 11, true, m_dueBadge);
     m_dueGstr3B->setObjectName(QStringLiteral("dueGstr3B"));
     lines->addWidget(m_dueGstr1);
     lines->addWidget(m_dueGstr3B);
@@ -404,7 +405,7 @@ void GstReturnScreen::renderHeader() {
         const QColor colour = dueDaysColor(due, now);
         label->setText(head + dueDaysLabel(due, now));
         label->setProperty("tone", colour.name());
-        label->setStyleSheet(QStringLiteral("color:%1;font-size:11px;font-weight:bold").arg(colour.name()));
+        theme::setRole(label, Role::overline, colour);
     };
     line(m_dueGstr1, QStringLiteral("GSTR-1: "), gstr1DueDate(m_sel));
     line(m_dueGstr3B, QStringLiteral("GSTR-3B: "), gstr3bDueDate(m_sel));

@@ -46,20 +46,11 @@ using UserPerformanceFigures::displayName;
 using UserPerformanceFigures::formatNumber;
 
 namespace {
-
-const QColor& kBlue = tone::accent;
-const QColor& kGreen = tone::success;
-const QColor& kDark = tone::ink;
-const QColor& kGrey = tone::inkMuted;
-const QColor& kPurple = tone::purple;
-
 using report_widgets::label;
 
 QLabel* badge(const QString& text, const QColor& background, QWidget* parent) {
     auto* l = new QLabel(text, parent);
-    l->setStyleSheet(AppTheme::css(QStringLiteral("color:@surface;background:%1;border-radius:8px;padding:2px 8px;"
-                                                  "font-size:11px;font-weight:bold")
-                                       .arg(tone::cssName(background))));
+    theme::setRole(l, Role::solidBadge, background);
     return l;
 }
 
@@ -112,7 +103,7 @@ UserPerformanceScreen::UserPerformanceScreen(AppContext& context, UserPerformanc
     m_loadingPage = new QWidget(m_pages);
     auto* lv = new QVBoxLayout(m_loadingPage);
     lv->addStretch(1);
-    lv->addWidget(new BusySpinner(kPurple, 32, m_loadingPage), 0, Qt::AlignCenter);
+    lv->addWidget(new BusySpinner(tone::purple, 32, m_loadingPage), 0, Qt::AlignCenter);
     m_progress = new QProgressBar(m_loadingPage);
     m_progress->setObjectName(QStringLiteral("auditProgress"));
     m_progress->setFixedWidth(240);
@@ -152,7 +143,7 @@ bool UserPerformanceScreen::narrow() const { return Responsive::isMobile(this); 
 QWidget* UserPerformanceScreen::buildAppBar() {
     auto* bar = new QFrame(m_page);
     bar->setObjectName(QStringLiteral("appBar"));
-    bar->setStyleSheet(report_widgets::appBarStyle());
+    theme::setRole(bar, Role::appBar);
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(12, 8, 12, 8);
     auto* back = new QPushButton(QStringLiteral("←"), bar);
@@ -162,7 +153,7 @@ QWidget* UserPerformanceScreen::buildAppBar() {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
     h->addWidget(back);
-    m_title = label(QStringLiteral("User Performance Audit"), kDark, 18, true, bar);
+    m_title = label(QStringLiteral("User Performance Audit"), tone::ink, 18, true, bar);
     m_title->setObjectName(QStringLiteral("title"));
     h->addWidget(m_title, 1);
     const auto button = [this, bar, h](const QString& text, const QString& name, auto slot) {
@@ -225,7 +216,7 @@ void UserPerformanceScreen::selectPeriod(const QDate& firstDay, const QDate& las
 
 void UserPerformanceScreen::selectDateRange() {
     const QDate today = m_backend.now().date();
-    auto* dialog = new DateRangeDialog(kFirstDay, today, m_startDate.date(), m_endDate.date(), kPurple, this);
+    auto* dialog = new DateRangeDialog(kFirstDay, today, m_startDate.date(), m_endDate.date(), tone::purple, this);
     dialog->setObjectName(QStringLiteral("dateRangePicker"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<UserPerformanceScreen> self(this);
@@ -351,7 +342,7 @@ void UserPerformanceScreen::renderContent() {
         failure->setWordWrap(true);
         m_content->addWidget(failure);
     } else if (m_reports.empty()) {
-        QLabel* empty = label(QStringLiteral("No activity found for this period."), kGrey, 14, false, parent);
+        QLabel* empty = label(QStringLiteral("No activity found for this period."), tone::inkMuted, 14, false, parent);
         empty->setObjectName(QStringLiteral("emptyText"));
         m_content->addWidget(empty);
     } else {
@@ -411,11 +402,11 @@ QWidget* UserPerformanceScreen::comparison(QWidget* parent) {
     box->setObjectName(QStringLiteral("comparison"));
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(label(QStringLiteral("COMPARATIVE ANALYSIS"), kGrey, 12, true, box));
+    v->addWidget(label(QStringLiteral("COMPARATIVE ANALYSIS"), tone::inkMuted, 12, true, box));
     const std::vector<UserPerformanceReport> chosen = selectedReports();
     BarChartFigures figures;
-    BarChartFigures::Set revenue{QStringLiteral("Revenue"), kBlue, {}};
-    BarChartFigures::Set profit{QStringLiteral("Profit"), kGreen, {}};
+    BarChartFigures::Set revenue{QStringLiteral("Revenue"), tone::accent, {}};
+    BarChartFigures::Set profit{QStringLiteral("Profit"), tone::success, {}};
     double lowest = 0;
     for (const UserPerformanceReport& r : chosen) {
         revenue.values.push_back(r.totalRevenue);
@@ -448,7 +439,7 @@ QWidget* UserPerformanceScreen::chips(QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(label(QStringLiteral("SELECT USERS FOR COMPARISON"), kGrey, 12, true, box));
+    v->addWidget(label(QStringLiteral("SELECT USERS FOR COMPARISON"), tone::inkMuted, 12, true, box));
     auto* row = new QHBoxLayout;
     for (const UserPerformanceReport& r : m_reports) {
         auto* chip = new QPushButton(r.user.fullName, box);
@@ -482,7 +473,7 @@ QWidget* UserPerformanceScreen::card(const UserPerformanceReport& r, QWidget* pa
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(AppTheme::css(u"color:@surface;background:@purple;border-radius:18px;font-weight:bold"));
     header->addWidget(avatar);
-    header->addWidget(label(r.user.fullName, kDark, 15, true, frame), 1);
+    header->addWidget(label(r.user.fullName, tone::ink, 15, true, frame), 1);
     header->addWidget(badge(r.user.role.toUpper(), tone::inkMuted, frame));
     QLabel* score = badge(QStringLiteral("INCENTIVE ") + QString::number(r.incentiveScore(), 'f', 1),
                           tone::warning, frame);
@@ -501,8 +492,8 @@ QWidget* UserPerformanceScreen::card(const UserPerformanceReport& r, QWidget* pa
     int i = 0;
     for (const auto& [caption, value] : values) {
         auto* cell = new QVBoxLayout;
-        cell->addWidget(label(caption, kGrey, 11, false, frame));
-        cell->addWidget(label(value, kDark, 16, true, frame));
+        cell->addWidget(label(caption, tone::inkMuted, 11, false, frame));
+        cell->addWidget(label(value, tone::ink, 16, true, frame));
         figures->addLayout(cell, sideBySide ? 0 : i, sideBySide ? i : 0);
         ++i;
     }
@@ -517,7 +508,7 @@ QWidget* UserPerformanceScreen::card(const UserPerformanceReport& r, QWidget* pa
     sh->addWidget(label(insight.icon, insight.colour, 18, false, strip));
     auto* texts = new QVBoxLayout;
     texts->addWidget(label(QStringLiteral("SMART INSIGHT"), insight.colour, 11, true, strip));
-    QLabel* text = label(insight.text, kDark, 12, false, strip);
+    QLabel* text = label(insight.text, tone::ink, 12, false, strip);
     text->setObjectName(QStringLiteral("insightText"));
     text->setWordWrap(true);
     texts->addWidget(text);

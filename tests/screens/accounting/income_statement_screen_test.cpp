@@ -12,6 +12,7 @@
 #include "support/xlsx_reader.h"
 #include "utils/app_exception.h"
 #include "support/sweep.h"
+#include "widgets/theme_roles.h"
 
 namespace journal_screens {
 namespace {
@@ -86,6 +87,16 @@ TEST_F(IncomeStatementTest, AnEmptyPeriodIsAProfitOfNothing) {
     EXPECT_EQ(in(screen, "netProfitCard", "netPeriod"), QStringLiteral("for 01 Apr 2026 – 14 Dec 2026"));
 }
 
+// The rule the application's one sheet holds for the role `w` carries; empty for a widget without one.
+QString roleRule(const QWidget* w) {
+    const QString role = w->property("role").toString();
+    if (role.isEmpty()) return {};
+    const QString selector = QStringLiteral("[role=\"%1\"] {").arg(role);
+    for (const QString& line : theme::roleSheet().split(u'\n'))
+        if (line.contains(selector)) return line;
+    return {};
+}
+
 // The net is written by its size with the words saying which way it went; margins keep their sign.
 TEST_F(IncomeStatementTest, TheNetAndTheMarginsShowTheirSidesAndSizes) {
     struct Case {
@@ -110,9 +121,15 @@ TEST_F(IncomeStatementTest, TheNetAndTheMarginsShowTheirSidesAndSizes) {
         // The hero sweeps between two tones on either side of the net.
         const QWidget* hero = screen->findChild<QWidget*>(QStringLiteral("heroCard"));
         ASSERT_TRUE(hero) << c.name;
-        const auto [from, to] = sweepEnds(hero->styleSheet());
+        const auto [from, to] = sweepEnds(roleRule(hero));
         EXPECT_FALSE(from.isEmpty()) << c.name;
         EXPECT_NE(from, to) << c.name;
+        // A loss's hero and the net line under it are two bands, not one.
+        const QWidget* net = screen->findChild<QWidget*>(QStringLiteral("netProfitCard"));
+        ASSERT_TRUE(net) << c.name;
+        if (!c.profit) {
+            EXPECT_NE(sweepEnds(roleRule(net)), sweepEnds(roleRule(hero))) << c.name;
+        }
         EXPECT_EQ(in(screen, "netProfitCard", "netAmount"), c.amount) << c.name;
         EXPECT_EQ(in(screen, "cardNet", "cardLabel"), (c.profit ? QStringLiteral("↗ ") : QStringLiteral("↘ ")) + c.netCard)
             << c.name;

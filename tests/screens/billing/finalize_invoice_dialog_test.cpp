@@ -6,10 +6,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
 
 #include "billing_screen_fixture.h"
 #include "services/session/vendor_service.h"
+#include "widgets/app_theme.h"
 
 namespace billing_screen {
 namespace {
@@ -145,6 +148,22 @@ TEST_F(FinalizeDialogTest, TheSwitchKeepsTheChoicesAndAnUnknownModeIsReturnedAsI
     ASSERT_TRUE(unknown->payment().has_value());
     EXPECT_EQ(unknown->payment()->paymentMode, QString());
     EXPECT_EQ(unknown->payment()->paidAmount, 100);
+}
+
+// The instrument in force is drawn filled, the others not, and the fill follows a new choice.
+TEST_F(FinalizeDialogTest, TheChosenInstrumentIsDrawnApartFromTheOthers) {
+    FinalizeInvoiceDialog* d = openDialog(100, QStringLiteral("UPI"));
+    d->setStyleSheet(AppTheme::lightTheme().styleSheet);
+    const auto fill = [d](const QString& mode) {
+        QPushButton* b = d->instrumentButton(mode);
+        b->ensurePolished();
+        return b->grab().toImage().pixelColor(b->width() / 2, 3);
+    };
+    EXPECT_NE(fill(QStringLiteral("UPI")), fill(QStringLiteral("Cash")));
+    EXPECT_EQ(fill(QStringLiteral("Cash")), fill(QStringLiteral("Card")));
+    d->instrumentButton(QStringLiteral("Cash"))->click();
+    EXPECT_NE(fill(QStringLiteral("Cash")), fill(QStringLiteral("UPI")));
+    EXPECT_EQ(fill(QStringLiteral("UPI")), fill(QStringLiteral("Card")));
 }
 
 } // namespace
