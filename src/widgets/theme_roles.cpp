@@ -185,6 +185,11 @@ void frameRules(std::vector<RoleRule>& all) {
          u"", toneBorder | toneWash | toneLabels, u"%s QLabel { color: @accent; }"},
         // A quiet tinted ground under a heading or a group, without a border.
         {Role::panel, u"QFrame", frame(tone::accentFaint, {}, 0, radius::medium), u"", toneFill},
+        // A strip washed in the tone of the state it sums up, without a border.
+        {Role::washPanel, u"QFrame", frame(withAlpha(tone::inkMuted, kWash), {}, 0, radius::small), u"", toneWash},
+        // A check's state: outlined, and its icon and words lettered small, in the tone of its result.
+        {Role::statusPill, u"QFrame", frame({}, tone::inkMuted, 1, radius::medium), u"", toneBorder | toneLabels,
+         u"%s QLabel { color: @inkMuted; font-size: 11px; font-weight: 600; }"},
         {Role::listRow, u"QFrame", frame({}, tone::line, 1, radius::medium)},
         {Role::listRowSelected, u"QFrame", frame(tone::accentFaint, tone::action, 2, radius::medium)},
         {Role::banner, u"QFrame", frame(tone::primary, {}, 0, 0), u"", toneFill, u"%s QLabel { color: @surface; }"},

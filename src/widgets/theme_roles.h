@@ -79,6 +79,8 @@ inline constexpr int large = 20;
     X(tintCard)                                                                                                        \
     X(statCard)                                                                                                        \
     X(panel)                                                                                                           \
+    X(washPanel)                                                                                                       \
+    X(statusPill)                                                                                                      \
     X(listRow)                                                                                                         \
     X(listRowSelected)                                                                                                 \
     X(banner)                                                                                                          \

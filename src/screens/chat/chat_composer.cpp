@@ -99,6 +99,7 @@ QWidget* ChatScreen::buildComposer() {
 
     m_replyPreview = new QFrame(composer);
     m_replyPreview->setObjectName(QStringLiteral("replyPreview"));
+    // A quote's stripe down its left edge only, which no role draws.
     m_replyPreview->setStyleSheet(
         AppTheme::css(u"#replyPreview{background:@accentFaint;border-left:4px solid @accent;border-radius:6px;}"));
     auto* preview = new QHBoxLayout(m_replyPreview);
@@ -150,20 +151,24 @@ QWidget* ChatScreen::buildComposer() {
     m_send->setObjectName(QStringLiteral("sendButton"));
     m_send->setAccessibleName(QStringLiteral("Send"));
     m_send->setFixedSize(48, 48);
+    // The send key carries the chat's own diagonal blue, as the sender's bubbles do.
     m_send->setStyleSheet(chat_look::bannerFill() +
                           AppTheme::css(u"color:@surface;border:none;border-radius:12px;padding:0;font-size:16pt;"));
     connect(m_send, &QPushButton::clicked, this, &ChatScreen::send);
     row->addWidget(m_send, 0, Qt::AlignBottom);
     layout->addLayout(row);
-    composer->setStyleSheet(narrow ? AppTheme::css(u"#composer{background:@surface;border-top:1px solid @fill;}")
-                                   : QStringLiteral("#composer{background:transparent;}"));
+    // Narrow, the composer is the screen's foot; wide, it floats see-through under the messages.
+    if (narrow)
+        theme::setRole(composer, Role::footerBar);
+    else
+        composer->setStyleSheet(QStringLiteral("#composer{background:transparent;}"));
     return composer;
 }
 
 QWidget* ChatScreen::buildAttachSheet(QWidget* parent) {
     auto* sheet = new QFrame(parent);
     sheet->setObjectName(QStringLiteral("attachSheet"));
-    sheet->setStyleSheet(chat_look::panel(QStringLiteral("attachSheet"), 16));
+    theme::setRole(sheet, Role::card);
     auto* row = new QHBoxLayout(sheet);
     struct Option {
         QString icon;
@@ -185,6 +190,7 @@ QWidget* ChatScreen::buildAttachSheet(QWidget* parent) {
         button->setObjectName(o.label);
         button->setAccessibleName(o.label);
         button->setMinimumSize(72, 72);
+        // Each choice is lettered in its kind's colour and tinted only while it has the focus.
         button->setStyleSheet(AppTheme::css(u"QPushButton{color:%1;background:transparent;border-radius:14px;}"
                                             u"QPushButton:focus{background:@accentTint;}")
                                   .arg(tone::cssName(o.colour)));

@@ -30,24 +30,19 @@ QWidget* scrolled(QWidget* content, QWidget* parent) {
 }
 
 // The small capitals over the deck's groups.
-const QString& sectionHeading() {
-    static const QString face = AppTheme::css(u"font-weight:bold;color:@inkMuted;font-size:8pt;");
-    return face;
-}
-
 QWidget* emptyState(const QString& icon, const QStringList& lines, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->addStretch(1);
     auto* i = new QLabel(icon, box);
     i->setAlignment(Qt::AlignCenter);
-    i->setStyleSheet(AppTheme::css(u"font-size:28pt;color:@lineStrong;"));
+    theme::setRole(i, Role::symbol, tone::lineStrong);
     layout->addWidget(i);
     for (const QString& line : lines) {
         auto* l = new QLabel(line, box);
         l->setObjectName(QStringLiteral("emptyLine"));
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(chat_look::quiet());
+        theme::setRole(l, Role::faint);
         layout->addWidget(l);
     }
     layout->addStretch(1);
@@ -59,11 +54,11 @@ QWidget* emptyState(const QString& icon, const QStringList& lines, QWidget* pare
 ChatDeck::ChatDeck(const Input& input, Actions actions, QWidget* parent)
     : QFrame(parent), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("collaborationDeck"));
-    setStyleSheet(AppTheme::css(u"#collaborationDeck{background:@surface;}"));
+    theme::setRole(this, Role::panel, tone::surface);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     auto* header = new QLabel(QStringLiteral("🧭  Collaboration Deck"), this);
-    header->setStyleSheet(chat_look::heading(12));
+    theme::setRole(header, Role::sectionTitle, tone::bannerStart);
     layout->addWidget(header);
 
     QList<ChatMessage> images;
@@ -160,15 +155,15 @@ void ChatDeck::setTab(int tab) {
         m_tabs[i]->setChecked(on);
         m_tabs[i]->setStyleSheet(chat_look::toggleFace(on, 8));
         m_tabIcons[i]->setPixmap(glyphIcon(icons[i], colour, 20).pixmap(20, 20));
-        m_tabNames[i]->setStyleSheet(QStringLiteral("color:%1;").arg(tone::cssName(colour)));
+        theme::setRole(m_tabNames[i], Role::toneText, colour);
         QFont font = m_tabNames[i]->font();
         font.setBold(on);
         m_tabNames[i]->setFont(font);
-        static const QString badgeOn =
-            AppTheme::css(u"background:@accent;color:@surface;border-radius:7px;padding:0 4px;font-size:8pt;");
-        static const QString badgeOff =
-            AppTheme::css(u"background:@fill;color:@inkMuted;border-radius:7px;padding:0 4px;font-size:8pt;");
-        m_badges[i]->setStyleSheet(on ? badgeOn : badgeOff);
+        // The open tab's count stands out filled in the accent, the others sit quiet on the grey.
+        if (on)
+            theme::setRole(m_badges[i], Role::solidBadge, tone::accent);
+        else
+            theme::setRole(m_badges[i], Role::chip, tone::inkMuted);
     }
 }
 
@@ -196,7 +191,7 @@ QWidget* ChatDeck::networkTab(const Input& input) {
     theme::setRole(card, Role::panel, tone::fillFaint);
     auto* rows = new QVBoxLayout(card);
     auto* heading = new QLabel(QStringLiteral("LOCAL NODE CONFIG"), card);
-    heading->setStyleSheet(sectionHeading());
+    theme::setRole(heading, Role::overline);
     rows->addWidget(heading);
     const QPair<QString, QString> values[] = {
         {QStringLiteral("My Local IP"), input.localIp.value_or(kDetermining)},
@@ -217,7 +212,8 @@ QWidget* ChatDeck::networkTab(const Input& input) {
     }
     layout->addWidget(card);
     auto* nodes = new QLabel(QStringLiteral("ACTIVE SYNC NODES"), content);
-    nodes->setStyleSheet(sectionHeading() + QStringLiteral("margin-top:8px;"));
+    theme::setRole(nodes, Role::overline);
+    layout->addSpacing(8);
     layout->addWidget(nodes);
     if (input.typing.isEmpty()) {
         layout->addWidget(emptyState(QStringLiteral("👥"),
@@ -231,6 +227,7 @@ QWidget* ChatDeck::networkTab(const Input& input) {
             auto* dot = new QLabel(avatar);
             dot->setFixedSize(10, 10);
             dot->move(26, 26);
+            // A ten-pixel dot ringed in white over the avatar's corner: smaller than any role's disc.
             dot->setStyleSheet(AppTheme::css(u"background:@success;border:2px solid @surface;border-radius:5px;"));
             row->addWidget(avatar);
             auto* text = new QVBoxLayout;

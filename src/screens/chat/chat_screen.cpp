@@ -132,12 +132,12 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     column->setSpacing(0);
     m_typing = new QFrame(this);
     m_typing->setObjectName(QStringLiteral("typingIndicator"));
-    m_typing->setStyleSheet(AppTheme::css(u"#typingIndicator{background:@surface;}"));
+    theme::setRole(m_typing, Role::panel, tone::surface);
     auto* typingRow = new QHBoxLayout(m_typing);
     typingRow->setContentsMargins(24, 4, 24, 4);
     typingRow->addWidget(new TypingDots(m_typing));
     m_typingText = new QLabel(m_typing);
-    m_typingText->setStyleSheet(chat_look::quiet() + QStringLiteral("font-style:italic;"));
+    theme::setRole(m_typingText, Role::placeholder);
     typingRow->addWidget(m_typingText, 1);
     // The line keeps its height while no one types, so that a typing mark coming or going does not
     // resize the message list and lay out every row of the history again.
@@ -219,6 +219,7 @@ ChatScreen::~ChatScreen() { m_chat.setChatScreenOpen(false); }
 QWidget* ChatScreen::buildAppBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("chatAppBar"));
+    // The chat's bar rounds only its lower corners over the messages; no role rounds one side.
     bar->setStyleSheet(AppTheme::css(u"#chatAppBar{background:@surface;border-bottom-left-radius:16px;"
                                      u"border-bottom-right-radius:16px;border-bottom:1px solid @fill;}"));
     auto* row = new QHBoxLayout(bar);
@@ -232,17 +233,18 @@ QWidget* ChatScreen::buildAppBar() {
     auto* icon = new QLabel(QStringLiteral("👥"), bar);
     icon->setFixedSize(34, 34);
     icon->setAlignment(Qt::AlignCenter);
+    // The group's mark on a tinted tile at the emoji's own size: a badge's type would shrink it.
     icon->setStyleSheet(AppTheme::css(u"background:@accentTint;border-radius:8px;"));
     row->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     auto* title = new QLabel(kTitle, bar);
     title->setObjectName(QStringLiteral("title"));
-    title->setStyleSheet(chat_look::heading(13));
+    theme::setRole(title, Role::sectionTitle, tone::bannerStart);
     titles->addWidget(title);
     m_linkSubtitle = new QLabel(bar);
     m_linkSubtitle->setObjectName(QStringLiteral("linkSubtitle"));
-    m_linkSubtitle->setStyleSheet(chat_look::quiet() + QStringLiteral("font-size:8pt;"));
+    theme::setRole(m_linkSubtitle, Role::caption, tone::inkFaint);
     titles->addWidget(m_linkSubtitle);
     row->addLayout(titles);
     row->addStretch(1);
@@ -268,20 +270,25 @@ QWidget* ChatScreen::buildEmptyView() {
     auto* card = new QFrame(holder);
     card->setObjectName(QStringLiteral("emptyCard"));
     card->setMaximumWidth(420);
-    card->setStyleSheet(chat_look::panel(QStringLiteral("emptyCard"), 20));
+    theme::setRole(card, Role::card);
     auto* c = new QVBoxLayout(card);
     c->setContentsMargins(24, 24, 24, 24);
     auto* icon = new QLabel(QStringLiteral("💬"), card);
     icon->setFixedSize(64, 64);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(chat_look::bannerFill() + QStringLiteral("border-radius:16px;font-size:24pt;"));
+    // The chat's diagonal blue behind its symbol: a label no frame role reaches.
+    icon->setStyleSheet(chat_look::bannerFill() + QStringLiteral("border-radius:16px;"));
+    icon->setFont(theme::roleLook(Role::symbol).font(icon->font()));
     c->addWidget(icon, 0, Qt::AlignHCenter);
     const QString lines[] = {kTitle, QStringLiteral("Share invoices, products, and messages"),
                              QStringLiteral("instantly to your team via Cloud or LAN.")};
     for (int i = 0; i < 3; ++i) {
         auto* l = new QLabel(lines[i], card);
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(i == 0 ? chat_look::heading(16) : AppTheme::css(u"color:@inkMuted;"));
+        if (i == 0)
+            theme::setRole(l, Role::title, tone::bannerStart);
+        else
+            theme::setRole(l, Role::muted);
         c->addWidget(l);
     }
     m_linkChip = new QLabel(card);

@@ -13,6 +13,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
+#include "widgets/theme_roles.h"
 
 QLabel* CardForm::label(const QString& value, int pointSize, bool bold, const QColor& color) {
     auto* l = new QLabel(value);
@@ -21,7 +22,7 @@ QLabel* CardForm::label(const QString& value, int pointSize, bool bold, const QC
     if (pointSize > 0) font.setPointSize(pointSize);
     font.setBold(bold);
     l->setFont(font);
-    if (color.isValid()) l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    if (color.isValid()) theme::setRole(l, Role::toneText, color);
     return l;
 }
 
@@ -39,9 +40,6 @@ CardForm::CardForm(std::vector<Field> fields, const QString& cardName, int colum
     m_column->setContentsMargins(24, 16, 24, 24);
     m_column->setSpacing(16);
     for (const Field& f : fields) m_fields.emplace_back(f);
-    const QString cardSheet =
-        AppTheme::css(u"QFrame#%1 { background: @surface; border: 1px solid @line; border-radius: 12px; }")
-            .arg(cardName);
     for (const Built& b : m_fields) {
         const QString title = QString::fromLatin1(b.field.card);
         bool known = false;
@@ -49,7 +47,7 @@ CardForm::CardForm(std::vector<Field> fields, const QString& cardName, int colum
         if (known) continue;
         auto* frame = new QFrame;
         frame->setObjectName(cardName);
-        frame->setStyleSheet(cardSheet);
+        theme::setRole(frame, Role::card);
         auto* cardLayout = new QVBoxLayout(frame);
         cardLayout->addWidget(label(title.toUpper(), 11, true));
         auto* grid = new QGridLayout;

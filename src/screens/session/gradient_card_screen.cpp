@@ -38,6 +38,8 @@ GradientCardScreen::GradientCardScreen(int wideFrom, int wideWidth, double narro
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll area and its page are see-through, so the painted backdrop shows round the card:
+    // no role clears a frame's ground.
     scroll->setStyleSheet(QStringLiteral("QScrollArea, #cardCentre { background: transparent; }"));
     auto* centre = new QWidget;
     centre->setObjectName(QStringLiteral("cardCentre"));

@@ -25,6 +25,7 @@
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -57,10 +58,15 @@ void completeSignIn(Preferences* preferences, TerminologyService* terms, const Q
     }
 }
 
-QLabel* textLabel(const QString& text, const QString& style, QWidget* parent) {
+QLabel* textLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* textLabel(const QString& text, Role role, QWidget* parent) {
+    QLabel* label = textLabel(text, parent);
+    theme::setRole(label, role);
     return label;
 }
 
@@ -97,6 +103,8 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll area and its page are see-through, so the window's backdrop shows round the card:
+    // no role clears a frame's ground.
     scroll->setStyleSheet(QStringLiteral("QScrollArea, #loginCentre { background: transparent; }"));
     // Each part is made inside its parent: a finished part put into another is styled over again.
     auto* centre = new QWidget(scroll->viewport());
@@ -106,7 +114,7 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
 
     m_card = new QFrame(centre);
     m_card->setObjectName(QStringLiteral("loginCard"));
-    m_card->setStyleSheet(AppTheme::css(u"#loginCard { background: @surface; border-radius: 20px; }"));
+    theme::setRole(m_card, Role::signInCard);
     m_card->setMinimumHeight(600);
     m_panels = new QHBoxLayout(m_card);
     m_panels->setContentsMargins(0, 0, 0, 0);
@@ -155,6 +163,7 @@ QWidget* LoginScreen::buildDesktopLayout() {
     auto* panel = new QWidget(m_card);
     panel->setObjectName(QStringLiteral("brandPanel"));
     panel->setAttribute(Qt::WA_StyledBackground, true);
+    // Only the panel's left corners round, so that it follows the card's own; no role rounds one side.
     panel->setStyleSheet(AppTheme::css(u"#brandPanel { background: @primary; border-top-left-radius: 20px;"
                                        u" border-bottom-left-radius: 20px; } #brandPanel QLabel { color: @surface; }"));
     panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -162,14 +171,13 @@ QWidget* LoginScreen::buildDesktopLayout() {
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(14);
     column->addStretch();
-    m_brandIcon = textLabel(QString(), QStringLiteral("font-size: 64px;"), panel);
+    m_brandIcon = textLabel(QString(), Role::symbol, panel);
     m_brandIcon->setAlignment(Qt::AlignCenter);
     column->addWidget(m_brandIcon);
-    auto* title =
-        textLabel(QStringLiteral("Quarno Terminal"), QStringLiteral("font-size: 30px; font-weight: 700;"), panel);
+    auto* title = textLabel(QStringLiteral("Quarno Terminal"), Role::headline, panel);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    m_brandLine = textLabel(QString(), QStringLiteral("font-size: 14px;"), panel);
+    m_brandLine = textLabel(QString(), panel);
     m_brandLine->setWordWrap(true);
     m_brandLine->setAlignment(Qt::AlignCenter);
     column->addWidget(m_brandLine);
@@ -192,12 +200,11 @@ QWidget* LoginScreen::buildMobileLayout() {
     m_mobileHeader = new QWidget(panel);
     auto* header = new QVBoxLayout(m_mobileHeader);
     header->setContentsMargins(0, 0, 0, 16);
-    m_mobileIcon = textLabel(QString(), QStringLiteral("font-size: 40px;"), m_mobileHeader);
+    m_mobileIcon = textLabel(QString(), Role::symbol, m_mobileHeader);
     m_mobileIcon->setAlignment(Qt::AlignCenter);
     header->addWidget(m_mobileIcon);
-    m_mobileHeading = textLabel(
-        QStringLiteral("Welcome Back"),
-        QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(AppTheme::primary.name()), m_mobileHeader);
+    m_mobileHeading = textLabel(QStringLiteral("Welcome Back"), m_mobileHeader);
+    theme::setRole(m_mobileHeading, Role::headline, tone::primary);
     m_mobileHeading->setAlignment(Qt::AlignCenter);
     header->addWidget(m_mobileHeading);
     column->addWidget(m_mobileHeader);
@@ -210,8 +217,8 @@ QWidget* LoginScreen::buildFeatureItem(const QString& iconGlyph, const QString& 
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(24, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(textLabel(iconGlyph, QStringLiteral("font-size: 18px;"), item));
-    row->addWidget(textLabel(text, QStringLiteral("font-size: 14px;"), item), 1);
+    row->addWidget(textLabel(iconGlyph, Role::mark, item));
+    row->addWidget(textLabel(text, item), 1);
     return item;
 }
 
@@ -220,18 +227,11 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    const QString muted = QStringLiteral("color: %1;").arg(tone::inkMuted.name());
 
-    column->addWidget(textLabel(
-        QStringLiteral("Login"),
-        QStringLiteral("font-size: 26px; font-weight: 700; color: %1;").arg(AppTheme::onSurface.name()), form));
-    column->addWidget(textLabel(QStringLiteral("Enter your credentials to access your account"),
-                                muted + QStringLiteral(" font-size: 13px;"), form));
+    column->addWidget(textLabel(QStringLiteral("Login"), Role::headline, form));
+    column->addWidget(textLabel(QStringLiteral("Enter your credentials to access your account"), Role::muted, form));
     // Why the last session ended when nobody here ended it; filled each time the screen shows.
-    m_signOutNotice = textLabel(QString(),
-                                AppTheme::css(u"background: @warningTint; color: @warningDeep; border-radius: 8px;"
-                                              u" padding: 8px 10px; font-size: 13px;"),
-                                form);
+    m_signOutNotice = textLabel(QString(), Role::noticeBox, form);
     m_signOutNotice->setObjectName(QStringLiteral("signOutNotice"));
     m_signOutNotice->setWordWrap(true);
     m_signOutNotice->hide();
@@ -239,15 +239,11 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
     column->addWidget(m_signOutNotice);
     column->addSpacing(8);
 
-    const QString fieldStyle = AppTheme::css(
-        u"QLineEdit { border: 1px solid @lineStrong; border-radius: 10px; padding: 10px; font-size: 14px; }"
-        u"QLineEdit:focus { border: 2px solid @primary; }");
-    column->addWidget(
-        textLabel(QStringLiteral("Username, Email or ID"), muted + QStringLiteral(" font-size: 12px;"), form));
+    column->addWidget(textLabel(QStringLiteral("Username, Email or ID"), Role::formLabel, form));
     // Each field is styled before its marks are added, so that they are styled once.
     m_identifier = new QLineEdit(form);
     m_identifier->setObjectName(QStringLiteral("identifierField"));
-    m_identifier->setStyleSheet(fieldStyle);
+    theme::setRole(m_identifier, Role::formField);
     m_identifier->setPlaceholderText(QStringLiteral("e.g. ADM123456"));
     m_identifier->addAction(glyphIcon(QStringLiteral("☺"), tone::inkMuted), QLineEdit::LeadingPosition);
     column->addWidget(m_identifier);
@@ -255,10 +251,10 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
     column->addWidget(m_identifierError);
     column->addSpacing(10);
 
-    column->addWidget(textLabel(QStringLiteral("Password"), muted + QStringLiteral(" font-size: 12px;"), form));
+    column->addWidget(textLabel(QStringLiteral("Password"), Role::formLabel, form));
     m_password = new QLineEdit(form);
     m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->setStyleSheet(fieldStyle);
+    theme::setRole(m_password, Role::formField);
     m_password->addAction(glyphIcon(QStringLiteral("⚷"), tone::inkMuted), QLineEdit::LeadingPosition);
     m_passwordToggle = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
     connect(m_passwordToggle, &QAction::triggered, this, [this] { setPasswordHidden(!m_passwordHidden); });
@@ -275,10 +271,7 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
 
     m_loginButton = new BusyButton(QStringLiteral("Login to Dashboard"), form);
     m_loginButton->setMinimumHeight(48);
-    m_loginButton->setStyleSheet(
-        AppTheme::css(u"QPushButton { background: @primary; color: @surface; border: none; border-radius: 10px; "
-                      u"font-size: 15px; font-weight: 600; } QPushButton:disabled { background: %1; }")
-            .arg(tone::primary.lighter(150).name()));
+    theme::setRole(m_loginButton, Role::mainAction);
     connect(m_loginButton, &QPushButton::clicked, this, &LoginScreen::handleLogin);
     column->addWidget(m_loginButton);
     column->addSpacing(10);
@@ -287,7 +280,7 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
     createRow->setSpacing(0);
     createRow->addStretch();
     createRow->addWidget(
-        textLabel(QStringLiteral("New Business? "), muted + QStringLiteral(" font-size: 13px;"), form));
+        textLabel(QStringLiteral("New Business? "), Role::muted, form));
     m_createButton = sign_in_form::linkButton(QStringLiteral("Create Account"), form);
     connect(m_createButton, &QPushButton::clicked, this, [this] { navigate(QStringLiteral("/verify-email"), true); });
     createRow->addWidget(m_createButton);
@@ -493,6 +486,7 @@ void LoginScreen::showSessionUnlockDialog(const LoginResult& result) {
     auto* scrim = new QWidget(window());
     scrim->setObjectName(QStringLiteral("unlockScrim"));
     scrim->setAttribute(Qt::WA_StyledBackground, true);
+    // Darker than the theme's scrim: the sign-in's card falls back well behind the unlock's steps.
     scrim->setStyleSheet(AppTheme::css(u"#unlockScrim { background: @scrim/0.5; }"));
     scrim->setGeometry(window()->rect());
     scrim->show();

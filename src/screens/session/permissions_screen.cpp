@@ -13,6 +13,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -25,7 +26,7 @@ QLabel* text(const QString& value, int pointSize = 0, bool bold = false, const Q
     if (pointSize > 0) font.setPointSize(pointSize);
     font.setBold(bold);
     l->setFont(font);
-    if (color.isValid()) l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    if (color.isValid()) theme::setRole(l, Role::toneText, color);
     return l;
 }
 
@@ -43,16 +44,16 @@ QColor chipColor(PermissionsScreen::Status s) {
 }
 
 // The border of a card in a status: its colour and width.
-std::pair<QColor, double> borderOf(PermissionsScreen::Status s) {
+QColor borderOf(PermissionsScreen::Status s) {
     using S = PermissionsScreen::Status;
     switch (s) {
     case S::systemGranted:
-    case S::granted: return {tone::accentSoft, 1};
-    case S::limited: return {tone::warning, 1.5};
+    case S::granted: return tone::accentSoft;
+    case S::limited: return tone::warning;
     case S::restricted:
-    case S::permanentlyDenied: return {tone::dangerDeep, 1.5};
-    case S::denied: return {tone::danger, 1.5};
-    default: return {tone::lineStrong, 1};
+    case S::permanentlyDenied: return tone::dangerDeep;
+    case S::denied: return tone::danger;
+    default: return tone::lineStrong;
     }
 }
 
@@ -183,7 +184,7 @@ PermissionsScreen::PermissionsScreen(std::shared_ptr<UrlOpener> opener, QWidget*
 
     auto* banner = new QFrame;
     banner->setObjectName(QStringLiteral("permissionsBanner"));
-    banner->setStyleSheet(AppTheme::css(u"QFrame#permissionsBanner { background: @accentTint; border-radius: 10px; }"));
+    theme::setRole(banner, Role::panel, tone::accentTint);
     auto* bannerLayout = new QVBoxLayout(banner);
     bannerLayout->addWidget(text(QStringLiteral("ℹ Permissions are managed by the Operating System"), 11, true));
     bannerLayout->addWidget(text(QStringLiteral(
@@ -273,16 +274,9 @@ void PermissionsScreen::showStatus(std::size_t index) {
     const bool loading = e.status == Status::loading;
     p.spinner->setVisible(loading);
     p.chip->setVisible(!loading);
-    static const QString kCardSheet =
-        AppTheme::css(u"QFrame#permissionCard { background: @surface; border: %1px solid %2; border-radius: 12px; }");
-    const QColor color = chipColor(e.status);
-    QColor wash = color;
-    wash.setAlpha(30);
     p.chip->setText(chipText(e.status));
-    p.chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 2px 8px;")
-                              .arg(color.name(), tone::cssName(wash)));
-    const auto [border, width] = borderOf(e.status);
-    p.frame->setStyleSheet(kCardSheet.arg(width).arg(border.name()));
+    theme::setRole(p.chip, Role::badge, chipColor(e.status));
+    theme::setRole(p.frame, Role::card, borderOf(e.status));
     p.details->setVisible(p.expanded);
     p.arrow->setText(p.expanded ? QStringLiteral("▴") : QStringLiteral("▾"));
     p.note->setVisible(e.status == Status::notApplicable);

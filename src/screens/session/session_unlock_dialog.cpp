@@ -20,14 +20,22 @@
 #include "widgets/otp_boxes.h"
 #include "widgets/run_async.h"
 #include "widgets/stat_tile.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
 
-QLabel* makeLabel(const QString& text, const QString& style, QWidget* parent) {
+QLabel* makeLabel(const QString& text, Role role, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
+    theme::setRole(label, role);
+    return label;
+}
+
+QLabel* makeLabel(const QString& text, Role role, const QColor& colour, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    theme::setRole(label, role, colour);
     return label;
 }
 
@@ -44,27 +52,24 @@ QFrame* stageHeader(const QColor& colour, QLabel* icon, const QString& chip, con
                     QWidget* parent) {
     auto* header = new QFrame(parent);
     header->setObjectName(QStringLiteral("stageHeader"));
-    header->setStyleSheet(QStringLiteral("#stageHeader { background: %1; border-top-left-radius: 16px;"
-                                         " border-top-right-radius: 16px; }")
+    // Only the top corners round, so that the header follows its card's; no role rounds one side.
+    header->setStyleSheet(AppTheme::css(u"#stageHeader { background: %1; border-top-left-radius: 16px;"
+                                        u" border-top-right-radius: 16px; } #stageHeader QLabel { color: @surface; }")
                               .arg(colour.name()));
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(20, 20, 20, 18);
     column->setSpacing(6);
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(52, 52);
-    icon->setStyleSheet(AppTheme::css(u"background: @surface/0.2; border-radius: 26px; color: @surface;"
-                                      u" font-size: 24px;"));
+    // The icon sits on a disc of veiled white sized to the header, which no role draws.
+    icon->setStyleSheet(AppTheme::css(u"background: @surface/0.2; border-radius: 26px; color: @surface;"));
+    icon->setFont(theme::roleLook(Role::headline).font(icon->font()));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     if (!chip.isEmpty()) {
-        auto* chipLabel = makeLabel(chip,
-                                    AppTheme::css(u"background: @surface/0.24; color: @surface; border-radius: 8px;"
-                                                  u" padding: 2px 8px; font-size: 10px; font-weight: 700;"),
-                                    header);
+        auto* chipLabel = makeLabel(chip, Role::bannerChip, header);
         column->addWidget(chipLabel, 0, Qt::AlignHCenter);
     }
-    column->addWidget(makeLabel(title, AppTheme::css(u"color: @surface; font-size: 19px; font-weight: 700;"), header),
-                      0, Qt::AlignHCenter);
-    line->setStyleSheet(AppTheme::css(u"color: @surface/0.9; font-size: 13px;"));
+    column->addWidget(makeLabel(title, Role::title, header), 0, Qt::AlignHCenter);
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
     column->addWidget(line);
@@ -73,11 +78,7 @@ QFrame* stageHeader(const QColor& colour, QLabel* icon, const QString& chip, con
 
 void styleMainButton(BusyButton* button, const QColor& colour) {
     button->setMinimumHeight(44);
-    button->setStyleSheet(
-        AppTheme::css(u"QPushButton { background: %1; color: @surface; border: none; border-radius: 10px;"
-                      u" font-weight: 600; font-size: 14px; }"
-                      u"QPushButton:disabled { background: %2; }")
-            .arg(colour.name(), colour.lighter(130).name()));
+    theme::setRole(button, Role::primaryAction, colour);
 }
 
 // The text of a failed code request, as the user reads it: without a leading "Exception: ".
@@ -110,6 +111,7 @@ SessionUnlockDialog::SessionUnlockDialog(AuthService& auth, const SystemTime& ti
     setModal(true);
     setWindowTitle(QStringLiteral("Already Signed In"));
     setObjectName(QStringLiteral("sessionUnlockDialog"));
+    // The dialog itself is see-through: only its rounded stage cards show over the scrim.
     setStyleSheet(QStringLiteral("#sessionUnlockDialog { background: transparent; }"));
 
     auto* outer = new QVBoxLayout(this);
@@ -175,7 +177,7 @@ void SessionUnlockDialog::showEvent(QShowEvent* event) {
 QFrame* SessionUnlockDialog::card(const QString& stageName) {
     auto* frame = new QFrame(this);
     frame->setObjectName(stageName);
-    frame->setStyleSheet(AppTheme::css(u"#%1 { background: @surface; border-radius: 16px; }").arg(stageName));
+    theme::setRole(frame, Role::signInCard);
     return frame;
 }
 
@@ -205,15 +207,15 @@ QWidget* SessionUnlockDialog::buildInfoCard() {
 
     auto* note = new QFrame(frame);
     note->setObjectName(QStringLiteral("unlockNote"));
-    note->setStyleSheet(AppTheme::css(u"#unlockNote { background: @accentTint; border-radius: 8px; }"));
+    theme::setRole(note, Role::panel, tone::accentTint);
     auto* noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(10, 8, 10, 8);
-    noteRow->addWidget(makeLabel(QStringLiteral("✉"), AppTheme::css(u"color: @accent; font-size: 16px;"), note), 0,
+    noteRow->addWidget(makeLabel(QStringLiteral("✉"), Role::mark, tone::accent, note), 0,
                        Qt::AlignTop);
     auto* noteText =
         makeLabel(QStringLiteral("An unlock code will be sent to your shop's registered email. Enter it on "
                                  "the next screen to sign in here."),
-                  AppTheme::css(u"color: @primary; font-size: 12px;"), note);
+                  Role::caption, tone::primary, note);
     noteText->setWordWrap(true);
     noteRow->addWidget(noteText, 1);
     body->addWidget(note);
@@ -243,16 +245,15 @@ QFrame* SessionUnlockDialog::buildDeviceTile(QWidget* parent) {
     const std::optional<QString>& model = m_conflict.conflictDeviceModel;
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("deviceTile"));
-    tile->setStyleSheet(AppTheme::css(u"#deviceTile { background: @warningTint; border-radius: 10px; }"));
+    theme::setRole(tile, Role::panel, tone::warningTint);
     auto* tileRow = new QHBoxLayout(tile);
     tileRow->setContentsMargins(12, 10, 12, 10);
-    tileRow->addWidget(makeLabel(glyphOf(osIcon(os)), QStringLiteral("font-size: 22px;"), tile));
+    tileRow->addWidget(makeLabel(glyphOf(osIcon(os)), Role::mark, tile));
     auto* tileText = new QVBoxLayout;
     tileText->setSpacing(2);
-    m_deviceName = makeLabel(QString(), QStringLiteral("font-weight: 700; font-size: 13px;"), tile);
-    const QString detailSheet = AppTheme::css(u"color: @inkMuted; font-size: 11px;");
-    m_deviceModel = makeLabel(QString(), detailSheet, tile);
-    m_deviceOs = makeLabel(QString(), detailSheet, tile);
+    m_deviceName = makeLabel(QString(), Role::strong, tile);
+    m_deviceModel = makeLabel(QString(), Role::caption, tile);
+    m_deviceOs = makeLabel(QString(), Role::caption, tile);
     tileText->addWidget(m_deviceName);
     tileText->addWidget(m_deviceModel);
     tileText->addWidget(m_deviceOs);
@@ -323,10 +324,11 @@ QWidget* SessionUnlockDialog::buildOtpCard() {
     auto* resendRow = new QHBoxLayout;
     resendRow->setSpacing(0);
     resendRow->addStretch();
-    m_resendPrompt = makeLabel(QStringLiteral("Didn't receive the code?  "),
-                               QStringLiteral("color: %1; font-size: 12px;").arg(tone::inkFaint.name()), frame);
+    m_resendPrompt = makeLabel(QStringLiteral("Didn't receive the code?  "), Role::faint, frame);
     resendRow->addWidget(m_resendPrompt);
     m_resend = textButton(QStringLiteral("Resend"), frame);
+    // A bare link whose words grey out while a new code cannot be asked for yet: the text button's
+    // role keeps its tone when disabled.
     m_resend->setStyleSheet(AppTheme::css(u"QPushButton { color: @accent; font-weight: 700; border: none; padding: 0; }"
                                           u"QPushButton:disabled { color: @lineStrong; }"));
     connect(m_resend, &QPushButton::clicked, this, [this] {

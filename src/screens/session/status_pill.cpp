@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "widgets/busy_spinner.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 QColor StatusPill::colourOf(CheckStatus status) {
@@ -15,16 +16,10 @@ QColor StatusPill::colourOf(CheckStatus status) {
     return tone::inkMuted;
 }
 
-QString StatusPill::sheetOf(CheckStatus status) {
-    return QStringLiteral("#statusPill { border: 1px solid %1; border-radius: 10px; }"
-                          "QLabel { color: %1; font-size: 11px; font-weight: 600; }")
-        .arg(colourOf(status).name());
-}
-
 StatusPill::StatusPill(const QString& label, const QString& iconGlyph, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("statusPill"));
-    // The sheet goes first: parts made inside a styled pill are styled once, not again when it is set.
-    setStyleSheet(sheetOf(m_status));
+    // The role goes first: parts made inside a styled pill are styled once, not again when it is set.
+    theme::setRole(this, Role::statusPill, colourOf(m_status));
     m_icon = new QLabel(iconGlyph, this);
     m_label = new QLabel(label, this);
     m_mark = new QLabel(this);
@@ -43,9 +38,8 @@ QString StatusPill::label() const { return m_label->text(); }
 
 void StatusPill::setStatus(CheckStatus status, const QString& message) {
     m_status = status;
-    const QString sheet = sheetOf(status);
-    // Setting a sheet styles the pill and its labels over again, even when it is the same.
-    if (styleSheet() != sheet) setStyleSheet(sheet);
+    // The same tone again leaves the pill alone: restyling it would style its labels over again.
+    theme::setRole(this, Role::statusPill, colourOf(status));
     m_spinner->setVisible(status == CheckStatus::checking);
     m_mark->setVisible(status != CheckStatus::checking);
     m_mark->setText(status == CheckStatus::ok ? QStringLiteral("✓") : QStringLiteral("✕"));

@@ -23,8 +23,6 @@ public:
     static QColor colourOf(CheckStatus status);
 
 private:
-    static QString sheetOf(CheckStatus status);
-
     CheckStatus m_status = CheckStatus::checking;
     QLabel* m_icon = nullptr;
     QLabel* m_label = nullptr;

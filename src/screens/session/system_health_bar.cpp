@@ -9,13 +9,14 @@
 
 #include "widgets/run_async.h"
 #include "widgets/next_frame_watch.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 SystemHealthBar::SystemHealthBar(QUrl cloudBase, QString storageFolder, QWidget* parent)
     : QFrame(parent), m_cloudBase(std::move(cloudBase)), m_storageFolder(std::move(storageFolder)) {
     setObjectName(QStringLiteral("systemHealthBar"));
-    // The sheet goes first: the pills made inside a styled bar are styled once, not again when it is set.
-    setStyleSheet(sheetOf(CheckStatus::checking));
+    // The role goes first: the pills made inside a styled bar are styled once, not again when it is set.
+    theme::setRole(this, Role::washPanel, StatusPill::colourOf(CheckStatus::checking));
     m_internetPill = new StatusPill(QStringLiteral("Internet"), QStringLiteral("≋"), this);
     m_storagePill = new StatusPill(QStringLiteral("Local DB"), QStringLiteral("⛁"), this);
     m_recheck = new QToolButton(this);
@@ -133,12 +134,6 @@ void SystemHealthBar::setStorage(CheckStatus status, const QString& message) {
     refresh();
 }
 
-QString SystemHealthBar::sheetOf(CheckStatus overall) {
-    QColor tint = StatusPill::colourOf(overall);
-    tint.setAlpha(20);
-    return QStringLiteral("#systemHealthBar { background: %1; border-radius: 8px; }").arg(tone::cssName(tint));
-}
-
 void SystemHealthBar::refresh() {
     m_internetPill->setStatus(m_internet, m_internetMessage);
     m_storagePill->setStatus(m_storage, m_storageMessage);
@@ -149,7 +144,6 @@ void SystemHealthBar::refresh() {
         overall = CheckStatus::checking;
     else if (m_internet == CheckStatus::ok && m_storage == CheckStatus::ok)
         overall = CheckStatus::ok;
-    const QString sheet = sheetOf(overall);
-    if (styleSheet() != sheet) setStyleSheet(sheet);
+    theme::setRole(this, Role::washPanel, StatusPill::colourOf(overall));
     if (!checking) Q_EMIT checksSettled();
 }

@@ -61,7 +61,6 @@ private:
     void setInternet(CheckStatus status, const QString& message);
     void setStorage(CheckStatus status, const QString& message);
     void refresh();
-    static QString sheetOf(CheckStatus overall);
 
     QUrl m_cloudBase;
     QString m_storageFolder;

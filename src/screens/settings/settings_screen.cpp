@@ -19,6 +19,7 @@
 #include "services/session/auth_service.h"
 #include "services/settings/maintenance_service.h"
 #include "utils/error_text.h"
+#include "widgets/theme_roles.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
@@ -35,7 +36,7 @@ QLabel* text(const QString& value, int pointSize, bool bold = false, const QColo
     font.setPointSize(pointSize);
     font.setBold(bold);
     l->setFont(font);
-    if (color.isValid()) l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    if (color.isValid()) theme::setRole(l, Role::toneText, color);
     return l;
 }
 
@@ -131,14 +132,18 @@ void SettingsCardWidget::setUsable(bool usable) {
 }
 
 void SettingsCardWidget::paintState() {
+    // The card takes the keyboard's focus, and shows it in a firmer ring no card role draws.
     static const QString kCardSheet = AppTheme::css(u"QFrame#settingsCard { background: @surface; border: 1px solid "
                                                     u"@line; border-radius: 12px; } QFrame#settingsCard:focus { "
                                                     u"border: 2px solid @primary; }");
     const QColor accent = isEnabled() ? m_card.accent : tone::inkFaint;
+    // The glyph's tile, tinted in the card's colour and no larger than the glyph: a pill's padding
+    // would crowd it.
     QColor tint = accent;
     tint.setAlpha(32);
     m_icon->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 10px; color: %2;").arg(tone::cssName(tint), accent.name()));
+    // Greyed only while the card cannot be opened; usable, the title keeps the card's own ink.
     m_title->setStyleSheet(isEnabled() ? QString() : QStringLiteral("color: %1;").arg(tone::inkFaint.name()));
     m_chevron->setVisible(isEnabled());
     setStyleSheet(kCardSheet);
@@ -220,7 +225,7 @@ SettingsScreen::SettingsScreen(AppContext& context, AppRouter* router, QWidget* 
 QWidget* SettingsScreen::buildHeader() {
     auto* header = new QFrame;
     header->setObjectName(QStringLiteral("settingsHeader"));
-    header->setStyleSheet(QStringLiteral("QFrame#settingsHeader { background: %1; }").arg(AppTheme::primary.name()));
+    theme::setRole(header, Role::banner);
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(48, 48, 48, 48);
     QLabel* icon = text(QStringLiteral("⚙"), 32, false, tone::surface);

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "providers/app_context.h"
+#include "widgets/theme_roles.h"
 #include "widgets/app_theme.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/run_async.h"
@@ -28,21 +29,19 @@ QLabel* text(const QString& value, int pointSize = 0, bool bold = false, const Q
     if (pointSize > 0) font.setPointSize(pointSize);
     font.setBold(bold);
     l->setFont(font);
-    if (color.isValid()) l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    if (color.isValid()) theme::setRole(l, Role::toneText, color);
     return l;
 }
 
 QFrame* card() {
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("updateCard"));
-    static const QString sheet =
-        AppTheme::css(u"QFrame#updateCard { background: @surface; border: 1px solid @line; border-radius: 14px; }");
-    frame->setStyleSheet(sheet);
+    theme::setRole(frame, Role::card);
     return frame;
 }
 
 void colour(QLabel* label, const QColor& color) {
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    theme::setRole(label, Role::toneText, color);
 }
 
 } // namespace
@@ -79,7 +78,7 @@ UpdateScreen::UpdateScreen(AppContext& context, bool forced, std::shared_ptr<Fil
     // Header.
     auto* header = new QFrame;
     header->setObjectName(QStringLiteral("updateHeader"));
-    header->setStyleSheet(AppTheme::css(u"QFrame#updateHeader { background: @primary; }"));
+    theme::setRole(header, Role::banner);
     auto* headerRow = new QHBoxLayout(header);
     m_back = new QToolButton;
     m_back->setObjectName(QStringLiteral("backButton"));

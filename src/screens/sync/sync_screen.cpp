@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "widgets/theme_roles.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/glyph_icon.h"
@@ -26,7 +27,7 @@ QLabel* label(const QString& text, int pointSize = 0, bool bold = false, const Q
     if (pointSize > 0) font.setPointSize(pointSize);
     font.setBold(bold);
     l->setFont(font);
-    if (color.isValid()) l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    if (color.isValid()) theme::setRole(l, Role::toneText, color);
     return l;
 }
 
@@ -40,22 +41,13 @@ QLabel* glyph(const QString& mark, const QColor& color, int size) {
 QFrame* card(const QColor& tint = tone::lineStrong) {
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("syncCard"));
-    QColor background = tint;
-    background.setAlpha(24);
-    frame->setStyleSheet(
-        QStringLiteral("QFrame#syncCard { border: 1px solid %1; border-radius: 12px; background: %2; }")
-            .arg(tint.name(), tone::cssName(background)));
+    theme::setRole(frame, Role::tintCard, tint);
     return frame;
 }
 
 QLabel* badge(const QString& text, const QColor& color) {
     auto* l = new QLabel(text);
-    QFont font = l->font();
-    font.setPointSize(8);
-    font.setBold(true);
-    l->setFont(font);
-    l->setStyleSheet(
-        QStringLiteral("color: %1; border: 1px solid %1; border-radius: 6px; padding: 1px 6px;").arg(color.name()));
+    theme::setRole(l, Role::outlineBadge, color);
     return l;
 }
 
