@@ -143,7 +143,9 @@ public:
         // The word starts of the names (the name's first byte, and each place after a character
         // that ends no word), looked up by their first two bytes: the products whose name itself
         // answers a text, found without reading every product. Made on demand, then kept by every
-        // change until the shelf is replaced.
+        // change until the shelf is replaced. With them go the three-byte pieces of each product's
+        // own texts, a bit field per group of slots, so a search reads only the groups whose texts
+        // may hold every piece of the text (a barcode, a text nothing holds: a few groups, if any).
         void keepWordStarts();
         bool keepsWordStarts() const { return m_wordsKept && m_wordsListed >= m_wordsToList; }
         // The same in steps, for a large shelf in use: from startWordStarts() on, every slot
@@ -210,6 +212,10 @@ public:
         void setSlot(qint64 rowId, quint32 slot);
         void repack();
         void addWordStarts(quint32 slot);
+    void addPieces(quint32 slot);
+    // Whether the group's texts may hold every one of the pieces (bit numbers); a group past the
+    // field's end may hold anything.
+    bool groupMayHold(std::size_t group, const std::vector<quint32>& pieces) const;
 
         std::vector<char> m_text;
         std::size_t m_deadText = 0;
@@ -231,6 +237,11 @@ public:
         std::size_t m_wordsListed = 0, m_wordsToList = 0; // the slots stored before the lists began
         std::vector<quint32> m_wordBucketOf;
         std::vector<std::vector<quint32>> m_wordSlots;
+        // Per group of kPieceGroup slots, kPieceWords words of bits: a piece's bit is set once any
+        // slot of the group held it (a replaced text's bits stay until the lists are made again).
+        static constexpr std::size_t kPieceGroup = 64;
+        static constexpr std::size_t kPieceWords = 128;
+        std::vector<quint64> m_pieceBits;
     };
 
 private:

@@ -76,6 +76,12 @@ quint32 offsetIn(const std::vector<char>& text) {
 
 std::size_t hashOf(std::string_view text) { return qHashBits(text.data(), text.size(), 0); }
 
+// The bit of three bytes of text in a group's field of pieces (128 words of 64 bits).
+quint32 pieceBit(const char* at) {
+    const quint32 piece = (quint32(uchar(at[0])) << 16) | (quint32(uchar(at[1])) << 8) | uchar(at[2]);
+    return (piece * 0x9E3779B1u) >> (32 - 13);
+}
+
 // How often a byte turns up in a catalogue's lowered texts, roughly, for picking the needle's two
 // bytes that rule out the most places: digits and the common letters often, the rest seldom.
 int commonness(char c) {
@@ -243,7 +249,10 @@ quint32 ProductSearchIndex::Shelf::store(const Product& product) {
         const char c = product.name[i];
         if (c >= 'A' && c <= 'Z') m_text[bits + std::size_t(i) / 8] |= char(1 << (i % 8));
     }
-    if (m_wordsKept) addWordStarts(slot);
+    if (m_wordsKept) {
+        addWordStarts(slot);
+        addPieces(slot);
+    }
     return slot;
 }
 
@@ -444,6 +453,7 @@ void ProductSearchIndex::Shelf::keepWordStarts() {
 void ProductSearchIndex::Shelf::startWordStarts() {
     m_wordBucketOf.assign(std::size_t(1) << 16, 0);
     m_wordSlots.clear();
+    m_pieceBits.assign((m_entries.size() + kPieceGroup - 1) / kPieceGroup * kPieceWords, 0);
     m_wordsKept = true;
     m_wordsListed = 0;
     m_wordsToList = m_entries.size();
@@ -455,12 +465,16 @@ bool ProductSearchIndex::Shelf::listMoreWordStarts(std::size_t slots) {
     try {
         for (std::size_t slot = m_wordsListed; slot < end; ++slot)
             // A slot replaced or removed before its turn is not listed.
-            if (slotOf(m_entries[slot].rowId()) == quint32(slot)) addWordStarts(quint32(slot));
+            if (slotOf(m_entries[slot].rowId()) == quint32(slot)) {
+                addWordStarts(quint32(slot));
+                addPieces(quint32(slot));
+            }
     } catch (...) {
         // Lists that miss a name would miss its product: none are kept rather than some.
         m_wordsKept = false;
         m_wordBucketOf = {};
         m_wordSlots = {};
+        m_pieceBits = {};
         throw;
     }
     m_wordsListed = end;
@@ -490,6 +504,26 @@ void ProductSearchIndex::Shelf::addWordStarts(quint32 slot) {
         }
         m_wordSlots[bucket - 1].push_back(slot);
     }
+}
+
+void ProductSearchIndex::Shelf::addPieces(quint32 slot) {
+    const Record r = record(m_entries[slot]);
+    const std::size_t length = r.nameLength + r.ownLength;
+    if (length < 3) return;
+    const std::size_t end = (slot / kPieceGroup + 1) * kPieceWords;
+    if (m_pieceBits.size() < end) m_pieceBits.resize(end, 0);
+    quint64* bits = m_pieceBits.data() + slot / kPieceGroup * kPieceWords;
+    for (std::size_t at = 0; at + 3 <= length; ++at) {
+        const quint32 bit = pieceBit(r.text + at);
+        bits[bit / 64] |= quint64(1) << (bit % 64);
+    }
+}
+
+bool ProductSearchIndex::Shelf::groupMayHold(std::size_t group, const std::vector<quint32>& pieces) const {
+    if ((group + 1) * kPieceWords > m_pieceBits.size()) return true;
+    const quint64* bits = m_pieceBits.data() + group * kPieceWords;
+    return std::all_of(pieces.begin(), pieces.end(),
+                       [&](quint32 bit) { return (bits[bit / 64] >> (bit % 64)) & 1; });
 }
 
 std::optional<std::size_t> ProductSearchIndex::Shelf::bestByName(int vendor, std::string_view needle,
@@ -577,18 +611,44 @@ void ProductSearchIndex::Shelf::markOwnHits(std::string_view needle, std::vector
             return nextRecord;
         });
     };
+    // Once the pieces are listed, only the runs of groups that may hold every piece of the needle
+    // are read; a needle shorter than a piece reads everything.
+    thread_local std::vector<quint32> pieces;
+    pieces.clear();
+    const bool sift = keepsWordStarts() && needle.size() >= 3;
+    if (sift) {
+        for (std::size_t at = 0; at + 3 <= needle.size(); ++at) pieces.push_back(pieceBit(needle.data() + at));
+        std::sort(pieces.begin(), pieces.end());
+        pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+    }
+    const auto markPart = [&](std::size_t first, std::size_t end) {
+        if (!sift) return markIn(first, end);
+        std::size_t run = first;
+        bool inRun = false;
+        for (std::size_t group = first / kPieceGroup; group * kPieceGroup < end; ++group) {
+            const std::size_t from = std::max(first, group * kPieceGroup);
+            if (groupMayHold(group, pieces)) {
+                if (!inRun) run = from;
+                inRun = true;
+            } else if (inRun) {
+                markIn(run, from);
+                inRun = false;
+            }
+        }
+        if (inRun) markIn(run, end);
+    };
     constexpr std::size_t kBytesAlone = std::size_t(8) << 20;
     const std::size_t parts =
         std::clamp<std::size_t>(m_text.size() / kBytesAlone, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     std::vector<std::thread> helpers;
     try {
         for (std::size_t k = 1; k < parts; ++k)
-            helpers.emplace_back(markIn, records * k / parts, records * (k + 1) / parts);
+            helpers.emplace_back(markPart, records * k / parts, records * (k + 1) / parts);
     } catch (const std::system_error&) {
         // No thread to be had: what is left is searched here.
-        for (std::size_t k = helpers.size() + 1; k < parts; ++k) markIn(records * k / parts, records * (k + 1) / parts);
+        for (std::size_t k = helpers.size() + 1; k < parts; ++k) markPart(records * k / parts, records * (k + 1) / parts);
     }
-    markIn(0, records / parts);
+    markPart(0, records / parts);
     for (std::thread& helper : helpers) helper.join();
 }
 
@@ -621,7 +681,8 @@ std::size_t ProductSearchIndex::Shelf::memoryBytes() const {
         m_shared.capacity() * sizeof(Shared) + m_sharedTable.capacity() * sizeof(quint32);
     for (const auto& block : m_blocks) bytes += block.capacity() * sizeof(quint32);
     for (const QByteArray& v : m_vendors) bytes += std::size_t(v.capacity()) * 2 + 32;
-    bytes += m_wordBucketOf.capacity() * sizeof(quint32) + m_wordSlots.capacity() * sizeof(std::vector<quint32>);
+    bytes += m_wordBucketOf.capacity() * sizeof(quint32) + m_wordSlots.capacity() * sizeof(std::vector<quint32>) +
+             m_pieceBits.capacity() * sizeof(quint64);
     for (const auto& list : m_wordSlots) bytes += list.capacity() * sizeof(quint32);
     return bytes;
 }

@@ -1,0 +1,130 @@
+// Once the names' word starts are listed, a search reads only the groups of products whose own
+// texts may hold its text: a product's barcode, code and terms must be found after every kind of
+// write that moves, changes or drops them, and a text nothing holds must find nothing.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "database/app_database.h"
+#include "database/daos/product_dao.h"
+#include "database/daos/product_search_index.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kVendor = QStringLiteral("V1");
+// Several groups of products, the last one only partly filled, so that products written after the
+// load land both inside a group already listed and past it.
+constexpr int kProducts = 300;
+
+QString barcodeOf(int i) { return QStringLiteral("89%1").arg(1000003LL * (i + 7) % 9999999967LL, 11, 10, QLatin1Char('0')); }
+
+class ProductSearchPiecesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.connection().transaction([&] {
+            for (int i = 0; i < kProducts; ++i) {
+                ProductsCompanion p;
+                p.productId = QStringLiteral("P%1").arg(i);
+                p.vendorId = kVendor;
+                p.name = QStringLiteral("Item %1").arg(i);
+                p.barcode = barcodeOf(i);
+                p.sku = QStringLiteral("SKU-%1").arg(i, 5, 10, QLatin1Char('0'));
+                p.searchTerms = QStringLiteral("term%1x").arg(i);
+                sql::insert(app.connection(), p);
+            }
+        });
+        ASSERT_TRUE(app.productSearchIndex().waitUntilReady(30s));
+        ASSERT_TRUE(app.productSearchIndex().keepsWordStarts());
+    }
+
+    void execute(const QString& sql, const SqlParams& params = {}) {
+        app.connection().execute(sql, params, QStringLiteral("products"));
+    }
+
+    // The product ids whose texts hold `text`, as the index answers them (all of the cases' texts
+    // are in no name, so they come in name order).
+    QStringList found(const QString& text) {
+        const auto ids = app.productSearchIndex().search(kVendor, text, -1, 0);
+        EXPECT_TRUE(ids.has_value()) << text.toStdString();
+        QStringList products;
+        for (qint64 id : ids.value_or(std::vector<qint64>{}))
+            products << app.connection()
+                            .queryScalar(QStringLiteral("SELECT product_id FROM products WHERE id = ?"), {id})
+                            .toText();
+        return products;
+    }
+
+    struct Case {
+        QString text;
+        QStringList products;
+    };
+    void expectFound(const char* when, const std::vector<Case>& cases) {
+        SCOPED_TRACE(when);
+        for (const Case& c : cases) EXPECT_EQ(found(c.text), c.products) << c.text.toStdString();
+    }
+
+    TempFolder folder;
+    AppDatabase app{kVendor, folder.path(), [](const QString&) { return kTestPassphrase; }};
+};
+
+TEST_F(ProductSearchPiecesTest, OwnTextsAreFoundThroughEveryKindOfWrite) {
+    expectFound("once loaded", {{barcodeOf(0), {"P0"}},
+                                {barcodeOf(150), {"P150"}},
+                                {barcodeOf(299), {"P299"}},
+                                {QStringLiteral("sku-00064"), {"P64"}},
+                                {QStringLiteral("SKU-00127"), {"P127"}},
+                                {QStringLiteral("term63x"), {"P63"}},
+                                {QStringLiteral("insulin glargine"), {}},
+                                {QStringLiteral("zzq"), {}}});
+
+    // Inside the last group, and past every group listed at the load.
+    for (int i = kProducts; i < kProducts + 70; ++i) {
+        ProductsCompanion p;
+        p.productId = QStringLiteral("N%1").arg(i);
+        p.vendorId = kVendor;
+        p.name = QStringLiteral("New %1").arg(i);
+        p.barcode = barcodeOf(i);
+        p.searchTerms = QStringLiteral("glargine %1").arg(i);
+        sql::insert(app.connection(), p);
+    }
+    expectFound("after inserts", {{barcodeOf(kProducts), {QStringLiteral("N%1").arg(kProducts)}},
+                                  {barcodeOf(kProducts + 69), {QStringLiteral("N%1").arg(kProducts + 69)}},
+                                  {QStringLiteral("glargine 301"), {"N301"}},
+                                  {QStringLiteral("insulin glargine"), {}}});
+
+    execute(QStringLiteral("UPDATE products SET barcode = ? WHERE product_id = 'P5'"), {barcodeOf(1000)});
+    execute(QStringLiteral("UPDATE products SET name = 'Aaa first', search_terms = 'insulin glargine' "
+                           "WHERE product_id = 'P200'"));
+    expectFound("after a barcode change and a rename", {{barcodeOf(5), {}},
+                                                        {barcodeOf(1000), {"P5"}},
+                                                        {barcodeOf(200), {"P200"}},
+                                                        {QStringLiteral("term200x"), {}},
+                                                        {QStringLiteral("insulin glargine"), {"P200"}}});
+
+    execute(QStringLiteral("DELETE FROM products WHERE product_id = 'P150'"));
+    execute(QStringLiteral("UPDATE products SET is_deleted = 1 WHERE product_id = 'P64'"));
+    expectFound("after a hard and a soft delete", {{barcodeOf(150), {}}, {QStringLiteral("sku-00064"), {}}});
+
+    std::vector<ProductsCompanion> merged(2);
+    merged[0].productId = QStringLiteral("P299");
+    merged[0].vendorId = kVendor;
+    merged[0].name = QStringLiteral("Item 299");
+    merged[0].barcode = barcodeOf(2000);
+    merged[1].productId = QStringLiteral("M1");
+    merged[1].vendorId = kVendor;
+    merged[1].name = QStringLiteral("Merged one");
+    merged[1].barcode = barcodeOf(3000);
+    merged[1].sku = QStringLiteral("SKU-00127");
+    app.productDao().upsertProducts(merged);
+    expectFound("after a merge of another counter's rows", {{barcodeOf(299), {}},
+                                                             {barcodeOf(2000), {"P299"}},
+                                                             {barcodeOf(3000), {"M1"}},
+                                                             {QStringLiteral("sku-00127"), {"P127", "M1"}}});
+    EXPECT_TRUE(app.productSearchIndex().keepsWordStarts());
+}
+
+} // namespace
