@@ -8,7 +8,7 @@
 
 #include "widgets/keyboard_list_view.h"
 #include "widgets/theme_roles.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 LossBatchSheet::LossBatchSheet(const Product& product, std::vector<ProductBatch> batches, QWidget* context)
     : BottomSheet(context, QStringLiteral("lossBatchSheet"),

@@ -14,7 +14,7 @@
 #include "widgets/responsive.h"
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 namespace receipt {
 
