@@ -10,7 +10,7 @@
 #include "screens/accounting/balance_sheet_screen.h"
 #include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
-#include "screens/accounting/statement_bars.h"
+#include "widgets/statement_bars.h"
 #include "screens/accounting/statement_views.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"

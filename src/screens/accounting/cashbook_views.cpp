@@ -13,7 +13,7 @@
 
 #include "screens/accounting/cashbook_model.h"
 #include "screens/accounting/cashbook_screen.h"
-#include "screens/accounting/journal_painted_rows.h"
+#include "widgets/journal_painted_rows.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"

@@ -28,6 +28,7 @@
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
+#include "widgets/clear_layout.h"
 
 using namespace CoaFigures;
 
@@ -54,14 +55,6 @@ QString chipStyle(const QColor& colour, bool selected) {
         AppTheme::css(u"background: @surface; color: %1; border: 1px solid %1; border-radius: 14px;"
                       u" padding: 4px 12px;");
     return (selected ? on : off).arg(colour.name());
-}
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        if (QLayout* l = item->layout()) clearLayout(l);
-        delete item;
-    }
 }
 
 } // namespace

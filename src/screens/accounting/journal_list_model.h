@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "models/journal_entry.h"
-#include "screens/accounting/journal_painted_rows.h"
+#include "widgets/journal_painted_rows.h"
 
 // The rows of the journal's entries view. Wide, the table: its heading, one row per entry and the
 // totals. Narrow, the day groups: each day's heading (its date, count and debit sum) before its

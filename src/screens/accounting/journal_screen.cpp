@@ -17,7 +17,7 @@
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/journal_widgets.h"
-#include "screens/accounting/statement_bars.h"
+#include "widgets/statement_bars.h"
 #include "screens/accounting/manual_journal_entry_screen.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"

@@ -5,7 +5,7 @@
 #include <QFont>
 #include <vector>
 
-#include "screens/accounting/journal_painted_rows.h"
+#include "widgets/journal_painted_rows.h"
 #include "screens/accounting/ledger_account_figures.h"
 
 // The rows of an account's ledger table: the column captions, the balance brought down, then one

@@ -20,7 +20,7 @@
 #include "screens/accounting/account_picker_sheet.h"
 #include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
-#include "screens/accounting/statement_bars.h"
+#include "widgets/statement_bars.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
 #include "services/statements/financial_year.h"

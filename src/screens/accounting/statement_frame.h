@@ -15,7 +15,7 @@
 #include "models/account.h"
 #include "services/statements/financial_year.h"
 #include "screens/accounting/journal_figures.h"
-#include "screens/accounting/statement_bars.h"
+#include "widgets/statement_bars.h"
 #include "services/statements/statement_export.h"
 #include "widgets/export_helper.h"
 #include "widgets/run_async.h"

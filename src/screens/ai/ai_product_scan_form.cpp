@@ -18,8 +18,8 @@
 
 #include "config/app_router.h"
 #include "screens/ai/ai_product_scan_screen.h"
-#include "screens/billing/pressable_frame.h"
-#include "screens/catalogue/product_form_rules.h"
+#include "widgets/pressable_frame.h"
+#include "widgets/product_form_rules.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"

@@ -11,7 +11,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 
-#include "screens/catalogue/product_form_rules.h"
+#include "widgets/product_form_rules.h"
 #include "services/ai/ai_product_scan_service.h"
 #include "services/cloud/cloud_http_client.h"
 #include "services/taxonomy/taxonomy_service.h"

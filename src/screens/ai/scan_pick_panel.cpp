@@ -7,7 +7,7 @@
 #include <QScrollArea>
 
 #include "config/app_router.h"
-#include "screens/billing/pressable_frame.h"
+#include "widgets/pressable_frame.h"
 #include "widgets/app_theme.h"
 #include "widgets/error_banner.h"
 #include "widgets/glyph_icon.h"

@@ -6,7 +6,7 @@
 
 #include "models/party.h"
 #include "models/product.h"
-#include "screens/billing/billing_search_page.h"
+#include "widgets/billing_search_page.h"
 
 // The page a scan screen corrects one of its records on: the first kLimit records by name while
 // the query is empty, else those the query finds (the query as the database's pattern, so "%" and

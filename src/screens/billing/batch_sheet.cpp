@@ -9,7 +9,7 @@
 #include "screens/billing/batch_choice.h"
 #include "widgets/card_row_delegate.h"
 #include "utils/number_forms.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 namespace billing {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "models/invoice_line_item.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 #include "utils/money.h"
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "screens/billing/pressable_frame.h"
+#include "widgets/pressable_frame.h"
 
 struct InvoiceLineItem;
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "providers/invoice_creation_state.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 #include "widgets/app_theme.h"
 
 using BillParts::badge;

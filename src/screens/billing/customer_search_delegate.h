@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "models/party.h"
-#include "screens/billing/billing_search_page.h"
+#include "widgets/billing_search_page.h"
 
 namespace billing {
 

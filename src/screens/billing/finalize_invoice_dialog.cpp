@@ -15,7 +15,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 #include "services/session/vendor_service.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"

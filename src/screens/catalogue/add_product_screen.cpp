@@ -14,7 +14,7 @@
 
 #include "screens/catalogue/collapsible_card.h"
 #include "screens/catalogue/product_form_inputs.h"
-#include "screens/catalogue/product_form_rules.h"
+#include "widgets/product_form_rules.h"
 #include "services/inventory/gst_rate_rules.h"
 #include "services/shell/terminology_service.h"
 #include "widgets/busy_spinner.h"
@@ -22,7 +22,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 namespace inputs = ProductFormInputs;
 

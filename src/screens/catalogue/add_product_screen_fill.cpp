@@ -11,7 +11,7 @@
 #include "config/app_router.h"
 #include "models/ai_scan.h"
 #include "screens/catalogue/add_product_screen.h"
-#include "screens/catalogue/product_form_rules.h"
+#include "widgets/product_form_rules.h"
 #include "services/inventory/product_service.h"
 #include "services/session/vendor_service.h"
 #include "services/shell/terminology_service.h"

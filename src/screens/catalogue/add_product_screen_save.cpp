@@ -17,7 +17,7 @@
 
 #include "services/inventory/gst_rate_rules.h"
 #include "screens/catalogue/collapsible_card.h"
-#include "screens/catalogue/product_form_rules.h"
+#include "widgets/product_form_rules.h"
 #include "services/inventory/product_service.h"
 #include "utils/number_forms.h"
 #include "widgets/confirmation_dialog.h"

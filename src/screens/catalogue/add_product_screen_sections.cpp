@@ -11,14 +11,14 @@
 #include "screens/catalogue/add_product_screen.h"
 #include "screens/catalogue/collapsible_card.h"
 #include "screens/catalogue/product_form_inputs.h"
-#include "screens/catalogue/product_form_rules.h"
+#include "widgets/product_form_rules.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/whole_number_input_formatter.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 namespace inputs = ProductFormInputs;
 

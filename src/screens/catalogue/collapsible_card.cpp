@@ -8,7 +8,7 @@
 
 #include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 CollapsibleCard::CollapsibleCard(const QString& title, const QString& icon, QWidget* content, bool initiallyExpanded,
                                  QWidget* parent)

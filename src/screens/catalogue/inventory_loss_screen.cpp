@@ -27,7 +27,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "widgets/card_row_delegate.h"
 #include "widgets/theme_roles.h"
+#include "widgets/bill_parts.h"
 
 LossBatchSheet::LossBatchSheet(const Product& product, std::vector<ProductBatch> batches, QWidget* context)
     : BottomSheet(context, QStringLiteral("lossBatchSheet"),

@@ -7,7 +7,7 @@
 
 #include "models/product.h"
 #include "screens/catalogue/catalogue_format.h"
-#include "screens/home/home_pages.h"
+#include "widgets/home_page_arguments.h"
 
 class AppContext;
 class QBoxLayout;

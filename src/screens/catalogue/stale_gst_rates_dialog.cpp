@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "screens/catalogue/product_form_rules.h"
+#include "widgets/product_form_rules.h"
 #include "services/inventory/gst_rate_rules.h"
 #include "services/inventory/product_service.h"
 #include "services/statutory/statutory_tables.h"

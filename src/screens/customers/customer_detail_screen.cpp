@@ -24,6 +24,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
+#include "widgets/clear_layout.h"
 
 namespace {
 
@@ -34,20 +35,6 @@ const QString kNotAvailable = QStringLiteral("N/A");
 
 QString orNA(const std::optional<QString>& value) {
     return value && !value->trimmed().isEmpty() ? *value : kNotAvailable;
-}
-
-// Cards over rows: cleared before the profile is laid out again.
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once: a look-up by name must not find the old rows meanwhile.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        if (QLayout* inner = item->layout()) clearLayout(inner);
-        delete item;
-    }
 }
 
 QColor tagColour(const QString& tag) {

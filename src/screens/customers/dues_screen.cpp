@@ -22,7 +22,7 @@
 #include "screens/customers/dues_party_card.h"
 #include "screens/customers/dues_shortcut_help.h"
 #include "screens/customers/dues_summary.h"
-#include "screens/shell/transaction_recording_extra.h"
+#include "widgets/transaction_recording_extra.h"
 #include "services/books/financial_service.h"
 #include "services/customers/customer_service.h"
 #include "services/purchasing/supplier_service.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "screens/billing/billing_search_page.h"
+#include "widgets/billing_search_page.h"
 
 class CustomerService;
 class SupplierService;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "models/bank_account.h"
-#include "screens/shell/transaction_recording_extra.h"
+#include "widgets/transaction_recording_extra.h"
 #include "services/customers/transaction_recording_service.h"
 
 class CustomerService;

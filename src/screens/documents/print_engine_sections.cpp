@@ -17,7 +17,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/theme_tones.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 using namespace print_engine;
 

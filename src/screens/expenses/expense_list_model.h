@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "models/expense.h"
-#include "screens/accounting/journal_painted_rows.h"
+#include "widgets/journal_painted_rows.h"
 #include "services/expenses/expense_list_figures.h"
 
 // The rows of the expense list. Narrow, the day groups: each day's heading ("Today", "Yesterday"

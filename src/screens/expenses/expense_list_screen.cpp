@@ -16,7 +16,7 @@
 #include <algorithm>
 
 #include "config/app_router.h"
-#include "screens/accounting/statement_bars.h"
+#include "widgets/statement_bars.h"
 #include "models/expense_categories.h"
 #include "providers/app_context.h"
 #include "providers/books_services.h"
@@ -36,6 +36,7 @@
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
+#include "widgets/clear_layout.h"
 
 using namespace expense_list_style;
 

@@ -47,19 +47,5 @@ inline QString chipStyle(bool selected) {
     return selected ? chosen : other;
 }
 
-// Empties a layout that is rebuilt. The widgets go later, not at once: the one tapped may be among
-// them, still inside its own signal.
-inline void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clearLayout(inner); // the item is the layout itself, deleted below
-        }
-        delete item;
-    }
-}
-
 } // namespace expense_list_style
 #include "widgets/app_theme.h"

@@ -34,7 +34,7 @@
 #include "screens/invoices/invoices_screen.h"
 #include "screens/catalogue/refill_alerts_screen.h"
 #include "screens/purchasing/purchases_screen.h"
-#include "screens/home/home_pages.h"
+#include "widgets/home_page_arguments.h"
 #include "screens/home/home_startup.h"
 #include "screens/staff/attendance_management_screen.h"
 #include "screens/staff/payroll_run_screen.h"

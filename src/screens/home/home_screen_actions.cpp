@@ -10,7 +10,7 @@
 #include "providers/dashboard_notifier.h"
 #include "providers/home_services.h"
 #include "screens/home/home_screen.h"
-#include "screens/shell/transaction_recording_extra.h"
+#include "widgets/transaction_recording_extra.h"
 #include "services/session/auth_service.h"
 #include "services/common/sync_gateway.h"
 #include "widgets/snack_bar.h"

@@ -31,7 +31,7 @@
 #include "utils/date_forms.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "widgets/system_url_opener.h"
 #include "utils/date_forms.h"
 #include "widgets/app_theme.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 namespace {
 

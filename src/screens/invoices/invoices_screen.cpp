@@ -34,7 +34,7 @@
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 namespace {
 

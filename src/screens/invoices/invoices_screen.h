@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "models/invoice.h"
-#include "screens/home/home_pages.h"
+#include "widgets/home_page_arguments.h"
 
 class AppContext;
 class InvoiceService;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "models/financial_transaction.h"
-#include "screens/accounting/journal_painted_rows.h"
+#include "widgets/journal_painted_rows.h"
 
 // The rows of the money page's transactions: on a wide window the table, its column captions
 // (date, party, type, reference, mode, debit and credit) above one row per transaction; otherwise

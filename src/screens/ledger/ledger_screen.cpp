@@ -18,7 +18,7 @@
 
 #include "providers/app_context.h"
 #include "providers/books_services.h"
-#include "screens/accounting/journal_painted_rows.h"
+#include "widgets/journal_painted_rows.h"
 #include "screens/ledger/ledger_rows.h"
 #include "screens/ledger/ledger_style.h"
 #include "services/books/financial_service.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "models/financial_transaction.h"
-#include "screens/home/home_pages.h"
+#include "widgets/home_page_arguments.h"
 
 class AppContext;
 class AppRouter;

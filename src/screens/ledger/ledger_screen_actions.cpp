@@ -22,7 +22,7 @@
 #include "screens/ledger/ledger_style.h"
 #include "screens/ledger/transaction_detail_screen.h"
 #include "screens/reports/gst_return_screen.h"
-#include "screens/shell/transaction_recording_extra.h"
+#include "widgets/transaction_recording_extra.h"
 #include "services/documents/workbook.h"
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"

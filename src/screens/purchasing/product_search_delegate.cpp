@@ -14,6 +14,8 @@
 #include "widgets/responsive.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
+#include "widgets/app_theme.h"
+#include "widgets/bill_parts.h"
 
 namespace receipt {
 

@@ -26,7 +26,7 @@
 #include "widgets/whole_number_input_formatter.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 namespace {
 

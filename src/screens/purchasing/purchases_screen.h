@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "models/product_batch.h"
-#include "screens/home/home_pages.h"
+#include "widgets/home_page_arguments.h"
 
 class AppContext;
 class QCheckBox;

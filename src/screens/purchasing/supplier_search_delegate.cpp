@@ -8,6 +8,7 @@
 
 #include "config/app_router.h"
 #include "services/purchasing/supplier_service.h"
+#include "widgets/bill_parts.h"
 
 namespace receipt {
 

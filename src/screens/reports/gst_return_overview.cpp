@@ -18,26 +18,12 @@
 #include "widgets/run_async.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/clear_layout.h"
 
 using namespace GstReturnPeriod;
 using GstBlocks::text;
 
 namespace {
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once (a pressed button may be removing itself), freed later.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        if (QLayout* l = item->layout()) {
-            clearLayout(l);
-            delete l;
-        }
-        delete item;
-    }
-}
 
 QBoxLayout* pair(bool narrow) {
     if (narrow) return new QVBoxLayout;

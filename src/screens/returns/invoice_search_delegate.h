@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "models/invoice.h"
-#include "screens/billing/billing_search_page.h"
+#include "widgets/billing_search_page.h"
 
 class SalesReturnService;
 

@@ -21,7 +21,7 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/app_theme.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 namespace {
 

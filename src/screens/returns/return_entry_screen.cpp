@@ -24,7 +24,7 @@
 #include "utils/paired_texts.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 namespace {
 

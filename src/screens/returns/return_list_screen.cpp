@@ -24,7 +24,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 namespace {
 

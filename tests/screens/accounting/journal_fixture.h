@@ -14,7 +14,7 @@
 #include "providers/books_services.h"
 #include "screens/accounting/accounting_routes.h"
 #include "screens/accounting/journal_list_model.h"
-#include "screens/accounting/journal_painted_rows.h"
+#include "widgets/journal_painted_rows.h"
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/statement_frame.h"
 #include "services/books/accounting_service.h"

@@ -21,7 +21,7 @@
 #include "providers/expense_services.h"
 #include "screens/expenses/add_edit_expense_screen.h"
 #include "screens/expenses/expense_bar_chart.h"
-#include "screens/accounting/journal_painted_rows.h"
+#include "widgets/journal_painted_rows.h"
 #include "screens/expenses/expense_list_exports.h"
 #include "screens/expenses/expense_list_model.h"
 #include "screens/expenses/expense_list_screen.h"

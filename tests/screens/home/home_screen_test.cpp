@@ -22,7 +22,7 @@
 #include "screens/guide/guide_module_card.h"
 #include "screens/guide/guide_screen.h"
 #include "screens/ledger/ledger_screen.h"
-#include "screens/home/home_pages.h"
+#include "widgets/home_page_arguments.h"
 #include "screens/home/home_screen.h"
 #include "screens/home/home_screen_fixture.h"
 #include "screens/home/user_panel.h"

@@ -22,7 +22,7 @@
 #include "screens/ledger/ledger_rows.h"
 #include "screens/ledger/ledger_screen.h"
 #include "screens/ledger/transaction_detail_screen.h"
-#include "screens/shell/transaction_recording_extra.h"
+#include "widgets/transaction_recording_extra.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <utility>
 
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 namespace {
 

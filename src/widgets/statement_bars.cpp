@@ -1,4 +1,4 @@
-#include "screens/accounting/statement_bars.h"
+#include "widgets/statement_bars.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,12 +8,20 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
-#include "screens/accounting/journal_widgets.h"
 #include "widgets/app_theme.h"
 
 namespace StatementBars {
 
 namespace {
+
+// A plain label with a name tests can find, and its own sheet when given one.
+QLabel* label(const QString& text, const QString& name, QWidget* parent, const QString& style = {}) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty()) l->setStyleSheet(style);
+    return l;
+}
 
 QToolButton* exportButton(QWidget* bar, const char* name, const QString& tip, const QString& glyph,
                           std::function<void()> pressed) {
@@ -42,10 +50,10 @@ AppBar appBar(QWidget* screen, const QString& title, std::function<void()> expor
     });
     made.row->addWidget(made.back);
     auto* titles = new QVBoxLayout;
-    titles->addWidget(JournalWidgets::label(title, QStringLiteral("title"), made.bar,
+    titles->addWidget(label(title, QStringLiteral("title"), made.bar,
                                             QStringLiteral("font-size: 18px; font-weight: 700;")));
     made.subtitle =
-        JournalWidgets::label(QString(), QStringLiteral("periodLabel"), made.bar, QStringLiteral("font-size: 11px;"));
+        label(QString(), QStringLiteral("periodLabel"), made.bar, QStringLiteral("font-size: 11px;"));
     titles->addWidget(made.subtitle);
     made.row->addLayout(titles, 1);
     if (extra) {
@@ -77,7 +85,6 @@ QToolButton* addRefresh(AppBar& bar, std::function<void()> refresh) {
 
 QLayout* bannerFigures(QWidget* banner, const QString& caption, const QString& value, const QString& valueName,
                        const QString& change, const QString& changeName, bool up) {
-    using JournalWidgets::label;
     auto* right = new QVBoxLayout;
     right->addWidget(label(caption, QStringLiteral("bannerCaption"), banner), 0, Qt::AlignRight);
     right->addWidget(label(value, valueName, banner, QStringLiteral("font-weight: 700; font-size: 16px;")), 0,
@@ -97,7 +104,7 @@ QWidget* periodTableHeader(QWidget* parent, const QColor& accent, std::initializ
     auto* headerRow = new QHBoxLayout(header);
     int i = 0;
     for (const char* text : captions) {
-        auto* l = JournalWidgets::label(QString::fromUtf8(text), QStringLiteral("headerCell"), header);
+        auto* l = label(QString::fromUtf8(text), QStringLiteral("headerCell"), header);
         if (i++ > 0) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         headerRow->addWidget(l, 1);
     }

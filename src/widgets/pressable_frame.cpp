@@ -1,4 +1,4 @@
-#include "screens/billing/pressable_frame.h"
+#include "widgets/pressable_frame.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "screens/catalogue/product_form_rules.h"
+#include "widgets/product_form_rules.h"
 
 namespace {
 

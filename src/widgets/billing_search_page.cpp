@@ -1,4 +1,4 @@
-#include "screens/billing/billing_search_page.h"
+#include "widgets/billing_search_page.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -14,7 +14,7 @@
 #include "widgets/responsive.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 
 namespace billing {
 

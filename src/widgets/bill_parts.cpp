@@ -1,4 +1,4 @@
-#include "screens/billing/bill_parts.h"
+#include "widgets/bill_parts.h"
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
 

@@ -1,4 +1,4 @@
-#include "screens/accounting/journal_painted_rows.h"
+#include "widgets/journal_painted_rows.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "screens/catalogue/product_form_rules.h"
+#include "widgets/product_form_rules.h"
 
 #include <QRegularExpression>
 #include <cmath>
