@@ -10,6 +10,8 @@
 //     year to date (the opening balances, every entry and line);
 //   - the cashbook of the financial year to date as its screen opens it (the balances and the
 //     period's totals from the running totals, and its first page of entries on cash or the bank);
+//   - the journal of the financial year to date as its screen opens it (the period's debits and
+//     credits from the running totals, and its first page of entries with their lines);
 //   - the cash account's ledger as its screen opens it (the balance brought down and the period's
 //     totals from the running totals, and the first page of the cash account's lines of the
 //     financial year to date), which should cost the same at both sizes;
@@ -204,6 +206,12 @@ struct Raw {
                            "journal_entry_lines m WHERE m.entry_id = p.entry_id AND m.account_id IN (?4, ?5)) ORDER BY "
                            "p.entry_date, p.id LIMIT ?6) e JOIN journal_entry_lines l ON l.entry_id = e.entry_id "
                            "ORDER BY e.entry_date, e.id"),
+          // The first page of the entries of a range, each with all its lines, with one entry more to
+          // tell whether another page follows.
+          journalPage(db, "SELECT e.*, l.* FROM (SELECT * FROM journal_entries p WHERE p.vendor_id = ?1 AND "
+                          "p.is_deleted = 0 AND p.entry_date >= ?2 AND p.entry_date <= ?3 ORDER BY p.entry_date, p.id "
+                          "LIMIT ?4) e LEFT JOIN journal_entry_lines l ON l.entry_id = e.entry_id ORDER BY "
+                          "e.entry_date, e.id"),
           entries(db, "SELECT e.*, l.* FROM journal_entries e LEFT JOIN journal_entry_lines l ON l.entry_id = "
                       "e.entry_id WHERE e.vendor_id = ?1 AND e.is_deleted = 0 AND e.entry_date >= ?2 AND "
                       "e.entry_date <= ?3 ORDER BY e.entry_date, e.id"),
@@ -253,7 +261,7 @@ struct Raw {
             counts.push_back(std::make_unique<RawQuery>(db, count));
     }
 
-    RawQuery accounts, balance, period, ledgerPage, cashbookPage, entries, invoices, invoiceLines, products, returns,
+    RawQuery accounts, balance, period, ledgerPage, cashbookPage, journalPage, entries, invoices, invoiceLines, products, returns,
         returnLines, purchases, nonGst, users, activeUsers, keptUserDays, customersBy, picked, delivered, expenses, alerts, batch,
         lowStock, expired, customers, suppliers;
     std::vector<std::unique_ptr<RawQuery>> counts;
@@ -461,6 +469,35 @@ void BM_RawCashbookYearFirstPage(benchmark::State& state, OpenShop& shop) {
     }
 }
 
+// The journal opens on the financial year to date: the period's debits and credits from the running
+// totals and the first page of its entries with their lines.
+int g_journalEntries[2] = {0, 0};
+
+void BM_JournalYearFirstPage(benchmark::State& state, OpenShop& shop) {
+    AccountingService& accounting = services(shop).accounting;
+    const QDateTime from = FinancialYear::startOfDay(fyStart()), end = FinancialYear::endOfDay(today());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(accounting.getJournalTotals(from, end));
+        const AccountingService::EntryPage page = accounting.getJournalEntriesPage(from, end);
+        g_journalEntries[0] = int(page.entries.size());
+        benchmark::DoNotOptimize(page.entries.data());
+    }
+}
+void BM_RawJournalYearFirstPage(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    const qint64 from = ms(FinancialYear::startOfDay(fyStart())), end = ms(FinancialYear::endOfDay(today()));
+    // Column 1 of a row is its entry's id.
+    constexpr int kEntryId = 1;
+    for (auto _ : state) {
+        r.totalsOf(fyStart(), today());
+        std::vector<QByteArray> ids;
+        r.journalPage.run({vendor(), from, end, qint64(AccountingService::kEntryPageSize + 1)}, &ids, kEntryId);
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        g_journalEntries[1] = int(std::min<std::size_t>(ids.size(), std::size_t(AccountingService::kEntryPageSize)));
+        benchmark::DoNotOptimize(r.journalPage.touched);
+    }
+}
+
 // The account ledger opens on the financial year to date: the accounts, the balance brought down
 // and the period's totals, and the first page of the cash account's lines.
 QStringList g_ledgerLines[2];
@@ -630,6 +667,8 @@ int main(int argc, char** argv) {
     registerPerSize("BM_CashbookYear", BM_CashbookYear, 3);
     registerPerSize("BM_RawCashbookYearFirstPage", BM_RawCashbookYearFirstPage, 3);
     registerPerSize("BM_CashbookYearFirstPage", BM_CashbookYearFirstPage, 3);
+    registerPerSize("BM_RawJournalYearFirstPage", BM_RawJournalYearFirstPage, 3);
+    registerPerSize("BM_JournalYearFirstPage", BM_JournalYearFirstPage, 3);
     registerPerSize("BM_RawCashLedger", BM_RawCashLedger, 3);
     registerPerSize("BM_CashLedger", BM_CashLedger, 3);
     registerPerSize("BM_RawGstYear", BM_RawGstYear, 3);
@@ -659,6 +698,8 @@ int main(int argc, char** argv) {
     printPerSize(rates, "The cashbook of the financial year to date", "BM_CashbookYear", "BM_RawCashbookYear", 2.0, 0);
     printPerSize(rates, "The cashbook of the financial year to date as it opens (its first page)",
                  "BM_CashbookYearFirstPage", "BM_RawCashbookYearFirstPage", 2.0, 1.2);
+    printPerSize(rates, "The journal of the financial year to date as it opens (its first page)",
+                 "BM_JournalYearFirstPage", "BM_RawJournalYearFirstPage", 2.0, 1.2);
     printPerSize(rates, "The cash account's ledger as it opens (its first page of the financial year to date)",
                  "BM_CashLedger", "BM_RawCashLedger", 2.0, 1.5);
     printPerSize(rates, "The GST return screen's year", "BM_GstYear", "BM_RawGstYear", 1.5, 0);
@@ -674,6 +715,9 @@ int main(int argc, char** argv) {
     if (g_cashbookEntries[0] != g_cashbookEntries[1])
         std::printf("the cashbook's first page held %d entries, the raw reading %d (of the last shop run)\n",
                     g_cashbookEntries[0], g_cashbookEntries[1]);
+    if (g_journalEntries[0] != g_journalEntries[1])
+        std::printf("the journal's first page held %d entries, the raw reading %d (of the last shop run)\n",
+                    g_journalEntries[0], g_journalEntries[1]);
     if (g_gstBills[0] != g_gstBills[1])
         std::printf("the GST year counted %d bills, the raw reading %d (of the last shop run)\n", g_gstBills[0],
                     g_gstBills[1]);

@@ -338,6 +338,50 @@ void AccountingDao::eachEntryOnAccountsBetween(
     handOver();
 }
 
+void AccountingDao::eachEntryWithLinesPage(
+    const QString& vendorId, qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int limit,
+    const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
+    if (limit <= 0 || fromMs > toMs) return;
+    // The entry-date index walks the entries from the page's first one and stops after `limit`;
+    // each one's lines then come by the entry-id index, so a page costs its own entries however
+    // long the range is. An entry without lines is still listed, as in the whole read.
+    static const QString sql =
+        QStringLiteral("SELECT ") + entryAndLineColumns() +
+        QStringLiteral(" FROM (SELECT * FROM \"journal_entries\" p WHERE p.\"vendor_id\" = ?1 AND "
+                       "p.\"is_deleted\" = 0 AND p.\"entry_date\" >= ?2 AND p.\"entry_date\" <= ?3 AND "
+                       "(p.\"entry_date\" > ?2 OR p.\"id\" > ?4) "
+                       "ORDER BY p.\"entry_date\" ASC, p.\"id\" ASC LIMIT ?5) e "
+                       "LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" "
+                       "ORDER BY e.\"entry_date\" ASC, e.\"id\" ASC");
+    constexpr qint64 kBeforeAll = std::numeric_limits<qint64>::min();
+    // From the range's first moment, or from the last entry given: the entries of its date that
+    // come after it, then every later date.
+    const bool resumed = after && after->entryDateMs >= fromMs;
+    SharedTexts shared;
+    std::optional<JournalEntryRow> entry;
+    qint64 entryRowId = 0, entryCreatedMs = 0;
+    std::vector<JournalEntryLineRow> lines;
+    const auto handOver = [&] {
+        if (entry) onEntry(std::move(*entry), std::move(lines));
+        entry.reset();
+        lines = {};
+    };
+    conn().queryEach(sql,
+                     {vendorId, resumed ? after->entryDateMs : fromMs, toMs, resumed ? after->entryRowId : kBeforeAll,
+                      qint64(limit)},
+                     [&](const RowView& r) {
+                         const qint64 rowId = r.integer(kEntryAt + 0);
+                         if (!entry || rowId != entryRowId) {
+                             handOver();
+                             entry = readEntry(r, shared, entryCreatedMs);
+                             entryRowId = rowId;
+                         }
+                         if (r.isNull(lineAt())) return;
+                         lines.push_back(readLine(r, shared, *entry, entryCreatedMs));
+                     });
+    handOver();
+}
+
 std::map<QString, std::pair<double, double>> AccountingDao::getLedgerTotals(const QString& vendorId, qint64 fromMs,
                                                                             qint64 toMs) {
     // From the running totals: the cost follows the range's partial days, not the journal's length.

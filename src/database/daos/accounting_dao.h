@@ -81,6 +81,11 @@ public:
         const QString& vendorId, const QString& firstAccountId, const QString& secondAccountId, qint64 fromMs,
         qint64 toMs, const std::optional<EntryKey>& after, int limit,
         const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
+    // Up to `limit` of the entries eachEntryWithLinesBetween gives for the range, in its order and
+    // each with all its lines, beginning after `after` (the range's first without it).
+    void eachEntryWithLinesPage(
+        const QString& vendorId, qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int limit,
+        const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
     // Per account id: the sums of the debit and credit amounts of the lines of the vendor's live
     // entries dated within the range (both ends included), summed by the engine.
     std::map<QString, std::pair<double, double>> getLedgerTotals(const QString& vendorId, qint64 fromMs, qint64 toMs);

@@ -492,6 +492,50 @@ AccountingService::EntryPage AccountingService::getEntriesOnAccountsPage(const Q
     return page;
 }
 
+AccountingService::EntryPage AccountingService::getJournalEntriesPage(const QDateTime& from, const QDateTime& to,
+                                                                      const std::optional<EntryMark>& after,
+                                                                      int limit) {
+    const ReportReads reads;
+    EntryPage page;
+    if (limit <= 0) return page;
+    limit = std::min(limit, std::numeric_limits<int>::max() - 1);
+    if (asksCloud(from)) {
+        // The cloud's entries interleave with the file's, so such a range is read whole at once.
+        if (!after) page.entries = entriesForRange(from, to);
+        return page;
+    }
+    std::optional<AccountingDao::EntryKey> key;
+    if (after) key = AccountingDao::EntryKey{after->entryDateMs, after->entryRowId};
+    // One entry past the page tells whether another follows.
+    database()->accountingDao().eachEntryWithLinesPage(
+        m_session.vendorId(), from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(), key, limit + 1,
+        [&page](JournalEntryRow&& row, std::vector<JournalEntryLineRow>&& lines) {
+            JournalEntry e = JournalEntryRowMapper::toModel(row);
+            e.lines.reserve(lines.size());
+            for (const JournalEntryLineRow& l : lines) e.lines.push_back(JournalEntryLineRowMapper::toModel(l));
+            // Ordered as the whole read orders them.
+            std::stable_sort(e.lines.begin(), e.lines.end(), [](const JournalEntryLine& a, const JournalEntryLine& b) {
+                return a.sortOrder < b.sortOrder;
+            });
+            page.entries.push_back(std::move(e));
+        });
+    if (int(page.entries.size()) > limit) {
+        page.entries.pop_back();
+        const JournalEntry& last = page.entries.back();
+        page.next = EntryMark{last.entryDate.toMSecsSinceEpoch(), last.id};
+    }
+    return page;
+}
+
+std::pair<double, double> AccountingService::getJournalTotals(const QDateTime& from, const QDateTime& to) {
+    std::pair<double, double> sums{0.0, 0.0};
+    for (const auto& [account, totals] : getLedgerTotals(from, to)) {
+        sums.first += totals.first;
+        sums.second += totals.second;
+    }
+    return sums;
+}
+
 std::map<QString, std::pair<double, double>> AccountingService::getLedgerTotals(const QDateTime& from,
                                                                                 const QDateTime& to) {
     const ReportReads reads;

@@ -131,6 +131,14 @@ public:
                                        const QDateTime& from, const QDateTime& to,
                                        const std::optional<EntryMark>& after = std::nullopt,
                                        int limit = kEntryPageSize);
+    // Up to `limit` of the entries getJournalEntriesBetween gives for the range, in its order and
+    // with all their lines, from `after` on. A range that begins further back than the device
+    // keeps, while the cloud can be asked, comes whole in its first page.
+    EntryPage getJournalEntriesPage(const QDateTime& from, const QDateTime& to,
+                                    const std::optional<EntryMark>& after = std::nullopt, int limit = kEntryPageSize);
+    // The debits and credits of every line of the range's entries, summed from the per-account
+    // totals (the journal's running totals, with any cloud entries the range adds).
+    std::pair<double, double> getJournalTotals(const QDateTime& from, const QDateTime& to);
     // Per account id: (total debit, total credit) over the range.
     std::map<QString, std::pair<double, double>> getLedgerTotals(const QDateTime& from, const QDateTime& to);
 
