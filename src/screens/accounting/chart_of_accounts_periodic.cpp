@@ -40,16 +40,9 @@ QLabel* plain(const QString& text, QWidget* parent, const QString& style = {}) {
     return l;
 }
 
-QLabel* plain(const QString& text, QWidget* parent, Role role) {
-    auto* l = plain(text, parent);
-    theme::setRole(l, role);
-    return l;
-}
-
+QLabel* plain(const QString& text, QWidget* parent, Role role) { return theme::roleLabel(text, parent, role); }
 QLabel* plain(const QString& text, QWidget* parent, Role role, const QColor& colour) {
-    auto* l = plain(text, parent);
-    theme::setRole(l, role, colour);
-    return l;
+    return theme::roleLabel(text, parent, role, colour);
 }
 
 QLabel* amountCell(double amount, const QColor& colour, QWidget* parent) {

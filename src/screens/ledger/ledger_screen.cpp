@@ -40,16 +40,9 @@ QLabel* text(const QString& value, QWidget* parent, const QString& style = {}) {
     return l;
 }
 
-QLabel* text(const QString& value, QWidget* parent, Role role) {
-    QLabel* l = text(value, parent);
-    theme::setRole(l, role);
-    return l;
-}
-
+QLabel* text(const QString& value, QWidget* parent, Role role) { return theme::roleLabel(value, parent, role); }
 QLabel* text(const QString& value, QWidget* parent, Role role, const QColor& colour) {
-    QLabel* l = text(value, parent);
-    theme::setRole(l, role, colour);
-    return l;
+    return theme::roleLabel(value, parent, role, colour);
 }
 
 } // namespace

@@ -37,16 +37,9 @@ QLabel* label(const QString& text, QWidget* parent, const QString& style = {}) {
     return l;
 }
 
-QLabel* label(const QString& text, QWidget* parent, Role role) {
-    QLabel* l = label(text, parent);
-    theme::setRole(l, role);
-    return l;
-}
-
+QLabel* label(const QString& text, QWidget* parent, Role role) { return theme::roleLabel(text, parent, role); }
 QLabel* label(const QString& text, QWidget* parent, Role role, const QColor& colour) {
-    QLabel* l = label(text, parent);
-    theme::setRole(l, role, colour);
-    return l;
+    return theme::roleLabel(text, parent, role, colour);
 }
 
 // A caption and its value, with a copy button when `copy` is given.
