@@ -1,6 +1,9 @@
 #include "providers/app_context.h"
 
 #include <QDir>
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "providers/ai_services.h"
 #include "providers/chat_services.h"
@@ -31,6 +34,53 @@
 #include "utils/secure_storage.h"
 #include "utils/system_time.h"
 #include "utils/terminal_id.h"
+
+namespace {
+
+// The clocks and terminal ids of the contexts alive, oldest first.
+class InstalledContexts {
+public:
+    void install(SystemTime* time, TerminalId* id) {
+        std::lock_guard lock(m_mutex);
+        if (m_alive.empty()) {
+            m_timeBefore = SystemTime::setCurrent(time);
+            m_idBefore = TerminalId::setCurrent(id);
+        } else {
+            SystemTime::setCurrent(time);
+            TerminalId::setCurrent(id);
+        }
+        m_alive.push_back({time, id});
+    }
+
+    void remove(SystemTime* time) {
+        std::lock_guard lock(m_mutex);
+        const auto it = std::find_if(m_alive.begin(), m_alive.end(), [&](const Pair& p) { return p.time == time; });
+        if (it == m_alive.end()) return;
+        const Pair gone = *it;
+        m_alive.erase(it);
+        // Something other than a context may have installed its own since: it stays.
+        const Pair next = m_alive.empty() ? Pair{m_timeBefore, m_idBefore} : m_alive.back();
+        if (SystemTime* replaced = SystemTime::setCurrent(next.time); replaced != gone.time) SystemTime::setCurrent(replaced);
+        if (TerminalId* replaced = TerminalId::setCurrent(next.id); replaced != gone.id) TerminalId::setCurrent(replaced);
+    }
+
+private:
+    struct Pair {
+        SystemTime* time;
+        TerminalId* id;
+    };
+    std::mutex m_mutex;
+    std::vector<Pair> m_alive;
+    SystemTime* m_timeBefore = nullptr;
+    TerminalId* m_idBefore = nullptr;
+};
+
+InstalledContexts& installedContexts() {
+    static InstalledContexts contexts;
+    return contexts;
+}
+
+} // namespace
 
 AppContext::AppContext(Roots roots, QObject* parent)
     : QObject(parent), m_dataFolder(std::move(roots.dataFolder)), m_secretScope(std::move(roots.secretScope)),
@@ -78,19 +128,12 @@ AppContext::AppContext(Roots roots, QObject* parent)
     m_chatGroup = std::make_unique<ChatServices>(*m_registry, *this);
     m_holders = std::make_unique<StateHolders>(*m_registry, *this);
 
-    // Record defaults and ids read these from the first record on, so they are installed now, and
-    // handed back once everything made after them is gone. When another context has replaced them
-    // since, its instances stay.
-    SystemTime* systemTime = &m_foundation->systemTime();
-    TerminalId* terminalId = &m_foundation->terminalId();
-    SystemTime* previousSystemTime = SystemTime::setCurrent(systemTime);
-    TerminalId* previousTerminalId = TerminalId::setCurrent(terminalId);
-    m_registry->atTeardown([=] {
-        if (SystemTime* replaced = SystemTime::setCurrent(previousSystemTime); replaced != systemTime)
-            SystemTime::setCurrent(replaced);
-        if (TerminalId* replaced = TerminalId::setCurrent(previousTerminalId); replaced != terminalId)
-            TerminalId::setCurrent(replaced);
-    });
+    // Record defaults and ids read these from the first record on, so they are installed now. The
+    // newest context alive holds them: when it ends, the one made before it that is still alive
+    // takes them back (contexts may end in any order), and once none is left, what was there before
+    // the first.
+    installedContexts().install(&m_foundation->systemTime(), &m_foundation->terminalId());
+    m_registry->atTeardown([time = &m_foundation->systemTime()] { installedContexts().remove(time); });
 }
 
 AppContext::~AppContext() {
