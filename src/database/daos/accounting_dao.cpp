@@ -223,6 +223,33 @@ JournalEntryLineRow readLine(const RowView& r, SharedTexts& shared, const Journa
     return l;
 }
 
+
+// Groups the rows of a statement of entries joined to their lines (entry by entry, in the order
+// given) into one call of `onEntry` each; an entry without lines comes with none.
+void eachGroupedEntry(Database& db, const QString& sql, const SqlParams& params,
+                      const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
+    SharedTexts shared;
+    std::optional<JournalEntryRow> entry;
+    qint64 entryRowId = 0, entryCreatedMs = 0;
+    std::vector<JournalEntryLineRow> lines;
+    const auto handOver = [&] {
+        if (entry) onEntry(std::move(*entry), std::move(lines));
+        entry.reset();
+        lines = {};
+    };
+    db.queryEach(sql, params, [&](const RowView& r) {
+        const qint64 rowId = r.integer(kEntryAt + 0);
+        if (!entry || rowId != entryRowId) {
+            handOver();
+            entry = readEntry(r, shared, entryCreatedMs);
+            entryRowId = rowId;
+        }
+        if (r.isNull(lineAt())) return; // an entry without lines
+        lines.push_back(readLine(r, shared, *entry, entryCreatedMs));
+    });
+    handOver();
+}
+
 } // namespace
 
 void AccountingDao::eachEntryWithLinesBetween(
@@ -235,26 +262,7 @@ void AccountingDao::eachEntryWithLinesBetween(
         QStringLiteral(" FROM \"journal_entries\" e LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = "
                        "e.\"entry_id\" WHERE e.\"vendor_id\" = ? AND e.\"is_deleted\" = 0 AND "
                        "e.\"entry_date\" >= ? AND e.\"entry_date\" <= ? ORDER BY e.\"entry_date\" ASC, e.\"id\"");
-    SharedTexts shared;
-    std::optional<JournalEntryRow> entry;
-    qint64 entryRowId = 0, entryCreatedMs = 0;
-    std::vector<JournalEntryLineRow> lines;
-    const auto handOver = [&] {
-        if (entry) onEntry(std::move(*entry), std::move(lines));
-        entry.reset();
-        lines = {};
-    };
-    conn().queryEach(sql, {vendorId, fromMs, toMs}, [&](const RowView& r) {
-        const qint64 rowId = r.integer(kEntryAt + 0);
-        if (!entry || rowId != entryRowId) {
-            handOver();
-            entry = readEntry(r, shared, entryCreatedMs);
-            entryRowId = rowId;
-        }
-        if (r.isNull(lineAt())) return; // an entry without lines
-        lines.push_back(readLine(r, shared, *entry, entryCreatedMs));
-    });
-    handOver();
+    eachGroupedEntry(conn(), sql, {vendorId, fromMs, toMs}, onEntry);
 }
 
 void AccountingDao::eachAccountLineBetween(const QString& vendorId, const QString& accountId, qint64 fromMs,
@@ -314,28 +322,10 @@ void AccountingDao::eachEntryOnAccountsBetween(
     // From the range's first moment, or from the last entry given: the entries of its date that
     // come after it, then every later date.
     const bool resumed = after && after->entryDateMs >= fromMs;
-    SharedTexts shared;
-    std::optional<JournalEntryRow> entry;
-    qint64 entryRowId = 0, entryCreatedMs = 0;
-    std::vector<JournalEntryLineRow> lines;
-    const auto handOver = [&] {
-        if (entry) onEntry(std::move(*entry), std::move(lines));
-        entry.reset();
-        lines = {};
-    };
-    conn().queryEach(sql,
+    eachGroupedEntry(conn(), sql,
                      {vendorId, resumed ? after->entryDateMs : fromMs, toMs, resumed ? after->entryRowId : kBeforeAll,
                       idOrNone(firstAccountId), idOrNone(secondAccountId), qint64(limit)},
-                     [&](const RowView& r) {
-                         const qint64 rowId = r.integer(kEntryAt + 0);
-                         if (!entry || rowId != entryRowId) {
-                             handOver();
-                             entry = readEntry(r, shared, entryCreatedMs);
-                             entryRowId = rowId;
-                         }
-                         lines.push_back(readLine(r, shared, *entry, entryCreatedMs));
-                     });
-    handOver();
+                     onEntry);
 }
 
 void AccountingDao::eachEntryWithLinesPage(
@@ -357,29 +347,10 @@ void AccountingDao::eachEntryWithLinesPage(
     // From the range's first moment, or from the last entry given: the entries of its date that
     // come after it, then every later date.
     const bool resumed = after && after->entryDateMs >= fromMs;
-    SharedTexts shared;
-    std::optional<JournalEntryRow> entry;
-    qint64 entryRowId = 0, entryCreatedMs = 0;
-    std::vector<JournalEntryLineRow> lines;
-    const auto handOver = [&] {
-        if (entry) onEntry(std::move(*entry), std::move(lines));
-        entry.reset();
-        lines = {};
-    };
-    conn().queryEach(sql,
+    eachGroupedEntry(conn(), sql,
                      {vendorId, resumed ? after->entryDateMs : fromMs, toMs, resumed ? after->entryRowId : kBeforeAll,
                       qint64(limit)},
-                     [&](const RowView& r) {
-                         const qint64 rowId = r.integer(kEntryAt + 0);
-                         if (!entry || rowId != entryRowId) {
-                             handOver();
-                             entry = readEntry(r, shared, entryCreatedMs);
-                             entryRowId = rowId;
-                         }
-                         if (r.isNull(lineAt())) return;
-                         lines.push_back(readLine(r, shared, *entry, entryCreatedMs));
-                     });
-    handOver();
+                     onEntry);
 }
 
 std::map<QString, std::pair<double, double>> AccountingDao::getLedgerTotals(const QString& vendorId, qint64 fromMs,

@@ -448,6 +448,28 @@ AccountingService::LedgerPage AccountingService::getAccountLedgerPage(const QStr
     return page;
 }
 
+namespace {
+
+// An entry read with its lines, the lines ordered as the whole read orders them.
+JournalEntry entryOf(const JournalEntryRow& row, const std::vector<JournalEntryLineRow>& lines) {
+    JournalEntry e = JournalEntryRowMapper::toModel(row);
+    e.lines.reserve(lines.size());
+    for (const JournalEntryLineRow& l : lines) e.lines.push_back(JournalEntryLineRowMapper::toModel(l));
+    std::stable_sort(e.lines.begin(), e.lines.end(),
+                     [](const JournalEntryLine& a, const JournalEntryLine& b) { return a.sortOrder < b.sortOrder; });
+    return e;
+}
+
+// A page read one entry past `limit`: that entry, when there is one, only says where the next begins.
+void endPage(AccountingService::EntryPage& page, int limit) {
+    if (int(page.entries.size()) <= limit) return;
+    page.entries.pop_back();
+    const JournalEntry& last = page.entries.back();
+    page.next = AccountingService::EntryMark{last.entryDate.toMSecsSinceEpoch(), last.id};
+}
+
+} // namespace
+
 AccountingService::EntryPage AccountingService::getEntriesOnAccountsPage(const QString& firstAccountId,
                                                                          const QString& secondAccountId,
                                                                          const QDateTime& from, const QDateTime& to,
@@ -476,19 +498,9 @@ AccountingService::EntryPage AccountingService::getEntriesOnAccountsPage(const Q
     database()->accountingDao().eachEntryOnAccountsBetween(
         m_session.vendorId(), firstAccountId, secondAccountId, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(), key,
         limit + 1, [&page](JournalEntryRow&& row, std::vector<JournalEntryLineRow>&& lines) {
-            JournalEntry e = JournalEntryRowMapper::toModel(row);
-            e.lines.reserve(lines.size());
-            for (const JournalEntryLineRow& l : lines) e.lines.push_back(JournalEntryLineRowMapper::toModel(l));
-            std::stable_sort(e.lines.begin(), e.lines.end(), [](const JournalEntryLine& a, const JournalEntryLine& b) {
-                return a.sortOrder < b.sortOrder;
-            });
-            page.entries.push_back(std::move(e));
+            page.entries.push_back(entryOf(row, lines));
         });
-    if (int(page.entries.size()) > limit) {
-        page.entries.pop_back();
-        const JournalEntry& last = page.entries.back();
-        page.next = EntryMark{last.entryDate.toMSecsSinceEpoch(), last.id};
-    }
+    endPage(page, limit);
     return page;
 }
 
@@ -510,20 +522,9 @@ AccountingService::EntryPage AccountingService::getJournalEntriesPage(const QDat
     database()->accountingDao().eachEntryWithLinesPage(
         m_session.vendorId(), from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(), key, limit + 1,
         [&page](JournalEntryRow&& row, std::vector<JournalEntryLineRow>&& lines) {
-            JournalEntry e = JournalEntryRowMapper::toModel(row);
-            e.lines.reserve(lines.size());
-            for (const JournalEntryLineRow& l : lines) e.lines.push_back(JournalEntryLineRowMapper::toModel(l));
-            // Ordered as the whole read orders them.
-            std::stable_sort(e.lines.begin(), e.lines.end(), [](const JournalEntryLine& a, const JournalEntryLine& b) {
-                return a.sortOrder < b.sortOrder;
-            });
-            page.entries.push_back(std::move(e));
+            page.entries.push_back(entryOf(row, lines));
         });
-    if (int(page.entries.size()) > limit) {
-        page.entries.pop_back();
-        const JournalEntry& last = page.entries.back();
-        page.next = EntryMark{last.entryDate.toMSecsSinceEpoch(), last.id};
-    }
+    endPage(page, limit);
     return page;
 }
 
