@@ -44,6 +44,9 @@ Theme AppTheme::lightTheme() {
             .arg(radius::large)
             .arg(radius::medium)
             .arg(typescale::emphasis) +
+        // A field a form found wrong (widgets/form_block.h marks it).
+        css(u"QLineEdit[invalid=\"true\"], QPlainTextEdit[invalid=\"true\"], QComboBox[invalid=\"true\"],"
+            u" QDateEdit[invalid=\"true\"] { border: 1px solid @danger; }") +
         // Everything screens style by role (widgets/theme_roles.h).
         theme::roleSheet();
     return Theme{p, sheet};

@@ -11,7 +11,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -22,6 +21,7 @@
 #include "services/staff/leave_service.h"
 #include "utils/clock.h"
 #include "widgets/app_theme.h"
+#include "widgets/loading_pane.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
@@ -161,17 +161,17 @@ LeaveManagementScreen::LeaveManagementScreen(AppContext& context, Staff staff, Q
     bar->addWidget(applyButton);
     outer->addLayout(bar);
 
-    m_body = new QStackedWidget(this);
-    auto* spinner = label(QStringLiteral("⟳ Loading…"), m_body);
-    spinner->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(spinner);
-    m_tabs = new QTabWidget(m_body);
+    m_body = new LoadingPane(this);
+    m_body->setBusyText(QStringLiteral("⟳ Loading…"));
+    m_body->setFailurePrefix(QStringLiteral("Error: "));
+    m_tabs = new QTabWidget;
     m_tabs->addTab(new QWidget, QStringLiteral("Balance"));
     m_tabs->addTab(new QWidget, QStringLiteral("History"));
-    m_body->addWidget(m_tabs);
-    m_errorLabel = label(QString(), m_body, "errorText");
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(m_errorLabel);
+    m_body->setContent(m_tabs);
+    connect(m_body, &LoadingPane::settled, this, [this] {
+        m_loading = false;
+        Q_EMIT settled();
+    });
     outer->addWidget(m_body, 1);
     load();
 }
@@ -180,30 +180,17 @@ QString LeaveManagementScreen::titleText() const { return m_title->text(); }
 
 void LeaveManagementScreen::load() {
     m_loading = true;
-    m_body->setCurrentIndex(0);
     LeaveService* service = &m_context.staff().leave();
     const int year = m_context.clock().now().date().year();
-    const int generation = ++m_generation;
     using Loaded = std::pair<std::optional<StaffLeaveBalance>, std::vector<StaffLeave>>;
-    runAsync(
-        this,
-        [service, id = m_staff.staffId, year] {
-            return Loaded{service->getLeaveBalance(id, year), service->getLeavesForStaff(id)};
-        },
-        [this, generation](AsyncResult<Loaded> result) {
-            if (generation != m_generation) return;
-            m_loading = false;
-            if (!result.ok()) {
-                m_errorLabel->setText(QStringLiteral("Error: ") + result.message());
-                m_body->setCurrentIndex(2);
-                Q_EMIT settled();
-                return;
-            }
-            m_balance = std::move(result.value->first);
-            m_leaves = std::move(result.value->second);
-            rebuild();
-            Q_EMIT settled();
-        });
+    m_body->load([service, id = m_staff.staffId,
+                  year] { return Loaded{service->getLeaveBalance(id, year), service->getLeavesForStaff(id)}; },
+                 [this](Loaded loaded) {
+                     m_balance = std::move(loaded.first);
+                     m_leaves = std::move(loaded.second);
+                     rebuild();
+                     return true;
+                 });
 }
 
 void LeaveManagementScreen::rebuild() {
@@ -216,7 +203,6 @@ void LeaveManagementScreen::rebuild() {
     m_tabs->addTab(buildBalance(), QStringLiteral("Balance"));
     m_tabs->addTab(buildHistory(), QStringLiteral("History"));
     m_tabs->setCurrentIndex(current);
-    m_body->setCurrentIndex(1);
 }
 
 QWidget* LeaveManagementScreen::buildBalance() {

@@ -11,11 +11,11 @@
 #include "models/staff_leave.h"
 
 class AppContext;
+class LoadingPane;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 class QTabWidget;
 
 // The application for leave of one member: its type, first and last day and an optional reason.
@@ -104,10 +104,8 @@ private:
     std::vector<StaffLeave> m_leaves;
     bool m_loading = true;
     bool m_busy = false;
-    int m_generation = 0;
 
     QLabel* m_title = nullptr;
-    QStackedWidget* m_body = nullptr;
+    LoadingPane* m_body = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QLabel* m_errorLabel = nullptr;
 };

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -24,6 +23,7 @@
 #include "services/staff/staff_service.h"
 #include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
+#include "widgets/loading_pane.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -98,54 +98,39 @@ StaffDetailScreen::StaffDetailScreen(AppContext& context, Staff staff, QWidget* 
     }
     outer->addLayout(bar);
 
-    m_body = new QStackedWidget(this);
-    auto* spinner = label(QStringLiteral("⟳ Loading…"), m_body);
-    spinner->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(spinner);
-    m_tabs = new QTabWidget(m_body);
+    m_body = new LoadingPane(this);
+    m_body->setBusyText(QStringLiteral("⟳ Loading…"));
+    m_body->setFailurePrefix(QStringLiteral("Error: "));
+    m_body->setRetryable(true);
+    connect(m_body, &LoadingPane::retryRequested, this, &StaffDetailScreen::load);
+    connect(m_body, &LoadingPane::settled, this, [this] {
+        m_loading = false;
+        Q_EMIT settled();
+    });
+    m_tabs = new QTabWidget;
     m_tabs->addTab(new QWidget, QStringLiteral("Profile"));
     m_tabs->addTab(new QWidget, QStringLiteral("Salary"));
     m_tabs->addTab(new QWidget, QStringLiteral("Pay History"));
-    m_body->addWidget(m_tabs);
-    auto* failed = new QWidget(m_body);
-    auto* failedColumn = new QVBoxLayout(failed);
-    failedColumn->addStretch(1);
-    m_errorLabel = label(QString(), failed, "errorText");
-    m_errorLabel->setWordWrap(true);
-    failedColumn->addWidget(m_errorLabel, 0, Qt::AlignHCenter);
-    auto* retry = new QPushButton(QStringLiteral("Retry"), failed);
-    connect(retry, &QPushButton::clicked, this, &StaffDetailScreen::load);
-    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch(1);
-    m_body->addWidget(failed);
+    m_body->setContent(m_tabs);
     outer->addWidget(m_body, 1);
     load();
 }
 
 QString StaffDetailScreen::titleText() const { return m_title->text(); }
-QString StaffDetailScreen::errorText() const { return m_error; }
+QString StaffDetailScreen::errorText() const { return m_body->failureText(); }
 
 void StaffDetailScreen::load() {
     m_loading = true;
-    m_body->setCurrentIndex(0);
     PayrollService* payroll = &m_context.staff().payroll();
     const QString staffId = m_staff.staffId;
-    const int generation = ++m_generation;
     using Loaded = std::pair<std::optional<SalaryStructure>, std::vector<PaySlip>>;
-    runAsync(this, [payroll, staffId] { return Loaded{payroll->getActiveStructure(staffId), payroll->getPaySlipsForStaff(staffId)}; },
-             [this, generation](AsyncResult<Loaded> result) {
-                 if (generation != m_generation) return;
-                 m_loading = false;
-                 if (result.ok()) {
-                     m_structure = std::move(result.value->first);
-                     m_slips = std::move(result.value->second);
-                     m_error.clear();
-                 } else {
-                     m_error = QStringLiteral("Error: ") + result.message();
-                 }
-                 rebuild();
-                 Q_EMIT settled();
-             });
+    m_body->load([payroll, staffId] { return Loaded{payroll->getActiveStructure(staffId), payroll->getPaySlipsForStaff(staffId)}; },
+                 [this](Loaded loaded) {
+                     m_structure = std::move(loaded.first);
+                     m_slips = std::move(loaded.second);
+                     rebuild();
+                     return true;
+                 });
 }
 
 void StaffDetailScreen::replaceTab(int index, QWidget* page, const QString& title) {
@@ -159,15 +144,9 @@ void StaffDetailScreen::replaceTab(int index, QWidget* page, const QString& titl
 
 void StaffDetailScreen::rebuild() {
     m_title->setText(m_staff.name);
-    if (!m_error.isEmpty()) {
-        m_errorLabel->setText(m_error);
-        m_body->setCurrentIndex(2);
-        return;
-    }
     replaceTab(0, buildProfile(), QStringLiteral("Profile"));
     replaceTab(1, buildSalary(), QStringLiteral("Salary"));
     replaceTab(2, buildSlips(), QStringLiteral("Pay History"));
-    m_body->setCurrentIndex(m_loading ? 0 : 1);
 }
 
 QWidget* StaffDetailScreen::buildProfile() {

@@ -9,9 +9,9 @@
 #include "models/staff.h"
 
 class AppContext;
+class LoadingPane;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QTabWidget;
 class QVBoxLayout;
 
@@ -62,12 +62,9 @@ private:
     std::optional<SalaryStructure> m_structure;
     std::vector<PaySlip> m_slips;
     bool m_loading = true;
-    int m_generation = 0;
-    QString m_error;
 
     QLabel* m_title = nullptr;
     QPushButton* m_edit = nullptr;
-    QStackedWidget* m_body = nullptr;
+    LoadingPane* m_body = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QLabel* m_errorLabel = nullptr;
 };

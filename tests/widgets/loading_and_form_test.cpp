@@ -1,0 +1,147 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+
+#include "utils/app_exception.h"
+#include "widgets/form_block.h"
+#include "widgets/loading_pane.h"
+
+namespace {
+
+bool waitSettled(QSignalSpy& spy, int count) {
+    return QTest::qWaitFor([&] { return spy.count() >= count; }, 5000);
+}
+
+QString emptyText(const LoadingPane& pane) {
+    const auto* label = pane.findChild<QWidget*>(QStringLiteral("loadingEmpty"))->findChild<QLabel*>();
+    return label ? label->text() : QString();
+}
+
+TEST(LoadingPane, AnAnswerShowsTheContentTheEmptyPageOrTheFailureWithItsPrefix) {
+    struct Case {
+        const char* name;
+        std::function<int()> work;
+        LoadingPane::State state;
+        QString failure;
+    };
+    const std::vector<Case> cases{
+        {"rows", [] { return 3; }, LoadingPane::State::content, {}},
+        {"none", [] { return 0; }, LoadingPane::State::empty, {}},
+        {"refused", []() -> int { throw AppException(QStringLiteral("The shop's file is locked")); },
+         LoadingPane::State::failed, QStringLiteral("Error: The shop's file is locked")},
+    };
+    for (const Case& c : cases) {
+        LoadingPane pane;
+        pane.setFailurePrefix(QStringLiteral("Error: "));
+        pane.setEmptyText(QStringLiteral("No bills yet"));
+        QSignalSpy settled(&pane, &LoadingPane::settled);
+        int applied = -1;
+        pane.load(c.work, [&](int rows) {
+            applied = rows;
+            return rows > 0;
+        });
+        EXPECT_EQ(pane.state(), LoadingPane::State::busy) << c.name;
+        ASSERT_TRUE(waitSettled(settled, 1)) << c.name;
+        EXPECT_EQ(pane.state(), c.state) << c.name;
+        EXPECT_EQ(pane.failureText(), c.failure) << c.name;
+        EXPECT_EQ(applied == -1, c.state == LoadingPane::State::failed) << c.name;
+        if (c.state == LoadingPane::State::empty) {
+            EXPECT_EQ(emptyText(pane), QStringLiteral("No bills yet"));
+        }
+    }
+}
+
+TEST(LoadingPane, AnOlderLoadsAnswerArrivingLastOrAfterCancelIsDropped) {
+    LoadingPane pane;
+    QSignalSpy settled(&pane, &LoadingPane::settled);
+    auto release = std::make_shared<QSemaphore>();
+    std::vector<int> applied;
+    const auto keep = [&](int value) {
+        applied.push_back(value);
+        return true;
+    };
+    pane.load([release] { release->acquire(); return 1; }, keep);
+    pane.load([] { return 2; }, keep);
+    ASSERT_TRUE(waitSettled(settled, 1));
+    release->release();
+    // The held first load ends now; give its answer every chance to arrive.
+    QTest::qWait(100);
+    EXPECT_EQ(applied, std::vector<int>{2});
+    EXPECT_EQ(settled.count(), 1);
+
+    pane.load([release] { release->acquire(); return 3; }, keep);
+    pane.cancel();
+    release->release();
+    QTest::qWait(100);
+    EXPECT_EQ(applied, std::vector<int>{2});
+    EXPECT_EQ(pane.state(), LoadingPane::State::busy);
+}
+
+TEST(LoadingPane, RetryIsOfferedOnlyWhenTheScreenCanLoadAgain) {
+    LoadingPane pane;
+    auto* retry = pane.findChild<QPushButton*>(QStringLiteral("loadingRetry"));
+    ASSERT_NE(retry, nullptr);
+    QSignalSpy asked(&pane, &LoadingPane::retryRequested);
+    pane.showFailed(QStringLiteral("No internet connection detected"));
+    EXPECT_TRUE(retry->isHidden());
+    pane.setRetryable(true);
+    EXPECT_FALSE(retry->isHidden());
+    retry->click();
+    EXPECT_EQ(asked.count(), 1);
+}
+
+TEST(LoadingPane, AVoidLoadHandsItsApplyNothing) {
+    LoadingPane pane;
+    QSignalSpy settled(&pane, &LoadingPane::settled);
+    bool ran = false;
+    pane.load([] {}, [&] { ran = true; return false; });
+    ASSERT_TRUE(waitSettled(settled, 1));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(pane.state(), LoadingPane::State::empty);
+}
+
+TEST(FormBlock, FieldsAreFoundByKeyAndErrorsShowUnderTheirFieldAndMarkIt) {
+    FormBlock form{{QStringLiteral("name"), QStringLiteral("Name"), new QLineEdit},
+                   {QStringLiteral("age"), QStringLiteral("Age"), new QSpinBox, QStringLiteral("In whole years")}};
+    ASSERT_NE(form.field<QLineEdit>(QStringLiteral("name")), nullptr);
+    EXPECT_NE(form.field<QSpinBox>(QStringLiteral("age")), nullptr);
+    // The wrong type or an unknown key is none, never a bad cast.
+    EXPECT_EQ(form.field<QLineEdit>(QStringLiteral("age")), nullptr);
+    EXPECT_EQ(form.field<QLineEdit>(QStringLiteral("phone")), nullptr);
+    EXPECT_EQ(form.label(QStringLiteral("age"))->buddy(), form.field<QSpinBox>(QStringLiteral("age")));
+
+    EXPECT_FALSE(form.hasErrors());
+    form.setError(QStringLiteral("age"), QStringLiteral("Enter an age"));
+    form.setError(QStringLiteral("name"), QStringLiteral("Enter a name"));
+    EXPECT_EQ(form.error(QStringLiteral("age")), QStringLiteral("Enter an age"));
+    EXPECT_TRUE(form.field<QSpinBox>(QStringLiteral("age"))->property("invalid").toBool());
+    // The focus goes to the first wrong field in the form's order, not the first one set.
+    EXPECT_EQ(form.firstInvalid(), form.field<QLineEdit>(QStringLiteral("name")));
+
+    form.setError(QStringLiteral("name"), QString());
+    EXPECT_FALSE(form.field<QLineEdit>(QStringLiteral("name"))->property("invalid").toBool());
+    EXPECT_EQ(form.firstInvalid(), form.field<QSpinBox>(QStringLiteral("age")));
+    form.clearErrors();
+    EXPECT_FALSE(form.hasErrors());
+    EXPECT_TRUE(form.error(QStringLiteral("age")).isEmpty());
+}
+
+TEST(FormBlock, AKeyGivenTwiceKeepsTheFirstField) {
+    FormBlock form;
+    auto* first = new QLineEdit;
+    auto* second = new QLineEdit;
+    form.add({QStringLiteral("name"), QStringLiteral("Name"), first});
+    form.add({QStringLiteral("name"), QStringLiteral("Name again"), second});
+    EXPECT_EQ(form.field<QLineEdit>(QStringLiteral("name")), first);
+    EXPECT_EQ(form.label(QStringLiteral("name"))->text(), QStringLiteral("Name"));
+    delete second;
+}
+
+} // namespace
