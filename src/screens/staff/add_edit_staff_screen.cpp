@@ -22,6 +22,7 @@
 #include "services/statutory/statutory_tables.h"
 #include "utils/clock.h"
 #include "widgets/back_button.h"
+#include "widgets/form_block.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
@@ -83,8 +84,9 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
     outer->addWidget(m_tabs, 1);
 
     m_tabs->addTab(page(QStringLiteral("Personal Details"),
-                        {textRow("name", "Full Name *", {}, true), textRow("phone", "Phone Number *", {}, true),
-                         textRow("email", "Email Address")}),
+                        new FormBlock({textField("name", "Full Name *", {}, true),
+                                       textField("phone", "Phone Number *", {}, true),
+                                       textField("email", "Email Address")})),
                    QStringLiteral("Personal"));
     m_fields["phone"]->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_fields["email"]->setInputMethodHints(Qt::ImhEmailCharactersOnly);
@@ -106,11 +108,6 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
         column->addWidget(buttons);
         if (dialog.exec() == QDialog::Accepted) setJoiningDate(QDateTime(calendar->selectedDate(), QTime(0, 0)));
     });
-    auto* joiningRow = new QWidget(this);
-    auto* jr = new QVBoxLayout(joiningRow);
-    jr->setContentsMargins(0, 0, 0, 0);
-    jr->addWidget(label(QStringLiteral("📅 Joining Date"), joiningRow));
-    jr->addWidget(m_joiningButton);
     Items states;
     for (const QString& s : AddEditStaffScreen::states()) states.append({s, s});
     // The new regime's label is the current year's table.
@@ -118,26 +115,30 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
         {"new_regime", statutory::newRegimeLabel(statutory::FinancialYear::of(m_context.clock().now().date()))},
         {"old_regime", "Old Regime (With deductions)"}};
 
-    m_tabs->addTab(page(QStringLiteral("Position & Role"),
-                        {textRow("designation", "Designation *", {}, true), textRow("department", "Department"),
-                         joiningRow, label(QStringLiteral("Compensation Setup"), this),
-                         choiceRow("employmentType", "Employment Type", kEmploymentTypes),
-                         choiceRow("salaryType", "Salary Type", kSalaryTypes),
-                         label(QStringLiteral("Identity Documents"), this), textRow("pan", "PAN Number", "ABCDE1234F"),
-                         textRow("aadhar", "Aadhar Number", "Last 4 digits stored only"),
-                         textRow("pf", "UAN / PF Account No", "Universal Account Number"),
-                         textRow("esi", "ESI Number")}),
-                   QStringLiteral("Employment"));
+    auto* employment = new FormBlock({textField("designation", "Designation *", {}, true),
+                                      textField("department", "Department"),
+                                      {QStringLiteral("joiningDate"), QStringLiteral("📅 Joining Date"), m_joiningButton}});
+    employment->addWidget(label(QStringLiteral("Compensation Setup"), this));
+    employment->add(choiceField("employmentType", "Employment Type", kEmploymentTypes));
+    employment->add(choiceField("salaryType", "Salary Type", kSalaryTypes));
+    employment->addWidget(label(QStringLiteral("Identity Documents"), this));
+    for (const FormFieldSpec& spec : {textField("pan", "PAN Number", "ABCDE1234F"),
+                                      textField("aadhar", "Aadhar Number", "Last 4 digits stored only"),
+                                      textField("pf", "UAN / PF Account No", "Universal Account Number"),
+                                      textField("esi", "ESI Number")})
+        employment->add(spec);
+    m_tabs->addTab(page(QStringLiteral("Position & Role"), employment), QStringLiteral("Employment"));
     m_tabs->addTab(page(QStringLiteral("Tax & Compliance"),
-                        {choiceRow("state", "State (Professional Tax)", states),
-                         choiceRow("gender", "Gender (where a state's professional tax differs)", kGenders),
-                         choiceRow("taxRegime", "Income Tax Regime (TDS)", regimes)},
+                        new FormBlock({choiceField("state", "State (Professional Tax)", states),
+                                       choiceField("gender", "Gender (where a state's professional tax differs)", kGenders),
+                                       choiceField("taxRegime", "Income Tax Regime (TDS)", regimes)}),
                         QStringLiteral("📊 PT slabs are auto-applied per state during payroll. TDS is projected "
                                        "annually and deducted monthly.")),
                    QStringLiteral("Statutory"));
     m_tabs->addTab(page(QStringLiteral("Bank Account"),
-                        {textRow("bankName", "Bank Name"), textRow("holder", "Account Holder Name"),
-                         textRow("accountNo", "Account Number"), textRow("ifsc", "IFSC Code", "SBIN0001234")},
+                        new FormBlock({textField("bankName", "Bank Name"), textField("holder", "Account Holder Name"),
+                                       textField("accountNo", "Account Number"),
+                                       textField("ifsc", "IFSC Code", "SBIN0001234")}),
                         QStringLiteral("🔒 Bank details are encrypted at rest. Used only for salary disbursement. "
                                        "Verify IFSC and account number carefully.")),
                    QStringLiteral("Bank"));
@@ -175,7 +176,7 @@ void AddEditStaffScreen::loadShopState() {
         });
 }
 
-QWidget* AddEditStaffScreen::page(const QString& title, const QList<QWidget*>& rows, const QString& note) {
+QWidget* AddEditStaffScreen::page(const QString& title, FormBlock* fields, const QString& note) {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -191,13 +192,11 @@ QWidget* AddEditStaffScreen::page(const QString& title, const QList<QWidget*>& r
     auto* heading = label(title, section);
     theme::setRole(heading, Role::strong, tone::indigo);
     sectionRows->addWidget(heading);
-    for (QWidget* row : rows) {
-        row->setParent(section);
-        sectionRows->addWidget(row);
-        // Every field placed on this page remembers it, so a failed check can show its tab.
-        for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
-            if (it.value()->parentWidget() == row && !m_fieldPage.contains(it.key())) m_fieldPage[it.key()] = scroll;
-    }
+    fields->setParent(section);
+    sectionRows->addWidget(fields);
+    // Every field placed on this page remembers it, so a failed check can show its tab.
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+        if (it.value()->parentWidget() == fields) m_fieldPage[it.key()] = scroll;
     rowsLayout->addWidget(section);
     if (!note.isEmpty()) {
         auto* n = label(note, column, "note");
@@ -212,39 +211,22 @@ QWidget* AddEditStaffScreen::page(const QString& title, const QList<QWidget*>& r
     return scroll;
 }
 
-QWidget* AddEditStaffScreen::textRow(const QString& key, const QString& labelText, const QString& hint,
-                                     bool required) {
-    auto* row = new QWidget(this);
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(label(labelText, row));
-    auto* edit = new QLineEdit(row);
+FormFieldSpec AddEditStaffScreen::textField(const QString& key, const QString& labelText, const QString& hint,
+                                            bool required) {
+    auto* edit = new QLineEdit(this);
     edit->setObjectName(key);
     edit->setPlaceholderText(hint);
-    column->addWidget(edit);
     m_fields[key] = edit;
-    if (required) {
-        auto* error = label(QString(), row, "fieldError");
-        theme::setRole(error, Role::errorText);
-        error->hide();
-        column->addWidget(error);
-        m_errors[key] = error;
-        error->setProperty("message", labelText + QStringLiteral(" is required"));
-    }
-    return row;
+    if (required) m_required[key] = labelText + QStringLiteral(" is required");
+    return {key, labelText, edit};
 }
 
-QWidget* AddEditStaffScreen::choiceRow(const QString& key, const QString& labelText, const Items& items) {
-    auto* row = new QWidget(this);
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(label(labelText, row));
-    auto* box = new QComboBox(row);
+FormFieldSpec AddEditStaffScreen::choiceField(const QString& key, const QString& labelText, const Items& items) {
+    auto* box = new QComboBox(this);
     box->setObjectName(key);
     for (const auto& [value, text] : items) box->addItem(text, value);
-    column->addWidget(box);
     m_choices[key] = box;
-    return row;
+    return {key, labelText, box};
 }
 
 void AddEditStaffScreen::populate(const Staff& s) {
@@ -275,8 +257,8 @@ QLineEdit* AddEditStaffScreen::field(const QString& key) const { return m_fields
 QComboBox* AddEditStaffScreen::choice(const QString& key) const { return m_choices.value(key); }
 
 QString AddEditStaffScreen::fieldError(const QString& key) const {
-    const QLabel* l = m_errors.value(key);
-    return l && !l->isHidden() ? l->text() : QString();
+    const FormBlock* block = m_fields.contains(key) ? qobject_cast<FormBlock*>(m_fields[key]->parentWidget()) : nullptr;
+    return block ? block->error(key) : QString();
 }
 
 QString AddEditStaffScreen::text(const QString& key) const { return m_fields.value(key)->text().trimmed(); }
@@ -296,10 +278,9 @@ bool AddEditStaffScreen::validate() {
     bool ok = true;
     QWidget* firstPage = nullptr;
     for (const char* key : {"name", "phone", "designation"}) {
-        QLabel* error = m_errors[QString::fromLatin1(key)];
-        const bool empty = text(QString::fromLatin1(key)).isEmpty();
-        error->setText(empty ? error->property("message").toString() : QString());
-        error->setVisible(empty);
+        const QString name = QString::fromLatin1(key);
+        const bool empty = text(name).isEmpty();
+        qobject_cast<FormBlock*>(m_fields[name]->parentWidget())->setError(name, empty ? m_required[name] : QString());
         if (empty && !firstPage) firstPage = m_fieldPage.value(QString::fromLatin1(key));
         ok = ok && !empty;
     }

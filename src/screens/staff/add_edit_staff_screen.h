@@ -8,6 +8,8 @@
 #include "models/staff.h"
 
 class AppContext;
+class FormBlock;
+struct FormFieldSpec;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -50,9 +52,11 @@ Q_SIGNALS:
     void shopStateLoaded();
 
 private:
-    QWidget* page(const QString& title, const QList<QWidget*>& rows, const QString& note = {});
-    QWidget* textRow(const QString& key, const QString& labelText, const QString& hint = {}, bool required = false);
-    QWidget* choiceRow(const QString& key, const QString& labelText, const QList<std::pair<QString, QString>>& items);
+    QWidget* page(const QString& title, FormBlock* fields, const QString& note = {});
+    FormFieldSpec textField(const QString& key, const QString& labelText, const QString& hint = {},
+                            bool required = false);
+    FormFieldSpec choiceField(const QString& key, const QString& labelText,
+                              const QList<std::pair<QString, QString>>& items);
     void populate(const Staff& s);
     bool validate();
     // The end of a save: the snack of its outcome, and back with true once stored.
@@ -74,7 +78,8 @@ private:
     QPushButton* m_save = nullptr;
     QPushButton* m_joiningButton = nullptr;
     QMap<QString, QLineEdit*> m_fields;
-    QMap<QString, QLabel*> m_errors;
+    // The message of each required field, shown under it while it is empty.
+    QMap<QString, QString> m_required;
     QMap<QString, QComboBox*> m_choices;
     QMap<QString, QWidget*> m_fieldPage;
 };
