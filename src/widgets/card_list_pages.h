@@ -2,19 +2,20 @@
 
 #include <QColor>
 
+#include "widgets/loading_pane.h"
+
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 class QWidget;
 
-// The pages a list screen stacks, in this order: a spinner while it loads, its cards in a scrolling
-// column, what it shows when there are none, and, where a load can fail, the failure's text over a
-// "Retry" (object name "retry") that the screen connects.
+// The loading pane of a list of cards (widgets/loading_pane.h), its pages in this order: a spinner
+// while it loads, its cards in a scrolling column, what it shows when there are none, and, where a
+// load can fail, the failure's text over a "Retry" (object name "retry") that the screen connects.
 struct CardListPages {
     enum Page { loading = 0, list = 1, empty = 2, failed = 3 };
 
-    QStackedWidget* stack = nullptr;
+    LoadingPane* stack = nullptr;
     // Ends in a stretch: cards go in before it.
     QVBoxLayout* cards = nullptr;
     // Opened by a stretch; the screen adds its lines and closes it with another.

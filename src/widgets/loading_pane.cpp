@@ -3,24 +3,23 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
+#include "widgets/busy_spinner.h"
 #include "widgets/theme_roles.h"
 
 namespace {
 
-QLabel* centredLabel(const QString& text, Role role, QWidget* parent) {
-    QLabel* label = theme::roleLabel(text, parent, role);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    return label;
-}
-
-// A page that holds one label in its middle.
-QWidget* centredPage(QLabel*& label, const QString& text, Role role, QWidget* parent) {
+// A page that holds one label in its middle; a role of none leaves it plain.
+QWidget* centredPage(QLabel*& label, const QString& text, std::optional<Role> role, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
-    label = centredLabel(text, role, page);
+    label = new QLabel(text, page);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    if (role) theme::setRole(label, *role);
     column->addWidget(label);
     column->addStretch(1);
     return page;
@@ -29,15 +28,15 @@ QWidget* centredPage(QLabel*& label, const QString& text, Role role, QWidget* pa
 } // namespace
 
 LoadingPane::LoadingPane(QWidget* parent) : QStackedWidget(parent) {
-    m_busy = centredPage(m_busyText, QStringLiteral("Loading…"), Role::muted, this);
+    m_busy = centredPage(m_busyText, QStringLiteral("Loading…"), std::nullopt, this);
     m_busy->setObjectName(QStringLiteral("loadingBusy"));
     m_content = new QWidget(this);
     m_empty = centredPage(m_emptyText, QString(), Role::emptyState, this);
     m_empty->setObjectName(QStringLiteral("loadingEmpty"));
-    m_failed = centredPage(m_failedText, QString(), Role::errorText, this);
+    m_failed = centredPage(m_failedText, QString(), std::nullopt, this);
     m_failed->setObjectName(QStringLiteral("loadingFailed"));
     m_retry = new QPushButton(QStringLiteral("Retry"), m_failed);
-    m_retry->setObjectName(QStringLiteral("loadingRetry"));
+    m_retry->setObjectName(QStringLiteral("retry"));
     theme::setRole(m_retry, Role::secondaryAction);
     m_retry->hide();
     // Below the failure's text, before the lower stretch.
@@ -47,26 +46,33 @@ LoadingPane::LoadingPane(QWidget* parent) : QStackedWidget(parent) {
     show(State::busy);
 }
 
-void LoadingPane::setContent(QWidget* content) {
-    const bool shown = m_state == State::content;
-    removeWidget(m_content);
-    delete m_content;
-    m_content = content;
-    insertWidget(1, m_content);
-    if (shown) setCurrentWidget(m_content);
+void LoadingPane::replacePage(QWidget*& page, QWidget* with, int index) {
+    const bool shown = currentIndex() == index;
+    removeWidget(page);
+    delete page;
+    page = with;
+    insertWidget(index, page);
+    if (shown) setCurrentIndex(index);
 }
+
+void LoadingPane::setContent(QWidget* content) { replacePage(m_content, content, int(State::content)); }
 
 void LoadingPane::setEmptyPage(QWidget* page) {
-    const bool shown = m_state == State::empty;
-    removeWidget(m_empty);
-    delete m_empty;
-    m_empty = page;
     m_emptyText = nullptr;
-    insertWidget(2, m_empty);
-    if (shown) setCurrentWidget(m_empty);
+    replacePage(m_empty, page, int(State::empty));
 }
 
-void LoadingPane::setBusyText(const QString& text) { m_busyText->setText(text); }
+void LoadingPane::setBusySpinner(const QColor& colour) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("loadingBusy"));
+    (new QVBoxLayout(page))->addWidget(new BusySpinner(colour, 36, page), 0, Qt::AlignCenter);
+    m_busyText = nullptr;
+    replacePage(m_busy, page, int(State::busy));
+}
+
+void LoadingPane::setBusyText(const QString& text) {
+    if (m_busyText) m_busyText->setText(text);
+}
 
 void LoadingPane::setEmptyText(const QString& text) {
     if (m_emptyText) m_emptyText->setText(text);
@@ -74,7 +80,7 @@ void LoadingPane::setEmptyText(const QString& text) {
 
 void LoadingPane::setRetryable(bool retryable) { m_retry->setVisible(retryable); }
 
-QString LoadingPane::failureText() const { return m_state == State::failed ? m_failedText->text() : QString(); }
+QString LoadingPane::failureText() const { return state() == State::failed ? m_failedText->text() : QString(); }
 
 void LoadingPane::showBusy() { show(State::busy); }
 void LoadingPane::showContent() { show(State::content); }
@@ -85,12 +91,4 @@ void LoadingPane::showFailed(const QString& message) {
     show(State::failed);
 }
 
-void LoadingPane::show(State state) {
-    m_state = state;
-    switch (state) {
-    case State::busy: setCurrentWidget(m_busy); break;
-    case State::content: setCurrentWidget(m_content); break;
-    case State::empty: setCurrentWidget(m_empty); break;
-    case State::failed: setCurrentWidget(m_failed); break;
-    }
-}
+void LoadingPane::show(State state) { setCurrentIndex(int(state)); }

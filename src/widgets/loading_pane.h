@@ -12,7 +12,8 @@ class QPushButton;
 
 // The part of a screen that loads: a busy page while the services work, the screen's content, an
 // empty page when there is nothing to show and a failed page with the failure's text (and Retry,
-// when the screen can load again). Each load is numbered, so an answer that arrives after a newer
+// when the screen can load again). The pages stand in the order of State, so a screen that steps
+// through them itself (setCurrentIndex) and one that lets load() do it read the same state(). Each load is numbered, so an answer that arrives after a newer
 // load started, or after cancel(), is dropped: a slow first read never overwrites a fresher one.
 class LoadingPane : public QStackedWidget {
     Q_OBJECT
@@ -28,15 +29,20 @@ public:
     void setEmptyPage(QWidget* page);
 
     void setBusyText(const QString& text);
+    // A spinner in `colour` in place of the busy page's text.
+    void setBusySpinner(const QColor& colour);
     void setEmptyText(const QString& text);
     // What stands before the failure's own text ("Error: " makes "Error: No internet…").
     void setFailurePrefix(const QString& prefix) { m_failurePrefix = prefix; }
     // Whether the failed page offers "Retry" (which emits retryRequested()).
     void setRetryable(bool retryable);
 
-    State state() const { return m_state; }
+    State state() const { return State(currentIndex()); }
     // The failed page's whole text (prefix included); empty unless the state is failed.
     QString failureText() const;
+    // The failed page's text, for a screen that words the failure itself.
+    QLabel* failureLabel() const { return m_failedText; }
+    QPushButton* retryButton() const { return m_retry; }
 
     void showBusy();
     void showContent();
@@ -61,6 +67,7 @@ Q_SIGNALS:
 
 private:
     void show(State state);
+    void replacePage(QWidget*& page, QWidget* with, int index);
 
     QWidget* m_busy = nullptr;
     QLabel* m_busyText = nullptr;
@@ -71,7 +78,6 @@ private:
     QLabel* m_failedText = nullptr;
     QPushButton* m_retry = nullptr;
     QString m_failurePrefix;
-    State m_state = State::busy;
     int m_generation = 0;
 };
 

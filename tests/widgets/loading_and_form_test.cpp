@@ -86,7 +86,7 @@ TEST(LoadingPane, AnOlderLoadsAnswerArrivingLastOrAfterCancelIsDropped) {
 
 TEST(LoadingPane, RetryIsOfferedOnlyWhenTheScreenCanLoadAgain) {
     LoadingPane pane;
-    auto* retry = pane.findChild<QPushButton*>(QStringLiteral("loadingRetry"));
+    auto* retry = pane.findChild<QPushButton*>(QStringLiteral("retry"));
     ASSERT_NE(retry, nullptr);
     QSignalSpy asked(&pane, &LoadingPane::retryRequested);
     pane.showFailed(QStringLiteral("No internet connection detected"));
