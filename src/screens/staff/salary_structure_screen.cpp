@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
@@ -26,6 +25,7 @@
 #include "utils/unique_time.h"
 #include "widgets/app_theme.h"
 #include "widgets/decimal_input_formatter.h"
+#include "widgets/loading_pane.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
@@ -99,10 +99,11 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     bar->addWidget(m_save);
     outer->addLayout(bar);
 
-    m_body = new QStackedWidget(this);
-    auto* spinner = label(QStringLiteral("⟳ Loading…"), m_body);
-    spinner->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(spinner);
+    m_body = new LoadingPane(this);
+    m_body->setBusyText(QStringLiteral("⟳ Loading…"));
+    // The form is never shown over a structure it could not read.
+    m_body->setFailurePrefix(QStringLiteral("Error: "));
+    connect(m_body, &LoadingPane::settled, this, &SalaryStructureScreen::loaded);
 
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
@@ -215,34 +216,24 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     // As the record's own default: a member left untaxed by an unticked box would go unnoticed.
     m_toggles["tds"]->setChecked(true);
 
-    auto* scroll = new QScrollArea(m_body);
+    auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(form);
-    m_body->addWidget(scroll);
-    m_loadError = label(QString(), m_body, "errorText");
-    m_loadError->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(m_loadError);
+    m_body->setContent(scroll);
     outer->addWidget(m_body, 1);
+    m_built = true;
     refresh();
 
     PayrollService* payroll = &m_context.staff().payroll();
-    runAsync(
-        this, [payroll, id = m_staff.staffId] { return payroll->getActiveStructure(id); },
-        [this](AsyncResult<std::optional<SalaryStructure>> result) {
-            if (!result.ok()) {
-                // The form is never shown over a structure it could not read.
-                m_loadError->setText(QStringLiteral("Error: ") + result.message());
-                m_body->setCurrentIndex(2);
-                Q_EMIT loaded();
-                return;
-            }
-            m_loading = false;
-            m_loadedStructure = *result.value;
-            if (m_loadedStructure) populate(*m_loadedStructure);
-            refresh();
-            Q_EMIT loaded();
-        });
+    m_body->load([payroll, id = m_staff.staffId] { return payroll->getActiveStructure(id); },
+                 [this](std::optional<SalaryStructure> structure) {
+                     m_loading = false;
+                     m_loadedStructure = std::move(structure);
+                     if (m_loadedStructure) populate(*m_loadedStructure);
+                     refresh();
+                     return true;
+                 });
 }
 
 QLineEdit* SalaryStructureScreen::amount(const QString& key, QWidget* parent, bool percent) {
@@ -312,8 +303,7 @@ SalaryStructureScreen::Entries SalaryStructureScreen::entries() const {
 }
 
 void SalaryStructureScreen::refresh() {
-    if (!m_loadError) return; // still being built
-    m_body->setCurrentIndex(m_loading ? (m_loadError->text().isEmpty() ? 0 : 2) : 1);
+    if (!m_built) return;
     m_type->setCurrentIndex(m_type->findData(m_salaryType));
     for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) it.value()->setVisible(it.key() == m_salaryType);
     m_preview->setVisible(m_salaryType != QStringLiteral("daily_wage") && m_salaryType != QStringLiteral("hourly"));

@@ -8,12 +8,12 @@
 #include "models/staff.h"
 
 class AppContext;
+class LoadingPane;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // The pay structure of one member: the salary type, its amounts and rates, and the statutory
@@ -71,13 +71,14 @@ private:
     Staff m_staff;
     std::optional<SalaryStructure> m_loadedStructure;
     bool m_loading = true;
+    bool m_built = false;
     bool m_saving = false;
     QString m_salaryType;
     qint64 m_workingDays = 26;
 
     QLabel* m_title = nullptr;
     QPushButton* m_save = nullptr;
-    QStackedWidget* m_body = nullptr;
+    LoadingPane* m_body = nullptr;
     QComboBox* m_type = nullptr;
     QComboBox* m_pfType = nullptr;
     QWidget* m_pfTypeRow = nullptr;
@@ -89,5 +90,4 @@ private:
     QPushButton* m_days30 = nullptr;
     QWidget* m_preview = nullptr;
     QLabel* m_previewValue = nullptr;
-    QLabel* m_loadError = nullptr;
 };
