@@ -80,11 +80,14 @@ void pickRows(Counter& c, const QString& path) {
     };
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db,
-                       "SELECT b.product_id, p.name, b.batch_id, b.batch_number, p.selling_price, b.mrp, p.gst_rate "
-                       "FROM product_batches b JOIN products p ON p.product_id = b.product_id AND p.vendor_id = "
-                       "b.vendor_id WHERE b.vendor_id = ?1 AND b.is_deleted = 0 AND b.quantity_available >= 5 AND "
-                       "(b.expiry_date IS NULL OR b.expiry_date > ?2) AND b.rowid % 29 = 0 LIMIT 6000",
+                       ("SELECT b.product_id, p.name, b.batch_id, b.batch_number, p.selling_price, b.mrp, p.gst_rate "
+                        "FROM product_batches b JOIN products p ON p.product_id = b.product_id AND p.vendor_id = "
+                        "b.vendor_id WHERE b.vendor_id = ?1 AND b.is_deleted = 0 AND b.quantity_available >= 5 AND "
+                        "(b.expiry_date IS NULL OR b.expiry_date > ?2) AND b.rowid % 29 = 0" +
+                        ratesInForceClause("p.gst_rate", 3) + " LIMIT 6000")
+                           .c_str(),
                        -1, &s, nullptr);
+    bindRatesInForce(s, 3);
     const QByteArray vendor = large_shop::vendorId().toUtf8();
     sqlite3_bind_text(s, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 2, large_shop::now().addDays(60).toMSecsSinceEpoch());

@@ -71,7 +71,7 @@ struct NewCounter {
     MergeTarget target;
 };
 
-std::map<QString, qint64> g_spent; // of the last timed merge
+std::map<QString, qint64> g_spent; // of the last restore applied whole
 
 // ---- the rows the merge left, read back plainly ----
 
@@ -210,7 +210,7 @@ void restore(benchmark::State& state, bool byRecord) {
         state.ResumeTiming();
         counter->apply(changes);
         state.PauseTiming();
-        g_spent = counter->target.spent;
+        if (!byRecord) g_spent = counter->target.spent;
         counter->app->close();
         counter.reset();
         if (r.firstMerged.isEmpty() && !byRecord)
@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
         std::printf("  (%d money transactions of walk-in bills given the walk-in customer's id, as a counter writes "
                     "them; --as-generated leaves them without)\n",
                     g_walkInFixed);
-    std::printf("  the last merge by category (ms):");
+    std::printf("  the last restore applied whole, by category (ms):");
     for (const auto& [category, ns] : g_spent) std::printf(" %s %.0f;", qPrintable(category), double(ns) / 1e6);
     std::printf("\n");
     return 0;

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <ftw.h>
 #include <sqlite3.h>
+#include <string>
+
+#include "services/statutory/statutory_tables.h"
 #include <unistd.h>
 
 #include "services/reports/sales_totals.h"
@@ -235,6 +238,18 @@ void RawShopFile::execOrThrow(const char* sql) {
     if (!exec(sql)) throw std::runtime_error(std::string(sql) + " failed: " + sqlite3_errmsg(m_db));
 }
 
+std::string ratesInForceClause(const char* column, int first) {
+    std::string clause = std::string(" AND ") + column + " IN (";
+    const std::size_t count = statutory::gstRatesInForce(large_shop::now().date()).size();
+    for (std::size_t i = 0; i < count; ++i) clause += (i ? ", ?" : "?") + std::to_string(first + int(i));
+    return clause + ")";
+}
+
+void bindRatesInForce(sqlite3_stmt* statement, int first) {
+    int at = first;
+    for (const double rate : statutory::gstRatesInForce(large_shop::now().date())) sqlite3_bind_double(statement, at++, rate);
+}
+
 SaleStock saleStockOf(const QString& filePath, int batches, int leastLeft, int customers) {
     SaleStock out;
     sqlite3* db = openShopFile(filePath, ShopFileAccess::reader);
@@ -246,12 +261,15 @@ SaleStock saleStockOf(const QString& filePath, int batches, int leastLeft, int c
     sqlite3_stmt* s = nullptr;
     // Every 29th batch by row, so that the bills' batches lie apart in the file as a day's sales do.
     sqlite3_prepare_v2(db,
-                       "SELECT b.product_id, p.name, b.batch_id, b.batch_number, p.selling_price, b.mrp, p.gst_rate, "
-                       "b.cost_price FROM product_batches b JOIN products p ON p.product_id = b.product_id AND "
-                       "p.vendor_id = b.vendor_id WHERE b.vendor_id = ?1 AND b.is_deleted = 0 AND "
-                       "b.quantity_available >= ?3 AND (b.expiry_date IS NULL OR b.expiry_date > ?2) AND "
-                       "b.rowid % 29 = 0 LIMIT ?4",
+                       ("SELECT b.product_id, p.name, b.batch_id, b.batch_number, p.selling_price, b.mrp, p.gst_rate, "
+                        "b.cost_price FROM product_batches b JOIN products p ON p.product_id = b.product_id AND "
+                        "p.vendor_id = b.vendor_id WHERE b.vendor_id = ?1 AND b.is_deleted = 0 AND "
+                        "b.quantity_available >= ?3 AND (b.expiry_date IS NULL OR b.expiry_date > ?2) AND "
+                        "b.rowid % 29 = 0" +
+                        ratesInForceClause("p.gst_rate", 5) + " LIMIT ?4")
+                           .c_str(),
                        -1, &s, nullptr);
+    bindRatesInForce(s, 5);
     sqlite3_bind_text(s, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 2, large_shop::now().addDays(60).toMSecsSinceEpoch());
     sqlite3_bind_int(s, 3, leastLeft);

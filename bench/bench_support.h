@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct sqlite3_stmt;
+
 #include "large_shop.h"
 #include "database/app_database.h"
 #include "services/billing/invoice_service.h"
@@ -172,6 +174,12 @@ struct SaleStock {
     std::vector<std::pair<QString, QString>> customers; // id, name
 };
 SaleStock saleStockOf(const QString& filePath, int batches, int leastLeft, int customers);
+
+// A bill of the benchmarks' day may carry only the GST rates then in force, while the generated
+// shop's catalogue holds products at rates since withdrawn: " AND <column> IN (?first, ...)" over
+// the rates in force that day, and the binding of those values from parameter `first` on.
+std::string ratesInForceClause(const char* column, int first);
+void bindRatesInForce(sqlite3_stmt* statement, int first);
 
 // One unit of a stocked batch as a bill's line (`Stock`: any row with the fields of SaleStock::Batch).
 template <class Stock>

@@ -143,7 +143,12 @@ void SchemaMigration::upgrade(Database& db, int from) {
 
 void SchemaMigration::run(Database& db, const QString& vendorId) {
     const int stored = db.userVersion();
-    if (stored == AppDatabase::schemaVersion) return;
+    if (stored == AppDatabase::schemaVersion) {
+        // Version 16 was reached by two steps that landed apart, so a file stamped 16 by the one may
+        // lack the other's columns; they are made here when missing (two look-ups at an opening).
+        addPayrollStatutoryColumns(db);
+        return;
+    }
     if (stored > AppDatabase::schemaVersion) {
         // A newer application wrote this file; stamping it down would hide columns it relies on.
         throw AppException(QStringLiteral("The database of vendor %1 has schema version %2, newer than version %3 "

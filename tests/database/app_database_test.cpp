@@ -352,6 +352,27 @@ TEST_F(AppDatabaseTest, IndexesAreMadeAtEveryOpeningBesideTheUpgrade) {
     EXPECT_EQ(again.connection().userVersion(), AppDatabase::schemaVersion);
 }
 
+// Version 16 came in two steps that landed apart: a file stamped 16 without the payroll step's
+// columns (as one branch made it) gets them at its next opening, its rows kept.
+TEST_F(AppDatabaseTest, AFileStampedCurrentWithoutTheLastStepsColumnsGetsThem) {
+    const QString vendor = QStringLiteral("half-16");
+    {
+        auto old = Database::open(QDir(folder.path()).filePath(AppDatabase::fileNameFor(vendor)), kTestPassphrase);
+        buildOldShape(*old, AppDatabase::schemaVersion - 1);
+        old->executeScript(QStringLiteral("INSERT INTO staff (staff_id, vendor_id, name) VALUES ('S1', 'V', 'Ravi');"));
+        old->setUserVersion(AppDatabase::schemaVersion);
+        ASSERT_FALSE(SchemaMigration::columnExists(*old, QStringLiteral("pay_slips"),
+                                                   QStringLiteral("statutory_tables_version")));
+    }
+    AppDatabase db(vendor, folder.path(), fixedPassphrase());
+    Database& c = db.connection();
+    EXPECT_EQ(c.userVersion(), AppDatabase::schemaVersion);
+    for (const char* table : {"pay_slips", "staff"})
+        EXPECT_EQ(columnsOf(c, QString::fromLatin1(table)), newFileShape().at(QString::fromLatin1(table))) << table;
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT name FROM staff WHERE staff_id = 'S1'")).toText(),
+              QStringLiteral("Ravi"));
+}
+
 TEST_F(AppDatabaseTest, NewerFileIsRefusedNotStampedDown) {
     {
         AppDatabase db(kVendor, folder.path(), fixedPassphrase());

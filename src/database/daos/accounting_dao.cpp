@@ -93,6 +93,22 @@ void AccountingDao::saveJournalEntryWithLines(const JournalEntriesCompanion& ent
     });
 }
 
+void AccountingDao::insertJournalEntryWithLines(const JournalEntriesCompanion& entry,
+                                                const std::vector<JournalEntryLinesCompanion>& lines) {
+    if (!entry.entryId.present() || entry.entryId.value().isEmpty())
+        throw AppException(QStringLiteral("A journal entry cannot be saved without its entry id."));
+    Database& db = conn();
+    sql::insert(db, entry);
+    for (const JournalEntryLinesCompanion& line : withJournalLineIds(entry.entryId.value(), lines)) sql::insert(db, line);
+}
+
+bool AccountingDao::holdsJournalEntries(const QString& vendorId) {
+    bool held = false;
+    conn().queryEach(QStringLiteral("SELECT 1 FROM \"journal_entries\" WHERE \"vendor_id\" = ? LIMIT 1"), {vendorId},
+                     [&](const RowView&) { held = true; });
+    return held;
+}
+
 qint64 AccountingDao::deleteLinesByEntryId(const QString& entryId) {
     return sql::deleteRows(conn(), JournalEntryLineRow::schema(), QStringLiteral("\"entry_id\" = ?"), {entryId});
 }
@@ -351,6 +367,47 @@ void AccountingDao::eachEntryWithLinesPage(
                      {vendorId, resumed ? after->entryDateMs : fromMs, toMs, resumed ? after->entryRowId : kBeforeAll,
                       qint64(limit)},
                      onEntry);
+}
+
+void AccountingDao::eachEntryWithLinesNewestPage(
+    const QString& vendorId, qint64 fromMs, qint64 toMs, const std::optional<qint64>& beforeMs, int limit,
+    const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
+    if (beforeMs) toMs = std::min(toMs, *beforeMs - 1);
+    if (limit <= 0 || fromMs > toMs) return;
+    // The entry-date index walked backwards finds the moment of the page's `limit`-th entry; the
+    // page is then every entry from that moment to its end, so only the page's entries (and those
+    // sharing its last moment) are read and put in order, however long the range is.
+    static const QString sql =
+        QStringLiteral("SELECT ") + entryAndLineColumns() +
+        QStringLiteral(" FROM (SELECT * FROM \"journal_entries\" p WHERE p.\"vendor_id\" = ?1 AND "
+                       "p.\"is_deleted\" = 0 AND p.\"entry_date\" <= ?3 AND p.\"entry_date\" >= "
+                       "(SELECT IFNULL(MIN(d), ?2) FROM (SELECT q.\"entry_date\" AS d FROM \"journal_entries\" q "
+                       "WHERE q.\"vendor_id\" = ?1 AND q.\"is_deleted\" = 0 AND q.\"entry_date\" >= ?2 AND "
+                       "q.\"entry_date\" <= ?3 ORDER BY q.\"entry_date\" DESC LIMIT ?4))) e "
+                       "LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" "
+                       "ORDER BY e.\"entry_date\" DESC, e.\"id\" ASC");
+    eachGroupedEntry(conn(), sql, {vendorId, fromMs, toMs, qint64(limit)}, onEntry);
+}
+
+bool AccountingDao::hasEntryBefore(const QString& vendorId, qint64 fromMs, qint64 beforeMs) {
+    bool found = false;
+    conn().queryEach(QStringLiteral("SELECT 1 FROM \"journal_entries\" WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 "
+                                    "AND \"entry_date\" >= ? AND \"entry_date\" < ? LIMIT 1"),
+                     {vendorId, fromMs, beforeMs}, [&](const RowView&) { found = true; });
+    return found;
+}
+
+std::map<QString, AccountingDao::TypeTally> AccountingDao::tallyEntriesByType(const QString& vendorId, qint64 fromMs,
+                                                                             qint64 toMs) {
+    std::map<QString, TypeTally> counts;
+    conn().queryEach(QStringLiteral("SELECT \"reference_type\", COUNT(*), MAX(\"entry_date\"), MIN(\"entry_date\") "
+                                    "FROM \"journal_entries\" WHERE "
+                                    "\"vendor_id\" = ? AND \"is_deleted\" = 0 AND \"entry_date\" >= ? AND "
+                                    "\"entry_date\" <= ? GROUP BY \"reference_type\""),
+                     {vendorId, fromMs, toMs}, [&](const RowView& r) {
+                         counts[textAt(r, 0)] = TypeTally{int(r.integer(1)), r.integer(2), r.integer(3)};
+                     });
+    return counts;
 }
 
 std::map<QString, std::pair<double, double>> AccountingDao::getLedgerTotals(const QString& vendorId, qint64 fromMs,

@@ -39,6 +39,13 @@ public:
     // held by another entry, or given twice, fails the whole save.
     void saveJournalEntryWithLines(const JournalEntriesCompanion& entry,
                                    const std::vector<JournalEntryLinesCompanion>& lines);
+    // The same for an entry new to the file, in the caller's transaction and without a savepoint
+    // of its own: the entry and its lines are inserted, nothing is looked up or replaced (a key
+    // already held fails the insert, and the caller's transaction with it).
+    void insertJournalEntryWithLines(const JournalEntriesCompanion& entry,
+                                     const std::vector<JournalEntryLinesCompanion>& lines);
+    // Whether the vendor has any journal entry stored, deleted or not.
+    bool holdsJournalEntries(const QString& vendorId);
     qint64 deleteLinesByEntryId(const QString& entryId);
     std::vector<JournalEntryLineRow> getLinesForEntry(const QString& entryId);
     // The lines of all the entries, ordered by sort order alone (lines of different entries
@@ -86,6 +93,22 @@ public:
     void eachEntryWithLinesPage(
         const QString& vendorId, qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int limit,
         const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
+    // The vendor's live entries dated within the range (both ends included) and before `beforeMs`
+    // when given, newest first and those of one moment by row id, each with all its lines: the
+    // latest moments that hold `limit` entries, the last moment whole, so a page never splits one.
+    void eachEntryWithLinesNewestPage(
+        const QString& vendorId, qint64 fromMs, qint64 toMs, const std::optional<qint64>& beforeMs, int limit,
+        const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
+    // Whether the vendor has a live entry dated from `fromMs` on and before `beforeMs`.
+    bool hasEntryBefore(const QString& vendorId, qint64 fromMs, qint64 beforeMs);
+    // Per reference type, of the vendor's live entries dated within the range (both ends included):
+    // how many, and the dates of the newest and the oldest.
+    struct TypeTally {
+        int count = 0;
+        qint64 newestMs = 0;
+        qint64 oldestMs = 0;
+    };
+    std::map<QString, TypeTally> tallyEntriesByType(const QString& vendorId, qint64 fromMs, qint64 toMs);
     // Per account id: the sums of the debit and credit amounts of the lines of the vendor's live
     // entries dated within the range (both ends included), summed by the engine.
     std::map<QString, std::pair<double, double>> getLedgerTotals(const QString& vendorId, qint64 fromMs, qint64 toMs);

@@ -253,6 +253,18 @@ std::vector<TypeCount> topTypes(const std::vector<JournalEntry>& entries) {
     return out;
 }
 
+std::vector<TypeCount> topTypes(const std::map<QString, AccountingService::TypeTally>& tallies, bool newestFirst) {
+    // The list meets a type first at its newest entry when newest first, else at its oldest.
+    std::vector<std::pair<qint64, TypeCount>> met;
+    for (const auto& [type, t] : tallies) met.push_back({newestFirst ? -t.newestMs : t.oldestMs, {type, t.count, 0}});
+    std::stable_sort(met.begin(), met.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TypeCount> out;
+    for (auto& m : met) out.push_back(std::move(m.second));
+    std::stable_sort(out.begin(), out.end(), [](const TypeCount& a, const TypeCount& b) { return a.count > b.count; });
+    if (out.size() > 3) out.resize(3);
+    return out;
+}
+
 std::vector<TypeCount> typeBreakdown(const std::vector<JournalEntry>& entries) {
     std::vector<TypeCount> out = countTypes(entries);
     std::stable_sort(out.begin(), out.end(),

@@ -4,11 +4,13 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <utility>
 #include <vector>
 
 #include "models/journal_entry.h"
 #include "models/transaction_style.h"
+#include "services/books/accounting_service.h"
 #include "services/documents/workbook.h"
 
 // What the journal works out from the entries of its period: sums taken from the lines, the filter
@@ -85,8 +87,10 @@ struct TypeCount {
     int count = 0;
     double amount = 0; // the entries' debit totals
 };
-// Up to three types with the most entries, most first.
+// Up to three types with the most entries, most first (of as many, the one met first in the list).
 std::vector<TypeCount> topTypes(const std::vector<JournalEntry>& entries);
+// The same from the period's counts by type, for a list in that order (its amounts left 0).
+std::vector<TypeCount> topTypes(const std::map<QString, AccountingService::TypeTally>& tallies, bool newestFirst);
 // Every type by debit amount, largest first.
 std::vector<TypeCount> typeBreakdown(const std::vector<JournalEntry>& entries);
 // "Rcvd: 3  ₹1.2 K".

@@ -72,9 +72,12 @@ QWidget* JournalScreen::summaryStrip(const std::vector<JournalEntry>& list) {
     auto* column = new QVBoxLayout(strip);
     column->setContentsMargins(0, 0, 0, 0);
     auto* cards = new QHBoxLayout;
-    const double dr = sumDr(list);
-    const double cr = sumCr(list);
-    cards->addWidget(statCard(QStringLiteral("☰"), QString::number(list.size()), QStringLiteral("Entries"), tone::teal,
+    // While the period comes a page at a time, its counts and sums are the books' for the whole period.
+    const bool paged = !hasEveryEntry();
+    const double dr = paged ? m_summary.debit : sumDr(list);
+    const double cr = paged ? m_summary.credit : sumCr(list);
+    const int count = paged ? m_summary.entries : int(list.size());
+    cards->addWidget(statCard(QStringLiteral("☰"), QString::number(count), QStringLiteral("Entries"), tone::teal,
                               QStringLiteral("entriesCard"), strip),
                      1);
     cards->addWidget(statCard(QStringLiteral("⬇"), rupeeCompact(dr), QStringLiteral("Total Debit"), tone::accent,
@@ -86,7 +89,7 @@ QWidget* JournalScreen::summaryStrip(const std::vector<JournalEntry>& list) {
     column->addLayout(cards);
     if (!list.empty()) {
         auto* row = new QHBoxLayout;
-        for (const TypeCount& t : topTypes(list)) {
+        for (const TypeCount& t : paged ? topTypes(m_summary.byType, m_filter.newestFirst) : topTypes(list)) {
             const TxStyle& s = styleOf(t.type);
             auto* chip = badge(glyph(s.icon) + QStringLiteral(" ") + s.shortLabel + QStringLiteral(": ") +
                                    QString::number(t.count),
@@ -141,6 +144,61 @@ void JournalListModel::setEntries(std::vector<JournalEntry> list, bool wide, boo
     }
     m_open.assign(m_entries.size(), false);
     endResetModel();
+}
+
+void JournalListModel::setFetch(std::function<void()> fetch, double periodDebit, double periodCredit) {
+    m_fetch = std::move(fetch);
+    m_more = bool(m_fetch);
+    m_fetching = false;
+    m_debit = periodDebit;
+    m_credit = periodCredit;
+    if (m_wide && !m_rows.empty()) Q_EMIT dataChanged(index(int(m_rows.size()) - 1), index(int(m_rows.size()) - 1));
+}
+
+void JournalListModel::appendEntries(std::vector<JournalEntry> list, bool more) {
+    m_fetching = false;
+    m_more = more;
+    if (list.empty()) return;
+    // The wide table's entries go in before its totals row; the narrow groups' at the end.
+    const int at = m_wide ? int(m_rows.size()) - 1 : int(m_rows.size());
+    std::vector<Row> added;
+    for (JournalEntry& e : list) {
+        const QString day = e.entryDate.toLocalTime().date().toString(Qt::ISODate);
+        if (!m_wide) {
+            // The list ends in its last day's entries, so a page's first entries may go on with it.
+            if (m_days.empty() || m_days.back().key != day) {
+                m_days.push_back({day, 0, 0});
+                added.push_back({DayRow, int(m_days.size()) - 1});
+            }
+            Day& d = m_days.back();
+            ++d.count;
+            d.debit += entryDebit(e);
+        }
+        m_entries.push_back(std::move(e));
+        m_open.push_back(false);
+        added.push_back({EntryRow, int(m_entries.size()) - 1});
+    }
+    if (!m_wide) {
+        // The day the list ended in, grown by the page's first entries, is drawn again.
+        for (int r = at - 1; r >= 0; --r)
+            if (m_rows[size_t(r)].kind == DayRow) {
+                Q_EMIT dataChanged(index(r), index(r));
+                break;
+            }
+    }
+    beginInsertRows({}, at, at + int(added.size()) - 1);
+    m_rows.insert(m_rows.begin() + at, added.begin(), added.end());
+    endInsertRows();
+}
+
+bool JournalListModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_more && !m_fetching && m_fetch;
+}
+
+void JournalListModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    m_fetching = true;
+    m_fetch();
 }
 
 int JournalListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -411,6 +469,8 @@ QWidget* JournalScreen::entryList(const std::vector<JournalEntry>& list, bool wi
     auto* view = new PaintedRows::ListView(wide ? QStringLiteral("wideTable") : QStringLiteral("dayGroups"));
     auto* model = new JournalListModel(view);
     model->setEntries(list, wide, m_filter.newestFirst);
+    m_list = model;
+    if (!hasEveryEntry()) model->setFetch([this] { readPages(false, false); }, m_summary.debit, m_summary.credit);
     view->setBuilder(&JournalListModel::draw);
     view->setModel(model);
     // An entry opens to its lines where it stands, and closes again.

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QFont>
+#include <functional>
 #include <vector>
 
 #include "models/journal_entry.h"
@@ -27,6 +28,18 @@ public:
 
     // `list` is already filtered and ordered; `newestFirst` orders the days of the groups.
     void setEntries(std::vector<JournalEntry> list, bool wide, bool newestFirst);
+
+    // While the period's entries come a page at a time (every entry listed, in the order shown),
+    // the view's scrolling to the end asks `fetch` for the next page, which arrives by
+    // appendEntries; the totals row shows the period's debits and credits meanwhile.
+    void setFetch(std::function<void()> fetch, double periodDebit, double periodCredit);
+    // The entries of the next page go on after the listed ones; a day the last page ended in grows.
+    void appendEntries(std::vector<JournalEntry> list, bool more);
+    // A page asked for did not come (it failed, or the period changed): it may be asked again.
+    void fetchEnded() { m_fetching = false; }
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    int entryCount() const { return int(m_entries.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -55,6 +68,9 @@ private:
     std::vector<Day> m_days;
     std::vector<Row> m_rows;
     std::vector<bool> m_open; // by entry
+    std::function<void()> m_fetch;
+    bool m_more = false;
+    bool m_fetching = false;
     bool m_wide = true;
     double m_debit = 0;
     double m_credit = 0;

@@ -36,10 +36,15 @@ JournalScreen::JournalScreen(AppContext& context, QWidget* parent, Source source
                      QColor::fromRgba(AccountingPeriodBar::kJournal)),
       m_source(std::move(source)) {
     if (!permitted()) return;
-    if (!m_source.entries) {
+    if (!m_source.entries && !m_source.page) {
         AccountingService* accounting = &m_context.books().accounting();
-        m_source.entries = [accounting](const QDateTime& a, const QDateTime& b) {
-            return accounting->getJournalEntriesBetween(a, b);
+        m_source.summary = [accounting](const QDateTime& a, const QDateTime& b) {
+            return accounting->getJournalSummary(a, b);
+        };
+        m_source.page = [accounting](const QDateTime& a, const QDateTime& b, const Source::Mark& after,
+                                     bool newestFirst) {
+            return newestFirst ? accounting->getJournalEntriesNewestPage(a, b, after)
+                               : accounting->getJournalEntriesPage(a, b, after);
         };
     }
     const QDateTime now = m_context.clock().now();
@@ -63,16 +68,6 @@ bool JournalScreen::canPost() const { return m_context.auth().hasPermission(QStr
 
 std::vector<JournalEntry> JournalScreen::filteredEntries() const { return filtered(m_entries, m_filter); }
 
-// ---- loading ----
-
-void JournalScreen::startLoad(quint64 generation) {
-    runLoad(
-        generation, [source = m_source, from = m_from, end = periodEnd()] { return source.entries(from, end); },
-        [this](std::vector<JournalEntry>* entries) {
-            // A failed load keeps the entries held, so the exports still have them.
-            if (entries) m_entries = std::move(*entries);
-        });
-}
 
 void JournalScreen::setTypeFilter(const QString& type) {
     m_filter.type = typeChoices().contains(type) ? type : QStringLiteral("All");
@@ -94,7 +89,11 @@ void JournalScreen::setSearch(const QString& text) {
 void JournalScreen::toggleOrder() {
     m_filter.newestFirst = !m_filter.newestFirst;
     m_orderButton->setText(m_filter.newestFirst ? QStringLiteral("↓") : QStringLiteral("↑"));
-    renderBody();
+    // A period read a page at a time opens again on its first page in the other order.
+    if (!hasEveryEntry())
+        load();
+    else
+        renderBody();
 }
 
 ManualJournalEntryScreen* JournalScreen::openNewEntry() {
@@ -169,7 +168,13 @@ void JournalScreen::renderBody() {
         m_bodyArea->setWidget(failedView(loadError()));
         return;
     }
-    const std::vector<JournalEntry> list = filteredEntries();
+    if (!hasEveryEntry() && needsEveryEntry()) {
+        // A filter, a search or a summing view runs over every entry of the period, read first.
+        showLoading(QStringLiteral("Loading journal…"));
+        readPages(true, false);
+        return;
+    }
+    const std::vector<JournalEntry> list = shownEntries();
     if (listing) {
         clearHolder(m_summaryHolder);
         m_summaryHolder->layout()->addWidget(summaryStrip(list));
@@ -181,6 +186,16 @@ void JournalScreen::renderBody() {
 
 
 // ---- exports ----
+
+// The exports hold every entry of the period: what the screen has not read yet is read first, off
+// the GUI thread, with the read's progress shown and a way to cancel it.
+void JournalScreen::writePdf(ExportHelper::Done done) {
+    readPages(true, true, [this, done] { writeTable(pdfTable(), done); });
+}
+
+void JournalScreen::writeExcel(ExportHelper::Done done) {
+    readPages(true, true, [this, done] { writeTable(excelTable(), done); });
+}
 
 PdfTable JournalScreen::pdfTable() const { return JournalFigures::pdfTable(filteredEntries(), m_from, m_to); }
 

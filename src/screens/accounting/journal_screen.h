@@ -5,13 +5,18 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "screens/accounting/journal_figures.h"
 #include "screens/accounting/statement_frame.h"
+#include "services/books/accounting_service.h"
 
 class AppContext;
+class JournalListModel;
 class ManualJournalEntryScreen;
+class QProgressDialog;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -20,22 +25,33 @@ class QToolButton;
 // The shop's journal for a period: every entry the postings wrote and every manual or contra entry,
 // narrowed by type and free text, in either order, with its totals and balance; each entry opens to
 // its lines. Three views sum the same filtered entries by month, quarter and financial year; both
-// exports write one row per line.
+// exports write one row per line. The period opens on its first page of entries in the order shown,
+// its counts and totals whole from the books; the list reads on as it is scrolled, and a filter, a
+// search, the summing views and the exports read every entry of the period first.
 class JournalScreen : public StatementFrame {
     Q_OBJECT
 public:
     enum class ViewMode { list, monthly, quarterly, fyear };
 
-    // Where the screen reads from: the accounting service unless a test holds a load back.
+    // Where the screen reads from: the accounting service's summary and pages unless a test gives
+    // its own; a source of only `entries` hands the whole period over at once.
     struct Source {
+        using Mark = std::optional<AccountingService::EntryMark>;
         std::function<std::vector<JournalEntry>(const QDateTime&, const QDateTime&)> entries;
+        std::function<AccountingService::JournalSummary(const QDateTime&, const QDateTime&)> summary;
+        // The page after `after` in the order shown (newest first or oldest first).
+        std::function<AccountingService::EntryPage(const QDateTime&, const QDateTime&, const Mark& after,
+                                                   bool newestFirst)>
+            page;
     };
 
     explicit JournalScreen(AppContext& context, QWidget* parent = nullptr, Source source = {});
     ~JournalScreen() override;
 
     // ---- state ----
+    // The entries read so far: every one of the period once hasEveryEntry().
     const std::vector<JournalEntry>& entries() const { return m_entries; }
+    bool hasEveryEntry() const { return !m_next; }
     ViewMode viewMode() const { return ViewMode(m_mode); }
     const JournalFigures::Filter& filter() const { return m_filter; }
     std::vector<JournalEntry> filteredEntries() const;
@@ -52,14 +68,31 @@ public:
     JournalFigures::PdfTable pdfTable() const;
     JournalFigures::ExcelTable excelTable() const;
 
+    // Reads the entries still to come off the GUI thread: one page (`all` false, the list scrolled
+    // to its end) or every one, then runs `then`. With `progress` a dialog shows how far into the
+    // period the read has come and can cancel it (`then` is dropped; what was read stays).
+    void readPages(bool all, bool progress, std::function<void()> then = {});
+    bool readingPages() const { return bool(m_read); }
+    void cancelReading();
+
 private:
+    struct PageRead;
+    struct Loaded;
     void startLoad(quint64 generation) override;
     void renderBody() override;
     // Only what was loaded counts: a filter that leaves nothing still exports the headers.
     bool canExport() const override { return !m_entries.empty(); }
     QString subtitle() const override;
-    void writePdf(ExportHelper::Done done) override { writeTable(pdfTable(), std::move(done)); }
-    void writeExcel(ExportHelper::Done done) override { writeTable(excelTable(), std::move(done)); }
+    void writePdf(ExportHelper::Done done) override;
+    void writeExcel(ExportHelper::Done done) override;
+    // The filters, the search and the summing views work on every entry of the period.
+    bool needsEveryEntry() const;
+    // The entries the list shows: as read while the period comes a page at a time, else filtered.
+    std::vector<JournalEntry> shownEntries() const;
+    void startRead();
+    void pagesRead(const std::shared_ptr<PageRead>& read, quint64 generation, AccountingService::EntryPage* page,
+                   const QString& failure);
+    void closeProgress();
 
     // ---- the entries view ----
     QWidget* listBody(const std::vector<JournalEntry>& list, bool wide);
@@ -79,7 +112,18 @@ private:
 
     Source m_source;
     std::vector<JournalEntry> m_entries;
+    // Where the period's next page begins; none once every entry is held.
+    Source::Mark m_next;
+    // The order the pages were read in, and the period's figures read with the first.
+    bool m_readNewestFirst = true;
+    AccountingService::JournalSummary m_summary;
     JournalFigures::Filter m_filter;
+    QPointer<JournalListModel> m_list;
+    quint64 m_pagesGeneration = 0;
+    std::shared_ptr<PageRead> m_read;
+    bool m_wantAll = false;
+    std::vector<std::function<void()>> m_afterRead;
+    QPointer<QProgressDialog> m_progress;
 
     // The search bar outlives the list below it, so typing keeps the field and its focus.
     QWidget* m_searchBar = nullptr;

@@ -528,6 +528,62 @@ AccountingService::EntryPage AccountingService::getJournalEntriesPage(const QDat
     return page;
 }
 
+AccountingService::EntryPage AccountingService::getJournalEntriesNewestPage(const QDateTime& from,
+                                                                            const QDateTime& to,
+                                                                            const std::optional<EntryMark>& after,
+                                                                            int limit) {
+    const ReportReads reads;
+    EntryPage page;
+    if (limit <= 0) return page;
+    if (asksCloud(from)) {
+        if (!after) page.entries = entriesForRange(from, to);
+        return page;
+    }
+    AccountingDao& dao = database()->accountingDao();
+    const qint64 fromMs = from.toMSecsSinceEpoch();
+    std::optional<qint64> before;
+    if (after) before = after->entryDateMs;
+    dao.eachEntryWithLinesNewestPage(m_session.vendorId(), fromMs, to.toMSecsSinceEpoch(), before, limit,
+                                     [&page](JournalEntryRow&& row, std::vector<JournalEntryLineRow>&& lines) {
+                                         page.entries.push_back(entryOf(row, lines));
+                                     });
+    // A page ends on a whole moment: the next one begins before it.
+    if (int(page.entries.size()) >= limit) {
+        const qint64 oldest = page.entries.back().entryDate.toMSecsSinceEpoch();
+        if (dao.hasEntryBefore(m_session.vendorId(), fromMs, oldest)) page.next = EntryMark{oldest, 0};
+    }
+    return page;
+}
+
+void AccountingService::JournalSummary::addTo(const QString& type, qint64 dateMs) {
+    const auto it = byType.try_emplace(type, TypeTally{0, dateMs, dateMs}).first;
+    ++it->second.count;
+    it->second.newestMs = std::max(it->second.newestMs, dateMs);
+    it->second.oldestMs = std::min(it->second.oldestMs, dateMs);
+}
+
+AccountingService::JournalSummary AccountingService::getJournalSummary(const QDateTime& from, const QDateTime& to) {
+    const ReportReads reads;
+    JournalSummary summary;
+    if (asksCloud(from)) {
+        for (const JournalEntry& e : entriesForRange(from, to)) {
+            ++summary.entries;
+            summary.addTo(e.referenceType, e.entryDate.toMSecsSinceEpoch());
+            for (const JournalEntryLine& l : e.lines) {
+                summary.debit += l.debitAmount;
+                summary.credit += l.creditAmount;
+            }
+        }
+        return summary;
+    }
+    for (const auto& [type, t] : database()->accountingDao().tallyEntriesByType(
+             m_session.vendorId(), from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch()))
+        summary.byType[type] = TypeTally{t.count, t.newestMs, t.oldestMs};
+    for (const auto& [type, tally] : summary.byType) summary.entries += tally.count;
+    std::tie(summary.debit, summary.credit) = getJournalTotals(from, to);
+    return summary;
+}
+
 std::pair<double, double> AccountingService::getJournalTotals(const QDateTime& from, const QDateTime& to) {
     std::pair<double, double> sums{0.0, 0.0};
     for (const auto& [account, totals] : getLedgerTotals(from, to)) {

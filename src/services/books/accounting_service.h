@@ -136,6 +136,31 @@ public:
     // keeps, while the cloud can be asked, comes whole in its first page.
     EntryPage getJournalEntriesPage(const QDateTime& from, const QDateTime& to,
                                     const std::optional<EntryMark>& after = std::nullopt, int limit = kEntryPageSize);
+    // The entries of getJournalEntriesBetween for the range, newest first (those of one moment in
+    // its order), with all their lines, from before `after` on: the latest moments that hold
+    // `limit` entries, the last one whole, so a page may pass `limit` by the entries sharing its
+    // last moment. A range that begins further back than the device keeps, while the cloud can be
+    // asked, comes whole (oldest first) in its first page.
+    EntryPage getJournalEntriesNewestPage(const QDateTime& from, const QDateTime& to,
+                                          const std::optional<EntryMark>& after = std::nullopt,
+                                          int limit = kEntryPageSize);
+    // What the journal of a range sums before its entries are read: how many there are, of each
+    // reference type (with the dates of its newest and oldest), and the debits and credits of their
+    // lines (getJournalTotals).
+    struct TypeTally {
+        int count = 0;
+        qint64 newestMs = 0;
+        qint64 oldestMs = 0;
+    };
+    struct JournalSummary {
+        int entries = 0;
+        std::map<QString, TypeTally> byType;
+        double debit = 0;
+        double credit = 0;
+        // Counts one more entry of the type, dated at `dateMs`.
+        void addTo(const QString& type, qint64 dateMs);
+    };
+    JournalSummary getJournalSummary(const QDateTime& from, const QDateTime& to);
     // The debits and credits of every line of the range's entries, summed from the per-account
     // totals (the journal's running totals, with any cloud entries the range adds).
     std::pair<double, double> getJournalTotals(const QDateTime& from, const QDateTime& to);

@@ -193,6 +193,10 @@ ChangeApplication::Applier BooksMerge::accountApplier() {
 ChangeApplication::Applier BooksMerge::journalEntryApplier() {
     return [](CategoryApplication& app, const QJsonArray& list) {
         const Now now = [&app] { return app.now(); };
+        // Applied whole into a file that holds none of the shop's entries, each entry is new: it is
+        // inserted with its lines, with nothing looked up or replaced first. A key met twice fails
+        // the category's transaction, which is then applied again record by record.
+        const bool fresh = app.whole() && !app.db().accountingDao().holdsJournalEntries(app.vendorId());
         MergeFamily<IncomingEntry> f;
         f.keyField = S("entryId");
         f.logSuffix = S(" journal entries");
@@ -206,8 +210,9 @@ ChangeApplication::Applier BooksMerge::journalEntryApplier() {
             return VersionOrder::Version{in.entry.lastModifiedAt, in.entry.isDeleted,
                                          [&in, now] { return canonicalText(in.entry, linesOf(in, now)); }};
         };
-        f.lookup = [](AppDatabase& db, const QString& vendorId,
-                      const QString& key) -> std::optional<StoredVersion<IncomingEntry>> {
+        f.lookup = [fresh](AppDatabase& db, const QString& vendorId,
+                           const QString& key) -> std::optional<StoredVersion<IncomingEntry>> {
+            if (fresh) return std::nullopt;
             const auto row = db.accountingDao().getJournalEntryById(vendorId, key);
             if (!row) return std::nullopt;
             IncomingEntry stored{JournalEntryRowMapper::toModel(*row), row->vendorId, QJsonObject(), false};
@@ -215,7 +220,7 @@ ChangeApplication::Applier BooksMerge::journalEntryApplier() {
                 stored.entry.lines.push_back(JournalEntryLineRowMapper::toModel(line));
             return StoredVersion<IncomingEntry>{row->id, row->isSynced, std::move(stored)};
         };
-        f.write = [now](AppDatabase& db, const IncomingEntry& in, qint64 rowId, bool synced) {
+        f.write = [now, fresh](AppDatabase& db, const IncomingEntry& in, qint64 rowId, bool synced) {
             // Only a winner's lines are read; the entry and exactly these lines land together.
             std::vector<JournalEntryLinesCompanion> lines;
             for (const JournalEntryLine& line : linesOf(in, now))
@@ -223,7 +228,10 @@ ChangeApplication::Applier BooksMerge::journalEntryApplier() {
             JournalEntriesCompanion c = JournalEntryMapper::toCompanion(in.entry);
             if (rowId > 0) c.id = rowId;
             c.isSynced = synced;
-            db.accountingDao().saveJournalEntryWithLines(c, lines);
+            if (fresh && rowId == 0)
+                db.accountingDao().insertJournalEntryWithLines(c, lines);
+            else
+                db.accountingDao().saveJournalEntryWithLines(c, lines);
         };
         f.markSynced = [](AppDatabase& db, const IncomingEntry& stored, qint64 rowId) {
             // The same version: the stored entry and lines again, now synced.

@@ -4,6 +4,9 @@
 
 #include "database/app_database.h"
 #include "database/core/database_error.h"
+#include "database/daos/financial_search_text.h"
+#include "database/daos/journal_totals_dao.h"
+#include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/user_dao.h"
 #include "services/merge/books_merge.h"
@@ -56,26 +59,33 @@ bool holdsNoHistory(AppDatabase& db, const QString& vendorId) {
     return true;
 }
 
-// The kept totals' triggers dropped for a restore, made again (and the totals summed from their
-// tables) when it ends, however it ends.
-class KeptTotalsPause {
+// The derived stores' triggers dropped for a restore, made again (and the stores summed from their
+// tables once, in one statement each, instead of row by row) when it ends, however it ends: the
+// kept totals, the journal's running totals, the money ledger's words and the GST months' change
+// counters (whose kept months, none in a file without history, are let go with them).
+class DerivedStoresPause {
 public:
-    explicit KeptTotalsPause(Database& db) : m_db(db) {
+    explicit DerivedStoresPause(Database& db) : m_db(db) {
+        const QStringList triggers = KeptTotalsDao::triggerNames() + JournalTotalsDao::triggerNames() +
+                                     financial_search_text::triggerNames() + KeptGstMonthsDao::triggerNames();
         m_db.transaction([&] {
-            for (const QString& trigger : KeptTotalsDao::triggerNames())
+            for (const QString& trigger : triggers)
                 m_db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS \"") + trigger + QStringLiteral("\";"));
         });
     }
-    ~KeptTotalsPause() {
+    ~DerivedStoresPause() {
         try {
             KeptTotalsDao::ensureStore(m_db);
+            JournalTotalsDao::ensureStore(m_db);
+            financial_search_text::ensureStore(m_db);
+            KeptGstMonthsDao::ensureStore(m_db);
         } catch (const std::exception& e) {
             // The next opening makes them, as it makes any that is missing.
-            qDebug().noquote() << "SyncService: [MERGE] ✗ kept totals not made again: " + QString::fromUtf8(e.what());
+            qDebug().noquote() << "SyncService: [MERGE] ✗ derived stores not made again: " + QString::fromUtf8(e.what());
         }
     }
-    KeptTotalsPause(const KeptTotalsPause&) = delete;
-    KeptTotalsPause& operator=(const KeptTotalsPause&) = delete;
+    DerivedStoresPause(const DerivedStoresPause&) = delete;
+    DerivedStoresPause& operator=(const DerivedStoresPause&) = delete;
 
 private:
     Database& m_db;
@@ -398,14 +408,14 @@ void ChangeApplication::apply(const QJsonObject& changes, const MergeSource& sou
         if (category == QLatin1String("transactions") && !records.isEmpty()) appliedTransactions = true;
     };
 
-    std::optional<KeptTotalsPause> paused;
+    std::unique_ptr<DerivedStoresPause> paused;
     if (restoring) {
         for (const QString& category : commonCategories() + adminCategories())
             if (ChangeApplication::hasData(changes.value(category))) ++restoringCount;
         qDebug().noquote() << QStringLiteral("SyncService: [MERGE] Restoring into a file without history: %1 "
                                              "categories, each in one transaction")
                                   .arg(restoringCount);
-        paused.emplace(db->connection());
+        paused = std::make_unique<DerivedStoresPause>(db->connection());
     }
     for (const QString& category : commonCategories()) applyCategory(category, false);
     for (const QString& category : adminCategories()) applyCategory(category, true);

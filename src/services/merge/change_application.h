@@ -111,8 +111,10 @@ private:
 // moves over changes that nobody merged.
 //
 // Into a file that holds none of the shop's history yet (a new counter's first restore from the
-// cloud), each category is applied in one transaction, its records' writes without a savepoint each,
-// and the back office's kept totals summed once at the end instead of by their triggers row by row;
+// cloud), each category is applied in one transaction, its records' writes without a savepoint each
+// (a category none of whose rows the file holds yet, such as the journal, inserted without look-ups),
+// and the derived stores (the kept totals, the journal's running totals, the ledger's words, the GST
+// months' counters) summed once at the end instead of by their triggers row by row;
 // the records are judged by the same rules, and a category with a record refused is applied again
 // record by record, so the file ends as the per-record merge would leave it.
 //

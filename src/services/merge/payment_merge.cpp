@@ -52,6 +52,8 @@ void PaymentMerge::derivePaidFigures(AppDatabase& db, const QString& vendorId, c
         withPayments.insert(p.invoiceId);
         if (!p.isDeleted) paid[p.invoiceId] += Money::of(p.amount);
     }
+    // Bills none of whose payments is here keep the figures they came with: nothing to read again.
+    if (withPayments.isEmpty()) return;
     for (const InvoiceRow& row : invoices.getInvoicesByIds(vendorId, invoiceIds)) {
         // An invoice none of whose payments is here keeps the figures it came with.
         if (!withPayments.contains(row.invoiceId)) continue;

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "database/app_database.h"
+#include "database/daos/financial_search_text.h"
+#include "database/daos/journal_totals_dao.h"
+#include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
 #include "large_shop.h"
 #include "services/books/financial_reconciler.h"
@@ -72,15 +75,22 @@ struct NewCounter {
     QStringList progress;
 };
 
-// Every row of every table but the derived stores, in a canonical order, as text.
+// Every row of every table but the kept stores, in a canonical order, as text; the journal's running
+// totals without their row ids, which follow the order they were summed in, and the ledger's words
+// without the full-text index's own tables, whose layout follows the order they were written in.
 std::map<QString, QStringList> contents(Database& db) {
     std::map<QString, QStringList> out;
     for (const ResultRow& t : db.query(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE "
-             "'kept_%' AND name NOT LIKE 'product_search_%' ORDER BY name"))) {
+             "'kept_%' AND name NOT LIKE 'product_search_%' AND name NOT LIKE 'financial\\_search\\_text\\_%' "
+             "ESCAPE '\\' ORDER BY name"))) {
         const QString table = t.at(0).toText();
         QStringList& rows = out[table];
-        for (const ResultRow& r : db.query(QStringLiteral("SELECT * FROM \"") + table + QStringLiteral("\""))) {
+        const QString columns = table == QLatin1String("journal_running_totals")
+                                    ? QStringLiteral("vendor_id, account_id, period, debit_paise, credit_paise, line_count")
+                                    : QStringLiteral("*");
+        for (const ResultRow& r :
+             db.query(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM \"") + table + QStringLiteral("\""))) {
             QStringList cells;
             for (int i = 0; i < r.size(); ++i) cells << r.at(i).toText();
             rows << cells.join(u'|');
@@ -129,8 +139,18 @@ void expectRestoredAlike(const QJsonObject& changes, qint64 leastRows) {
         rows += content.size();
     }
     EXPECT_GT(rows, leastRows) << "the shop's history was not restored";
-    // The kept totals, summed once at the end, are their tables' and keep following them.
+    // The kept totals and the other derived stores, summed once at the end, are their tables' and
+    // keep following them.
     EXPECT_EQ(KeptTotalsDao(*whole.app).disagreements(), QStringList());
+    EXPECT_TRUE(JournalTotalsDao(*whole.app).agreeWithJournal());
+    EXPECT_TRUE(financial_search_text::agreesWithLedger(whole.app->connection()));
+    for (const QStringList& names : {JournalTotalsDao::triggerNames(), financial_search_text::triggerNames(),
+                                     KeptGstMonthsDao::triggerNames()})
+        EXPECT_EQ(whole.app->connection()
+                      .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ('") +
+                                   names.join(QStringLiteral("', '")) + QStringLiteral("')"))
+                      .integer(),
+                  names.size());
     EXPECT_EQ(whole.app->connection()
                   .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ('") +
                                KeptTotalsDao::triggerNames().join(QStringLiteral("', '")) + QStringLiteral("')"))
@@ -184,6 +204,37 @@ TEST(WholeRestore, ACategoryWhoseRecordFailsIsAppliedAgainRecordByRecord) {
     const QString alerts = QStringLiteral("SELECT group_concat(batch_id) FROM (SELECT batch_id FROM expiry_alerts "
                                           "WHERE batch_id LIKE 'B-%' ORDER BY batch_id)");
     EXPECT_EQ(whole.app->connection().queryScalar(alerts).toText(), QStringLiteral("B-A,B-C"));
+    EXPECT_EQ(contents(whole.app->connection()), contents(byRecord.app->connection()));
+}
+
+TEST(WholeRestore, EntriesInsertedWholeFallBackRecordByRecordOnAKeyMetTwice) {
+    // Into a file without entries each one is inserted plainly; a line id two entries carry breaks
+    // the insert, so the category is applied again record by record, where the second entry alone
+    // is refused, as the merge into any file refuses it.
+    QJsonObject changes = shopHistory();
+    QJsonArray entries = changes.value(QStringLiteral("journalEntries")).toArray();
+    ASSERT_GT(entries.size(), 2);
+    const auto entryWithLine = [](const QString& entryId, const QString& lineId) {
+        const QString vendor = large_shop::vendorId();
+        QJsonArray lines;
+        for (const char* side : {"D", "C"})
+            lines.append(QJsonObject{{"lineId", lineId + QLatin1String(side)}, {"entryId", entryId},
+                                     {"vendorId", vendor}, {"accountId", vendor + QStringLiteral("-ACC-1001")},
+                                     {"accountName", "Cash in Hand"},
+                                     {"debitAmount", *side == 'D' ? 25.0 : 0.0},
+                                     {"creditAmount", *side == 'C' ? 25.0 : 0.0}});
+        return QJsonObject{{"entryId", entryId}, {"vendorId", vendor}, {"entryDate", "2026-11-02T10:00:00.000"},
+                           {"narration", "Twice"}, {"referenceType", "manual"},
+                           {"lastModifiedAt", "2026-11-02T10:00:00.000"}, {"lines", lines}};
+    };
+    entries.append(entryWithLine(QStringLiteral("JE-TWICE-1"), QStringLiteral("LINE-TWICE-")));
+    entries.append(entryWithLine(QStringLiteral("JE-TWICE-2"), QStringLiteral("LINE-TWICE-")));
+    changes.insert(QStringLiteral("journalEntries"), entries);
+    NewCounter whole(true), byRecord(false);
+    whole.merge->applyChanges(changes, true, true);
+    byRecord.merge->applyChanges(changes, true, true);
+    const QString twice = QStringLiteral("SELECT group_concat(entry_id) FROM journal_entries WHERE narration = 'Twice'");
+    EXPECT_EQ(whole.app->connection().queryScalar(twice).toText(), QStringLiteral("JE-TWICE-1"));
     EXPECT_EQ(contents(whole.app->connection()), contents(byRecord.app->connection()));
 }
 

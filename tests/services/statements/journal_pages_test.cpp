@@ -105,6 +105,45 @@ TEST_F(JournalPages, PageByPageGivesTheWholeReadsEntriesInItsOrder) {
         << "the journal must outgrow the pages above";
 }
 
+TEST_F(JournalPages, NewestFirstPagesEndOnWholeMomentsAndGiveTheWholeReadTurned) {
+    fillJournal();
+    const QDateTime from = at(2026, 11, 1), to = at(2026, 11, 30, 23, 59, 59);
+    std::vector<JournalEntry> turned = k7q.accounting.getJournalEntriesBetween(from, to);
+    // Newest first, the entries of one moment in the whole read's order.
+    std::stable_sort(turned.begin(), turned.end(),
+                     [](const JournalEntry& a, const JournalEntry& b) { return a.entryDate > b.entryDate; });
+    for (const int pageSize : {1, 4, 500}) {
+        SCOPED_TRACE(pageSize);
+        std::vector<JournalEntry> paged;
+        std::optional<AccountingService::EntryMark> after;
+        int pages = 0;
+        do {
+            AccountingService::EntryPage page = k7q.accounting.getJournalEntriesNewestPage(from, to, after, pageSize);
+            ASSERT_FALSE(page.entries.empty());
+            // A page holds at least its size unless it is the last, and never splits a moment.
+            if (page.next) {
+                ASSERT_GE(page.entries.size(), std::size_t(pageSize));
+                EXPECT_EQ(page.next->entryDateMs, page.entries.back().entryDate.toMSecsSinceEpoch());
+            }
+            if (!paged.empty()) {
+                EXPECT_LT(page.entries.front().entryDate, paged.back().entryDate);
+            }
+            for (JournalEntry& e : page.entries) paged.push_back(std::move(e));
+            after = page.next;
+            ASSERT_LT(++pages, 1000);
+        } while (after);
+        ASSERT_EQ(paged.size(), turned.size());
+        for (std::size_t i = 0; i < turned.size(); ++i) EXPECT_EQ(asText(paged[i]), asText(turned[i])) << i;
+    }
+    // The summary counts every type of the period and sums its lines as the whole read does.
+    const AccountingService::JournalSummary summary = k7q.accounting.getJournalSummary(from, to);
+    EXPECT_EQ(summary.entries, int(turned.size()));
+    std::map<QString, int> types;
+    for (const JournalEntry& e : turned) ++types[e.referenceType];
+    for (const auto& [type, count] : types) EXPECT_EQ(summary.byType.at(type).count, count) << type.toStdString();
+    EXPECT_EQ(summary.byType.size(), types.size());
+}
+
 TEST_F(JournalPages, ThePeriodsDebitsAndCreditsEqualTheWholeReadsLines) {
     fillJournal();
     struct Range {

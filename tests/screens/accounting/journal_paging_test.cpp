@@ -1,0 +1,180 @@
+// The journal over the books a page at a time: the rows, their order, the summary, the totals and
+// the exports equal those of the same period read whole, in either order, on the wide table and the
+// narrow day groups.
+
+#include <QToolButton>
+
+#include "journal_fixture.h"
+#include "screens/accounting/journal_list_model.h"
+
+namespace journal_screens {
+namespace {
+
+constexpr int kPage = 3;
+
+QStringList idsOf(const std::vector<JournalEntry>& list) {
+    QStringList out;
+    for (const JournalEntry& e : list) out << e.entryId;
+    return out;
+}
+
+class JournalPagingTest : public JournalTest {
+protected:
+    // Eleven entries over five days, three of them at one moment (a page must not split them), of
+    // three types whose counts tie for the top.
+    void fill() {
+        signIn();
+        const char* types[] = {"invoice", "expense", "manual"};
+        for (int i = 0; i < 11; ++i) {
+            const QDateTime when = i >= 4 && i <= 6 ? at(2026, 12, 9, 12) : at(2026, 12, 5 + i / 3, 8 + i);
+            const double amount = 100 + i * 7.25;
+            post(when, QString::fromLatin1(types[i % 3]), QStringLiteral("Entry %1").arg(i),
+                 {{"1001", amount, 0}, {"4001", 0, amount}});
+        }
+    }
+    // A journal reading pages of kPage entries from the books.
+    JournalScreen* paged() {
+        AccountingService* books = &accounting();
+        JournalScreen::Source source;
+        source.summary = [books](const QDateTime& a, const QDateTime& b) { return books->getJournalSummary(a, b); };
+        source.page = [books](const QDateTime& a, const QDateTime& b, const JournalScreen::Source::Mark& after,
+                              bool newestFirst) {
+            return newestFirst ? books->getJournalEntriesNewestPage(a, b, after, kPage)
+                               : books->getJournalEntriesPage(a, b, after, kPage);
+        };
+        auto* screen = new JournalScreen(ctx(), nullptr, source);
+        router->pushScreen(screen);
+        EXPECT_TRUE(waitLoaded(screen, 1));
+        return screen;
+    }
+    // The same period read whole, as the list shows it in that order.
+    std::vector<JournalEntry> whole(const JournalScreen* screen, bool newestFirst) {
+        std::vector<JournalEntry> all =
+            onWorker([&] { return accounting().getJournalEntriesBetween(screen->from(), periodEnd(screen)); });
+        JournalFigures::Filter order;
+        order.newestFirst = newestFirst;
+        return JournalFigures::filtered(all, order);
+    }
+    // The period's last moment, as the screen reads it.
+    static QDateTime periodEnd(const JournalScreen* screen) {
+        return QDateTime(screen->to().date(), QTime(23, 59, 59, 999));
+    }
+    // Asks the list for its next page, as the view does when its end comes into sight (a list that
+    // does not fill its view asks by itself), until every entry is read; the list grows in place.
+    static void readToTheEnd(JournalScreen* screen, const QString& listName) {
+        const JournalListModel* first = qobject_cast<JournalListModel*>(listOf(screen, listName)->model());
+        ASSERT_TRUE(first);
+        for (int guard = 0; !screen->hasEveryEntry() && guard < 20; ++guard) {
+            auto* model = qobject_cast<JournalListModel*>(listOf(screen, listName)->model());
+            ASSERT_EQ(model, first);
+            const int held = int(screen->entries().size());
+            if (model->canFetchMore({})) model->fetchMore({});
+            ASSERT_TRUE(processEventsUntil([&] {
+                return !screen->readingPages() && (int(screen->entries().size()) > held || screen->hasEveryEntry());
+            }));
+        }
+        ASSERT_TRUE(screen->hasEveryEntry());
+        EXPECT_FALSE(first->canFetchMore({}));
+    }
+};
+
+TEST_F(JournalPagingTest, PagedRowsTotalsAndSummaryEqualTheWholeRead) {
+    fill();
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide" : "narrow");
+        window->resize(wide ? 1280 : 600, 800);
+        JournalScreen* screen = paged();
+        ASSERT_TRUE(screen);
+        const QString list = wide ? QStringLiteral("wideTable") : QStringLiteral("dayGroups");
+        for (const bool newestFirst : {true, false}) {
+            SCOPED_TRACE(newestFirst ? "newest first" : "oldest first");
+            if (screen->filter().newestFirst != newestFirst) {
+                // Turning the order of a period not yet read whole opens it again in the other order.
+                const int loads = screen->loadsEnded();
+                screen->toggleOrder();
+                ASSERT_TRUE(waitLoaded(screen, loads + 1));
+            }
+            const std::vector<JournalEntry> all = whole(screen, newestFirst);
+            ASSERT_EQ(all.size(), 11u);
+            ASSERT_FALSE(screen->hasEveryEntry());
+            ASSERT_LT(screen->entries().size(), all.size());
+            // The summary and the totals row are the whole period's from the first page on.
+            EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(0), QStringLiteral("11"));
+            EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(1),
+                      QStringLiteral("₹") + JournalFigures::compact(JournalFigures::sumDr(all)));
+            QStringList top;
+            for (const JournalFigures::TypeCount& t : JournalFigures::topTypes(all))
+                top << t.type + u':' + QString::number(t.count);
+            QStringList shownTop;
+            settle();
+            for (QLabel* chip : screen->findChildren<QLabel*>(QStringLiteral("topType")))
+                shownTop << chip->property("type").toString() + u':' + chip->text().section(u':', -1).trimmed();
+            EXPECT_EQ(shownTop, top);
+            if (wide) {
+                EXPECT_EQ(paintedText(screen, QStringLiteral("wideTotalDebit")),
+                          JournalFigures::money(JournalFigures::sumDr(all)));
+            }
+            readToTheEnd(screen, list);
+            EXPECT_EQ(shownIds(screen, list), idsOf(all));
+            EXPECT_EQ(screen->pdfTable().rows, JournalFigures::pdfTable(all, screen->from(), screen->to()).rows);
+            if (!wide) {
+                // Each day heads its own entries once, however the pages fell.
+                auto* model = qobject_cast<JournalListModel*>(listOf(screen, list)->model());
+                int days = 0;
+                for (int r = 0; r < model->rowCount(); ++r)
+                    if (const JournalListModel::Day* day = model->dayAt(r)) {
+                        ++days;
+                        int count = 0;
+                        for (const JournalEntry& e : all)
+                            count += e.entryDate.toLocalTime().date().toString(Qt::ISODate) == day->key;
+                        EXPECT_EQ(day->count, count) << day->key.toStdString();
+                    }
+                EXPECT_EQ(days, 5);
+            }
+            // Read whole, the other order turns the held entries without reading again.
+            if (newestFirst) {
+                screen->toggleOrder();
+                screen->toggleOrder();
+                EXPECT_TRUE(screen->hasEveryEntry());
+                EXPECT_EQ(shownIds(screen, list), idsOf(all));
+                // Back to a paged period for the other order.
+                const int loads = screen->loadsEnded();
+                screen->load();
+                ASSERT_TRUE(waitLoaded(screen, loads + 1));
+            }
+        }
+    }
+}
+
+TEST_F(JournalPagingTest, AFilterAViewAndAnExportReadEveryEntryFirst) {
+    fill();
+    JournalScreen* screen = paged();
+    ASSERT_TRUE(screen);
+    const std::vector<JournalEntry> all = whole(screen, true);
+    ASSERT_FALSE(screen->hasEveryEntry());
+    screen->setTypeFilter(QStringLiteral("expense"));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->hasEveryEntry() && !screen->readingPages(); }));
+    JournalFigures::Filter expenses;
+    expenses.type = QStringLiteral("expense");
+    EXPECT_EQ(shownIds(screen, QStringLiteral("wideTable")), idsOf(JournalFigures::filtered(all, expenses)));
+
+    JournalScreen* fresh = paged();
+    ASSERT_FALSE(fresh->hasEveryEntry());
+    fresh->selectMode(JournalScreen::ViewMode::monthly);
+    ASSERT_TRUE(processEventsUntil([&] { return fresh->hasEveryEntry() && !fresh->readingPages(); }));
+    EXPECT_EQ(fresh->entries().size(), all.size());
+
+    JournalScreen* exporting = paged();
+    ASSERT_FALSE(exporting->hasEveryEntry());
+    bool ended = false;
+    QObject::connect(exporting, &JournalScreen::exportFinished, [&ended] { ended = true; });
+    exporting->exportExcel();
+    ASSERT_TRUE(processEventsUntil([&] { return ended; }, 20000));
+    EXPECT_TRUE(exporting->hasEveryEntry());
+    EXPECT_EQ(exporting->excelTable().rows.size(),
+              JournalFigures::excelTable(all, exporting->from(), exporting->to()).rows.size());
+    ASSERT_EQ(files.opened.size(), 1u);
+}
+
+} // namespace
+} // namespace journal_screens
