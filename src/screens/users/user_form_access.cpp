@@ -18,6 +18,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -28,15 +29,14 @@ using users_look::plain;
 QFrame* groupCard(const QString& glyph, const QString& title, QVBoxLayout** content) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("formCard"));
-    card->setStyleSheet(users_look::cardSheet(card->objectName(), 12));
+    theme::setRole(card, Role::card);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(18, 14, 18, 18);
     layout->setSpacing(10);
     auto* head = new QHBoxLayout;
     static const QString kGlyphSheet = AppTheme::css(u"background: @accentTint; border-radius: 6px; padding: 4px;");
-    static const QString kTitleSheet = AppTheme::css(u"font-weight: bold; font-size: 12px; color: @ink;");
     head->addWidget(plain(glyph, kGlyphSheet));
-    head->addWidget(plain(title.toUpper(), kTitleSheet));
+    head->addWidget(plain(title.toUpper(), Role::strong));
     head->addStretch();
     layout->addLayout(head);
     *content = layout;
@@ -97,7 +97,7 @@ QWidget* UserFormScreen::buildAccessControlSection() {
 
     column->addWidget(groupCard(QStringLiteral("🏷"), QStringLiteral("ORGANIZATIONAL ROLE"), &content));
     content->addWidget(
-        plain(QStringLiteral("Determines the user's base capabilities and menu access."), users_look::mutedSheet()));
+        plain(QStringLiteral("Determines the user's base capabilities and menu access."), Role::muted));
     content->addWidget(buildRoleSelector());
 
     column->addWidget(groupCard(QStringLiteral("🛡"), QStringLiteral("GRANULAR ACCESS PERMISSIONS"), &content));
@@ -109,8 +109,8 @@ QWidget* UserFormScreen::buildAccessControlSection() {
         notice->setStyleSheet(AppTheme::css(u"QFrame#noticeBox { background: @warningTint; border: 1px solid "
                                             u"@warningSoft; border-radius: 8px; }"));
         auto* noticeRow = new QHBoxLayout(notice);
-        noticeRow->addWidget(plain(QStringLiteral("ⓘ"), AppTheme::css(u"color: @warning; font-size: 16px;")));
-        m_adminNotice = plain(UserAdminService::kAdministratorUnrestricted, AppTheme::css(u"color: @warning;"));
+        noticeRow->addWidget(plain(QStringLiteral("ⓘ"), Role::mark, tone::warning));
+        m_adminNotice = plain(UserAdminService::kAdministratorUnrestricted, Role::toneText, tone::warning);
         m_adminNotice->setObjectName(QStringLiteral("administratorNotice"));
         m_adminNotice->setWordWrap(true);
         noticeRow->addWidget(m_adminNotice, 1);
@@ -118,7 +118,7 @@ QWidget* UserFormScreen::buildAccessControlSection() {
     } else {
         content->addWidget(plain(QStringLiteral("Toggle individual permissions. Disabling VIEW removes all "
                                                 "sub-permissions."),
-                                 users_look::mutedSheet()));
+                                 Role::muted));
         m_defaultsRow = new QWidget;
         m_defaultsRow->setObjectName(QStringLiteral("roleDefaults"));
         auto* defaults = new QHBoxLayout(m_defaultsRow);
@@ -229,7 +229,7 @@ QWidget* UserFormScreen::buildModuleCard(ModuleCard& module) {
     auto* layout = new QVBoxLayout(card);
     auto* head = new QHBoxLayout;
     head->addWidget(plain(QStringLiteral("🛡")));
-    head->addWidget(plain(module.name.toUpper(), users_look::strongSheet()));
+    head->addWidget(plain(module.name.toUpper(), Role::strong));
     head->addStretch();
     module.counter = plain(QString());
     module.counter->setObjectName(QStringLiteral("moduleCounter"));
@@ -277,9 +277,7 @@ void UserFormScreen::refreshPermissions() {
         const int on = user_roles::grantedCount(m_permissions, module.keys);
         module.counter->setText(QString::number(on) + QStringLiteral(" / ") + QString::number(module.keys.size()) +
                                 QStringLiteral(" ACTIVE"));
-        module.counter->setStyleSheet(
-            QStringLiteral("font-weight: bold; font-size: 11px; color: %1;")
-                .arg(on == 0 ? user_roles::kOtherRoleColor.name() : AppTheme::primary.name()));
+        theme::setRole(module.counter, Role::overline, on == 0 ? user_roles::kOtherRoleColor : AppTheme::primary);
         const bool viewOff = !module.viewKey.isEmpty() && !m_permissions.contains(module.viewKey);
         for (int i = 0; i < module.keys.size(); ++i) {
             const QString& key = module.keys[i];
