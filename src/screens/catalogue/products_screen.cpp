@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <utility>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -486,10 +487,17 @@ bool ProductsScreen::eventFilter(QObject* watched, QEvent* event) {
                 event->type() == QEvent::MouseButtonDblClick)) {
         // The edit button is the card's own: a click on it edits, and never opens the detail too.
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const int row = mouse->button() == Qt::LeftButton ? editButtonAt(mouse->position().toPoint()) : -1;
-        if (event->type() == QEvent::MouseButtonPress) m_pressedEdit = row;
-        if (row >= 0 && event->type() == QEvent::MouseButtonRelease && row == m_pressedEdit) editProduct(row);
-        if (row >= 0) return true;
+        if (mouse->button() != Qt::LeftButton) return QWidget::eventFilter(watched, event);
+        const int row = editButtonAt(mouse->position().toPoint());
+        if (event->type() != QEvent::MouseButtonRelease) {
+            m_pressedEdit = row;
+            return row >= 0;
+        }
+        // Only a release over the button the press went down on edits; a release away from it still
+        // ends that press.
+        const int pressed = std::exchange(m_pressedEdit, -1);
+        if (row >= 0 && row == pressed) editProduct(row);
+        return row >= 0 || pressed >= 0;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <utility>
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
@@ -573,25 +574,27 @@ QRect RefillAlertsScreen::actionRect(int index, const QString& name) const {
     return {};
 }
 
-bool RefillAlertsScreen::clickAt(const QPoint& pos, bool take) {
+int RefillAlertsScreen::clickAt(const QPoint& pos, bool take) {
+    constexpr int kParts = 16;
     const QModelIndex at = m_list->indexAt(pos);
-    if (!at.isValid()) return false;
+    if (!at.isValid()) return -1;
     const int row = at.row();
     const QRect rect = m_list->visualRect(at);
     if (m_delegate->checkRect(rect, m_list->font()).contains(pos)) {
         if (take) setSelected(row, !m_listed[size_t(row)].isSelected);
-        return true;
+        return row * kParts;
     }
     const int hit = m_delegate->actionAt(rect, m_list->font(), at, pos);
-    if (hit < 0) return false;
+    if (hit < 0) return -1;
+    const int target = row * kParts + 1 + hit;
     const QVariantMap chosen = at.data(ReminderRowDelegate::ActionsRole).toList().value(hit).toMap();
-    if (!take || !chosen.value(QStringLiteral("enabled")).toBool()) return true;
+    if (!take || !chosen.value(QStringLiteral("enabled")).toBool()) return target;
     const QString name = chosen.value(QStringLiteral("name")).toString();
     if (name == QLatin1String("call")) call(row);
     else if (name == QLatin1String("whatsApp")) sendWhatsApp(row);
     else if (name == QLatin1String("markNotified")) markAsNotified(row);
     else if (name == QLatin1String("dismiss")) dismiss(row);
-    return true;
+    return target;
 }
 
 bool RefillAlertsScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -600,11 +603,20 @@ bool RefillAlertsScreen::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
             type == QEvent::MouseButtonDblClick) {
             // The tick box and the actions are the card's own controls: a click on one is taken
-            // on its release and never reaches the list.
+            // on its release over the control it went down on, and never reaches the list.
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton &&
-                clickAt(mouse->position().toPoint(), type == QEvent::MouseButtonRelease))
-                return true;
+            if (mouse->button() != Qt::LeftButton) return QWidget::eventFilter(watched, event);
+            const QPoint pos = mouse->position().toPoint();
+            if (type != QEvent::MouseButtonRelease) {
+                m_pressed = clickAt(pos, false);
+                return m_pressed >= 0;
+            }
+            const int pressed = std::exchange(m_pressed, -1);
+            const int target = clickAt(pos, false);
+            // A release away from any control still ends a press that went down on one.
+            if (target < 0) return pressed >= 0;
+            if (target == pressed) clickAt(pos, true);
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

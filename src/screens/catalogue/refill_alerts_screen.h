@@ -107,8 +107,9 @@ private:
     void buildList();
     QVariant rowData(const RefillAlertItem& item, int role) const;
     QVariantList actionsOf(const RefillAlertItem& item) const;
-    // Takes the action at `pos` of the list's viewport (or ticks the box there); whether one was there.
-    bool clickAt(const QPoint& pos, bool take);
+    // What control of a card is at `pos` of the list's viewport (its row and its part; −1 for
+    // none), and, on `take`, takes it (ticks the box, takes the action).
+    int clickAt(const QPoint& pos, bool take);
     std::vector<RefillAlertItem> exportRows() const;
     int pendingListed() const;
     void notify(const QString& lineItemId, bool fromLink);
@@ -140,4 +141,6 @@ private:
     PagedListView* m_list = nullptr;
     ReminderRowDelegate* m_delegate = nullptr;
     QLabel* m_emptyText = nullptr;
+    // The card's control a press went down on (−1: none): only a release on the same one takes it.
+    int m_pressed = -1;
 };

@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QStyle>
 #include <QStackedWidget>
+#include <utility>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
@@ -354,20 +355,21 @@ void UsersScreen::copyLogin(const QString& userId) {
     SnackBar::show(this, QStringLiteral("Login ID ") + userId + QStringLiteral(" copied"), SnackBar::Kind::info, 2000);
 }
 
-bool UsersScreen::clickAt(const QPoint& pos, bool take) {
+int UsersScreen::clickAt(const QPoint& pos, bool take) {
+    constexpr int kParts = 16;
     const QModelIndex at = m_list->indexAt(pos);
-    if (!at.isValid()) return false;
+    if (!at.isValid()) return -1;
     const User user = m_rows->at(at.row());
     const QRect cell = m_list->visualRect(at);
     if (m_delegate->loginRect(cell, m_list->font(), at).contains(pos)) {
         if (take) copyLogin(user.userId);
-        return true;
+        return at.row() * kParts;
     }
     const std::vector<QRect> rects = m_delegate->actionRects(cell, at);
     const QVariantList actions = at.data(UserCardDelegate::ActionsRole).toList();
     for (int i = 0; i < int(rects.size()); ++i) {
         if (!rects[size_t(i)].contains(pos)) continue;
-        if (!take) return true;
+        if (!take) return at.row() * kParts + 1 + i;
         const QString name = actions.value(i).toMap().value(QStringLiteral("name")).toString();
         if (name == QLatin1String("blockButton"))
             setBlocked(user.userId, !user.isBlocked);
@@ -375,9 +377,9 @@ bool UsersScreen::clickAt(const QPoint& pos, bool take) {
             openUserForm(user.userId);
         else if (name == QLatin1String("deleteButton"))
             removeUser(user.userId);
-        return true;
+        return at.row() * kParts + 1 + i;
     }
-    return false;
+    return -1;
 }
 
 bool UsersScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -388,11 +390,21 @@ bool UsersScreen::eventFilter(QObject* watched, QEvent* event) {
         const QEvent::Type type = event->type();
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
             type == QEvent::MouseButtonDblClick) {
-            // The login id and the actions are the card's own controls, taken on the release.
+            // The login id and the actions are the card's own controls, taken on a release over
+            // the one the press went down on; their clicks never reach the list.
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton &&
-                clickAt(mouse->position().toPoint(), type == QEvent::MouseButtonRelease))
-                return true;
+            if (mouse->button() != Qt::LeftButton) return QWidget::eventFilter(watched, event);
+            const QPoint pos = mouse->position().toPoint();
+            if (type != QEvent::MouseButtonRelease) {
+                m_pressed = clickAt(pos, false);
+                return m_pressed >= 0;
+            }
+            const int pressed = std::exchange(m_pressed, -1);
+            const int target = clickAt(pos, false);
+            // A release away from any control still ends a press that went down on one.
+            if (target < 0) return pressed >= 0;
+            if (target == pressed) clickAt(pos, true);
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

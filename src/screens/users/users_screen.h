@@ -65,9 +65,9 @@ private:
     void buildList(QWidget* parent);
     QVariant rowData(const User& user, int role) const;
     QVariantList actionsOf(const User& user) const;
-    // Takes what is at `pos` of the list's viewport (an action, the login id) on `take`; whether
-    // anything was there.
-    bool clickAt(const QPoint& pos, bool take);
+    // What control of a card is at `pos` of the list's viewport (its row and its part; −1 for
+    // none), and, on `take`, takes it (copies the login id, takes the action).
+    int clickAt(const QPoint& pos, bool take);
     void copyLogin(const QString& userId);
     void showUsers();
     void placeCards();
@@ -90,4 +90,6 @@ private:
     QList<User> m_users;
     int m_columns = 0;
     int m_changesRunning = 0;
+    // The card's control a press went down on (−1: none): only a release on the same one takes it.
+    int m_pressed = -1;
 };

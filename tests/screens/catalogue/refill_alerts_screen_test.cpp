@@ -267,6 +267,11 @@ TEST_F(RefillAlertsScreenTest, ClicksOnACardsTickBoxAndActionsTakeThemWhereTheyS
     EXPECT_EQ(s->selectedLabel()->text(), QStringLiteral("1 Selected"));
     click(s->checkRect(1));
     EXPECT_FALSE(s->listedItems()[1].isSelected);
+    // A press on the box let go elsewhere ticks nothing.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, s->checkRect(1).center());
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, s->checkRect(0).center());
+    EXPECT_FALSE(s->listedItems()[0].isSelected);
+    EXPECT_FALSE(s->listedItems()[1].isSelected);
 
     // B has no number: its Call is shown, turned off.
     click(s->actionRect(1, QStringLiteral("call")));
