@@ -106,8 +106,7 @@ QWidget* UserFormScreen::buildAccessControlSection() {
     if (editsAdministrator()) {
         auto* notice = new QFrame;
         notice->setObjectName(QStringLiteral("noticeBox"));
-        notice->setStyleSheet(AppTheme::css(u"QFrame#noticeBox { background: @warningTint; border: 1px solid "
-                                            u"@warningSoft; border-radius: 8px; }"));
+        theme::setRole(notice, Role::tintCard, tone::warning);
         auto* noticeRow = new QHBoxLayout(notice);
         noticeRow->addWidget(plain(QStringLiteral("ⓘ"), Role::mark, tone::warning));
         m_adminNotice = plain(UserAdminService::kAdministratorUnrestricted, Role::toneText, tone::warning);
@@ -126,10 +125,7 @@ QWidget* UserFormScreen::buildAccessControlSection() {
         m_applyDefaults = new QPushButton;
         m_applyDefaults->setObjectName(QStringLiteral("applyDefaults"));
         m_applyDefaults->setIcon(glyphIcon(QStringLiteral("🪄"), AppTheme::primary));
-        m_applyDefaults->setStyleSheet(
-            AppTheme::css(u"QPushButton { background: @surface; border: 1px solid %1; color: %1; "
-                          u"border-radius: 8px; padding: 8px; text-align: left; }")
-                .arg(AppTheme::primary.name()));
+        theme::setRole(m_applyDefaults, Role::secondaryAction, AppTheme::primary);
         connect(m_applyDefaults, &QPushButton::clicked, this, [this] {
             m_permissions = User::roleDefaultPermissions(m_role);
             refresh();
@@ -138,10 +134,7 @@ QWidget* UserFormScreen::buildAccessControlSection() {
         m_clearAll = new QPushButton(QStringLiteral("Clear All"));
         m_clearAll->setObjectName(QStringLiteral("clearAll"));
         m_clearAll->setIcon(glyphIcon(QStringLiteral("⌫"), AppTheme::error));
-        m_clearAll->setStyleSheet(AppTheme::css(u"QPushButton { border: 1px solid %1; color: %1; border-radius: 8px; "
-                                                u"padding: 8px; } QPushButton:disabled { color: @lineStrong; "
-                                                u"border-color: @lineStrong; }")
-                                      .arg(AppTheme::error.name()));
+        theme::setRole(m_clearAll, Role::secondaryAction, AppTheme::error);
         connect(m_clearAll, &QPushButton::clicked, this, [this] {
             m_permissions.clear();
             refresh();
@@ -223,9 +216,7 @@ QWidget* UserFormScreen::buildPermissionGrid() {
 QWidget* UserFormScreen::buildModuleCard(ModuleCard& module) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("moduleCard"));
-    static const QString kCardSheet =
-        AppTheme::css(u"QFrame#moduleCard { background: @fillFaint; border: 1px solid @line; border-radius: 10px; }");
-    card->setStyleSheet(kCardSheet);
+    theme::setRole(card, Role::card);
     auto* layout = new QVBoxLayout(card);
     auto* head = new QHBoxLayout;
     head->addWidget(plain(QStringLiteral("🛡")));
