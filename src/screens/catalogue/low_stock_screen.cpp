@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QStackedWidget>
@@ -22,11 +21,12 @@
 #include "services/session/database_service.h"
 #include "widgets/app_theme.h"
 #include "widgets/card_list_pages.h"
+#include "widgets/paged_list_view.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
+#include "widgets/stock_alert_row_delegate.h"
 #include "widgets/theme_roles.h"
-#include "widgets/bill_parts.h"
 
 namespace {
 
@@ -50,11 +50,24 @@ QString badgeText(LowStockScreen::StockClass c) {
     return {};
 }
 
-QLabel* named(QLabel* label, const char* name) {
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
+// The card's parts by the names `cardText` knows them by, each a role of the painter's (the figures
+// by their place in its row).
+struct CardPart {
+    const char* name;
+    int role;
+    int figure;
+};
+constexpr CardPart kCardParts[] = {
+    {"name", Qt::DisplayRole, -1},
+    {"generic", StockAlertRowDelegate::SubtitleRole, -1},
+    {"badge", StockAlertRowDelegate::BadgeRole, -1},
+    {"current", StockAlertRowDelegate::FigureValuesRole, 0},
+    {"trigger", StockAlertRowDelegate::FigureValuesRole, 1},
+    {"shortage", StockAlertRowDelegate::FigureValuesRole, 2},
+    {"mrp", StockAlertRowDelegate::FigureValuesRole, 3},
+    {"supplier", StockAlertRowDelegate::FootRole, -1},
+    {"sku", StockAlertRowDelegate::CodeRole, -1},
+};
 
 struct Loaded {
     std::vector<Product> products;
@@ -136,7 +149,19 @@ LowStockScreen::LowStockScreen(AppContext& context, QWidget* parent) : QWidget(p
 void LowStockScreen::buildBody() {
     const CardListPages pages = CardListPages::make(this, tone::accent, true);
     m_body = pages.stack;
-    m_cards = pages.cards;
+    // The list's page is a view of the filtered rows, painted, in place of a column of cards.
+    QWidget* column = m_body->widget(CardListPages::list);
+    m_body->removeWidget(column);
+    column->deleteLater();
+    m_rows = new PagedRowsModel<Product>({}, [this](const Product& p, int role) { return rowData(p, role); }, this);
+    m_list = new PagedListView(m_body);
+    m_list->setObjectName(QStringLiteral("lowStockList"));
+    m_list->setItemDelegate(new StockAlertRowDelegate(m_list));
+    // The search filters the rows itself (at each key); the field lends the list its arrows, and
+    // typing on the list goes on in the field.
+    m_list->setSearchField(m_search, PagedListView::FieldUse::keysOnly);
+    m_list->setModel(m_rows);
+    m_body->insertWidget(CardListPages::list, m_list);
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
     auto* check = new QLabel(QStringLiteral("✓"), empty);
@@ -334,9 +359,9 @@ QString LowStockScreen::bodyState() const {
 QString LowStockScreen::emptyTitle() const { return m_emptyTitle->text(); }
 QString LowStockScreen::errorText() const { return m_error->text(); }
 
+int LowStockScreen::cardCount() const { return m_body->currentIndex() == CardListPages::list ? m_rows->rowCount() : 0; }
+
 void LowStockScreen::refresh() {
-    for (QWidget* w : m_cardWidgets) w->deleteLater();
-    m_cardWidgets.clear();
     const StockClass classes[] = {StockClass::outOfStock, StockClass::critical, StockClass::low};
     for (StockClass c : classes) m_summary[int(c)]->setText(QString::number(count(c)));
     const QString labels[] = {QStringLiteral("All (%1)").arg(m_products.size()),
@@ -353,97 +378,67 @@ void LowStockScreen::refresh() {
     m_pdf->setEnabled(!m_products.empty());
 
     if (m_loading) {
-        m_body->setCurrentIndex(0);
+        m_body->setCurrentIndex(CardListPages::loading);
         return;
     }
     if (!m_loadedOnce) {
-        m_body->setCurrentIndex(3);
+        m_body->setCurrentIndex(CardListPages::failed);
         return;
     }
-    const std::vector<Product> shown = listed();
-    if (shown.empty()) {
+    std::vector<Product> shown = listed();
+    const bool none = shown.empty();
+    m_rows->setRows(std::move(shown));
+    if (none) {
         const bool narrowed = !m_search->text().isEmpty() || m_filter != Filter::all;
         m_emptyTitle->setText(narrowed ? QStringLiteral("No products match this filter")
                                        : QStringLiteral("All products are well stocked"));
         m_emptyLine->setText(narrowed ? QString() : QStringLiteral("No product is below its reorder trigger level."));
         m_emptyLine->setVisible(!narrowed);
         m_clearFilters->setVisible(narrowed);
-        m_body->setCurrentIndex(2);
+        m_body->setCurrentIndex(CardListPages::empty);
         return;
     }
-    QWidget* host = m_cards->parentWidget();
-    for (int i = 0; i < int(shown.size()); ++i) {
-        QWidget* card = buildCard(shown[size_t(i)], host);
-        m_cards->insertWidget(i, card);
-        m_cardWidgets.push_back(card);
-    }
-    m_body->setCurrentIndex(1);
+    m_body->setCurrentIndex(CardListPages::list);
 }
 
-QWidget* LowStockScreen::buildCard(const Product& p, QWidget* host) {
+QVariant LowStockScreen::rowData(const Product& p, int role) const {
     const StockClass c = classify(p);
-    const QColor colour = classColour(c);
-    auto* card = new QFrame(host);
-    card->setObjectName(QStringLiteral("lowStockCard"));
-    theme::setRole(card, Role::card);
-    auto* column = new QVBoxLayout(card);
-    auto* top = new QHBoxLayout;
-    auto* names = new QVBoxLayout;
-    auto* name = named(new QLabel(p.name, card), "name");
-    theme::setRole(name, Role::sectionTitle);
-    names->addWidget(name);
-    if (p.genericName && !p.genericName->isEmpty())
-        names->addWidget(named(new QLabel(*p.genericName, card), "generic"));
-    top->addLayout(names, 1);
-    auto* badge = named(new QLabel(badgeText(c), card), "badge");
-    badge->setProperty("colour", colour);
-    theme::setRole(badge, Role::solidBadge, colour);
-    top->addWidget(badge, 0, Qt::AlignTop);
-    column->addLayout(top);
-
-    auto* bar = new QProgressBar(card);
-    bar->setObjectName(QStringLiteral("progress"));
-    bar->setRange(0, 1000);
-    bar->setValue(int(std::lround(progress(p) * 1000)));
-    bar->setTextVisible(false);
-    bar->setMaximumHeight(6);
-    theme::setRole(bar, Role::meter, colour);
-    column->addWidget(bar);
-
-    auto* figures = new QHBoxLayout;
-    const int shortage = cardShortage(p);
-    const auto figure = [&](const char* title, const char* objectName, const QString& value, const QColor& ink) {
-        auto* box = new QVBoxLayout;
-        box->addWidget(new QLabel(QString::fromLatin1(title), card));
-        auto* v = named(new QLabel(value, card), objectName);
-        theme::setRole(v, Role::strong, ink);
-        box->addWidget(v);
-        figures->addLayout(box, 1);
-    };
-    const QColor& ink = tone::inkStrong;
-    figure("Current", "current", QString::number(p.totalStock) + u' ' + p.unit, colour);
-    figure("Trigger", "trigger", QString::number(p.reorderPolicy.triggerQuantity) + u' ' + p.unit, ink);
-    figure("Shortage", "shortage",
-           shortage == 0 ? QStringLiteral("—") : QStringLiteral("+%1 %2").arg(shortage).arg(p.unit),
-           shortage == 0 ? tone::success : tone::danger);
-    figure("MRP", "mrp", catalogue::rupees(p.mrp), ink);
-    column->addLayout(figures);
-
-    auto* foot = new QHBoxLayout;
-    const QString supplier = supplierName(p);
-    auto* who =
-        named(new QLabel(supplier.isEmpty() ? QStringLiteral("No supplier assigned") : supplier, card), "supplier");
-    if (supplier.isEmpty()) theme::setRole(who, Role::placeholder);
-    foot->addWidget(who, 1);
-    auto* sku = named(new QLabel(p.sku, card), "sku");
-    theme::setRole(sku, Role::code);
-    foot->addWidget(sku);
-    column->addLayout(foot);
-    return card;
+    using D = StockAlertRowDelegate;
+    switch (role) {
+    case Qt::DisplayRole: return p.name;
+    case D::SubtitleRole: return p.genericName.value_or(QString());
+    case D::BadgeRole: return badgeText(c);
+    case D::AccentRole: return classColour(c);
+    case D::ProgressRole: return progress(p);
+    case D::FigureCaptionsRole:
+        return QStringList{QStringLiteral("Current"), QStringLiteral("Trigger"), QStringLiteral("Shortage"),
+                           QStringLiteral("MRP")};
+    case D::FigureValuesRole: {
+        const int shortage = cardShortage(p);
+        return QStringList{QString::number(p.totalStock) + u' ' + p.unit,
+                           QString::number(p.reorderPolicy.triggerQuantity) + u' ' + p.unit,
+                           shortage == 0 ? QStringLiteral("—") : QStringLiteral("+%1 %2").arg(shortage).arg(p.unit),
+                           catalogue::rupees(p.mrp)};
+    }
+    case D::FigureColoursRole:
+        return QVariantList{classColour(c), tone::inkStrong, cardShortage(p) == 0 ? tone::success : tone::danger,
+                            tone::inkStrong};
+    case D::FootRole: {
+        const QString supplier = supplierName(p);
+        return supplier.isEmpty() ? QStringLiteral("No supplier assigned") : supplier;
+    }
+    case D::FootIsPlaceholderRole: return supplierName(p).isEmpty();
+    case D::CodeRole: return p.sku;
+    default: return {};
+    }
 }
 
 QString LowStockScreen::cardText(int index, const QString& label) const {
-    if (index < 0 || index >= int(m_cardWidgets.size())) return {};
-    const QLabel* l = m_cardWidgets[size_t(index)]->findChild<QLabel*>(label);
-    return l ? l->text() : QString();
+    if (index < 0 || index >= cardCount()) return {};
+    for (const CardPart& part : kCardParts) {
+        if (label != QLatin1String(part.name)) continue;
+        const QVariant value = m_rows->index(index).data(part.role);
+        return part.figure < 0 ? value.toString() : value.toStringList().value(part.figure);
+    }
+    return {};
 }

@@ -7,19 +7,21 @@
 #include "models/party.h"
 #include "models/product.h"
 #include "screens/catalogue/catalogue_format.h"
+#include "widgets/paged_list_model.h"
 
 class AppContext;
+class PagedListView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
 
 // "/low-stock", "Low Stock Overview": every active product at or below its reorder trigger, each
 // out of stock, critical or low, with counts over all of them, a search, class chips, cards with the
-// reorder figures and the preferred supplier, the two exports and "Smart Reorder". A failed load
-// shows its message (a first one in place of the list) and keeps what was listed; the empty texts
-// follow only a load that succeeded.
+// reorder figures and the preferred supplier (painted rows of one list view, whose highlight the
+// arrows move, also from the search field, and where typing searches), the two exports and "Smart
+// Reorder". A failed load shows its message (a first one in place of the list) and keeps what was
+// listed; the empty texts follow only a load that succeeded.
 class LowStockScreen : public QWidget {
     Q_OBJECT
 public:
@@ -63,7 +65,8 @@ public:
     QPushButton* pdfButton() const { return m_pdf; }
     QPushButton* smartReorderButton() const { return m_smartReorder; }
     QLabel* summaryCount(StockClass stockClass) const { return m_summary[int(stockClass)]; }
-    int cardCount() const { return int(m_cardWidgets.size()); }
+    int cardCount() const;
+    PagedListView* listView() const { return m_list; }
     // A card's label by name: "name", "generic", "badge", "current", "trigger", "shortage", "mrp",
     // "supplier", "sku".
     QString cardText(int index, const QString& label) const;
@@ -76,7 +79,7 @@ private:
     QString supplierName(const Product& product) const;
     void refresh();
     void buildBody();
-    QWidget* buildCard(const Product& product, QWidget* host);
+    QVariant rowData(const Product& product, int role) const;
 
     AppContext& m_context;
     std::vector<Product> m_products;
@@ -93,9 +96,9 @@ private:
     QPushButton* m_smartReorder = nullptr;
     QPushButton* m_clearFilters = nullptr;
     QStackedWidget* m_body = nullptr;
-    QVBoxLayout* m_cards = nullptr;
+    PagedRowsModel<Product>* m_rows = nullptr;
+    PagedListView* m_list = nullptr;
     QLabel* m_emptyTitle = nullptr;
     QLabel* m_emptyLine = nullptr;
     QLabel* m_error = nullptr;
-    std::vector<QWidget*> m_cardWidgets;
 };

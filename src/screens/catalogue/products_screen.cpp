@@ -2,27 +2,28 @@
 
 #include <QEvent>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimer>
+#include <utility>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
-#include "screens/catalogue/product_card.h"
 #include "screens/catalogue/stale_gst_rates_dialog.h"
 #include "services/inventory/product_service.h"
 #include "services/inventory/product_suggestion_service.h"
 #include "services/session/auth_service.h"
+#include "utils/number_forms.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/paged_list_view.h"
+#include "widgets/product_row_delegate.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -32,7 +33,8 @@
 
 namespace {
 
-constexpr int kCardGap = 20;
+// The category whose prescription-only products carry the "Rx ONLY" badge.
+const QString kRxCategory = QStringLiteral("HEALTH & WELLNESS");
 
 struct Figures {
     qint64 activeProducts = 0;
@@ -47,7 +49,35 @@ bool saved(const std::any& result) {
     return result.has_value() && !(flag && !*flag);
 }
 
+bool nonEmpty(const std::optional<QString>& text) { return text && !text->isEmpty(); }
+
 } // namespace
+
+// The catalogue's pages. It tells the screen when a page is asked for, and lets a page that failed
+// be asked for again when the list is scrolled to its end once more.
+class ProductsScreen::Pages : public PagedRowsModel<Product> {
+public:
+    using PagedRowsModel::PagedRowsModel;
+
+    std::function<void(int offset)> onRead;
+    int readingFrom() const { return m_offset; }
+
+    bool canFetchMore(const QModelIndex& parent = {}) const override {
+        if (PagedRowsModel::canFetchMore(parent)) return true;
+        return !parent.isValid() && !failure().isEmpty() && !isLoading() && !isComplete() && !isPausing() &&
+               m_offset > 0 && m_offset == rowCount();
+    }
+
+protected:
+    void readPage(quint64 generation, const QString& search, int offset, int limit) override {
+        m_offset = offset;
+        if (onRead) onRead(offset);
+        PagedRowsModel::readPage(generation, search, offset, limit);
+    }
+
+private:
+    int m_offset = 0;
+};
 
 ProductsScreen::ProductsScreen(AppContext& context, const std::optional<QString>& initialSearch, QWidget* parent)
     : QWidget(parent), m_context(context), m_globalSearch(initialSearch) {
@@ -96,18 +126,8 @@ void ProductsScreen::buildContent() {
     m_body = new QStackedWidget(content);
     auto* busy = new QWidget(m_body);
     (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::accent, 36, busy), 0, Qt::AlignCenter);
-    m_scroll = new QScrollArea(m_body);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* cards = new QWidget(m_scroll);
-    auto* cardsColumn = new QVBoxLayout(cards);
-    cardsColumn->setContentsMargins(0, 0, 0, 0);
-    m_grid = new QGridLayout;
-    m_grid->setHorizontalSpacing(kCardGap);
-    m_grid->setVerticalSpacing(kCardGap);
-    cardsColumn->addLayout(m_grid);
-    cardsColumn->addStretch(1);
-    m_scroll->setWidget(cards);
+    m_body->addWidget(busy);
+    buildList(m_body);
     auto* empty = new QWidget(m_body);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
@@ -116,16 +136,52 @@ void ProductsScreen::buildContent() {
     emptyColumn->addWidget(box, 0, Qt::AlignHCenter);
     emptyColumn->addWidget(new QLabel(QStringLiteral("No products found"), empty), 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    m_body->addWidget(busy);
-    m_body->addWidget(m_scroll);
     m_body->addWidget(empty);
     column->addWidget(m_body, 1);
     m_moreSpinner = new BusySpinner(tone::accent, 20, content);
     m_moreSpinner->hide();
     column->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
     m_pages->addWidget(content);
+}
 
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ProductsScreen::onScroll);
+void ProductsScreen::buildList(QWidget* parent) {
+    ProductService* service = &m_context.inventory().products();
+    m_rows = new Pages(
+        [service](const QString& query, int offset, int limit) {
+            return query.isEmpty() ? service->getAllProducts(limit, offset)
+                                   : service->searchProducts(query, limit, offset);
+        },
+        [this](const Product& p, int role) { return rowData(p, role); }, this, kPageSize, kSearchDelayMs);
+    m_rows->onRead = [this](int offset) {
+        ++m_requests;
+        if (offset > 0) {
+            showState();
+            return;
+        }
+        ++m_reloads;
+        m_loading = true;
+        showState();
+        Q_EMIT reloading();
+    };
+    connect(m_rows, &PagedListModel::pageLoaded, this, &ProductsScreen::pageIn);
+    connect(m_rows, &PagedListModel::loadFailed, this, &ProductsScreen::pageFailed);
+
+    m_list = new PagedListView(parent);
+    m_list->setObjectName(QStringLiteral("productList"));
+    // The cards flow in rows of one to three, as wide as the window allows.
+    m_list->setFlow(QListView::LeftToRight);
+    m_list->setWrapping(true);
+    m_list->setResizeMode(QListView::Adjust);
+    m_delegate = new ProductRowDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setModel(m_rows);
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &PagedListView::chosen, this, &ProductsScreen::openProduct);
+    // The list's keys stand in the search field too, and typing on the list goes on in the field:
+    // only a user who may search is given that.
+    if (m_canSearch) m_list->setSearchField(m_search, PagedListView::FieldUse::keysOnly);
+    static_cast<QStackedWidget*>(parent)->addWidget(m_list);
 }
 
 QWidget* ProductsScreen::buildHeader() {
@@ -220,20 +276,14 @@ QWidget* ProductsScreen::buildSearchBar() {
     row->addWidget(m_scan);
     m_searchBar->setVisible(m_canSearch);
 
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(kSearchDelayMs);
-    connect(m_searchTimer, &QTimer::timeout, this, &ProductsScreen::reload);
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_clear->setVisible(!text.isEmpty()); });
     // Only the user's own edits wait for the pause in typing: a text the screen puts in itself (the
     // home screen's search, a scan, the clear button) reloads at once, and only once.
-    connect(m_search, &QLineEdit::textEdited, this, [this] { m_searchTimer->start(); });
-    connect(m_clear, &QPushButton::clicked, this, [this] {
-        m_searchTimer->stop();
-        m_search->clear();
-        reload();
-    });
+    connect(m_search, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_rows->setSearchText(text.trimmed()); });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { m_rows->searchNow(); });
+    connect(m_clear, &QPushButton::clicked, this, [this] { searchAtOnce(QString()); });
     connect(m_scan, &QPushButton::clicked, this, &ProductsScreen::scan);
     return m_searchBar;
 }
@@ -249,8 +299,11 @@ void ProductsScreen::setRefreshCounter(int counter) {
 void ProductsScreen::setGlobalSearch(const std::optional<QString>& query) {
     if (!query || query == m_globalSearch) return;
     m_globalSearch = query;
-    m_searchTimer->stop();
-    m_search->setText(*query);
+    searchAtOnce(*query);
+}
+
+void ProductsScreen::searchAtOnce(const QString& text) {
+    m_search->setText(text);
     reload();
 }
 
@@ -287,65 +340,55 @@ void ProductsScreen::loadFigures() {
 }
 
 void ProductsScreen::reload() {
-    ++m_generation;
-    ++m_reloads;
-    m_loading = true;
-    m_loadingMore = false;
+    // The field's text as it stands, even one still waiting for the pause in typing.
+    m_rows->setSearchText(m_search->text().trimmed());
+    m_rows->reload();
+}
+
+void ProductsScreen::pageIn(int offset) {
+    if (offset == 0) m_loading = false;
     showState();
-    fetchPage(true);
+    Q_EMIT loaded();
 }
 
-void ProductsScreen::fetchPage(bool first) {
-    const QString query = first ? m_search->text().trimmed() : m_listQuery;
-    const int offset = first ? 0 : m_offset;
-    const quint64 generation = m_generation;
-    ProductService* service = &m_context.inventory().products();
-    ++m_requests;
-    runAsync(
-        this,
-        [service, query, offset] {
-            return query.isEmpty() ? service->getAllProducts(kPageSize, offset)
-                                   : service->searchProducts(query, kPageSize, offset);
-        },
-        [this, first, query, generation](AsyncResult<std::vector<Product>> result) {
-            if (generation != m_generation) return;
-            m_loading = false;
-            m_loadingMore = false;
-            if (!result.ok()) {
-                // The list stays as it was, with its offset and "more", so the page can be asked for again.
-                if (!m_denied) SnackBar::showError(this, result.message());
-                showState();
-                Q_EMIT loaded();
-                return;
-            }
-            if (first) {
-                m_products.clear();
-                m_offset = 0;
-                m_listQuery = query;
-                rebuildCards();
-            }
-            std::vector<Product>& page = *result.value;
-            const int before = int(m_products.size());
-            m_products.insert(m_products.end(), page.begin(), page.end());
-            m_offset += int(page.size());
-            m_hasMore = page.size() == size_t(kPageSize);
-            for (int i = before; i < int(m_products.size()); ++i) m_cards.push_back(makeCard(i, m_gridCards));
-            placeCards();
-            showState();
-            Q_EMIT loaded();
-        });
-}
-
-void ProductsScreen::loadMore() {
-    if (m_loadingMore || !m_hasMore || m_loading) return;
-    m_loadingMore = true;
+void ProductsScreen::pageFailed(const QString& message) {
+    // The list stays as it was, with its "more", so the page can be asked for again.
+    if (m_rows->readingFrom() == 0) m_loading = false;
+    if (!m_denied) SnackBar::showError(this, message);
     showState();
-    fetchPage(false);
+    Q_EMIT loaded();
 }
 
-void ProductsScreen::onScroll(int value) {
-    const QScrollBar* bar = m_scroll->verticalScrollBar();
-    if (value >= bar->maximum() - kLoadMoreWithin && !m_loadingMore && m_hasMore && !m_loading) loadMore();
+const std::vector<Product>& ProductsScreen::products() const { return m_rows->rows(); }
+
+bool ProductsScreen::isLoadingMore() const { return m_rows->isLoading() && m_rows->readingFrom() > 0; }
+
+bool ProductsScreen::hasMore() const { return !m_rows->isComplete(); }
+
+bool ProductsScreen::isSearchPausing() const { return m_rows->isPausing(); }
+
+int ProductsScreen::searchPauseLeftMs() const { return m_rows->pauseRemainingMs(); }
+
+QVariant ProductsScreen::rowData(const Product& p, int role) const {
+    switch (role) {
+    case Qt::DisplayRole: return p.name.toUpper();
+    case Qt::ToolTipRole: return p.name;
+    case ProductRowDelegate::SubtitleRole: return nonEmpty(p.genericName) ? *p.genericName : QString();
+    case ProductRowDelegate::FigureRole: return QStringLiteral("▣ %1 UNITS").arg(p.totalStock);
+    case ProductRowDelegate::AccentRole: return catalogue::stockColour(catalogue::stockLevel(p));
+    case ProductRowDelegate::ChipsRole: {
+        QStringList chips{p.category};
+        if (nonEmpty(p.brand)) chips << *p.brand;
+        return chips;
+    }
+    case ProductRowDelegate::WideChipsRole: return QStringList{p.subCategory + QStringLiteral(" > ") + p.productType};
+    case ProductRowDelegate::BadgeRole:
+        return p.category == kRxCategory && p.isPrescriptionRequired ? QStringLiteral("Rx ONLY") : QString();
+    case ProductRowDelegate::PriceCaptionRole: return QStringLiteral("TERMINAL PRICE");
+    case ProductRowDelegate::PriceRole: return NumberForms::screenMoney(p.sellingPrice);
+    case ProductRowDelegate::EditableRole: return m_canEdit;
+    default: return {};
+    }
 }
 
 // ---- showing ----
@@ -366,19 +409,19 @@ void ProductsScreen::showState() {
     m_chip->setVisible(m_activeSuggestions > 0 && m_canAdd);
     m_staleChip->setText(QStringLiteral("⚠ ") + StaleGstRatesDialog::countText(m_staleRates));
     m_staleChip->setVisible(m_staleRates > 0 && m_canEdit);
-    const bool any = !m_products.empty() && !m_loading;
+    const bool any = !products().empty() && !m_loading;
     m_excel->setEnabled(any);
     m_pdf->setEnabled(any);
-    m_moreSpinner->setVisible(m_loadingMore);
+    m_moreSpinner->setVisible(isLoadingMore());
     if (m_loading)
         m_body->setCurrentIndex(0);
     else
-        m_body->setCurrentIndex(m_products.empty() ? 2 : 1);
+        m_body->setCurrentIndex(products().empty() ? 2 : 1);
 }
 
 void ProductsScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_grid) applyLayout();
+    if (m_list) applyLayout();
 }
 
 void ProductsScreen::applyLayout() {
@@ -396,54 +439,67 @@ void ProductsScreen::applyLayout() {
         else
             m_right->insertWidget(m_right->count() - 1, m_chip);
     }
-    const int columns = mobile ? 1 : layout == Responsive::Layout::tablet ? 2 : 3;
-    const bool grid = !mobile;
-    if (grid != m_gridCards) {
-        m_gridCards = grid;
-        m_columns = columns;
-        rebuildCards();
-        for (int i = 0; i < int(m_products.size()); ++i) m_cards.push_back(makeCard(i, m_gridCards));
-    }
-    m_columns = columns;
-    placeCards();
-}
-
-void ProductsScreen::rebuildCards() {
-    while (m_grid->count() > 0) delete m_grid->takeAt(0);
-    for (QWidget* c : m_cards) c->deleteLater();
-    m_cards.clear();
-}
-
-void ProductsScreen::placeCards() {
-    while (m_grid->count() > 0) delete m_grid->takeAt(0);
-    const int columns = std::max(1, m_columns);
+    m_columns = mobile ? 1 : layout == Responsive::Layout::tablet ? 2 : 3;
+    // The cells share the list's width less a scroll bar's, so that a scroll bar coming or going
+    // never changes the cards' size (the view lays its rows out in that room, less a pixel or two
+    // of its own frame).
+    const int width =
+        m_list->width() - 2 * m_list->frameWidth() - m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2;
     // Grid cards keep their shape: 1.8 times as wide as high on two columns, 2.0 on three.
-    const double aspect = columns == 2 ? 1.8 : 2.0;
-    const int width = m_scroll->viewport()->width();
-    const int cardWidth = (width - (columns - 1) * kCardGap) / columns;
-    for (int i = 0; i < int(m_cards.size()); ++i) {
-        QWidget* c = m_cards[size_t(i)];
-        if (m_gridCards && cardWidth > 0)
-            c->setFixedHeight(std::max(int(cardWidth / aspect), c->minimumSizeHint().height()));
-        m_grid->addWidget(c, i / columns, i % columns);
+    const auto shape = mobile ? ProductRowDelegate::Shape::list : ProductRowDelegate::Shape::grid;
+    const double aspect = m_columns == 2 ? 1.8 : 2.0;
+    if (m_delegate->setShape(shape, qMax(1, width / m_columns), aspect)) m_list->doItemsLayout();
+}
+
+QRect ProductsScreen::cardRect(int index) const {
+    if (index < 0 || index >= m_rows->rowCount()) return {};
+    return ProductRowDelegate::cardRect(m_list->visualRect(m_rows->index(index)));
+}
+
+std::optional<QRect> ProductsScreen::editButtonRect(int index) const {
+    if (!m_canEdit || index < 0 || index >= m_rows->rowCount()) return std::nullopt;
+    return m_delegate->editButtonRect(m_list->visualRect(m_rows->index(index)), m_list->font());
+}
+
+QString ProductsScreen::shownName(int index) const {
+    if (index < 0 || index >= m_rows->rowCount()) return {};
+    const QModelIndex at = m_rows->index(index);
+    return m_delegate->shownTitle(m_list->visualRect(at), m_list->font(), at);
+}
+
+QVariant ProductsScreen::cardData(int index, int role) const {
+    return index >= 0 && index < m_rows->rowCount() ? m_rows->index(index).data(role) : QVariant();
+}
+
+int ProductsScreen::editButtonAt(const QPoint& pos) const {
+    const QModelIndex at = m_list->indexAt(pos);
+    if (!at.isValid()) return -1;
+    const std::optional<QRect> button = editButtonRect(at.row());
+    return button && button->contains(pos) ? at.row() : -1;
+}
+
+bool ProductsScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list && event->type() == QEvent::Resize) {
+        // After the view has taken its new size, so the cells are cut from it.
+        QMetaObject::invokeMethod(this, &ProductsScreen::applyLayout, Qt::QueuedConnection);
+    } else if (watched == m_list->viewport() &&
+               (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+                event->type() == QEvent::MouseButtonDblClick)) {
+        // The edit button is the card's own: a click on it edits, and never opens the detail too.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return QWidget::eventFilter(watched, event);
+        const int row = editButtonAt(mouse->position().toPoint());
+        if (event->type() != QEvent::MouseButtonRelease) {
+            m_pressedEdit = row;
+            return row >= 0;
+        }
+        // Only a release over the button the press went down on edits; a release away from it still
+        // ends that press.
+        const int pressed = std::exchange(m_pressedEdit, -1);
+        if (row >= 0 && row == pressed) editProduct(row);
+        return row >= 0 || pressed >= 0;
     }
-    for (int c = 0; c < 3; ++c) m_grid->setColumnStretch(c, c < columns ? 1 : 0);
-}
-
-QWidget* ProductsScreen::makeCard(int index, bool grid) {
-    std::function<void()> edit;
-    if (m_canEdit) edit = [this, index] { editProduct(index); };
-    return ProductCard::build(m_products[size_t(index)], grid, m_grid->parentWidget(),
-                              [this, index] { openProduct(index); }, std::move(edit));
-}
-
-QWidget* ProductsScreen::card(int index) const {
-    return index >= 0 && index < int(m_cards.size()) ? m_cards[size_t(index)] : nullptr;
-}
-
-QPushButton* ProductsScreen::editButton(int index) const {
-    QWidget* c = card(index);
-    return c ? c->findChild<QPushButton*>(QStringLiteral("edit")) : nullptr;
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- actions ----
@@ -454,18 +510,18 @@ void ProductsScreen::afterClosed(const std::any& result) {
 
 void ProductsScreen::openProduct(int index) {
     AppRouter* router = AppRouter::of(this);
-    if (!router || index < 0 || index >= int(m_products.size())) return;
+    if (!router || index < 0 || index >= int(products().size())) return;
     QPointer<ProductsScreen> self(this);
-    router->push(QStringLiteral("/products/detail"), m_products[size_t(index)], [self](const std::any& result) {
+    router->push(QStringLiteral("/products/detail"), products()[size_t(index)], [self](const std::any& result) {
         if (self) self->afterClosed(result);
     });
 }
 
 void ProductsScreen::editProduct(int index) {
     AppRouter* router = AppRouter::of(this);
-    if (!m_canEdit || !router || index < 0 || index >= int(m_products.size())) return;
+    if (!m_canEdit || !router || index < 0 || index >= int(products().size())) return;
     QPointer<ProductsScreen> self(this);
-    router->push(QStringLiteral("/add-product"), m_products[size_t(index)], [self](const std::any& result) {
+    router->push(QStringLiteral("/add-product"), products()[size_t(index)], [self](const std::any& result) {
         if (self) self->afterClosed(result);
     });
 }
@@ -504,9 +560,7 @@ void ProductsScreen::scan() {
     router->push(QStringLiteral("/scan-barcode"), QStringLiteral("Scan Barcode"), [self](const std::any& result) {
         const QString* code = std::any_cast<QString>(&result);
         if (!self || !code || *code == QStringLiteral("-1")) return;
-        self->m_searchTimer->stop();
-        self->m_search->setText(*code);
-        self->reload();
+        self->searchAtOnce(*code);
     });
 }
 
@@ -531,14 +585,14 @@ catalogue::WorkbookTable ProductsScreen::workbookExport() const {
         if (!value) return std::monostate{};
         return *value;
     };
-    for (const Product& p : m_products) {
+    for (const Product& p : products()) {
         table.rows.push_back({p.name, text(p.genericName), p.sku, p.barcode, text(p.brand), p.category, p.mrp,
                               p.sellingPrice, p.costPrice,
                               p.gstRate ? WorkbookCell(*p.gstRate) : WorkbookCell(std::monostate{}), p.packSize,
                               p.packSizeUnit, qint64(p.totalStock), text(p.rackLocation)});
     }
     table.summaryLine =
-        QStringLiteral("Total Products: %1  |  Out of Stock: %2").arg(m_products.size()).arg(m_stockOuts);
+        QStringLiteral("Total Products: %1  |  Out of Stock: %2").arg(products().size()).arg(m_stockOuts);
     return table;
 }
 
@@ -549,16 +603,16 @@ catalogue::PdfTable ProductsScreen::pdfExport() const {
                      QStringLiteral("Category"),     QStringLiteral("MRP (Rs.)"), QStringLiteral("Stock"),
                      QStringLiteral("Rack")};
     table.columnWidths = {2, 1, 1, 1, 1, 0.6, 0.8};
-    for (const Product& p : m_products)
+    for (const Product& p : products())
         table.rows.push_back({p.name, p.sku, p.brand.value_or(QString()), p.category,
                               QStringLiteral("Rs. ") + QString::number(p.mrp, 'f', 2), QString::number(p.totalStock),
                               p.rackLocation.value_or(QString())});
-    table.footer = QStringLiteral("Total: %1  |  Out of Stock: %2").arg(m_products.size()).arg(m_stockOuts);
+    table.footer = QStringLiteral("Total: %1  |  Out of Stock: %2").arg(products().size()).arg(m_stockOuts);
     return table;
 }
 
 void ProductsScreen::exportExcel() {
-    if (m_products.empty()) return;
+    if (products().empty()) return;
     QPointer<ProductsScreen> self(this);
     catalogue::exportTable(this, m_context, workbookExport(), [self] {
         if (self) Q_EMIT self->exportFinished();
@@ -566,7 +620,7 @@ void ProductsScreen::exportExcel() {
 }
 
 void ProductsScreen::exportPdf() {
-    if (m_products.empty()) return;
+    if (products().empty()) return;
     QPointer<ProductsScreen> self(this);
     catalogue::exportTable(this, m_context, pdfExport(), [self] {
         if (self) Q_EMIT self->exportFinished();

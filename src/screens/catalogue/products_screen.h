@@ -8,33 +8,33 @@
 #include "models/product.h"
 #include "screens/catalogue/catalogue_format.h"
 #include "widgets/home_page_arguments.h"
+#include "widgets/paged_list_model.h"
 
 class AppContext;
 class QBoxLayout;
-class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
+class PagedListView;
+class ProductRowDelegate;
 class QStackedWidget;
-class QTimer;
 class QVBoxLayout;
 
 // "/products", the home screen's products tab: the shop's active catalogue 20 at a time as the list
-// scrolls, each product in its stock colour, searched 500 ms after the last keystroke, with the
-// number of products, stock-outs and open suggestions, the barcode search, and exports of what is
-// loaded. A card opens the product's detail, its edit button the product form.
+// scrolls, each product a painted card in its stock colour, searched 500 ms after the last
+// keystroke, with the number of products, stock-outs and open suggestions, the barcode search, and
+// exports of what is loaded. A card (a click, or Enter on the highlighted one) opens the product's
+// detail, its edit button the product form; the arrows move the highlight and typing on the list
+// searches it, for a user who may search.
 //
-// Every reload starts a new generation; a page that comes back for an older one is dropped, so
+// The list is a paged model: a page that comes back for an older search or reload is dropped, so
 // overlapping reloads never list a product twice. A failed page says so and leaves the list and
-// its "more" state as they were, so scrolling again retries it.
+// its "more" state as they were, so scrolling to the end again retries it.
 class ProductsScreen : public QWidget, public HomePageArguments {
     Q_OBJECT
 public:
     static constexpr int kPageSize = 20;
     static constexpr int kSearchDelayMs = 500;
-    // The next page is asked for this close to the end of the list.
-    static constexpr int kLoadMoreWithin = 200;
 
     static inline const QString kDenied = QStringLiteral("You do not have permission to view product inventory.");
     static inline const QString kScannerReady = QStringLiteral("Scanner Ready: Please scan the product barcode now.");
@@ -47,10 +47,14 @@ public:
     // A new text that is not none replaces the search and reloads the list.
     void setGlobalSearch(const std::optional<QString>& query) override;
 
-    const std::vector<Product>& products() const { return m_products; }
+    const std::vector<Product>& products() const;
+    // Until the first page of the latest reload has come back.
     bool isLoading() const { return m_loading; }
-    bool isLoadingMore() const { return m_loadingMore; }
-    bool hasMore() const { return m_hasMore; }
+    bool isLoadingMore() const;
+    bool hasMore() const;
+    // Whether a typed search waits for the pause in typing, and how long it still lasts (−1: none).
+    bool isSearchPausing() const;
+    int searchPauseLeftMs() const;
     // Pages asked for, and reloads from the first page, so far.
     int requestCount() const { return m_requests; }
     int reloadCount() const { return m_reloads; }
@@ -66,8 +70,7 @@ public:
     QLineEdit* searchField() const { return m_search; }
     QPushButton* clearButton() const { return m_clear; }
     QPushButton* scanButton() const { return m_scan; }
-    QTimer* searchTimer() const { return m_searchTimer; }
-    QScrollArea* scrollArea() const { return m_scroll; }
+    PagedListView* listView() const { return m_list; }
     QPushButton* excelButton() const { return m_excel; }
     QPushButton* pdfButton() const { return m_pdf; }
     QPushButton* suggestionsChip() const { return m_chip; }
@@ -79,9 +82,13 @@ public:
     QLabel* summaryLabel() const { return m_summary; }
     // Which body shows: "loading", "list" or "empty".
     QString bodyState() const;
-    // The card of the product at `index`, and its edit button (none without the right).
-    QWidget* card(int index) const;
-    QPushButton* editButton(int index) const;
+    // The card of the product at `index` in the list's viewport (empty when there is none), where its
+    // edit button is drawn (none without the right), and its name as the card shows it.
+    QRect cardRect(int index) const;
+    std::optional<QRect> editButtonRect(int index) const;
+    QString shownName(int index) const;
+    // What the card of the product at `index` gives its painter for a role of `ProductRowDelegate`.
+    QVariant cardData(int index, int role) const;
 
     // What the export buttons hand over for the products loaded so far.
     catalogue::WorkbookTable workbookExport() const;
@@ -102,24 +109,31 @@ public:
 Q_SIGNALS:
     // A page came back, whatever it held (tests wait on it).
     void loaded();
+    // A read of the list from its first page started.
+    void reloading();
     void figuresLoaded();
     void exportFinished();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class Pages;
+
     void buildContent();
+    void buildList(QWidget* parent);
     QWidget* buildHeader();
     QWidget* buildSearchBar();
-    void fetchPage(bool first);
-    void loadMore();
-    void onScroll(int value);
+    // Puts `text` in the search field and reads the list for it at once.
+    void searchAtOnce(const QString& text);
+    void pageIn(int offset);
+    void pageFailed(const QString& message);
+    QVariant rowData(const Product& product, int role) const;
     void showState();
     void applyLayout();
-    void rebuildCards();
-    void placeCards();
-    QWidget* makeCard(int index, bool grid);
+    // The row whose edit button is at `pos` of the list's viewport, −1 when none is.
+    int editButtonAt(const QPoint& pos) const;
     void afterClosed(const std::any& result);
 
     AppContext& m_context;
@@ -128,15 +142,9 @@ private:
     bool m_canAdd = false;
     bool m_canEdit = false;
 
-    std::vector<Product> m_products;
-    // The trimmed search text the loaded list was fetched for; further pages continue it.
-    QString m_listQuery;
-    int m_offset = 0;
+    Pages* m_rows = nullptr;
     // Set until the first page of the latest reload has come back.
     bool m_loading = true;
-    bool m_loadingMore = false;
-    bool m_hasMore = true;
-    quint64 m_generation = 0;
     int m_requests = 0;
     int m_reloads = 0;
     qint64 m_activeProducts = 0;
@@ -163,12 +171,10 @@ private:
     QLineEdit* m_search = nullptr;
     QPushButton* m_clear = nullptr;
     QPushButton* m_scan = nullptr;
-    QTimer* m_searchTimer = nullptr;
     QStackedWidget* m_body = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QGridLayout* m_grid = nullptr;
+    PagedListView* m_list = nullptr;
+    ProductRowDelegate* m_delegate = nullptr;
     QWidget* m_moreSpinner = nullptr;
-    std::vector<QWidget*> m_cards;
-    // Whether the cards were built as grid cards.
-    bool m_gridCards = false;
+    // The row whose edit button a press went down on (−1: none).
+    int m_pressedEdit = -1;
 };

@@ -2,13 +2,15 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <utility>
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
@@ -22,12 +24,13 @@
 #include "widgets/app_theme.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/confirmation_dialog.h"
+#include "widgets/paged_list_view.h"
+#include "widgets/reminder_row_delegate.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
-#include "widgets/bill_parts.h"
 
 namespace {
 
@@ -37,10 +40,12 @@ QString fmt(const QDateTime& when, const char* pattern) {
     return QLocale::c().toString(when, QString::fromLatin1(pattern));
 }
 
-QLabel* named(QLabel* label, const char* name) {
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
+QVariantMap action(const char* name, const QString& text, bool enabled, const QString& tip = {}, bool mark = false) {
+    return {{QStringLiteral("name"), QString::fromLatin1(name)},
+            {QStringLiteral("text"), text},
+            {QStringLiteral("enabled"), enabled},
+            {QStringLiteral("tip"), tip},
+            {QStringLiteral("mark"), mark}};
 }
 
 struct Loaded {
@@ -132,7 +137,7 @@ RefillAlertsScreen::RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlO
 void RefillAlertsScreen::buildBody() {
     const CardListPages pages = CardListPages::make(this, tone::accent, false);
     m_body = pages.stack;
-    m_cards = pages.cards;
+    buildList();
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
     auto* off = new QLabel(QStringLiteral("🔕"), empty);
@@ -448,20 +453,18 @@ void RefillAlertsScreen::arrangeFilters() {
     m_filterBar->setDirection(mobile ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     m_chips[int(Filter::nextWeek)]->setVisible(mobile);
     m_chips[int(Filter::nextMonth)]->setVisible(mobile);
+    if (m_delegate && m_delegate->isStacked() != mobile) {
+        m_delegate->setStacked(mobile);
+        m_list->doItemsLayout();
+    }
 }
 
 QString RefillAlertsScreen::emptyText() const {
     return m_body && m_body->currentIndex() == 2 ? m_emptyText->text() : QString();
 }
 
-QWidget* RefillAlertsScreen::card(int index) const {
-    return index >= 0 && index < int(m_cardWidgets.size()) ? m_cardWidgets[size_t(index)] : nullptr;
-}
-
 void RefillAlertsScreen::render() {
     if (m_denied) return;
-    for (QWidget* w : m_cardWidgets) w->deleteLater();
-    m_cardWidgets.clear();
     const int notified = int(
         std::count_if(m_all.begin(), m_all.end(), [](const RefillAlertItem& i) { return i.notifiedAt.has_value(); }));
     m_chips[int(Filter::pending)]->setText(QStringLiteral("Pending (%1)").arg(int(m_all.size()) - notified));
@@ -473,93 +476,148 @@ void RefillAlertsScreen::render() {
     m_selectedCount->setVisible(selected > 0);
     m_selectAll->setChecked(m_selectAllOn);
     m_records->setText(QStringLiteral("%1 records found").arg(m_listed.size()));
+    // A tick, a mark or a dismissal redraws the list where it stood: the same highlight, the same scroll.
+    const int current = m_list->currentRow();
+    const int scrolled = m_list->verticalScrollBar()->value();
+    const bool same = m_rows->rowCount() == int(m_listed.size());
+    m_rows->setRows(m_listed);
+    if (same && current >= 0) {
+        m_list->doItemsLayout();
+        m_list->setCurrentRow(current);
+        m_list->verticalScrollBar()->setValue(scrolled);
+    }
     if (m_loading) {
-        m_body->setCurrentIndex(0);
+        m_body->setCurrentIndex(CardListPages::loading);
         return;
     }
-    if (m_listed.empty()) {
-        m_body->setCurrentIndex(2);
-        return;
-    }
-    QWidget* host = m_cards->parentWidget();
-    for (int i = 0; i < int(m_listed.size()); ++i) {
-        QWidget* c = buildCard(i, host);
-        m_cards->insertWidget(i, c);
-        m_cardWidgets.push_back(c);
-    }
-    m_body->setCurrentIndex(1);
+    m_body->setCurrentIndex(m_listed.empty() ? CardListPages::empty : CardListPages::list);
 }
 
-QWidget* RefillAlertsScreen::buildCard(int index, QWidget* host) {
-    const RefillAlertItem& item = m_listed[size_t(index)];
-    const bool mobile = Responsive::isMobile(this);
-    auto* card = new QFrame(host);
-    card->setObjectName(QStringLiteral("refillCard"));
-    theme::setRole(card, item.isSelected ? Role::cardSelected : Role::card);
-    auto* row = new QBoxLayout(mobile ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, card);
-    auto* box = new QCheckBox(card);
-    box->setObjectName(QStringLiteral("select"));
-    box->setChecked(item.isSelected);
-    connect(box, &QCheckBox::clicked, this, [this, index](bool on) { setSelected(index, on); });
-    auto* info = new QHBoxLayout;
-    info->addWidget(box, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    auto* top = new QHBoxLayout;
-    auto* name = named(new QLabel(item.customerName, card), "name");
-    theme::setRole(name, Role::strong);
-    top->addWidget(name);
-    const auto [badgeText, badgeColour] = urgencyBadge(item.daysRemaining);
-    auto* badge = named(new QLabel(badgeText, card), "badge");
-    badge->setProperty("colour", badgeColour);
-    theme::setRole(badge, Role::solidBadge, badgeColour);
-    top->addWidget(badge);
-    top->addStretch(1);
-    texts->addLayout(top);
-    texts->addWidget(named(new QLabel(item.productName, card), "product"));
-    auto* line = new QHBoxLayout;
-    line->addWidget(
-        named(new QLabel(item.customerPhone ? *item.customerPhone : QStringLiteral("No Phone"), card), "phone"));
-    auto* finish = named(new QLabel((mobile ? QStringLiteral("📅 ") : QString()) + finishLabel(item), card), "finish");
-    const QColor finishColour = isUrgent(item) ? tone::danger : tone::inkMuted;
-    finish->setProperty("colour", finishColour);
-    theme::setRole(finish, Role::toneText, finishColour);
-    line->addWidget(finish);
-    line->addStretch(1);
-    texts->addLayout(line);
-    if (item.notifiedAt)
-        texts->addWidget(
-            named(new QLabel(mobile ? QStringLiteral("Notified ") + fmt(*item.notifiedAt, "dd MMM")
-                                    : QStringLiteral("Notified on ") + fmt(*item.notifiedAt, "dd MMM, hh:mm AP"),
-                             card),
-                  "notified"));
-    info->addLayout(texts, 1);
-    row->addLayout(info, 1);
+void RefillAlertsScreen::buildList() {
+    // The list's page is a view of the listed reminders, painted, in place of a column of cards.
+    QWidget* column = m_body->widget(CardListPages::list);
+    m_body->removeWidget(column);
+    column->deleteLater();
+    m_rows = new PagedRowsModel<RefillAlertItem>(
+        {}, [this](const RefillAlertItem& item, int role) { return rowData(item, role); }, this);
+    m_list = new PagedListView(m_body);
+    m_list->setObjectName(QStringLiteral("refillList"));
+    m_delegate = new ReminderRowDelegate(m_list);
+    m_delegate->setStacked(Responsive::isMobile(this));
+    m_list->setItemDelegate(m_delegate);
+    // The search filters the reminders itself (at each key); the field lends the list its arrows,
+    // and typing on the list goes on in the field, for a user who may search.
+    if (m_search) m_list->setSearchField(m_search, PagedListView::FieldUse::keysOnly);
+    m_list->setModel(m_rows);
+    m_list->viewport()->installEventFilter(this);
+    m_body->insertWidget(CardListPages::list, m_list);
+}
 
-    auto* buttons = new QHBoxLayout;
-    if (mobile) buttons->addStretch(1);
-    const auto button = [&](const QString& text, const char* objectName, auto action) {
-        auto* b = new QPushButton(text, card);
-        b->setObjectName(QString::fromLatin1(objectName));
-        connect(b, &QPushButton::clicked, this, [this, index, action] { (this->*action)(index); });
-        buttons->addWidget(b);
-        return b;
-    };
+QVariantList RefillAlertsScreen::actionsOf(const RefillAlertItem& item) const {
     // Without a number to reach the customer on, the ways to reach them are offered but cannot be taken.
     const bool reachable = hasPhone(item);
-    for (QPushButton* reach : {button(QStringLiteral("Call"), "call", &RefillAlertsScreen::call),
-                               button(QStringLiteral("WhatsApp"), "whatsApp", &RefillAlertsScreen::sendWhatsApp)}) {
-        reach->setEnabled(reachable);
-        if (!reachable) reach->setToolTip(kNoPhoneNumber);
+    const QString why = reachable ? QString() : kNoPhoneNumber;
+    QVariantList actions{action("call", QStringLiteral("Call"), reachable, why),
+                         action("whatsApp", QStringLiteral("WhatsApp"), reachable, why)};
+    if (!item.notifiedAt)
+        actions << action("markNotified", QStringLiteral("Mark as Notified"), true);
+    else
+        actions << action("notifiedIcon", QStringLiteral("✔"), false,
+                          QStringLiteral("Notified on ") + fmt(*item.notifiedAt, "dd MMM yyyy, hh:mm AP"), true);
+    actions << action("dismiss", QStringLiteral("Dismiss Reminder"), true);
+    return actions;
+}
+
+QVariant RefillAlertsScreen::rowData(const RefillAlertItem& item, int role) const {
+    const bool mobile = Responsive::isMobile(this);
+    using D = ReminderRowDelegate;
+    switch (role) {
+    case Qt::DisplayRole: return item.customerName;
+    case D::CheckedRole: return item.isSelected;
+    case D::BadgeRole: return urgencyBadge(item.daysRemaining).first;
+    case D::BadgeColourRole: return urgencyBadge(item.daysRemaining).second;
+    case D::ProductRole: return item.productName;
+    case D::PhoneRole: return item.customerPhone ? *item.customerPhone : QStringLiteral("No Phone");
+    case D::FinishRole: return (mobile ? QStringLiteral("📅 ") : QString()) + finishLabel(item);
+    case D::FinishColourRole: return isUrgent(item) ? tone::danger : tone::inkMuted;
+    case D::NoteRole:
+        if (!item.notifiedAt) return QString();
+        return mobile ? QStringLiteral("Notified ") + fmt(*item.notifiedAt, "dd MMM")
+                      : QStringLiteral("Notified on ") + fmt(*item.notifiedAt, "dd MMM, hh:mm AP");
+    case D::ActionsRole: return actionsOf(item);
+    default: return {};
     }
-    if (!item.notifiedAt) {
-        button(QStringLiteral("Mark as Notified"), "markNotified", &RefillAlertsScreen::markAsNotified);
-    } else {
-        auto* done = new QLabel(QStringLiteral("✔"), card);
-        done->setObjectName(QStringLiteral("notifiedIcon"));
-        done->setToolTip(QStringLiteral("Notified on ") + fmt(*item.notifiedAt, "dd MMM yyyy, hh:mm AP"));
-        buttons->addWidget(done);
+}
+
+QVariant RefillAlertsScreen::cardData(int index, int role) const {
+    return m_rows && index >= 0 && index < m_rows->rowCount() ? m_rows->index(index).data(role) : QVariant();
+}
+
+QVariantMap RefillAlertsScreen::cardAction(int index, const QString& name) const {
+    for (const QVariant& a : cardData(index, ReminderRowDelegate::ActionsRole).toList())
+        if (a.toMap().value(QStringLiteral("name")).toString() == name) return a.toMap();
+    return {};
+}
+
+QRect RefillAlertsScreen::checkRect(int index) const {
+    if (!m_rows || index < 0 || index >= m_rows->rowCount()) return {};
+    return m_delegate->checkRect(m_list->visualRect(m_rows->index(index)), m_list->font());
+}
+
+QRect RefillAlertsScreen::actionRect(int index, const QString& name) const {
+    if (!m_rows || index < 0 || index >= m_rows->rowCount()) return {};
+    const QModelIndex at = m_rows->index(index);
+    const QVariantList actions = at.data(ReminderRowDelegate::ActionsRole).toList();
+    const std::vector<QRect> rects = m_delegate->actionRects(m_list->visualRect(at), m_list->font(), at);
+    for (int i = 0; i < actions.size() && i < int(rects.size()); ++i)
+        if (actions[i].toMap().value(QStringLiteral("name")).toString() == name) return rects[size_t(i)];
+    return {};
+}
+
+int RefillAlertsScreen::clickAt(const QPoint& pos, bool take) {
+    constexpr int kParts = 16;
+    const QModelIndex at = m_list->indexAt(pos);
+    if (!at.isValid()) return -1;
+    const int row = at.row();
+    const QRect rect = m_list->visualRect(at);
+    if (m_delegate->checkRect(rect, m_list->font()).contains(pos)) {
+        if (take) setSelected(row, !m_listed[size_t(row)].isSelected);
+        return row * kParts;
     }
-    button(QStringLiteral("Dismiss Reminder"), "dismiss", &RefillAlertsScreen::dismiss);
-    row->addLayout(buttons);
-    return card;
+    const int hit = m_delegate->actionAt(rect, m_list->font(), at, pos);
+    if (hit < 0) return -1;
+    const int target = row * kParts + 1 + hit;
+    const QVariantMap chosen = at.data(ReminderRowDelegate::ActionsRole).toList().value(hit).toMap();
+    if (!take || !chosen.value(QStringLiteral("enabled")).toBool()) return target;
+    const QString name = chosen.value(QStringLiteral("name")).toString();
+    if (name == QLatin1String("call")) call(row);
+    else if (name == QLatin1String("whatsApp")) sendWhatsApp(row);
+    else if (name == QLatin1String("markNotified")) markAsNotified(row);
+    else if (name == QLatin1String("dismiss")) dismiss(row);
+    return target;
+}
+
+bool RefillAlertsScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (m_list && watched == m_list->viewport()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick) {
+            // The tick box and the actions are the card's own controls: a click on one is taken
+            // on its release over the control it went down on, and never reaches the list.
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) return QWidget::eventFilter(watched, event);
+            const QPoint pos = mouse->position().toPoint();
+            if (type != QEvent::MouseButtonRelease) {
+                m_pressed = clickAt(pos, false);
+                return m_pressed >= 0;
+            }
+            const int pressed = std::exchange(m_pressed, -1);
+            const int target = clickAt(pos, false);
+            // A release away from any control still ends a press that went down on one.
+            if (target < 0) return pressed >= 0;
+            if (target == pressed) clickAt(pos, true);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

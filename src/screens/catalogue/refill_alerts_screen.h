@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "screens/catalogue/catalogue_format.h"
+#include "widgets/paged_list_model.h"
 #include "services/inventory/refill_service.h"
 
 class AppContext;
@@ -17,13 +18,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
+class PagedListView;
+class ReminderRowDelegate;
 class UrlOpener;
 
 // "/refill-alerts" and home page 4: the refill reminders of the next 30 days, searched and
 // filtered, with a call or a WhatsApp message to the customer (either marks them notified), a mark
-// of its own, a dismissal and the two exports of the selected (else the listed) reminders. Every
-// failure shows in the red snack bar and leaves the list as it was.
+// of its own, a dismissal and the two exports of the selected (else the listed) reminders. The
+// reminders are painted cards of one list view: a click on a card's tick box chooses it, on an
+// action takes it; the arrows move the highlight (from the search field too) and typing on the list
+// searches it. Every failure shows in the red snack bar and leaves the list as it was.
 class RefillAlertsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -76,7 +80,15 @@ public:
     QPushButton* excelButton() const { return m_excel; }
     QPushButton* pdfButton() const { return m_pdf; }
     QString emptyText() const;
-    QWidget* card(int listedIndex) const;
+    PagedListView* listView() const { return m_list; }
+    // What the card of a listed reminder gives its painter for a role of `ReminderRowDelegate`.
+    QVariant cardData(int listedIndex, int role) const;
+    // The card's action of that name ("call", "whatsApp", "markNotified", "dismiss", "notifiedIcon"):
+    // its text, whether it may be taken and its tip; empty when the card has none.
+    QVariantMap cardAction(int listedIndex, const QString& name) const;
+    // Where the card's tick box and its action of that name are, in the list's viewport.
+    QRect checkRect(int listedIndex) const;
+    QRect actionRect(int listedIndex, const QString& name) const;
 
 Q_SIGNALS:
     // A load, mark, dismissal or link has ended (tests wait on it).
@@ -84,6 +96,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildDenied(const QString& term);
@@ -91,7 +104,12 @@ private:
     void applyFilters();
     void render();
     void arrangeFilters();
-    QWidget* buildCard(int listedIndex, QWidget* host);
+    void buildList();
+    QVariant rowData(const RefillAlertItem& item, int role) const;
+    QVariantList actionsOf(const RefillAlertItem& item) const;
+    // What control of a card is at `pos` of the list's viewport (its row and its part; −1 for
+    // none), and, on `take`, takes it (ticks the box, takes the action).
+    int clickAt(const QPoint& pos, bool take);
     std::vector<RefillAlertItem> exportRows() const;
     int pendingListed() const;
     void notify(const QString& lineItemId, bool fromLink);
@@ -119,7 +137,10 @@ private:
     QPushButton* m_excel = nullptr;
     QPushButton* m_pdf = nullptr;
     QStackedWidget* m_body = nullptr;
-    QVBoxLayout* m_cards = nullptr;
+    PagedRowsModel<RefillAlertItem>* m_rows = nullptr;
+    PagedListView* m_list = nullptr;
+    ReminderRowDelegate* m_delegate = nullptr;
     QLabel* m_emptyText = nullptr;
-    std::vector<QWidget*> m_cardWidgets;
+    // The card's control a press went down on (−1: none): only a release on the same one takes it.
+    int m_pressed = -1;
 };

@@ -22,6 +22,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -245,6 +246,7 @@ void CreateReturnScreen::buildCards() {
         auto* card = new QFrame(m_cardsHost);
         card->setObjectName(QStringLiteral("returnItemCard"));
         card->setProperty("locked", locked);
+        // A locked line greys its card and every text on it, an open one rings it in the accent's soft tone.
         static const QString lockedStyle =
             AppTheme::css(u"#returnItemCard { background: @fill; border: 1px solid "
                           "@lineStrong; border-radius: 8px; } QLabel { color: @inkFaint; }");
@@ -254,24 +256,22 @@ void CreateReturnScreen::buildCards() {
         auto* layout = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         auto* text = new QVBoxLayout;
-        auto* name = new QLabel(line.productName, card);
-        name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        auto* name = theme::roleLabel(line.productName, card, Role::strong);
         text->addWidget(name);
         text->addWidget(new QLabel(detailText(index), card));
         auto* badge = new QLabel(badgeText(index), card);
         const bool closed = line.returnPeriodDays == 0 || line.returnPeriodDays < daysSinceSale();
-        static const QString closedStyle = AppTheme::css(u"background: @line; color: @inkSoft; padding: 2px 6px;");
-        static const QString openBadgeStyle =
-            AppTheme::css(u"background: @successTint; color: @successDeep; padding: 2px 6px;");
-        badge->setStyleSheet(closed ? closedStyle : openBadgeStyle);
+        if (closed)
+            theme::setRole(badge, Role::chip);
+        else
+            theme::setRole(badge, Role::badge, tone::success);
         text->addWidget(badge, 0, Qt::AlignLeft);
         top->addLayout(text, 1);
         auto* counts = new QVBoxLayout;
         counts->addWidget(new QLabel(soldText(index), card), 0, Qt::AlignRight);
         if (!returnedText(index).isEmpty()) {
             auto* returned = new QLabel(returnedText(index), card);
-            static const QString returnedStyle = AppTheme::css(u"color: @warning;");
-            returned->setStyleSheet(returnedStyle);
+            theme::setRole(returned, Role::toneText, tone::warning);
             counts->addWidget(returned, 0, Qt::AlignRight);
         }
         top->addLayout(counts);

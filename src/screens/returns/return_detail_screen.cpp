@@ -21,7 +21,7 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/app_theme.h"
-#include "widgets/bill_parts.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -30,8 +30,7 @@ QString rupees(double value) { return NumberForms::screenMoney(value); }
 QFrame* card(QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("returnDetailCard"));
-    static const QString frameStyle = BillParts::cardStyle(u"returnDetailCard");
-    frame->setStyleSheet(frameStyle);
+    theme::setRole(frame, Role::card);
     new QVBoxLayout(frame);
     return frame;
 }
@@ -41,10 +40,8 @@ QVBoxLayout* layoutOf(QFrame* frame) { return static_cast<QVBoxLayout*>(frame->l
 QWidget* infoColumn(QWidget* parent, const QString& caption, const QString& value) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
-    auto* c = new QLabel(caption, box);
-    c->setStyleSheet(BillParts::hintTextStyle());
-    auto* v = new QLabel(value, box);
-    v->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    auto* c = theme::roleLabel(caption, box, Role::caption);
+    auto* v = theme::roleLabel(value, box, Role::strong);
     layout->addWidget(c);
     layout->addWidget(v);
     return box;
@@ -55,21 +52,13 @@ const PairedText<ReturnDetailKind> kWords[] = {
     {&ReturnDetailKind::objectName, "SalesReturnDetailScreen", "PurchaseReturnDetailScreen"},
     {&ReturnDetailKind::accent, "@warning", "@action"},
     {&ReturnDetailKind::editText, "✎", "Edit"},
-    {&ReturnDetailKind::editStyle, "color: @accent;", ""},
     {&ReturnDetailKind::deleteText, "🗑", "Cancel Return"},
-    {&ReturnDetailKind::deleteStyle, "color: @danger;", ""},
     {&ReturnDetailKind::changeRight, "settings_sales_returns", ""},
     {&ReturnDetailKind::partyCaption, "CUSTOMER", "SUPPLIER"},
-    {&ReturnDetailKind::statusStyle,
-     "background: @successTint; color: @successDeep; padding: 2px 8px; font-weight: 700;", ""},
     {&ReturnDetailKind::referenceCaption, "Original Invoice", "Ref Invoice"},
     {&ReturnDetailKind::itemsTitle, "RETURNED ITEMS", "RETURNED ITEMS (OUT)"},
-    {&ReturnDetailKind::itemsTitleStyle, "font-weight: 700; font-size: 11px; color: @inkMuted;", ""},
     {&ReturnDetailKind::rateCaption, " • Rate: ", " • Cost: "},
-    {&ReturnDetailKind::quantityStyle, "font-weight: 700;", ""},
-    {&ReturnDetailKind::amountStyle, "color: @inkMuted;", ""},
     {&ReturnDetailKind::totalLabel, "TOTAL REFUND", "TOTAL DEBIT"},
-    {&ReturnDetailKind::totalStyle, "font-size: 20px; font-weight: 700; color: @warning;", ""},
     {&ReturnDetailKind::printText, "🖨 PRINT RETURN RECEIPT", "PRINT PURCHASE RETURN"},
     {&ReturnDetailKind::deleteTitle, "Cancel Sales Return", "Cancel Purchase Return"},
     {&ReturnDetailKind::deleteMessage,
@@ -85,11 +74,10 @@ ReturnDetailKind ReturnDetailKind::of(ReturnDirection direction) {
     const bool sales = direction == ReturnDirection::sales;
     ReturnDetailKind kind;
     applyPairedTexts(kind, kWords, sales);
-    // The table names tones; the screen takes its accent and styles written as colours.
-    for (QString* text : {&kind.accent, &kind.editStyle, &kind.deleteStyle, &kind.statusStyle, &kind.itemsTitleStyle,
-                          &kind.amountStyle, &kind.totalStyle})
-        *text = AppTheme::css(*text);
+    // The table names tones; the screen takes its accent written as a colour.
+    kind.accent = AppTheme::css(kind.accent);
     kind.ruled = sales;
+    kind.accented = sales;
     kind.showsIgst = sales;
     kind.saysWhyLinesFailed = sales;
     kind.mobileMargin = sales ? 12 : 16;
@@ -106,15 +94,14 @@ ReturnDetailScreen::ReturnDetailScreen(AppContext& context, ReturnDetailKind kin
     setObjectName(m_kind.objectName);
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Return ") + m_header.returnNo, this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    auto* title = theme::roleLabel(QStringLiteral("Return ") + m_header.returnNo, this, Role::title);
     bar->addWidget(title, 1);
     m_edit = new QPushButton(m_kind.editText, this);
     m_edit->setToolTip(QStringLiteral("Edit"));
-    m_edit->setStyleSheet(m_kind.editStyle);
+    if (m_kind.accented) theme::setRole(m_edit, Role::textButton, tone::accent);
     m_delete = new QPushButton(m_kind.deleteText, this);
     m_delete->setToolTip(QStringLiteral("Cancel Return"));
-    m_delete->setStyleSheet(m_kind.deleteStyle);
+    if (m_kind.accented) theme::setRole(m_delete, Role::textButton, tone::danger);
     bar->addWidget(m_edit);
     bar->addWidget(m_delete);
     // Changing a return needs its key where the service checks one.
@@ -201,7 +188,7 @@ void ReturnDetailScreen::build() {
     auto* top = new QHBoxLayout;
     top->addWidget(infoColumn(header, m_kind.partyCaption, m_header.partyName), 1);
     auto* status = new QLabel(m_header.status.toUpper(), header);
-    status->setStyleSheet(m_kind.statusStyle);
+    if (m_kind.accented) theme::setRole(status, Role::badge, tone::success);
     top->addWidget(status, 0, Qt::AlignTop);
     layoutOf(header)->addLayout(top);
     rule(header);
@@ -218,7 +205,7 @@ void ReturnDetailScreen::build() {
 
     QFrame* items = card(host);
     auto* itemsTitle = new QLabel(m_kind.itemsTitle, items);
-    itemsTitle->setStyleSheet(m_kind.itemsTitleStyle);
+    if (m_kind.accented) theme::setRole(itemsTitle, Role::overline);
     layoutOf(items)->addWidget(itemsTitle);
     rule(items);
     for (int i = 0; i < int(m_lines.size()); ++i) {
@@ -226,17 +213,16 @@ void ReturnDetailScreen::build() {
         if (i > 0) rule(items);
         auto* row = new QHBoxLayout;
         auto* left = new QVBoxLayout;
-        auto* name = new QLabel(l.productName, items);
-        name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        auto* name = theme::roleLabel(l.productName, items, Role::strong);
         left->addWidget(name);
         left->addWidget(new QLabel(lineDetail(i), items));
         row->addLayout(left, 1);
         auto* right = new QVBoxLayout;
         auto* quantity = new QLabel(lineQuantity(i), items);
-        quantity->setStyleSheet(m_kind.quantityStyle);
+        if (m_kind.accented) theme::setRole(quantity, Role::strong);
         right->addWidget(quantity, 0, Qt::AlignRight);
         auto* amount = new QLabel(rupees(l.amount), items);
-        amount->setStyleSheet(m_kind.amountStyle);
+        if (m_kind.accented) theme::setRole(amount, Role::muted);
         right->addWidget(amount, 0, Qt::AlignRight);
         row->addLayout(right);
         layoutOf(items)->addLayout(row);
@@ -250,7 +236,7 @@ void ReturnDetailScreen::build() {
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(label, summary), 1);
         auto* value = new QLabel(amount, summary);
-        if (total) value->setStyleSheet(m_kind.totalStyle);
+        if (total && m_kind.accented) theme::setRole(value, Role::title, QColor(m_kind.accent));
         row->addWidget(value);
         layoutOf(summary)->addLayout(row);
     }

@@ -51,27 +51,23 @@ struct ReturnDetailKind {
     QString objectName;
     QString accent;
     QString editText;
-    QString editStyle;
     QString deleteText;
-    QString deleteStyle;
     // Changing a return needs this right (none: anyone who may open it).
     QString changeRight;
     QString partyCaption;
-    QString statusStyle;
     QString referenceCaption;
     QString itemsTitle;
-    QString itemsTitleStyle;
     QString rateCaption;
-    QString quantityStyle;
-    QString amountStyle;
     QString totalLabel;
-    QString totalStyle;
     QString printText;
     QString deleteTitle;
     QString deleteMessage;
     QString deleteIcon; // none when empty
     // Rules between the parts of the header, the lines and the summary.
     bool ruled = false;
+    // The accent's look: the edit and cancel in their tones, the status a badge, the items' title
+    // small, a line's quantity strong and its amount quiet, the total large in the accent.
+    bool accented = false;
     // The IGST row, when there is IGST; without it an inter-state return's IGST shows only in its total.
     bool showsIgst = false;
     // A failure to read the lines says so; otherwise the items card stays empty.

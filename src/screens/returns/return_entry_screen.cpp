@@ -23,8 +23,8 @@
 #include "widgets/run_async.h"
 #include "utils/paired_texts.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
-#include "widgets/bill_parts.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ constexpr int kMessageMs = 4000;
 
 QLabel* summaryRow(QVBoxLayout* into, const QString& label, QWidget* parent) {
     auto* row = new QHBoxLayout;
-    auto* name = new QLabel(label, parent);
-    name->setStyleSheet(BillParts::mutedTextStyle());
+    auto* name = theme::roleLabel(label, parent, Role::muted);
     auto* value = new QLabel(parent);
     row->addWidget(name);
     row->addStretch(1);
@@ -49,33 +48,22 @@ const PairedText<ReturnEntryKind> kWords[] = {
     {&ReturnEntryKind::changeText, "⟳ Change Invoice", "⟳ Change Supplier"},
     {&ReturnEntryKind::accent, "@warning", "@action"},
     {&ReturnEntryKind::lookupIcon, "🧾", "🚚"},
-    {&ReturnEntryKind::lookupIconStyle, "font-size: 48px;", "font-size: 40px;"},
     {&ReturnEntryKind::lookupHeading, "Sales Return Entry", "Purchase Return Entry"},
     {&ReturnEntryKind::lookupText, "Search by Invoice Number or Customer details to begin the return process.",
      "Select a supplier to view their active stock batches and process a return."},
-    {&ReturnEntryKind::lookupTextStyle, "color: @inkMuted;", ""},
     {&ReturnEntryKind::searchText, "🔍 SEARCH ORIGINAL INVOICE", "SEARCH SUPPLIER"},
     {&ReturnEntryKind::searchPath, "/sales-returns/create/invoices", "/purchase-returns/create/suppliers"},
     {&ReturnEntryKind::partyIcon, "👤", "🏢"},
     {&ReturnEntryKind::partyIconStyle, "border-radius: 20px; background: @warningTint;", ""},
-    {&ReturnEntryKind::partyNameStyle, "font-size: 18px; font-weight: 700;", "font-weight: 700; font-size: 16px;"},
     {&ReturnEntryKind::emptyText, "", "No active stock found for this supplier"},
     {&ReturnEntryKind::figureCaption, "Original Amount", ""},
     {&ReturnEntryKind::summaryTitle, "RETURN SUMMARY", "RETURN OUT SUMMARY"},
-    {&ReturnEntryKind::summaryTitleStyle, "font-weight: 700; font-size: 11px; letter-spacing: 1px;",
-     "font-weight: 700; letter-spacing: 1px;"},
     {&ReturnEntryKind::valueLabel, "Subtotal", "Purchase Value"},
     {&ReturnEntryKind::taxLabel, "GST Total", "GST Adjustment"},
     {&ReturnEntryKind::totalLabel, "REFUND AMOUNT", "TOTAL DEBIT"},
-    {&ReturnEntryKind::totalStyle, "font-size: 22px; font-weight: 700; color: @warning;",
-     "font-size: 22px; font-weight: 700;"},
     {&ReturnEntryKind::referenceLabel, "", "Ref. Purchase Invoice No (Optional)"},
     {&ReturnEntryKind::reasonHint, "e.g. Expired, Damaged, Wrong ", "e.g. Near Expiry, Damaged, Wrong Supply"},
     {&ReturnEntryKind::confirmText, "✔ CONFIRM RETURN && REFUND", "CONFIRM RETURN OUT"},
-    {&ReturnEntryKind::confirmStyle,
-     "QPushButton { background: @warning; color: @surface; padding: 10px; font-weight: 700; } "
-     "QPushButton:disabled { background: @lineStrong; }",
-     ""},
     {&ReturnEntryKind::noShopState,
      "Error: Vendor state not set. Cannot determine tax treatment. Contact administrator.",
      "Error: Vendor state not configured. Cannot determine tax treatment."},
@@ -90,10 +78,8 @@ ReturnEntryKind ReturnEntryKind::of(ReturnDirection direction) {
     const bool sales = direction == ReturnDirection::sales;
     ReturnEntryKind kind;
     applyPairedTexts(kind, kWords, sales);
-    // The table names tones; the screen takes its accent and styles written as colours.
-    for (QString* text :
-         {&kind.accent, &kind.lookupTextStyle, &kind.partyIconStyle, &kind.totalStyle, &kind.confirmStyle})
-        *text = AppTheme::css(*text);
+    // The table names tones; the screen takes its accent and the party's disc written as colours.
+    for (QString* text : {&kind.accent, &kind.partyIconStyle}) *text = AppTheme::css(*text);
     kind.savedKind = sales ? SnackBar::Kind::success : SnackBar::Kind::info;
     kind.decorated = sales;
     kind.frameless = sales;
@@ -111,8 +97,7 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     auto* appBar = new QHBoxLayout;
     auto* back = new QPushButton(QStringLiteral("←"), this);
     back->setToolTip(QStringLiteral("Back"));
-    auto* title = new QLabel(m_kind.title, this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    auto* title = theme::roleLabel(m_kind.title, this, Role::title);
     m_change = new QPushButton(m_kind.changeText, this);
     m_change->hide();
     appBar->addWidget(back);
@@ -130,14 +115,12 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     auto* panel = new QWidget(lookup);
     panel->setMaximumWidth(600);
     auto* panelLayout = new QVBoxLayout(panel);
-    auto* icon = new QLabel(m_kind.lookupIcon, panel);
-    icon->setStyleSheet(m_kind.lookupIconStyle);
-    auto* heading = new QLabel(m_kind.lookupHeading, panel);
-    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    auto* icon = theme::roleLabel(m_kind.lookupIcon, panel, Role::symbol);
+    auto* heading = theme::roleLabel(m_kind.lookupHeading, panel, Role::title);
     auto* line = new QLabel(m_kind.lookupText, panel);
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
-    line->setStyleSheet(m_kind.lookupTextStyle);
+    if (m_kind.decorated) theme::setRole(line, Role::muted);
     m_searchButton = new QPushButton(m_kind.searchText, panel);
     panelLayout->addWidget(icon, 0, Qt::AlignHCenter);
     panelLayout->addWidget(heading, 0, Qt::AlignHCenter);
@@ -156,21 +139,21 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     auto* person = new QLabel(m_kind.partyIcon, items);
     person->setAlignment(Qt::AlignCenter);
     person->setFixedSize(40, 40);
-    person->setStyleSheet(m_kind.partyIconStyle);
+    // A disc of the accent's tint, which no role draws round.
+    if (!m_kind.partyIconStyle.isEmpty()) person->setStyleSheet(m_kind.partyIconStyle);
     header->addWidget(person);
     auto* names = new QVBoxLayout;
     m_partyName = new QLabel(items);
-    m_partyName->setStyleSheet(m_kind.partyNameStyle);
+    theme::setRole(m_partyName, m_kind.decorated ? Role::title : Role::sectionTitle);
     m_partyLine = new QLabel(items);
     names->addWidget(m_partyName);
     names->addWidget(m_partyLine);
     header->addLayout(names, 1);
     if (!m_kind.figureCaption.isEmpty()) {
         auto* figureBox = new QVBoxLayout;
-        auto* caption = new QLabel(m_kind.figureCaption, items);
-        caption->setStyleSheet(BillParts::hintTextStyle());
+        auto* caption = theme::roleLabel(m_kind.figureCaption, items, Role::caption);
         m_figure = new QLabel(items);
-        m_figure->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        theme::setRole(m_figure, Role::strong);
         figureBox->addWidget(caption, 0, Qt::AlignRight);
         figureBox->addWidget(m_figure, 0, Qt::AlignRight);
         header->addLayout(figureBox);
@@ -197,7 +180,7 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     m_summary->setObjectName(QStringLiteral("returnSummary"));
     auto* summary = new QVBoxLayout(m_summary);
     auto* summaryTitle = new QLabel(m_kind.summaryTitle, m_summary);
-    summaryTitle->setStyleSheet(m_kind.summaryTitleStyle);
+    theme::setRole(summaryTitle, m_kind.decorated ? Role::overline : Role::sectionHeading);
     summary->addWidget(summaryTitle);
     m_value = summaryRow(summary, m_kind.valueLabel, m_summary);
     m_tax = summaryRow(summary, m_kind.taxLabel, m_summary);
@@ -208,7 +191,10 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     totalRow->addWidget(new QLabel(m_kind.totalLabel, m_summary));
     totalRow->addStretch(1);
     m_total = new QLabel(m_summary);
-    m_total->setStyleSheet(m_kind.totalStyle);
+    if (m_kind.decorated)
+        theme::setRole(m_total, Role::headline, QColor(m_kind.accent));
+    else
+        theme::setRole(m_total, Role::headline);
     totalRow->addWidget(m_total);
     summary->addLayout(totalRow);
     if (!m_kind.referenceLabel.isEmpty()) {
@@ -222,7 +208,7 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     summary->addWidget(m_reason);
     summary->addStretch(1);
     m_confirm = new QPushButton(m_kind.confirmText, m_summary);
-    m_confirm->setStyleSheet(m_kind.confirmStyle);
+    if (m_kind.decorated) theme::setRole(m_confirm, Role::primaryAction, QColor(m_kind.accent));
     summary->addWidget(m_confirm);
     m_splitLayout->addWidget(items, m_kind.itemsStretch);
     m_splitLayout->addWidget(m_summary);

@@ -26,35 +26,32 @@ struct ReturnEntryKind {
     QString changeText;
     QString accent;
     QString lookupIcon;
-    QString lookupIconStyle;
     QString lookupHeading;
     QString lookupText;
-    QString lookupTextStyle;
     QString searchText;
     QString searchPath;
     QString partyIcon;
+    // The party's symbol on a round tint (none when empty).
     QString partyIconStyle;
-    QString partyNameStyle;
     // Under the party's lines when none are listed (none when empty).
     QString emptyText;
     // The caption of a figure beside the party (none when empty).
     QString figureCaption;
     QString summaryTitle;
-    QString summaryTitleStyle;
     QString valueLabel;
     QString taxLabel;
     QString totalLabel;
-    QString totalStyle;
     // The supplier's bill number field (none when empty).
     QString referenceLabel;
     QString reasonHint;
     QString confirmText;
-    QString confirmStyle;
     QString noShopState;
     QString created;
     QString updated;
     SnackBar::Kind savedKind = SnackBar::Kind::info;
-    // Summary on the side, with a rule and a shadow when below.
+    // Summary on the side, with a rule and a shadow when below; the accent's look (the look-up's
+    // text quiet, the total and the confirm button in the accent, the party's name and the summary's
+    // title larger).
     bool decorated = false;
     // The items' scroll area draws no frame, and takes this share of the width.
     bool frameless = false;

@@ -6,8 +6,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -18,13 +16,13 @@
 #include "utils/money.h"
 #include "utils/number_forms.h"
 #include "utils/paired_texts.h"
-#include "widgets/busy_spinner.h"
-#include "widgets/card_tap.h"
-#include "widgets/export_helper.h"
-#include "widgets/run_async.h"
-#include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
-#include "widgets/bill_parts.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/export_helper.h"
+#include "widgets/paged_list_view.h"
+#include "widgets/return_row_delegate.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -42,17 +40,10 @@ const PairedText<ReturnListKind> kWords[] = {
     {&ReturnListKind::emptyTitle, "No sales returns recorded", "No purchase returns recorded"},
     {&ReturnListKind::emptyText, "Customer returns will appear here once processed.",
      "Supplier returns will appear here once processed."},
-    {&ReturnListKind::emptyTextStyle, "color: @inkMuted;", ""},
     {&ReturnListKind::processText, "↩ Process New Return", "Process Return Out"},
-    {&ReturnListKind::processStyle,
-     "QPushButton { background: @warning; color: @surface; padding: 10px 16px; border-radius: 18px; font-weight: 700; "
-     "}",
-     ""},
     {&ReturnListKind::partyCaption, "Customer: ", "Supplier: "},
     {&ReturnListKind::partyColumn, "Customer", "Supplier"},
     {&ReturnListKind::badge, "⌫", ""},
-    {&ReturnListKind::amountStyle, "font-weight: 900; color: @warning;", ""},
-    {&ReturnListKind::referenceStyle, "color: @inkMuted; font-size: 11px;", ""},
     {&ReturnListKind::exportTitle, "Sales Returns", "Purchase Returns"},
     {&ReturnListKind::detailPath, "/sales-returns/detail", "/purchase-returns/detail"},
     {&ReturnListKind::createPath, "/sales-returns/create", "/purchase-returns/create"},
@@ -65,10 +56,9 @@ ReturnListKind ReturnListKind::of(ReturnDirection direction) {
     const bool sales = direction == ReturnDirection::sales;
     ReturnListKind kind;
     applyPairedTexts(kind, kWords, sales);
-    // The table names tones; the screen takes its accent and styles written as colours.
-    for (QString* text :
-         {&kind.accent, &kind.emptyTextStyle, &kind.processStyle, &kind.amountStyle, &kind.referenceStyle})
-        *text = AppTheme::css(*text);
+    // The table names tones; the screen takes its accent written as a colour.
+    kind.accent = AppTheme::css(kind.accent);
+    kind.accented = sales;
     // A return out names its supplier before the bill, which it may not have.
     kind.partyFirst = !sales;
     kind.arrow = sales;
@@ -82,9 +72,7 @@ ReturnListScreen::ReturnListScreen(AppContext& context, ReturnListKind kind, QWi
     const QColor accent(m_kind.accent);
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto* title = new QLabel(m_kind.title, this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
-    bar->addWidget(title, 1);
+    bar->addWidget(theme::roleLabel(m_kind.title, this, Role::title), 1);
     m_excel = new QPushButton(m_kind.excelText, this);
     m_excel->setToolTip(QStringLiteral("Export Excel"));
     m_pdf = new QPushButton(QStringLiteral("PDF"), this);
@@ -100,158 +88,166 @@ ReturnListScreen::ReturnListScreen(AppContext& context, ReturnListKind kind, QWi
     m_content = new QStackedWidget(this);
     auto* busy = new QWidget(m_content);
     (new QVBoxLayout(busy))->addWidget(new BusySpinner(accent, 36, busy), 0, Qt::AlignCenter);
-    m_scroll = new QScrollArea(m_content);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* host = new QWidget(m_scroll);
-    m_cards = new QVBoxLayout(host);
-    m_moreRow = new BusySpinner(accent, 24, host);
-    m_cards->addWidget(m_moreRow, 0, Qt::AlignHCenter);
-    m_cards->addStretch(1);
-    m_scroll->setWidget(host);
+    QWidget* list = buildList(m_content);
     auto* empty = new QWidget(m_content);
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch(1);
     if (!m_kind.emptyIcon.isEmpty()) {
-        auto* symbol = new QLabel(m_kind.emptyIcon, empty);
-        static const QString symbolStyle = AppTheme::css(u"font-size: 56px; color: @inkFaint;");
-        symbol->setStyleSheet(symbolStyle);
-        emptyLayout->addWidget(symbol, 0, Qt::AlignHCenter);
+        emptyLayout->addWidget(theme::roleLabel(m_kind.emptyIcon, empty, Role::symbol, tone::inkFaint), 0,
+                               Qt::AlignHCenter);
     }
     emptyLayout->addWidget(new QLabel(m_kind.emptyTitle, empty), 0, Qt::AlignHCenter);
     auto* hint = new QLabel(m_kind.emptyText, empty);
-    hint->setStyleSheet(m_kind.emptyTextStyle);
+    if (m_kind.accented) theme::setRole(hint, Role::muted);
     emptyLayout->addWidget(hint, 0, Qt::AlignHCenter);
     emptyLayout->addStretch(1);
     m_content->addWidget(busy);
-    m_content->addWidget(m_scroll);
+    m_content->addWidget(list);
     m_content->addWidget(empty);
     outer->addWidget(m_content, 1);
 
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
     m_process = new QPushButton(m_kind.processText, this);
-    m_process->setStyleSheet(m_kind.processStyle);
+    if (m_kind.accented) theme::setRole(m_process, Role::pillAction, QColor(m_kind.accent));
     foot->addWidget(m_process);
     outer->addLayout(foot);
     connect(m_process, &QPushButton::clicked, this, &ReturnListScreen::processReturn);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value < m_scroll->verticalScrollBar()->maximum() - 200 || m_loading || m_loadingMore || !m_hasMore) return;
-        m_loadingMore = true;
-        fetchPage();
-    });
     loadInitial();
 }
 
-void ReturnListScreen::loadInitial() {
-    ++m_generation;
-    m_loading = true;
-    m_loadingMore = false;
-    m_loadedOnce = false;
-    m_offset = 0;
-    m_hasMore = true;
-    m_rows.clear();
-    showList();
-    fetchPage();
+// The returns' pages. It tells the screen when a page is asked for, and, where a failure is only
+// logged, lets a page that failed be asked for again when the list is scrolled to its end once more.
+class ReturnListScreen::Pages : public PagedRowsModel<ReturnListRow> {
+public:
+    using PagedRowsModel::PagedRowsModel;
+
+    std::function<void(int offset)> onRead;
+    bool retries = false;
+    int readingFrom() const { return m_offset; }
+
+    bool canFetchMore(const QModelIndex& parent = {}) const override {
+        if (PagedRowsModel::canFetchMore(parent)) return true;
+        return retries && !parent.isValid() && !failure().isEmpty() && !isLoading() && !isComplete() &&
+               !isPausing() && m_offset > 0 && m_offset == rowCount();
+    }
+
+protected:
+    void readPage(quint64 generation, const QString& search, int offset, int limit) override {
+        m_offset = offset;
+        if (onRead) onRead(offset);
+        PagedRowsModel::readPage(generation, search, offset, limit);
+    }
+
+private:
+    int m_offset = 0;
+};
+
+QWidget* ReturnListScreen::buildList(QWidget* parent) {
+    const auto fetch = m_kind.fetch;
+    m_pages = new Pages([fetch](const QString&, int offset, int) { return fetch(offset); },
+                        [this](const ReturnListRow& row, int role) { return rowData(row, role); },
+                        this, m_kind.pageSize, 0);
+    m_pages->retries = !m_kind.saysWhyALoadFailed;
+    m_pages->onRead = [this](int offset) {
+        ++m_requests;
+        if (offset == 0) {
+            m_loading = true;
+            m_loadedOnce = false;
+        }
+        showList();
+    };
+    connect(m_pages, &PagedListModel::pageLoaded, this, &ReturnListScreen::pageIn);
+    connect(m_pages, &PagedListModel::loadFailed, this, &ReturnListScreen::pageFailed);
+
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_list = new PagedListView(page);
+    m_list->setObjectName(QStringLiteral("returnList"));
+    m_list->setItemDelegate(new ReturnRowDelegate(m_list));
+    m_list->setModel(m_pages);
+    connect(m_list, &PagedListView::chosen, this, &ReturnListScreen::openReturn);
+    column->addWidget(m_list, 1);
+    m_moreRow = new BusySpinner(QColor(m_kind.accent), 24, page);
+    column->addWidget(m_moreRow, 0, Qt::AlignHCenter);
+    return page;
 }
 
-void ReturnListScreen::fetchPage() {
-    const auto fetch = m_kind.fetch;
-    const int offset = m_offset;
-    const quint64 generation = m_generation;
-    ++m_requests;
-    runAsync(
-        this, [fetch, offset] { return fetch(offset); },
-        [this, generation](AsyncResult<std::vector<ReturnListRow>> result) {
-            if (generation != m_generation) return;
-            if (!result.ok()) {
-                if (m_kind.saysWhyALoadFailed) {
-                    // The list stays as it was, and says why nothing more came.
-                    SnackBar::showError(this, result.message());
-                    m_hasMore = false;
-                } else {
-                    qDebug().noquote() << m_kind.loadFailureLog + result.message();
-                }
-            } else {
-                m_rows.insert(m_rows.end(), result.value->begin(), result.value->end());
-                m_offset += int(result.value->size());
-                m_hasMore = result.value->size() == size_t(m_kind.pageSize);
-                m_loadedOnce = true;
-            }
-            m_loading = false;
-            m_loadingMore = false;
-            showList();
-            Q_EMIT loaded();
-        });
+void ReturnListScreen::loadInitial() { m_pages->reload(); }
+
+void ReturnListScreen::pageIn(int offset) {
+    if (offset == 0) {
+        m_loading = false;
+        m_loadedOnce = true;
+    }
+    showList();
+    Q_EMIT loaded();
+}
+
+void ReturnListScreen::pageFailed(const QString& message) {
+    if (m_kind.saysWhyALoadFailed)
+        // The list stays as it was, and says why nothing more came.
+        SnackBar::showError(this, message);
+    else
+        qDebug().noquote() << m_kind.loadFailureLog + message;
+    m_loading = false;
+    showList();
+    Q_EMIT loaded();
+}
+
+const std::vector<ReturnListRow>& ReturnListScreen::rows() const { return m_pages->rows(); }
+
+bool ReturnListScreen::isLoadingMore() const { return m_pages->isLoading() && m_pages->readingFrom() > 0; }
+
+// A failure that says so ends the paging; one only logged leaves the next page to be asked for again.
+bool ReturnListScreen::hasMore() const {
+    return !m_pages->isComplete() && (m_pages->failure().isEmpty() || !m_kind.saysWhyALoadFailed);
+}
+
+QAbstractScrollArea* ReturnListScreen::scrollArea() const { return m_list; }
+
+QVariant ReturnListScreen::rowData(const ReturnListRow& r, int role) const {
+    switch (role) {
+    case Qt::DisplayRole: return r.returnNo;
+    case ReturnRowDelegate::BadgeRole: return m_kind.badge;
+    case ReturnRowDelegate::AccentRole: return m_kind.accented ? QVariant(QColor(m_kind.accent)) : QVariant();
+    case ReturnRowDelegate::AmountRole: return NumberForms::screenMoney(r.totalAmount);
+    case ReturnRowDelegate::PartyRole: return m_kind.partyCaption + r.partyName;
+    case ReturnRowDelegate::ReferenceRole: return reference(r);
+    case ReturnRowDelegate::ArrowRole: return m_kind.arrow;
+    default: return {};
+    }
 }
 
 QString ReturnListScreen::cardReference(int index) const {
-    if (index < 0 || index >= int(m_rows.size())) return {};
-    const ReturnListRow& r = m_rows[size_t(index)];
+    if (index < 0 || index >= int(rows().size())) return {};
+    return reference(rows()[size_t(index)]);
+}
+
+QString ReturnListScreen::reference(const ReturnListRow& r) {
     return QStringLiteral("Ref: ") + r.invoiceNo.value_or(QStringLiteral("Manual Selection")) +
            QStringLiteral(" • ") + DateForms::day(r.returnDate);
 }
 
-bool ReturnListScreen::showsMoreRow() const { return m_content->currentIndex() == kList && m_hasMore; }
+bool ReturnListScreen::showsMoreRow() const { return m_content->currentIndex() == kList && hasMore(); }
 bool ReturnListScreen::showsEmptyView() const { return m_content->currentIndex() == kEmpty; }
 
 void ReturnListScreen::showList() {
-    m_excel->setEnabled(!m_rows.empty());
-    m_pdf->setEnabled(!m_rows.empty());
-    for (QWidget* w : m_cardWidgets) w->deleteLater();
-    m_cardWidgets.clear();
+    const bool any = !rows().empty() && !m_loading;
+    m_excel->setEnabled(any);
+    m_pdf->setEnabled(any);
     if (m_loading) {
         m_content->setCurrentIndex(kBusy);
         return;
     }
     // "Nothing recorded", where a failure says so, only after a load that succeeded.
-    if (m_rows.empty() && (m_loadedOnce || !m_kind.saysWhyALoadFailed)) {
+    if (rows().empty() && (m_loadedOnce || !m_kind.saysWhyALoadFailed)) {
         m_content->setCurrentIndex(kEmpty);
         return;
     }
-    QWidget* host = m_moreRow->parentWidget();
-    for (int i = 0; i < int(m_rows.size()); ++i) {
-        QWidget* card = makeCard(i, host);
-        m_cards->insertWidget(i, card);
-        m_cardWidgets.push_back(card);
-    }
-    m_moreRow->setVisible(m_hasMore);
+    m_moreRow->setVisible(hasMore());
     m_content->setCurrentIndex(kList);
-}
-
-QWidget* ReturnListScreen::makeCard(int index, QWidget* host) {
-    const ReturnListRow& r = m_rows[size_t(index)];
-    auto* card = new QFrame(host);
-    card->setObjectName(QStringLiteral("returnCard"));
-    static const QString cardStyle = BillParts::cardStyle(u"returnCard", 8);
-    card->setStyleSheet(cardStyle);
-    auto* row = new QHBoxLayout(card);
-    if (!m_kind.badge.isEmpty()) {
-        auto* badge = new QLabel(m_kind.badge, card);
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setFixedSize(40, 40);
-        static const QString badgeStyle =
-            AppTheme::css(u"border-radius: 20px; background: @warningTint; color: @warning;");
-        badge->setStyleSheet(badgeStyle);
-        row->addWidget(badge);
-    }
-    auto* layout = new QVBoxLayout;
-    auto* top = new QHBoxLayout;
-    auto* number = new QLabel(r.returnNo, card);
-    number->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    top->addWidget(number, 1);
-    auto* total = new QLabel(NumberForms::screenMoney(r.totalAmount), card);
-    total->setStyleSheet(m_kind.amountStyle);
-    top->addWidget(total);
-    layout->addLayout(top);
-    layout->addWidget(new QLabel(m_kind.partyCaption + r.partyName, card));
-    auto* reference = new QLabel(cardReference(index), card);
-    reference->setStyleSheet(m_kind.referenceStyle);
-    layout->addWidget(reference);
-    row->addLayout(layout, 1);
-    if (m_kind.arrow) row->addWidget(new QLabel(QStringLiteral("›"), card));
-    card->installEventFilter(new CardTap(card, [this, index] { openReturn(index); }));
-    return card;
 }
 
 void ReturnListScreen::reloadOnTrue(const QString& path, std::any extra) {
@@ -265,8 +261,8 @@ void ReturnListScreen::reloadOnTrue(const QString& path, std::any extra) {
 }
 
 void ReturnListScreen::openReturn(int index) {
-    if (index < 0 || index >= int(m_rows.size())) return;
-    reloadOnTrue(m_kind.detailPath, m_rows[size_t(index)].record);
+    if (index < 0 || index >= int(rows().size())) return;
+    reloadOnTrue(m_kind.detailPath, rows()[size_t(index)].record);
 }
 
 void ReturnListScreen::processReturn() { reloadOnTrue(m_kind.createPath, {}); }
@@ -276,22 +272,22 @@ QStringList ReturnListScreen::billAndParty(const QString& bill, const QString& p
 }
 
 std::vector<QStringList> ReturnListScreen::pdfRows() const {
-    std::vector<QStringList> rows;
-    for (const ReturnListRow& r : m_rows)
-        rows.push_back(QStringList{r.returnNo} + billAndParty(r.invoiceNo.value_or(QString()), r.partyName) +
+    std::vector<QStringList> out;
+    for (const ReturnListRow& r : rows())
+        out.push_back(QStringList{r.returnNo} + billAndParty(r.invoiceNo.value_or(QString()), r.partyName) +
                        QStringList{DateForms::day(r.returnDate), r.status,
                                    QStringLiteral("Rs. ") + Money::of(r.totalAmount).toString()});
-    return rows;
+    return out;
 }
 
 QString ReturnListScreen::footer() const {
     Money total;
-    for (const ReturnListRow& r : m_rows) total += Money::of(r.totalAmount);
-    return QStringLiteral("Total Returns: %1  |  Total Amount: Rs. ").arg(m_rows.size()) + total.toString();
+    for (const ReturnListRow& r : rows()) total += Money::of(r.totalAmount);
+    return QStringLiteral("Total Returns: %1  |  Total Amount: Rs. ").arg(rows().size()) + total.toString();
 }
 
 void ReturnListScreen::exportPdf() {
-    if (m_rows.empty()) return;
+    if (rows().empty()) return;
     const QStringList middle = billAndParty(QStringLiteral("Invoice No"), m_kind.partyColumn);
     const std::vector<double> widths = m_kind.partyFirst ? std::vector<double>{1.2, 1.5, 1.2, 1.0, 0.8, 1.0}
                                                          : std::vector<double>{1.2, 1.2, 1.5, 1.0, 0.8, 1.0};
@@ -306,11 +302,11 @@ void ReturnListScreen::exportPdf() {
 }
 
 void ReturnListScreen::exportExcel() {
-    if (m_rows.empty()) return;
-    std::vector<WorkbookRow> rows;
-    for (const ReturnListRow& r : m_rows) {
+    if (rows().empty()) return;
+    std::vector<WorkbookRow> table;
+    for (const ReturnListRow& r : rows()) {
         const QStringList middle = billAndParty(r.invoiceNo.value_or(QString()), r.partyName);
-        rows.push_back({r.returnNo, middle[0], middle[1], DateForms::day(r.returnDate), r.status, r.subtotal, r.gst,
+        table.push_back({r.returnNo, middle[0], middle[1], DateForms::day(r.returnDate), r.status, r.subtotal, r.gst,
                         r.totalAmount, r.reason.value_or(QString())});
     }
     const QStringList middle = billAndParty(QStringLiteral("Invoice No"), m_kind.partyColumn);
@@ -319,7 +315,7 @@ void ReturnListScreen::exportExcel() {
                               {QStringLiteral("Return No"), middle[0], middle[1], QStringLiteral("Date"),
                                QStringLiteral("Status"), QStringLiteral("Subtotal (Rs.)"), QStringLiteral("GST (Rs.)"),
                                QStringLiteral("Total (Rs.)"), QStringLiteral("Reason")},
-                              rows, footer(), [self] {
+                              table, footer(), [self] {
                                   if (self) Q_EMIT self->exportFinished();
                               });
 }

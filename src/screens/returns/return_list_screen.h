@@ -9,11 +9,14 @@
 #include <optional>
 #include <vector>
 
+#include "widgets/paged_list_model.h"
+
 class AppContext;
+class PagedListView;
+class QAbstractScrollArea;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
+class QWidget;
 
 // Which way the goods went back: from a customer, or out to a supplier.
 enum class ReturnDirection { sales, purchase };
@@ -44,19 +47,17 @@ struct ReturnListKind {
     QString emptyIcon; // none when empty
     QString emptyTitle;
     QString emptyText;
-    QString emptyTextStyle;
     QString processText;
-    QString processStyle;
+    // The accent's look: the empty text quiet, the process button a pill and the cards' totals
+    // strong, all in the accent; otherwise the plain look.
+    bool accented = false;
     // "Customer: " before the party's name on a card, and the exports' party column.
     QString partyCaption;
     QString partyColumn;
     // The party's column stands before the bill's.
     bool partyFirst = false;
-    // Cards: the badge before the texts (none when empty), the styles of the amount and the reference,
-    // and an arrow after them.
+    // Cards: the badge before the texts (none when empty), and an arrow after them.
     QString badge;
-    QString amountStyle;
-    QString referenceStyle;
     bool arrow = false;
     QString exportTitle;
     QString detailPath;
@@ -73,20 +74,22 @@ struct ReturnListKind {
     static ReturnListKind of(ReturnDirection direction);
 };
 
-// A list of returns: newest first, a page at a time as the list scrolls, exports of what is loaded,
-// a new return and each return's detail. Reloads from the first page when a screen it opened comes
-// back with true.
+// A list of returns: newest first, a page at a time as the list scrolls (a paged model under one
+// list view of painted cards), exports of what is loaded, a new return and each return's detail (a
+// click, or Enter on the highlighted card). Reloads from the first page when a screen it opened
+// comes back with true.
 class ReturnListScreen : public QWidget {
     Q_OBJECT
 public:
     ReturnListScreen(AppContext& context, ReturnListKind kind, QWidget* parent = nullptr);
 
-    const std::vector<ReturnListRow>& rows() const { return m_rows; }
+    const std::vector<ReturnListRow>& rows() const;
     bool isLoading() const { return m_loading; }
-    bool isLoadingMore() const { return m_loadingMore; }
-    bool hasMore() const { return m_hasMore; }
+    bool isLoadingMore() const;
+    bool hasMore() const;
     int requestCount() const { return m_requests; }
-    QScrollArea* scrollArea() const { return m_scroll; }
+    QAbstractScrollArea* scrollArea() const;
+    PagedListView* listView() const { return m_list; }
     QPushButton* excelButton() const { return m_excel; }
     QPushButton* pdfButton() const { return m_pdf; }
     QPushButton* processButton() const { return m_process; }
@@ -114,35 +117,35 @@ protected:
     template <class Return>
     std::vector<Return> returnsAs() const {
         std::vector<Return> returns;
-        returns.reserve(m_rows.size());
-        for (const ReturnListRow& row : m_rows) returns.push_back(std::any_cast<const Return&>(row.record));
+        returns.reserve(rows().size());
+        for (const ReturnListRow& row : rows()) returns.push_back(std::any_cast<const Return&>(row.record));
         return returns;
     }
 
 private:
-    void fetchPage();
+    class Pages;
+
+    QWidget* buildList(QWidget* parent);
+    void pageIn(int offset);
+    void pageFailed(const QString& message);
     void showList();
-    QWidget* makeCard(int index, QWidget* host);
+    QVariant rowData(const ReturnListRow& row, int role) const;
+    // The card's "Ref: …" line.
+    static QString reference(const ReturnListRow& row);
     void reloadOnTrue(const QString& path, std::any extra);
     // The bill's and the party's cells in the exports' order.
     QStringList billAndParty(const QString& bill, const QString& party) const;
 
     AppContext& m_context;
     const ReturnListKind m_kind;
-    std::vector<ReturnListRow> m_rows;
+    Pages* m_pages = nullptr;
     bool m_loading = true;
-    bool m_loadingMore = false;
-    bool m_hasMore = true;
     // The first page has arrived since the last reload started.
     bool m_loadedOnce = false;
-    int m_offset = 0;
     int m_requests = 0;
-    quint64 m_generation = 0;
-    QScrollArea* m_scroll = nullptr;
+    PagedListView* m_list = nullptr;
     QStackedWidget* m_content = nullptr;
-    QVBoxLayout* m_cards = nullptr;
     QWidget* m_moreRow = nullptr;
-    std::vector<QWidget*> m_cardWidgets;
     QPushButton* m_excel = nullptr;
     QPushButton* m_pdf = nullptr;
     QPushButton* m_process = nullptr;

@@ -8,6 +8,7 @@
 #include "screens/returns/sales_return_detail_screen.h"
 #include "screens/returns/sales_returns_screen.h"
 #include "services/session/auth_service.h"
+#include "widgets/theme_roles.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -22,11 +23,9 @@ QWidget* accessDenied() {
     page->setObjectName(QStringLiteral("accessDenied"));
     auto* layout = new QVBoxLayout(page);
     layout->addStretch(1);
-    auto* lock = new QLabel(QStringLiteral("🔒"), page);
-    lock->setStyleSheet(QStringLiteral("font-size: 48px;"));
+    auto* lock = theme::roleLabel(QStringLiteral("🔒"), page, Role::symbol);
     layout->addWidget(lock, 0, Qt::AlignHCenter);
-    auto* heading = new QLabel(QStringLiteral("Access Denied"), page);
-    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    auto* heading = theme::roleLabel(QStringLiteral("Access Denied"), page, Role::title);
     layout->addWidget(heading, 0, Qt::AlignHCenter);
     layout->addWidget(new QLabel(QStringLiteral("You do not have permission to perform this action."), page), 0,
                       Qt::AlignHCenter);

@@ -1,8 +1,8 @@
 #include "screens/staff/staff_list_screen.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
@@ -25,8 +26,9 @@
 #include "widgets/app_theme.h"
 #include "widgets/back_button.h"
 #include "widgets/card_list_pages.h"
-#include "widgets/card_tap.h"
 #include "widgets/export_helper.h"
+#include "widgets/paged_list_view.h"
+#include "widgets/person_row_delegate.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -88,6 +90,20 @@ QFrame* countCard(const QString& title, const QColor& colour, QLabel** value, QW
 
 QString statusText(const Staff& s) { return s.isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"); }
 
+// The grid's tiles are all one height; in one column a card takes what it needs.
+constexpr int kTileHeight = 120;
+
+// The card's parts by the names `cardText` knows them by.
+struct CardPart {
+    const char* name;
+    int role;
+};
+constexpr CardPart kCardParts[] = {
+    {"initials", PersonRowDelegate::InitialsRole}, {"name", Qt::DisplayRole},
+    {"inactive", PersonRowDelegate::WarningRole},  {"code", PersonRowDelegate::DetailRole},
+    {"department", PersonRowDelegate::NoteRole},   {"salaryType", PersonRowDelegate::KindRole},
+};
+
 } // namespace
 
 StaffListScreen::StaffListScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
@@ -99,12 +115,7 @@ StaffListScreen::StaffListScreen(AppContext& context, QWidget* parent) : QWidget
 
     const CardListPages pages = CardListPages::make(this, tone::indigo, true);
     m_body = pages.stack;
-    QWidget* listHost = pages.cards->parentWidget();
-    m_grid = new QWidget(listHost);
-    m_gridLayout = new QGridLayout(m_grid);
-    m_gridLayout->setSpacing(12);
-    m_gridLayout->setContentsMargins(0, 0, 0, 100);
-    pages.cards->insertWidget(0, m_grid);
+    buildList(m_body);
     QWidget* empty = pages.emptyColumn->parentWidget();
     auto* icon = label(QStringLiteral("👥"), empty);
     theme::setRole(icon, Role::symbol, tone::inkFaint);
@@ -301,8 +312,7 @@ void StaffListScreen::applyFilter() {
     for (const Staff& s : m_all)
         if (passes(s, m_status, m_type, search)) m_shown.push_back(s);
     refreshCounts();
-    for (QWidget* w : m_cardWidgets) w->deleteLater();
-    m_cardWidgets.clear();
+    m_rows->setRows(m_shown);
     if (m_loading) return;
     if (!m_error->text().isEmpty()) {
         m_body->setCurrentIndex(CardListPages::failed);
@@ -312,9 +322,6 @@ void StaffListScreen::applyFilter() {
         m_body->setCurrentIndex(CardListPages::empty);
         return;
     }
-    for (int i = 0; i < int(m_shown.size()); ++i)
-        m_cardWidgets.push_back(buildCard(i, m_shown[std::size_t(i)], m_grid));
-    m_columns = 0;
     layoutCards();
     m_body->setCurrentIndex(CardListPages::list);
 }
@@ -343,76 +350,86 @@ int StaffListScreen::columnsFor(int width) const {
     return 1;
 }
 
+void StaffListScreen::buildList(QStackedWidget* body) {
+    // The list's page is a view of the shown members, painted, in place of a grid of cards.
+    QWidget* column = body->widget(CardListPages::list);
+    body->removeWidget(column);
+    column->deleteLater();
+    m_rows = new PagedRowsModel<Staff>({}, [this](const Staff& member, int role) { return rowData(member, role); },
+                                       this);
+    m_list = new PagedListView(body);
+    m_list->setObjectName(QStringLiteral("staffList"));
+    m_list->setFlow(QListView::LeftToRight);
+    m_list->setWrapping(true);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setCursor(Qt::PointingHandCursor);
+    m_delegate = new PersonRowDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
+    // The search filters the members itself (at each key); the field lends the list its keys.
+    m_list->setSearchField(m_search, PagedListView::FieldUse::keysOnly);
+    m_list->setModel(m_rows);
+    m_list->installEventFilter(this);
+    connect(m_list, &PagedListView::chosen, this, &StaffListScreen::openCard);
+    body->insertWidget(CardListPages::list, m_list);
+}
+
 void StaffListScreen::layoutCards() {
-    const int columns = columnsFor(window() ? window()->width() : width());
-    if (columns == m_columns && !m_cardWidgets.empty() && m_gridLayout->count() == int(m_cardWidgets.size())) return;
-    m_columns = columns;
-    while (m_gridLayout->count() > 0) delete m_gridLayout->takeAt(0);
-    for (int c = 0; c < 3; ++c) m_gridLayout->setColumnStretch(c, c < columns ? 1 : 0);
-    for (int i = 0; i < int(m_cardWidgets.size()); ++i) {
-        QWidget* card = m_cardWidgets[std::size_t(i)];
-        // The grid's tiles are all one height; the list's cards take what they need.
-        if (columns > 1)
-            card->setFixedHeight(120);
-        else {
-            card->setMinimumHeight(0);
-            card->setMaximumHeight(QWIDGETSIZE_MAX);
-        }
-        m_gridLayout->addWidget(card, i / columns, i % columns);
-    }
+    m_columns = columnsFor(window() ? window()->width() : width());
+    // The cells share the list's width less a scroll bar's, so that a scroll bar coming or going
+    // never changes the cards' size (the view lays its rows out in that room, less a pixel or two
+    // of its own frame).
+    const int wide =
+        m_list->width() - 2 * m_list->frameWidth() - m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2;
+    if (m_delegate->setCell(qMax(1, wide / m_columns), m_columns > 1 ? kTileHeight : 0)) m_list->doItemsLayout();
+}
+
+bool StaffListScreen::eventFilter(QObject* watched, QEvent* event) {
+    // After the view has taken its new size, so the cells are cut from it.
+    if (watched == m_list && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &StaffListScreen::layoutCards, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void StaffListScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!m_cardWidgets.empty()) layoutCards();
+    if (m_list) layoutCards();
 }
 
 void StaffListScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     AppRouter* router = AppRouter::of(this);
     m_back->setVisible(router && router->canPop() && router->currentScreen() == this);
-    if (!m_cardWidgets.empty()) layoutCards();
+    layoutCards();
 }
 
-QWidget* StaffListScreen::buildCard(int index, const Staff& s, QWidget* host) {
-    auto* card = new QFrame(host);
-    card->setObjectName(QStringLiteral("staffCard"));
-    card->setCursor(Qt::PointingHandCursor);
-    theme::setRole(card, Role::card);
-    auto* row = new QHBoxLayout(card);
+QVariant StaffListScreen::rowData(const Staff& s, int role) const {
     const int g = s.name.isEmpty() ? 0 : int(s.name.at(0).unicode()) % 6;
-    auto* avatar = label(staff_texts::initials(s.name), card, "initials");
-    avatar->setAlignment(Qt::AlignCenter);
-    avatar->setFixedSize(44, 44);
-    static const QString kAvatarSheet = AppTheme::css(u"color: @surface; font-weight: 800; border-radius: 22px; "
-                                                      u"background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                                                      u"stop:0 %1, stop:1 %2);");
-    avatar->setStyleSheet(kAvatarSheet.arg(kGradients[g][0].name(), kGradients[g][1].name()));
-    row->addWidget(avatar);
-    auto* column = new QVBoxLayout;
-    auto* nameRow = new QHBoxLayout;
-    auto* name = label(s.name, card, "name");
-    theme::setRole(name, Role::strong);
-    name->setMinimumWidth(40);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    nameRow->addWidget(name, 1);
-    if (!s.isActive) nameRow->addWidget(staff_texts::badge(QStringLiteral("INACTIVE"), tone::danger, card, "inactive"));
-    column->addLayout(nameRow);
-    auto* code = label(s.employeeCode + QStringLiteral("  ·  ") + s.designation, card, "code");
-    theme::setRole(code, Role::muted);
-    column->addWidget(code);
-    if (s.department) column->addWidget(label(*s.department, card, "department"));
-    row->addLayout(column, 1);
-    row->addWidget(staff_texts::badge(salaryTypeLabel(s.salaryType), salaryColour(s.salaryType), card, "salaryType"));
-    row->addWidget(label(QStringLiteral("›"), card));
-    card->installEventFilter(new CardTap(card, [this, index] { openCard(index); }));
-    return card;
+    switch (role) {
+    case Qt::DisplayRole: return s.name;
+    case PersonRowDelegate::InitialsRole: return staff_texts::initials(s.name);
+    case PersonRowDelegate::SweepFromRole: return kGradients[g][0];
+    case PersonRowDelegate::SweepToRole: return kGradients[g][1];
+    case PersonRowDelegate::WarningRole: return s.isActive ? QString() : QStringLiteral("INACTIVE");
+    case PersonRowDelegate::DetailRole: return s.employeeCode + QStringLiteral("  ·  ") + s.designation;
+    case PersonRowDelegate::NoteRole: return s.department.value_or(QString());
+    case PersonRowDelegate::KindRole: return salaryTypeLabel(s.salaryType);
+    case PersonRowDelegate::KindColourRole: return salaryColour(s.salaryType);
+    default: return {};
+    }
+}
+
+int StaffListScreen::cardCount() const {
+    return m_body->currentIndex() == CardListPages::list ? m_rows->rowCount() : 0;
+}
+
+QVariant StaffListScreen::cardData(int index, int role) const {
+    return index >= 0 && index < cardCount() ? m_rows->index(index).data(role) : QVariant();
 }
 
 QString StaffListScreen::cardText(int index, const QString& name) const {
-    if (index < 0 || index >= cardCount()) return {};
-    const auto* l = m_cardWidgets[std::size_t(index)]->findChild<QLabel*>(name);
-    return l ? l->text() : QString();
+    for (const CardPart& part : kCardParts)
+        if (name == QLatin1String(part.name)) return cardData(index, part.role).toString();
+    return {};
 }
 
 void StaffListScreen::openCard(int index) {

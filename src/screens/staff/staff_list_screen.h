@@ -6,9 +6,11 @@
 
 #include "models/staff.h"
 #include "services/documents/workbook.h"
+#include "widgets/paged_list_model.h"
 
 class AppContext;
-class QGridLayout;
+class PagedListView;
+class PersonRowDelegate;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,9 +18,11 @@ class QStackedWidget;
 class QVBoxLayout;
 
 // "/staff", home page 9 and the settings card "Staff Directory": every member of the shop as cards
-// with the counts, a search, status and employment-type filters and the two exports. Cards take 3
-// columns from 1100 px of window width, 2 from 620, one below. A card opens the member's detail;
-// holders of "staff_manage" add members. A failed load shows its text with "Retry".
+// with the counts, a search, status and employment-type filters and the two exports. The cards are
+// the painted rows of one list view: 3 columns from 1100 px of window width, 2 from 620, one below.
+// A card (a click, or Enter on the highlighted one) opens the member's detail; the arrows move the
+// highlight, from the search field too, and typing on the list searches it. Holders of
+// "staff_manage" add members. A failed load shows its text with "Retry".
 class StaffListScreen : public QWidget {
     Q_OBJECT
 public:
@@ -53,7 +57,10 @@ public:
     QLineEdit* searchField() const { return m_search; }
     // A card's label by name ("initials", "name", "inactive", "code", "department", "salaryType").
     QString cardText(int index, const QString& label) const;
-    int cardCount() const { return int(m_cardWidgets.size()); }
+    int cardCount() const;
+    // What the card at `index` gives its painter for a role of `PersonRowDelegate`.
+    QVariant cardData(int index, int role) const;
+    PagedListView* listView() const { return m_list; }
     void openCard(int index);
     void openAdd();
 
@@ -73,6 +80,7 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildHeader(QVBoxLayout* outer);
@@ -81,9 +89,10 @@ private:
     void applyFilter();
     void refreshCounts();
     void refreshChips();
+    void buildList(QStackedWidget* body);
     void layoutCards();
     int columnsFor(int width) const;
-    QWidget* buildCard(int index, const Staff& member, QWidget* host);
+    QVariant rowData(const Staff& member, int role) const;
     void exportExcel();
     void exportPdf();
     int activeShown() const;
@@ -113,8 +122,8 @@ private:
     std::vector<std::pair<QString, QPushButton*>> m_statusChips;
     std::vector<std::pair<QString, QPushButton*>> m_typeChips;
     QStackedWidget* m_body = nullptr;
-    QWidget* m_grid = nullptr;
-    QGridLayout* m_gridLayout = nullptr;
+    PagedRowsModel<Staff>* m_rows = nullptr;
+    PagedListView* m_list = nullptr;
+    PersonRowDelegate* m_delegate = nullptr;
     QLabel* m_error = nullptr;
-    std::vector<QWidget*> m_cardWidgets;
 };

@@ -18,6 +18,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -28,15 +29,14 @@ using users_look::plain;
 QFrame* groupCard(const QString& glyph, const QString& title, QVBoxLayout** content) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("formCard"));
-    card->setStyleSheet(users_look::cardSheet(card->objectName(), 12));
+    theme::setRole(card, Role::card);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(18, 14, 18, 18);
     layout->setSpacing(10);
     auto* head = new QHBoxLayout;
     static const QString kGlyphSheet = AppTheme::css(u"background: @accentTint; border-radius: 6px; padding: 4px;");
-    static const QString kTitleSheet = AppTheme::css(u"font-weight: bold; font-size: 12px; color: @ink;");
     head->addWidget(plain(glyph, kGlyphSheet));
-    head->addWidget(plain(title.toUpper(), kTitleSheet));
+    head->addWidget(plain(title.toUpper(), Role::strong));
     head->addStretch();
     layout->addLayout(head);
     *content = layout;
@@ -97,7 +97,7 @@ QWidget* UserFormScreen::buildAccessControlSection() {
 
     column->addWidget(groupCard(QStringLiteral("🏷"), QStringLiteral("ORGANIZATIONAL ROLE"), &content));
     content->addWidget(
-        plain(QStringLiteral("Determines the user's base capabilities and menu access."), users_look::mutedSheet()));
+        plain(QStringLiteral("Determines the user's base capabilities and menu access."), Role::muted));
     content->addWidget(buildRoleSelector());
 
     column->addWidget(groupCard(QStringLiteral("🛡"), QStringLiteral("GRANULAR ACCESS PERMISSIONS"), &content));
@@ -106,11 +106,10 @@ QWidget* UserFormScreen::buildAccessControlSection() {
     if (editsAdministrator()) {
         auto* notice = new QFrame;
         notice->setObjectName(QStringLiteral("noticeBox"));
-        notice->setStyleSheet(AppTheme::css(u"QFrame#noticeBox { background: @warningTint; border: 1px solid "
-                                            u"@warningSoft; border-radius: 8px; }"));
+        theme::setRole(notice, Role::tintCard, tone::warning);
         auto* noticeRow = new QHBoxLayout(notice);
-        noticeRow->addWidget(plain(QStringLiteral("ⓘ"), AppTheme::css(u"color: @warning; font-size: 16px;")));
-        m_adminNotice = plain(UserAdminService::kAdministratorUnrestricted, AppTheme::css(u"color: @warning;"));
+        noticeRow->addWidget(plain(QStringLiteral("ⓘ"), Role::mark, tone::warning));
+        m_adminNotice = plain(UserAdminService::kAdministratorUnrestricted, Role::toneText, tone::warning);
         m_adminNotice->setObjectName(QStringLiteral("administratorNotice"));
         m_adminNotice->setWordWrap(true);
         noticeRow->addWidget(m_adminNotice, 1);
@@ -118,7 +117,7 @@ QWidget* UserFormScreen::buildAccessControlSection() {
     } else {
         content->addWidget(plain(QStringLiteral("Toggle individual permissions. Disabling VIEW removes all "
                                                 "sub-permissions."),
-                                 users_look::mutedSheet()));
+                                 Role::muted));
         m_defaultsRow = new QWidget;
         m_defaultsRow->setObjectName(QStringLiteral("roleDefaults"));
         auto* defaults = new QHBoxLayout(m_defaultsRow);
@@ -126,10 +125,7 @@ QWidget* UserFormScreen::buildAccessControlSection() {
         m_applyDefaults = new QPushButton;
         m_applyDefaults->setObjectName(QStringLiteral("applyDefaults"));
         m_applyDefaults->setIcon(glyphIcon(QStringLiteral("🪄"), AppTheme::primary));
-        m_applyDefaults->setStyleSheet(
-            AppTheme::css(u"QPushButton { background: @surface; border: 1px solid %1; color: %1; "
-                          u"border-radius: 8px; padding: 8px; text-align: left; }")
-                .arg(AppTheme::primary.name()));
+        theme::setRole(m_applyDefaults, Role::secondaryAction, AppTheme::primary);
         connect(m_applyDefaults, &QPushButton::clicked, this, [this] {
             m_permissions = User::roleDefaultPermissions(m_role);
             refresh();
@@ -138,10 +134,7 @@ QWidget* UserFormScreen::buildAccessControlSection() {
         m_clearAll = new QPushButton(QStringLiteral("Clear All"));
         m_clearAll->setObjectName(QStringLiteral("clearAll"));
         m_clearAll->setIcon(glyphIcon(QStringLiteral("⌫"), AppTheme::error));
-        m_clearAll->setStyleSheet(AppTheme::css(u"QPushButton { border: 1px solid %1; color: %1; border-radius: 8px; "
-                                                u"padding: 8px; } QPushButton:disabled { color: @lineStrong; "
-                                                u"border-color: @lineStrong; }")
-                                      .arg(AppTheme::error.name()));
+        theme::setRole(m_clearAll, Role::secondaryAction, AppTheme::error);
         connect(m_clearAll, &QPushButton::clicked, this, [this] {
             m_permissions.clear();
             refresh();
@@ -223,13 +216,11 @@ QWidget* UserFormScreen::buildPermissionGrid() {
 QWidget* UserFormScreen::buildModuleCard(ModuleCard& module) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("moduleCard"));
-    static const QString kCardSheet =
-        AppTheme::css(u"QFrame#moduleCard { background: @fillFaint; border: 1px solid @line; border-radius: 10px; }");
-    card->setStyleSheet(kCardSheet);
+    theme::setRole(card, Role::card);
     auto* layout = new QVBoxLayout(card);
     auto* head = new QHBoxLayout;
     head->addWidget(plain(QStringLiteral("🛡")));
-    head->addWidget(plain(module.name.toUpper(), users_look::strongSheet()));
+    head->addWidget(plain(module.name.toUpper(), Role::strong));
     head->addStretch();
     module.counter = plain(QString());
     module.counter->setObjectName(QStringLiteral("moduleCounter"));
@@ -277,9 +268,7 @@ void UserFormScreen::refreshPermissions() {
         const int on = user_roles::grantedCount(m_permissions, module.keys);
         module.counter->setText(QString::number(on) + QStringLiteral(" / ") + QString::number(module.keys.size()) +
                                 QStringLiteral(" ACTIVE"));
-        module.counter->setStyleSheet(
-            QStringLiteral("font-weight: bold; font-size: 11px; color: %1;")
-                .arg(on == 0 ? user_roles::kOtherRoleColor.name() : AppTheme::primary.name()));
+        theme::setRole(module.counter, Role::overline, on == 0 ? user_roles::kOtherRoleColor : AppTheme::primary);
         const bool viewOff = !module.viewKey.isEmpty() && !m_permissions.contains(module.viewKey);
         for (int i = 0; i < module.keys.size(); ++i) {
             const QString& key = module.keys[i];

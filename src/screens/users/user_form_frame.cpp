@@ -15,6 +15,7 @@
 #include "screens/users/user_roles.h"
 #include "screens/users/users_look.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/busy_button.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
@@ -23,7 +24,6 @@
 namespace {
 
 using users_look::plain;
-using users_look::tinted;
 
 // A key and what it does, as a chip of the header.
 QWidget* keyChip(const QString& keys, const QString& caption) {
@@ -35,7 +35,7 @@ QWidget* keyChip(const QString& keys, const QString& caption) {
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 4, 8, 4);
     row->addWidget(plain(keys, kKeysSheet));
-    row->addWidget(plain(caption, users_look::captionSheet()));
+    row->addWidget(plain(caption, Role::caption));
     return chip;
 }
 
@@ -47,7 +47,7 @@ QWidget* keyHintRow(const QString& keys, const QString& caption) {
     static const QString kKeysSheet = AppTheme::css(u"font-family: monospace; font-weight: bold; background: @surface; "
                                                     u"border-radius: 4px; padding: 2px 6px;");
     row->addWidget(plain(keys, kKeysSheet));
-    row->addWidget(plain(caption, users_look::mutedSheet()), 1);
+    row->addWidget(plain(caption, Role::muted), 1);
     return w;
 }
 
@@ -56,8 +56,7 @@ QWidget* keyHintRow(const QString& keys, const QString& caption) {
 QWidget* UserFormScreen::buildHeader() {
     auto* header = new QFrame;
     header->setObjectName(QStringLiteral("formHeader"));
-    header->setStyleSheet(
-        AppTheme::css(u"QFrame#formHeader { background: @surface; border-bottom: 1px solid @line; }"));
+    theme::setRole(header, Role::appBar);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 12, 16, 12);
     auto* back = new QPushButton(QStringLiteral("←"));
@@ -77,23 +76,21 @@ QWidget* UserFormScreen::buildHeader() {
     auto* titles = new QVBoxLayout;
     auto* titleRow = new QHBoxLayout;
     m_title = plain(editing ? QStringLiteral("MODIFY ACCESS PERMISSIONS") : QStringLiteral("PROVISION NEW USER"),
-                    QStringLiteral("font-weight: bold; font-size: 16px; color: %1;").arg(accent.name()));
+                    Role::sectionTitle, accent);
     m_title->setObjectName(QStringLiteral("formTitle"));
     titleRow->addWidget(m_title);
     // The badge names the user as stored, whatever the name field holds now.
     const QString badge = editing
                               ? QStringLiteral("EDITING: ") + m_user->fullName.section(QLatin1Char(' '), 0, 0).toUpper()
                               : QStringLiteral("NEW USER");
-    m_badge = plain(badge, QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 8px; "
-                                          "font-size: 10px; font-weight: bold;")
-                               .arg(accent.name(), tinted(accent, 30)));
+    m_badge = plain(badge, Role::badge, accent);
     m_badge->setObjectName(QStringLiteral("formBadge"));
     titleRow->addWidget(m_badge);
     titleRow->addStretch();
     titles->addLayout(titleRow);
     titles->addWidget(plain(editing ? QStringLiteral("Update user profile and permission assignments")
                                     : QStringLiteral("Configure credentials, role & access permissions"),
-                            users_look::captionSheet()));
+                            Role::caption));
     row->addLayout(titles, 1);
     m_keyChips = new QWidget;
     m_keyChips->setObjectName(QStringLiteral("headerKeyChips"));
@@ -143,10 +140,11 @@ QWidget* UserFormScreen::buildSidebar() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
-    column->addWidget(plain(QStringLiteral("LIVE PREVIEW"), users_look::sectionSheet()));
+    column->addWidget(plain(QStringLiteral("LIVE PREVIEW"), Role::overline));
     m_avatar = plain(QString());
     m_avatar->setObjectName(QStringLiteral("avatarInitials"));
     m_avatar->setFixedSize(76, 76);
+    m_avatar->setFont(theme::roleLook(Role::headline).font(m_avatar->font()));
     m_avatar->setAlignment(Qt::AlignCenter);
     column->addWidget(m_avatar, 0, Qt::AlignHCenter);
     m_previewName = plain(QString());
@@ -155,10 +153,7 @@ QWidget* UserFormScreen::buildSidebar() {
     m_previewName->setWordWrap(true);
     m_previewName->setMaximumHeight(m_previewName->fontMetrics().lineSpacing() * 2 + 4);
     column->addWidget(m_previewName);
-    column->addWidget(plain(QStringLiteral("Login ID auto-generated"),
-                            AppTheme::css(u"color: @inkFaint; background: @fill; border-radius: 6px; padding: 2px "
-                                          u"8px; font-size: 10px;")),
-                      0, Qt::AlignHCenter);
+    column->addWidget(plain(QStringLiteral("Login ID auto-generated"), Role::chip), 0, Qt::AlignHCenter);
     m_rolePill = plain(QString());
     m_rolePill->setObjectName(QStringLiteral("rolePill"));
     column->addWidget(m_rolePill, 0, Qt::AlignHCenter);
@@ -169,9 +164,7 @@ QWidget* UserFormScreen::buildSidebar() {
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
-    column->addWidget(plain(QStringLiteral("COMPLETION STATUS"), users_look::sectionSheet()));
-    const QString requiredSheet = AppTheme::css(u"color: @warning; font-size: 10px; font-weight: bold;");
-    const QString optionalSheet = AppTheme::css(u"color: @lineStrong; font-size: 10px;");
+    column->addWidget(plain(QStringLiteral("COMPLETION STATUS"), Role::overline));
     m_checks = {{QStringLiteral("Full Name"), true},          {QStringLiteral("Password"), true},
                 {QStringLiteral("Role assigned"), true},      {QStringLiteral("Permissions set"), true},
                 {QStringLiteral("Contact details"), false},   {QStringLiteral("Address"), false},
@@ -189,8 +182,8 @@ QWidget* UserFormScreen::buildSidebar() {
         row->addWidget(check.mark);
         check.text = plain(check.label);
         row->addWidget(check.text, 1);
-        check.tag = plain(check.required ? QStringLiteral("REQUIRED") : QStringLiteral("optional"),
-                          check.required ? requiredSheet : optionalSheet);
+        check.tag = check.required ? plain(QStringLiteral("REQUIRED"), Role::overline, tone::warning)
+                                   : plain(QStringLiteral("optional"), Role::caption);
         row->addWidget(check.tag);
         column->addWidget(check.row);
     }
@@ -200,9 +193,9 @@ QWidget* UserFormScreen::buildSidebar() {
     column->addWidget(divider2);
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("keyboardBox"));
-    box->setStyleSheet(AppTheme::css(u"QFrame#keyboardBox { background: @accentTint; border-radius: 8px; }"));
+    theme::setRole(box, Role::panel);
     auto* boxColumn = new QVBoxLayout(box);
-    boxColumn->addWidget(plain(QStringLiteral("⌨  KEYBOARD"), AppTheme::css(u"font-weight: bold; color: @primary;")));
+    boxColumn->addWidget(plain(QStringLiteral("⌨  KEYBOARD"), Role::strong, AppTheme::primary));
     boxColumn->addWidget(keyHintRow(QStringLiteral("Ctrl+1 / 2"), QStringLiteral("Switch section")));
     boxColumn->addWidget(keyHintRow(QStringLiteral("Ctrl+S"), QStringLiteral("Authorize & Save")));
     boxColumn->addWidget(keyHintRow(QStringLiteral("Esc"), QStringLiteral("Close screen")));
@@ -216,7 +209,7 @@ QWidget* UserFormScreen::buildSidebar() {
 QWidget* UserFormScreen::buildActionBar() {
     auto* bar = new QFrame;
     bar->setObjectName(QStringLiteral("actionBar"));
-    bar->setStyleSheet(AppTheme::css(u"QFrame#actionBar { background: @surface; border-top: 1px solid @line; }"));
+    theme::setRole(bar, Role::footerBar);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(20, 12, 20, 12);
     m_discard = new QPushButton(QStringLiteral("DISCARD"));
@@ -231,10 +224,7 @@ QWidget* UserFormScreen::buildActionBar() {
     m_saveButton->setObjectName(QStringLiteral("authorizeAndSave"));
     m_saveButton->setBusyText(QStringLiteral("SAVING…"));
     m_saveButton->setIdleIcon(glyphIcon(QStringLiteral("✔"), tone::surface));
-    m_saveButton->setStyleSheet(AppTheme::css(u"QPushButton { background: %1; color: @surface; border-radius: 8px; "
-                                              u"padding: 10px 22px; font-weight: bold; } QPushButton:disabled { "
-                                              u"background: @inkFaint; }")
-                                    .arg(AppTheme::primary.name()));
+    theme::setRole(m_saveButton, Role::primaryAction);
     connect(m_saveButton, &QPushButton::clicked, this, &UserFormScreen::save);
     row->addWidget(m_saveButton);
     return bar;
@@ -282,31 +272,25 @@ void UserFormScreen::refresh() {
 }
 
 void UserFormScreen::refreshSidebar() {
+    // The avatar sweeps from the role's colour to a lighter one of it, which no tone holds.
     static const QString kAvatarSheet =
-        AppTheme::css(u"color: @surface; font-size: 24px; font-weight: bold; border-radius: 38px; "
+        AppTheme::css(u"color: @surface; font-weight: bold; border-radius: 38px; "
                       u"background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);");
-    static const QString kNoNameSheet = AppTheme::css(u"color: @lineStrong; font-size: 15px;");
-    static const QString kNameSheet = AppTheme::css(u"color: @ink; font-size: 15px; font-weight: bold;");
-    static const QString kSummarySheet = AppTheme::css(u"color: @primary; background: @accentTint; border-radius: 6px; "
-                                                       u"padding: 2px 8px; font-size: 11px;");
     static const QString kDoneMarkSheet = AppTheme::css(u"color: @surface; background: @success; border-radius: 9px;");
     static const QString kRequiredMarkSheet =
         AppTheme::css(u"background: @warningTint; border: 2px solid @warning; border-radius: 9px;");
     static const QString kOptionalMarkSheet = AppTheme::css(u"border: 2px solid @fill; border-radius: 9px;");
-    static const QString kOpenTextSheet = AppTheme::css(u"color: @inkFaint;");
     const QColor color = user_roles::colorOf(m_role);
     const QString name = text(QStringLiteral("Full Legal Name"));
     m_avatar->setText(user_roles::initials(name));
     m_avatar->setStyleSheet(kAvatarSheet.arg(color.name(), color.lighter(140).name()));
     const QString trimmed = name.trimmed();
     m_previewName->setText(trimmed.isEmpty() ? QStringLiteral("Full Name") : trimmed);
-    m_previewName->setStyleSheet(trimmed.isEmpty() ? kNoNameSheet : kNameSheet);
+    theme::setRole(m_previewName, trimmed.isEmpty() ? Role::faint : Role::sectionTitle);
     m_rolePill->setText(user_roles::glyphOf(m_role) + QStringLiteral("  ") + user_roles::displayName(m_role));
-    m_rolePill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 4px 12px; "
-                                             "font-weight: bold;")
-                                  .arg(color.name(), tinted(color, 30)));
+    theme::setRole(m_rolePill, Role::pill, color);
     m_summary->setText(user_roles::permissionSummary(m_role, int(m_permissions.size())));
-    m_summary->setStyleSheet(kSummarySheet);
+    theme::setRole(m_summary, Role::badge, AppTheme::primary);
 
     // Tested as typed, like the save: a name of blanks counts as filled in.
     for (CheckRow& check : m_checks) {
@@ -331,11 +315,11 @@ void UserFormScreen::refreshSidebar() {
         if (done) {
             check.mark->setText(QStringLiteral("✓"));
             check.mark->setStyleSheet(kDoneMarkSheet);
-            check.text->setStyleSheet(users_look::strongSheet());
+            theme::setRole(check.text, Role::strong);
         } else {
             check.mark->setText(QString());
             check.mark->setStyleSheet(check.required ? kRequiredMarkSheet : kOptionalMarkSheet);
-            check.text->setStyleSheet(kOpenTextSheet);
+            theme::setRole(check.text, Role::faint);
         }
     }
 }

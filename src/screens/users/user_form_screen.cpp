@@ -20,6 +20,7 @@
 #include "services/session/user_admin_service.h"
 #include "services/shell/pincode_service.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/busy_button.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/run_async.h"
@@ -103,8 +104,7 @@ bool UserFormScreen::editsAdministrator() const { return m_user && m_user->role 
 
 QLineEdit* UserFormScreen::makeField(const QString& label, std::optional<QString> User::*member, const QString& glyph,
                                      bool isPassword, bool required, QWidget** cell) {
-    static const QString kCaptionSheet = AppTheme::css(u"color: @inkMuted; font-size: 11px; font-weight: bold;");
-    static const QString kGlyphSheet = AppTheme::css(u"color: @inkFaint;");
+    // The field's own fill and focus ring, which no role of the theme draws.
     static const QString kFieldSheet = AppTheme::css(u"QLineEdit { background: @fillFaint; border: 1px solid "
                                                      u"@lineStrong; border-radius: 8px; padding: 8px; } "
                                                      u"QLineEdit:focus { border-color: @primary; }");
@@ -114,12 +114,12 @@ QLineEdit* UserFormScreen::makeField(const QString& label, std::optional<QString
     column->setSpacing(2);
     auto* caption = new QLabel(label);
     caption->setTextFormat(Qt::PlainText);
-    caption->setStyleSheet(kCaptionSheet);
+    theme::setRole(caption, Role::overline);
     column->addWidget(caption);
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     auto* icon = new QLabel(glyph);
-    icon->setStyleSheet(kGlyphSheet);
+    theme::setRole(icon, Role::faint);
     line->addWidget(icon);
     auto* edit = new QLineEdit;
     edit->setObjectName(label);
@@ -155,7 +155,7 @@ QLineEdit* UserFormScreen::makeField(const QString& label, std::optional<QString
     if (required) {
         f.required = new QLabel(QStringLiteral("Required"));
         f.required->setObjectName(QStringLiteral("requiredMark"));
-        f.required->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(AppTheme::error.name()));
+        theme::setRole(f.required, Role::errorText);
         f.required->hide();
         column->addWidget(f.required);
     }

@@ -4,15 +4,16 @@
 #include <QDebug>
 #include <QFontDatabase>
 #include <QFrame>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QResizeEvent>
-#include <QScrollArea>
+#include <QStyle>
 #include <QStackedWidget>
+#include <utility>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
@@ -22,56 +23,37 @@
 #include "providers/shell_services.h"
 #include "screens/users/user_form_screen.h"
 #include "screens/users/user_roles.h"
-#include "screens/users/users_look.h"
 #include "services/session/auth_service.h"
 #include "services/session/user_admin_service.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/paged_list_view.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
+#include "widgets/user_card_delegate.h"
 
 namespace {
 
-constexpr int kCardHeight = 220;
-constexpr int kCardGap = 24;
 constexpr int kGuidePage = 7;
 
 enum BodyPage { loadingPage, failedPage, contentPage };
 
-QLabel* text(const QString& value, int pointSize = 0, bool bold = false, const QColor& color = QColor()) {
-    auto* l = new QLabel(value);
-    l->setTextFormat(Qt::PlainText);
-    QFont font = l->font();
-    if (pointSize > 0) font.setPointSize(pointSize);
-    font.setBold(bold);
-    l->setFont(font);
-    if (color.isValid()) l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-    return l;
+QLabel* text(const QString& value, Role role) { return theme::roleLabel(value, nullptr, role); }
+QLabel* text(const QString& value, Role role, const QColor& colour) {
+    return theme::roleLabel(value, nullptr, role, colour);
 }
 
-QLabel* tag(const QString& value, const QColor& color, const QString& name) {
-    QLabel* l = text(value, 8, true);
-    l->setObjectName(name);
-    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 8px;")
-                         .arg(color.name(), users_look::tinted(color, 30)));
-    return l;
-}
-
-QPushButton* iconButton(const QString& glyph, const QString& tooltip, const QColor& color, const QString& name) {
-    auto* b = new QPushButton(glyph);
-    b->setObjectName(name);
-    b->setToolTip(tooltip);
-    b->setAccessibleName(tooltip);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFixedSize(36, 36);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 16px; border: none; padding: 0; min-width: 0; }").arg(color.name()));
-    return b;
-}
+// The cards' view, which keeps a strip free under its rows.
+class UsersListView : public PagedListView {
+public:
+    using PagedListView::PagedListView;
+    using PagedListView::setViewportMargins;
+};
 
 // The columns of the grid for a window `width` wide.
 int columnsFor(int width) {
@@ -107,11 +89,11 @@ QWidget* UsersScreen::buildDenied() {
     page->setObjectName(QStringLiteral("accessDenied"));
     auto* layout = new QVBoxLayout(page);
     layout->addStretch();
-    layout->addWidget(text(QStringLiteral("🔒"), 40), 0, Qt::AlignHCenter);
-    QLabel* title = text(kDeniedTitle, 18, true);
+    layout->addWidget(text(QStringLiteral("🔒"), Role::symbol), 0, Qt::AlignHCenter);
+    QLabel* title = text(kDeniedTitle, Role::title);
     title->setObjectName(QStringLiteral("deniedTitle"));
     layout->addWidget(title, 0, Qt::AlignHCenter);
-    QLabel* detail = text(UserAdminService::kManageUsersDenied, 11, false, user_roles::kOtherRoleColor);
+    QLabel* detail = text(UserAdminService::kManageUsersDenied, Role::muted);
     detail->setObjectName(QStringLiteral("deniedText"));
     layout->addWidget(detail, 0, Qt::AlignHCenter);
     layout->addStretch();
@@ -123,19 +105,26 @@ QWidget* UsersScreen::buildHeader() {
     header->setObjectName(QStringLiteral("usersHeader"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(24, Responsive::isMobile(this) ? 32 : 16, 24, 8);
-    auto* back = iconButton(QStringLiteral("←"), QStringLiteral("Back"), AppTheme::onSurface, QStringLiteral("back"));
+    auto* back = new QPushButton(QStringLiteral("←"));
+    back->setObjectName(QStringLiteral("back"));
+    back->setToolTip(QStringLiteral("Back"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->setCursor(Qt::PointingHandCursor);
+    back->setFixedSize(36, 36);
+    theme::setRole(back, Role::textButton, tone::ink);
     connect(back, &QPushButton::clicked, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
     row->addWidget(back);
     auto* titles = new QVBoxLayout;
     auto* badges = new QHBoxLayout;
-    badges->addWidget(tag(QStringLiteral("SECURITY TERMINAL"), AppTheme::tertiary, QStringLiteral("securityBadge")));
-    badges->addWidget(text(QStringLiteral("USER AUTHENTICATION & ACCESS"), 8, true, user_roles::kOtherRoleColor));
+    QLabel* security = text(QStringLiteral("SECURITY TERMINAL"), Role::badge, AppTheme::tertiary);
+    security->setObjectName(QStringLiteral("securityBadge"));
+    badges->addWidget(security);
+    badges->addWidget(text(QStringLiteral("USER AUTHENTICATION & ACCESS"), Role::overline));
     badges->addStretch();
     titles->addLayout(badges);
-    QLabel* title = text(QStringLiteral("Access Control"), 20, true);
-    title->setProperty("role", QStringLiteral("appBarTitle"));
+    QLabel* title = text(QStringLiteral("Access Control"), Role::appBarTitle);
     titles->addWidget(title);
     row->addLayout(titles, 1);
     return header;
@@ -144,14 +133,14 @@ QWidget* UsersScreen::buildHeader() {
 QWidget* UsersScreen::buildSyncCard() {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("syncInfoCard"));
-    card->setStyleSheet(AppTheme::css(u"QFrame#syncInfoCard { background: @accentTint; border-radius: 12px; }"));
+    theme::setRole(card, Role::panel);
     auto* row = new QHBoxLayout(card);
-    row->addWidget(text(QStringLiteral("🖧"), 22));
+    row->addWidget(text(QStringLiteral("🖧"), Role::mark));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(text(QStringLiteral("Multi-Device Network Sync Active"), 11, true, AppTheme::primary));
+    texts->addWidget(text(QStringLiteral("Multi-Device Network Sync Active"), Role::strong, AppTheme::primary));
     QLabel* detail = text(QStringLiteral("Any user created here is automatically available on all PCs, Tablets, and "
                                          "Mobiles connected to your shop's WiFi. No central server required."),
-                          9);
+                          Role::caption);
     detail->setWordWrap(true);
     texts->addWidget(detail);
     row->addLayout(texts, 1);
@@ -182,7 +171,7 @@ QWidget* UsersScreen::buildMain() {
     failed->setObjectName(QStringLiteral("loadFailed"));
     auto* failedLayout = new QVBoxLayout(failed);
     failedLayout->addStretch();
-    m_loadError = text(QString(), 11, false, AppTheme::error);
+    m_loadError = text(QString(), Role::errorText);
     m_loadError->setObjectName(QStringLiteral("loadError"));
     m_loadError->setWordWrap(true);
     failedLayout->addWidget(m_loadError, 0, Qt::AlignHCenter);
@@ -202,36 +191,21 @@ QWidget* UsersScreen::buildMain() {
     m_empty->setObjectName(QStringLiteral("noUsers"));
     auto* emptyLayout = new QVBoxLayout(m_empty);
     emptyLayout->addStretch();
-    emptyLayout->addWidget(text(QStringLiteral("👥"), 36), 0, Qt::AlignHCenter);
-    emptyLayout->addWidget(text(QStringLiteral("No users configured yet"), 13, true), 0, Qt::AlignHCenter);
-    emptyLayout->addWidget(text(QStringLiteral("Create users to allow staff to access this terminal"), 10, false,
-                                user_roles::kOtherRoleColor),
-                           0, Qt::AlignHCenter);
+    emptyLayout->addWidget(text(QStringLiteral("👥"), Role::symbol), 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(text(QStringLiteral("No users configured yet"), Role::emptyState), 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(text(QStringLiteral("Create users to allow staff to access this terminal"), Role::muted), 0,
+                           Qt::AlignHCenter);
     emptyLayout->addStretch();
     contentLayout->addWidget(m_empty, 1);
-    auto* scroll = new QScrollArea;
-    m_scroll = scroll;
-    scroll->setObjectName(QStringLiteral("userGrid"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_gridHost = new QWidget;
-    auto* hostLayout = new QVBoxLayout(m_gridHost);
-    hostLayout->setContentsMargins(0, 0, 0, 80); // room for the floating button
-    m_grid = new QGridLayout;
-    m_grid->setSpacing(kCardGap);
-    hostLayout->addLayout(m_grid);
-    hostLayout->addStretch();
-    scroll->setWidget(m_gridHost);
-    contentLayout->addWidget(scroll, 1);
+    buildList(content);
+    contentLayout->addWidget(m_list, 1);
     m_body->insertWidget(contentPage, content);
     layout->addWidget(m_body, 1);
 
     m_add = new QPushButton(QStringLiteral("Add Terminal User"), this);
     m_add->setObjectName(QStringLiteral("addUser"));
     m_add->setIcon(glyphIcon(QStringLiteral("👤"), tone::surface));
-    m_add->setStyleSheet(AppTheme::css(u"QPushButton { background: %1; color: @surface; border-radius: 20px; "
-                                       u"padding: 10px 20px; font-weight: bold; }")
-                             .arg(AppTheme::primary.name()));
+    theme::setRole(m_add, Role::pillAction, AppTheme::primary);
     connect(m_add, &QPushButton::clicked, this, [this] { openUserForm(); });
     return page;
 }
@@ -261,12 +235,9 @@ void UsersScreen::loadUsers() {
 }
 
 void UsersScreen::showUsers() {
-    for (QWidget* c : m_cards) c->deleteLater();
-    m_cards.clear();
-    while (QLayoutItem* item = m_grid->takeAt(0)) delete item;
-    for (const User& user : m_users) m_cards << buildCard(user);
+    m_rows->setRows(std::vector<User>(m_users.begin(), m_users.end()));
     m_empty->setVisible(m_users.isEmpty());
-    m_scroll->setVisible(!m_users.isEmpty());
+    m_list->setVisible(!m_users.isEmpty());
     m_columns = 0;
     applyWidth();
     m_body->setCurrentIndex(contentPage);
@@ -275,94 +246,168 @@ void UsersScreen::showUsers() {
     placeAddButton();
 }
 
-QWidget* UsersScreen::buildCard(const User& user) {
-    static const QString kDividerSheet = AppTheme::css(u"color: @line;");
-    const QColor color = user_roles::colorOf(user.role);
-    const bool admin = user.role == QLatin1String("admin");
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("userCard"));
-    card->setProperty("userId", user.userId);
-    card->setFixedHeight(kCardHeight);
-    card->setStyleSheet(users_look::cardSheet(card->objectName(), 14));
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(18, 16, 18, 8);
-
-    auto* top = new QHBoxLayout;
-    QLabel* icon = text(admin ? QStringLiteral("🛡") : QStringLiteral("👤"), 20, false, color);
-    icon->setObjectName(QStringLiteral("roleIcon"));
-    top->addWidget(icon, 0, Qt::AlignTop);
-    auto* names = new QVBoxLayout;
-    QLabel* name = text(user.fullName, 13, true);
-    name->setObjectName(QStringLiteral("userName"));
-    name->setMinimumWidth(1);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    name->setText(name->fontMetrics().elidedText(user.fullName, Qt::ElideRight, 220));
-    name->setToolTip(user.fullName);
-    names->addWidget(name);
-    auto* idRow = new QHBoxLayout;
-    auto* id = new QPushButton(user.userId + QStringLiteral("  ⧉"));
-    id->setObjectName(QStringLiteral("copyLoginId"));
-    id->setFlat(true);
-    id->setCursor(Qt::PointingHandCursor);
-    id->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    id->setToolTip(QStringLiteral("Copy login ID"));
-    const QString userId = user.userId;
-    connect(id, &QPushButton::clicked, this, [this, userId] {
-        QGuiApplication::clipboard()->setText(userId);
-        SnackBar::show(this, QStringLiteral("Login ID ") + userId + QStringLiteral(" copied"), SnackBar::Kind::info,
-                       2000);
+void UsersScreen::buildList(QWidget* parent) {
+    m_rows = new PagedRowsModel<User>({}, [this](const User& user, int role) { return rowData(user, role); }, this);
+    m_list = new UsersListView(parent);
+    m_list->setObjectName(QStringLiteral("userGrid"));
+    m_list->setFlow(QListView::LeftToRight);
+    m_list->setWrapping(true);
+    m_list->setResizeMode(QListView::Adjust);
+    // Room under the cards for the floating button.
+    static_cast<UsersListView*>(m_list)->setViewportMargins(0, 0, 0, 80);
+    m_delegate = new UserCardDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setModel(m_rows);
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    // A card chosen (Enter on the highlighted one, or a click beside its controls) opens its form.
+    connect(m_list, &PagedListView::chosen, this, [this](int row) {
+        if (row >= 0 && row < int(m_rows->rows().size())) openUserForm(m_rows->at(row).userId);
     });
-    idRow->addWidget(id);
-    idRow->addStretch();
-    names->addLayout(idRow);
-    top->addLayout(names, 1);
-    QLabel* corner = text(admin ? QStringLiteral("🛡") : QStringLiteral("👤"), 34, false, color.lighter(170));
-    top->addWidget(corner, 0, Qt::AlignTop);
-    layout->addLayout(top);
-
-    auto* tags = new QHBoxLayout;
-    tags->addWidget(tag(user.role.toUpper(), color, QStringLiteral("roleTag")));
-    tags->addWidget(tag(QString::number(user.permissions.size()) + QStringLiteral(" PERMISSIONS"), AppTheme::primary,
-                        QStringLiteral("permissionTag")));
-    tags->addWidget(user.isBlocked ? tag(QStringLiteral("BLOCKED"), AppTheme::error, QStringLiteral("statusTag"))
-                                   : tag(QStringLiteral("ACTIVE"), AppTheme::tertiary, QStringLiteral("statusTag")));
-    tags->addStretch();
-    layout->addLayout(tags);
-    layout->addStretch();
-
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(kDividerSheet);
-    layout->addWidget(divider);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    if (!admin) {
-        const bool blocked = user.isBlocked;
-        QPushButton* block = blocked ? iconButton(QStringLiteral("🔓"), QStringLiteral("Unblock User"),
-                                                  AppTheme::tertiary, QStringLiteral("blockButton"))
-                                     : iconButton(QStringLiteral("🔒"), QStringLiteral("Block User"), AppTheme::error,
-                                                  QStringLiteral("blockButton"));
-        connect(block, &QPushButton::clicked, this, [this, userId, blocked] { setBlocked(userId, !blocked); });
-        actions->addWidget(block);
-    }
-    QPushButton* edit =
-        iconButton(QStringLiteral("✎"), QStringLiteral("Edit User"), AppTheme::primary, QStringLiteral("editButton"));
-    connect(edit, &QPushButton::clicked, this, [this, userId] { openUserForm(userId); });
-    actions->addWidget(edit);
-    if (!admin) {
-        QPushButton* remove = iconButton(QStringLiteral("🗑"), QStringLiteral("Delete User"), AppTheme::error,
-                                         QStringLiteral("deleteButton"));
-        connect(remove, &QPushButton::clicked, this, [this, userId] { removeUser(userId); });
-        actions->addWidget(remove);
-    }
-    layout->addLayout(actions);
-    return card;
 }
 
-QWidget* UsersScreen::card(const QString& userId) const {
-    for (QWidget* c : m_cards)
-        if (c->property("userId").toString() == userId) return c;
-    return nullptr;
+QVariantList UsersScreen::actionsOf(const User& user) const {
+    const auto action = [](const char* name, const QString& glyph, const QString& tip, const QColor& colour) {
+        return QVariantMap{{QStringLiteral("name"), QString::fromLatin1(name)},
+                           {QStringLiteral("glyph"), glyph},
+                           {QStringLiteral("tip"), tip},
+                           {QStringLiteral("colour"), colour}};
+    };
+    const bool admin = user.role == QLatin1String("admin");
+    QVariantList actions;
+    if (!admin)
+        actions << (user.isBlocked ? action("blockButton", QStringLiteral("🔓"), QStringLiteral("Unblock User"),
+                                            AppTheme::tertiary)
+                                   : action("blockButton", QStringLiteral("🔒"), QStringLiteral("Block User"),
+                                            AppTheme::error));
+    actions << action("editButton", QStringLiteral("✎"), QStringLiteral("Edit User"), AppTheme::primary);
+    if (!admin) actions << action("deleteButton", QStringLiteral("🗑"), QStringLiteral("Delete User"), AppTheme::error);
+    return actions;
+}
+
+QVariant UsersScreen::rowData(const User& user, int role) const {
+    const bool admin = user.role == QLatin1String("admin");
+    const auto tag = [](const char* name, const QString& text, const QColor& colour) {
+        return QVariantMap{
+            {QStringLiteral("name"), QString::fromLatin1(name)}, {QStringLiteral("text"), text}, {QStringLiteral("colour"), colour}};
+    };
+    switch (role) {
+    case Qt::DisplayRole: return user.fullName;
+    case Qt::ToolTipRole: return user.fullName;
+    case UserCardDelegate::SymbolRole: return admin ? QStringLiteral("🛡") : QStringLiteral("👤");
+    case UserCardDelegate::SymbolColourRole: return user_roles::colorOf(user.role);
+    case UserCardDelegate::LoginRole: return user.userId + QStringLiteral("  ⧉");
+    case UserCardDelegate::TagsRole:
+        return QVariantList{
+            tag("roleTag", user.role.toUpper(), user_roles::colorOf(user.role)),
+            tag("permissionTag", QString::number(user.permissions.size()) + QStringLiteral(" PERMISSIONS"),
+                AppTheme::primary),
+            user.isBlocked ? tag("statusTag", QStringLiteral("BLOCKED"), AppTheme::error)
+                           : tag("statusTag", QStringLiteral("ACTIVE"), AppTheme::tertiary)};
+    case UserCardDelegate::ActionsRole: return actionsOf(user);
+    default: return {};
+    }
+}
+
+int UsersScreen::cardIndex(const QString& userId) const {
+    if (!m_rows || isDenied()) return -1;
+    for (int i = 0; i < int(m_rows->rows().size()); ++i)
+        if (m_rows->at(i).userId == userId) return i;
+    return -1;
+}
+
+QString UsersScreen::tagText(const QString& userId, const QString& name) const {
+    const int row = cardIndex(userId);
+    if (row < 0) return {};
+    for (const QVariant& t : m_rows->index(row).data(UserCardDelegate::TagsRole).toList())
+        if (t.toMap().value(QStringLiteral("name")).toString() == name) return t.toMap().value(QStringLiteral("text")).toString();
+    return {};
+}
+
+QVariantMap UsersScreen::cardAction(const QString& userId, const QString& name) const {
+    const int row = cardIndex(userId);
+    if (row < 0) return {};
+    for (const QVariant& a : m_rows->index(row).data(UserCardDelegate::ActionsRole).toList())
+        if (a.toMap().value(QStringLiteral("name")).toString() == name) return a.toMap();
+    return {};
+}
+
+QRect UsersScreen::actionRect(const QString& userId, const QString& name) const {
+    const int row = cardIndex(userId);
+    if (row < 0) return {};
+    const QModelIndex at = m_rows->index(row);
+    const QVariantList actions = at.data(UserCardDelegate::ActionsRole).toList();
+    const std::vector<QRect> rects = m_delegate->actionRects(m_list->visualRect(at), at);
+    for (int i = 0; i < actions.size() && i < int(rects.size()); ++i)
+        if (actions[i].toMap().value(QStringLiteral("name")).toString() == name) return rects[size_t(i)];
+    return {};
+}
+
+QRect UsersScreen::loginRect(const QString& userId) const {
+    const int row = cardIndex(userId);
+    if (row < 0) return {};
+    const QModelIndex at = m_rows->index(row);
+    return m_delegate->loginRect(m_list->visualRect(at), m_list->font(), at);
+}
+
+void UsersScreen::copyLogin(const QString& userId) {
+    QGuiApplication::clipboard()->setText(userId);
+    SnackBar::show(this, QStringLiteral("Login ID ") + userId + QStringLiteral(" copied"), SnackBar::Kind::info, 2000);
+}
+
+int UsersScreen::clickAt(const QPoint& pos, bool take) {
+    constexpr int kParts = 16;
+    const QModelIndex at = m_list->indexAt(pos);
+    if (!at.isValid()) return -1;
+    const User user = m_rows->at(at.row());
+    const QRect cell = m_list->visualRect(at);
+    if (m_delegate->loginRect(cell, m_list->font(), at).contains(pos)) {
+        if (take) copyLogin(user.userId);
+        return at.row() * kParts;
+    }
+    const std::vector<QRect> rects = m_delegate->actionRects(cell, at);
+    const QVariantList actions = at.data(UserCardDelegate::ActionsRole).toList();
+    for (int i = 0; i < int(rects.size()); ++i) {
+        if (!rects[size_t(i)].contains(pos)) continue;
+        if (!take) return at.row() * kParts + 1 + i;
+        const QString name = actions.value(i).toMap().value(QStringLiteral("name")).toString();
+        if (name == QLatin1String("blockButton"))
+            setBlocked(user.userId, !user.isBlocked);
+        else if (name == QLatin1String("editButton"))
+            openUserForm(user.userId);
+        else if (name == QLatin1String("deleteButton"))
+            removeUser(user.userId);
+        return at.row() * kParts + 1 + i;
+    }
+    return -1;
+}
+
+bool UsersScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (m_list && watched == m_list && event->type() == QEvent::Resize) {
+        // After the view has taken its new size, so the cells are cut from it.
+        QMetaObject::invokeMethod(this, &UsersScreen::placeCards, Qt::QueuedConnection);
+    } else if (m_list && watched == m_list->viewport()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick) {
+            // The login id and the actions are the card's own controls, taken on a release over
+            // the one the press went down on; their clicks never reach the list.
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) return QWidget::eventFilter(watched, event);
+            const QPoint pos = mouse->position().toPoint();
+            if (type != QEvent::MouseButtonRelease) {
+                m_pressed = clickAt(pos, false);
+                return m_pressed >= 0;
+            }
+            const int pressed = std::exchange(m_pressed, -1);
+            const int target = clickAt(pos, false);
+            // A release away from any control still ends a press that went down on one.
+            if (target < 0) return pressed >= 0;
+            if (target == pressed) clickAt(pos, true);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 const User* UsersScreen::find(const QString& userId) const {
@@ -442,9 +487,13 @@ void UsersScreen::applyWidth() {
 }
 
 void UsersScreen::placeCards() {
-    while (QLayoutItem* item = m_grid->takeAt(0)) delete item;
-    for (int i = 0; i < m_cards.size(); ++i) m_grid->addWidget(m_cards[i], i / m_columns, i % m_columns);
-    for (int c = 0; c < 3; ++c) m_grid->setColumnStretch(c, c < m_columns ? 1 : 0);
+    if (m_columns <= 0) return;
+    // The cells share the list's width less a scroll bar's, so that a scroll bar coming or going
+    // never changes the cards' size (the view lays its rows out in that room, less a pixel or two
+    // of its own frame).
+    const int wide =
+        m_list->width() - 2 * m_list->frameWidth() - m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2;
+    if (m_delegate->setCellWidth(qMax(1, wide / m_columns))) m_list->doItemsLayout();
 }
 
 void UsersScreen::placeAddButton() {

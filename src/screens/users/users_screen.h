@@ -5,15 +5,18 @@
 #include <QWidget>
 
 #include "models/user.h"
+#include "widgets/paged_list_model.h"
 
 class AppContext;
-class QGridLayout;
+class PagedListView;
+class UserCardDelegate;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 
-// "Access Control" ("/users"): the shop administrator's list of the shop's login users, one card
-// each, where users are blocked, unblocked, removed, and opened in the user form. Anyone but the
+// "Access Control" ("/users"): the shop administrator's list of the shop's login users, one painted
+// card each in a list view of one to three columns, where users are blocked, unblocked, removed,
+// and opened in the user form (a click on a card's pen, or Enter on the highlighted card). Anyone but the
 // active administrator sees only the access-denied page. Every change is followed by a reload, so a
 // card always shows what is stored, and a refused change shows its reason.
 class UsersScreen : public QWidget {
@@ -29,8 +32,17 @@ public:
     bool isBusy() const { return isLoading() || m_changesRunning > 0; }
     // The users the cards show, in list order.
     const QList<User>& users() const { return m_users; }
-    // The card of `userId`, or none.
-    QWidget* card(const QString& userId) const;
+    // The row of `userId`'s card, −1 when none shows.
+    int cardIndex(const QString& userId) const;
+    // A tag of `userId`'s card by name ("roleTag", "permissionTag", "statusTag"), empty for none.
+    QString tagText(const QString& userId, const QString& name) const;
+    // An action of `userId`'s card by name ("blockButton", "editButton", "deleteButton"): its glyph,
+    // tip and colour; empty when the card has none.
+    QVariantMap cardAction(const QString& userId, const QString& name) const;
+    // Where that action and the card's login id are, in the list's viewport (empty for none).
+    QRect actionRect(const QString& userId, const QString& name) const;
+    QRect loginRect(const QString& userId) const;
+    PagedListView* listView() const { return m_list; }
     int columnCount() const { return m_columns; }
     QPushButton* addButton() const { return m_add; }
     QPushButton* howItWorksButton() const { return m_howItWorks; }
@@ -43,13 +55,20 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildDenied();
     QWidget* buildMain();
     QWidget* buildHeader();
     QWidget* buildSyncCard();
-    QWidget* buildCard(const User& user);
+    void buildList(QWidget* parent);
+    QVariant rowData(const User& user, int role) const;
+    QVariantList actionsOf(const User& user) const;
+    // What control of a card is at `pos` of the list's viewport (its row and its part; −1 for
+    // none), and, on `take`, takes it (copies the login id, takes the action).
+    int clickAt(const QPoint& pos, bool take);
+    void copyLogin(const QString& userId);
     void showUsers();
     void placeCards();
     void applyWidth();
@@ -63,13 +82,14 @@ private:
     QStackedWidget* m_body = nullptr;
     QLabel* m_loadError = nullptr;
     QWidget* m_empty = nullptr;
-    QWidget* m_scroll = nullptr;
-    QWidget* m_gridHost = nullptr;
-    QGridLayout* m_grid = nullptr;
+    PagedRowsModel<User>* m_rows = nullptr;
+    PagedListView* m_list = nullptr;
+    UserCardDelegate* m_delegate = nullptr;
     QPushButton* m_howItWorks = nullptr;
     QPushButton* m_add = nullptr;
     QList<User> m_users;
-    QList<QWidget*> m_cards;
     int m_columns = 0;
     int m_changesRunning = 0;
+    // The card's control a press went down on (−1: none): only a release on the same one takes it.
+    int m_pressed = -1;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -129,8 +130,10 @@ protected:
             if (it->first == name) return it->second;
         return {};
     }
-    static void scrollToEnd(QScrollArea* area) {
+    static void scrollToEnd(QAbstractScrollArea* area) {
         QCoreApplication::processEvents();
+        // A list view lays its rows out late: its scroll bar's end is known once it has.
+        if (auto* view = qobject_cast<QAbstractItemView*>(area)) view->doItemsLayout();
         QScrollBar* bar = area->verticalScrollBar();
         bar->setValue(bar->maximum());
     }

@@ -4,6 +4,7 @@
 #include "catalogue_screen_fixture.h"
 #include "database/core/table_ops.h"
 #include "screens/catalogue/low_stock_screen.h"
+#include "widgets/paged_list_view.h"
 
 using namespace catalogue_screens;
 
@@ -133,6 +134,34 @@ TEST_F(LowStockScreenTest, SearchAndFilterNarrowTheListButNotTheCounts) {
     s->clearFiltersButton()->click();
     EXPECT_EQ(s->filter(), LowStockScreen::Filter::all);
     EXPECT_EQ(s->cardCount(), 2);
+}
+
+TEST_F(LowStockScreenTest, TheArrowsMoveThroughTheCardsAndTypingOnTheListSearchesIt) {
+    signIn();
+    store(product(QStringLiteral("A"), QStringLiteral("Amla"), 0));
+    store(product(QStringLiteral("B"), QStringLiteral("Bandage"), 2));
+    store(product(QStringLiteral("C"), QStringLiteral("Crocin"), 5));
+    LowStockScreen* s = screen();
+    ASSERT_EQ(s->cardCount(), 3);
+    PagedListView* view = s->listView();
+    EXPECT_EQ(view->currentRow(), 0);
+    // From the search field as from the list; the highlight wraps at the ends.
+    s->searchField()->setFocus();
+    QTest::keyClick(s->searchField(), Qt::Key_Down);
+    QTest::keyClick(s->searchField(), Qt::Key_Down);
+    EXPECT_EQ(view->currentRow(), 2);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->currentRow(), 0);
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(view->currentRow(), 2);
+
+    QTest::keyClicks(view, QStringLiteral("croc"));
+    EXPECT_EQ(s->searchField()->text(), QStringLiteral("croc"));
+    EXPECT_TRUE(s->searchField()->hasFocus());
+    ASSERT_EQ(s->cardCount(), 1);
+    EXPECT_EQ(s->cardText(0, QStringLiteral("name")), QStringLiteral("Crocin"));
+    EXPECT_EQ(view->currentRow(), 0);
 }
 
 TEST_F(LowStockScreenTest, ThePreferredSupplierIsNamedOrReportedUnassigned) {

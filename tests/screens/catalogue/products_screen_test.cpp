@@ -1,12 +1,14 @@
 #include <QApplication>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QPushButton>
 #include <QSet>
-#include <QTimer>
+
+#include "widgets/paged_list_view.h"
+#include "widgets/product_row_delegate.h"
 
 #include "catalogue_screen_fixture.h"
+#include "screens/catalogue/product_detail_screen.h"
 #include "screens/catalogue/products_screen.h"
 #include "support/pdf_tools.h"
 #include "support/recording_file_services.h"
@@ -26,13 +28,24 @@ protected:
     }
     // Scrolls to the end and waits for the page that asks for, if any.
     static void nextPage(ProductsScreen* screen) {
-        scrollToEnd(screen->scrollArea());
+        scrollToEnd(screen->listView());
         processEventsUntil([&] { return !screen->isLoadingMore(); });
     }
     // Waits until no reload is waiting or running.
     static bool settle(ProductsScreen* screen) {
         return processEventsUntil(
-            [&] { return !screen->isLoading() && !screen->isLoadingMore() && !screen->searchTimer()->isActive(); });
+            [&] { return !screen->isLoading() && !screen->isLoadingMore() && !screen->isSearchPausing(); });
+    }
+    // A click on the card at `index`, or on its edit button.
+    static void clickCard(ProductsScreen* screen, int index) {
+        screen->listView()->doItemsLayout();
+        QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {}, screen->cardRect(index).center());
+    }
+    static void clickEdit(ProductsScreen* screen, int index) {
+        screen->listView()->doItemsLayout();
+        const std::optional<QRect> button = screen->editButtonRect(index);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {}, button->center());
     }
     static QStringList ids(const ProductsScreen* screen) {
         QStringList out;
@@ -59,9 +72,10 @@ TEST_F(ProductsScreenTest, EachProductShowsItsStockColourAndOnlyAnEmptyShelfIsAS
     ProductsScreen* screen = list();
     ASSERT_EQ(screen->products().size(), 4u);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(screen->card(i)->property("stockColour").value<QColor>(), catalogue::stockColour(cases[i].level))
+        EXPECT_EQ(screen->cardData(i, ProductRowDelegate::AccentRole).value<QColor>(),
+                  catalogue::stockColour(cases[i].level))
             << cases[i].id;
-        EXPECT_EQ(screen->card(i)->findChild<QLabel*>(QStringLiteral("stock"))->text(),
+        EXPECT_EQ(screen->cardData(i, ProductRowDelegate::FigureRole).toString(),
                   QStringLiteral("▣ %1 UNITS").arg(cases[i].stock));
     }
     EXPECT_NE(catalogue::stockColour(catalogue::StockLevel::out), catalogue::stockColour(catalogue::StockLevel::low));
@@ -84,16 +98,20 @@ TEST_F(ProductsScreenTest, ThreeCardsOfLongNamesShareAPageAsNarrowAsTheShellsCon
     window->resize(1280, 800);
     ASSERT_TRUE(processEventsUntil([&] { return screen->columns() == 3; }));
     // The room the shell leaves it, beside its 260-pixel menu.
-    screen->scrollArea()->setFixedWidth(1020 - 40);
-    ASSERT_TRUE(processEventsUntil([&] { return screen->card(2) && screen->card(2)->isVisible(); }));
-    QApplication::processEvents();
-    QScrollArea* scroll = screen->scrollArea();
-    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
-    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
-    const auto* name = screen->card(0)->findChild<QLabel*>(QStringLiteral("name"));
-    ASSERT_TRUE(name);
-    EXPECT_TRUE(name->text().endsWith(QStringLiteral("…"))) << name->text().toStdString();
-    EXPECT_EQ(name->toolTip(), QStringLiteral("Adhesive Bandage Strips Extra Long Pack Of Sixty"));
+    PagedListView* view = screen->listView();
+    view->setFixedWidth(1020 - 40);
+    // The three cards stand side by side on one row, inside the list.
+    ASSERT_TRUE(processEventsUntil([&] {
+        view->doItemsLayout();
+        return view->width() == 980 && screen->cardRect(2).top() == screen->cardRect(0).top();
+    }));
+    EXPECT_GT(screen->cardRect(2).left(), screen->cardRect(1).right());
+    EXPECT_LT(screen->cardRect(2).right(), view->viewport()->width());
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    const QString name = screen->shownName(0);
+    EXPECT_TRUE(name.endsWith(QStringLiteral("…"))) << name.toStdString();
+    EXPECT_EQ(screen->cardData(0, Qt::ToolTipRole).toString(),
+              QStringLiteral("Adhesive Bandage Strips Extra Long Pack Of Sixty"));
 }
 
 TEST_F(ProductsScreenTest, PagesOfTwentyAreAskedForUntilAShortOneComesBack) {
@@ -129,8 +147,9 @@ TEST_F(ProductsScreenTest, TypingReloadsOnceHalfASecondAfterTheLastKeyAndClearin
     const int reloads = screen->reloadCount();
     QTest::keyClicks(screen->searchField(), QStringLiteral("zin"), Qt::NoModifier, 60);
     EXPECT_EQ(screen->reloadCount(), reloads);
-    EXPECT_TRUE(screen->searchTimer()->isActive());
-    EXPECT_EQ(screen->searchTimer()->interval(), ProductsScreen::kSearchDelayMs);
+    EXPECT_TRUE(screen->isSearchPausing());
+    EXPECT_GT(screen->searchPauseLeftMs(), 0);
+    EXPECT_LE(screen->searchPauseLeftMs(), ProductsScreen::kSearchDelayMs);
     ASSERT_TRUE(processEventsUntil([&] { return screen->reloadCount() == reloads + 1; }));
     ASSERT_TRUE(settle(screen));
     QTest::qWait(ProductsScreen::kSearchDelayMs + 100);
@@ -141,7 +160,7 @@ TEST_F(ProductsScreenTest, TypingReloadsOnceHalfASecondAfterTheLastKeyAndClearin
 
     screen->clearButton()->click();
     EXPECT_EQ(screen->reloadCount(), reloads + 2);
-    EXPECT_FALSE(screen->searchTimer()->isActive());
+    EXPECT_FALSE(screen->isSearchPausing());
     ASSERT_TRUE(settle(screen));
     EXPECT_EQ(screen->products().size(), 6u);
     EXPECT_EQ(screen->reloadCount(), reloads + 2);
@@ -156,12 +175,13 @@ TEST_F(ProductsScreenTest, OverlappingReloadsListEachProductOnceAndOnlyWhatTheLa
     ASSERT_EQ(screen->products().size(), 20u);
     // A next page of the whole catalogue on its way, then a typed search whose reload starts together
     // with a refresh and a save in the form.
-    scrollToEnd(screen->scrollArea());
+    scrollToEnd(screen->listView());
     ASSERT_TRUE(screen->isLoadingMore());
-    screen->editButton(0)->click();
+    clickEdit(screen, 0);
     ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("AddProductScreen"));
     bool fired = false;
-    QObject::connect(screen->searchTimer(), &QTimer::timeout, screen, [&] {
+    QObject::connect(screen, &ProductsScreen::reloading, screen, [&] {
+        if (fired || screen->searchField()->text() != QStringLiteral("zinc")) return;
         fired = true;
         screen->findChild<QPushButton*>(QStringLiteral("refresh"))->click();
         router->maybePop(true);
@@ -183,6 +203,73 @@ TEST_F(ProductsScreenTest, OverlappingReloadsListEachProductOnceAndOnlyWhatTheLa
     listed = ids(screen);
     EXPECT_EQ(listed.size(), 50);
     EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()).size(), 50);
+}
+
+// Records the keys that reach a widget past its children.
+class KeysSeen : public QObject {
+public:
+    QList<int> keys;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) keys << static_cast<QKeyEvent*>(event)->key();
+        return false;
+    }
+};
+
+TEST_F(ProductsScreenTest, TheKeyboardMovesThroughTheCardsOpensOneAndTypingOnTheListSearchesIt) {
+    signIn();
+    storeMany(3);
+    store(product(QStringLiteral("X1"), QStringLiteral("Zinc Tablets")));
+    ProductsScreen* screen = list();
+    ASSERT_EQ(screen->products().size(), 4u);
+    PagedListView* view = screen->listView();
+    view->setFocus();
+    EXPECT_EQ(view->currentRow(), 0);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(view->currentRow(), 1);
+    QTest::keyClick(view, Qt::Key_Return);
+    auto* detail = qobject_cast<ProductDetailScreen*>(router->currentScreen());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->product().productId, QStringLiteral("P002"));
+    ASSERT_TRUE(router->maybePop());
+
+    // Escape is the window's, not the list's.
+    KeysSeen seen;
+    screen->installEventFilter(&seen);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_TRUE(seen.keys.contains(Qt::Key_Escape));
+    screen->removeEventFilter(&seen);
+
+    // Letters typed on the list go on in the search field, which searches after the pause; the
+    // field's arrows and Enter drive the list.
+    const int reloads = screen->reloadCount();
+    view->setFocus();
+    QTest::keyClicks(view, QStringLiteral("zin"));
+    EXPECT_EQ(screen->searchField()->text(), QStringLiteral("zin"));
+    EXPECT_TRUE(screen->searchField()->hasFocus());
+    EXPECT_TRUE(screen->isSearchPausing());
+    ASSERT_TRUE(settle(screen));
+    EXPECT_EQ(screen->reloadCount(), reloads + 1);
+    ASSERT_EQ(screen->products().size(), 1u);
+    QTest::keyClick(screen->searchField(), Qt::Key_Return);
+    detail = qobject_cast<ProductDetailScreen*>(router->currentScreen());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->product().productId, QStringLiteral("X1"));
+}
+
+TEST_F(ProductsScreenTest, WithoutTheRightToSearchTypingOnTheListSearchesNothing) {
+    signIn(QStringLiteral("cashier"), {QStringLiteral("inventory_view")});
+    storeMany(3);
+    ProductsScreen* screen = list();
+    const int reloads = screen->reloadCount();
+    screen->listView()->setFocus();
+    QTest::keyClicks(screen->listView(), QStringLiteral("zin"));
+    EXPECT_TRUE(screen->searchField()->text().isEmpty());
+    EXPECT_FALSE(screen->isSearchPausing());
+    EXPECT_EQ(screen->reloadCount(), reloads);
+    EXPECT_EQ(screen->products().size(), 3u);
 }
 
 TEST_F(ProductsScreenTest, RightsDecideWhatTheTabOffers) {
@@ -225,7 +312,8 @@ TEST_F(ProductsScreenTest, RightsDecideWhatTheTabOffers) {
         if (c.chip) {
             EXPECT_EQ(screen->suggestionsChip()->text(), QStringLiteral("💡 Suggestions (2)"));
         }
-        EXPECT_EQ(screen->editButton(0) != nullptr, c.edit);
+        EXPECT_EQ(screen->editButtonRect(0).has_value(), c.edit);
+        EXPECT_EQ(screen->cardData(0, ProductRowDelegate::EditableRole).toBool(), c.edit);
         QThreadPool::globalInstance()->waitForDone();
     }
 }
@@ -333,7 +421,8 @@ TEST_F(ProductsScreenTest, OnlyAPrescriptionProductOfTheExactHealthCategoryIsMar
     ProductsScreen* screen = list();
     ASSERT_EQ(screen->products().size(), 4u);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(screen->card(i)->findChild<QLabel*>(QStringLiteral("rxBadge")) != nullptr, cases[i].badge)
+        EXPECT_EQ(screen->cardData(i, ProductRowDelegate::BadgeRole).toString(),
+                  cases[i].badge ? QStringLiteral("Rx ONLY") : QString())
             << cases[i].id;
 }
 
@@ -377,19 +466,19 @@ TEST_F(ProductsScreenTest, ACardOpensItsDetailAndAClosedDetailReloadsOnlyAfterAD
     signIn();
     storeMany(2);
     ProductsScreen* screen = list();
-    QTest::mouseClick(screen->card(1), Qt::LeftButton);
+    clickCard(screen, 1);
     ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("ProductDetailScreen"));
     int reloads = screen->reloadCount();
     ASSERT_TRUE(router->maybePop());
     EXPECT_EQ(screen->reloadCount(), reloads);
-    QTest::mouseClick(screen->card(1), Qt::LeftButton);
+    clickCard(screen, 1);
     ASSERT_TRUE(router->maybePop(true));
     EXPECT_EQ(screen->reloadCount(), reloads + 1);
 
     // The form closed without a save changes nothing either.
     ASSERT_TRUE(settle(screen));
     reloads = screen->reloadCount();
-    screen->editButton(0)->click();
+    clickEdit(screen, 0);
     EXPECT_EQ(std::any_cast<Product>(lastOpened(QStringLiteral("AddProductScreen"))).productId, QStringLiteral("P001"));
     ASSERT_TRUE(router->maybePop(false));
     EXPECT_EQ(screen->reloadCount(), reloads);
@@ -402,7 +491,7 @@ TEST_F(ProductsScreenTest, AFailedPageSaysSoAndKeepsTheListForARetry) {
     ASSERT_EQ(screen->products().size(), 20u);
     // The catalogue's table cannot be read for a moment.
     db().connection().execute(QStringLiteral("ALTER TABLE products RENAME TO products_away"));
-    scrollToEnd(screen->scrollArea());
+    scrollToEnd(screen->listView());
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoadingMore(); }));
     EXPECT_EQ(screen->products().size(), 20u);
     EXPECT_TRUE(screen->hasMore());
@@ -410,7 +499,7 @@ TEST_F(ProductsScreenTest, AFailedPageSaysSoAndKeepsTheListForARetry) {
     EXPECT_EQ(screen->bodyState(), QStringLiteral("list"));
 
     db().connection().execute(QStringLiteral("ALTER TABLE products_away RENAME TO products"));
-    screen->scrollArea()->verticalScrollBar()->setValue(0);
+    screen->listView()->verticalScrollBar()->setValue(0);
     nextPage(screen);
     EXPECT_EQ(screen->products().size(), 25u);
     EXPECT_FALSE(screen->hasMore());

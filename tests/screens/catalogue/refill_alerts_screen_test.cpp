@@ -9,6 +9,8 @@
 #include "database/core/table_ops.h"
 #include "database/daos/invoice_dao.h"
 #include "screens/catalogue/refill_alerts_screen.h"
+#include "widgets/paged_list_view.h"
+#include "widgets/reminder_row_delegate.h"
 #include "utils/error_handler.h"
 #include "utils/url_opener.h"
 #include "widgets/app_theme.h"
@@ -169,7 +171,7 @@ TEST_F(RefillAlertsScreenTest, CallsAndMessagesOpenTheirLinksAndMarkTheCustomerO
     reminder(QStringLiteral("C"), 6, std::nullopt);
     RefillAlertsScreen* s = screen();
     ASSERT_EQ(s->listedItems().size(), 3u);
-    const auto phoneText = [&](int i) { return s->card(i)->findChild<QLabel*>(QStringLiteral("phone"))->text(); };
+    const auto phoneText = [&](int i) { return s->cardData(i, ReminderRowDelegate::PhoneRole).toString(); };
     EXPECT_EQ(phoneText(1), QString());
     EXPECT_EQ(phoneText(2), QStringLiteral("No Phone"));
     // The wide bar offers five chips.
@@ -179,10 +181,11 @@ TEST_F(RefillAlertsScreenTest, CallsAndMessagesOpenTheirLinksAndMarkTheCustomerO
     // A customer without a number shows Call and WhatsApp turned off, and says why.
     for (int i : {0, 1, 2}) {
         for (const char* action : {"call", "whatsApp"}) {
-            auto* b = s->card(i)->findChild<QPushButton*>(QString::fromLatin1(action));
-            ASSERT_TRUE(b) << action;
-            EXPECT_EQ(b->isEnabled(), i == 0) << i << action;
-            EXPECT_EQ(b->toolTip(), i == 0 ? QString() : RefillAlertsScreen::kNoPhoneNumber) << i << action;
+            const QVariantMap b = s->cardAction(i, QString::fromLatin1(action));
+            ASSERT_FALSE(b.isEmpty()) << action;
+            EXPECT_EQ(b.value(QStringLiteral("enabled")).toBool(), i == 0) << i << action;
+            EXPECT_EQ(b.value(QStringLiteral("tip")).toString(), i == 0 ? QString() : RefillAlertsScreen::kNoPhoneNumber)
+                << i << action;
         }
     }
     for (int i : {1, 2}) {
@@ -241,6 +244,51 @@ TEST_F(RefillAlertsScreenTest, MarkingUnderPendingMovesOneCountAndExportsTakeThe
     s->setFilter(Filter::all);
     EXPECT_EQ(s->selectedLabel()->text(), QStringLiteral("5 Selected"));
     EXPECT_FALSE(s->selectAllBox()->isChecked());
+}
+
+// The card's tick box and actions take a click; an action that cannot be taken takes nothing, and the
+// click never reaches the card under it.
+TEST_F(RefillAlertsScreenTest, ClicksOnACardsTickBoxAndActionsTakeThemWhereTheyStand) {
+    signIn();
+    reminder(QStringLiteral("A"), 2);
+    reminder(QStringLiteral("B"), 5, std::nullopt);
+    RefillAlertsScreen* s = screen();
+    ASSERT_EQ(s->listedItems().size(), 2u);
+    QWidget* viewport = s->listView()->viewport();
+    s->listView()->doItemsLayout();
+    const auto click = [&](const QRect& where) {
+        ASSERT_TRUE(where.isValid());
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, where.center());
+    };
+
+    click(s->checkRect(1));
+    EXPECT_TRUE(s->listedItems()[1].isSelected);
+    EXPECT_TRUE(s->cardData(1, ReminderRowDelegate::CheckedRole).toBool());
+    EXPECT_EQ(s->selectedLabel()->text(), QStringLiteral("1 Selected"));
+    click(s->checkRect(1));
+    EXPECT_FALSE(s->listedItems()[1].isSelected);
+    // A press on the box let go elsewhere ticks nothing.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, s->checkRect(1).center());
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, s->checkRect(0).center());
+    EXPECT_FALSE(s->listedItems()[0].isSelected);
+    EXPECT_FALSE(s->listedItems()[1].isSelected);
+
+    // B has no number: its Call is shown, turned off.
+    click(s->actionRect(1, QStringLiteral("call")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(links->opened.empty());
+
+    ASSERT_TRUE(settled(s, [&] { click(s->actionRect(0, QStringLiteral("whatsApp"))); }));
+    ASSERT_EQ(links->opened.size(), 1u);
+    EXPECT_TRUE(links->opened[0].toString().startsWith(QStringLiteral("https://wa.me/919876543210")));
+    // Notified, A shows the sign in place of the mark button.
+    EXPECT_TRUE(s->cardAction(0, QStringLiteral("markNotified")).isEmpty());
+    EXPECT_TRUE(s->cardAction(0, QStringLiteral("notifiedIcon"))
+                    .value(QStringLiteral("tip"))
+                    .toString()
+                    .startsWith(QStringLiteral("Notified on ")));
+    ASSERT_TRUE(settled(s, [&] { click(s->actionRect(1, QStringLiteral("markNotified"))); }));
+    EXPECT_TRUE(line(QStringLiteral("B")).refillAlertFollowUpAt.has_value());
 }
 
 TEST_F(RefillAlertsScreenTest, AFailingDismissSaysSoAndKeepsTheList) {

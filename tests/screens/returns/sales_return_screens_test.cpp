@@ -3,6 +3,7 @@
 // detail's cancel and print, and the routes the settings card and the app router reach.
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -32,6 +33,7 @@
 #include "screens/returns/sales_return_detail_screen.h"
 #include "screens/returns/sales_returns_routes.h"
 #include "screens/returns/sales_returns_screen.h"
+#include "widgets/paged_list_view.h"
 #include "services/billing/sales_return_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
@@ -408,6 +410,36 @@ TEST_F(SalesReturnScreensTest, TheListPagesByFiftyAndExportsWhatIsLoaded) {
     EXPECT_FALSE(screen->showsMoreRow());
     EXPECT_EQ(screen->pdfRows().size(), 120u);
     EXPECT_EQ(screen->footer(), QStringLiteral("Total Returns: 120  |  Total Amount: Rs. 1200.00"));
+}
+
+TEST_F(SalesReturnScreensTest, TheArrowsAndEnterOrAClickOpenTheReturnOfTheirCard) {
+    for (int i = 0; i < 3; ++i) storedReturn(i, 10);
+    auto* screen = open<SalesReturnsScreen>(QStringLiteral("/sales-returns"));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
+    ASSERT_EQ(screen->returns().size(), 3u);
+    // Whether the shown detail names `returnNo`.
+    const auto detailOf = [&](const QString& returnNo) {
+        auto* detail = qobject_cast<SalesReturnDetailScreen*>(router->currentScreen());
+        if (!detail) return false;
+        for (const QLabel* l : detail->findChildren<QLabel*>())
+            if (l->text().contains(returnNo)) return true;
+        return false;
+    };
+    PagedListView* view = screen->listView();
+    view->setFocus();
+    EXPECT_EQ(view->currentRow(), 0);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(view->currentRow(), 1);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(detailOf(screen->returns()[1].returnNo));
+    ASSERT_TRUE(router->maybePop());
+
+    view->doItemsLayout();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 0)).center());
+    EXPECT_TRUE(detailOf(screen->returns()[2].returnNo));
 }
 
 TEST_F(SalesReturnScreensTest, AFullPageAsksOnceMoreThenTheSpinnerRowGoes) {

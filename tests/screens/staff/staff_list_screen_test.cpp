@@ -6,10 +6,12 @@
 #include <QPushButton>
 #include <QSet>
 
+#include "screens/staff/staff_detail_screen.h"
 #include "screens/staff/staff_list_screen.h"
 #include "screens/staff/staff_screen_fixture.h"
 #include "screens/staff/staff_texts.h"
-#include "support/sweep.h"
+#include "widgets/paged_list_view.h"
+#include "widgets/person_row_delegate.h"
 
 namespace staff_screens {
 namespace {
@@ -131,15 +133,16 @@ TEST_F(StaffListScreenTest, EveryAvatarSweepsBetweenTwoTones) {
     for (int i = 0; i < names.size(); ++i) member(QStringLiteral("S%1").arg(i), names[i]);
     StaffListScreen* s = open();
     ASSERT_TRUE(s);
-    const QList<QLabel*> avatars = s->findChildren<QLabel*>(QStringLiteral("initials"));
-    ASSERT_EQ(avatars.size(), names.size());
+    ASSERT_EQ(s->cardCount(), names.size());
     QSet<QString> sweeps;
-    for (const QLabel* avatar : avatars) {
-        const auto [from, to] = sweepEnds(avatar->styleSheet());
-        SCOPED_TRACE(avatar->text().toStdString());
-        ASSERT_FALSE(from.isEmpty());
+    for (int i = 0; i < s->cardCount(); ++i) {
+        const QColor from = s->cardData(i, PersonRowDelegate::SweepFromRole).value<QColor>();
+        const QColor to = s->cardData(i, PersonRowDelegate::SweepToRole).value<QColor>();
+        SCOPED_TRACE(s->cardText(i, QStringLiteral("initials")).toStdString());
+        ASSERT_TRUE(from.isValid());
+        ASSERT_TRUE(to.isValid());
         EXPECT_NE(from, to);
-        sweeps.insert(from + to);
+        sweeps.insert(from.name() + to.name());
     }
     EXPECT_EQ(sweeps.size(), names.size());
 }
@@ -148,11 +151,52 @@ TEST_F(StaffListScreenTest, TheCardsTakeThreeTwoOrOneColumnsByWindowWidth) {
     for (int i = 1; i <= 4; ++i) member(QStringLiteral("S%1").arg(i), QStringLiteral("Member %1").arg(i));
     StaffListScreen* s = open();
     ASSERT_TRUE(s);
+    PagedListView* view = s->listView();
+    // The top of the card at `row`, as the list lays it out now.
+    const auto top = [&](int row) {
+        view->doItemsLayout();
+        return view->visualRect(view->model()->index(row, 0)).top();
+    };
     for (const auto& [width, columns] : {std::pair{1200, 3}, std::pair{700, 2}, std::pair{500, 1}}) {
         SCOPED_TRACE(width);
         window->resize(width, 800);
         ASSERT_TRUE(processEventsUntil([&] { return s->columns() == columns; })) << s->columns();
+        // A row of the grid holds `columns` cards: the next one starts the next row.
+        ASSERT_TRUE(processEventsUntil([&] { return top(columns - 1) == top(0) && top(columns) > top(0); }))
+            << top(0) << " " << top(columns - 1) << " " << top(columns);
     }
+}
+
+TEST_F(StaffListScreenTest, TheKeyboardMovesThroughTheCardsOpensOneAndTypingOnTheListSearchesIt) {
+    seed();
+    StaffListScreen* s = open();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->cardCount(), 4);
+    PagedListView* view = s->listView();
+    view->setFocus();
+    EXPECT_EQ(view->currentRow(), 0);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(view->currentRow(), 1);
+    QTest::keyClick(view, Qt::Key_Return);
+    auto* detail = qobject_cast<StaffDetailScreen*>(router->currentScreen());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->staff().staffId, s->shownStaff()[1].staffId);
+    ASSERT_TRUE(router->maybePop());
+    ASSERT_TRUE(settle(s));
+
+    // Letters typed on the list go on in the search field, whose arrows and Enter drive the list.
+    view->setFocus();
+    QTest::keyClicks(view, QStringLiteral("ravi"));
+    EXPECT_EQ(s->searchField()->text(), QStringLiteral("ravi"));
+    EXPECT_TRUE(s->searchField()->hasFocus());
+    ASSERT_EQ(s->cardCount(), 1);
+    EXPECT_EQ(s->cardText(0, QStringLiteral("name")), QStringLiteral("Ravi Kumar"));
+    QTest::keyClick(s->searchField(), Qt::Key_Return);
+    detail = qobject_cast<StaffDetailScreen*>(router->currentScreen());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->staff().name, QStringLiteral("Ravi Kumar"));
 }
 
 TEST_F(StaffListScreenTest, OnlyAHolderOfStaffManageIsOfferedAddStaff) {

@@ -25,6 +25,7 @@
 #include "screens/settings/settings_screen.h"
 #include "screens/users/user_form_screen.h"
 #include "screens/users/users_screen.h"
+#include "widgets/paged_list_view.h"
 #include "services/session/database_service.h"
 #include "services/session/staff_link.h"
 #include "support/home_fakes.h"
@@ -121,19 +122,23 @@ protected:
     UsersScreen* users() { return qobject_cast<UsersScreen*>(appRouter().currentScreen()); }
     UserFormScreen* form() { return qobject_cast<UserFormScreen*>(appRouter().currentScreen()); }
 
-    QPushButton* action(const QString& userId, const char* name) {
-        QWidget* card = users()->card(userId);
-        return card ? card->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
+    // The action of that name on `userId`'s card (empty: the card has none).
+    QVariantMap action(const QString& userId, const char* name) {
+        return users()->cardAction(userId, QString::fromLatin1(name));
     }
-    QString tagOf(const QString& userId, const char* name) {
-        QWidget* card = users()->card(userId);
-        auto* label = card ? card->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
-        return label ? label->text() : QString();
+    QString tagOf(const QString& userId, const char* name) { return users()->tagText(userId, QString::fromLatin1(name)); }
+    // Clicks where the card's action of that name is drawn.
+    void click(const QString& userId, const char* name) {
+        // The cards take their width once the list has its own.
+        QCoreApplication::processEvents();
+        users()->listView()->doItemsLayout();
+        const QRect where = users()->actionRect(userId, QString::fromLatin1(name));
+        ASSERT_TRUE(where.isValid()) << name;
+        QTest::mouseClick(users()->listView()->viewport(), Qt::LeftButton, {}, where.center());
     }
-    // Clicks `button` and waits for the reload the change ends with.
-    void clickAndReload(QPushButton* button) {
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
+    // Clicks the action and waits for the reload the change ends with.
+    void clickAndReload(const QString& userId, const char* name) {
+        click(userId, name);
         ASSERT_TRUE(waitUntil([&] { return users() && !users()->isBusy(); }));
     }
     QString snackText() {
@@ -264,17 +269,18 @@ TEST_F(UsersScreenTest, SettingsAccessControlOpensTheList) {
 
 TEST_F(UsersScreenTest, CardsCarryTheActionsOfTheirRoleInColumnsByWidth) {
     openUsers();
-    EXPECT_EQ(action(demo.userId, "blockButton"), nullptr);
-    EXPECT_NE(action(demo.userId, "editButton"), nullptr);
-    EXPECT_EQ(action(demo.userId, "deleteButton"), nullptr);
+    EXPECT_TRUE(action(demo.userId, "blockButton").isEmpty());
+    EXPECT_FALSE(action(demo.userId, "editButton").isEmpty());
+    EXPECT_TRUE(action(demo.userId, "deleteButton").isEmpty());
     for (const char* name : {"blockButton", "editButton", "deleteButton"})
-        EXPECT_NE(action(demo.cashierId, name), nullptr) << name;
-    EXPECT_EQ(action(demo.cashierId, "blockButton")->toolTip(), QStringLiteral("Block User"));
+        EXPECT_FALSE(action(demo.cashierId, name).isEmpty()) << name;
+    EXPECT_EQ(action(demo.cashierId, "blockButton").value(QStringLiteral("tip")), QStringLiteral("Block User"));
     EXPECT_EQ(tagOf(demo.cashierId, "roleTag"), QStringLiteral("CASHIER"));
     EXPECT_EQ(tagOf(demo.cashierId, "permissionTag"), QStringLiteral("0 PERMISSIONS"));
     EXPECT_EQ(tagOf(demo.cashierId, "statusTag"), QStringLiteral("ACTIVE"));
-    QTest::mouseClick(users()->card(demo.cashierId)->findChild<QPushButton*>(QStringLiteral("copyLoginId")),
-                      Qt::LeftButton);
+    QCoreApplication::processEvents();
+    users()->listView()->doItemsLayout();
+    QTest::mouseClick(users()->listView()->viewport(), Qt::LeftButton, {}, users()->loginRect(demo.cashierId).center());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), demo.cashierId);
     EXPECT_EQ(snackText(), QStringLiteral("Login ID ") + demo.cashierId + QStringLiteral(" copied"));
 
@@ -293,6 +299,22 @@ TEST_F(UsersScreenTest, CardsCarryTheActionsOfTheirRoleInColumnsByWidth) {
     }
 }
 
+TEST_F(UsersScreenTest, TheArrowsMoveThroughTheCardsAndEnterOpensTheHighlightedOnesForm) {
+    openUsers();
+    PagedListView* view = users()->listView();
+    ASSERT_EQ(users()->users().size(), 2);
+    view->setFocus();
+    EXPECT_EQ(view->currentRow(), 0);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->currentRow(), 1);
+    const QString second = users()->users()[1].fullName;
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_NE(form(), nullptr);
+    EXPECT_TRUE(form()->isEditing());
+    ASSERT_NE(form()->field(QStringLiteral("Full Legal Name")), nullptr);
+    EXPECT_EQ(form()->field(QStringLiteral("Full Legal Name"))->text(), second);
+}
+
 TEST_F(UsersScreenTest, HowItWorksClosesTheListOnTheGuide) {
     openUsers();
     ASSERT_NE(context().navigationIndex().value(), 7);
@@ -308,22 +330,22 @@ TEST_F(UsersScreenTest, ABlockIsStoredAndARefusalShowsItsReason) {
     refuse.body = R"({"message":"Forbidden"})";
     refuse.times = 1;
     server.setOverride("PUT", QStringLiteral("/api/v1/auth/users/") + demo.cashierId, refuse);
-    clickAndReload(action(demo.cashierId, "blockButton"));
+    clickAndReload(demo.cashierId, "blockButton");
     EXPECT_EQ(snackText(), QStringLiteral("You do not have permission to perform this action."));
     EXPECT_EQ(tagOf(demo.cashierId, "statusTag"), QStringLiteral("ACTIVE"));
     EXPECT_FALSE(stored(demo.cashierId)->isBlocked);
 
     server.clearRequests();
-    clickAndReload(action(demo.cashierId, "blockButton"));
+    clickAndReload(demo.cashierId, "blockButton");
     const auto puts = requestsTo("PUT", QStringLiteral("users/") + demo.cashierId);
     ASSERT_EQ(puts.size(), 1);
     EXPECT_EQ(QJsonDocument::fromJson(puts[0].body).object().value(QStringLiteral("isBlocked")), QJsonValue(true));
     EXPECT_EQ(tagOf(demo.cashierId, "statusTag"), QStringLiteral("BLOCKED"));
-    EXPECT_EQ(action(demo.cashierId, "blockButton")->toolTip(), QStringLiteral("Unblock User"));
+    EXPECT_EQ(action(demo.cashierId, "blockButton").value(QStringLiteral("tip")), QStringLiteral("Unblock User"));
     EXPECT_TRUE(stored(demo.cashierId)->isBlocked);
     EXPECT_TRUE(server.user(demo.cashierId)->isBlocked);
 
-    clickAndReload(action(demo.cashierId, "blockButton"));
+    clickAndReload(demo.cashierId, "blockButton");
     EXPECT_EQ(tagOf(demo.cashierId, "statusTag"), QStringLiteral("ACTIVE"));
     EXPECT_FALSE(stored(demo.cashierId)->isBlocked);
 }
@@ -332,16 +354,16 @@ TEST_F(UsersScreenTest, ARemovalIsAskedFirstAndSoftDeletes) {
     openUsers();
     server.clearRequests();
     answerNextDialog(false);
-    QTest::mouseClick(action(demo.cashierId, "deleteButton"), Qt::LeftButton);
+    click(demo.cashierId, "deleteButton");
     QCoreApplication::processEvents();
     EXPECT_TRUE(requestsTo("DELETE", QStringLiteral("users/") + demo.cashierId).isEmpty());
-    EXPECT_NE(users()->card(demo.cashierId), nullptr);
+    EXPECT_GE(users()->cardIndex(demo.cashierId), 0);
 
     answerNextDialog(true);
-    clickAndReload(action(demo.cashierId, "deleteButton"));
+    clickAndReload(demo.cashierId, "deleteButton");
     EXPECT_EQ(requestsTo("DELETE", QStringLiteral("users/") + demo.cashierId).size(), 1);
     EXPECT_TRUE(stored(demo.cashierId)->isDeleted);
-    EXPECT_EQ(users()->card(demo.cashierId), nullptr);
+    EXPECT_EQ(users()->cardIndex(demo.cashierId), -1);
     EXPECT_EQ(users()->users().size(), 1);
 }
 
@@ -372,7 +394,7 @@ TEST_F(UsersScreenTest, ANewCashierIsCreatedOnceWithItsTextsAsTyped) {
     for (const User& u : users()->users())
         if (u.fullName == QLatin1String("Ravi")) newId = u.userId;
     ASSERT_FALSE(newId.isEmpty());
-    EXPECT_NE(users()->card(newId), nullptr);
+    EXPECT_GE(users()->cardIndex(newId), 0);
     const auto created = stored(newId);
     EXPECT_EQ(created->role, QStringLiteral("cashier"));
     EXPECT_NE(created->passwordHash, QStringLiteral("secret1"));
@@ -458,7 +480,7 @@ TEST_F(UsersScreenTest, ASecondManagerIsRefusedAndEverythingTypedStays) {
 
 TEST_F(UsersScreenTest, AnEditSavesACopyAndARefusedOneChangesNothing) {
     openUsers();
-    QTest::mouseClick(action(demo.cashierId, "editButton"), Qt::LeftButton);
+    click(demo.cashierId, "editButton");
     ASSERT_NE(form(), nullptr);
     typeInto(QStringLiteral("Full Legal Name"), QStringLiteral("Demo Cashier Two"));
     QTest::mouseClick(form()->chip(QStringLiteral("sales_add_invoice")), Qt::LeftButton);
@@ -481,7 +503,7 @@ TEST_F(UsersScreenTest, AnEditSavesACopyAndARefusedOneChangesNothing) {
         }
     EXPECT_EQ(stored(demo.cashierId)->fullName, QStringLiteral("Demo Cashier"));
 
-    QTest::mouseClick(action(demo.cashierId, "editButton"), Qt::LeftButton);
+    click(demo.cashierId, "editButton");
     typeInto(QStringLiteral("Full Legal Name"), QStringLiteral("Demo Cashier Two"));
     QTest::mouseClick(form()->chip(QStringLiteral("sales_add_invoice")), Qt::LeftButton);
     form()->save();
