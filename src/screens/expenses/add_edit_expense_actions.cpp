@@ -117,7 +117,7 @@ void AddEditExpenseScreen::refresh() {
 }
 
 void AddEditExpenseScreen::refreshHeader(const QColor& colour) {
-    theme::setRole(m_header, Role::toneSweep, colour);
+    theme::setRole(m_header, Role::toneBar, colour);
     m_headerIcon->setPixmap(glyphIcon(expense_glyphs::categoryGlyph(m_category), tone::surface, 24).pixmap(24, 24));
     m_summary->setText(formattedAmount() + QStringLiteral("  ·  ") + m_category);
 }

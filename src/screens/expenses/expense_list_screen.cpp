@@ -196,7 +196,7 @@ bool ExpenseListScreen::canManage() const { return m_context.auth().hasPermissio
 QWidget* ExpenseListScreen::buildHeader() {
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("expenseListHeader"));
-    theme::setRole(header, Role::toneSweep, tone::purple);
+    theme::setRole(header, Role::toneBar, tone::purple);
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(14, 10, 14, 12);
     auto* first = new QHBoxLayout;
