@@ -22,6 +22,10 @@ enum TonePart : unsigned {
     toneChecked = 32, // a checked button's fill, its text on white
     toneLabels = 64,  // the texts the frame holds
     toneChunk = 128,  // a progress bar's filled part
+    toneRing = 256,   // the border, at 30 %
+    toneFocus = 512,  // the border in focus, two pixels wide
+    toneSweep = 1024, // the fill, a sweep from a deeper shade of the tone to the tone
+    toneEdge = 2048,  // the left border only
 };
 
 // One role's rule: the widget kind it styles, its look, what the look cannot say as a field
@@ -38,9 +42,13 @@ struct RoleRule {
 
 constexpr float kTint = 0.12f;
 constexpr float kWash = 0.08f;
+constexpr float kRing = 0.3f;
+// How much deeper a sweep's far end is than its tone (QColor::darker's factor).
+constexpr int kSweepDepth = 140;
 
+// In whole steps of 255, as a style sheet writes it, so a painter's colour and the sheet's agree.
 QColor withAlpha(QColor c, float alpha) {
-    c.setAlphaF(alpha);
+    c.setAlpha(qRound(alpha * 255));
     return c;
 }
 
@@ -286,6 +294,107 @@ void buttonRules(std::vector<RoleRule>& all) {
     all.insert(all.end(), rules.begin(), rules.end());
 }
 
+// The rules of the expense, product type, billing and books pages: their grounds, the bands and
+// chips of a coloured header, the choice tiles of a form, and the frames and fields drawn in the
+// tone of what the form is about.
+void pageKitRules(std::vector<RoleRule>& all) {
+    const std::vector<RoleRule> rules{
+        // A page's own ground behind its cards, and the white of a bar or column over it (or a
+        // stripe of a table, in a pale tone).
+        {Role::pageGround, u"QWidget", frame(tone::fill, {}, 0, 0)},
+        {Role::surfaceGround, u"QWidget", frame(tone::surface, {}, 0, 0), u"", toneFill},
+        // A quieter line on a coloured band or sweep: white, veiled.
+        {Role::bandCaption, u"QLabel", text(caption, 0, withAlpha(tone::surface, 0.75f))},
+        // A header swept from a deeper shade of its tone to the tone, lettered in white.
+        {Role::toneSweep, u"QFrame", frame(tone::primary, {}, 0, radius::medium),
+         u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @primary, stop:1 @accent);", toneSweep,
+         u"%s QLabel { color: @surface; background: transparent; } %s QLabel[role=\"bandCaption\"] { color: @surface/0.75; }"},
+        // The flat band under such a header, in its tone.
+        {Role::band, u"QFrame", frame(tone::purple, {}, 0, 0), u"", toneFill,
+         u"%s QLabel { color: @surface; } %s QLabel[role=\"bandCaption\"] { color: @surface/0.75; }"},
+        // A choice on a band: a veil of white, the chosen one white and lettered in the band's tone.
+        {Role::bandChip, u"QToolButton", filled(text(0, 0, tone::surface), withAlpha(tone::surface, 0.14f), radius::medium),
+         u"border: none; padding: 5px 12px;", 0, u"%s:hover { background: @surface/0.28; }"},
+        {Role::bandChipSelected, u"QToolButton", filled(text(0, 700, tone::purple), tone::surface, radius::medium),
+         u"border: none; padding: 5px 12px;", toneText},
+        // A choice on white: outlined in grey, the chosen one filled in its tone.
+        {Role::outlineChip, u"QToolButton",
+         [] {
+             RoleLook l = frame(tone::surface, tone::lineStrong, 1, radius::medium);
+             l.colour = tone::inkMuted;
+             return l;
+         }(),
+         u"padding: 4px 10px;"},
+        {Role::outlineChipSelected, u"QToolButton",
+         [] {
+             RoleLook l = frame(tone::purple, tone::purple, 1, radius::medium);
+             l.colour = tone::surface;
+             l.weight = 600;
+             return l;
+         }(),
+         u"padding: 4px 10px;", toneFill | toneBorder},
+        // A form's tile of a kind (a category, a mode): washed, ringed and lettered in its tone; the
+        // chosen one filled in it.
+        {Role::choiceTile, u"QToolButton",
+         [] {
+             RoleLook l = frame(withAlpha(tone::accent, kWash), withAlpha(tone::accent, kRing), 1, radius::medium);
+             l.colour = tone::accent;
+             return l;
+         }(),
+         u"padding: 6px;", toneText | toneWash | toneRing},
+        {Role::choiceTileSelected, u"QToolButton",
+         [] {
+             RoleLook l = frame(tone::accent, tone::accent, 1, radius::medium);
+             l.colour = tone::surface;
+             l.weight = 600;
+             return l;
+         }(),
+         u"padding: 6px;", toneFill | toneBorder},
+        // A wide choice that holds what was picked: tinted and outlined in the tone of the pick.
+        {Role::pickedButton, u"QPushButton", frame(tone::successTint, tone::success, 1, radius::medium),
+         u"text-align: left; padding: 8px;", toneBorder | toneTint},
+        // A glyph on a small square tinted with its tone.
+        {Role::iconTile, u"QLabel", filled(text(0, 0, tone::accent), tone::accentTint, radius::small), u"",
+         toneText | toneTint},
+        // A card ringed lightly in the tone of what its form is about.
+        {Role::toneCard, u"QFrame", frame(tone::surface, withAlpha(tone::accent, kRing), 1, radius::medium), u"",
+         toneRing},
+        // A form's field whose focus ring takes the form's tone.
+        {Role::toneField, u"QWidget", frame(tone::surface, tone::lineStrong, 1, radius::small), u"padding: 6px;",
+         toneFocus, u"%s:focus { border: 2px solid @primary; }"},
+        // The large figure a form is about, typed straight on its card.
+        {Role::amountField, u"QLineEdit", text(headline, 700, tone::ink), u"background: transparent; border: none;",
+         toneText},
+        // A search box on a grey well, without an outline.
+        {Role::searchField, u"QLineEdit", frame(tone::line, {}, 0, radius::medium), u"border: none; padding: 8px;"},
+        // A column beside a page's main part, on a paler ground, parted from it by a line.
+        {Role::sideColumn, u"QFrame", frame(tone::fillFaint, {}, 0, 0), u"border-left: 1px solid @line;"},
+        // A books screen's bar, swept in the tone of what its statement shows (a deeper shade at the
+        // left), its title and buttons white, a button that cannot be pressed veiled.
+        {Role::toneBar, u"QFrame", frame(tone::primary, {}, 0, 0),
+         u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @primary, stop:1 @accent);", toneSweep,
+         u"%s QLabel { color: @surface; } %s QLabel[role=\"bandCaption\"] { color: @surface/0.75; }"
+         u" %s QToolButton { color: @surface; border: none; padding: 4px 8px; }"
+         u" %s QToolButton:disabled { color: @surface/0.5; }"},
+        // A table's row marked at its left edge in the tone of its kind, over a line to the next.
+        {Role::markedRow, u"QFrame", frame(tone::surface, {}, 0, 0),
+         u"border-left: 4px solid @accent; border-bottom: 1px solid @line;", toneEdge},
+        // A group's heading lettered and underlined in the tone of its kind.
+        {Role::toneHeading, u"QFrame", text(0, 0, tone::accent), u"border: none; border-bottom: 2px solid @accent;",
+         toneText | toneBorder | toneLabels, u"%s QLabel { color: @accent; }"},
+        // A month, quarter or year to pick in a grid of them: grey and outlined, paler when it
+        // cannot be picked (the chosen one is a primary action).
+        {Role::pickTile, u"QPushButton",
+         [] {
+             RoleLook l = frame(tone::fillFaint, tone::lineStrong, 1, radius::medium);
+             l.colour = tone::ink;
+             return l;
+         }(),
+         u"padding: 8px;", 0, u"%s:disabled { color: @lineStrong; }"},
+    };
+    all.insert(all.end(), rules.begin(), rules.end());
+}
+
 const std::vector<RoleRule>& rules() {
     static const std::vector<RoleRule> all = [] {
         std::vector<RoleRule> r;
@@ -294,6 +403,7 @@ const std::vector<RoleRule>& rules() {
         markRules(r);
         frameRules(r);
         buttonRules(r);
+        pageKitRules(r);
         return r;
     }();
     return all;
@@ -345,6 +455,11 @@ QString toneSheet(const QString& selector, unsigned parts, const QColor& colour,
     if (parts & toneFill) own += QStringLiteral("background: %1; ").arg(cssColour(colour));
     if (parts & toneTint) own += QStringLiteral("background: %1; ").arg(cssColour(withAlpha(colour, kTint)));
     if (parts & toneWash) own += QStringLiteral("background: %1; ").arg(cssColour(withAlpha(colour, kWash)));
+    if (parts & toneRing) own += QStringLiteral("border-color: %1; ").arg(cssColour(withAlpha(colour, kRing)));
+    if (parts & toneEdge) own += QStringLiteral("border-left-color: %1; ").arg(cssColour(colour));
+    if (parts & toneSweep)
+        own += QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); ")
+                   .arg(cssColour(colour.darker(kSweepDepth)), cssColour(colour));
     QString sheet = QStringLiteral("%1 { %2}").arg(selector, own);
     if (parts & toneLabels) sheet += QStringLiteral(" %1 QLabel { color: %2; }").arg(selector, cssColour(colour));
     // A button filled in its tone still greys out when it cannot be pressed.
@@ -352,6 +467,8 @@ QString toneSheet(const QString& selector, unsigned parts, const QColor& colour,
         sheet += QStringLiteral(" %1:disabled { background: %2; }").arg(selector, cssColour(tone::inkFaint));
     if (parts & toneChunk)
         sheet += QStringLiteral(" %1::chunk { background: %2; }").arg(selector, cssColour(colour));
+    if (parts & toneFocus)
+        sheet += QStringLiteral(" %1:focus { border: 2px solid %2; }").arg(selector, cssColour(colour));
     if (parts & toneChecked)
         sheet += QStringLiteral(" %1:checked { background: %2; color: %3; }")
                      .arg(selector, cssColour(colour), cssColour(tone::surface));
@@ -426,6 +543,9 @@ RoleLook roleLook(Role role, const QColor& tone) {
     if (r.toneParts & toneFill) l.background = tone;
     if (r.toneParts & toneTint) l.background = withAlpha(tone, kTint);
     if (r.toneParts & toneWash) l.background = withAlpha(tone, kWash);
+    if (r.toneParts & toneRing) l.border = withAlpha(tone, kRing);
+    if (r.toneParts & toneSweep) l.background = tone.darker(kSweepDepth); // the sweep's start
+    if (r.toneParts & toneEdge) l.border = tone;
     return l;
 }
 

@@ -108,7 +108,30 @@ inline constexpr int large = 20;
     X(textButton)                                                                                                      \
     X(formField)                                                                                                       \
     X(filterChip)                                                                                                      \
-    X(noticeChip)
+    X(noticeChip)                                                                                                      \
+    /* the expense, product type, billing and books pages */                                                           \
+    X(pageGround)                                                                                                      \
+    X(surfaceGround)                                                                                                   \
+    X(bandCaption)                                                                                                     \
+    X(toneSweep)                                                                                                       \
+    X(band)                                                                                                            \
+    X(bandChip)                                                                                                        \
+    X(bandChipSelected)                                                                                                \
+    X(outlineChip)                                                                                                     \
+    X(outlineChipSelected)                                                                                             \
+    X(choiceTile)                                                                                                      \
+    X(choiceTileSelected)                                                                                              \
+    X(pickedButton)                                                                                                    \
+    X(iconTile)                                                                                                        \
+    X(toneCard)                                                                                                        \
+    X(toneField)                                                                                                       \
+    X(amountField)                                                                                                     \
+    X(searchField)                                                                                                     \
+    X(sideColumn)                                                                                                      \
+    X(toneBar)                                                                                                         \
+    X(markedRow)                                                                                                       \
+    X(toneHeading)                                                                                                     \
+    X(pickTile)
 
 enum class Role {
 #define QUARNO_ROLE_ENUM(name) name,

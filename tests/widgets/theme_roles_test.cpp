@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -35,6 +36,8 @@ protected:
             w = new QFrame(host.get());
         else if (kind == u"QProgressBar")
             w = new QProgressBar(host.get());
+        else if (kind == u"QToolButton")
+            w = new QToolButton(host.get());
         else if (kind == u"QLineEdit")
             w = new QLineEdit(host.get());
         else if (kind == u"QWidget")
@@ -188,6 +191,36 @@ TEST_F(ThemeRolesTest, ARoleChangedOnAShownWidgetShowsAtOnce) {
     ASSERT_EQ(label->font().pixelSize(), typescale::caption);
     theme::setRole(label, Role::headline);
     EXPECT_EQ(label->font().pixelSize(), typescale::headline);
+}
+
+// The parts of a look a tone moves other than text and fill: a sweep starts at a deeper shade of the
+// tone, a marked row's left edge and a chosen tile's fill are the tone, a ring is the tone seen
+// through; a widget in another tone of the same role shows that one.
+TEST_F(ThemeRolesTest, ASweepAnEdgeAndARingFollowTheirTone) {
+    for (const QColor& colour : {tone::purple, tone::teal}) {
+        SCOPED_TRACE(colour.name().toStdString());
+        QWidget* sweep = widgetFor(Role::toneSweep);
+        theme::setRole(sweep, Role::toneSweep, colour);
+        const QColor start = theme::roleLook(Role::toneSweep, colour).background;
+        EXPECT_EQ(start, colour.darker(140));
+        EXPECT_TRUE(near(fillOf(sweep), start)) << fillOf(sweep).name().toStdString();
+        const QImage swept = drawn(sweep);
+        EXPECT_TRUE(near(swept.pixelColor(swept.width() - 5, swept.height() / 2), colour)) << "the far end is the tone";
+
+        QWidget* row = widgetFor(Role::markedRow);
+        theme::setRole(row, Role::markedRow, colour);
+        EXPECT_TRUE(near(drawn(row).pixelColor(1, row->height() / 2), colour));
+        EXPECT_TRUE(near(fillOf(row), tone::surface));
+
+        QWidget* tile = widgetFor(Role::choiceTileSelected);
+        theme::setRole(tile, Role::choiceTileSelected, colour);
+        EXPECT_TRUE(near(fillOf(tile), colour)) << fillOf(tile).name().toStdString();
+
+        const RoleLook ring = theme::roleLook(Role::toneCard, colour);
+        EXPECT_EQ(ring.border.rgb(), colour.rgb());
+        EXPECT_LT(ring.border.alpha(), 128);
+        EXPECT_EQ(ring.background, tone::surface) << "a ring leaves the card white";
+    }
 }
 
 TEST(ThemeRoleNames, AnUnknownNameOrAToneNoRoleTakesIsLoggedAsAProgrammingError) {

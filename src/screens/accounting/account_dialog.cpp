@@ -9,13 +9,13 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "screens/accounting/books_look.h"
 #include "screens/accounting/chart_of_accounts_figures.h"
 #include "services/books/accounting_service.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_roles.h"
+#include "widgets/theme_tones.h"
 
 AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Account> account, QWidget* parent)
     : QDialog(parent), m_accounting(accounting), m_account(std::move(account)) {
@@ -23,7 +23,7 @@ AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Accoun
     setModal(true);
     const bool edit = m_account.has_value();
     setWindowTitle(edit ? QStringLiteral("Edit Account") : QStringLiteral("Add Account"));
-    setStyleSheet(AppTheme::css(u"#accountDialog { background: @surface; border-radius: 12px; }"));
+    theme::setRole(this, Role::surfaceGround);
     auto* root = new QVBoxLayout(this);
     auto* title = new QLabel((edit ? QStringLiteral("✎  ") : QStringLiteral("+  ")) + windowTitle(), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
@@ -72,8 +72,7 @@ AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Accoun
     actions->addWidget(m_cancel);
     m_save = new BusyButton(edit ? QStringLiteral("Save Changes") : QStringLiteral("Add Account"), this);
     m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setStyleSheet(
-        AppTheme::css(u"background: @indigo; color: @surface; border-radius: 6px; padding: 6px 14px;"));
+    theme::setRole(m_save, Role::primaryAction, tone::indigo);
     actions->addWidget(m_save);
     root->addLayout(actions);
 

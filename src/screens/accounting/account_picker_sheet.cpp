@@ -8,9 +8,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 using JournalWidgets::label;
@@ -103,8 +102,8 @@ void AccountPickerSheet::renderList() {
     auto* column = new QVBoxLayout(w);
     const std::vector<Account> list = filtered();
     if (list.empty()) {
-        auto* none = label(QStringLiteral("No accounts found"), QStringLiteral("noAccounts"), w,
-                           AppTheme::css(u"color: @inkMuted; padding: 24px;"));
+        auto* none = label(QStringLiteral("No accounts found"), QStringLiteral("noAccounts"), w, Role::muted);
+        none->setContentsMargins(24, 24, 24, 24);
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none);
     }
@@ -121,7 +120,7 @@ void AccountPickerSheet::renderList() {
         headRow->setContentsMargins(0, 10, 0, 2);
         auto* mark = new QFrame(header);
         mark->setFixedSize(4, 16);
-        mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colour.name()));
+        theme::setRole(mark, Role::colourBar, colour);
         headRow->addWidget(mark);
         headRow->addWidget(label(type, QStringLiteral("groupName"), header,
                                  Role::strong, colour));
@@ -141,18 +140,16 @@ QWidget* AccountPickerSheet::row(const Account& a, const QColor& colour, QWidget
     frame->setObjectName(QStringLiteral("accountRow"));
     frame->setProperty("accountId", a.accountId);
     frame->setProperty("current", current);
-    frame->setStyleSheet(current ? QStringLiteral("#accountRow { background: %1; border-radius: 8px; }")
-                                       .arg(JournalWidgets::tint(colour, 28))
-                                 : QStringLiteral("#accountRow { border-radius: 8px; }"));
+    // The account in force is washed in its type's tone.
+    if (current) theme::setRole(frame, Role::washPanel, colour);
     auto* layout = new QHBoxLayout(frame);
     auto* code = JournalWidgets::badge(a.accountCode, colour, QStringLiteral("codeBadge"), frame);
     code->setMinimumWidth(48);
     code->setAlignment(Qt::AlignCenter);
     layout->addWidget(code);
     auto* text = new QVBoxLayout;
-    text->addWidget(label(a.accountName, QStringLiteral("accountName"), frame,
-                          current ? QStringLiteral("font-weight: 700; color: %1;").arg(colour.name())
-                                  : QStringLiteral("font-weight: 600;")));
+    text->addWidget(current ? label(a.accountName, QStringLiteral("accountName"), frame, Role::strong, colour)
+                            : label(a.accountName, QStringLiteral("accountName"), frame, Role::strong));
     text->addWidget(label(normalLine(a), QStringLiteral("normalLine"), frame, Role::caption));
     layout->addLayout(text, 1);
     if (current)

@@ -5,17 +5,10 @@
 #include <QFrame>
 
 #include "providers/app_context.h"
-#include "screens/accounting/books_look.h"
 #include "utils/clock.h"
 #include "widgets/accounting_as_of_bar.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/theme_tones.h"
-
-namespace {
-
-QString gradient(bool balanced) { return balanced ? BooksLook::balancedSweep() : BooksLook::lossSweep(); }
-
-} // namespace
 
 BalanceSheetScreen::BalanceSheetScreen(AppContext& context, QWidget* parent, Source source)
     : StatementFrame(context, parent, QStringLiteral("BalanceSheetScreen"), Periodic::loaded, tone::primary),
@@ -117,7 +110,7 @@ void BalanceSheetScreen::styleAppBar() {
     // The colour judges the as-of sheet, whatever view is shown.
     const bool balanced = isLoading() || !loadError().isEmpty() || listed(m_sheet).balanced();
     m_bar.bar->setProperty("balanced", balanced);
-    setAppBarLook(gradient(balanced), QStringLiteral("@inkFaint"));
+    setAppBarTone(balanced ? tone::accent : tone::danger);
 }
 
 void BalanceSheetScreen::renderBody() {

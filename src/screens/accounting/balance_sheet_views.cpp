@@ -8,7 +8,6 @@
 #include <tuple>
 
 #include "screens/accounting/balance_sheet_screen.h"
-#include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
 #include "widgets/statement_bars.h"
 #include "screens/accounting/statement_views.h"
@@ -17,9 +16,9 @@
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 using JournalWidgets::label;
-using JournalWidgets::tint;
 using StatementViews::compact;
 using StatementViews::signedCompact;
 
@@ -28,19 +27,6 @@ namespace {
 QString shortSigned(double x) { return (x < -0.005 ? QStringLiteral("−₹") : QStringLiteral("₹")) + compact(x); }
 // Exact and signed: "−₹16,096.00".
 QString rupees(double x) { return NumberForms::screenMoney(x); }
-
-QString pill(const QColor& c) {
-    static const QString sheet =
-        AppTheme::css(u"background: %1; color: @surface; border-radius: 9px; padding: 2px 8px; font-weight: 700;");
-    return sheet.arg(c.name(QColor::HexArgb));
-}
-
-// A pill of `c` seen through at `alpha` (0–255), on the banner's gradient.
-QString pill(const QColor& c, int alpha) {
-    QColor seen = c;
-    seen.setAlpha(alpha);
-    return pill(seen);
-}
 
 QWidget* line(const QString& icon, const QString& text, const QString& value, const QColor& colour,
               const QString& name, QWidget* parent) {
@@ -275,7 +261,7 @@ QWidget* BalanceSheetScreen::balanceRow(QWidget* parent) {
     const QColor colour = balanced ? tone::teal : tone::danger;
     auto* w = new QFrame(parent);
     w->setObjectName(QStringLiteral("balanceRow"));
-    w->setStyleSheet(QStringLiteral("#balanceRow { background: %1; border-radius: 10px; }").arg(tint(colour, 25)));
+    theme::setRole(w, Role::washPanel, colour);
     auto* row = new QHBoxLayout(w);
     row->addWidget(label(balanced ? QStringLiteral("✔") : QStringLiteral("⚠"), QStringLiteral("balanceIcon"), w,
                          Role::toneText, colour));
@@ -302,10 +288,10 @@ QWidget* BalanceSheetScreen::periodicBody() {
                           QStringLiteral("bannerDate"), banner, Role::strong));
     auto* pills = new QHBoxLayout;
     pills->addWidget(label(QString::number(m_snapshots.size()) + QStringLiteral(" Periods"),
-                           QStringLiteral("bannerCount"), banner, pill(tone::surface, 50)));
+                           QStringLiteral("bannerCount"), banner, Role::bannerChip));
     pills->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"),
                            QStringLiteral("bannerVerdict"), banner,
-                           pill(balanced ? tone::success : tone::danger, 120)));
+                           Role::solidBadge, balanced ? tone::success : tone::danger));
     pills->addStretch(1);
     left->addLayout(pills);
     bannerRow->addLayout(left, 1);
@@ -359,7 +345,7 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
                                 QStringLiteral("detailEquation"), detail),
                           1);
             eq->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Off ₹") + compact(sums.difference()),
-                                QStringLiteral("detailChip"), detail, pill(balanced ? tone::success : tone::warning)));
+                                QStringLiteral("detailChip"), detail, Role::solidBadge, balanced ? tone::success : tone::warning));
             column->addLayout(eq);
             column->addWidget(line(QStringLiteral("🏦"), QStringLiteral("Total Assets"),
                                    shortSigned(sums.assets), tone::accent, QStringLiteral("dLine"), detail));
@@ -383,5 +369,5 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
                                    shortSigned(sums.liabilities + sums.equity()), tone::primary, QStringLiteral("dLine"),
                                    detail));
         },
-        {QStringLiteral("snapshotRow"), snap.label, rowAccent, tone::line, 60}, index, parent);
+        {QStringLiteral("snapshotRow"), snap.label, rowAccent}, index, parent);
 }

@@ -48,9 +48,7 @@ CashbookScreen::CashbookScreen(AppContext& context, QWidget* parent, Source sour
     m_searchToggle->setToolTip(QStringLiteral("Search"));
     connect(m_searchToggle, &QToolButton::clicked, this, &CashbookScreen::toggleSearch);
     addAppBar(QStringLiteral("Cashbook"), true, m_searchToggle);
-    setAppBarLook(QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2)")
-                      .arg(tone::teal.name(), m_accent.name()),
-                  tone::tealTint.name());
+    setAppBarTone(m_accent);
     // The month so far, the stretch over which a shop squares its cash and bank.
     addPeriodBar(FinancialYear::startOfDay(QDate(now.date().year(), now.date().month(), 1)), now);
     addPeriodTabs(QStringLiteral("Cashbook"), QStringLiteral("📖"), QStringLiteral("📈"));

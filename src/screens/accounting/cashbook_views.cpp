@@ -19,10 +19,10 @@
 #include "services/statements/statement_format.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 using JournalWidgets::ExpandTile;
 using JournalWidgets::label;
-using JournalWidgets::tint;
 using StatementFormat::amount;
 
 namespace {
@@ -133,11 +133,10 @@ void CashbookScreen::renderChips() {
         const auto& [f, name, colour] = list[i];
         const bool on = f == m_filter;
         m_chips[i]->setText(name + QStringLiteral(" (") + countText(m_book.count(f)) + QStringLiteral(")"));
-        static const QString chosen = AppTheme::css(
-            u"background: %1; color: @surface; border: 1px solid %1; border-radius: 12px; padding: 4px 10px;");
-        static const QString other = AppTheme::css(u"background: @surface; color: @inkSoft; border: 1px solid "
-                                                   u"@lineStrong; border-radius: 12px; padding: 4px 10px;");
-        m_chips[i]->setStyleSheet(on ? chosen.arg(colour.name()) : other);
+        // The filter in force is filled in its tone, the others outlined in theirs.
+        m_chips[i]->setCheckable(true);
+        m_chips[i]->setChecked(on);
+        theme::setRole(m_chips[i], Role::filterChip, colour);
     }
 }
 
@@ -574,12 +573,8 @@ QWidget* CashbookScreen::periodicBody() {
 
     auto* banner = new QFrame(body);
     banner->setObjectName(QStringLiteral("periodicBanner"));
-    banner->setStyleSheet(
-        receipts - payments >= 0
-            ? AppTheme::css(u"#periodicBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @teal,"
-                            u" stop:1 @cyan); border-radius: 12px; } #periodicBanner QLabel { color: @surface; }")
-            : AppTheme::css(u"#periodicBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @inkSoft,"
-                            u" stop:1 @inkMuted); border-radius: 12px; } #periodicBanner QLabel { color: @surface; }"));
+    // Swept in the cash's cyan while more came in than went out, in grey otherwise.
+    theme::setRole(banner, Role::toneSweep, receipts - payments >= 0 ? tone::cyan : tone::inkMuted);
     auto* bannerRow = new QHBoxLayout(banner);
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
@@ -588,11 +583,10 @@ QWidget* CashbookScreen::periodicBody() {
         label(FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()),
               QStringLiteral("bannerPeriod"), banner));
     auto* pills = new QHBoxLayout;
-    const QString pill = AppTheme::css(u"background: @surface/0.2; border-radius: 9px; padding: 2px 8px;");
     pills->addWidget(label(QString::number(periods.size()) + QStringLiteral(" Periods"), QStringLiteral("bannerCount"),
-                           banner, pill));
+                           banner, Role::bannerChip));
     pills->addWidget(label(QString::number(b.entries().size()) + QStringLiteral(" Transactions"),
-                           QStringLiteral("bannerEntries"), banner, pill));
+                           QStringLiteral("bannerEntries"), banner, Role::bannerChip));
     pills->addStretch(1);
     left->addLayout(pills);
     bannerRow->addLayout(left, 1);
@@ -609,9 +603,7 @@ QWidget* CashbookScreen::periodicBody() {
 
     auto* header = new QFrame(body);
     header->setObjectName(QStringLiteral("periodicHeader"));
-    header->setStyleSheet(AppTheme::css(u"#periodicHeader { background: %1; border-radius: 6px; }"
-                                        u" #periodicHeader QLabel { color: @surface; font-weight: 700; }")
-                              .arg(tone::cyan.name()));
+    theme::setRole(header, Role::banner, tone::cyan);
     auto* h = new QHBoxLayout(header);
     for (const char* text : {"Period", "Opening", "Receipts", "Payments", "Closing"})
         h->addWidget(label(QString::fromUtf8(text), QStringLiteral("headerCell"), header), 1);
@@ -685,15 +677,15 @@ QWidget* CashbookScreen::periodicBody() {
         tile->setObjectName(QStringLiteral("periodRow"));
         tile->setProperty("label", p.label);
         tile->setProperty("accent", colour.name());
-        const QColor outline = i % 2 == 0 ? tone::tealTint : QColor(colour.red(), colour.green(), colour.blue(), 51);
-        tile->setStyleSheet(QStringLiteral("QFrame#periodRow { border: 1px solid %1; border-radius: 8px; }")
-                                .arg(outline.name(QColor::HexArgb)));
+        if (i % 2 == 0)
+            theme::setRole(tile, Role::card);
+        else
+            theme::setRole(tile, Role::toneCard, colour);
         column->addWidget(tile);
     }
     auto* total = new QFrame(body);
     total->setObjectName(QStringLiteral("periodicTotals"));
-    total->setStyleSheet(
-        QStringLiteral("#periodicTotals { background: %1; border-radius: 6px; }").arg(tint(tone::cyan, 30)));
+    theme::setRole(total, Role::washPanel, tone::cyan);
     auto* t = new QHBoxLayout(total);
     t->addWidget(
         label(QStringLiteral("GRAND TOTAL"), QStringLiteral("grandLabel"), total, Role::strong),

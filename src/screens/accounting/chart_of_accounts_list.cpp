@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "screens/accounting/books_look.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/coa_badges.h"
 #include "widgets/app_theme.h"
@@ -68,10 +67,9 @@ private:
     bool m_fired = false;
 };
 
-QLabel* plain(const QString& text, QWidget* parent, const QString& style = {}) {
+QLabel* plain(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) l->setStyleSheet(style);
     return l;
 }
 
@@ -80,19 +78,8 @@ QLabel* plain(const QString& text, QWidget* parent, Role role, const QColor& col
     return theme::roleLabel(text, parent, role, colour);
 }
 
-const QString& subTypeStyle() {
-    static const QString sheet = AppTheme::css(u"color: @inkSoft; font-weight: 600;");
-    return sheet;
-}
-
 // The period's debits in green, its credits in red.
-const QString& sideStyle(bool debit) {
-    static const QString dr = AppTheme::css(u"color: @success;");
-    static const QString cr = AppTheme::css(u"color: @danger;");
-    return debit ? dr : cr;
-}
-
-QString balanceStyle(const QColor& colour) { return QStringLiteral("font-weight: 700; color: %1;").arg(colour.name()); }
+QColor sideColour(bool debit) { return debit ? tone::success : tone::danger; }
 
 // "Dr" or "Cr": the side the balance lies on.
 QString sideOf(const Account& a, double balance) {
@@ -156,12 +143,12 @@ QWidget* ChartOfAccountsScreen::emptyAccounts() {
 QWidget* ChartOfAccountsScreen::deskTableHeader() {
     auto* w = new QFrame;
     w->setObjectName(QStringLiteral("deskTableHeader"));
-    w->setStyleSheet(AppTheme::css(u"#deskTableHeader { background: @indigoTint; } QLabel { font-weight: 700; }"));
+    theme::setRole(w, Role::surfaceGround, tone::indigoTint);
     auto* row = new QHBoxLayout(w);
     const std::pair<const char*, int> columns[] = {{"Code", 1}, {"Account Name", 4}, {"Normal", 1},
                                                    {"Period Dr", 2}, {"Period Cr", 2}, {"Balance", 2}};
     for (const auto& [title, stretch] : columns) {
-        auto* l = plain(QString::fromUtf8(title), w);
+        auto* l = plain(QString::fromUtf8(title), w, Role::strong);
         if (stretch == 2) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(l, stretch);
     }
@@ -174,8 +161,7 @@ QWidget* ChartOfAccountsScreen::typeSectionHeader(const TypeSection& section) {
     auto* w = new QFrame;
     w->setObjectName(QStringLiteral("typeSectionHeader"));
     w->setProperty("type", section.type);
-    w->setStyleSheet(QStringLiteral("#typeSectionHeader { border-bottom: 2px solid %1; } QLabel { color: %1; }")
-                         .arg(colour.name()));
+    theme::setRole(w, Role::toneHeading, colour);
     auto* row = new QHBoxLayout(w);
     row->addWidget(plain(typeIcon(section.type), w, Role::mark));
     auto* names = new QVBoxLayout;
@@ -207,7 +193,7 @@ QWidget* ChartOfAccountsScreen::subTypeLabel(const QString& type, const SubTypeG
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(8, 4, 0, 0);
     row->addWidget(plain(QStringLiteral("●"), w, Role::caption, typeColor(type)));
-    row->addWidget(plain(QStringLiteral("%1 (%2)").arg(group.name).arg(group.accounts.size()), w, subTypeStyle()));
+    row->addWidget(plain(QStringLiteral("%1 (%2)").arg(group.name).arg(group.accounts.size()), w, Role::formLabel));
     row->addStretch(1);
     return w;
 }
@@ -216,13 +202,10 @@ QWidget* ChartOfAccountsScreen::accountCard(const Account& a) {
     const QColor colour = typeColor(a.accountType);
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("accountCard"));
-    static const QString cardSheet =
-        AppTheme::css(u"#accountCard { background: @surface; border: 1px solid @line; border-radius: 10px; }");
-    static const QString iconSheet = AppTheme::css(u"background: %1; color: @surface; border-radius: 16px;");
-    card->setStyleSheet(cardSheet);
+    theme::setRole(card, Role::card);
     auto* row = new QHBoxLayout(card);
-    auto* icon = plain(typeIcon(a.accountType), card, iconSheet.arg(colour.name()));
-    icon->setFixedSize(32, 32);
+    auto* icon = plain(typeIcon(a.accountType), card, Role::avatar, colour);
+    icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
     row->addWidget(icon);
     auto* middle = new QVBoxLayout;
@@ -248,7 +231,7 @@ QWidget* ChartOfAccountsScreen::accountCard(const Account& a) {
     row->addLayout(middle, 1);
     const double b = balance(a, m_asOf);
     auto* right = new QVBoxLayout;
-    auto* amount = plain(QStringLiteral("₹") + compact(b), card, balanceStyle(b >= 0 ? colour : tone::danger));
+    auto* amount = plain(QStringLiteral("₹") + compact(b), card, Role::strong, b >= 0 ? colour : tone::danger);
     amount->setObjectName(QStringLiteral("balanceText"));
     amount->setAlignment(Qt::AlignRight);
     right->addWidget(amount);
@@ -266,9 +249,7 @@ QWidget* ChartOfAccountsScreen::deskRow(const Account& a) {
     const QColor colour = typeColor(a.accountType);
     auto* w = new QFrame;
     w->setObjectName(QStringLiteral("deskRow"));
-    static const QString rowSheet = AppTheme::css(u"#deskRow { background: @surface; border-left: 4px solid %1;"
-                                                  u" border-bottom: 1px solid @line; }");
-    w->setStyleSheet(rowSheet.arg(colour.name()));
+    theme::setRole(w, Role::markedRow, colour);
     auto* row = new QHBoxLayout(w);
     auto* codeCell = new QHBoxLayout;
     codeCell->addWidget(CoaBadges::code(a.accountCode, colour, w));
@@ -284,17 +265,17 @@ QWidget* ChartOfAccountsScreen::deskRow(const Account& a) {
     row->addLayout(nameCell, 4);
     row->addWidget(plain(a.normalBalance, w), 1);
     const auto [dr, cr] = periodSides(a, m_period);
-    auto* drText = plain(dr > 0.01 ? money(dr) : QString(), w, sideStyle(true));
+    auto* drText = plain(dr > 0.01 ? money(dr) : QString(), w, Role::toneText, sideColour(true));
     drText->setObjectName(QStringLiteral("periodDr"));
     drText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(drText, 2);
-    auto* crText = plain(cr > 0.01 ? money(cr) : QString(), w, sideStyle(false));
+    auto* crText = plain(cr > 0.01 ? money(cr) : QString(), w, Role::toneText, sideColour(false));
     crText->setObjectName(QStringLiteral("periodCr"));
     crText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(crText, 2);
     const double b = balance(a, m_asOf);
     auto* amount = plain((b < 0 ? QStringLiteral("-₹") : QStringLiteral("₹")) + compact(b), w,
-                         balanceStyle(b >= 0 ? colour : tone::danger));
+                         Role::strong, b >= 0 ? colour : tone::danger);
     amount->setObjectName(QStringLiteral("balanceText"));
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(amount, 2);

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "screens/accounting/books_look.h"
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/coa_badges.h"
 #include "widgets/app_theme.h"
@@ -33,10 +32,9 @@ constexpr Column kColumns[] = {{"Asset", "Assets", &tone::accent},
                                {"Income", "Income", &tone::success},
                                {"Expense", "Expenses", &tone::warning}};
 
-QLabel* plain(const QString& text, QWidget* parent, const QString& style = {}) {
+QLabel* plain(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) l->setStyleSheet(style);
     return l;
 }
 
@@ -130,7 +128,7 @@ QWidget* ChartOfAccountsScreen::periodicBody() {
 QWidget* ChartOfAccountsScreen::periodicBanner() {
     auto* w = new QFrame;
     w->setObjectName(QStringLiteral("periodicBanner"));
-    w->setStyleSheet(AppTheme::css(u"#periodicBanner { background: @indigoTint; border-radius: 10px; }"));
+    theme::setRole(w, Role::panel, tone::indigoTint);
     auto* row = new QHBoxLayout(w);
     auto* left = new QVBoxLayout;
     const QString title = viewMode() == ViewMode::monthly     ? QStringLiteral("Monthly Activity")
@@ -142,7 +140,7 @@ QWidget* ChartOfAccountsScreen::periodicBanner() {
     left->addWidget(heading);
     left->addWidget(
         plain(FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()), w,
-              AppTheme::css(u"color: @inkSoft;")));
+              Role::toneText));
     int active = 0;
     for (const Period& p : m_periods) active += int(p.activeAccounts().size());
     auto* counts = new QHBoxLayout;
@@ -189,9 +187,7 @@ QWidget* ChartOfAccountsScreen::periodRow(int index) {
     auto* w = new QFrame;
     w->setObjectName(QStringLiteral("periodRow"));
     w->setProperty("label", p.label);
-    static const QString rowSheet =
-        AppTheme::css(u"#periodRow { background: @surface; border: 1px solid @line; border-radius: 8px; }");
-    w->setStyleSheet(rowSheet);
+    theme::setRole(w, Role::card);
     auto* column = new QVBoxLayout(w);
     auto* head = new QWidget(w);
     head->setObjectName(QStringLiteral("periodHead"));
@@ -278,15 +274,12 @@ QWidget* ChartOfAccountsScreen::periodDetail(const Period& period) {
 QWidget* ChartOfAccountsScreen::periodicGrandTotal() {
     auto* w = new QFrame;
     w->setObjectName(QStringLiteral("periodicGrandTotal"));
-    w->setStyleSheet(AppTheme::css(u"#periodicGrandTotal { background: @indigo; border-radius: 8px; }"));
+    theme::setRole(w, Role::panel, tone::indigo);
     auto* row = new QHBoxLayout(w);
-    row->addWidget(plain(QStringLiteral("GRAND TOTAL"), w, AppTheme::css(u"color: @surface; font-weight: 700;")), 3);
-    static const QString totalSheet =
-        AppTheme::css(u"color: %1; font-weight: 700; background: @surface; border-radius: 4px;"
-                      u" padding: 1px 4px;");
+    row->addWidget(plain(QStringLiteral("GRAND TOTAL"), w, Role::strong, tone::surface), 3);
     for (const Column& c : kColumns) {
         const double sum = activityOverAll(m_periods, QString::fromLatin1(c.type));
-        auto* l = plain(QStringLiteral("₹") + compact(sum), w, totalSheet.arg(c.colour->name()));
+        auto* l = plain(QStringLiteral("₹") + compact(sum), w, Role::chip, *c.colour);
         l->setObjectName(QStringLiteral("total") + QString::fromLatin1(c.type));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(l, 2);

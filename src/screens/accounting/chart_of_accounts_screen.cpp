@@ -48,15 +48,6 @@ QString statusLabel(StatusFilter f) {
 
 QString statusName(StatusFilter f) { return statusLabel(f).toLower(); }
 
-QString chipStyle(const QColor& colour, bool selected) {
-    static const QString on =
-        AppTheme::css(u"background: %1; color: @surface; border-radius: 14px; padding: 4px 12px;");
-    static const QString off =
-        AppTheme::css(u"background: @surface; color: %1; border: 1px solid %1; border-radius: 14px;"
-                      u" padding: 4px 12px;");
-    return (selected ? on : off).arg(colour.name());
-}
-
 } // namespace
 
 ChartOfAccountsScreen::ChartOfAccountsScreen(AppContext& context, QWidget* parent, Source source)
@@ -66,7 +57,7 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(AppContext& context, QWidget* paren
     m_source = fromBooks(std::move(m_source));
     addAppBar(QStringLiteral("Chart of Accounts"), false, barTools());
     m_bar.subtitle->setObjectName(QStringLiteral("accountCounts"));
-    setAppBarLook(QStringLiteral("@indigo"), QStringLiteral("@indigoTint"));
+    setAppBarTone(tone::indigo);
     addYearToDateBar();
     addPeriodTabs(QStringLiteral("Accounts"), QStringLiteral("🌳"), QStringLiteral("📈"));
     m_hero = addHolder("heroSection", 0);
@@ -232,10 +223,7 @@ void ChartOfAccountsScreen::renderHero() {
     auto* card = new QFrame(m_hero);
     card->setObjectName(QStringLiteral("equationCard"));
     card->setProperty("balanced", balanced);
-    card->setStyleSheet(balanced ? AppTheme::css(u"#equationCard { background: @indigo; border-radius: 12px; }"
-                                                 u" #equationCard QLabel { color: @surface; }")
-                                 : AppTheme::css(u"#equationCard { background: @dangerDeep; border-radius: 12px; }"
-                                                 u" #equationCard QLabel { color: @surface; }"));
+    theme::setRole(card, Role::toneSweep, balanced ? tone::indigo : tone::dangerDeep);
     auto* row = new QHBoxLayout(card);
     const auto side = [card](const QString& caption, const QString& amount, const char* name) {
         auto* column = new QVBoxLayout;
@@ -257,7 +245,7 @@ void ChartOfAccountsScreen::renderHero() {
     badge->setObjectName(QStringLiteral("equationBadge"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(32, 32);
-    badge->setStyleSheet(AppTheme::css(u"background: @surface/0.25; border-radius: 16px;"));
+    theme::setRole(badge, Role::bannerChip);
     row->addWidget(badge);
     m_hero->layout()->addWidget(card);
 
@@ -275,10 +263,8 @@ void ChartOfAccountsScreen::renderHero() {
         auto* chip = new QFrame(strip);
         chip->setObjectName(QStringLiteral("typeChip"));
         chip->setProperty("type", type);
-        chip->setStyleSheet(QStringLiteral("#typeChip { background: %1; border: 1px solid %2; border-radius: 10px; }"
-                                           " #typeChip QLabel { color: %3; }")
-                                .arg((selected ? colour : tone::surface).name(), colour.name(),
-                                     (selected ? tone::surface : colour).name()));
+        // The chosen type is swept in its tone and lettered white, the others washed and ringed in theirs.
+        theme::setRole(chip, selected ? Role::toneSweep : Role::statCard, colour);
         auto* column = new QVBoxLayout(chip);
         int count = 0;
         for (const Account& a : m_accounts)
@@ -310,7 +296,7 @@ void ChartOfAccountsScreen::renderControlBar() {
         chip->setCheckable(true);
         chip->setFocusPolicy(Qt::NoFocus);
         chip->setChecked(m_filter.status == f);
-        chip->setStyleSheet(chipStyle(m_accent, m_filter.status == f));
+        theme::setRole(chip, Role::filterChip, m_accent);
         connect(chip, &QPushButton::clicked, this, [this, f] { setStatusFilter(f); });
         row->addWidget(chip);
     }

@@ -4,7 +4,6 @@
 
 #include <QFrame>
 
-#include "screens/accounting/books_look.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/theme_tones.h"
 
@@ -61,7 +60,7 @@ void IncomeStatementScreen::styleAppBar() {
     // The colour judges the whole period, whatever view is shown.
     const bool profit = isLoading() || !loadError().isEmpty() || m_statement.netProfit() >= 0;
     m_bar.bar->setProperty("profit", profit);
-    setAppBarLook(profit ? BooksLook::profitSweep() : BooksLook::lossSweep(), QStringLiteral("@successSoft"));
+    setAppBarTone(profit ? tone::success : tone::danger);
 }
 
 void IncomeStatementScreen::renderBody() {

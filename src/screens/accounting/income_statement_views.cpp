@@ -9,7 +9,6 @@
 #include <cmath>
 #include <tuple>
 
-#include "screens/accounting/books_look.h"
 #include "screens/accounting/income_statement_screen.h"
 #include "screens/accounting/journal_widgets.h"
 #include "widgets/statement_bars.h"
@@ -19,21 +18,15 @@
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 using JournalWidgets::label;
-using JournalWidgets::tint;
 using StatementFormat::amount;
 using StatementViews::compact;
 using StatementViews::signedCompact;
 
 namespace {
 // The pill over a filled card: white seen through.
-const QString& glassPill(int radius) {
-    static const QString eight = AppTheme::css(u"background: @surface/0.2; border-radius: 8px; padding: 2px 8px;");
-    static const QString nine = AppTheme::css(u"background: @surface/0.2; border-radius: 9px; padding: 2px 8px;");
-    return radius == 8 ? eight : nine;
-}
-
 QString pct(double x) { return QString::number(x, 'f', 1); }
 QString day(const QDateTime& d) { return FinancialYear::longDay(d.date()); }
 
@@ -95,7 +88,7 @@ QWidget* IncomeStatementScreen::heroCard(QWidget* parent) {
                           Role::headline));
     if (s.totalRevenue() > 0)
         left->addWidget(label(pct(s.netMarginPct()) + QStringLiteral("% Net Margin"), QStringLiteral("heroMargin"),
-                              card, glassPill(8)),
+                              card, Role::bannerChip),
                         0, Qt::AlignLeft);
     row->addLayout(left, 1);
     auto* stats = new QVBoxLayout;
@@ -217,7 +210,7 @@ QWidget* IncomeStatementScreen::grossProfitLine(QWidget* parent) {
     const QColor colour = gross >= 0 ? tone::successDeep : tone::danger;
     auto* w = new QFrame(parent);
     w->setObjectName(QStringLiteral("grossProfitLine"));
-    w->setStyleSheet(QStringLiteral("#grossProfitLine { background: %1; border-radius: 8px; }").arg(tint(colour, 25)));
+    theme::setRole(w, Role::washPanel, colour);
     auto* row = new QHBoxLayout(w);
     row->addWidget(label(gross >= 0 ? QStringLiteral("↑") : QStringLiteral("↓"), QStringLiteral("grossIcon"), w,
                          Role::toneText, colour));
@@ -272,12 +265,11 @@ QWidget* IncomeStatementScreen::periodicBody() {
                           Role::strong));
     left->addWidget(label(day(m_from) + QStringLiteral(" – ") + day(m_to), QStringLiteral("bannerPeriod"), banner));
     auto* pills = new QHBoxLayout;
-    const QString& pill = glassPill(9);
     pills->addWidget(label(QString::number(m_periods.size()) + QStringLiteral(" Periods"), QStringLiteral("bannerCount"),
-                           banner, pill));
+                           banner, Role::bannerChip));
     pills->addWidget(label(net >= 0 ? pct(revenue > 0 ? net / revenue * 100 : 0) + QStringLiteral("% Margin")
                                     : QStringLiteral("Net Loss"),
-                           QStringLiteral("bannerMargin"), banner, pill));
+                           QStringLiteral("bannerMargin"), banner, Role::bannerChip));
     pills->addStretch(1);
     left->addLayout(pills);
     bannerRow->addLayout(left, 1);
@@ -292,8 +284,7 @@ QWidget* IncomeStatementScreen::periodicBody() {
 
     auto* total = new QFrame(body);
     total->setObjectName(QStringLiteral("periodicTotalRow"));
-    total->setStyleSheet(QStringLiteral("#periodicTotalRow { background: %1; border-radius: 6px; }")
-                             .arg(tint(net >= 0 ? tone::successDeep : tone::danger, 30)));
+    theme::setRole(total, Role::washPanel, net >= 0 ? tone::successDeep : tone::danger);
     auto* totalRow = new QHBoxLayout(total);
     totalRow->addWidget(label(QStringLiteral("TOTAL"), QStringLiteral("totalLabel"), total,
                               Role::strong),
@@ -353,9 +344,7 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
                                                const QColor& colour, bool totalLine) {
                 auto* w = new QFrame(detail);
                 w->setObjectName(totalLine ? QStringLiteral("detailTotal") : QStringLiteral("detailLine"));
-                if (totalLine)
-                    w->setStyleSheet(QStringLiteral("#detailTotal { background: %1; border-radius: 4px; }")
-                                         .arg(tint(colour, 25)));
+                if (totalLine) theme::setRole(w, Role::washPanel, colour);
                 auto* r = new QHBoxLayout(w);
                 r->setContentsMargins(6, 2, 6, 2);
                 if (!arrow.isEmpty()) r->addWidget(label(arrow, QStringLiteral("detailArrow"), w, Role::toneText, colour));
@@ -397,5 +386,5 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
             line(QString(), net >= 0 ? QStringLiteral("Net Profit") : QStringLiteral("Net Loss"), std::abs(net),
                  net >= 0 ? tone::successDeep : tone::danger, true);
         },
-        {QStringLiteral("subPeriodRow"), period.range.label, labelColour, tone::successTint, 51}, index, parent);
+        {QStringLiteral("subPeriodRow"), period.range.label, labelColour}, index, parent);
 }

@@ -17,6 +17,7 @@
 #include "services/statements/financial_year.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 using namespace JournalFigures;
 using JournalWidgets::badge;
@@ -34,8 +35,7 @@ QWidget* statCard(const QString& icon, const QString& value, const QString& capt
                   const QString& name, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; border-radius: 10px; }").arg(name, JournalWidgets::tint(colour, 24)));
+    theme::setRole(card, Role::washPanel, colour);
     auto* column = new QVBoxLayout(card);
     auto* top = label(icon + QStringLiteral(" ") + caption, QStringLiteral("statCaption"), card,
                       Role::caption, colour);

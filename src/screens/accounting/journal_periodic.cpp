@@ -8,11 +8,12 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/journal_widgets.h"
 #include "services/statements/financial_year.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 using namespace JournalFigures;
@@ -47,21 +48,38 @@ QWidget* emptyState() {
     return w;
 }
 
+// How a cell is lettered: plainly, in a role, or in a role and the tone of its figure.
+struct CellLook {
+    std::optional<Role> role;
+    QColor colour;
+};
+const CellLook kPlain{};
+const CellLook kBold{Role::strong, {}};
+const CellLook kHead{Role::overline, {}};
+const CellLook kDr{Role::toneText, tone::success};
+const CellLook kCr{Role::toneText, tone::danger};
+const CellLook kBoldDr{Role::strong, tone::success};
+const CellLook kBoldCr{Role::strong, tone::danger};
+
+QLabel* cellLabel(const QString& text, const QString& name, QWidget* parent, const CellLook& look) {
+    if (!look.role) return label(text, name, parent);
+    if (look.colour.isValid()) return label(text, name, parent, *look.role, look.colour);
+    return label(text, name, parent, *look.role);
+}
+
 // Cells of a row laid out by the given stretches; money cells are right-aligned.
 QFrame* cellsRow(const QStringList& texts, const QStringList& names, const std::vector<int>& stretches,
-                 const QStringList& styles, QWidget* parent) {
+                 const std::vector<CellLook>& looks, QWidget* parent) {
     auto* row = new QFrame(parent);
     auto* layout = new QHBoxLayout(row);
     for (int i = 0; i < texts.size(); ++i) {
-        auto* l = label(texts[i], names[i], row, styles.value(i));
+        auto* l = cellLabel(texts[i], names[i], row, size_t(i) < looks.size() ? looks[size_t(i)] : kPlain);
         if (i > 0) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layout->addWidget(l, stretches[size_t(i)]);
     }
     return row;
 }
 
-const QString kDr = QStringLiteral("color: %1;").arg(tone::success.name());
-const QString kCr = QStringLiteral("color: %1;").arg(tone::danger.name());
 
 } // namespace
 
@@ -91,9 +109,7 @@ QWidget* JournalScreen::periodicBody(const std::vector<JournalEntry>& list) {
 QWidget* JournalScreen::periodBanner(const std::vector<JournalEntry>& list) {
     auto* banner = new QFrame;
     banner->setObjectName(QStringLiteral("periodBanner"));
-    banner->setStyleSheet(AppTheme::css(u"#periodBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                                        u" stop:0 @teal, stop:1 @teal/0.8); border-radius: 12px; }"
-                                        u" #periodBanner QLabel { color: @surface; }"));
+    theme::setRole(banner, Role::toneSweep, tone::teal);
     auto* row = new QHBoxLayout(banner);
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
@@ -103,13 +119,11 @@ QWidget* JournalScreen::periodBanner(const std::vector<JournalEntry>& list) {
                           QStringLiteral("bannerPeriod"), banner, Role::caption));
     auto* pills = new QHBoxLayout;
     pills->addWidget(label(QString::number(list.size()) + QStringLiteral(" Entries"), QStringLiteral("bannerCount"),
-                           banner, AppTheme::css(u"background: @surface/0.2; border-radius: 8px; padding: 1px 6px;")));
+                           banner, Role::bannerChip));
     const bool balanced = isBalanced(list);
     pills->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"),
-                           QStringLiteral("bannerBalance"), banner,
-                           balanced
-                               ? AppTheme::css(u"background: @success/0.6; border-radius: 8px; padding: 1px 6px;")
-                               : AppTheme::css(u"background: @danger/0.6; border-radius: 8px; padding: 1px 6px;")));
+                           QStringLiteral("bannerBalance"), banner, Role::solidBadge,
+                           balanced ? tone::success : tone::danger));
     pills->addStretch(1);
     left->addLayout(pills);
     row->addLayout(left, 1);
@@ -134,12 +148,11 @@ QWidget* JournalScreen::monthlyRows(const std::vector<JournalEntry>& list, QWidg
     auto* column = new QVBoxLayout(w);
     column->setContentsMargins(0, 0, 0, 0);
     const std::vector<int> stretches = {3, 1, 2, 2};
-    const QString head = QStringLiteral("font-weight: 700;");
     column->addWidget(cellsRow({QStringLiteral("Month"), QStringLiteral("Entries"), QStringLiteral("Debit (₹)"),
                                 QStringLiteral("Credit (₹)")},
                                {QStringLiteral("monthHead"), QStringLiteral("monthHead"), QStringLiteral("monthHead"),
                                 QStringLiteral("monthHead")},
-                               stretches, {head, head, head, head}, w));
+                               stretches, {kBold, kBold, kBold, kBold}, w));
     const std::vector<Group> months = groupByMonth(list);
     const std::vector<double> fractions = barFractions(months);
     for (std::size_t i = 0; i < months.size(); ++i) {
@@ -160,12 +173,12 @@ QWidget* JournalScreen::monthlyRows(const std::vector<JournalEntry>& list, QWidg
         bar->setFixedHeight(4);
         name->addWidget(bar);
         row->addLayout(name, 3);
-        const auto cell = [&](const QString& text, const QString& objectName, const QString& style) {
-            auto* l = label(text, objectName, head, style);
+        const auto cell = [&](const QString& text, const QString& objectName, const CellLook& look) {
+            auto* l = cellLabel(text, objectName, head, look);
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             return l;
         };
-        row->addWidget(cell(QString::number(m.second.size()), QStringLiteral("monthCount"), QString()), 1);
+        row->addWidget(cell(QString::number(m.second.size()), QStringLiteral("monthCount"), kPlain), 1);
         row->addWidget(cell(money(sumDr(m.second)), QStringLiteral("monthDebit"), kDr), 2);
         row->addWidget(cell(money(sumCr(m.second)), QStringLiteral("monthCredit"), kCr), 2);
         const std::vector<JournalEntry> entries = m.second;
@@ -178,13 +191,12 @@ QWidget* JournalScreen::monthlyRows(const std::vector<JournalEntry>& list, QWidg
 }
 
 QWidget* JournalScreen::totalRow(const std::vector<JournalEntry>& list, QWidget* parent) {
-    const QString bold = QStringLiteral("font-weight: 700;");
     auto* row = cellsRow({QStringLiteral("TOTAL"), QString::number(list.size()), money(sumDr(list)), money(sumCr(list))},
                          {QStringLiteral("totalLabel"), QStringLiteral("totalCount"), QStringLiteral("totalDebit"),
                           QStringLiteral("totalCredit")},
-                         {3, 1, 2, 2}, {bold, bold, bold + kDr, bold + kCr}, parent);
+                         {3, 1, 2, 2}, {kBold, kBold, kBoldDr, kBoldCr}, parent);
     row->setObjectName(QStringLiteral("totalRow"));
-    row->setStyleSheet(AppTheme::css(u"#totalRow { background: @tealTint; border-radius: 6px; }"));
+    theme::setRole(row, Role::panel, tone::tealTint);
     return row;
 }
 
@@ -198,8 +210,7 @@ QWidget* JournalScreen::quarterCard(const Group& quarter, QWidget* parent) {
     auto* square = new QFrame(head);
     square->setFixedSize(50, 50);
     square->setObjectName(QStringLiteral("quarterSquare"));
-    square->setStyleSheet(
-        QStringLiteral("#quarterSquare { background: %1; border-radius: 8px; }").arg(JournalWidgets::tint(accent)));
+    theme::setRole(square, Role::washPanel, accent);
     auto* squareColumn = new QVBoxLayout(square);
     squareColumn->setContentsMargins(0, 2, 0, 2);
     squareColumn->setSpacing(0);
@@ -216,7 +227,7 @@ QWidget* JournalScreen::quarterCard(const Group& quarter, QWidget* parent) {
     titles->addWidget(label(quarterTitle(quarter.first), QStringLiteral("quarterTitle"), head,
                             Role::strong));
     titles->addWidget(
-        label(quarterMonths(q), QStringLiteral("quarterMonths"), head, AppTheme::css(u"color: @inkMuted;")));
+        label(quarterMonths(q), QStringLiteral("quarterMonths"), head, Role::muted));
     row->addLayout(titles, 1);
     auto* trailing = new QVBoxLayout;
     auto* count = label(QString::number(quarter.second.size()) + QStringLiteral(" entries"),
@@ -238,8 +249,7 @@ QWidget* JournalScreen::quarterCard(const Group& quarter, QWidget* parent) {
             const auto tile = [body](const QString& caption, double value, const QColor& colour, const QString& name) {
                 auto* f = new QFrame(body);
                 f->setObjectName(QStringLiteral("miniTile"));
-                f->setStyleSheet(QStringLiteral("#miniTile { background: %1; border-radius: 8px; }")
-                                     .arg(JournalWidgets::tint(colour)));
+                theme::setRole(f, Role::washPanel, colour);
                 auto* c = new QVBoxLayout(f);
                 c->addWidget(label(caption, QStringLiteral("miniCaption"), f,
                                    Role::caption, colour));
@@ -257,8 +267,7 @@ QWidget* JournalScreen::quarterCard(const Group& quarter, QWidget* parent) {
         parent);
     card->setObjectName(QStringLiteral("quarterCard"));
     card->setProperty("key", quarter.first);
-    card->setStyleSheet(
-        AppTheme::css(u"#quarterCard { background: @surface; border: 1px solid @line; border-radius: 10px; }"));
+    theme::setRole(card, Role::card);
     return card;
 }
 
@@ -268,15 +277,12 @@ QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("fyCard"));
     card->setProperty("key", year.first);
-    card->setStyleSheet(
-        AppTheme::css(u"#fyCard { background: @surface; border: 1px solid @line; border-radius: 12px; }"));
+    theme::setRole(card, Role::card);
     auto* column = new QVBoxLayout(card);
 
     auto* band = new QFrame(card);
     band->setObjectName(QStringLiteral("fyBand"));
-    band->setStyleSheet(
-        AppTheme::css(u"#fyBand { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @teal,"
-                      u" stop:1 @teal/0.8); border-radius: 10px; } #fyBand QLabel { color: @surface; }"));
+    theme::setRole(band, Role::toneSweep, tone::teal);
     auto* bandRow = new QHBoxLayout(band);
     bandRow->addWidget(label(QStringLiteral("🏛"), QStringLiteral("fyIcon"), band, Role::headline));
     auto* titles = new QVBoxLayout;
@@ -303,8 +309,7 @@ QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
                              const QString& name) {
         auto* f = new QFrame(card);
         f->setObjectName(QStringLiteral("fyTile"));
-        f->setStyleSheet(
-            QStringLiteral("#fyTile { background: %1; border-radius: 8px; }").arg(JournalWidgets::tint(colour)));
+        theme::setRole(f, Role::washPanel, colour);
         auto* r = new QHBoxLayout(f);
         r->addWidget(label(icon, QStringLiteral("fyTileIcon"), f, Role::toneText, colour));
         auto* c = new QVBoxLayout;
@@ -335,22 +340,20 @@ QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
     auto* rows = new QVBoxLayout(table);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    const QString head = QStringLiteral("font-weight: 700; font-size: 11px;");
     rows->addWidget(cellsRow({QStringLiteral("Quarter"), QStringLiteral("Entries"), QStringLiteral("Debit"),
                               QStringLiteral("Credit")},
                              {QStringLiteral("qHead"), QStringLiteral("qHead"), QStringLiteral("qHead"),
                               QStringLiteral("qHead")},
-                             {3, 1, 2, 2}, {head, head, head, head}, table));
+                             {3, 1, 2, 2}, {kHead, kHead, kHead, kHead}, table));
     int n = 0;
     for (const Group& q : groupByQuarter(entries)) {
         auto* r = cellsRow({quarterRowLabel(keyQuarter(q.first)), QString::number(q.second.size()),
                             money(sumDr(q.second)), money(sumCr(q.second))},
                            {QStringLiteral("qLabel"), QStringLiteral("qCount"), QStringLiteral("qDebit"),
                             QStringLiteral("qCredit")},
-                           {3, 1, 2, 2}, {QString(), QString(), kDr, kCr}, table);
+                           {3, 1, 2, 2}, {kPlain, kPlain, kDr, kCr}, table);
         r->setObjectName(QStringLiteral("qRow"));
-        r->setStyleSheet(
-            QStringLiteral("#qRow { background: %1; }").arg((n++ % 2 ? tone::tealTint : tone::fillFaint).name()));
+        theme::setRole(r, Role::surfaceGround, n++ % 2 ? tone::tealTint : tone::fillFaint);
         rows->addWidget(r);
     }
     column->addWidget(table);

@@ -75,11 +75,10 @@ private:
     QWidget* m_body = nullptr;
 };
 
-inline QLabel* label(const QString& text, const QString& name, QWidget* parent, const QString& style = {}) {
+inline QLabel* label(const QString& text, const QString& name, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) l->setStyleSheet(style);
     return l;
 }
 

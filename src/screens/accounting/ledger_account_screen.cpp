@@ -21,7 +21,6 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/books_services.h"
-#include "screens/accounting/books_look.h"
 #include "widgets/journal_painted_rows.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/ledger_account_model.h"
@@ -36,6 +35,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 using namespace LedgerFigures;
 using JournalWidgets::label;
@@ -352,7 +352,7 @@ void LedgerAccountScreen::pickRange() {
 QWidget* LedgerAccountScreen::buildAppBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("appBar"));
-    bar->setStyleSheet(BooksLook::appBar(tone::purple.name(), QStringLiteral("@purpleSoft")));
+    theme::setRole(bar, Role::toneBar, tone::purple);
     auto* row = new QHBoxLayout(bar);
     m_back = new QToolButton(bar);
     m_back->setObjectName(QStringLiteral("backButton"));
@@ -510,8 +510,7 @@ QWidget* LedgerAccountScreen::summaryBar(QWidget* parent) {
 QWidget* LedgerAccountScreen::sumChip(const QString& caption, double value, const QColor& colour, QWidget* parent) {
     auto* chip = new QFrame(parent);
     chip->setObjectName(QStringLiteral("chip_") + QString(caption).remove(u' '));
-    chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                            .arg(chip->objectName(), JournalWidgets::tint(colour, 20), colour.name()));
+    theme::setRole(chip, Role::tintCard, colour);
     auto* column = new QVBoxLayout(chip);
     column->setContentsMargins(10, 6, 10, 6);
     column->addWidget(label(caption, QStringLiteral("chipCaption"), chip, Role::caption));

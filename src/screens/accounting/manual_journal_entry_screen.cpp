@@ -18,7 +18,6 @@
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/account_picker_sheet.h"
-#include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
 #include "widgets/statement_bars.h"
 #include "services/books/accounting_service.h"
@@ -26,7 +25,8 @@
 #include "services/statements/financial_year.h"
 #include "services/statements/statement_format.h"
 #include "utils/clock.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
+#include "widgets/theme_tones.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 
@@ -36,25 +36,19 @@ namespace {
 
 QString rupees(double amount) { return QStringLiteral("₹") + StatementFormat::amount(amount); }
 
-const QString& chipStyle(bool on) {
-    static const QString onSheet =
-        AppTheme::css(u"background: @teal; color: @surface; border-radius: 14px; padding: 4px 14px; font-weight: 700;");
-    static const QString offSheet = AppTheme::css(
-        u"background: @surface; color: @teal; border: 1px solid @teal; border-radius: 14px; padding: 4px 14px;");
-    return on ? onSheet : offSheet;
+// The entry type in force is filled in the journal's teal, the other outlined in it.
+void markChip(QPushButton* chip, bool on) {
+    chip->setCheckable(true);
+    chip->setChecked(on);
+    theme::setRole(chip, Role::filterChip, tone::teal);
 }
 
 // A line's outline: red while it holds both a debit and a credit.
-const QString& lineRowStyle(bool faulty) {
-    static const QString faultySheet = AppTheme::css(u"#lineRow { border: 1px solid @danger; border-radius: 8px; }");
-    static const QString plainSheet = AppTheme::css(u"#lineRow { border: 1px solid @line; border-radius: 8px; }");
-    return faulty ? faultySheet : plainSheet;
-}
-
-const QString& differenceStyle(bool balanced) {
-    static const QString even = AppTheme::css(u"font-weight: 700; color: @success;");
-    static const QString off = AppTheme::css(u"font-weight: 700; color: @warning;");
-    return balanced ? even : off;
+void outlineLine(QWidget* row, bool faulty) {
+    if (faulty)
+        theme::setRole(row, Role::card, tone::danger);
+    else
+        theme::setRole(row, Role::card);
 }
 
 } // namespace
@@ -328,7 +322,7 @@ void ManualJournalEntryScreen::save() {
 QWidget* ManualJournalEntryScreen::buildAppBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("appBar"));
-    bar->setStyleSheet(BooksLook::appBar(QStringLiteral("@teal"), QStringLiteral("@tealTint")));
+    theme::setRole(bar, Role::toneBar, tone::teal);
     auto* row = new QHBoxLayout(bar);
     auto* close = new QToolButton(bar);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -348,8 +342,7 @@ QWidget* ManualJournalEntryScreen::buildAppBar() {
     row->addWidget(m_postBusy);
     m_postAction = new QPushButton(QStringLiteral("✓ POST"), bar);
     m_postAction->setObjectName(QStringLiteral("postAction"));
-    m_postAction->setStyleSheet(AppTheme::css(u"QPushButton { color: @surface; background: transparent; border: none;"
-                                              u" font-weight: 700; } QPushButton:disabled { color: @tealTint; }"));
+    theme::setRole(m_postAction, Role::textButton, tone::surface);
     connect(m_postAction, &QPushButton::clicked, this, &ManualJournalEntryScreen::save);
     row->addWidget(m_postAction);
     return bar;
@@ -358,8 +351,7 @@ QWidget* ManualJournalEntryScreen::buildAppBar() {
 QWidget* ManualJournalEntryScreen::headerCard() {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("headerCard"));
-    card->setStyleSheet(
-        AppTheme::css(u"#headerCard { background: @surface; border: 1px solid @line; border-radius: 12px; }"));
+    theme::setRole(card, Role::card);
     auto* column = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
     m_dateTile = new QPushButton(card);
@@ -422,7 +414,7 @@ QWidget* ManualJournalEntryScreen::linesSection() {
 QWidget* ManualJournalEntryScreen::bottomBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("bottomBar"));
-    bar->setStyleSheet(AppTheme::css(u"#bottomBar { background: @surface; border-top: 1px solid @line; }"));
+    theme::setRole(bar, Role::footerBar);
     auto* column = new QVBoxLayout(bar);
     auto* tiles = new QHBoxLayout;
     const auto tile = [bar, tiles](const QString& caption, const QString& name, QLabel** captionOut) {
@@ -445,9 +437,7 @@ QWidget* ManualJournalEntryScreen::bottomBar() {
     column->addWidget(m_hint);
     m_postButton = new QPushButton(QStringLiteral("Post Journal Entry"), bar);
     m_postButton->setObjectName(QStringLiteral("postButton"));
-    m_postButton->setStyleSheet(AppTheme::css(u"QPushButton { background: @teal; color: @surface; border-radius: 8px;"
-                                              u" padding: 10px; font-weight: 700; }"
-                                              u" QPushButton:disabled { background: @tealTint; }"));
+    theme::setRole(m_postButton, Role::primaryAction, tone::teal);
     connect(m_postButton, &QPushButton::clicked, this, &ManualJournalEntryScreen::save);
     column->addWidget(m_postButton);
     return bar;
@@ -474,23 +464,23 @@ void ManualJournalEntryScreen::renderAccountCell(Line& line) {
 void ManualJournalEntryScreen::refresh() {
     if (!m_narration || !m_tileDebit) return; // still being built
     m_dateTile->setText(QStringLiteral("Date\n") + FinancialYear::longDay(m_entryDate.date()));
-    m_manualChip->setStyleSheet(chipStyle(m_entryType == QLatin1String("manual")));
-    m_contraChip->setStyleSheet(chipStyle(m_entryType == QLatin1String("contra")));
+    markChip(m_manualChip, m_entryType == QLatin1String("manual"));
+    markChip(m_contraChip, m_entryType == QLatin1String("contra"));
     m_lineCount->setText(QString::number(m_lines.size()) + QStringLiteral(" lines"));
     for (const Line& l : m_lines) {
         l.remove->setEnabled(m_lines.size() > 2);
-        l.row->setStyleSheet(lineRowStyle(l.bothFilled()));
+        outlineLine(l.row, l.bothFilled());
     }
     m_tileDebit->setText(rupees(totalDr()));
     m_tileCredit->setText(rupees(totalCr()));
     if (balanced()) {
         m_tileBalanceCaption->setText(QStringLiteral("Balanced"));
         m_tileBalance->setText(QStringLiteral("✓"));
-        m_tileBalance->setStyleSheet(differenceStyle(true));
+        theme::setRole(m_tileBalance, Role::strong, tone::success);
     } else {
         m_tileBalanceCaption->setText(QStringLiteral("Difference"));
         m_tileBalance->setText(rupees(diff()));
-        m_tileBalance->setStyleSheet(differenceStyle(false));
+        theme::setRole(m_tileBalance, Role::strong, tone::warning);
     }
     const QString h = hint();
     m_hint->setText(h.isEmpty() ? QString() : QStringLiteral("ⓘ ") + h);

@@ -24,6 +24,7 @@
 #include "widgets/accounting_period_bar.h"
 #include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 using JournalWidgets::label;
@@ -262,7 +263,7 @@ void StatementFrame::render() {
     for (int i = 0; i < int(m_tabs.size()); ++i) {
         const bool on = m_mode == i;
         m_tabs[size_t(i)]->setChecked(on);
-        m_tabs[size_t(i)]->setStyleSheet(tabStyle(m_accent, on));
+        theme::setRole(m_tabs[size_t(i)], Role::filterChip, m_accent);
     }
     renderParts();
     renderBody();
@@ -273,9 +274,7 @@ QPushButton* StatementFrame::addActionButton(const QString& text, const char* na
                                              std::function<bool()> allowed, std::function<void()> pressed) {
     m_actionButton = new QPushButton(text, this);
     m_actionButton->setObjectName(QString::fromLatin1(name));
-    m_actionButton->setStyleSheet(
-        AppTheme::css(u"background: %1; color: @surface; border-radius: 20px; padding: 10px 18px; font-weight: 700;")
-            .arg(colour.name()));
+    theme::setRole(m_actionButton, Role::pillAction, colour);
     m_actionAllowed = std::move(allowed);
     connect(m_actionButton, &QPushButton::clicked, this, std::move(pressed));
     return m_actionButton;
@@ -319,18 +318,12 @@ void StatementFrame::renderAppBar() {
     m_bar.back->setVisible(router && router->canPop() && router->currentScreen() == this);
 }
 
+// Kept for the journal screen's bar until it moves to a tone of its own like the other statements'.
 void StatementFrame::setAppBarLook(const QString& background, const QString& disabled) {
     m_bar.bar->setStyleSheet(BooksLook::appBar(background, disabled));
 }
 
-QString StatementFrame::tabStyle(const QColor& accent, bool selected) {
-    static const QString on =
-        AppTheme::css(u"background: %1; color: @surface; border: 1px solid %1; border-radius: 10px;"
-                      u" padding: 6px; font-weight: 700;");
-    static const QString off = AppTheme::css(u"background: @surface; color: @inkMuted; border: 1px solid %1;"
-                                             u" border-radius: 10px; padding: 6px;");
-    return (selected ? on : off).arg(accent.name());
-}
+void StatementFrame::setAppBarTone(const QColor& colour) { theme::setRole(m_bar.bar, Role::toneBar, colour); }
 
 void StatementFrame::clearHolder(QWidget* holder) {
     QLayout* layout = holder->layout();

@@ -217,8 +217,9 @@ protected:
     void retryPeriods();
     // `background` and `disabled` are colours, gradients or "@tone" names.
     void setAppBarLook(const QString& background, const QString& disabled);
+    // The bar swept in `colour`, one of the tones, its title and buttons white.
+    void setAppBarTone(const QColor& colour);
     static void clearHolder(QWidget* holder);
-    static QString tabStyle(const QColor& accent, bool selected);
 
     AppContext& m_context;
     QDateTime m_from;

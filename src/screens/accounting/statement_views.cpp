@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
 #include "services/statements/statement_format.h"
 #include "utils/number_forms.h"
+#include "widgets/theme_roles.h"
 
 using JournalWidgets::ExpandTile;
 using JournalWidgets::label;
@@ -124,10 +124,10 @@ ExpandTile* periodRow(QWidget* heading, const QString& detailName,
     tile->setObjectName(look.name);
     tile->setProperty("label", look.label);
     tile->setProperty("accent", look.accent.name());
-    const QColor& a = look.accent;
-    const QColor outline = index % 2 == 0 ? look.evenOutline : QColor(a.red(), a.green(), a.blue(), look.oddAlpha);
-    tile->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }")
-                            .arg(look.name, outline.name(QColor::HexArgb)));
+    if (index % 2 == 0)
+        theme::setRole(tile, Role::card);
+    else
+        theme::setRole(tile, Role::toneCard, look.accent);
     return tile;
 }
 

@@ -74,14 +74,11 @@ JournalWidgets::ExpandTile* groupTile(const AccountGroup& group, double sum, dou
                                       std::function<QWidget*(const Account&, QWidget*)> row, QWidget* parent);
 
 // How a row of a periodic table is named and outlined: `name`, with its period `label` and `accent`
-// as properties; a border in `evenOutline` on even rows and in `accent` seen through at `oddAlpha` on
-// odd ones.
+// as properties; a card's grey outline on even rows and a light ring of `accent` on odd ones.
 struct PeriodRowLook {
     QString name;
     QString label;
     QColor accent;
-    QColor evenOutline;
-    int oddAlpha;
 };
 
 // A row of a periodic table, the `index`th: `heading` over a detail named `detailName` whose

@@ -8,25 +8,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/statement_views.h"
 #include "screens/accounting/trial_balance_screen.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 
 using namespace TrialBalanceStyle;
 using JournalWidgets::label;
-using JournalWidgets::tint;
 using StatementFormat::amount;
 
 namespace {
-
-QString pill(const QColor& c) {
-    return QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 2px 8px; font-weight: 600;")
-        .arg(tint(c, 35), c.name());
-}
 
 QString range(const QDateTime& from, const QDateTime& to) {
     return FinancialYear::longDay(from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(to.date());
@@ -39,7 +33,7 @@ QWidget* TrialBalanceScreen::periodBanner(QWidget* parent) {
     const bool balanced = m_statement.bookIsBalanced();
     auto* banner = new QFrame(parent);
     banner->setObjectName(QStringLiteral("periodBanner"));
-    banner->setStyleSheet(QStringLiteral("#periodBanner { background: %1; border-radius: 10px; }").arg(tint(tone::teal, 20)));
+    theme::setRole(banner, Role::washPanel, tone::teal);
     auto* row = new QHBoxLayout(banner);
     auto* left = new QVBoxLayout;
     left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
@@ -47,9 +41,9 @@ QWidget* TrialBalanceScreen::periodBanner(QWidget* parent) {
     left->addWidget(label(range(m_from, m_to), QStringLiteral("bannerPeriod"), banner, Role::muted));
     auto* pills = new QHBoxLayout;
     pills->addWidget(label(QString::number(shown.size()) + QStringLiteral(" Accounts"), QStringLiteral("bannerCount"),
-                           banner, pill(tone::teal)));
+                           banner, Role::pill, tone::teal));
     pills->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"),
-                           QStringLiteral("bannerVerdict"), banner, pill(balanced ? tone::success : tone::danger)));
+                           QStringLiteral("bannerVerdict"), banner, Role::pill, balanced ? tone::success : tone::danger));
     pills->addStretch(1);
     left->addLayout(pills);
     row->addLayout(left, 1);
@@ -79,7 +73,7 @@ QWidget* TrialBalanceScreen::periodicBody(ViewMode mode) {
                                                         : QStringLiteral("Financial Year");
     auto* header = new QFrame(body);
     header->setObjectName(QStringLiteral("periodHeader"));
-    header->setStyleSheet(QStringLiteral("#periodHeader { background: %1; border-radius: 6px; }").arg(tone::teal.name()));
+    theme::setRole(header, Role::panel, tone::teal);
     auto* h = new QHBoxLayout(header);
     h->setContentsMargins(10, 8, 10, 8);
     const auto headCell = [&](const QString& text, int flex, Qt::Alignment align, const QColor& c) {
@@ -107,7 +101,7 @@ QWidget* TrialBalanceScreen::periodicBody(ViewMode mode) {
 
     auto* total = new QFrame(body);
     total->setObjectName(QStringLiteral("periodTotal"));
-    total->setStyleSheet(QStringLiteral("#periodTotal { background: %1; border-radius: 6px; }").arg(tone::teal.name()));
+    theme::setRole(total, Role::panel, tone::teal);
     auto* t = new QHBoxLayout(total);
     t->setContentsMargins(10, 8, 10, 8);
     t->addWidget(
@@ -151,9 +145,7 @@ QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, View
         bar->setValue(int(std::lround(1000 * dr / (std::max(largestDr, 0.0) + 0.001))));
         bar->setTextVisible(false);
         bar->setFixedHeight(4);
-        static const QString barSheet = AppTheme::css(u"QProgressBar { background: @successTint; border: none; }"
-                                                      u" QProgressBar::chunk { background: @success; }");
-        bar->setStyleSheet(barSheet);
+        theme::setRole(bar, Role::meter, tone::success);
         name->addWidget(bar);
     } else if (mode == ViewMode::quarterly) {
         rowColour = quarterColour(code);
@@ -199,13 +191,13 @@ QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, View
                             1);
             line->addWidget(label(balanced ? QStringLiteral("Balanced ✓")
                                            : QStringLiteral("Off ₹") + compact(std::fabs(dr - cr)),
-                                  QStringLiteral("detailVerdict"), body, pill(balanced ? tone::success : tone::warning)));
+                                  QStringLiteral("detailVerdict"), body, Role::pill, balanced ? tone::success : tone::warning));
             column->addLayout(line);
             const auto types = held.byType(heldAccounts);
             if (!types.empty()) {
                 auto* box = new QFrame(body);
                 box->setObjectName(QStringLiteral("typeLines"));
-                box->setStyleSheet(AppTheme::css(u"#typeLines { background: @fillFaint; border-radius: 8px; }"));
+                theme::setRole(box, Role::panel, tone::fillFaint);
                 auto* b = new QVBoxLayout(box);
                 for (const char* type : {"Asset", "Liability", "Equity", "Income", "Expense"}) {
                     const QString t = QString::fromLatin1(type);
@@ -228,8 +220,9 @@ QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, View
         parent);
     tile->setObjectName(QStringLiteral("subPeriodRow"));
     tile->setProperty("label", key);
-    static const QString tileSheet =
-        AppTheme::css(u"#subPeriodRow { background: @surface; border: 1px solid %1; border-radius: 10px; }");
-    tile->setStyleSheet(tileSheet.arg(index % 2 ? tint(rowColour, 60) : tone::line.name()));
+    if (index % 2)
+        theme::setRole(tile, Role::toneCard, rowColour);
+    else
+        theme::setRole(tile, Role::card);
     return tile;
 }

@@ -16,7 +16,7 @@ TrialBalanceScreen::TrialBalanceScreen(AppContext& context, QWidget* parent, Sou
     if (!permitted()) return;
     m_source = fromBooks(std::move(m_source));
     addAppBar(QStringLiteral("Trial Balance"), false);
-    setAppBarLook(m_accent.name(), QStringLiteral("@tealTint"));
+    setAppBarTone(m_accent);
     addYearToDateBar();
     addPeriodTabs(QStringLiteral("Accounts"), QStringLiteral("🌳"), QStringLiteral("🏛"));
     m_stripHolder = addHolder("stripHolder", 6);

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/statement_views.h"
 #include "screens/accounting/trial_balance_screen.h"
@@ -15,10 +14,10 @@
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
 #include "widgets/elided_label.h"
+#include "widgets/theme_roles.h"
 
 using namespace TrialBalanceStyle;
 using JournalWidgets::label;
-using JournalWidgets::tint;
 using StatementFormat::amount;
 
 namespace {
@@ -57,9 +56,7 @@ QWidget* card(const QString& icon, const QString& caption, const QString& value,
               const QString& name, QWidget* parent) {
     auto* c = new QFrame(parent);
     c->setObjectName(name);
-    static const QString sheet =
-        AppTheme::css(u"#%1 { background: @surface; border: 1px solid %2; border-radius: 10px; }");
-    c->setStyleSheet(sheet.arg(name, tint(colour, 80)));
+    theme::setRole(c, Role::toneCard, colour);
     auto* row = new QHBoxLayout(c);
     row->setContentsMargins(10, 8, 10, 8);
     row->addWidget(label(icon, QStringLiteral("cardIcon"), c, Role::toneText, colour));
@@ -71,7 +68,8 @@ QWidget* card(const QString& icon, const QString& caption, const QString& value,
     return c;
 }
 
-// A bar in the accent colour with cells by share of its width.
+// A bar in the accent colour with cells by share of its width; a cell without a colour is a plain
+// caption, white seen through.
 struct Cell {
     QString text;
     int flex;
@@ -81,31 +79,24 @@ struct Cell {
 QWidget* accentBar(const QString& name, const std::vector<Cell>& cells, QWidget* parent) {
     auto* bar = new QFrame(parent);
     bar->setObjectName(name);
-    bar->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 6px; }").arg(name, tone::teal.name()));
+    theme::setRole(bar, Role::panel, tone::teal);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(10, 8, 10, 8);
     for (const Cell& c : cells) {
-        auto* l = label(c.text, QStringLiteral("barCell"), bar, Role::strong, c.colour);
+        auto* l = c.colour.isValid() ? label(c.text, QStringLiteral("barCell"), bar, Role::strong, c.colour)
+                                     : label(c.text, QStringLiteral("barCell"), bar, Role::bandCaption);
         if (c.right) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(l, c.flex);
     }
     return bar;
 }
 
-// The table header's plain captions: white seen through at 70 %.
-const QColor kWhite70 = [] {
-    QColor c = tone::surface;
-    c.setAlpha(178);
-    return c;
-}();
-
 QWidget* typeHeader(const TrialBalanceGroup& g, QWidget* parent) {
     const QColor c = typeColour(g.type);
     auto* band = new QFrame(parent);
     band->setObjectName(QStringLiteral("typeHeader"));
     band->setProperty("type", g.type);
-    band->setStyleSheet(QStringLiteral("#typeHeader { background: %1; border-left: 4px solid %2; }")
-                            .arg(tint(c, 30), c.name()));
+    theme::setRole(band, Role::washPanel, c);
     auto* row = new QHBoxLayout(band);
     row->setContentsMargins(10, 6, 10, 6);
     row->addWidget(label(typeIcon(g.type), QStringLiteral("typeIcon"), band, Role::toneText, c));
@@ -119,26 +110,28 @@ QWidget* typeHeader(const TrialBalanceGroup& g, QWidget* parent) {
     return band;
 }
 
-// An account's line of the table or card of the narrow list, named `name`, in `sheet` (the callers
-// stripe every other one).
+// An account's line of the table or card of the narrow list, named `name`, on white or on the
+// callers' `stripe` (every other one).
 struct AccountLine {
     QFrame* row;
     QHBoxLayout* h;
 };
-AccountLine accountLine(const QString& name, const TrialBalanceRow& r, const QString& sheet, QWidget* parent) {
+AccountLine accountLine(const QString& name, const TrialBalanceRow& r, bool striped, const QColor& stripe,
+                        QWidget* parent) {
     auto* row = new QFrame(parent);
     row->setObjectName(name);
     row->setProperty("code", r.code);
-    row->setStyleSheet(sheet);
+    if (striped)
+        theme::setRole(row, Role::surfaceGround, stripe);
+    else
+        theme::setRole(row, Role::surfaceGround);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(10, 6, 10, 6);
     return {row, h};
 }
 
 QWidget* wideRow(const TrialBalanceRow& r, int index, QWidget* parent) {
-    static const QString striped = AppTheme::css(u"#accountRow { background: @page; }");
-    static const QString plain = AppTheme::css(u"#accountRow { background: @surface; }");
-    const auto [row, h] = accountLine(QStringLiteral("accountRow"), r, index % 2 ? striped : plain, parent);
+    const auto [row, h] = accountLine(QStringLiteral("accountRow"), r, index % 2, tone::page, parent);
     h->addWidget(label(r.code, QStringLiteral("codeCell"), row), 1);
     h->addWidget(elided(r.name, QStringLiteral("nameCell"), row), 3);
     const QColor c = typeColour(r.type);
@@ -160,9 +153,7 @@ QWidget* wideRow(const TrialBalanceRow& r, int index, QWidget* parent) {
 }
 
 QWidget* narrowRow(const TrialBalanceRow& r, int index, QWidget* parent) {
-    static const QString striped = AppTheme::css(u"#accountCard { background: @fillFaint; }");
-    static const QString plain = AppTheme::css(u"#accountCard { background: @surface; }");
-    const auto [row, h] = accountLine(QStringLiteral("accountCard"), r, index % 2 ? striped : plain, parent);
+    const auto [row, h] = accountLine(QStringLiteral("accountCard"), r, index % 2, tone::fillFaint, parent);
     auto* left = new QVBoxLayout;
     left->addWidget(elided(r.name, QStringLiteral("nameCell"), row, Role::strong));
     left->addWidget(label(r.code + QStringLiteral("  ·  Op: ₹") + compact(std::fabs(r.opening)),
@@ -205,8 +196,7 @@ QWidget* TrialBalanceScreen::summaryStrip(const std::vector<TrialBalanceRow>& ro
     const QColor c = balanced ? tone::success : tone::danger;
     auto* band = new QFrame(strip);
     band->setObjectName(QStringLiteral("balanceLine"));
-    band->setStyleSheet(balanced ? AppTheme::css(u"#balanceLine { background: @successTint; border-radius: 8px; }")
-                                 : AppTheme::css(u"#balanceLine { background: @dangerTint; border-radius: 8px; }"));
+    theme::setRole(band, Role::washPanel, c);
     auto* line = new QHBoxLayout(band);
     line->setContentsMargins(10, 6, 10, 6);
     line->addWidget(label(balanced ? QStringLiteral("✓") : QStringLiteral("⚠"), QStringLiteral("balanceIcon"), band,
@@ -219,10 +209,10 @@ QWidget* TrialBalanceScreen::summaryStrip(const std::vector<TrialBalanceRow>& ro
     line->addWidget(text, 1);
     auto* chip = new QPushButton(m_showAll ? QStringLiteral("All Accounts") : QStringLiteral("Active Only"), band);
     chip->setObjectName(QStringLiteral("showAllChip"));
-    chip->setStyleSheet(
-        m_showAll ? AppTheme::css(u"background: @teal; color: @surface; border-radius: 10px; padding: 2px 10px;")
-                  : AppTheme::css(u"background: @surface; color: @teal; border: 1px solid @teal;"
-                                  u" border-radius: 10px; padding: 2px 10px;"));
+    // Filled while every account shows, outlined while only the active ones do.
+    chip->setCheckable(true);
+    chip->setChecked(m_showAll);
+    theme::setRole(chip, Role::filterChip, tone::teal);
     connect(chip, &QPushButton::clicked, this, &TrialBalanceScreen::toggleShowAll);
     line->addWidget(chip);
     column->addWidget(band);
@@ -233,10 +223,10 @@ QWidget* TrialBalanceScreen::wideAccounts(const std::vector<TrialBalanceRow>& ro
     const auto [list, column] = StatementViews::page(QStringLiteral("wideAccounts"), QMargins(12, 6, 12, 12));
     column->setSpacing(0);
     column->addWidget(accentBar(QStringLiteral("tableHeader"),
-                                {{QStringLiteral("Code"), 1, false, kWhite70},
-                                 {QStringLiteral("Account Name"), 3, false, kWhite70},
-                                 {QStringLiteral("Type"), 1, false, kWhite70},
-                                 {QStringLiteral("Opening (₹)"), 2, true, kWhite70},
+                                {{QStringLiteral("Code"), 1, false, {}},
+                                 {QStringLiteral("Account Name"), 3, false, {}},
+                                 {QStringLiteral("Type"), 1, false, {}},
+                                 {QStringLiteral("Opening (₹)"), 2, true, {}},
                                  {QStringLiteral("Dr Mvt (₹)"), 2, true, tone::successSoft},
                                  {QStringLiteral("Cr Mvt (₹)"), 2, true, tone::dangerSoft},
                                  {QStringLiteral("Closing Dr (₹)"), 2, true, tone::successSoft},
@@ -262,9 +252,9 @@ QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& 
         auto* head = new QFrame;
         head->setObjectName(QStringLiteral("typeCardHead"));
         auto* h = new QHBoxLayout(head);
-        h->addWidget(label(typeIcon(g.type), QStringLiteral("typeIcon"), head,
-                           QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 6px;")
-                               .arg(tint(c), c.name())));
+        auto* icon = label(typeIcon(g.type), QStringLiteral("typeIcon"), head, Role::iconTile, c);
+        icon->setContentsMargins(6, 6, 6, 6);
+        h->addWidget(icon);
         auto* names = new QVBoxLayout;
         names->addWidget(label(g.type, QStringLiteral("typeName"), head, Role::strong, c));
         names->addWidget(label(QString::number(g.rows.size()) + QStringLiteral(" accounts"),
@@ -303,15 +293,13 @@ QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& 
             list);
         tile->setObjectName(QStringLiteral("typeCard"));
         tile->setProperty("type", g.type);
-        static const QString tileSheet =
-            AppTheme::css(u"#typeCard { background: @surface; border: 1px solid %1; border-radius: 10px; }");
-        tile->setStyleSheet(tileSheet.arg(tint(c, 80)));
+        theme::setRole(tile, Role::toneCard, c);
         tile->setExpanded(true);
         column->addWidget(tile);
     }
     auto* total = new QFrame(list);
     total->setObjectName(QStringLiteral("grandTotal"));
-    total->setStyleSheet(QStringLiteral("#grandTotal { background: %1; border-radius: 6px; }").arg(tone::teal.name()));
+    theme::setRole(total, Role::panel, tone::teal);
     auto* t = new QHBoxLayout(total);
     t->addWidget(
         label(QStringLiteral("GRAND TOTAL"), QStringLiteral("barCell"), total, Role::strong, tone::surface), 1);

@@ -10,7 +10,8 @@
 #include "widgets/bill_parts.h"
 #include "utils/money.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
+#include "widgets/theme_tones.h"
 
 using BillParts::badge;
 
@@ -19,11 +20,7 @@ BillLineCard::BillLineCard(const InvoiceLineItem& line, int index, bool selected
     : PressableFrame(std::move(onSelect), parent) {
     setObjectName(QStringLiteral("itemCard"));
     setProperty("selected", selected);
-    static const QString selectedStyle =
-        AppTheme::css(u"#itemCard { background: @accentFaint; border: 2px solid "
-                      "@action; border-left: 6px solid @action; border-radius: 8px; }");
-    static const QString restingStyle = BillParts::cardStyle(u"itemCard", 8);
-    setStyleSheet(selected ? selectedStyle : restingStyle);
+    theme::setRole(this, selected ? Role::listRowSelected : Role::card);
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addLayout(buildDescription(line, index, selected, rateNote), 1);
@@ -32,8 +29,7 @@ BillLineCard::BillLineCard(const InvoiceLineItem& line, int index, bool selected
     remove->setObjectName(QStringLiteral("itemRemove"));
     remove->setToolTip(QStringLiteral("Remove"));
     remove->setFocusPolicy(Qt::NoFocus);
-    static const QString removeStyle = AppTheme::css(u"QPushButton { color: @danger; }");
-    remove->setStyleSheet(removeStyle);
+    theme::setRole(remove, Role::textButton, tone::danger);
     connect(remove, &QPushButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
     top->addWidget(remove, 0, Qt::AlignTop);
     outer->addLayout(top);
@@ -55,7 +51,7 @@ QLayout* BillLineCard::buildDescription(const InvoiceLineItem& line, int index, 
     auto* name = new QLabel(line.productName, this);
     name->setObjectName(QStringLiteral("itemName"));
     name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    theme::setRole(name, Role::strong);
     nameRow->addWidget(name, 1);
     left->addLayout(nameRow);
     QStringList tags{QStringLiteral("Batch: ") + line.batchNumber.value_or(QString())};
@@ -65,7 +61,7 @@ QLayout* BillLineCard::buildDescription(const InvoiceLineItem& line, int index, 
     auto* tagLine = new QLabel(tags.join(QStringLiteral("   ")), this);
     tagLine->setObjectName(QStringLiteral("itemTags"));
     tagLine->setTextFormat(Qt::PlainText);
-    tagLine->setStyleSheet(BillParts::hintTextStyle());
+    theme::setRole(tagLine, Role::caption);
     left->addWidget(tagLine);
     if (!rateNote.isEmpty()) {
         auto* note = new QLabel(rateNote, this);
@@ -88,14 +84,13 @@ QLayout* BillLineCard::buildFigures(const InvoiceLineItem& line) {
     if (line.discount > 0) {
         auto* saved = new QLabel(QStringLiteral("Saved ") + NumberForms::screenMoney(line.discount), this);
         saved->setObjectName(QStringLiteral("itemSaved"));
-        static const QString savedStyle = AppTheme::css(u"color: @success; font-size: 11px;");
-        saved->setStyleSheet(savedStyle);
+        theme::setRole(saved, Role::caption, tone::success);
         right->addWidget(saved, 0, Qt::AlignRight);
     }
     const Money lineTotal = Money::of(line.amount) + Money::of(line.cgst) + Money::of(line.sgst) + Money::of(line.igst);
     auto* total = new QLabel(NumberForms::screenMoney(lineTotal), this);
     total->setObjectName(QStringLiteral("itemTotal"));
-    total->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    theme::setRole(total, Role::strong);
     right->addWidget(total, 0, Qt::AlignRight);
     return right;
 }

@@ -10,7 +10,8 @@
 
 #include "providers/invoice_creation_state.h"
 #include "widgets/bill_parts.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
+#include "widgets/theme_tones.h"
 
 using BillParts::badge;
 using BillParts::caption;
@@ -32,14 +33,14 @@ QString BillSummaryPanel::breakdownFigure(Money value) { return NumberForms::scr
 BillSummaryPanel::BillSummaryPanel(bool editing, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("summaryPanel"));
     setFixedWidth(420);
-    setStyleSheet(AppTheme::css(u"#summaryPanel { border-left: 1px solid @line; background: @fillFaint; }"));
+    theme::setRole(this, Role::sideColumn);
     auto* layout = new QVBoxLayout(this);
 
     auto* head = new QHBoxLayout;
     head->addWidget(new QLabel(QStringLiteral("🧾"), this));
     auto* headLines = new QVBoxLayout;
     auto* terminal = new QLabel(QStringLiteral("BILLING TERMINAL"), this);
-    terminal->setStyleSheet(QStringLiteral("font-weight: 800; letter-spacing: 1px;"));
+    theme::setRole(terminal, Role::sectionHeading);
     headLines->addWidget(terminal);
     m_mode = new QLabel(editing ? QStringLiteral("Edit Invoice") : QStringLiteral("New Invoice"), this);
     m_mode->setObjectName(QStringLiteral("summaryMode"));
@@ -85,8 +86,7 @@ BillSummaryPanel::BillSummaryPanel(bool editing, QWidget* parent) : QFrame(paren
     m_finalize = buildActionButton(editing ? QStringLiteral("UPDATE & FINALIZE") : QStringLiteral("FINALIZE & PRINT"),
                                    QStringLiteral("Ctrl+↵"), 56);
     m_finalize->setObjectName(QStringLiteral("finalize"));
-    m_finalize->setStyleSheet(AppTheme::css(u"QPushButton { background: @action; color: @surface; font-weight: 800; "
-                                            "border-radius: 8px; } QPushButton:disabled { background: @accentSoft; }"));
+    theme::setRole(m_finalize, Role::primaryAction, tone::action);
     connect(m_finalize, &QPushButton::clicked, this, [this] { Q_EMIT saveRequested(false); });
     layout->addWidget(m_finalize);
 }
@@ -119,7 +119,7 @@ QWidget* BillSummaryPanel::buildBreakdown() {
         rowLayout->addWidget(new QLabel(label, rowWidget));
         rowLayout->addStretch(1);
         auto* value = new QLabel(rowWidget);
-        if (label == QStringLiteral("Gross Discount")) value->setStyleSheet(BillParts::gainTextStyle());
+        if (label == QStringLiteral("Gross Discount")) theme::setRole(value, Role::gain);
         rowLayout->addWidget(value);
         column->addWidget(rowWidget);
         m_breakdown.push_back({label, rowWidget, value});
@@ -129,7 +129,7 @@ QWidget* BillSummaryPanel::buildBreakdown() {
     auto* totalRow = new QHBoxLayout;
     m_totalPayable = new QLabel(inner);
     m_totalPayable->setObjectName(QStringLiteral("totalPayable"));
-    m_totalPayable->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: 800;"));
+    theme::setRole(m_totalPayable, Role::headline);
     totalRow->addWidget(m_totalPayable);
     totalRow->addStretch(1);
     m_totalCount = new QLabel(inner);
@@ -145,7 +145,7 @@ QWidget* BillSummaryPanel::buildBreakdown() {
 QWidget* BillSummaryPanel::buildShortcutCard(QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("shortcutCard"));
-    card->setStyleSheet(BillParts::cardStyle(u"shortcutCard", 8));
+    theme::setRole(card, Role::card);
     auto* layout = new QVBoxLayout(card);
     layout->addWidget(caption(QStringLiteral("KEYBOARD SHORTCUTS"), card));
     struct Entry {

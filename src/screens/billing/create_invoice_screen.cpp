@@ -26,7 +26,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -94,8 +94,7 @@ CreateInvoiceScreen::CreateInvoiceScreen(AppContext& context, Args args, QWidget
     m_hubWait = new QLabel(kConnectingToCounters, this);
     m_hubWait->setObjectName(QStringLiteral("hubWait"));
     m_hubWait->setAlignment(Qt::AlignCenter);
-    m_hubWait->setStyleSheet(
-        AppTheme::css(u"background: @warningTint; color: @warningDeep; padding: 8px; font-weight: 600;"));
+    theme::setRole(m_hubWait, Role::noticeBox);
     m_hubWait->hide();
     outer->addWidget(m_hubWait);
     m_hubWaitPoll = new QTimer(this);
@@ -107,8 +106,7 @@ CreateInvoiceScreen::CreateInvoiceScreen(AppContext& context, Args args, QWidget
     m_floatingAdd =
         new QPushButton(QStringLiteral("🛒 Add ") + context.terminology().getString(TermKey::products), this);
     m_floatingAdd->setObjectName(QStringLiteral("floatingAdd"));
-    m_floatingAdd->setStyleSheet(AppTheme::css(u"QPushButton { background: @action; color: @surface; font-weight: 700; "
-                                               "padding: 12px 20px; border-radius: 22px; }"));
+    theme::setRole(m_floatingAdd, Role::pillAction, tone::action);
     connect(m_floatingAdd, &QPushButton::clicked, this, &CreateInvoiceScreen::addProduct);
 
     BillingFlowHost host;
@@ -156,10 +154,10 @@ QWidget* CreateInvoiceScreen::buildAppBar() {
     titles->setSpacing(0);
     m_title = new QLabel(isEditMode() ? QStringLiteral("Edit Transaction") : QStringLiteral("Billing Terminal"), bar);
     m_title->setObjectName(QStringLiteral("billTitle"));
-    m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    theme::setRole(m_title, Role::title);
     titles->addWidget(m_title);
     auto* hint = new QLabel(QStringLiteral("F1 · Add product   F2 · Customer   F6 · Scan"), bar);
-    hint->setStyleSheet(BillParts::hintTextStyle());
+    theme::setRole(hint, Role::caption);
     titles->addWidget(hint);
     layout->addLayout(titles);
     layout->addStretch(1);
@@ -176,20 +174,20 @@ QWidget* CreateInvoiceScreen::buildAppBar() {
 QWidget* CreateInvoiceScreen::buildCustomerHeader(QWidget* parent) {
     auto* card = new PressableFrame([this] { selectCustomer(); }, parent);
     card->setObjectName(QStringLiteral("customerHeader"));
-    card->setStyleSheet(BillParts::cardStyle(u"customerHeader"));
+    theme::setRole(card, Role::card);
     auto* layout = new QHBoxLayout(card);
     m_avatar = new QLabel(card);
-    m_avatar->setStyleSheet(QStringLiteral("font-size: 22px;"));
+    theme::setRole(m_avatar, Role::headline);
     layout->addWidget(m_avatar);
     auto* lines = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
     m_customerName = new QLabel(card);
     m_customerName->setObjectName(QStringLiteral("customerName"));
     m_customerName->setTextFormat(Qt::PlainText);
-    m_customerName->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
+    theme::setRole(m_customerName, Role::sectionTitle);
     nameRow->addWidget(m_customerName);
     m_verified = new QLabel(QStringLiteral("✔"), card);
-    m_verified->setStyleSheet(AppTheme::css(u"color: @action;"));
+    theme::setRole(m_verified, Role::toneText, tone::action);
     nameRow->addWidget(m_verified);
     nameRow->addWidget(BillParts::badge(QStringLiteral("F2"), card));
     nameRow->addStretch(1);
@@ -197,7 +195,7 @@ QWidget* CreateInvoiceScreen::buildCustomerHeader(QWidget* parent) {
     m_customerHint = new QLabel(card);
     m_customerHint->setObjectName(QStringLiteral("customerHint"));
     m_customerHint->setTextFormat(Qt::PlainText);
-    m_customerHint->setStyleSheet(BillParts::hintTextStyle());
+    theme::setRole(m_customerHint, Role::caption);
     lines->addWidget(m_customerHint);
     layout->addLayout(lines, 1);
 
@@ -233,12 +231,11 @@ QWidget* CreateInvoiceScreen::buildItemsColumn(QWidget* parent) {
     desktop->setContentsMargins(0, 0, 0, 0);
     m_desktopItemsTitle = new QLabel(m_desktopToolbar);
     m_desktopItemsTitle->setObjectName(QStringLiteral("itemsTitle"));
-    m_desktopItemsTitle->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    theme::setRole(m_desktopItemsTitle, Role::strong);
     desktop->addWidget(m_desktopItemsTitle);
     m_selectedChip = new QLabel(m_desktopToolbar);
     m_selectedChip->setObjectName(QStringLiteral("selectedChip"));
-    m_selectedChip->setStyleSheet(
-        AppTheme::css(u"background: @accentTint; color: @accent; border-radius: 8px; padding: 1px 8px;"));
+    theme::setRole(m_selectedChip, Role::badge);
     desktop->addWidget(m_selectedChip);
     desktop->addStretch(1);
     auto* scan = new QPushButton(QStringLiteral("F6 Scan"), m_desktopToolbar);
@@ -256,7 +253,7 @@ QWidget* CreateInvoiceScreen::buildItemsColumn(QWidget* parent) {
     compact->setContentsMargins(0, 0, 0, 0);
     m_compactItemsTitle = new QLabel(m_compactToolbar);
     m_compactItemsTitle->setObjectName(QStringLiteral("compactItemsTitle"));
-    m_compactItemsTitle->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    theme::setRole(m_compactItemsTitle, Role::strong);
     compact->addWidget(m_compactItemsTitle);
     compact->addStretch(1);
     auto* compactScan = new QPushButton(QStringLiteral("▦"), m_compactToolbar);
@@ -304,7 +301,7 @@ QWidget* CreateInvoiceScreen::buildBottomPanel(QWidget* parent) {
         rowLayout->addWidget(new QLabel(label, rowWidget));
         rowLayout->addStretch(1);
         auto* value = new QLabel(rowWidget);
-        if (label == QStringLiteral("Discount Saved")) value->setStyleSheet(BillParts::gainTextStyle());
+        if (label == QStringLiteral("Discount Saved")) theme::setRole(value, Role::gain);
         rowLayout->addWidget(value);
         layout->addWidget(rowWidget);
         m_bottomRows.push_back({label, rowWidget, value});
@@ -318,7 +315,7 @@ QWidget* CreateInvoiceScreen::buildBottomPanel(QWidget* parent) {
     totals->addWidget(m_bottomCount);
     m_bottomTotal = new QLabel(m_bottom);
     m_bottomTotal->setObjectName(QStringLiteral("bottomTotal"));
-    m_bottomTotal->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    theme::setRole(m_bottomTotal, Role::headline);
     totals->addWidget(m_bottomTotal);
     line->addLayout(totals, 1);
     m_compactDraft = new QPushButton(QStringLiteral("Draft"), m_bottom);
@@ -353,8 +350,8 @@ void CreateInvoiceScreen::refresh() {
                                    : QStringLiteral("ID: ") + s.customerId +
                                          QStringLiteral("  ·  F4 edit  ·  F5 walk-in"));
     m_modeChooser->setCurrentIndex(int(paymentModes().indexOf(s.paymentMode)));
-    static const QString faint = AppTheme::css(u"QPushButton { color: @inkFaint; }");
-    m_walkInButton->setStyleSheet(walkIn ? QString() : faint);
+    // The walk-in button is greyed while another customer is on the bill.
+    theme::setRole(m_walkInButton, Role::secondaryAction, walkIn ? tone::primary : tone::inkFaint);
 
     m_desktopItemsTitle->setText(n == 0 ? QStringLiteral("Bill Items")
                                         : QStringLiteral("Bill Items  (") + QString::number(n) + u')');

@@ -19,7 +19,6 @@
 #include "services/session/vendor_service.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
 
 namespace {
@@ -91,7 +90,7 @@ FinalizeInvoiceDialog::FinalizeInvoiceDialog(double total, VendorService& vendor
         QStringLiteral("Confirming will finalize the invoice, deduct stock levels, and record the financial entry."),
         middle);
     note->setWordWrap(true);
-    note->setStyleSheet(BillParts::mutedTextStyle());
+    theme::setRole(note, Role::muted);
     column->addWidget(note);
     column->addStretch(1);
     scroll->setWidget(middle);
@@ -105,8 +104,7 @@ FinalizeInvoiceDialog::FinalizeInvoiceDialog(double total, VendorService& vendor
     connect(m_discard, &QPushButton::clicked, this, &QDialog::reject);
     m_confirm = new QPushButton(QStringLiteral("CONFIRM && FINALIZE"), this); // "&&" shows one ampersand
     m_confirm->setDefault(true);
-    m_confirm->setStyleSheet(AppTheme::css(u"QPushButton { background: @action; color: @surface; font-weight: 700; "
-                                           "padding: 10px 18px; border-radius: 6px; }"));
+    theme::setRole(m_confirm, Role::primaryAction, tone::action);
     connect(m_confirm, &QPushButton::clicked, this, &FinalizeInvoiceDialog::confirm);
     buttons->addWidget(m_discard);
     buttons->addStretch(1);
@@ -136,8 +134,7 @@ QWidget* FinalizeInvoiceDialog::buildPaidBlock() {
     connect(key, &QShortcut::activated, this, [this] { setPaid(!m_isPaid); });
     m_paidKey = new QLabel(kPaidKey.toString(QKeySequence::NativeText), m_paidBlock);
     m_paidKey->setObjectName(QStringLiteral("paidKey"));
-    m_paidKey->setStyleSheet(AppTheme::css(u"color: @inkSoft; border: 1px solid @lineStrong; border-radius: 4px; "
-                                           "padding: 1px 6px; font-size: 11px;"));
+    theme::setRole(m_paidKey, Role::keyCap);
     auto* top = new QHBoxLayout;
     top->addWidget(m_paidSwitch);
     top->addStretch(1);

@@ -10,7 +10,8 @@
 
 #include "screens/billing/batch_choice.h"
 #include "screens/billing/quantity_fields.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
+#include "widgets/theme_tones.h"
 
 namespace billing {
 
@@ -23,18 +24,18 @@ QuantityDialog::QuantityDialog(const Product& product, const ProductBatch& batch
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(this);
     title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    theme::setRole(title, Role::title);
     title->setText(title->fontMetrics().elidedText(product.name, Qt::ElideRight, 320));
     title->setToolTip(product.name);
     column->addWidget(title);
 
     auto* stock = new QFrame(this);
-    stock->setStyleSheet(AppTheme::css(u"background: @fill; border-radius: 8px;"));
+    theme::setRole(stock, Role::panel, tone::fill);
     auto* stockColumn = new QVBoxLayout(stock);
     stockColumn->addWidget(quantity_fields::caption(QStringLiteral("AVAILABLE STOCK"), stock));
     auto* available = new QLabel(QStringLiteral("%1 %2").arg(batch.quantityAvailable).arg(product.unit), stock);
     available->setObjectName(QStringLiteral("availableStock"));
-    available->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    theme::setRole(available, Role::sectionTitle);
     stockColumn->addWidget(available);
     column->addWidget(stock);
 
@@ -44,7 +45,7 @@ QuantityDialog::QuantityDialog(const Product& product, const ProductBatch& batch
     column->addWidget(quantity_fields::caption(QStringLiteral("REFILL REQUIRED IN"), this));
     m_refill = quantity_fields::unitField(QStringLiteral("refillField"), QStringLiteral("days"), column, this);
     auto* help = new QLabel(QStringLiteral("Auto-calculated based on quantity"), this);
-    help->setStyleSheet(AppTheme::css(u"font-size: 11px; color: @inkMuted;"));
+    theme::setRole(help, Role::caption);
     column->addWidget(help);
 
     auto* buttons = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "screens/billing/quantity_fields.h"
+#include "widgets/theme_roles.h"
 
 namespace billing {
 
@@ -19,7 +20,7 @@ QuantityEditDialog::QuantityEditDialog(const InvoiceLineItem& line, QWidget* con
     const QString current = QString::number(qint64(std::trunc(line.orderedQuantity)));
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(line.productName, this);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    theme::setRole(title, Role::title);
     column->addWidget(title);
     auto* now = new QLabel(QStringLiteral("Current: %1 %2").arg(current, line.unit), this);
     now->setObjectName(QStringLiteral("currentQuantity"));

@@ -11,7 +11,8 @@
 #include <limits>
 
 #include "widgets/whole_number_input_formatter.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
+#include "widgets/theme_tones.h"
 
 // The parts the two quantity dialogs are made of.
 namespace billing {
@@ -78,7 +79,7 @@ inline QLineEdit* unitField(const QString& objectName, const QString& unit, QVBo
 
 inline QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(AppTheme::css(u"font-size: 11px; font-weight: 700; color: @inkMuted;"));
+    theme::setRole(label, Role::overline);
     return label;
 }
 

@@ -26,6 +26,7 @@
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -46,19 +47,6 @@ std::optional<double> readAmount(const QString& text) {
     return value;
 }
 
-QColor darkened(const QColor& c, double by) {
-    return QColor::fromRgbF(c.redF() * (1 - by), c.greenF() * (1 - by), c.blueF() * (1 - by));
-}
-
-QColor lightened(const QColor& c, double by) {
-    return QColor::fromRgbF(c.redF() + (1 - c.redF()) * by, c.greenF() + (1 - c.greenF()) * by,
-                            c.blueF() + (1 - c.blueF()) * by);
-}
-
-QString rgba(const QColor& c, double alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
-
 QString longDate(const QDateTime& at) {
     return QLocale(QLocale::English, QLocale::India).toString(at.date(), QStringLiteral("dddd, dd MMMM yyyy"));
 }
@@ -68,12 +56,8 @@ QString shortDate(const QDateTime& at) {
 }
 
 void styleTile(QToolButton* tile, const QString& glyph, const QColor& own, bool selected) {
-    static const QString on = AppTheme::css(u"QToolButton { background: %1; color: @surface; border: 1px solid %1;"
-                                            u" border-radius: 10px; font-weight: 600; padding: 6px; }");
-    static const QString off = QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3;"
-                                              " border-radius: 10px; padding: 6px; }");
     tile->setIcon(glyphIcon(glyph, selected ? tone::surface : own, 22));
-    tile->setStyleSheet(selected ? on.arg(own.name()) : off.arg(rgba(own, 0.08), own.name(), rgba(own, 0.25)));
+    theme::setRole(tile, selected ? Role::choiceTileSelected : Role::choiceTile, own);
 }
 
 } // namespace
@@ -112,42 +96,29 @@ void AddEditExpenseScreen::setPaymentMode(const QString& mode) {
 }
 
 void AddEditExpenseScreen::refresh() {
-    static const QString cardSheet =
-        AppTheme::css(u"#%1 { background: @surface; border: 1px solid %2; border-radius: 12px; }");
-    static const QString focusSheet =
-        AppTheme::css(u"QLineEdit, QPlainTextEdit { border: 1px solid @lineStrong; border-radius: 8px; padding: 6px; }"
-                      u" QLineEdit:focus, QPlainTextEdit:focus { border: 2px solid %1; }");
-    static const QString saveSheet = AppTheme::css(u"QPushButton { background: %1; color: @surface; border-radius: 8px;"
-                                                   u" font-weight: 700; } QPushButton:disabled { background: %2; }");
+    // Everything the form shows takes the tone of the chosen category.
     const QColor colour = expense_glyphs::categoryColour(m_category);
     refreshHeader(colour);
     refreshTiles(colour);
     refreshPreview(colour);
     for (const auto& [frame, heading] : m_cards) {
-        frame->setStyleSheet(cardSheet.arg(frame->objectName(), rgba(colour, 0.3)));
-        heading->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 13px;").arg(colour.name()));
+        theme::setRole(frame, Role::toneCard, colour);
+        theme::setRole(heading, Role::strong, colour);
     }
-    const QString amountStyle = QStringLiteral("color: %1; font-size: 30px; font-weight: 700;").arg(colour.name());
-    m_amount->setStyleSheet(amountStyle + QStringLiteral(" background: transparent;"));
-    m_amountPrefix->setStyleSheet(amountStyle);
+    theme::setRole(m_amount, Role::amountField, colour);
+    theme::setRole(m_amountPrefix, Role::headline, colour);
     m_dateButton->setText(QStringLiteral("▦   ") + longDate(m_expenseDate) + QStringLiteral("   ▾"));
-    m_dateButton->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; text-align: left;").arg(colour.name()));
-    const QString focus = focusSheet.arg(colour.name());
+    theme::setRole(m_dateButton, Role::textButton, colour);
     for (QWidget* w : {static_cast<QWidget*>(m_customName), static_cast<QWidget*>(m_payee),
                        static_cast<QWidget*>(m_reference), static_cast<QWidget*>(m_description)})
-        w->setStyleSheet(focus);
-    m_save->setStyleSheet(saveSheet.arg(colour.name(), rgba(colour, 0.6)));
+        theme::setRole(w, Role::toneField, colour);
+    theme::setRole(m_save, Role::primaryAction, colour);
     m_customBox->setVisible(m_category == ExpenseCategories::kCustomCategory);
 }
 
 void AddEditExpenseScreen::refreshHeader(const QColor& colour) {
-    m_header->setStyleSheet(
-        QStringLiteral("#expenseHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:0.5 %2, "
-                       "stop:1 %3); }")
-            .arg(darkened(colour, 0.3).name(), colour.name(), lightened(colour, 0.15).name()));
-    static const QString iconSheet = AppTheme::css(u"background: @surface/0.2; border-radius: 10px;");
+    theme::setRole(m_header, Role::toneBar, colour);
     m_headerIcon->setPixmap(glyphIcon(expense_glyphs::categoryGlyph(m_category), tone::surface, 24).pixmap(24, 24));
-    m_headerIcon->setStyleSheet(iconSheet);
     m_summary->setText(formattedAmount() + QStringLiteral("  ·  ") + m_category);
 }
 
@@ -159,7 +130,7 @@ void AddEditExpenseScreen::refreshTiles(const QColor& colour) {
 
 void AddEditExpenseScreen::refreshPreview(const QColor& colour) {
     m_previewIcon->setPixmap(glyphIcon(expense_glyphs::categoryGlyph(m_category), colour, 22).pixmap(22, 22));
-    m_previewIcon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(rgba(colour, 0.12)));
+    theme::setRole(m_previewIcon, Role::iconTile, colour);
     QString title = m_category;
     if (m_category == ExpenseCategories::kCustomCategory && !m_customName->text().isEmpty())
         title += QStringLiteral(" — ") + m_customName->text();
@@ -167,7 +138,7 @@ void AddEditExpenseScreen::refreshPreview(const QColor& colour) {
     m_previewDate->setText(shortDate(m_expenseDate));
     const double amount = parsedAmount();
     m_previewAmount->setText(amount > 0 ? NumberForms::indianMoney(amount) : QStringLiteral("₹ —"));
-    m_previewAmount->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(colour.name()));
+    theme::setRole(m_previewAmount, Role::amount, colour);
     const QString payee = m_payee->text();
     const QString notes = m_description->toPlainText();
     const bool details = !payee.isEmpty() || !notes.isEmpty();
@@ -316,7 +287,7 @@ void AddEditExpenseScreen::openDatePicker() {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, picker);
     layout->addWidget(buttons);
     const QColor colour = expense_glyphs::categoryColour(m_category);
-    buttons->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; }").arg(colour.name()));
+    for (QAbstractButton* b : buttons->buttons()) theme::setRole(b, Role::secondaryAction, colour);
     connect(buttons, &QDialogButtonBox::accepted, picker, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, picker, &QDialog::reject);
     connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);

@@ -20,6 +20,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -39,16 +40,12 @@ QScrollArea* scrollOver(QWidget* parent, QBoxLayout** column) {
 }
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    static const QString sheet = AppTheme::css(u"color: @inkMuted; font-size: 12px;");
-    label->setStyleSheet(sheet);
-    return label;
+    return theme::roleLabel(text, parent, Role::caption);
 }
 
 QLabel* errorLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
-    static const QString sheet = AppTheme::css(u"color: @danger; font-size: 11px;");
-    label->setStyleSheet(sheet);
+    theme::setRole(label, Role::errorText);
     label->hide();
     return label;
 }
@@ -56,8 +53,8 @@ QLabel* errorLabel(QWidget* parent) {
 QFrame* rule(QWidget* parent, QFrame::Shape shape = QFrame::HLine) {
     auto* line = new QFrame(parent);
     line->setFrameShape(shape);
-    static const QString sheet = AppTheme::css(u"color: @line;");
-    line->setStyleSheet(sheet);
+    if (shape == QFrame::HLine) line->setFixedHeight(1);
+    theme::setRole(line, Role::rule);
     return line;
 }
 
@@ -115,15 +112,16 @@ QWidget* AddEditExpenseScreen::buildHeader() {
     m_back->setObjectName(QStringLiteral("back"));
     m_back->setText(QStringLiteral("←"));
     m_back->setAutoRaise(true);
-    m_back->setStyleSheet(AppTheme::css(u"color: @surface; font-size: 20px; border: none;"));
+    theme::setRole(m_back, Role::bandChip);
     connect(m_back, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
     m_headerIcon = new QLabel(m_header);
     m_headerIcon->setFixedSize(44, 44);
     m_headerIcon->setAlignment(Qt::AlignCenter);
+    theme::setRole(m_headerIcon, Role::bannerChip);
     m_title = new QLabel(isEdit() ? QStringLiteral("Edit Expense") : QStringLiteral("New Expense"), m_header);
-    m_title->setStyleSheet(AppTheme::css(u"color: @surface; font-size: 19px; font-weight: 700;"));
+    theme::setRole(m_title, Role::title);
     m_summary = new QLabel(m_header);
-    m_summary->setStyleSheet(AppTheme::css(u"color: @surface/0.85; font-size: 13px;"));
+    theme::setRole(m_summary, Role::bandCaption);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(m_title);
@@ -139,16 +137,14 @@ QWidget* AddEditExpenseScreen::buildHeader() {
 // linked with one.
 QLabel* AddEditExpenseScreen::badge(bool full) {
     const bool linked = m_editing && m_editing->journalEntryId.has_value();
-    const QString fg = (linked ? tone::successDeep : tone::warning).name();
-    const QString bg = (linked ? tone::successTint : tone::warningTint).name();
+    // Lettered in the state's tone on a tint of it.
+    const QColor stateTone = linked ? tone::successDeep : tone::warning;
     const QString glyph = linked ? QStringLiteral("⛓") : QStringLiteral("⊘");
     if (!full) {
         m_badge = new QLabel(linked ? QStringLiteral("Linked to ledger") : QStringLiteral("Journal pending"), m_header);
         m_badge->setObjectName(QStringLiteral("journalBadge"));
         m_badge->setToolTip(glyph);
-        m_badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 4px 10px; "
-                                              "font-size: 11px; font-weight: 600;")
-                                   .arg(fg, bg));
+        theme::setRole(m_badge, Role::pill, stateTone);
         return m_badge;
     }
     auto* box = new QLabel;
@@ -158,9 +154,10 @@ QLabel* AddEditExpenseScreen::badge(bool full) {
     const QString title = linked ? QStringLiteral("Journal Entry Linked") : QStringLiteral("Journal Sync Pending");
     const QString message = linked ? QStringLiteral("This expense is reflected in the financial ledger.")
                                    : QStringLiteral("The double-entry journal record will be created on next sync.");
-    box->setText(QStringLiteral("%1&nbsp;&nbsp;<b>%2</b><br/><span style='font-size:11px'>%3</span>")
+    box->setText(QStringLiteral("%1&nbsp;&nbsp;<b>%2</b><br/><small>%3</small>")
                      .arg(glyph, title.toHtmlEscaped(), message.toHtmlEscaped()));
-    box->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 10px;").arg(fg, bg));
+    box->setContentsMargins(6, 6, 6, 6);
+    theme::setRole(box, Role::pill, stateTone);
     return box;
 }
 
@@ -302,9 +299,9 @@ QFrame* AddEditExpenseScreen::previewCardFrame() {
     m_previewIcon->setAlignment(Qt::AlignCenter);
     m_previewTitle = new QLabel(frame);
     m_previewTitle->setObjectName(QStringLiteral("previewTitle"));
-    m_previewTitle->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
+    theme::setRole(m_previewTitle, Role::strong);
     m_previewDate = new QLabel(frame);
-    m_previewDate->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 12px;"));
+    theme::setRole(m_previewDate, Role::caption, tone::inkFaint);
     auto* names = new QVBoxLayout;
     names->addWidget(m_previewTitle);
     names->addWidget(m_previewDate);
@@ -332,7 +329,7 @@ QFrame* AddEditExpenseScreen::previewCardFrame() {
 QWidget* AddEditExpenseScreen::buildActionBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("actionBar"));
-    bar->setStyleSheet(AppTheme::css(u"#actionBar { background: @surface; border-top: 1px solid @line; }"));
+    theme::setRole(bar, Role::footerBar);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
@@ -340,7 +337,7 @@ QWidget* AddEditExpenseScreen::buildActionBar() {
         m_delete = new QPushButton(QStringLiteral("Delete"), bar);
         m_delete->setObjectName(QStringLiteral("delete"));
         m_delete->setIcon(glyphIcon(QStringLiteral("🗑"), tone::danger));
-        m_delete->setStyleSheet(AppTheme::css(u"color: @danger; padding: 10px 16px;"));
+        theme::setRole(m_delete, Role::secondaryAction, tone::danger);
         m_delete->setAutoDefault(false);
         connect(m_delete, &QPushButton::clicked, this, &AddEditExpenseScreen::confirmDelete);
         row->addWidget(m_delete);
@@ -348,7 +345,7 @@ QWidget* AddEditExpenseScreen::buildActionBar() {
     m_cancel = new QPushButton(QStringLiteral("Cancel"), bar);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setAutoDefault(false);
-    m_cancel->setStyleSheet(QStringLiteral("padding: 10px 16px;"));
+    theme::setRole(m_cancel, Role::secondaryAction, tone::inkSoft);
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
     row->addWidget(m_cancel);
     m_save = new BusyButton(isEdit() ? QStringLiteral("Update Expense") : QStringLiteral("Save Expense"), bar);

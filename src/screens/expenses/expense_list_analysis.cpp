@@ -15,8 +15,9 @@
 #include "screens/expenses/expense_glyphs.h"
 #include "screens/expenses/expense_list_screen.h"
 #include "screens/expenses/expense_list_style.h"
-#include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
+#include "widgets/theme_roles.h"
+#include "widgets/theme_tones.h"
 
 using namespace expense_list_style;
 
@@ -38,27 +39,26 @@ std::optional<double> modeTotal(const ExpenseListFigures::Totals& totals, const 
 QLabel* sectionLabel(const QString& caption, QWidget* parent) {
     auto* l = new QLabel(caption, parent);
     l->setObjectName(QStringLiteral("expenseSectionLabel"));
-    l->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 10px; font-weight: 700; letter-spacing: 1.5px;"));
+    theme::setRole(l, Role::overline, tone::inkFaint);
     return l;
 }
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(AppTheme::css(u"color: @line;"));
+    line->setFixedHeight(1);
+    theme::setRole(line, Role::rule);
     return line;
 }
 
-// A thin bar filled to `share` in `colour` over a pale tint of it.
+// A thin bar filled to `share` in `colour`.
 QProgressBar* shareBar(double share, const QColor& colour, QWidget* parent) {
     auto* bar = new QProgressBar(parent);
     bar->setRange(0, 1000);
     bar->setValue(int(std::lround(std::clamp(share, 0.0, 1.0) * 1000)));
     bar->setTextVisible(false);
     bar->setFixedHeight(5);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
-                                      "QProgressBar::chunk { background: %2; border-radius: 2px; }")
-                           .arg(rgba(colour, 0.15), colour.name()));
+    theme::setRole(bar, Role::meter, colour);
     return bar;
 }
 
@@ -75,21 +75,21 @@ QWidget* shareLine(const QString& objectName, const QString& glyph, const QStrin
     auto* icon = new QLabel(glyph, w);
     icon->setFixedSize(22, 22);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 5px;").arg(rgba(colour, 0.12), colour.name()));
+    theme::setRole(icon, Role::iconTile, colour);
     row->addWidget(icon);
     auto* label = new QLabel(name, w);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    theme::setRole(label, Role::toneText, colour);
     row->addWidget(label, 1);
     auto* value = new QLabel(ExpenseMoney::money(amount), w);
     value->setObjectName(QStringLiteral("amount"));
-    value->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(colour.name()));
+    theme::setRole(value, Role::strong, colour);
     row->addWidget(value);
     auto* pct = new QLabel(w->property("percent").toString(), w);
     pct->setObjectName(QStringLiteral("percent"));
     pct->setMinimumWidth(36);
     pct->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pct->setStyleSheet(AppTheme::css(u"color: @inkFaint;"));
+    theme::setRole(pct, Role::faint);
     row->addWidget(pct);
     column->addLayout(row);
     column->addWidget(shareBar(ExpenseListFigures::share(amount, total), colour, w));
@@ -129,7 +129,7 @@ QWidget* ExpenseListScreen::trendChart() {
     } else {
         const ExpenseListFigures::Totals months = m_figures.monthlyTrend();
         if (months.empty()) return new QWidget;
-        for (const auto& [label, sum] : months) bars.push_back({label, sum, kMonthBarColour});
+        for (const auto& [label, sum] : months) bars.push_back({label, sum, tone::purple});
         max = ExpenseListFigures::monthChartMax(months);
     }
     auto* chart = new ExpenseBarChart(std::move(bars), max);
@@ -149,27 +149,23 @@ QWidget* ExpenseListScreen::kpiRow() {
         QColor colour;
         const char* glyph;
     } tiles[] = {
-        {"Total", ExpenseMoney::money(m_figures.total()), kTotalColour, "👛"},
-        {"Count", QString::number(m_figures.count()), kCountColour, "≣"},
-        {"Avg", ExpenseMoney::money(m_figures.average()), kAverageColour, "∿"},
-        {"Largest", ExpenseMoney::money(m_figures.largest()), kLargestColour, "↗"},
+        {"Total", ExpenseMoney::money(m_figures.total()), tone::purple, "👛"},
+        {"Count", QString::number(m_figures.count()), tone::accent, "≣"},
+        {"Avg", ExpenseMoney::money(m_figures.average()), tone::success, "∿"},
+        {"Largest", ExpenseMoney::money(m_figures.largest()), tone::pink, "↗"},
     };
     for (const auto& t : tiles) {
         auto* tile = new QFrame(w);
         tile->setObjectName(QStringLiteral("expenseKpi"));
         tile->setProperty("label", QString::fromUtf8(t.label));
         tile->setProperty("value", t.value);
-        tile->setStyleSheet(QStringLiteral("#expenseKpi { background: %1; border-radius: 8px; }").arg(rgba(t.colour, 0.08)));
+        theme::setRole(tile, Role::washPanel, t.colour);
         auto* column = new QVBoxLayout(tile);
         column->setSpacing(1);
-        for (auto [text, style] : {std::pair{QString::fromUtf8(t.glyph), QStringLiteral("color: %1;").arg(t.colour.name())},
-                                   std::pair{t.value, QStringLiteral("color: %1; font-weight: 800;").arg(t.colour.name())},
-                                   std::pair{QString::fromUtf8(t.label), QStringLiteral("color: %1; font-size: 10px;")
-                                                                              .arg(lightened(t.colour, 0.35).name())}}) {
-            auto* l = new QLabel(text, tile);
-            l->setTextFormat(Qt::PlainText);
+        for (auto [text, role] : {std::pair{QString::fromUtf8(t.glyph), Role::toneText}, std::pair{t.value, Role::strong},
+                                  std::pair{QString::fromUtf8(t.label), Role::caption}}) {
+            QLabel* l = theme::roleLabel(text, tile, role, t.colour);
             l->setAlignment(Qt::AlignCenter);
-            l->setStyleSheet(style);
             column->addWidget(l);
         }
         row->addWidget(tile, 1);
@@ -181,7 +177,7 @@ QWidget* ExpenseListScreen::buildSummaryPanel() {
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("expenseAnalysis"));
     panel->setProperty("open", m_summaryOpen);
-    panel->setStyleSheet(AppTheme::css(u"#expenseAnalysis { background: @surface; }"));
+    theme::setRole(panel, Role::surfaceGround);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(6);
@@ -192,14 +188,14 @@ QWidget* ExpenseListScreen::buildSummaryPanel() {
     auto* h = new QHBoxLayout(header);
     h->setContentsMargins(0, 0, 0, 0);
     auto* caption = new QLabel(QStringLiteral("ANALYSIS"), header);
-    caption->setStyleSheet(QStringLiteral("color: %1; font-weight: 800; letter-spacing: 1.5px;").arg(kPurple.name()));
+    theme::setRole(caption, Role::overline, tone::purple);
     h->addWidget(caption);
     const ExpenseListFigures::Totals cats = m_figures.categoryTotals();
     if (!m_summaryOpen)
         for (std::size_t i = 0; i < cats.size() && i < 5; ++i) {
             auto* dot = new QLabel(QStringLiteral("●"), header);
             dot->setObjectName(QStringLiteral("expenseAnalysisDot"));
-            dot->setStyleSheet(QStringLiteral("color: %1; font-size: 9px;").arg(expense_glyphs::categoryColour(cats[i].first).name()));
+            theme::setRole(dot, Role::caption, expense_glyphs::categoryColour(cats[i].first));
             h->addWidget(dot);
         }
     h->addStretch(1);
@@ -227,20 +223,15 @@ QWidget* ExpenseListScreen::buildSummaryPanel() {
             auto* tile = new QFrame(panel);
             tile->setObjectName(QStringLiteral("expenseModeTile"));
             tile->setProperty("mode", mode);
-            tile->setStyleSheet(QStringLiteral("#expenseModeTile { background: %1; border-radius: 8px; }").arg(rgba(c, 0.08)));
+            theme::setRole(tile, Role::washPanel, c);
             auto* tc = new QVBoxLayout(tile);
             tc->setSpacing(0);
             const QString pct = ExpenseListFigures::percent(ExpenseListFigures::share(*sum, total));
-            for (auto [text, size] : {std::pair{expense_glyphs::modeGlyph(mode), 13},
-                                      std::pair{ExpenseCategories::modeLabel(mode), 10}, std::pair{pct, 17},
-                                      std::pair{ExpenseMoney::money(*sum), 10}}) {
-                auto* l = new QLabel(text, tile);
-                l->setTextFormat(Qt::PlainText);
+            for (auto [text, role] : {std::pair{expense_glyphs::modeGlyph(mode), Role::toneText},
+                                      std::pair{ExpenseCategories::modeLabel(mode), Role::caption},
+                                      std::pair{pct, Role::amount}, std::pair{ExpenseMoney::money(*sum), Role::caption}}) {
+                QLabel* l = theme::roleLabel(text, tile, role, c);
                 l->setAlignment(Qt::AlignCenter);
-                l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
-                                     .arg(c.name())
-                                     .arg(size)
-                                     .arg(size == 17 ? 800 : 500));
                 tc->addWidget(l);
             }
             row->addWidget(tile, 1);
@@ -256,7 +247,7 @@ QWidget* ExpenseListScreen::buildSummaryPanel() {
         if (int(cats.size()) > ExpenseListFigures::kPanelCategoryRows) {
             auto* more = new QLabel(QStringLiteral("+ %1 more").arg(int(cats.size()) - ExpenseListFigures::kPanelCategoryRows), panel);
             more->setObjectName(QStringLiteral("expenseMoreCategories"));
-            more->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 11px;"));
+            theme::setRole(more, Role::caption, tone::inkFaint);
             column->addWidget(more);
         }
     }
@@ -296,10 +287,10 @@ QWidget* ExpenseListScreen::buildSummaryColumn() {
         QColor colour;
         const char* glyph;
     } stats[] = {
-        {"Total Spent", ExpenseMoney::money(m_figures.total()), kTotalColour, "👛"},
-        {"Transactions", QString::number(m_figures.count()), kCountColour, "≣"},
-        {"Average", ExpenseMoney::money(m_figures.average()), kAverageColour, "∿"},
-        {"Largest Entry", ExpenseMoney::money(m_figures.largest()), kLargestColour, "↗"},
+        {"Total Spent", ExpenseMoney::money(m_figures.total()), tone::purple, "👛"},
+        {"Transactions", QString::number(m_figures.count()), tone::accent, "≣"},
+        {"Average", ExpenseMoney::money(m_figures.average()), tone::success, "∿"},
+        {"Largest Entry", ExpenseMoney::money(m_figures.largest()), tone::pink, "↗"},
     };
     for (const auto& s : stats) {
         auto* stat = new QWidget(w);
@@ -311,16 +302,16 @@ QWidget* ExpenseListScreen::buildSummaryColumn() {
         auto* icon = new QLabel(QString::fromUtf8(s.glyph), stat);
         icon->setFixedSize(34, 34);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; color: %2;").arg(rgba(s.colour, 0.12), s.colour.name()));
+        theme::setRole(icon, Role::iconTile, s.colour);
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
         auto* caption = new QLabel(QString::fromUtf8(s.caption), stat);
-        caption->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 11px;"));
+        theme::setRole(caption, Role::caption, tone::inkFaint);
         texts->addWidget(caption);
         auto* value = new QLabel(s.value, stat);
         value->setObjectName(QStringLiteral("value"));
-        value->setStyleSheet(QStringLiteral("color: %1; font-weight: 800; font-size: 15px;").arg(s.colour.name()));
+        theme::setRole(value, Role::sectionTitle, s.colour);
         texts->addWidget(value);
         row->addLayout(texts, 1);
         column->addWidget(stat);

@@ -35,6 +35,7 @@
 #include "widgets/export_helper.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 #include "widgets/clear_layout.h"
 
@@ -59,9 +60,7 @@ QToolButton* headerButton(const QString& glyph, const QString& tooltip, QWidget*
     b->setToolTip(tooltip);
     b->setAccessibleName(tooltip);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(AppTheme::css(u"QToolButton { color: @surface; background: @surface/0.14; border: none;"
-                                   " border-radius: 8px; padding: 6px 9px; font-size: 15px; }"
-                                   "QToolButton:hover { background: @surface/0.28; }"));
+    theme::setRole(b, Role::bandChip);
     return b;
 }
 
@@ -69,8 +68,7 @@ QLabel* pill(const QString& glyph, QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setProperty("glyph", glyph);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(AppTheme::css(u"color: @surface; background: @surface/0.16; border-radius: 10px;"
-                                   " padding: 3px 9px; font-size: 11px;"));
+    theme::setRole(l, Role::bannerChip);
     return l;
 }
 
@@ -85,7 +83,7 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     : QWidget(parent), m_context(context), m_options(std::move(options)), m_figures(context.clock().now()) {
     setObjectName(QStringLiteral("expenseListScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(AppTheme::css(u"#expenseListScreen { background: @fill; }"));
+    theme::setRole(this, Role::pageGround);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -99,10 +97,9 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     }
     root->addWidget(buildHeader());
     root->addWidget(buildPeriodBar());
-    m_subBar = new QWidget(this);
+    m_subBar = new QFrame(this);
     m_subBar->setObjectName(QStringLiteral("expenseSubBar"));
-    m_subBar->setAttribute(Qt::WA_StyledBackground, true);
-    m_subBar->setStyleSheet(AppTheme::css(u"#expenseSubBar { background: @purple; }"));
+    theme::setRole(m_subBar, Role::band);
     m_subBarLayout = new QVBoxLayout(m_subBar);
     m_subBarLayout->setContentsMargins(12, 4, 12, 8);
     root->addWidget(m_subBar);
@@ -110,7 +107,7 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     m_spinner = new QWidget(this);
     auto* spinLayout = new QVBoxLayout(m_spinner);
     spinLayout->addStretch(1);
-    spinLayout->addWidget(new BusySpinner(kPurple, 36, m_spinner), 0, Qt::AlignCenter);
+    spinLayout->addWidget(new BusySpinner(tone::purple, 36, m_spinner), 0, Qt::AlignCenter);
     spinLayout->addStretch(1);
     m_spinner->setObjectName(QStringLiteral("expenseLoading"));
     root->addWidget(m_spinner, 1);
@@ -124,7 +121,7 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setWordWrap(true);
     m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setStyleSheet(AppTheme::css(u"color: @dangerDeep;"));
+    theme::setRole(m_errorText, Role::toneText, tone::dangerDeep);
     errLayout->addWidget(m_errorText);
     auto* retry = new QPushButton(QStringLiteral("Retry"), m_errorView);
     retry->setObjectName(QStringLiteral("expenseRetry"));
@@ -145,14 +142,15 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     m_summaryColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* summaryInner = new QWidget(m_summaryColumn);
     summaryInner->setObjectName(QStringLiteral("expenseSummaryInner"));
-    summaryInner->setStyleSheet(AppTheme::css(u"#expenseSummaryInner { background: @surface; }"));
+    theme::setRole(summaryInner, Role::surfaceGround);
     m_summaryLayout = new QVBoxLayout(summaryInner);
     m_summaryLayout->setContentsMargins(0, 0, 0, 0);
     m_summaryColumn->setWidget(summaryInner);
     bodyRow->addWidget(m_summaryColumn);
     m_rule = new QFrame(m_body);
     m_rule->setFrameShape(QFrame::VLine);
-    m_rule->setStyleSheet(AppTheme::css(u"color: @line;"));
+    m_rule->setFixedWidth(1);
+    theme::setRole(m_rule, Role::rule);
     bodyRow->addWidget(m_rule);
     auto* right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
@@ -180,10 +178,7 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     m_fab = new QPushButton(QStringLiteral("+  Add Expense"), this);
     m_fab->setObjectName(QStringLiteral("addExpenseButton"));
     m_fab->setCursor(Qt::PointingHandCursor);
-    m_fab->setStyleSheet(
-        AppTheme::css(u"QPushButton { background: %1; color: @surface; border: none; border-radius: 22px;"
-                      " padding: 12px 20px; font-weight: 700; }")
-            .arg(kPurple.name()));
+    theme::setRole(m_fab, Role::pillAction, tone::purple);
     connect(m_fab, &QPushButton::clicked, this, [this] { openExpense(std::nullopt); });
 
     m_desktop = window()->width() >= kDesktopWidth;
@@ -201,8 +196,7 @@ bool ExpenseListScreen::canManage() const { return m_context.auth().hasPermissio
 QWidget* ExpenseListScreen::buildHeader() {
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("expenseListHeader"));
-    header->setStyleSheet(AppTheme::css(u"#expenseListHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                                        " stop:0 @indigo, stop:1 @purple); } QLabel { color: @surface; }"));
+    theme::setRole(header, Role::toneBar, tone::purple);
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(14, 10, 14, 12);
     auto* first = new QHBoxLayout;
@@ -216,12 +210,12 @@ QWidget* ExpenseListScreen::buildHeader() {
     }
     auto* titles = new QVBoxLayout;
     auto* title = new QLabel(QStringLiteral("Expense Tracker"), header);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    theme::setRole(title, Role::title);
     titles->addWidget(title);
     m_periodLine = new QLabel(header);
     m_periodLine->setObjectName(QStringLiteral("expensePeriodTitle"));
     m_periodLine->setTextFormat(Qt::PlainText);
-    m_periodLine->setStyleSheet(AppTheme::css(u"color: @surface/0.8;"));
+    theme::setRole(m_periodLine, Role::bandCaption);
     titles->addWidget(m_periodLine);
     first->addLayout(titles, 1);
     QToolButton* excel = headerButton(QStringLiteral("▦"), QStringLiteral("Export Excel"), header);
@@ -238,11 +232,11 @@ QWidget* ExpenseListScreen::buildHeader() {
     auto* second = new QHBoxLayout;
     auto* totals = new QVBoxLayout;
     auto* caption = new QLabel(QStringLiteral("TOTAL SPENT"), header);
-    caption->setStyleSheet(AppTheme::css(u"color: @surface/0.7; font-size: 10px; letter-spacing: 1px;"));
+    theme::setRole(caption, Role::bandCaption);
     totals->addWidget(caption);
     m_total = new QLabel(header);
     m_total->setObjectName(QStringLiteral("expenseHeaderTotal"));
-    m_total->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    theme::setRole(m_total, Role::headline);
     totals->addWidget(m_total);
     second->addLayout(totals, 1);
     m_countPill = pill(QStringLiteral("≣"), header);
@@ -265,7 +259,7 @@ QWidget* ExpenseListScreen::buildPeriodBar() {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(AppTheme::css(u"QScrollArea, QScrollArea > QWidget > QWidget { background: @purple; }"));
+    theme::setRole(scroll, Role::band);
     auto* inner = new QWidget(scroll);
     auto* row = new QHBoxLayout(inner);
     row->setContentsMargins(12, 8, 12, 8);
@@ -288,6 +282,9 @@ QWidget* ExpenseListScreen::buildPeriodBar() {
     }
     row->addStretch(1);
     scroll->setWidget(inner);
+    // The band's purple is the scroll area's own: the view and the chips' row over it stay clear.
+    scroll->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
     scroll->setFixedHeight(inner->sizeHint().height() + 4);
     return scroll;
 }
@@ -298,7 +295,7 @@ void ExpenseListScreen::rebuildSubBar() {
     m_subBar->setVisible(period == ExpensePeriod::quarter || period == ExpensePeriod::fy);
     if (period == ExpensePeriod::quarter) {
         auto* caption = new QLabel(QStringLiteral("  ") + ExpensePeriods::fyLabel(m_figures.fyStart()), m_subBar);
-        caption->setStyleSheet(AppTheme::css(u"color: @surface/0.75; font-size: 11px;"));
+        theme::setRole(caption, Role::bandCaption);
         m_subBarLayout->addWidget(caption);
         auto* tiles = new QHBoxLayout;
         static const char* kTiles[] = {"Q1\nApr–Jun", "Q2\nJul–Sep", "Q3\nOct–Dec", "Q4\nJan–Mar"};
@@ -310,13 +307,11 @@ void ExpenseListScreen::rebuildSubBar() {
             tile->setText(QString::fromUtf8(kTiles[q - 1]));
             tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             const QColor c = quarterColour(q);
-            tile->setStyleSheet(q == m_figures.quarter()
-                                    ? AppTheme::css(u"QToolButton { background: %1; color: @surface; border: none;"
-                                                    " border-radius: 8px; padding: 6px; font-weight: 700; }")
-                                          .arg(c.name())
-                                    : QStringLiteral("QToolButton { background: %1; color: %2; border: none;"
-                                                     " border-radius: 8px; padding: 6px; }")
-                                          .arg(rgba(c, 0.22), lightened(c, 0.55).name()));
+            // The chosen quarter is white and lettered in its own tone, the others a veil on the band.
+            if (q == m_figures.quarter())
+                theme::setRole(tile, Role::bandChipSelected, c);
+            else
+                theme::setRole(tile, Role::bandChip);
             connect(tile, &QToolButton::clicked, this, [this, q] { setQuarter(q); });
             tiles->addWidget(tile);
         }
@@ -324,14 +319,14 @@ void ExpenseListScreen::rebuildSubBar() {
     } else if (period == ExpensePeriod::fy) {
         auto* row = new QHBoxLayout;
         auto* caption = new QLabel(QStringLiteral("SELECT YEAR  "), m_subBar);
-        caption->setStyleSheet(AppTheme::css(u"color: @surface/0.75; font-size: 11px;"));
+        theme::setRole(caption, Role::bandCaption);
         row->addWidget(caption);
         for (int offset : {0, -1, -2}) {
             auto* chip = new QToolButton(m_subBar);
             chip->setObjectName(QStringLiteral("expenseFyChip"));
             chip->setProperty("offset", offset);
             chip->setText(ExpensePeriods::fyLabel(m_figures.fyStart() + offset));
-            chip->setStyleSheet(chipStyle(offset == m_figures.fyOffset()));
+            theme::setRole(chip, offset == m_figures.fyOffset() ? Role::bandChipSelected : Role::bandChip);
             connect(chip, &QToolButton::clicked, this, [this, offset] { setFyOffset(offset); });
             row->addWidget(chip);
         }
@@ -345,7 +340,7 @@ void ExpenseListScreen::rebuildSubBar() {
 QWidget* ExpenseListScreen::buildSearchFilter() {
     m_searchBar = new QFrame(this);
     m_searchBar->setObjectName(QStringLiteral("expenseSearchBar"));
-    m_searchBar->setStyleSheet(AppTheme::css(u"#expenseSearchBar { background: @surface; }"));
+    theme::setRole(m_searchBar, Role::surfaceGround);
     auto* column = new QVBoxLayout(m_searchBar);
     column->setContentsMargins(12, 8, 12, 6);
     column->setSpacing(6);
@@ -364,7 +359,7 @@ QWidget* ExpenseListScreen::buildSearchFilter() {
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setWidgetResizable(true);
     auto* chips = new QWidget(chipScroll);
-    chips->setStyleSheet(AppTheme::css(u"background: @surface;"));
+    theme::setRole(chips, Role::surfaceGround);
     m_chipsLayout = new QHBoxLayout(chips);
     m_chipsLayout->setContentsMargins(0, 0, 0, 0);
     chipScroll->setWidget(chips);
@@ -376,14 +371,13 @@ QWidget* ExpenseListScreen::buildSearchFilter() {
     m_searchSummaryText = new QLabel(m_searchSummary);
     m_searchSummaryText->setObjectName(QStringLiteral("expenseFilterSummary"));
     m_searchSummaryText->setTextFormat(Qt::PlainText);
-    m_searchSummaryText->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 12px;"));
+    theme::setRole(m_searchSummaryText, Role::caption);
     summary->addWidget(m_searchSummaryText, 1);
     auto* clear = new QPushButton(QStringLiteral("Clear"), m_searchSummary);
     clear->setObjectName(QStringLiteral("expenseFilterClear"));
     clear->setFlat(true);
     clear->setCursor(Qt::PointingHandCursor);
-    clear->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; border: none; }")
-                             .arg(kPurple.name()));
+    theme::setRole(clear, Role::textButton, tone::purple);
     connect(clear, &QPushButton::clicked, this, &ExpenseListScreen::clearFilters);
     summary->addWidget(clear);
     column->addWidget(m_searchSummary);
@@ -400,16 +394,14 @@ void ExpenseListScreen::rebuildChips() {
         chip->setProperty("count", count);
         chip->setText(glyph + QLatin1Char(' ') + name + (count > 0 ? QStringLiteral("  %1").arg(count) : QString()));
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(
-            selected ? AppTheme::css(u"QToolButton { background: %1; color: @surface; border: 1px solid %1;"
-                                     " border-radius: 14px; padding: 4px 10px; font-weight: 600; }")
-                           .arg(colour.name())
-                     : AppTheme::css(u"QToolButton { background: @surface; color: @inkMuted; border: 1px solid"
-                                     " @lineStrong; border-radius: 14px; padding: 4px 10px; }"));
+        if (selected)
+            theme::setRole(chip, Role::outlineChipSelected, colour);
+        else
+            theme::setRole(chip, Role::outlineChip);
         connect(chip, &QToolButton::clicked, this, [this, name] { setCategory(name); });
         m_chipsLayout->addWidget(chip);
     };
-    add(ExpenseListFigures::kAll, QStringLiteral("▦"), kPurple, 0);
+    add(ExpenseListFigures::kAll, QStringLiteral("▦"), tone::purple, 0);
     for (const ExpenseCategories::Category& c : ExpenseCategories::categories()) {
         const int count = m_figures.categoryCount(c.name);
         if (count == 0) continue;
@@ -468,7 +460,7 @@ void ExpenseListScreen::pickCustomRange() {
     if (m_rangeDialog) return;
     const QDateTime current = now();
     const QDate initialEnd = (m_figures.to() < current ? m_figures.to() : current).date();
-    m_rangeDialog = new DateRangeDialog(kFirstPickable, current.date(), m_figures.from().date(), initialEnd, kPurple, this);
+    m_rangeDialog = new DateRangeDialog(kFirstPickable, current.date(), m_figures.from().date(), initialEnd, tone::purple, this);
     m_rangeDialog->setAttribute(Qt::WA_DeleteOnClose);
     m_rangeDialog->setWindowTitle(QStringLiteral("Custom Range"));
     QPointer<DateRangeDialog> dialog = m_rangeDialog;
@@ -560,7 +552,7 @@ void ExpenseListScreen::refreshHeader() {
     setPill(m_maxPill, QStringLiteral("Max ") + ExpenseMoney::money(m_figures.largest()));
     for (auto& [period, chip] : m_periodChips) {
         chip->setProperty("selected", period == m_figures.period());
-        chip->setStyleSheet(chipStyle(period == m_figures.period()));
+        theme::setRole(chip, period == m_figures.period() ? Role::bandChipSelected : Role::bandChip);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "screens/expenses/expense_list_style.h"
 #include "utils/clock.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 using namespace expense_list_style;
@@ -28,29 +29,20 @@ const QLocale& english() {
     return locale;
 }
 
-QLabel* text(const QString& value, const QString& style, QWidget* parent) {
-    auto* l = new QLabel(value, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(style);
-    return l;
-}
-
-QWidget* centred(QWidget* parent, const QString& objectName, const QString& glyph, const QColor& circle,
-                 const QString& heading, const QString& body) {
+QWidget* centred(QWidget* parent, const QString& objectName, const QString& glyph, const QString& heading,
+                 const QString& body) {
     auto* w = new QWidget(parent);
     w->setObjectName(objectName);
     auto* column = new QVBoxLayout(w);
     column->addStretch(1);
     auto* icon = new QLabel(glyph, w);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setFixedSize(84, 84);
-    icon->setStyleSheet(
-        AppTheme::css(u"background: %1; border-radius: 42px; font-size: 34px; color: @purple;").arg(circle.name()));
+    theme::setRole(icon, Role::emptyDisc);
     column->addWidget(icon, 0, Qt::AlignCenter);
-    auto* h = text(heading, AppTheme::css(u"font-size: 17px; font-weight: 700; color: @inkStrong;"), w);
+    auto* h = theme::roleLabel(heading, w, Role::emptyState);
     h->setObjectName(QStringLiteral("heading"));
     column->addWidget(h, 0, Qt::AlignCenter);
-    auto* b = text(body, AppTheme::css(u"color: @inkMuted;"), w);
+    auto* b = theme::roleLabel(body, w, Role::muted);
     b->setObjectName(QStringLiteral("body"));
     b->setWordWrap(true);
     b->setAlignment(Qt::AlignCenter);
@@ -64,16 +56,13 @@ QWidget* centred(QWidget* parent, const QString& objectName, const QString& glyp
 // ---- empty views ----
 
 QWidget* ExpenseListScreen::emptyState(bool manage) {
-    QWidget* w = centred(m_content, QStringLiteral("expenseEmptyState"), QStringLiteral("≣"), tone::purpleTint,
+    QWidget* w = centred(m_content, QStringLiteral("expenseEmptyState"), QStringLiteral("≣"),
                          QStringLiteral("No Expenses Yet"),
                          QStringLiteral("No expenses recorded for ") + m_figures.periodTitle() + QLatin1Char('.'));
     if (manage) {
         auto* add = new QPushButton(QStringLiteral("+  Add First Expense"), w);
         add->setObjectName(QStringLiteral("addFirstExpense"));
-        add->setStyleSheet(
-            AppTheme::css(u"QPushButton { background: %1; color: @surface; border: none; border-radius: 8px;"
-                          " padding: 8px 16px; font-weight: 600; }")
-                .arg(kPurple.name()));
+        theme::setRole(add, Role::primaryAction, tone::purple);
         connect(add, &QPushButton::clicked, this, [this] { openExpense(std::nullopt); });
         static_cast<QVBoxLayout*>(w->layout())->addWidget(add, 0, Qt::AlignCenter);
     }
@@ -82,7 +71,7 @@ QWidget* ExpenseListScreen::emptyState(bool manage) {
 }
 
 QWidget* ExpenseListScreen::noResults() {
-    QWidget* w = centred(m_content, QStringLiteral("expenseNoResults"), QStringLiteral("⊘"), tone::line,
+    QWidget* w = centred(m_content, QStringLiteral("expenseNoResults"), QStringLiteral("⊘"),
                          QStringLiteral("No Matches Found"),
                          QStringLiteral("Try different keywords or clear the active filter."));
     auto* clear = new QPushButton(QStringLiteral("Clear Filters"), w);

@@ -32,6 +32,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 using report_widgets::label;
@@ -203,7 +204,7 @@ QWidget* DailySalesReportScreen::buildSummary() {
     h->setContentsMargins(12, 4, 12, 8);
     const auto tile = [this, h](const QString& caption, const QString& name) {
         auto* frame = new QFrame(m_summary);
-        frame->setStyleSheet(AppTheme::css(u"QFrame{background:@accentTint;border-radius:8px}"));
+        theme::setRole(frame, Role::panel, tone::accentTint);
         auto* v = new QVBoxLayout(frame);
         v->addWidget(label(caption, tone::inkMuted, 12, false, frame));
         QLabel* value = label(QString(), tone::accent, 18, true, frame);

@@ -13,12 +13,12 @@
 namespace {
 constexpr int kFirstYear = 2020;
 
-QString tileStyle(bool selected) {
-    static const QString on = AppTheme::css(u"QPushButton{background:@accent;color:@surface;border-radius:8px;padding:8px;"
-                                            u"font-weight:bold}");
-    static const QString off = AppTheme::css(u"QPushButton{background:@fillFaint;color:@ink;border:1px solid @lineStrong;"
-                                             u"border-radius:8px;padding:8px}QPushButton:disabled{color:@lineStrong}");
-    return selected ? on : off;
+// The chosen tile is filled in the accent, the others grey.
+void markTile(QPushButton* tile, bool selected) {
+    if (selected)
+        theme::setRole(tile, Role::primaryAction, tone::accent);
+    else
+        theme::setRole(tile, Role::pickTile);
 }
 
 QHBoxLayout* yearRow(QWidget* parent, QPushButton*& prev, QLabel*& label, QPushButton*& next) {
@@ -98,7 +98,7 @@ void GstMonthPickerDialog::refresh() {
     for (int m = 1; m <= 12; ++m) {
         QPushButton* b = m_months[m - 1];
         b->setEnabled(QDate(m_year, m, 1) <= m_today);
-        b->setStyleSheet(tileStyle(m_selected.year() == m_year && m_selected.month() == m));
+        markTile(b, m_selected.year() == m_year && m_selected.month() == m);
     }
 }
 
@@ -142,7 +142,7 @@ QuarterPickerDialog::QuarterPickerDialog(int quarter, int year, int currentYear,
 void QuarterPickerDialog::refresh() {
     m_yearLabel->setText(QString::number(m_year));
     m_next->setEnabled(m_year < m_currentYear);
-    for (int q = 1; q <= 4; ++q) m_tiles[q - 1]->setStyleSheet(tileStyle(q == m_q));
+    for (int q = 1; q <= 4; ++q) markTile(m_tiles[q - 1], q == m_q);
 }
 
 YearPickerDialog::YearPickerDialog(int year, int currentYear, std::function<void(int)> onPick, QWidget* parent)
@@ -173,5 +173,5 @@ YearPickerDialog::YearPickerDialog(int year, int currentYear, std::function<void
 }
 
 void YearPickerDialog::refresh() {
-    for (QPushButton* chip : m_chips) chip->setStyleSheet(tileStyle(chip->property("year").toInt() == m_year));
+    for (QPushButton* chip : m_chips) markTile(chip, chip->property("year").toInt() == m_year);
 }

@@ -35,10 +35,9 @@ QFrame* card(QVBoxLayout*& layout, const QColor& tint, QWidget* parent) {
     auto* f = new QFrame(parent);
     f->setObjectName(QStringLiteral("gstCard"));
     if (tint.isValid())
-        f->setStyleSheet(QStringLiteral("QFrame#gstCard{background:%1;border:1px solid %2;border-radius:10px}")
-                             .arg(wash(tint, 22), tone::cssName(tint)));
+        theme::setRole(f, Role::tintCard, tint);
     else
-        f->setStyleSheet(AppTheme::css(u"QFrame#gstCard{background:@surface;border:1px solid @line;border-radius:10px}"));
+        theme::setRole(f, Role::card);
     layout = new QVBoxLayout(f);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(6);

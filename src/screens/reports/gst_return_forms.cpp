@@ -14,6 +14,7 @@
 #include "services/gst/gst_rules.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 
 using namespace GstReturnPeriod;
 using namespace GstFigures;
@@ -67,7 +68,7 @@ QWidget* hsnTable(const HsnSummaryMap& map, bool narrow) {
         if (missing) {
             auto* back = new QFrame;
             back->setObjectName(QStringLiteral("missingHsnRow"));
-            back->setStyleSheet(AppTheme::css(u"background:@warningTint;border:1px solid @amber;border-radius:6px"));
+            theme::setRole(back, Role::tintCard, tone::amber);
             grid->addWidget(back, r, 0, 1, int(heads.size()));
         }
         QStringList cells = {h.hsnCode, GstRules::rateText(h.gstRate), plain(netTaxable(h)),
@@ -92,9 +93,7 @@ void annualRow(QVBoxLayout* body, const QString& code, const QString& descriptio
     auto* row = new QFrame;
     row->setObjectName(QStringLiteral("annualRow"));
     row->setProperty("code", code);
-    if (highlighted)
-        row->setStyleSheet(AppTheme::css(u"QFrame#annualRow{background:@accentTint;border:1px solid @accentSoft;"
-                                         u"border-radius:6px}"));
+    if (highlighted) theme::setRole(row, Role::tintCard, tone::accent);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(8, 4, 8, 4);
     auto* c = text(code, total ? tone::accent : tone::inkMuted, 12, true);
@@ -175,7 +174,9 @@ QWidget* GstReturnScreen::gstr1Tab(bool narrow) {
         GstBlocks::section(QStringLiteral("12"), QStringLiteral("HSN-wise Summary of Outward Supplies"), body));
     if (r.hsnSummary.empty()) {
         auto* none = text(QStringLiteral("No HSN data available. Ensure line items have HSN codes."), tone::inkMuted, 12);
-        none->setStyleSheet(none->styleSheet() + QStringLiteral("font-style:italic;"));
+        QFont italic = none->font();
+        italic.setItalic(true);
+        none->setFont(italic);
         body->addWidget(none);
     } else {
         body->addWidget(hsnTable(r.hsnSummary, narrow));

@@ -12,6 +12,7 @@
 #include "screens/reports/gst_return_screen.h"
 #include "services/gst/gst_rules.h"
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 
 using namespace GstReturnPeriod;
 using namespace GstFigures;
@@ -49,8 +50,7 @@ QWidget* supplyTable(const std::vector<SupplyRow>& rows, bool narrow) {
             auto* back = new QFrame;
             back->setObjectName(QStringLiteral("highlightedRow"));
             back->setProperty("code", row.code);
-            back->setStyleSheet(
-                AppTheme::css(u"background:@accentTint;border:1px solid @accentSoft;border-radius:6px"));
+            theme::setRole(back, Role::tintCard, tone::accent);
             grid->addWidget(back, r, 0, 1, int(heads.size()));
         }
         grid->addWidget(text(row.code, tone::accent, 11, true), r, 0);

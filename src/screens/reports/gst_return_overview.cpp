@@ -19,6 +19,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/clear_layout.h"
+#include "widgets/theme_roles.h"
 
 using namespace GstReturnPeriod;
 using GstBlocks::text;
@@ -60,7 +61,8 @@ QWidget* detailCard(const QString& title, const QString& subtitle, const std::ve
         if (r.divider) {
             auto* line = new QFrame;
             line->setFrameShape(QFrame::HLine);
-            line->setStyleSheet(AppTheme::css(u"color:@line"));
+            line->setFixedHeight(1);
+            theme::setRole(line, Role::rule);
             v->addWidget(line);
             continue;
         }
@@ -91,8 +93,7 @@ void GstReturnScreen::renderChecklist() {
     const bool changed = m_checklist->property("ready").isValid() && m_checklist->property("ready").toBool() != ready;
     m_checklist->setProperty("ready", ready);
     m_checklist->setProperty("tone", colour.name());
-    m_checklist->setStyleSheet(QStringLiteral("QFrame#filingChecklist{background:%1;border-bottom:1px solid %2}")
-                                   .arg(GstBlocks::wash(colour, 25), tone::cssName(colour)));
+    theme::setRole(m_checklist, Role::washPanel, colour);
     QLayout* layout = m_checklist->layout();
     clearLayout(layout);
     auto* row = static_cast<QHBoxLayout*>(layout);
@@ -223,9 +224,7 @@ void GstReturnScreen::renderExportBar() {
         b->setProperty("exportName", name);
         b->setEnabled(!busy);
         const QColor tint = busy ? tone::inkFaint : colour;
-        b->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;"
-                                        "border-radius:8px;padding:6px 12px;text-align:left}")
-                             .arg(GstBlocks::wash(tint, 25), tone::cssName(tint)));
+        theme::setRole(b, Role::pickedButton, tint);
         auto* h = new QHBoxLayout(b);
         h->setContentsMargins(10, 4, 10, 4);
         if (busy)

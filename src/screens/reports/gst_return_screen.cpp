@@ -35,13 +35,6 @@ using GstBlocks::text;
 namespace {
 const QString kDefaultPortalHost = QStringLiteral("www.gst.gov.in");
 
-QString chipStyle(bool selected) {
-    static const QString on = AppTheme::css(u"QPushButton{background:@accent;color:@surface;border-radius:14px;padding:5px 14px;"
-                                            u"font-weight:bold}");
-    static const QString off = AppTheme::css(u"QPushButton{background:@surface;color:@accent;border:1px solid @accentSoft;"
-                                             u"border-radius:14px;padding:5px 14px}");
-    return selected ? on : off;
-}
 } // namespace
 
 GstReturnBackend GstReturnBackend::of(AppContext& context) {
@@ -164,7 +157,7 @@ void GstReturnScreen::build() {
 
     m_exportBar = new QFrame(this);
     m_exportBar->setObjectName(QStringLiteral("exportBar"));
-    m_exportBar->setStyleSheet(AppTheme::css(u"QFrame#exportBar{background:@surface;border-top:1px solid @line}"));
+    theme::setRole(m_exportBar, Role::footerBar);
     new QHBoxLayout(m_exportBar);
     m_root->addWidget(m_exportBar);
 }
@@ -172,7 +165,7 @@ void GstReturnScreen::build() {
 QWidget* GstReturnScreen::buildHeader() {
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("gstHeader"));
-    header->setStyleSheet(AppTheme::css(u"QFrame#gstHeader{background:@surface;border-bottom:1px solid @line}"));
+    theme::setRole(header, Role::appBar);
     auto* v = new QVBoxLayout(header);
     v->setContentsMargins(12, 8, 12, 8);
 
@@ -199,7 +192,13 @@ QWidget* GstReturnScreen::buildHeader() {
     for (const auto& [kind, label] : kinds) {
         auto* chip = new QPushButton(label, header);
         chip->setObjectName(QStringLiteral("chip%1").arg(int(kind)));
-        connect(chip, &QPushButton::clicked, this, [this, kind = kind] { switchPeriodType(kind); });
+        chip->setCheckable(true);
+        theme::setRole(chip, Role::filterChip, tone::accent);
+        connect(chip, &QPushButton::clicked, this, [this, kind = kind] {
+            switchPeriodType(kind);
+            // A tap on the type in force changes nothing: it stays the one filled.
+            for (int i = 0; i < m_chips.size(); ++i) m_chips[i]->setChecked(i == int(m_sel.type));
+        });
         chips->addWidget(chip);
         m_chips.append(chip);
     }
@@ -395,7 +394,7 @@ void GstReturnScreen::render() {
 
 void GstReturnScreen::renderHeader() {
     m_periodButton->setText(QStringLiteral("✎ ") + buttonLabel(m_sel));
-    for (int i = 0; i < m_chips.size(); ++i) m_chips[i]->setStyleSheet(chipStyle(i == int(m_sel.type)));
+    for (int i = 0; i < m_chips.size(); ++i) m_chips[i]->setChecked(i == int(m_sel.type));
     const bool wide = !narrow();
     m_periodBadge->setVisible(wide);
     m_dueBadge->setVisible(wide);

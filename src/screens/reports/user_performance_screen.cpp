@@ -41,6 +41,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 using UserPerformanceFigures::displayName;
 using UserPerformanceFigures::formatNumber;
@@ -356,7 +357,7 @@ void UserPerformanceScreen::renderContent() {
 QWidget* UserPerformanceScreen::metricsCard(QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("topMetrics"));
-    frame->setStyleSheet(AppTheme::css(u"QFrame#topMetrics{background:@purple;border-radius:12px}"));
+    theme::setRole(frame, Role::panel, tone::purple);
     const bool n = narrow();
     const QLocale english(QLocale::English);
     const QString pattern = n ? QStringLiteral("dd MMM yy") : QStringLiteral("MMM dd, yyyy");
@@ -446,9 +447,7 @@ QWidget* UserPerformanceScreen::chips(QWidget* parent) {
         chip->setObjectName(QStringLiteral("chip_") + r.user.userId);
         chip->setCheckable(true);
         chip->setChecked(m_selectedUserIds.contains(r.user.userId));
-        chip->setStyleSheet(AppTheme::css(u"QPushButton{border:1px solid @purpleSoft;border-radius:14px;padding:5px 14px;"
-                                           u"background:@surface;color:@purple}"
-                                           u"QPushButton:checked{background:@purple;color:@surface}"));
+        theme::setRole(chip, Role::filterChip, tone::purple);
         const QString id = r.user.userId;
         connect(chip, &QPushButton::clicked, this, [this, id] { toggleUser(id); });
         row->addWidget(chip);
@@ -462,8 +461,7 @@ QWidget* UserPerformanceScreen::card(const UserPerformanceReport& r, QWidget* pa
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("card_") + r.user.userId);
     frame->setProperty("userCard", true);
-    frame->setStyleSheet(AppTheme::css(u"QFrame[userCard=\"true\"]{background:@surface;border:1px solid @line;"
-                                        u"border-radius:12px}"));
+    theme::setRole(frame, Role::card);
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(16, 12, 16, 12);
     auto* header = new QHBoxLayout;
@@ -471,7 +469,7 @@ QWidget* UserPerformanceScreen::card(const UserPerformanceReport& r, QWidget* pa
     QLabel* avatar = label(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), tone::surface, 16, true, frame);
     avatar->setFixedSize(36, 36);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(AppTheme::css(u"color:@surface;background:@purple;border-radius:18px;font-weight:bold"));
+    theme::setRole(avatar, Role::avatar, tone::purple);
     header->addWidget(avatar);
     header->addWidget(label(r.user.fullName, tone::ink, 15, true, frame), 1);
     header->addWidget(badge(r.user.role.toUpper(), tone::inkMuted, frame));
@@ -502,8 +500,7 @@ QWidget* UserPerformanceScreen::card(const UserPerformanceReport& r, QWidget* pa
     const UserPerformanceFigures::Insight insight = UserPerformanceFigures::insightFor(r);
     auto* strip = new QFrame(frame);
     strip->setObjectName(QStringLiteral("insight"));
-    strip->setStyleSheet(QStringLiteral("QFrame#insight{background:%1;border-radius:8px}")
-                             .arg(tone::cssName(insight.colour.lighter(185))));
+    theme::setRole(strip, Role::washPanel, insight.colour);
     auto* sh = new QHBoxLayout(strip);
     sh->addWidget(label(insight.icon, insight.colour, 18, false, strip));
     auto* texts = new QVBoxLayout;

@@ -14,39 +14,36 @@
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
 #include "screens/taxonomy/select_subcategory_screen.h"
-#include "screens/taxonomy/taxonomy_palette.h"
 #include "screens/taxonomy/taxonomy_tile.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "services/taxonomy/vendor_taxonomy_service.h"
 #include "utils/app_exception.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
 
 enum Page { kLoading, kFailed, kForm };
 
-const QColor& kBlue = tone::accent;
-
 QLabel* fieldLabel(const QString& text) {
     auto* label = new QLabel(text);
-    label->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 11px; font-weight: 600;"));
+    theme::setRole(label, Role::caption);
     return label;
 }
 
 QWidget* blueCard(const QString& title, const QString& text, QWidget* extra = nullptr) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("blueCard"));
-    card->setStyleSheet(AppTheme::css(u"#blueCard { background: @accent; border-radius: 14px; } QLabel { color: @surface; }"));
+    theme::setRole(card, Role::toneSweep, tone::accent);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 20, 20, 20);
     auto* icon = new QLabel(QStringLiteral("🗂"));
-    icon->setStyleSheet(QStringLiteral("font-size: 28px;"));
+    theme::setRole(icon, Role::headline);
     column->addWidget(icon);
     auto* heading = new QLabel(title);
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    theme::setRole(heading, Role::title);
     column->addWidget(heading);
     auto* body = new QLabel(text);
     body->setWordWrap(true);
@@ -76,7 +73,7 @@ QWidget* guideSteps() {
         row->addWidget(new QLabel(QString::fromUtf8(r.icon)));
         auto* texts = new QVBoxLayout;
         auto* title = new QLabel(QString::fromUtf8(r.title));
-        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        theme::setRole(title, Role::strong);
         auto* text = new QLabel(QString::fromUtf8(r.text));
         text->setWordWrap(true);
         texts->addWidget(title);
@@ -105,14 +102,13 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     m_pages = new QStackedWidget;
     outer->addWidget(m_pages);
 
-    m_pages->addWidget(taxonomyBusyPage(kBlue, 32));
-    m_pages->addWidget(taxonomyFailedPage(40, m_loadErrorLabel, m_retry));
+    m_pages->addWidget(taxonomyBusyPage(tone::accent, 32));
+    m_pages->addWidget(taxonomyFailedPage(m_loadErrorLabel, m_retry));
 
     auto* form = new QWidget;
-    // Scoped to the page: a bare background rule would paint every label and row inside the cards.
     form->setObjectName(QStringLiteral("customTypeForm"));
     form->setAttribute(Qt::WA_StyledBackground);
-    form->setStyleSheet(AppTheme::css(u"#customTypeForm { background: @fill; }"));
+    theme::setRole(form, Role::pageGround);
     auto* formOuter = new QVBoxLayout(form);
     formOuter->setContentsMargins(0, 0, 0, 0);
     QPushButton* back = nullptr;
@@ -145,15 +141,15 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
 
     m_formCard = new QFrame;
     m_formCard->setObjectName(QStringLiteral("formCard"));
-    m_formCard->setStyleSheet(AppTheme::css(u"#formCard { background: @surface; border-radius: 14px; }"));
+    theme::setRole(m_formCard, Role::card);
     auto* card = new QVBoxLayout(m_formCard);
     m_errorBox = new QFrame;
     m_errorBox->setObjectName(QStringLiteral("errorBox"));
-    m_errorBox->setStyleSheet(AppTheme::css(u"#errorBox { background: @dangerTint; border: 1px solid @danger; "
-                                             u"border-radius: 8px; } QLabel { color: @dangerDeep; }"));
+    theme::setRole(m_errorBox, Role::tintCard, tone::danger);
     auto* errorRow = new QHBoxLayout(m_errorBox);
-    errorRow->addWidget(new QLabel(QStringLiteral("⚠")));
+    errorRow->addWidget(theme::roleLabel(QStringLiteral("⚠"), nullptr, Role::toneText, tone::dangerDeep));
     m_errorLabel = new QLabel;
+    theme::setRole(m_errorLabel, Role::toneText, tone::dangerDeep);
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setWordWrap(true);
     errorRow->addWidget(m_errorLabel, 1);
@@ -249,23 +245,20 @@ void AddCustomProductTypeScreen::redraw() {
     if (m_loadError) m_loadErrorLabel->setText(QStringLiteral("Failed to load taxonomies:\n") + *m_loadError);
     if (m_chosenSub) {
         m_choiceTitle->setText(QStringLiteral("✓ ") + m_chosenSub->name);
-        m_choiceTitle->setStyleSheet(AppTheme::css(u"color: @successDeep; font-weight: 700;"));
+        theme::setRole(m_choiceTitle, Role::strong, tone::successDeep);
         m_choiceLine->setText(QStringLiteral("Category: ") + (m_chosenCat ? m_chosenCat->name : QStringLiteral("General")));
         m_choiceLine->show();
-        m_choice->setStyleSheet(AppTheme::css(u"#choiceBox { background: @successTint; border: 1px solid @success; "
-                                               u"border-radius: 8px; text-align: left; }"));
+        theme::setRole(m_choice, Role::pickedButton, tone::success);
     } else {
         m_choiceTitle->setText(QStringLiteral("🔍 Tap to select a parent subcategory...  ›"));
-        m_choiceTitle->setStyleSheet(AppTheme::css(u"color: @inkMuted;"));
+        theme::setRole(m_choiceTitle, Role::muted);
         m_choiceLine->hide();
-        m_choice->setStyleSheet(AppTheme::css(u"#choiceBox { background: @line; border-radius: 8px; }"));
+        theme::setRole(m_choice, Role::cardButton);
     }
     m_clearChoice->setVisible(m_chosenSub && !m_fixedChoice);
     m_choice->setEnabled(!m_fixedChoice || !m_chosenSub);
     m_save->setText(m_saving ? QStringLiteral("Saving…") : QStringLiteral("Save Product Type"));
-    m_save->setStyleSheet(AppTheme::css(QStringLiteral("background: %1; color: @surface; font-weight: 600; "
-                                                       "border-radius: 10px;")
-                                            .arg(tone::cssName(m_saving ? tone::inkFaint : kBlue))));
+    theme::setRole(m_save, Role::primaryAction, m_saving ? tone::inkFaint : tone::accent);
 }
 
 void AddCustomProductTypeScreen::init() {

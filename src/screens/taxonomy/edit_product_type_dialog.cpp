@@ -13,7 +13,7 @@
 #include "services/taxonomy/vendor_taxonomy_service.h"
 #include "utils/app_exception.h"
 #include "widgets/run_async.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 
 EditProductTypeDialog::EditProductTypeDialog(AppContext& context, ShopProductType row,
                                              std::optional<qint64> globalSubcategoryId, QWidget* parent)
@@ -23,7 +23,7 @@ EditProductTypeDialog::EditProductTypeDialog(AppContext& context, ShopProductTyp
     setModal(true);
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Edit Product Type"));
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    theme::setRole(title, Role::title);
     column->addWidget(title);
     column->addWidget(new QLabel(QStringLiteral("Name *")));
     m_name = new QLineEdit(m_row.name);
@@ -32,7 +32,7 @@ EditProductTypeDialog::EditProductTypeDialog(AppContext& context, ShopProductTyp
     m_error = new QLabel;
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(AppTheme::css(u"color: @danger; font-size: 12px;"));
+    theme::setRole(m_error, Role::errorText);
     m_error->hide();
     column->addWidget(m_error);
     column->addWidget(new QLabel(QStringLiteral("Description")));

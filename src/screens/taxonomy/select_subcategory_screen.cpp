@@ -25,7 +25,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -65,25 +65,21 @@ QWidget* tipRow(const QString& icon, const QString& text) {
 
 // Why a standard parent matters, beside the card on wide windows.
 QWidget* buildInfoPanel() {
-    auto* panel = new QWidget;
+    auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("infoPanel"));
-    panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(AppTheme::css(u"#infoPanel { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                                        u" stop:0 @primary, stop:1 @accent); border-radius: 16px; }"
-                                        u" #infoPanel QLabel { color: @surface; background: transparent; }"));
+    theme::setRole(panel, Role::toneSweep);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(12);
     auto* icon = new QLabel(QStringLiteral("🌳"));
     icon->setFixedSize(56, 56);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(AppTheme::css(u"#infoPanel QLabel#treeIcon { background: @surface/0.18;"
-                                      u" border-radius: 28px; font-size: 26px; }"));
+    theme::setRole(icon, Role::bannerChip);
     icon->setObjectName(QStringLiteral("treeIcon"));
     column->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("Select Taxonomy Category"));
     title->setObjectName(QStringLiteral("panelTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    theme::setRole(title, Role::title);
     column->addWidget(title);
     auto* text = new QLabel(QStringLiteral("Aligning your custom product type with an existing standard subcategory "
                                            "enables automatic configuration of system attributes, simplified taxation "
@@ -93,7 +89,8 @@ QWidget* buildInfoPanel() {
     column->addWidget(text);
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(AppTheme::css(u"color: @surface/0.31;"));
+    divider->setFixedHeight(1);
+    theme::setRole(divider, Role::rule);
     column->addWidget(divider);
     column->addWidget(tipRow(QStringLiteral("🔍"),
                              QStringLiteral("Use search at the right to filter through standard categories instantly.")));
@@ -120,7 +117,7 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("pickerBody"));
     body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(AppTheme::css(u"#pickerBody { background: @fill; }"));
+    theme::setRole(body, Role::pageGround);
     auto* bodyRow = new QHBoxLayout(body);
     bodyRow->setContentsMargins(0, 0, 0, 0);
     m_frame = new QWidget;
@@ -131,7 +128,7 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     m_panel = buildInfoPanel();
     frameRow->addWidget(m_panel, 5);
 
-    m_card = new QWidget;
+    m_card = new QFrame;
     m_card->setObjectName(QStringLiteral("pickerCard"));
     m_card->setAttribute(Qt::WA_StyledBackground);
     auto* cardColumn = new QVBoxLayout(m_card);
@@ -146,28 +143,27 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     headerColumn->setContentsMargins(16, 12, 16, 12);
     m_hint = new QLabel(QStringLiteral("Select a parent subcategory for your custom product type."));
     m_hint->setWordWrap(true);
-    m_hint->setStyleSheet(AppTheme::css(u"color: @inkMuted;"));
+    theme::setRole(m_hint, Role::muted);
     headerColumn->addWidget(m_hint);
     m_search = new QLineEdit;
     m_search->setPlaceholderText(QStringLiteral("Search subcategories or categories..."));
     m_search->setClearButtonEnabled(true);
     m_search->addAction(glyphIcon(QStringLiteral("🔍"), tone::accent), QLineEdit::LeadingPosition);
-    m_search->setStyleSheet(AppTheme::css(u"background: @line; border: none; border-radius: 10px; padding: 8px;"));
+    theme::setRole(m_search, Role::searchField);
     auto* searchRow = new QHBoxLayout;
     searchRow->addWidget(m_search, 1);
-    m_searchSpinner = new BusySpinner(taxonomy_palette::kLevel1, 16);
+    m_searchSpinner = new BusySpinner(taxonomy_palette::levelColour(1), 16);
     m_searchSpinner->hide();
     searchRow->addWidget(m_searchSpinner);
     headerColumn->addLayout(searchRow);
     cardColumn->addWidget(m_header);
 
     m_pages = new QStackedWidget;
-    m_pages->addWidget(taxonomyBusyPage(taxonomy_palette::kLevel1, 28));
-    m_pages->addWidget(taxonomyFailedPage(36, m_errorLabel, m_retry));
+    m_pages->addWidget(taxonomyBusyPage(taxonomy_palette::levelColour(1), 28));
+    m_pages->addWidget(taxonomyFailedPage(m_errorLabel, m_retry));
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_pages->addWidget(m_scroll);
     cardColumn->addWidget(m_pages, 1);
@@ -203,18 +199,17 @@ void SelectSubcategoryScreen::arrange() {
     m_hint->setVisible(compact);
     if (compact) {
         // The compact header stands alone over the list: rounded below, lifted by a soft shadow.
-        m_card->setStyleSheet(QStringLiteral("#pickerCard { background: transparent; }"));
-        m_header->setStyleSheet(AppTheme::css(u"#searchHeader { background: @surface; border-bottom-left-radius: 14px;"
-                                               u" border-bottom-right-radius: 14px; }"));
+        // The card takes the page's own ground, so only the header stands out of it.
+        theme::setRole(m_card, Role::pageGround);
+        theme::setRole(m_header, Role::surfaceGround);
         auto* shadow = new QGraphicsDropShadowEffect(m_header);
         shadow->setBlurRadius(12);
         shadow->setOffset(0, 2);
         shadow->setColor(tone::shadow);
         m_header->setGraphicsEffect(shadow);
     } else {
-        m_card->setStyleSheet(AppTheme::css(u"#pickerCard { background: @surface; border-radius: 14px; }"));
-        m_header->setStyleSheet(AppTheme::css(u"#searchHeader { background: @surface; border-top-left-radius: 14px;"
-                                               u" border-top-right-radius: 14px; }"));
+        theme::setRole(m_card, Role::card);
+        theme::setRole(m_header, Role::surfaceGround);
         m_header->setGraphicsEffect(nullptr);
     }
 }
@@ -356,13 +351,12 @@ void SelectSubcategoryScreen::redraw() {
     }
     auto* host = new QWidget;
     host->setObjectName(QStringLiteral("resultList"));
-    host->setStyleSheet(QStringLiteral("#resultList { background: transparent; }"));
     auto* list = new QVBoxLayout(host);
     list->setContentsMargins(16, 8, 16, 8);
     if (m_results.empty()) {
         auto* none = new QLabel(QStringLiteral("No matching subcategories found\nTry typing a different name or search term."));
         none->setAlignment(Qt::AlignCenter);
-        none->setStyleSheet(AppTheme::css(u"color: @inkMuted;"));
+        theme::setRole(none, Role::muted);
         list->addWidget(none);
     }
     for (int i = 0; i < int(m_results.size()); ++i) {
@@ -370,7 +364,7 @@ void SelectSubcategoryScreen::redraw() {
         auto* card = new TaxonomyTile(QStringLiteral("📁"), s.name);
         const auto category = m_categoryById.constFind(s.categoryId);
         card->setMarked(false, category == m_categoryById.cend() ? QString() : QStringLiteral("Category: ") + category->name,
-                        taxonomy_palette::kLevel1);
+                        taxonomy_palette::levelColour(1));
         card->setControl(new QLabel(QStringLiteral("›")));
         connect(card, &TaxonomyTile::tapped, this, [this, i] { pick(i); });
         list->addWidget(card);
@@ -378,5 +372,7 @@ void SelectSubcategoryScreen::redraw() {
     list->addStretch();
     if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();
     m_scroll->setWidget(host);
+    // The list lies on the card's own ground.
+    host->setAutoFillBackground(false);
     m_pages->setCurrentIndex(kList);
 }

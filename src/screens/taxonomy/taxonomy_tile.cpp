@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "screens/taxonomy/taxonomy_palette.h"
-#include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/theme_roles.h"
 
 TaxonomyTile::TaxonomyTile(const QString& icon, const QString& name, QWidget* parent)
     : QFrame(parent), m_icon(new QLabel(icon)), m_name(new QLabel(name)), m_badge(new QLabel),
@@ -21,9 +21,7 @@ TaxonomyTile::TaxonomyTile(const QString& icon, const QString& name, QWidget* pa
     m_detail->setTextFormat(Qt::PlainText);
     m_badge->setText(QString());
     m_badge->hide();
-    m_badge->setStyleSheet(AppTheme::css(QStringLiteral("color: @surface; background: %1; border-radius: 4px; "
-                                                        "padding: 1px 6px; font-size: 10px; font-weight: 600;")
-                                             .arg(tone::cssName(taxonomy_palette::kLevel3))));
+    theme::setRole(m_badge, Role::solidBadge, taxonomy_palette::levelColour(3));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* nameRow = new QHBoxLayout;
@@ -34,7 +32,7 @@ TaxonomyTile::TaxonomyTile(const QString& icon, const QString& name, QWidget* pa
     m_row->setContentsMargins(12, 10, 12, 10);
     m_row->addWidget(m_icon);
     m_row->addLayout(texts, 1);
-    setMarked(false, QString(), taxonomy_palette::kLevel1);
+    setMarked(false, QString(), taxonomy_palette::levelColour(1));
 }
 
 QString TaxonomyTile::name() const { return m_name->text(); }
@@ -43,26 +41,21 @@ QString TaxonomyTile::detail() const { return m_detailText; }
 void TaxonomyTile::setMarked(bool marked, const QString& detail, const QColor& idleColour) {
     m_marked = marked;
     m_detailText = detail;
-    const QColor tint = marked ? taxonomy_palette::kSelected : idleColour;
-    m_icon->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; font-size: 18px;")
-                              .arg(tint.name(), taxonomy_palette::faint(tint).name(QColor::HexArgb)));
-    static const QString markedName = AppTheme::css(u"color: @inkStrong; font-weight: 600;");
-    static const QString idleName = AppTheme::css(u"color: @inkMuted;");
-    static const QString markedDetail = AppTheme::css(QStringLiteral("color: @surface; background: %1; border-radius: 8px;"
-                                                                     "padding: 1px 8px; font-size: 11px;")
-                                                          .arg(tone::cssName(taxonomy_palette::kSelected)));
-    static const QString idleDetail = AppTheme::css(u"color: @inkFaint; font-size: 11px;");
-    static const QString markedTile =
-        QStringLiteral("#taxonomyTile { background: %1; border-left: 4px solid %2; border-radius: 8px; }")
-            .arg(tone::cssName(taxonomy_palette::faint(taxonomy_palette::kSelected)),
-                 tone::cssName(taxonomy_palette::kSelected));
-    static const QString idleTile = AppTheme::css(u"#taxonomyTile { background: @surface; border-radius: 8px; }");
-    m_name->setStyleSheet(marked ? markedName : idleName);
+    // What the shop has is washed and ringed in its green, with its detail on a badge of it; the
+    // rest is a plain card with its icon in the level's tone.
+    theme::setRole(m_icon, Role::iconTile, marked ? tone::successDeep : idleColour);
+    theme::setRole(m_name, marked ? Role::strong : Role::muted);
     m_detail->setText(marked ? QStringLiteral("✓ ") + detail : detail);
     m_detail->setVisible(!detail.isEmpty());
-    m_detail->setStyleSheet(marked ? markedDetail : idleDetail);
+    if (marked)
+        theme::setRole(m_detail, Role::solidBadge, tone::successDeep);
+    else
+        theme::setRole(m_detail, Role::caption, tone::inkFaint);
     m_detail->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    setStyleSheet(marked ? markedTile : idleTile);
+    if (marked)
+        theme::setRole(this, Role::tintCard, tone::successDeep);
+    else
+        theme::setRole(this, Role::card);
 }
 
 void TaxonomyTile::setBadge(const QString& text) {
@@ -83,16 +76,15 @@ void TaxonomyTile::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 QWidget* taxonomyAppBar(const QString& title, QPushButton*& back) {
-    auto* bar = new QWidget;
-    static const QString sheet = AppTheme::css(u"background: @surface;");
-    bar->setStyleSheet(sheet);
+    auto* bar = new QFrame;
+    theme::setRole(bar, Role::appBar);
     auto* row = new QHBoxLayout(bar);
     back = new QPushButton(QStringLiteral("←"));
     back->setFlat(true);
     back->setToolTip(QStringLiteral("Back"));
     auto* heading = new QLabel(title);
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    theme::setRole(heading, Role::title);
     row->addWidget(back);
     row->addWidget(heading, 1);
     row->addSpacing(back->sizeHint().width());
@@ -105,13 +97,12 @@ QWidget* taxonomyBusyPage(const QColor& colour, int size) {
     return page;
 }
 
-QWidget* taxonomyFailedPage(int signSize, QLabel*& error, QPushButton*& retry) {
+QWidget* taxonomyFailedPage(QLabel*& error, QPushButton*& retry) {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->addStretch();
     auto* sign = new QLabel(QStringLiteral("⚠"));
-    static const QString sheet = AppTheme::css(u"color: @danger; font-size: %1px;");
-    sign->setStyleSheet(sheet.arg(signSize));
+    theme::setRole(sign, Role::symbol, tone::danger);
     column->addWidget(sign, 0, Qt::AlignHCenter);
     error = new QLabel;
     error->setTextFormat(Qt::PlainText);

@@ -51,6 +51,6 @@ QWidget* taxonomyAppBar(const QString& title, QPushButton*& back);
 
 // The page a taxonomy screen shows while it reads: a spinner in `colour`, `size` px, centred.
 QWidget* taxonomyBusyPage(const QColor& colour, int size);
-// The page of a failed read: a warning sign of `signSize` px over the failure's text (`error`, set
+// The page of a failed read: a large warning sign over the failure's text (`error`, set
 // by the screen) and "Retry" (`retry`), centred.
-QWidget* taxonomyFailedPage(int signSize, QLabel*& error, QPushButton*& retry);
+QWidget* taxonomyFailedPage(QLabel*& error, QPushButton*& retry);

@@ -3,6 +3,7 @@
 #include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QShowEvent>
 #include <QKeyEvent>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -30,7 +32,8 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/snack_bar.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -45,7 +48,7 @@ QString levelIcon(int level) { return level == 1 ? kCategoryIcon : level == 2 ? 
 
 QLabel* chevron() {
     auto* label = new QLabel(QStringLiteral("›"));
-    label->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 18px;"));
+    theme::setRole(label, Role::mark, tone::inkFaint);
     return label;
 }
 
@@ -60,18 +63,18 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* bar = new QWidget;
-    bar->setStyleSheet(AppTheme::css(u"background: @surface;"));
+    auto* bar = new QFrame;
+    theme::setRole(bar, Role::appBar);
     auto* barRow = new QHBoxLayout(bar);
     m_back = new QPushButton(QStringLiteral("←"));
     m_back->setFlat(true);
     m_back->setToolTip(QStringLiteral("Back"));
     m_titleIcon = new QLabel;
     m_title = new QLabel;
-    m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    theme::setRole(m_title, Role::title);
     m_title->setTextFormat(Qt::PlainText);
     m_counts = new QLabel;
-    m_counts->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 12px;"));
+    theme::setRole(m_counts, Role::caption);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addWidget(m_title);
@@ -79,8 +82,7 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     m_add = new QPushButton(QStringLiteral("+"));
     m_add->setToolTip(QStringLiteral("Add custom product type"));
     // A plain plus: the full-width one has no glyph in the faces the button's size falls back to.
-    m_add->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 20px; font-weight: 600; border: none;").arg(kLevel3.name()));
+    theme::setRole(m_add, Role::textButton, levelColour(3));
     m_syncMark = new QLabel(QStringLiteral("☁✓"));
     m_syncMark->setObjectName(QStringLiteral("syncMark"));
     barRow->addWidget(m_back);
@@ -91,12 +93,12 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     outer->addWidget(bar);
 
     m_crumbs = new QWidget;
-    m_crumbs->setStyleSheet(AppTheme::css(u"background: @surface;"));
+    theme::setRole(m_crumbs, Role::surfaceGround);
     m_crumbLayout = new QHBoxLayout(m_crumbs);
     outer->addWidget(m_crumbs);
 
     auto* searchStrip = new QWidget;
-    searchStrip->setStyleSheet(AppTheme::css(u"background: @surface;"));
+    theme::setRole(searchStrip, Role::surfaceGround);
     m_searchLayout = new QHBoxLayout(searchStrip);
     m_searchField = new QLineEdit;
     m_searchField->setPlaceholderText(QStringLiteral("Search categories, subcategories, or product types…"));
@@ -122,7 +124,7 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     auto* loader = new QWidget;
     auto* loaderColumn = new QVBoxLayout(loader);
     loaderColumn->addStretch();
-    loaderColumn->addWidget(new BusySpinner(kLevel1, 32), 0, Qt::AlignHCenter);
+    loaderColumn->addWidget(new BusySpinner(levelColour(1), 32), 0, Qt::AlignHCenter);
     loaderColumn->addWidget(new QLabel(QStringLiteral("Loading taxonomy…")), 0, Qt::AlignHCenter);
     loaderColumn->addStretch();
     m_pages->addWidget(loader);
@@ -131,18 +133,16 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     auto* failedColumn = new QVBoxLayout(failed);
     failedColumn->addStretch();
     auto* errorIcon = new QLabel(QStringLiteral("⚠"));
-    errorIcon->setStyleSheet(QStringLiteral("color: %1; font-size: 40px;").arg(kRemove.name()));
+    theme::setRole(errorIcon, Role::symbol, tone::danger);
     failedColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
     m_errorText = new QLabel;
     m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setWordWrap(true);
     m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setStyleSheet(AppTheme::css(u"color: @inkMuted;"));
+    theme::setRole(m_errorText, Role::muted);
     failedColumn->addWidget(m_errorText);
     m_retry = new QPushButton(glyphIcon(QStringLiteral("⟳"), tone::surface), QStringLiteral("Retry"));
-    m_retry->setStyleSheet(AppTheme::css(QStringLiteral("background: %1; color: @surface; padding: 8px 18px; "
-                                                        "border-radius: 6px;")
-                                             .arg(tone::cssName(kEdit))));
+    theme::setRole(m_retry, Role::primaryAction, tone::accent);
     failedColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
     failedColumn->addStretch();
     m_pages->addWidget(failed);
@@ -262,15 +262,14 @@ void VendorTaxonomyManagerScreen::redraw() {
     const QColor colour = levelColour(m_level);
     m_back->setVisible(m_level > 1);
     m_titleIcon->setText(levelIcon(m_level));
-    m_titleIcon->setStyleSheet(QStringLiteral("color: %1; font-size: 20px;").arg(colour.name()));
+    theme::setRole(m_titleIcon, Role::mark, colour);
     m_title->setText(titleText());
     m_counts->setText(m_loading || m_error ? QString() : countsText());
     const QString tooltip = syncMarkTooltip();
     m_syncMark->setToolTip(tooltip);
-    m_syncMark->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 16px;").arg(tooltip == QStringLiteral("All synced") ? kLevel2.name() : kLock.name()));
+    theme::setRole(m_syncMark, Role::mark, tooltip == QStringLiteral("All synced") ? levelColour(2) : tone::amber);
     m_progress->setVisible(m_levelLoading);
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(colour.name()));
+    theme::setRole(m_progress, Role::meter, colour);
 
     while (QLayoutItem* item = m_crumbLayout->takeAt(0)) {
         if (item->widget()) item->widget()->deleteLater();
@@ -278,15 +277,15 @@ void VendorTaxonomyManagerScreen::redraw() {
     }
     const QStringList crumbs = crumbTexts();
     m_crumbs->setVisible(!crumbs.isEmpty() && !m_loading && !m_error);
-    const QColor crumbColours[] = {tone::inkMuted, kLevel1, kLevel2};
+    const QColor crumbColours[] = {tone::inkMuted, levelColour(1), levelColour(2)};
     for (int i = 0; i < crumbs.size(); ++i) {
         if (i > 0) m_crumbLayout->addWidget(chevron());
-        auto* pill = new QPushButton(crumbs.at(i));
+        auto* pill = new QToolButton;
+        pill->setText(crumbs.at(i));
         pill->setObjectName(QStringLiteral("crumb%1").arg(i));
-        pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px;")
-                                .arg(crumbColours[i].name(), faint(crumbColours[i]).name(QColor::HexArgb)));
-        if (i == 0) connect(pill, &QPushButton::clicked, this, [this] { setLevel(1); });
-        if (i == 1 && m_level == 3) connect(pill, &QPushButton::clicked, this, [this] { setLevel(2); });
+        theme::setRole(pill, Role::choiceTile, crumbColours[i]);
+        if (i == 0) connect(pill, &QToolButton::clicked, this, [this] { setLevel(1); });
+        if (i == 1 && m_level == 3) connect(pill, &QToolButton::clicked, this, [this] { setLevel(2); });
         m_crumbLayout->addWidget(pill);
     }
     m_crumbLayout->addStretch();
@@ -311,25 +310,25 @@ QWidget* VendorTaxonomyManagerScreen::emptyState(const QString& title, const QSt
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     auto* glyph = new QLabel(icon);
-    glyph->setStyleSheet(QStringLiteral("color: %1; font-size: 40px;").arg(levelColour(m_level).name()));
+    theme::setRole(glyph, Role::symbol, levelColour(m_level));
     column->addWidget(glyph, 0, Qt::AlignHCenter);
     auto* text = new QLabel(title);
     text->setObjectName(QStringLiteral("emptyTitle"));
     m_emptyText = title;
-    text->setStyleSheet(AppTheme::css(u"color: @inkMuted;"));
+    theme::setRole(text, Role::muted);
     column->addWidget(text, 0, Qt::AlignHCenter);
     m_emptyHint =
         m_searchQuery.isEmpty() ? QStringLiteral("Nothing here yet") : QStringLiteral("Try a different search term");
     auto* hint = new QLabel(m_emptyHint);
     hint->setObjectName(QStringLiteral("emptyHint"));
-    hint->setStyleSheet(AppTheme::css(u"color: @inkFaint; font-size: 12px;"));
+    theme::setRole(hint, Role::caption, tone::inkFaint);
     column->addWidget(hint, 0, Qt::AlignHCenter);
     return box;
 }
 
 TaxonomyTile* VendorTaxonomyManagerScreen::productTypeTile(const PtEntry& entry, const QString& subtitle) {
     auto* tile = new TaxonomyTile(entry.isCustom ? kTuneIcon : kBoxIcon, entry.name);
-    tile->setMarked(entry.isSelected, subtitle, kLevel3);
+    tile->setMarked(entry.isSelected, subtitle, levelColour(3));
     if (entry.isCustom) tile->setBadge(QStringLiteral("CUSTOM"));
     // A type products use is never removed from here: the shop's own keeps its edit button, a
     // ticked cloud type cannot be unticked.
@@ -341,7 +340,7 @@ TaxonomyTile* VendorTaxonomyManagerScreen::productTypeTile(const PtEntry& entry,
         label->setObjectName(QStringLiteral("lock"));
         label->setToolTip(entry.isCustom ? QStringLiteral("Products in stock use this type")
                                          : QStringLiteral("Products in stock — cannot deselect"));
-        label->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(kLock.name()));
+        theme::setRole(label, Role::mark, tone::amber);
         return label;
     };
     if (m_busy) {
@@ -355,7 +354,7 @@ TaxonomyTile* VendorTaxonomyManagerScreen::productTypeTile(const PtEntry& entry,
         auto* edit = new QPushButton(QStringLiteral("✎"));
         edit->setObjectName(QStringLiteral("edit"));
         edit->setToolTip(QStringLiteral("Edit product type"));
-        edit->setStyleSheet(QStringLiteral("color: %1; border: none; font-size: 16px;").arg(kEdit.name()));
+        theme::setRole(edit, Role::textButton, tone::accent);
         connect(edit, &QPushButton::clicked, this, [this, entry] { showEditCustomDialog(entry); });
         row->addWidget(edit);
         if (inUse) {
@@ -364,7 +363,7 @@ TaxonomyTile* VendorTaxonomyManagerScreen::productTypeTile(const PtEntry& entry,
             auto* remove = new QPushButton(QStringLiteral("🗑"));
             remove->setObjectName(QStringLiteral("remove"));
             remove->setToolTip(QStringLiteral("Remove custom type"));
-            remove->setStyleSheet(QStringLiteral("color: %1; border: none; font-size: 16px;").arg(kRemove.name()));
+            theme::setRole(remove, Role::textButton, tone::danger);
             remove->setEnabled(entry.shopType.has_value());
             if (entry.shopType)
                 connect(remove, &QPushButton::clicked, this,
@@ -402,7 +401,7 @@ void VendorTaxonomyManagerScreen::rebuildList() {
         for (const Category& c : categories) {
             const bool selected = m_selectedCategoryIds.contains(c.remoteId);
             auto* tile = new TaxonomyTile(kCategoryIcon, c.name);
-            tile->setMarked(selected, selected ? categoryPill(c) : QStringLiteral("Tap to browse"), kLevel1);
+            tile->setMarked(selected, selected ? categoryPill(c) : QStringLiteral("Tap to browse"), levelColour(1));
             tile->setControl(chevron());
             connect(tile, &TaxonomyTile::tapped, this, [this, c] { openCategory(c); });
             m_listLayout->addWidget(tile);
@@ -415,7 +414,7 @@ void VendorTaxonomyManagerScreen::rebuildList() {
         for (const SubCategory& s : subs) {
             const bool selected = m_selectedSubcategoryIds.contains(s.remoteId);
             auto* tile = new TaxonomyTile(kFolderIcon, s.name);
-            tile->setMarked(selected, selected ? subcategoryPill(s) : QStringLiteral("Tap to see product types"), kLevel2);
+            tile->setMarked(selected, selected ? subcategoryPill(s) : QStringLiteral("Tap to see product types"), levelColour(2));
             tile->setControl(chevron());
             connect(tile, &TaxonomyTile::tapped, this, [this, s] { openSubcategory(s); });
             m_listLayout->addWidget(tile);
@@ -423,7 +422,7 @@ void VendorTaxonomyManagerScreen::rebuildList() {
         }
     } else {
         auto* card = new TaxonomyTile(QStringLiteral("＋"), QStringLiteral("Add Custom Product Type"));
-        card->setMarked(false, QStringLiteral("Create a product type specific to your shop"), kLevel3);
+        card->setMarked(false, QStringLiteral("Create a product type specific to your shop"), levelColour(3));
         card->setControl(new QLabel(QStringLiteral("→")));
         connect(card, &TaxonomyTile::tapped, this, [this] { openAddCustom(true); });
         m_addCard = card;

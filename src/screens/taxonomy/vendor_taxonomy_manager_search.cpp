@@ -166,7 +166,7 @@ void VendorTaxonomyManagerScreen::rebuildSearchView() {
     for (const Category& c : m_searchCategories) {
         auto* tile = new TaxonomyTile(QStringLiteral("🗂"), c.name);
         tile->setMarked(m_selectedCategoryIds.contains(c.remoteId), c.description.value_or(QStringLiteral("Category")),
-                        kLevel1);
+                        levelColour(1));
         tile->setControl(new QLabel(QStringLiteral("›")));
         connect(tile, &TaxonomyTile::tapped, this, [this, c] { openCategory(c); });
         add(tile, QStringLiteral("category"));
@@ -174,7 +174,7 @@ void VendorTaxonomyManagerScreen::rebuildSearchView() {
     for (const SubCategory& s : m_searchSubcategories) {
         auto* tile = new TaxonomyTile(QStringLiteral("📁"), s.name);
         tile->setMarked(m_selectedSubcategoryIds.contains(s.remoteId),
-                        QStringLiteral("Sub-category in ") + globalCategoryName(s.categoryId), kLevel2);
+                        QStringLiteral("Sub-category in ") + globalCategoryName(s.categoryId), levelColour(2));
         tile->setControl(new QLabel(QStringLiteral("›")));
         connect(tile, &TaxonomyTile::tapped, this, [this, s] { openSubcategory(s); });
         add(tile, QStringLiteral("subcategory"));
