@@ -489,8 +489,8 @@ TEST_F(DuesTest, SearchFocusAndSettlingFromTheKeyboard) {
 
     QTest::keyClick(screen->searchField(), Qt::Key_Down);
     EXPECT_EQ(screen->focusedRow(0), 0);
-    EXPECT_TRUE(screen->card(0, 0)->property("focused").toBool());
-    EXPECT_FALSE(screen->card(0, 1)->property("focused").toBool());
+    EXPECT_TRUE(screen->list(0)->selectionModel()->isRowSelected(0, {}));
+    EXPECT_FALSE(screen->list(0)->selectionModel()->isRowSelected(1, {}));
     QTest::keyClick(screen->searchField(), Qt::Key_Up);
     EXPECT_EQ(screen->focusedRow(0), -1);
     QTest::keyClick(screen->searchField(), Qt::Key_Up);
