@@ -177,31 +177,7 @@ void PartyListScreen::buildBody(QWidget* body) {
     m_content = new QStackedWidget(body);
     auto* busy = new QWidget(m_content);
     (new QVBoxLayout(busy))->addWidget(new BusySpinner(m_kind.accent, 36, busy), 0, Qt::AlignCenter);
-    // The search text as typed, trimmed: the same parties for "ravi" and "ravi ".
-    m_model = new Model(
-        [fetch = m_kind.fetch](const QString& query, int offset, int limit) { return fetch(query.trimmed(), limit, offset); },
-        [this](const PartyListRow& row, int role) { return cardData(row, role); }, this, m_kind.pageSize,
-        kSearchDelayMs);
-    m_list = new PagedListView(m_content, PagedListView::Rules::bounded);
-    m_list->setObjectName(m_kind.cardName + QStringLiteral("s"));
-    m_list->setFlow(QListView::LeftToRight);
-    m_list->setWrapping(true);
-    m_list->setResizeMode(QListView::Adjust);
-    // The cells follow the width the cards get, which is known once the list is laid out.
-    m_list->viewport()->installEventFilter(this);
-    m_cards = new PartyCardDelegate(m_list);
-    m_list->setItemDelegate(m_cards);
-    m_list->setModel(m_model);
-    m_list->setSearchField(m_search);
-    connect(m_list, &PagedListView::chosen, this, [this](int row) {
-        if (!m_cards->takeButtonClick()) openParty(row);
-    });
-    connect(m_cards, &PartyCardDelegate::buttonPressed, this, [this](int row, PartyCardDelegate::Button button) {
-        if (button == PartyCardDelegate::Button::edit)
-            editParty(row);
-        else
-            confirmDelete(row);
-    });
+    buildCards();
     auto* empty = new QWidget(m_content);
     auto* emptyLayout = new QVBoxLayout(empty);
     if (!m_kind.emptyIcon.isEmpty()) emptyLayout->addWidget(new QLabel(m_kind.emptyIcon, empty), 0, Qt::AlignHCenter);
@@ -236,6 +212,35 @@ void PartyListScreen::buildBody(QWidget* body) {
         Q_EMIT loaded();
     });
     connect(m_model, &PagedListModel::loadFailed, this, &PartyListScreen::readFailed);
+}
+
+// The cards: the paged model of the parties under the list view, its delegate's buttons answered.
+void PartyListScreen::buildCards() {
+    // The search text as typed, trimmed: the same parties for "ravi" and "ravi ".
+    m_model = new Model(
+        [fetch = m_kind.fetch](const QString& query, int offset, int limit) { return fetch(query.trimmed(), limit, offset); },
+        [this](const PartyListRow& row, int role) { return cardData(row, role); }, this, m_kind.pageSize,
+        kSearchDelayMs);
+    m_list = new PagedListView(m_content, PagedListView::Rules::bounded);
+    m_list->setObjectName(m_kind.cardName + QStringLiteral("s"));
+    m_list->setFlow(QListView::LeftToRight);
+    m_list->setWrapping(true);
+    m_list->setResizeMode(QListView::Adjust);
+    // The cells follow the width the cards get, which is known once the list is laid out.
+    m_list->viewport()->installEventFilter(this);
+    m_cards = new PartyCardDelegate(m_list);
+    m_list->setItemDelegate(m_cards);
+    m_list->setModel(m_model);
+    m_list->setSearchField(m_search);
+    connect(m_list, &PagedListView::chosen, this, [this](int row) {
+        if (!m_cards->takeButtonClick()) openParty(row);
+    });
+    connect(m_cards, &PartyCardDelegate::buttonPressed, this, [this](int row, PartyCardDelegate::Button button) {
+        if (button == PartyCardDelegate::Button::edit)
+            editParty(row);
+        else
+            confirmDelete(row);
+    });
 }
 
 void PartyListScreen::buildDenied() {

@@ -206,6 +206,7 @@ private:
 
     void buildDenied();
     void buildBody(QWidget* body);
+    void buildCards();
     void readFailed(const QString& message);
     void showList();
     void layoutCards();

@@ -102,7 +102,21 @@ InvoicesScreen::InvoicesScreen(AppContext& context, int refreshCounter, QWidget*
     bar->addWidget(clearAll);
     outer->addWidget(m_filterBar);
 
-    m_body = new QStackedWidget(this);
+    outer->addWidget(buildBody(), 1);
+
+    m_panel = buildFilterPanel();
+    m_panel->hide();
+
+    refreshFilterViews();
+    loadInitial();
+}
+
+// The cards over the model, with the pages shown in their place: busy, empty, failed.
+QWidget* InvoicesScreen::buildBody() {
+    auto* host = new QWidget(this);
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_body = new QStackedWidget(host);
     auto* busy = new QWidget(m_body);
     (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
     m_model = new InvoiceListModel(*m_service, this);
@@ -139,10 +153,10 @@ InvoicesScreen::InvoicesScreen(AppContext& context, int refreshCounter, QWidget*
     m_body->addWidget(m_list);
     m_body->addWidget(empty);
     m_body->addWidget(m_failedText);
-    outer->addWidget(m_body, 1);
-    m_moreSpinner = new BusySpinner(tone::action, 24, this);
+    column->addWidget(m_body, 1);
+    m_moreSpinner = new BusySpinner(tone::action, 24, host);
     m_moreSpinner->hide();
-    outer->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
+    column->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
     connect(m_model, &PagedListModel::pageLoaded, this, [this] {
         showBody();
         Q_EMIT loaded();
@@ -150,12 +164,7 @@ InvoicesScreen::InvoicesScreen(AppContext& context, int refreshCounter, QWidget*
     connect(m_model, &PagedListModel::loadFailed, this, &InvoicesScreen::readFailed);
     // A read afresh shows the spinner in place of the cards (a search once its typing paused).
     connect(m_model, &PagedListModel::readStarted, this, [this] { showBody(); });
-
-    m_panel = buildFilterPanel();
-    m_panel->hide();
-
-    refreshFilterViews();
-    loadInitial();
+    return host;
 }
 
 void InvoicesScreen::buildDenied() {

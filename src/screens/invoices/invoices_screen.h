@@ -115,6 +115,7 @@ private:
     void buildDenied();
     QWidget* buildHeader();
     QWidget* buildSearchRow();
+    QWidget* buildBody();
     QFrame* buildFilterPanel();
     void readFailed(const QString& message);
     void onAmountEdited(QLineEdit* field, std::optional<double>& bound);
