@@ -190,6 +190,7 @@ QVariant DuesRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(m_parties.size())) return {};
     const DuesPartyCard::Party& p = m_parties[size_t(index.row())];
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return p.name;
+    if (role == TextsRole) return DuesPartyCard::textsOf(p);
     return {};
 }
 

@@ -51,6 +51,9 @@ private:
 class DuesRowsModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    // Every text a party's card shows (a QStringList), besides its name as the display text.
+    static constexpr int TextsRole = Qt::UserRole + 180;
+
     DuesRowsModel(std::function<bool()> canFetch, std::function<void()> fetch, QObject* parent);
 
     void setParties(std::vector<DuesPartyCard::Party> parties);

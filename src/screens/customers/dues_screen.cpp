@@ -351,7 +351,7 @@ QString DuesScreen::tabText(int tab) const { return m_tabBar ? m_tabBar->tabText
 QStringList DuesScreen::cardTexts(int tab, int row) const {
     const TabState& t = m_tabs[size_t(tab)];
     if (row < 0 || row >= t.model->rowCount()) return {};
-    return DuesPartyCard::textsOf(t.model->party(row));
+    return t.model->index(row, 0).data(DuesRowsModel::TextsRole).toStringList();
 }
 
 void DuesScreen::rebuildList(int tab) {
