@@ -1,6 +1,5 @@
 #include "widgets/billing_search_page.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,9 +11,8 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/keyboard_list_view.h"
 #include "widgets/responsive.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
-#include "widgets/bill_parts.h"
 
 namespace billing {
 
@@ -48,20 +46,27 @@ SearchPage::SearchPage(const QString& hint, QWidget* parent, KeyboardListView::R
     m_body = new QStackedWidget(this);
     auto* busy = new QWidget(m_body);
     (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 32, busy), 0, Qt::AlignCenter);
-    m_list = new KeyboardListView([this](int i, bool on) { return buildRow(i, on); }, [this](int i) { chooseRow(i); },
-                                  m_body, rules);
+    m_list = new KeyboardListView(
+        [this](int i, int role) {
+            if (role == PickerRowDelegate::EnterMarkRole) return QVariant(Responsive::isDesktop(this));
+            return rowData(i, role);
+        },
+        [this](int i) { chooseRow(i); }, m_body, rules);
+    m_list->setItemDelegate(new PickerRowDelegate(PickerRowDelegate::Look::card, m_list));
+    // The page runs its query at every change of its own; the field gives the list its keys only.
+    m_list->setSearchField(m_query, PagedListView::FieldUse::keysOnly);
     auto* message = new QWidget(m_body);
     auto* messageLayout = new QVBoxLayout(message);
     messageLayout->addStretch(1);
     m_symbol = new QLabel(message);
-    m_symbol->setStyleSheet(AppTheme::css(u"font-size: 48px; color: @inkFaint;"));
+    theme::setRole(m_symbol, Role::symbol, tone::inkFaint);
     m_title = new QLabel(message);
     m_title->setObjectName(QStringLiteral("messageTitle"));
-    m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    theme::setRole(m_title, Role::title);
     m_title->setWordWrap(true);
     m_title->setAlignment(Qt::AlignHCenter);
     m_line = new QLabel(message);
-    m_line->setStyleSheet(BillParts::mutedTextStyle());
+    theme::setRole(m_line, Role::muted);
     m_messageButton = new QPushButton(message);
     m_messageButton->setObjectName(QStringLiteral("messageButton"));
     m_messageButton->hide();
@@ -134,57 +139,6 @@ void SearchPage::setMessageButton(const QString& label, std::function<void()> pr
 
 void SearchPage::close(std::any result) {
     if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::move(result));
-}
-
-QFrame* SearchPage::rowFrame(bool highlighted) const {
-    auto* frame = new QFrame;
-    frame->setObjectName(QStringLiteral("searchRow"));
-    frame->setProperty("highlighted", highlighted);
-    static const QString on = BillParts::listRowStyle(u"searchRow", true);
-    static const QString off = BillParts::listRowStyle(u"searchRow", false);
-    frame->setStyleSheet(highlighted ? on : off);
-    return frame;
-}
-
-void SearchPage::endRow(QHBoxLayout* row, bool highlighted) const {
-    if (highlighted && Responsive::isDesktop(this)) {
-        auto* mark = new QLabel(QStringLiteral("↵"));
-        mark->setObjectName(QStringLiteral("enterMark"));
-        row->addWidget(mark);
-    }
-}
-
-SearchPage::Row SearchPage::startRow(bool highlighted, const QString& symbol, const QString& name) const {
-    QFrame* frame = rowFrame(highlighted);
-    auto* line = new QHBoxLayout(frame);
-    auto* badge = new QLabel(symbol, frame);
-    badge->setObjectName(QStringLiteral("badge"));
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(36, 36);
-    badge->setStyleSheet(BillParts::avatarStyle());
-    line->addWidget(badge);
-    auto* text = new QVBoxLayout;
-    auto* title = new QHBoxLayout;
-    auto* label = new QLabel(name, frame);
-    label->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    title->addWidget(label);
-    text->addLayout(title);
-    return Row{frame, line, text, title};
-}
-
-QLabel* SearchPage::addTag(const Row& row, const QString& text, const QString& objectName, const QString& style) {
-    auto* tag = new QLabel(text, row.frame);
-    tag->setObjectName(objectName);
-    tag->setStyleSheet(style);
-    row.title->addWidget(tag);
-    return tag;
-}
-
-QFrame* SearchPage::finishRow(const Row& row, bool highlighted) const {
-    row.title->addStretch(1);
-    row.line->addLayout(row.text, 1);
-    endRow(row.line, highlighted);
-    return row.frame;
 }
 
 } // namespace billing

@@ -7,22 +7,22 @@
 #include <vector>
 
 #include "widgets/keyboard_list_view.h"
+#include "widgets/picker_row_delegate.h"
 #include "widgets/run_async.h"
 
-class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace billing {
 
 // The full page the billing screen finds products and customers on: a query field with its hint,
 // a back button at the left that closes the page with nothing, action buttons at the right (a clear
 // button while the query is not empty, and the page's own), and a body rebuilt on every change of
-// the query. Each rebuild carries a generation number; an answer that arrives after a newer query
+// the query: a spinner, the rows of its answer in a keyboard list (painted by PickerRowDelegate's
+// card look), or a message. Each rebuild carries a generation number; an answer that arrives after a newer query
 // was started is dropped, so the body always follows the newest query. Closes through the router
 // with the chosen record.
 class SearchPage : public QWidget {
@@ -50,7 +50,9 @@ protected:
 
     // Rebuilds the body for `query`. Asynchronous answers are shown only while isNewest(generation).
     virtual void rebuild(const QString& query, quint64 generation) = 0;
-    virtual QWidget* buildRow(int index, bool highlighted) = 0;
+    // What the row of result `index` shows for a role of PickerRowDelegate (the Enter mark is the
+    // page's own: a highlighted row ends in it on a desktop layout).
+    virtual QVariant rowData(int index, int role) const = 0;
     virtual void chooseRow(int index) = 0;
 
     // Runs the first rebuild; the derived page calls it at the end of its constructor.
@@ -64,26 +66,6 @@ protected:
     void setMessageButton(const QString& label, std::function<void()> pressed);
     // Closes the page with `result` (empty: nothing chosen).
     void close(std::any result);
-
-    // A row's frame: a tinted background and a thicker coloured border when highlighted, a thin grey
-    // border otherwise; on a desktop layout the highlighted row ends in an Enter mark.
-    QFrame* rowFrame(bool highlighted) const;
-    void endRow(QHBoxLayout* row, bool highlighted) const;
-
-    // A result row as it is being built: its frame, the line holding the badge and the text, the
-    // text column and, first in it, the line of the bold name.
-    struct Row {
-        QFrame* frame;
-        QHBoxLayout* line;
-        QVBoxLayout* text;
-        QHBoxLayout* title;
-    };
-    // The row's frame (rowFrame) starts with a round badge showing `symbol`.
-    Row startRow(bool highlighted, const QString& symbol, const QString& name) const;
-    // A small filled tag after the name ("DEFAULT", "LOW STOCK"); `style` is a resolved sheet.
-    static QLabel* addTag(const Row& row, const QString& text, const QString& objectName, const QString& style);
-    // Closes the row (endRow).
-    QFrame* finishRow(const Row& row, bool highlighted) const;
 
     // Runs `find` off the GUI thread for the rebuild `generation` and shows its answer, unless a
     // newer query has started since: the rows (kept in `into`), or `failed(message)`, or `none()`

@@ -11,7 +11,11 @@ PagedListModel::PagedListModel(int pageSize, int pauseMs, QObject* parent)
 void PagedListModel::setSearchText(const QString& text) {
     if (text == m_search && m_started) return;
     m_search = text;
-    // What is still being read answers the old text: it is no longer wanted.
+    reloadAfterPause();
+}
+
+void PagedListModel::reloadAfterPause() {
+    // What is still being read answers the old question: it is no longer wanted.
     ++m_generation;
     m_loading = false;
     m_pause.start();
@@ -39,7 +43,10 @@ void PagedListModel::fetchMore(const QModelIndex& parent) {
 
 void PagedListModel::startRead(int offset) {
     m_loading = true;
+    m_readOffset = offset;
+    ++m_reads;
     m_failure.clear();
+    Q_EMIT readStarted(offset);
     readPage(m_generation, m_search, offset, m_pageSize);
 }
 

@@ -29,6 +29,9 @@ public:
     // Takes a new search text; the list is read again once the typing pauses. A text typed during
     // the pause starts the pause again. The same text again changes nothing.
     void setSearchText(const QString& text);
+    // Reads the list again once a pause passes, as a new search text does: for a change of what
+    // the list is read with other than its text (a bound typed in a field).
+    void reloadAfterPause();
     // Ends a running pause at once (Enter in the search field): the list is read now.
     void searchNow();
     // Reads the list again from its first page with the search text it has.
@@ -38,6 +41,11 @@ public:
     // How long the running pause still lasts (−1 when none runs).
     int pauseRemainingMs() const { return m_pause.isActive() ? m_pause.remainingTime() : -1; }
     bool isLoading() const { return m_loading; }
+    // Whether the running read is of the first page (a search, a reload) or of a later one.
+    bool isLoadingFirst() const { return m_loading && m_readOffset == 0; }
+    bool isLoadingMore() const { return m_loading && m_readOffset > 0; }
+    // How many page reads were started so far.
+    int readCount() const { return m_reads; }
     // True once a read has ended and the list holds every row there is.
     bool isComplete() const { return m_complete; }
     // The failure of the last read, empty when it did not fail.
@@ -47,6 +55,8 @@ public:
     void fetchMore(const QModelIndex& parent = {}) override;
 
 Q_SIGNALS:
+    // A read of the page from row `offset` has started (offset 0: the list is read afresh).
+    void readStarted(int offset);
     // A page of `count` rows from row `offset` is in (offset 0: the list was replaced).
     void pageLoaded(int offset, int count);
     // A read failed; the rows read before stay.
@@ -74,6 +84,8 @@ private:
     bool m_started = false;
     bool m_loading = false;
     bool m_complete = false;
+    int m_readOffset = 0;
+    int m_reads = 0;
     QString m_failure;
 };
 

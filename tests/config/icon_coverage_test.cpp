@@ -7,6 +7,7 @@
 // it also grabs each screen into "screenshots" beside the test program, for a person to look at.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QGlyphRun>
@@ -54,6 +55,19 @@ QStringList textsOf(QWidget* w) {
         for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
     if (auto* tabs = qobject_cast<QTabBar*>(w))
         for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    // A painted list draws what its model gives by role: the display text and the delegate's own roles.
+    if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->model()) {
+        const QAbstractItemModel* model = view->model();
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            const QModelIndex index = model->index(row, 0, view->rootIndex());
+            for (int role = Qt::UserRole; role < Qt::UserRole + 256; ++role) {
+                const QVariant value = index.data(role);
+                if (value.typeId() == QMetaType::QString) texts << value.toString();
+                if (value.typeId() == QMetaType::QStringList) texts << value.toStringList();
+            }
+            texts << index.data(Qt::DisplayRole).toString();
+        }
+    }
     return texts;
 }
 

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -16,12 +15,9 @@ struct ListWindow {
         auto* layout = new QVBoxLayout(&window);
         field = new QLineEdit(&window);
         list = new KeyboardListView(
-            [this](int i, bool on) {
-                auto* label = new QLabel(QStringLiteral("row %1").arg(i));
-                label->setProperty("highlighted", on);
-                return label;
-            },
+            [](int i, int role) { return role == Qt::DisplayRole ? QVariant(QStringLiteral("row %1").arg(i)) : QVariant(); },
             [this](int i) { chosen.push_back(i); }, &window);
+        list->setSearchField(field, PagedListView::FieldUse::keysOnly);
         layout->addWidget(field);
         layout->addWidget(list);
         window.resize(400, 400);
@@ -61,7 +57,8 @@ TEST(KeyboardListView, ArrowsMoveTheHighlightAroundBothEnds) {
         w.list->replaceRows(c.rows);
         for (Qt::Key key : c.keys) w.press(key);
         EXPECT_EQ(w.list->selectedIndex(), c.highlighted) << c.rows << " rows, " << c.keys.size() << " keys";
-        EXPECT_TRUE(w.list->row(c.highlighted)->property("highlighted").toBool());
+        EXPECT_TRUE(w.list->selectionModel()->isRowSelected(c.highlighted, {}));
+        EXPECT_EQ(w.list->currentIndex().data().toString(), QStringLiteral("row %1").arg(c.highlighted));
     }
 }
 
@@ -111,7 +108,7 @@ TEST(KeyboardListView, AHiddenOrEmptyListLeavesTheKeysAlone) {
     w.list->replaceRows(0);
     w.press(Qt::Key_Down);
     w.press(Qt::Key_Return);
-    EXPECT_EQ(w.list->selectedIndex(), 0);
+    EXPECT_EQ(w.list->selectedIndex(), -1); // no row to highlight
     EXPECT_TRUE(w.chosen.empty());
 
     w.list->replaceRows(3);
@@ -122,6 +119,20 @@ TEST(KeyboardListView, AHiddenOrEmptyListLeavesTheKeysAlone) {
     w.list->show();
     w.press(Qt::Key_Down);
     EXPECT_EQ(w.list->selectedIndex(), 1);
+}
+
+TEST(KeyboardListView, LettersTypedOnTheListGoOnInTheFieldAndAClickChoosesTheRow) {
+    ListWindow w;
+    ASSERT_TRUE(w.exposed);
+    w.list->replaceRows(3);
+    w.field->setText(QStringLiteral("a"));
+    w.list->setFocus();
+    QTest::keyClicks(w.list, QStringLiteral("bc"));
+    EXPECT_EQ(w.field->text(), QStringLiteral("abc"));
+    EXPECT_TRUE(w.field->hasFocus());
+    const QModelIndex last = w.list->model()->index(2, 0);
+    QTest::mouseClick(w.list->viewport(), Qt::LeftButton, {}, w.list->visualRect(last).center());
+    EXPECT_EQ(w.chosen, std::vector<int>{2});
 }
 
 } // namespace

@@ -180,6 +180,34 @@ TEST(PagedListModel, TypingDuringThePauseStartsItAgainAndOnlyTheLastTextIsRead) 
     EXPECT_EQ(quick.index(0, 0).data().toString(), QStringLiteral("q 0"));
 }
 
+TEST(PagedListModel, AReloadAfterAPauseDropsTheReadOnItsWayAndEachReadSaysWhichPageItIs) {
+    auto reads = std::make_shared<Reads>();
+    Model model(rowsOf(reads, 7), title, nullptr, 5, 60'000);
+    QSignalSpy started(&model, &PagedListModel::readStarted);
+    model.reload();
+    EXPECT_TRUE(model.isLoadingFirst());
+    EXPECT_FALSE(model.isLoadingMore());
+    // A change of what the list is read with, other than its text: the running read is stale.
+    model.reloadAfterPause();
+    settleReads();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(model.isPausing());
+    EXPECT_FALSE(model.isLoading());
+    model.reloadAfterPause(); // a second change in the pause makes no second read
+    model.searchNow();
+    settleReads();
+    EXPECT_EQ(model.rowCount(), 5);
+    model.fetchMore();
+    EXPECT_TRUE(model.isLoadingMore());
+    settleReads();
+    EXPECT_EQ(model.rowCount(), 7);
+    EXPECT_EQ(model.readCount(), 3);
+    ASSERT_EQ(started.size(), 3);
+    EXPECT_EQ(started[0][0].toInt(), 0);
+    EXPECT_EQ(started[1][0].toInt(), 0);
+    EXPECT_EQ(started[2][0].toInt(), 5);
+}
+
 TEST(PagedListModel, AListGivenAtOnceIsWholeAndDropsAReadOnItsWay) {
     auto reads = std::make_shared<Reads>();
     Model model(rowsOf(reads, 9), title, nullptr, 5, 0);
@@ -389,6 +417,38 @@ TEST(PickerRowDelegate, TheMarkFollowsTheHighlightTheHeightTheLinesAndThePlainLo
         painter.end();
         EXPECT_EQ(QColor(image.pixel(4, oneLine / 2)), highlighted ? tone::line : QColor(Qt::white)) << highlighted;
     }
+}
+
+TEST(PickerRowDelegate, TheRightColumnTheBadgeAndATonedHighlightShowWhatTheModelGives) {
+    QStandardItemModel model;
+    auto* item = new QStandardItem(QStringLiteral("ASHA"));
+    item->setData(QStringLiteral("A"), PickerRowDelegate::SymbolRole);
+    item->setData(tone::danger, PickerRowDelegate::SymbolFillRole);
+    item->setData(QStringList{QStringLiteral("ID: C1")}, PickerRowDelegate::LinesRole);
+    item->setData(QStringLiteral("₹5.00"), PickerRowDelegate::AmountRole);
+    item->setData(QStringLiteral("OUTSTANDING"), PickerRowDelegate::AmountDetailRole);
+    item->setData(tone::warningTint, PickerRowDelegate::HighlightFillRole);
+    model.appendRow(item);
+    const QModelIndex index = model.index(0, 0);
+    EXPECT_EQ(PickerRowDelegate::textsOf(index, false),
+              (QStringList{"A", "ASHA", "ID: C1", "₹5.00", "OUTSTANDING"}));
+
+    PickerRowDelegate card(PickerRowDelegate::Look::card);
+    QStyleOptionViewItem option;
+    option.font = QApplication::font();
+    option.rect = QRect(0, 0, 400, 0);
+    const int high = card.sizeHint(option, index).height();
+    EXPECT_GE(high, 36); // the badge's height at least
+    option.rect = QRect(0, 0, 400, high);
+    option.state = QStyle::State_Selected;
+    QImage image(option.rect.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    card.paint(&painter, option, index);
+    painter.end();
+    // The badge's disc in its fill, left of the text; the highlighted card in the row's own tint.
+    EXPECT_EQ(QColor(image.pixel(1 + 10 + 18, high / 2 - 12)), tone::danger);
+    EXPECT_EQ(QColor(image.pixel(200, 5)), tone::warningTint);
 }
 
 } // namespace

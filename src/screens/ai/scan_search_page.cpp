@@ -1,11 +1,5 @@
 #include "screens/ai/scan_search_page.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QVBoxLayout>
-
-#include "widgets/app_theme.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_roles.h"
 
@@ -33,28 +27,15 @@ void ScanSearchPage<Record>::rebuild(const QString& query, quint64 generation) {
 }
 
 template <class Record>
-QWidget* ScanSearchPage<Record>::buildRow(int index, bool highlighted) {
+QVariant ScanSearchPage<Record>::rowData(int index, int role) const {
     const Record& record = m_results[std::size_t(index)];
-    QFrame* frame = rowFrame(highlighted);
-    auto* layout = new QHBoxLayout(frame);
-    auto* badge = new QLabel(m_kind.symbol, frame);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(36, 36);
-    theme::setRole(badge, Role::monogram);
-    layout->addWidget(badge);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
-    auto* name = new QLabel(record.name, frame);
-    name->setObjectName(QStringLiteral("rowTitle"));
-    theme::setRole(name, Role::strong);
-    text->addWidget(name);
-    auto* line = new QLabel(m_kind.detail(record), frame);
-    line->setObjectName(QStringLiteral("rowSubtitle"));
-    theme::setRole(line, Role::caption);
-    text->addWidget(line);
-    layout->addLayout(text, 1);
-    endRow(layout, highlighted);
-    return frame;
+    switch (role) {
+    case Qt::DisplayRole: return record.name;
+    case PickerRowDelegate::SymbolRole: return m_kind.symbol;
+    case PickerRowDelegate::SymbolFillRole: return theme::roleLook(Role::monogram).background;
+    case PickerRowDelegate::LinesRole: return QStringList{m_kind.detail(record)};
+    default: return {};
+    }
 }
 
 template <class Record>

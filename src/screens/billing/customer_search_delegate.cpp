@@ -1,16 +1,12 @@
 #include "screens/billing/customer_search_delegate.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "config/app_router.h"
 #include "providers/invoice_creation_state.h"
 #include "screens/billing/customer_lookup.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace billing {
 
@@ -45,23 +41,23 @@ void CustomerSearchDelegate::rebuild(const QString& query, quint64 generation) {
         });
 }
 
-QWidget* CustomerSearchDelegate::buildRow(int index, bool highlighted) {
+QVariant CustomerSearchDelegate::rowData(int index, int role) const {
     const Customer& c = m_results[size_t(index)];
-    const Row row = startRow(highlighted, QStringLiteral("👤"), c.name);
-    if (c.customerId == InvoiceCreationState::kWalkInCustomerId) {
-        static const QString tagStyle =
-            AppTheme::css(u"font-size: 10px; color: @inkSoft; background: @line; padding: 1px 4px;");
-        addTag(row, QStringLiteral("DEFAULT"), QStringLiteral("defaultTag"), tagStyle);
+    switch (role) {
+    case Qt::DisplayRole: return c.name;
+    case PickerRowDelegate::SymbolRole: return QStringLiteral("👤");
+    case PickerRowDelegate::SymbolFillRole: return tone::indigoTint;
+    case PickerRowDelegate::TagRole:
+        return c.customerId == InvoiceCreationState::kWalkInCustomerId ? QStringLiteral("DEFAULT") : QString();
+    case PickerRowDelegate::TagColourRole: return tone::inkSoft;
+    case PickerRowDelegate::TagFillRole: return tone::line;
+    case PickerRowDelegate::LinesRole: {
+        QStringList lines{contactLine(c)};
+        if (c.address && !c.address->isEmpty()) lines << *c.address;
+        return lines;
     }
-    auto* contact = new QLabel(contactLine(c), row.frame);
-    contact->setObjectName(QStringLiteral("contactLine"));
-    row.text->addWidget(contact);
-    if (c.address && !c.address->isEmpty()) {
-        auto* address = new QLabel(row.frame);
-        address->setText(address->fontMetrics().elidedText(*c.address, Qt::ElideRight, 360));
-        row.text->addWidget(address);
+    default: return {};
     }
-    return finishRow(row, highlighted);
 }
 
 void CustomerSearchDelegate::chooseRow(int index) { close(std::any(m_results[size_t(index)])); }

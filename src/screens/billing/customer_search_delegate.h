@@ -30,7 +30,7 @@ public:
 
 protected:
     void rebuild(const QString& query, quint64 generation) override;
-    QWidget* buildRow(int index, bool highlighted) override;
+    QVariant rowData(int index, int role) const override;
     void chooseRow(int index) override;
 
 private:

@@ -1,12 +1,8 @@
 #include "screens/billing/product_search_delegate.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "config/app_router.h"
 #include "screens/billing/camera_scan.h"
@@ -16,7 +12,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 namespace billing {
 
@@ -61,26 +57,22 @@ void ProductSearchDelegate::rebuild(const QString& query, quint64 generation) {
         });
 }
 
-QWidget* ProductSearchDelegate::buildRow(int index, bool highlighted) {
+QVariant ProductSearchDelegate::rowData(int index, int role) const {
     const Product& p = m_results[size_t(index)];
-    const Row row = startRow(highlighted, formulationSymbol(p.formulation), p.name);
-    if (isLowStock(p)) {
-        static const QString lowStyle =
-            AppTheme::css(u"font-size: 10px; color: @surface; background: @danger; padding: 1px 4px;");
-        addTag(row, QStringLiteral("LOW STOCK"), QStringLiteral("lowStock"), lowStyle);
+    const bool generic = p.genericName && !p.genericName->isEmpty();
+    switch (role) {
+    case Qt::DisplayRole: return p.name;
+    case PickerRowDelegate::SymbolRole: return formulationSymbol(p.formulation);
+    case PickerRowDelegate::SymbolFillRole: return tone::indigoTint;
+    case PickerRowDelegate::TagRole: return isLowStock(p) ? QStringLiteral("LOW STOCK") : QString();
+    case PickerRowDelegate::TagColourRole: return tone::surface;
+    case PickerRowDelegate::TagFillRole: return tone::danger;
+    case PickerRowDelegate::LinesRole:
+        return generic ? QStringList{*p.genericName, p.manufacturer} : QStringList{p.manufacturer};
+    case PickerRowDelegate::ItalicLineRole: return generic ? 0 : -1;
+    case PickerRowDelegate::AmountDetailRole: return QStringLiteral("MRP: ") + NumberForms::screenMoney(p.mrp);
+    default: return {};
     }
-    if (p.genericName && !p.genericName->isEmpty()) {
-        auto* generic = new QLabel(*p.genericName, row.frame);
-        generic->setStyleSheet(QStringLiteral("font-style: italic;"));
-        row.text->addWidget(generic);
-    }
-    auto* bottom = new QHBoxLayout;
-    auto* maker = new QLabel(row.frame);
-    maker->setText(maker->fontMetrics().elidedText(p.manufacturer, Qt::ElideRight, 320));
-    bottom->addWidget(maker, 1);
-    bottom->addWidget(new QLabel(QStringLiteral("MRP: ") + NumberForms::screenMoney(p.mrp), row.frame));
-    row.text->addLayout(bottom);
-    return finishRow(row, highlighted);
 }
 
 void ProductSearchDelegate::chooseRow(int index) { close(std::any(m_results[size_t(index)])); }

@@ -1,15 +1,9 @@
 #include "screens/catalogue/loss_entry_search_delegate.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QVBoxLayout>
-
 #include "services/inventory/product_service.h"
 #include "services/shell/terminology_service.h"
 #include "widgets/run_async.h"
-#include "widgets/app_theme.h"
-#include "widgets/theme_roles.h"
+#include "widgets/theme_tones.h"
 
 LossEntrySearchDelegate::LossEntrySearchDelegate(ProductService& products, TerminologyService& terms, QWidget* parent)
     : SearchPage(QStringLiteral("Search product to record loss..."), parent), m_products(products),
@@ -44,27 +38,15 @@ void LossEntrySearchDelegate::rebuild(const QString& query, quint64 generation) 
         });
 }
 
-QWidget* LossEntrySearchDelegate::buildRow(int index, bool highlighted) {
+QVariant LossEntrySearchDelegate::rowData(int index, int role) const {
     const Product& p = m_results[size_t(index)];
-    QFrame* frame = rowFrame(highlighted);
-    auto* layout = new QHBoxLayout(frame);
-    layout->addWidget(new QLabel(QStringLiteral("📦"), frame));
-    auto* text = new QVBoxLayout;
-    auto* name = new QLabel(p.name, frame);
-    name->setObjectName(QStringLiteral("name"));
-    name->setTextFormat(Qt::PlainText);
-    if (highlighted)
-        theme::setRole(name, Role::strong, tone::accent);
-    else
-        theme::setRole(name, Role::strong);
-    text->addWidget(name);
-    auto* sub = new QLabel(subtitle(p), frame);
-    sub->setObjectName(QStringLiteral("subtitle"));
-    sub->setTextFormat(Qt::PlainText);
-    text->addWidget(sub);
-    layout->addLayout(text, 1);
-    endRow(layout, highlighted);
-    return frame;
+    switch (role) {
+    case Qt::DisplayRole: return p.name;
+    case PickerRowDelegate::SymbolRole: return QStringLiteral("📦");
+    case PickerRowDelegate::LinesRole: return QStringList{subtitle(p)};
+    case PickerRowDelegate::HighlightNameColourRole: return tone::accent;
+    default: return {};
+    }
 }
 
 void LossEntrySearchDelegate::chooseRow(int index) { close(std::any(m_results[size_t(index)])); }

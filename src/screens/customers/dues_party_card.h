@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QFrame>
+#include <QAbstractListModel>
 #include <QString>
+#include <QStyledItemDelegate>
+#include <functional>
 #include <optional>
+#include <vector>
 
-class QLabel;
-class QVBoxLayout;
-
-// One party of the dues lists as a card: the initials in the party's colour, the name, the phone and
-// city, the GSTIN, a customer's use of the credit limit, and the amount owed with what settling it
-// means ("Collect" from a customer, "Pay Now" to a supplier). The focused card is outlined and marked.
-class DuesPartyCard : public QFrame {
+// One party of the dues lists as a painted card: the initials in the party's colour, the name, the
+// phone and city, the GSTIN, a customer's use of the credit limit, and the amount owed with what
+// settling it means ("Collect" from a customer, "Pay Now" to a supplier). The focused card (the
+// view's current one) is outlined and marked. The looks are the theme's roles.
+class DuesPartyCard : public QStyledItemDelegate {
     Q_OBJECT
 public:
     struct Party {
@@ -33,13 +34,38 @@ public:
     static QString initials(const QString& name);
     // None without a limit.
     static std::optional<CreditBar> creditBar(double balance, double creditLimit);
+    // Every text the card of `party` shows, in its reading order.
+    static QStringList textsOf(const Party& party);
 
-    DuesPartyCard(const Party& party, int height, QWidget* parent = nullptr);
+    DuesPartyCard(int height, QObject* parent = nullptr);
 
-    void setFocused(bool focused);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    void addCreditBar(QVBoxLayout* column, const CreditBar& bar, const QColor& colour);
+    int m_height;
+};
 
-    QLabel* m_marker = nullptr;
+// The parties one dues tab shows (those its search lets through), read a page at a time: the view
+// asks for the next page through `fetchMore` when its end comes into sight, and the screen reads it.
+class DuesRowsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    // Every text a party's card shows (a QStringList), besides its name as the display text.
+    static constexpr int TextsRole = Qt::UserRole + 180;
+
+    DuesRowsModel(std::function<bool()> canFetch, std::function<void()> fetch, QObject* parent);
+
+    void setParties(std::vector<DuesPartyCard::Party> parties);
+    const DuesPartyCard::Party& party(int row) const { return m_parties.at(size_t(row)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    std::function<bool()> m_canFetch;
+    std::function<void()> m_fetch;
+    std::vector<DuesPartyCard::Party> m_parties;
 };

@@ -8,10 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPropertyAnimation>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -28,10 +25,9 @@
 #include "services/purchasing/supplier_service.h"
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
+#include "widgets/paged_list_view.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
-#include "widgets/card_tap.h"
 #include "widgets/theme_roles.h"
 
 namespace {
@@ -165,21 +161,36 @@ QWidget* DuesScreen::buildHeader() {
 QWidget* DuesScreen::buildTab(int tab) {
     TabState& t = m_tabs[size_t(tab)];
     t.body = new QStackedWidget(this);
-    t.scroll = new QScrollArea(t.body);
-    t.scroll->setWidgetResizable(true);
-    t.scroll->setFrameShape(QFrame::NoFrame);
-    t.scroll->setFocusPolicy(Qt::NoFocus);
-    auto* inner = new QWidget(t.scroll);
-    auto* centring = new QHBoxLayout(inner);
-    auto* column = new QWidget(inner);
-    column->setMaximumWidth(860);
-    t.rows = new QVBoxLayout(column);
-    t.rows->setContentsMargins(0, 0, 0, 0);
-    t.rows->setSpacing(12);
-    t.rows->addStretch(1);
-    centring->addWidget(column, 1);
-    t.scroll->setWidget(inner);
-    t.body->addWidget(t.scroll);
+    auto* page = new QWidget(t.body);
+    auto* centring = new QHBoxLayout(page);
+    auto* column = new QVBoxLayout;
+    t.model = new DuesRowsModel(
+        [this, tab] {
+            const TabState& state = m_tabs[size_t(tab)];
+            return !m_loading && !state.loadingMore && state.hasMore;
+        },
+        [this, tab] { loadMore(tab); }, this);
+    t.view = new PagedListView(page, PagedListView::Rules::bounded);
+    t.view->setObjectName(tab == customersTab ? QStringLiteral("customerDues") : QStringLiteral("supplierDues"));
+    // The screen keeps the keys: its arrows and Enter move the focus mark whatever has the focus.
+    t.view->setFocusPolicy(Qt::NoFocus);
+    t.view->setMaximumWidth(860);
+    t.view->setItemDelegate(new DuesPartyCard(kRowHeight, t.view));
+    t.view->setModel(t.model);
+    connect(t.view, &PagedListView::chosen, this, [this, tab](int row) {
+        m_tabs[size_t(tab)].focused = row;
+        restyleCards(tab);
+        settle(tab, row);
+    });
+    column->addWidget(t.view, 1);
+    t.more = new QProgressBar(page);
+    t.more->setObjectName(QStringLiteral("moreIndicator"));
+    t.more->setRange(0, 0);
+    t.more->setMaximumHeight(6);
+    t.more->hide();
+    column->addWidget(t.more);
+    centring->addLayout(column, 1);
+    t.body->addWidget(page);
     auto* empty = new QWidget(t.body);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
@@ -193,9 +204,6 @@ QWidget* DuesScreen::buildTab(int tab) {
     emptyColumn->addWidget(t.empty, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     t.body->addWidget(empty);
-    connect(t.scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, tab](int value) {
-        if (value >= m_tabs[size_t(tab)].scroll->verticalScrollBar()->maximum() - 200) loadMore(tab);
-    });
     return t.body;
 }
 
@@ -274,6 +282,7 @@ void DuesScreen::loadMore(int tab) {
     TabState& t = m_tabs[size_t(tab)];
     if (m_loading || t.loadingMore || !t.hasMore) return;
     t.loadingMore = true;
+    t.more->show();
     const quint64 generation = m_generation;
     const int offset = t.offset;
     CustomerService* customers = &m_services.customers;
@@ -289,6 +298,7 @@ void DuesScreen::loadMore(int tab) {
             if (generation != m_generation) return;
             TabState& state = m_tabs[size_t(tab)];
             state.loadingMore = false;
+            state.more->hide();
             // A failed page is not reported; the rows listed stay and the next scroll tries again.
             if (result.ok()) {
                 appendPage(tab, std::move(result.value->first), std::move(result.value->second));
@@ -338,38 +348,19 @@ QString DuesScreen::emptyText(int tab) const {
 
 QString DuesScreen::tabText(int tab) const { return m_tabBar ? m_tabBar->tabText(tab) : QString(); }
 
-QWidget* DuesScreen::card(int tab, int row) const {
-    const TabState& t = m_tabs[size_t(tab)];
-    return row >= 0 && size_t(row) < t.cards.size() ? t.cards[size_t(row)] : nullptr;
-}
-
 QStringList DuesScreen::cardTexts(int tab, int row) const {
-    QStringList texts;
-    if (QWidget* c = card(tab, row))
-        for (QLabel* l : c->findChildren<QLabel*>())
-            if (!l->text().isEmpty()) texts << l->text();
-    return texts;
+    const TabState& t = m_tabs[size_t(tab)];
+    if (row < 0 || row >= t.model->rowCount()) return {};
+    return t.model->index(row, 0).data(DuesRowsModel::TextsRole).toStringList();
 }
 
 void DuesScreen::rebuildList(int tab) {
     TabState& t = m_tabs[size_t(tab)];
-    for (QWidget* c : t.cards) c->deleteLater();
-    t.cards.clear();
-    while (t.rows->count() > 1) delete t.rows->takeAt(0);
+    std::vector<DuesPartyCard::Party> parties;
     const std::vector<int> rows = visible(tab);
-    for (size_t r = 0; r < rows.size(); ++r) {
-        QWidget* c = makeCard(tab, rows[r], int(r));
-        t.cards.push_back(c);
-        t.rows->insertWidget(int(r), c);
-    }
-    if (t.hasMore) {
-        auto* more = new QProgressBar;
-        more->setObjectName(QStringLiteral("moreIndicator"));
-        more->setRange(0, 0);
-        more->setMaximumHeight(6);
-        t.cards.push_back(more);
-        t.rows->insertWidget(int(rows.size()), more);
-    }
+    parties.reserve(rows.size());
+    for (int index : rows) parties.push_back(partyOf(tab, index));
+    t.model->setParties(std::move(parties));
     const bool isCustomers = tab == customersTab;
     if (!m_searchText.isEmpty())
         t.empty->setText(
@@ -382,31 +373,25 @@ void DuesScreen::rebuildList(int tab) {
     restyleCards(tab);
 }
 
-QWidget* DuesScreen::makeCard(int tab, int index, int row) {
+DuesPartyCard::Party DuesScreen::partyOf(int tab, int index) const {
     const TabState& t = m_tabs[size_t(tab)];
-    DuesPartyCard::Party party;
     if (tab == customersTab) {
         const Customer& c = t.customers[size_t(index)];
-        party = {c.name, c.phone, c.city, c.gstNumber, c.outstandingBalance, c.creditLimit, true};
-    } else {
-        const Supplier& s = t.suppliers[size_t(index)];
-        party = {s.name, s.phone, s.city, s.gstNumber, s.outstandingBalance, 0, false};
+        return {c.name, c.phone, c.city, c.gstNumber, c.outstandingBalance, c.creditLimit, true};
     }
-    auto* card = new DuesPartyCard(party, kRowHeight - 12);
-    QPointer<DuesScreen> self(this);
-    card->installEventFilter(new CardTap(card, [self, tab, row] {
-        if (!self) return;
-        self->m_tabs[size_t(tab)].focused = row;
-        self->restyleCards(tab);
-        self->settle(tab, row);
-    }));
-    return card;
+    const Supplier& s = t.suppliers[size_t(index)];
+    return {s.name, s.phone, s.city, s.gstNumber, s.outstandingBalance, 0, false};
 }
 
 void DuesScreen::restyleCards(int tab) {
-    TabState& t = m_tabs[size_t(tab)];
-    for (size_t r = 0; r < t.cards.size(); ++r)
-        if (auto* c = qobject_cast<DuesPartyCard*>(t.cards[r])) c->setFocused(int(r) == t.focused);
+    const TabState& t = m_tabs[size_t(tab)];
+    if (t.view) t.view->setCurrentRow(t.focused);
+}
+
+void DuesScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Back from a settlement: the focus mark is where it was.
+    if (!m_denied) restyleCards(currentTab());
 }
 
 // ---- Summary and tabs ---------------------------------------------------------------------------
@@ -430,6 +415,8 @@ void DuesScreen::refreshTabs() {
     };
     m_tabBar->setTabText(0, name(0));
     m_tabBar->setTabText(1, name(1));
+    // A list shown again starts without a highlight: the focus mark is put back on it.
+    restyleCards(currentTab());
 }
 
 // ---- Keys, focus and settling -------------------------------------------------------------------
@@ -487,26 +474,6 @@ void DuesScreen::moveFocus(int delta) {
         t.focused = std::max(t.focused - 1, -1);
     }
     restyleCards(tab);
-    if (t.focused >= 0) scrollToRow(tab, t.focused);
-}
-
-void DuesScreen::scrollToRow(int tab, int row) {
-    QScrollArea* scroll = m_tabs[size_t(tab)].scroll;
-    QScrollBar* bar = scroll->verticalScrollBar();
-    const int height = scroll->viewport()->height();
-    if (height <= 0) return;
-    const int top = row * kRowHeight;
-    int target = -1;
-    if (top < bar->value())
-        target = top;
-    else if (top + kRowHeight > bar->value() + height)
-        target = top + kRowHeight - height + 12;
-    if (target < 0) return;
-    auto* animation = new QPropertyAnimation(bar, "value", this);
-    animation->setDuration(180);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setEndValue(std::clamp(target, 0, bar->maximum()));
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void DuesScreen::settle(int tab, int row) {

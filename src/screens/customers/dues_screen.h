@@ -13,9 +13,10 @@ class AuthService;
 class CustomerService;
 class DuesSummary;
 class FinancialService;
+class PagedListView;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
+class QProgressBar;
 class QStackedWidget;
 class QTabBar;
 class QVBoxLayout;
@@ -25,7 +26,8 @@ class SupplierService;
 // shop and the suppliers the shop owes, 50 to a page, searched in memory by name or phone, and
 // settled through the recording screen, which reloads everything when it saved. Keyboard: Ctrl+1 /
 // Ctrl+2 tabs, Ctrl+F search, F5 / Ctrl+R reload, Up / Down move the focus mark, Enter settles,
-// Escape closes. Needs "financials_view".
+// Escape closes. Needs "financials_view". Each tab's parties are a model under a list view of painted
+// cards (DuesPartyCard); the focus mark is the view's current row.
 class DuesScreen : public QWidget {
     Q_OBJECT
 public:
@@ -64,9 +66,8 @@ public:
     QString emptyText(int tab) const;
     QString tabText(int tab) const;
     QLineEdit* searchField() const { return m_search; }
-    QScrollArea* list(int tab) const { return m_tabs[size_t(tab)].scroll; }
-    // The card of visible row `row` (tests tap it).
-    QWidget* card(int tab, int row) const;
+    PagedListView* list(int tab) const { return m_tabs[size_t(tab)].view; }
+    // The texts the card of visible row `row` shows.
     QStringList cardTexts(int tab, int row) const;
     std::array<double, 4> totals() const { return m_totals; }
     QString netTitle() const;
@@ -83,6 +84,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct TabState {
@@ -92,9 +94,9 @@ private:
         bool hasMore = true;
         bool loadingMore = false;
         int focused = -1;
-        QScrollArea* scroll = nullptr;
-        QVBoxLayout* rows = nullptr;
-        std::vector<QWidget*> cards;
+        PagedListView* view = nullptr;
+        DuesRowsModel* model = nullptr;
+        QProgressBar* more = nullptr;
         QLabel* empty = nullptr;
         QStackedWidget* body = nullptr;
     };
@@ -108,9 +110,8 @@ private:
     std::vector<int> visible(int tab) const;
     void rebuildList(int tab);
     void restyleCards(int tab);
-    QWidget* makeCard(int tab, int index, int row);
+    DuesPartyCard::Party partyOf(int tab, int index) const;
     void moveFocus(int delta);
-    void scrollToRow(int tab, int row);
     void settle(int tab, int row);
     void refreshTabs();
     bool handleKey(QKeyEvent* key);

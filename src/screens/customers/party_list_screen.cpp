@@ -1,16 +1,13 @@
 #include "screens/customers/party_list_screen.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QFrame>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -23,9 +20,9 @@
 #include "utils/paired_texts.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/card_tap.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/export_helper.h"
+#include "widgets/paged_list_view.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -138,13 +135,28 @@ PartyListScreen::PartyListScreen(AppContext& context, PartyListKind kind, QWidge
     connect(refresh, &QPushButton::clicked, this, &PartyListScreen::loadInitial);
     outer->addLayout(bar);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(m_scroll);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 8, 16, 16);
+    auto* body = new QWidget(this);
+    buildBody(body);
+    outer->addWidget(body, 1);
 
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    m_add = new QPushButton(m_kind.addText, this);
+    if (!m_kind.addObjectName.isEmpty()) m_add->setObjectName(m_kind.addObjectName);
+    m_add->setVisible(m_canCreate);
+    footer->addWidget(m_add);
+    footer->setContentsMargins(16, 0, 16, 16);
+    outer->addLayout(footer);
+    const auto add = [this] { openRoute(m_kind.addPath, {}); };
+    connect(m_add, &QPushButton::clicked, this, add);
+    connect(m_emptyAdd, &QPushButton::clicked, this, add);
+
+    loadInitial();
+}
+
+void PartyListScreen::buildBody(QWidget* body) {
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 8, 16, 0);
     auto* stats = new QHBoxLayout;
     m_total = new StatTile(m_kind.totalLabel, body);
     m_active = new StatTile(m_kind.activeLabel, body);
@@ -165,9 +177,7 @@ PartyListScreen::PartyListScreen(AppContext& context, PartyListKind kind, QWidge
     m_content = new QStackedWidget(body);
     auto* busy = new QWidget(m_content);
     (new QVBoxLayout(busy))->addWidget(new BusySpinner(m_kind.accent, 36, busy), 0, Qt::AlignCenter);
-    auto* cards = new QWidget(m_content);
-    m_grid = new QGridLayout(cards);
-    m_grid->setContentsMargins(0, 0, 0, 0);
+    buildCards();
     auto* empty = new QWidget(m_content);
     auto* emptyLayout = new QVBoxLayout(empty);
     if (!m_kind.emptyIcon.isEmpty()) emptyLayout->addWidget(new QLabel(m_kind.emptyIcon, empty), 0, Qt::AlignHCenter);
@@ -182,44 +192,55 @@ PartyListScreen::PartyListScreen(AppContext& context, PartyListKind kind, QWidge
     m_failedText = new QLabel(m_content);
     m_failedText->setAlignment(Qt::AlignCenter);
     m_content->addWidget(busy);
-    m_content->addWidget(cards);
+    m_content->addWidget(m_list);
     m_content->addWidget(empty);
     m_content->addWidget(m_failedText);
-    column->addWidget(m_content);
+    column->addWidget(m_content, 1);
     m_moreSpinner = new BusySpinner(m_kind.accent, 24, body);
     m_moreSpinner->hide();
     column->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
-    column->addSpacing(100);
-    column->addStretch(1);
-    m_scroll->setWidget(body);
-    outer->addWidget(m_scroll, 1);
 
-    auto* footer = new QHBoxLayout;
-    footer->addStretch(1);
-    m_add = new QPushButton(m_kind.addText, this);
-    if (!m_kind.addObjectName.isEmpty()) m_add->setObjectName(m_kind.addObjectName);
-    m_add->setVisible(m_canCreate);
-    footer->addWidget(m_add);
-    footer->setContentsMargins(16, 0, 16, 16);
-    outer->addLayout(footer);
-    const auto add = [this] { openRoute(m_kind.addPath, {}); };
-    connect(m_add, &QPushButton::clicked, this, add);
-    connect(m_emptyAdd, &QPushButton::clicked, this, add);
-
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(kSearchDelayMs);
-    connect(m_searchTimer, &QTimer::timeout, this, &PartyListScreen::loadInitial);
-    connect(m_search, &QLineEdit::textChanged, this, [this] { m_searchTimer->start(); });
     connect(m_search, &QLineEdit::textChanged, clear, [clear](const QString& t) { clear->setVisible(!t.isEmpty()); });
     connect(clear, &QPushButton::clicked, this, [this] {
         m_search->clear();
-        m_searchTimer->stop();
         loadInitial();
     });
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &PartyListScreen::onScroll);
+    connect(m_model, &PagedListModel::readStarted, this, [this] { showList(); });
+    connect(m_model, &PagedListModel::pageLoaded, this, [this] {
+        m_neverLoaded = false;
+        showList();
+        Q_EMIT loaded();
+    });
+    connect(m_model, &PagedListModel::loadFailed, this, &PartyListScreen::readFailed);
+}
 
-    loadInitial();
+// The cards: the paged model of the parties under the list view, its delegate's buttons answered.
+void PartyListScreen::buildCards() {
+    // The search text as typed, trimmed: the same parties for "ravi" and "ravi ".
+    m_model = new Model(
+        [fetch = m_kind.fetch](const QString& query, int offset, int limit) { return fetch(query.trimmed(), limit, offset); },
+        [this](const PartyListRow& row, int role) { return cardData(row, role); }, this, m_kind.pageSize,
+        kSearchDelayMs);
+    m_list = new PagedListView(m_content, PagedListView::Rules::bounded);
+    m_list->setObjectName(m_kind.cardName + QStringLiteral("s"));
+    m_list->setFlow(QListView::LeftToRight);
+    m_list->setWrapping(true);
+    m_list->setResizeMode(QListView::Adjust);
+    // The cells follow the width the cards get, which is known once the list is laid out.
+    m_list->viewport()->installEventFilter(this);
+    m_cards = new PartyCardDelegate(m_list);
+    m_list->setItemDelegate(m_cards);
+    m_list->setModel(m_model);
+    m_list->setSearchField(m_search);
+    connect(m_list, &PagedListView::chosen, this, [this](int row) {
+        if (!m_cards->takeButtonClick()) openParty(row);
+    });
+    connect(m_cards, &PartyCardDelegate::buttonPressed, this, [this](int row, PartyCardDelegate::Button button) {
+        if (button == PartyCardDelegate::Button::edit)
+            editParty(row);
+        else
+            confirmDelete(row);
+    });
 }
 
 void PartyListScreen::buildDenied() {
@@ -241,71 +262,33 @@ void PartyListScreen::buildDenied() {
     });
     layout->addWidget(back, 0, Qt::AlignHCenter);
     layout->addStretch(1);
-    m_loading = false;
 }
 
 // ---- loading ----
 
+const std::vector<PartyListRow>& PartyListScreen::rows() const {
+    static const std::vector<PartyListRow> none;
+    return m_model ? m_model->rows() : none;
+}
+bool PartyListScreen::isLoading() const { return m_model && m_model->isLoadingFirst(); }
+bool PartyListScreen::isLoadingMore() const { return m_model && m_model->isLoadingMore(); }
+bool PartyListScreen::hasMore() const { return m_model && !m_model->isComplete(); }
+int PartyListScreen::requestCount() const { return m_model ? m_model->readCount() : 0; }
+QAbstractScrollArea* PartyListScreen::scrollArea() const { return m_list; }
+
 void PartyListScreen::loadInitial() {
-    if (!m_search) return;
-    ++m_generation;
-    if (!m_loading || m_rows.size() > 0) m_previous = m_rows;
-    m_loading = true;
-    m_loadingMore = false;
-    m_offset = 0;
-    m_hasMore = true;
-    m_rows.clear();
+    if (m_model) m_model->reload();
+}
+
+void PartyListScreen::readFailed(const QString& message) {
+    qDebug().noquote() << m_kind.loadFailureLog + message;
+    if (m_kind.saysWhyALoadFailed) {
+        // What was shown stays shown; a list never read says why instead of "none".
+        SnackBar::showError(this, message);
+        m_failedText->setText(message);
+    }
     showList();
-    fetchPage(true);
-}
-
-void PartyListScreen::fetchPage(bool first) {
-    const QString query = m_search->text().trimmed();
-    const int offset = m_offset;
-    const int limit = m_kind.pageSize;
-    const quint64 generation = m_generation;
-    const auto fetch = m_kind.fetch;
-    ++m_requests;
-    runAsync(
-        this, [fetch, query, limit, offset] { return fetch(query, limit, offset); },
-        [this, generation, first](AsyncResult<std::vector<PartyListRow>> result) {
-            // A page of a load that a later one replaced is dropped.
-            if (generation != m_generation) return;
-            if (!result.ok()) {
-                qDebug().noquote() << m_kind.loadFailureLog + result.message();
-                if (m_kind.saysWhyALoadFailed) {
-                    SnackBar::showError(this, result.message());
-                    if (first) {
-                        // What was shown stays shown.
-                        m_rows = m_previous;
-                        m_offset = int(m_rows.size());
-                        m_failedText->setText(result.message());
-                    }
-                }
-            } else {
-                m_neverLoaded = false;
-                m_rows.insert(m_rows.end(), result.value->begin(), result.value->end());
-                m_offset += int(result.value->size());
-                m_hasMore = result.value->size() == size_t(m_kind.pageSize);
-            }
-            if (first) m_previous.clear();
-            m_loading = false;
-            m_loadingMore = false;
-            showList();
-            Q_EMIT loaded();
-        });
-}
-
-void PartyListScreen::loadMore() {
-    if (m_loadingMore || !m_hasMore) return;
-    m_loadingMore = true;
-    m_moreSpinner->show();
-    fetchPage(false);
-}
-
-void PartyListScreen::onScroll(int value) {
-    const QScrollBar* bar = m_scroll->verticalScrollBar();
-    if (value >= bar->maximum() - 200 && !m_loadingMore && m_hasMore && !m_loading) loadMore();
+    Q_EMIT loaded();
 }
 
 // ---- showing ----
@@ -329,138 +312,82 @@ QString PartyListScreen::contentText() const {
 }
 
 void PartyListScreen::showList() {
-    const int active =
-        int(std::count_if(m_rows.begin(), m_rows.end(), [](const PartyListRow& r) { return r.isActive; }));
-    const double owed = balanceOf(m_rows);
-    m_total->setContent(m_kind.totalIcon, m_kind.accent, QString::number(m_rows.size()), tone::inkStrong);
+    const std::vector<PartyListRow>& shown = rows();
+    const int active = int(std::count_if(shown.begin(), shown.end(), [](const PartyListRow& r) { return r.isActive; }));
+    const double owed = balanceOf(shown);
+    m_total->setContent(m_kind.totalIcon, m_kind.accent, QString::number(shown.size()), tone::inkStrong);
     m_active->setContent(QStringLiteral("✓"), m_kind.settled, QString::number(active), tone::inkStrong);
     m_balance->setContent(QStringLiteral("₹"), tone::danger, NumberForms::screenMoney(owed),
                           owed > 0 ? tone::danger : tone::inkStrong);
-    m_excel->setEnabled(!m_rows.empty());
-    m_pdf->setEnabled(!m_rows.empty());
-    m_moreSpinner->setVisible(m_loadingMore);
-
-    for (QWidget* c : m_cards) c->deleteLater();
-    m_cards.clear();
-    if (m_loading) {
+    m_excel->setEnabled(!shown.empty());
+    m_pdf->setEnabled(!shown.empty());
+    m_moreSpinner->setVisible(isLoadingMore());
+    if (isLoading()) {
         m_content->setCurrentIndex(kBusy);
         return;
     }
-    if (m_rows.empty()) {
+    if (shown.empty()) {
         m_content->setCurrentIndex(m_neverLoaded && m_kind.saysWhyALoadFailed ? kFailed : kEmpty);
         return;
     }
-    for (int i = 0; i < int(m_rows.size()); ++i) m_cards.push_back(makeCard(i));
-    m_columns = 0;
     layoutCards();
     m_content->setCurrentIndex(kCards);
 }
 
 void PartyListScreen::layoutCards() {
-    const int wanted = columns();
-    if (wanted == m_columns && m_grid->count() == int(m_cards.size())) return;
-    m_columns = wanted;
-    while (m_grid->count() > 0) delete m_grid->takeAt(0);
-    const int gap = wanted == 3 ? 20 : 16;
-    m_grid->setHorizontalSpacing(gap);
-    m_grid->setVerticalSpacing(gap);
-    for (int i = 0; i < int(m_cards.size()); ++i) m_grid->addWidget(m_cards[i], i / wanted, i % wanted);
+    const int width = std::max(1, m_list->viewport()->width() / columns() - 1);
+    if (width == m_cards->cellWidth()) return;
+    m_cards->setCellWidth(width);
+    m_list->doItemsLayout();
+}
+
+bool PartyListScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize) layoutCards();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PartyListScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_grid) layoutCards();
+    if (m_list) layoutCards();
 }
 
-QWidget* PartyListScreen::makeCard(int index) {
-    const PartyListRow& r = m_rows[size_t(index)];
+QVariant PartyListScreen::cardData(const PartyListRow& r, int role) const {
     const bool owes = r.outstandingBalance > 0;
-    auto* card = new QFrame(m_grid->parentWidget());
-    card->setObjectName(m_kind.cardName);
-    theme::setRole(card, Role::card, owes ? tone::dangerSoft : m_kind.settledBorder);
-    auto* layout = new QVBoxLayout(card);
-    auto* top = new QHBoxLayout;
-    auto* badge = new QLabel(r.name.isEmpty() ? QStringLiteral("?") : r.name.left(1).toUpper(), card);
-    badge->setObjectName(QStringLiteral("avatar"));
-    badge->setFixedSize(36, 36);
-    badge->setAlignment(Qt::AlignCenter);
-    theme::setRole(badge, Role::monogram, m_kind.badgeBackground);
-    auto* names = new QVBoxLayout;
-    auto* name = new QLabel(card);
-    name->setObjectName(QStringLiteral("name"));
-    theme::setRole(name, Role::strong);
-    name->setText(name->fontMetrics().elidedText(r.name, Qt::ElideRight, 220));
-    name->setToolTip(r.name);
-    names->addWidget(name);
-    auto* phone = new QLabel(QStringLiteral("☎ ") + r.phone.value_or(QStringLiteral("No Phone")), card);
-    phone->setObjectName(QStringLiteral("phone"));
-    names->addWidget(phone);
-    auto* badgeStatus = new QLabel(r.isActive ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE"), card);
-    badgeStatus->setObjectName(QStringLiteral("status"));
-    if (!r.isActive) theme::setRole(badgeStatus, Role::muted);
-    top->addWidget(badge);
-    top->addLayout(names, 1);
-    top->addWidget(badgeStatus);
-    layout->addLayout(top);
-    auto* rule = new QFrame(card);
-    rule->setFrameShape(QFrame::HLine);
-    layout->addWidget(rule);
-    auto* bottom = new QHBoxLayout;
-    auto* amounts = new QVBoxLayout;
-    amounts->addWidget(new QLabel(m_kind.cardBalance, card));
-    auto* balance = new QLabel(NumberForms::screenMoney(r.outstandingBalance), card);
-    balance->setObjectName(QStringLiteral("balance"));
-    theme::setRole(balance, Role::strong, owes ? tone::danger : m_kind.settled);
-    amounts->addWidget(balance);
-    bottom->addLayout(amounts, 1);
-    if (m_canEdit) {
-        auto* edit = new QPushButton(m_kind.editText, card);
-        edit->setObjectName(QStringLiteral("edit"));
-        edit->setToolTip(QStringLiteral("Edit"));
-        connect(edit, &QPushButton::clicked, this, [this, index] { editParty(index); });
-        bottom->addWidget(edit);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: return r.name;
+    case PartyCardDelegate::InitialRole: return r.name.isEmpty() ? QStringLiteral("?") : r.name.left(1).toUpper();
+    case PartyCardDelegate::BadgeFillRole: return m_kind.badgeBackground;
+    case PartyCardDelegate::OutlineRole: return owes ? tone::dangerSoft : m_kind.settledBorder;
+    case PartyCardDelegate::PhoneRole: return QStringLiteral("☎ ") + r.phone.value_or(QStringLiteral("No Phone"));
+    case PartyCardDelegate::StatusRole: return r.isActive ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE");
+    case PartyCardDelegate::ActiveRole: return r.isActive;
+    case PartyCardDelegate::CaptionRole: return m_kind.cardBalance;
+    case PartyCardDelegate::BalanceRole: return NumberForms::screenMoney(r.outstandingBalance);
+    case PartyCardDelegate::BalanceColourRole: return owes ? tone::danger : m_kind.settled;
+    case PartyCardDelegate::EditRole: return m_canEdit ? m_kind.editText : QString();
+    case PartyCardDelegate::DeleteRole: return m_canDelete ? m_kind.deleteText : QString();
+    default: return {};
     }
-    if (m_canDelete) {
-        auto* del = new QPushButton(m_kind.deleteText, card);
-        del->setObjectName(QStringLiteral("delete"));
-        del->setToolTip(QStringLiteral("Delete"));
-        connect(del, &QPushButton::clicked, this, [this, index] { confirmDelete(index); });
-        bottom->addWidget(del);
-    }
-    layout->addLayout(bottom);
-    // Without a detail a card opens the form, which only an editor may.
-    if (!m_kind.detailPath.isEmpty() || m_canEdit) {
-        card->setCursor(Qt::PointingHandCursor);
-        card->installEventFilter(new CardTap(card, [this, index] { openParty(index); }));
-    }
-    return card;
 }
 
-QWidget* PartyListScreen::card(int index) const {
-    return index >= 0 && index < int(m_cards.size()) ? m_cards[size_t(index)] : nullptr;
-}
-
-QPushButton* PartyListScreen::editButton(int index) const {
-    QWidget* c = card(index);
-    return c ? c->findChild<QPushButton*>(QStringLiteral("edit")) : nullptr;
-}
-
-QPushButton* PartyListScreen::deleteButton(int index) const {
-    QWidget* c = card(index);
-    return c ? c->findChild<QPushButton*>(QStringLiteral("delete")) : nullptr;
+QRect PartyListScreen::buttonRect(int index, PartyCardDelegate::Button button) const {
+    if (!m_model || index < 0 || index >= m_model->rowCount()) return {};
+    const QModelIndex at = m_model->index(index, 0);
+    return PartyCardDelegate::buttonRect(m_list->visualRect(at), at, button, m_list->font());
 }
 
 // ---- actions ----
 
 void PartyListScreen::openParty(int index) {
     if (m_kind.detailPath.isEmpty()) return editParty(index);
-    if (index < 0 || index >= int(m_rows.size())) return;
-    openRoute(m_kind.detailPath, m_rows[size_t(index)].party);
+    if (index < 0 || index >= int(rows().size())) return;
+    openRoute(m_kind.detailPath, rows()[size_t(index)].party);
 }
 
 void PartyListScreen::editParty(int index) {
-    if (!m_canEdit || index < 0 || index >= int(m_rows.size())) return;
-    openRoute(m_kind.editPath, m_rows[size_t(index)].party);
+    if (!m_canEdit || index < 0 || index >= int(rows().size())) return;
+    openRoute(m_kind.editPath, rows()[size_t(index)].party);
 }
 
 void PartyListScreen::openRoute(const QString& path, const std::any& party) {
@@ -474,8 +401,8 @@ void PartyListScreen::openRoute(const QString& path, const std::any& party) {
 }
 
 void PartyListScreen::confirmDelete(int index) {
-    if (!m_canDelete || index < 0 || index >= int(m_rows.size())) return;
-    const PartyListRow row = m_rows[size_t(index)];
+    if (!m_canDelete || index < 0 || index >= int(rows().size())) return;
+    const PartyListRow row = rows()[size_t(index)];
     ConfirmationDialog::Options ask;
     ask.title = m_kind.deleteTitle;
     ask.message = QStringLiteral("Are you sure you want to delete \"%1\"? This action cannot be undone.").arg(row.name);
@@ -498,9 +425,9 @@ void PartyListScreen::confirmDelete(int index) {
 }
 
 void PartyListScreen::exportExcel() {
-    if (m_rows.empty()) return;
+    if (this->rows().empty()) return;
     std::vector<WorkbookRow> rows;
-    for (const PartyListRow& r : m_rows) {
+    for (const PartyListRow& r : this->rows()) {
         WorkbookRow row{r.name,
                         r.phone.value_or(QString()),
                         r.email.value_or(QString()),
@@ -517,7 +444,7 @@ void PartyListScreen::exportExcel() {
                         QStringLiteral("GST No"), QStringLiteral("City"),  QStringLiteral("State")};
     if (m_kind.exportsCreditLimit) headers << QStringLiteral("Credit Limit (Rs.)");
     headers << QStringLiteral("Outstanding (Rs.)") << QStringLiteral("Status");
-    const QString summary = m_kind.excelSummary.arg(m_rows.size()).arg(NumberForms::twoDecimals(balanceOf(m_rows)));
+    const QString summary = m_kind.excelSummary.arg(this->rows().size()).arg(NumberForms::twoDecimals(balanceOf(this->rows())));
     QPointer<PartyListScreen> self(this);
     ExportHelper::exportExcel(this, m_context.exportSources(), m_kind.exportTitle, headers, rows, summary, [self] {
         if (self) Q_EMIT self->exportFinished();
@@ -525,12 +452,12 @@ void PartyListScreen::exportExcel() {
 }
 
 void PartyListScreen::exportPdf() {
-    if (m_rows.empty()) return;
+    if (this->rows().empty()) return;
     std::vector<QStringList> rows;
-    for (const PartyListRow& r : m_rows)
+    for (const PartyListRow& r : this->rows())
         rows.push_back({r.name, r.phone.value_or(QString()), r.email.value_or(QString()), r.city.value_or(QString()),
                         QStringLiteral("Rs. ") + NumberForms::twoDecimals(r.outstandingBalance), status(r)});
-    const QString footer = m_kind.pdfFooter.arg(m_rows.size()).arg(NumberForms::twoDecimals(balanceOf(m_rows)));
+    const QString footer = m_kind.pdfFooter.arg(this->rows().size()).arg(NumberForms::twoDecimals(balanceOf(this->rows())));
     QPointer<PartyListScreen> self(this);
     ExportHelper::exportPdf(this, m_context.exportSources(), m_kind.exportTitle,
                             {QStringLiteral("Name"), QStringLiteral("Phone"), QStringLiteral("Email"),

@@ -8,14 +8,16 @@
 #include <optional>
 #include <vector>
 
+#include "screens/customers/party_card_delegate.h"
+#include "widgets/paged_list_model.h"
+
 class AppContext;
-class QGridLayout;
+class PagedListView;
+class QAbstractScrollArea;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
-class QTimer;
 class StatTile;
 
 // A party as its card and the exports show it; `party` is the record itself (a Customer, a
@@ -139,7 +141,9 @@ PartyListKind partyListKind(PartySide side, Service& service, std::vector<Party>
 
 // A list of the shop's parties as cards, a page at a time as the list scrolls, searched 300 ms
 // after the last keystroke, with figures over what is listed; opening, adding, editing and
-// deleting by the user's rights, and exports of what is listed.
+// deleting by the user's rights, and exports of what is listed. The cards are a paged model under
+// a list view in one to three columns, painted by PartyCardDelegate; a card clicked, or the
+// highlighted one on Enter, opens the party.
 class PartyListScreen : public QWidget {
     Q_OBJECT
 public:
@@ -147,16 +151,18 @@ public:
 
     PartyListScreen(AppContext& context, PartyListKind kind, QWidget* parent = nullptr);
 
-    const std::vector<PartyListRow>& rows() const { return m_rows; }
-    bool isLoading() const { return m_loading; }
-    bool isLoadingMore() const { return m_loadingMore; }
-    bool hasMore() const { return m_hasMore; }
+    const std::vector<PartyListRow>& rows() const;
+    bool isLoading() const;
+    bool isLoadingMore() const;
+    bool hasMore() const;
     // How many pages were asked for so far.
-    int requestCount() const { return m_requests; }
+    int requestCount() const;
     int columns() const;
 
     QLineEdit* searchField() const { return m_search; }
-    QScrollArea* scrollArea() const { return m_scroll; }
+    QAbstractScrollArea* scrollArea() const;
+    // The cards: a row of the view's model is a party (PartyCardDelegate's roles).
+    PagedListView* list() const { return m_list; }
     QPushButton* excelButton() const { return m_excel; }
     QPushButton* pdfButton() const { return m_pdf; }
     QPushButton* addButton() const { return m_add; }
@@ -164,10 +170,9 @@ public:
     StatTile* totalTile() const { return m_total; }
     StatTile* activeTile() const { return m_active; }
     StatTile* balanceTile() const { return m_balance; }
-    // The card of the party at `index` in the list, and its buttons (none without the right).
-    QWidget* card(int index) const;
-    QPushButton* editButton(int index) const;
-    QPushButton* deleteButton(int index) const;
+    // Where the card of the party at `index` has its button, in the view's viewport (empty: the
+    // card has none, for want of the right).
+    QRect buttonRect(int index, PartyCardDelegate::Button button) const;
     // The heading of what the content shows: empty while cards show.
     QString contentText() const;
 
@@ -186,23 +191,26 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     template <class Party>
     std::vector<Party> partiesAs() const {
         std::vector<Party> parties;
-        parties.reserve(m_rows.size());
-        for (const PartyListRow& row : m_rows) parties.push_back(std::any_cast<const Party&>(row.party));
+        parties.reserve(rows().size());
+        for (const PartyListRow& row : rows()) parties.push_back(std::any_cast<const Party&>(row.party));
         return parties;
     }
 
 private:
+    using Model = PagedRowsModel<PartyListRow>;
+
     void buildDenied();
-    void fetchPage(bool first);
-    void loadMore();
-    void onScroll(int value);
+    void buildBody(QWidget* body);
+    void buildCards();
+    void readFailed(const QString& message);
     void showList();
     void layoutCards();
-    QWidget* makeCard(int index);
+    QVariant cardData(const PartyListRow& row, int role) const;
     void openRoute(const QString& path, const std::any& party);
 
     AppContext& m_context;
@@ -211,25 +219,14 @@ private:
     bool m_canEdit = false;
     bool m_canDelete = false;
 
-    std::vector<PartyListRow> m_rows;
-    // What was shown before a fresh load, put back when that load fails.
-    std::vector<PartyListRow> m_previous;
-    std::vector<QWidget*> m_cards;
-    bool m_loading = true;
-    bool m_loadingMore = false;
-    bool m_hasMore = true;
+    Model* m_model = nullptr;
     // No load has come back yet.
     bool m_neverLoaded = true;
-    int m_offset = 0;
-    int m_requests = 0;
-    // A load started later makes the pages of earlier ones stale.
-    quint64 m_generation = 0;
 
     QLineEdit* m_search = nullptr;
-    QTimer* m_searchTimer = nullptr;
-    QScrollArea* m_scroll = nullptr;
     QStackedWidget* m_content = nullptr;
-    QGridLayout* m_grid = nullptr;
+    PagedListView* m_list = nullptr;
+    PartyCardDelegate* m_cards = nullptr;
     QLabel* m_emptyTitle = nullptr;
     QLabel* m_failedText = nullptr;
     QWidget* m_moreSpinner = nullptr;
@@ -240,5 +237,4 @@ private:
     StatTile* m_total = nullptr;
     StatTile* m_active = nullptr;
     StatTile* m_balance = nullptr;
-    int m_columns = 0;
 };

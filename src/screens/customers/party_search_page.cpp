@@ -1,23 +1,14 @@
 #include "screens/customers/party_search_page.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QVBoxLayout>
-
 #include "models/party.h"
 #include "services/customers/customer_service.h"
 #include "services/purchasing/supplier_service.h"
-#include "screens/customers/customers_look.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 
 namespace money {
-
-namespace {} // namespace
 
 PartySearchPage::PartySearchPage(Texts texts, Lookup lookup, QWidget* parent)
     : SearchPage(texts.hint, parent, KeyboardListView::Rules::bounded), m_texts(std::move(texts)),
@@ -37,40 +28,19 @@ void PartySearchPage::rebuild(const QString& query, quint64 generation) {
         });
 }
 
-QWidget* PartySearchPage::buildRow(int index, bool highlighted) {
+QVariant PartySearchPage::rowData(int index, int role) const {
     const PartyRow& party = m_results[size_t(index)];
     const bool due = party.balance > 0;
-    QFrame* frame = rowFrame(highlighted);
-    auto* row = new QHBoxLayout(frame);
-    auto* avatar = new QLabel(m_texts.symbol, frame);
-    avatar->setFixedSize(40, 40);
-    avatar->setAlignment(Qt::AlignCenter);
-    theme::setRole(avatar, Role::avatar, due ? tone::danger : tone::accent);
-    row->addWidget(avatar);
-    auto* text = new QVBoxLayout;
-    auto* name = new QLabel(party.name.toUpper(), frame);
-    name->setObjectName(QStringLiteral("partyName"));
-    theme::setRole(name, Role::strong);
-    auto* id = new QLabel(QStringLiteral("ID: ") + party.id, frame);
-    theme::setRole(id, Role::muted);
-    text->addWidget(name);
-    text->addWidget(id);
-    row->addLayout(text, 1);
-    auto* money = new QVBoxLayout;
-    const QColor colour = due ? tone::danger : tone::success;
-    auto* amount = new QLabel(NumberForms::screenMoney(party.balance), frame);
-    amount->setObjectName(QStringLiteral("partyAmount"));
-    amount->setProperty("colour", colour.name());
-    theme::setRole(amount, Role::strong, colour);
-    auto* status = new QLabel(due ? QStringLiteral("OUTSTANDING") : QStringLiteral("SETTLED"), frame);
-    status->setObjectName(QStringLiteral("partyStatus"));
-    status->setProperty("colour", colour.name());
-    theme::setRole(status, Role::caption, colour);
-    money->addWidget(amount, 0, Qt::AlignRight);
-    money->addWidget(status, 0, Qt::AlignRight);
-    row->addLayout(money);
-    endRow(row, highlighted);
-    return frame;
+    switch (role) {
+    case Qt::DisplayRole: return party.name.toUpper();
+    case PickerRowDelegate::SymbolRole: return m_texts.symbol;
+    case PickerRowDelegate::SymbolFillRole: return theme::roleLook(Role::avatar, due ? tone::danger : tone::accent).background;
+    case PickerRowDelegate::LinesRole: return QStringList{QStringLiteral("ID: ") + party.id};
+    case PickerRowDelegate::AmountRole: return NumberForms::screenMoney(party.balance);
+    case PickerRowDelegate::AmountDetailRole: return due ? QStringLiteral("OUTSTANDING") : QStringLiteral("SETTLED");
+    case PickerRowDelegate::AmountColourRole: return due ? tone::danger : tone::success;
+    default: return {};
+    }
 }
 
 void PartySearchPage::chooseRow(int index) {

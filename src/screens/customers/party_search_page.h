@@ -42,7 +42,7 @@ protected:
     PartySearchPage(Texts texts, Lookup lookup, QWidget* parent);
 
     void rebuild(const QString& query, quint64 generation) override;
-    QWidget* buildRow(int index, bool highlighted) override;
+    QVariant rowData(int index, int role) const override;
     void chooseRow(int index) override;
 
 private:

@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
@@ -29,9 +30,8 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "utils/date_forms.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
-#include "widgets/bill_parts.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void InvoiceDetailScreen::buildAppBar(QVBoxLayout* outer) {
     m_title = new QLabel((draft ? QStringLiteral("Draft") : QStringLiteral("Invoice")) + QStringLiteral(": ") +
                              m_invoice.invoiceNo,
                          bar);
-    m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    theme::setRole(m_title, Role::title);
     row->addWidget(m_title, 1);
 
     AuthService& auth = m_context.auth();
@@ -222,8 +222,7 @@ void InvoiceDetailScreen::showContent() {
 QWidget* InvoiceDetailScreen::buildBanner(QWidget* parent) {
     auto* banner = new QFrame(parent);
     banner->setObjectName(QStringLiteral("draftBanner"));
-    banner->setStyleSheet(AppTheme::css(
-        u"#draftBanner { background: @warningTint; border: 1px solid @warningSoft; border-radius: 8px; }"));
+    theme::setRole(banner, Role::tintCard, tone::warning);
     QBoxLayout* layout = m_mobile ? static_cast<QBoxLayout*>(new QVBoxLayout(banner))
                                   : static_cast<QBoxLayout*>(new QHBoxLayout(banner));
     m_banner = new QLabel(m_mobile ? QStringLiteral("DRAFT — Stock & Financials NOT affected yet.")
@@ -251,14 +250,12 @@ QWidget* InvoiceDetailScreen::buildHeader(QWidget* parent) {
     auto* row = new QHBoxLayout(header);
     auto* left = new QVBoxLayout;
     const auto caption = [header](const QString& text) {
-        auto* label = new QLabel(text, header);
-        label->setStyleSheet(BillParts::smallCaptionStyle());
-        return label;
+        return theme::roleLabel(text, header, Role::overline);
     };
     left->addWidget(caption(QStringLiteral("BILL TO")));
     auto* name = new QLabel(m_invoice.customerName, header);
     name->setObjectName(QStringLiteral("customerName"));
-    name->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    theme::setRole(name, Role::sectionTitle);
     left->addWidget(name);
     if (hasPhone()) left->addWidget(new QLabel(*m_invoice.customerPhone, header));
     if (hasEmail()) left->addWidget(new QLabel(*m_invoice.customerEmail, header));
@@ -289,13 +286,11 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
             const InvoiceLineItem& l = m_lines[size_t(i)];
             auto* card = new QFrame(box);
             card->setObjectName(QStringLiteral("lineCard"));
-            static const QString cardStyle =
-                AppTheme::css(u"#lineCard { border: 1px solid @line; border-radius: 8px; }");
-            card->setStyleSheet(cardStyle);
+            theme::setRole(card, Role::listRow);
             auto* layout = new QHBoxLayout(card);
             auto* text = new QVBoxLayout;
             auto* title = new QLabel(l.productName, card);
-            title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+            theme::setRole(title, Role::strong);
             text->addWidget(title);
             text->addWidget(new QLabel(QStringLiteral("Qty: ") + NumberForms::quantity(l.orderedQuantity) + u' ' + l.unit +
                                            QStringLiteral(" @ ") + NumberForms::screenMoney(l.rate),
@@ -312,8 +307,7 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
                                QStringLiteral("Rate"), QStringLiteral("Total")};
     for (int c = 0; c < headings.size(); ++c) {
         auto* heading = new QLabel(headings[c], box);
-        static const QString headingStyle = AppTheme::css(u"font-weight: 700; color: @inkSoft;");
-        heading->setStyleSheet(headingStyle);
+        theme::setRole(heading, Role::sectionHeading);
         grid->addWidget(heading, 0, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
     }
     const int widths[] = {3, 1, 1, 1, 1};
@@ -327,8 +321,7 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
         product->addWidget(new QLabel(l.productName, row));
         for (const QString& note : notes(l)) {
             auto* small = new QLabel(note, row);
-            static const QString smallStyle = AppTheme::css(u"font-size: 10px; color: @success;");
-            small->setStyleSheet(smallStyle);
+            theme::setRole(small, Role::caption, tone::success);
             product->addWidget(small);
         }
         const QStringList cells{l.batchNumber && !l.batchNumber->isEmpty() ? *l.batchNumber : QStringLiteral("-"),
@@ -369,27 +362,26 @@ QWidget* InvoiceDetailScreen::buildSummary(QWidget* parent) {
     }
     const Money tax = Money::of(m_invoice.cgst) + Money::of(m_invoice.sgst) + Money::of(m_invoice.igst);
     int row = 0;
-    const auto put = [&](const QString& label, const QString& value, const QString& style = {}) {
+    const auto put = [&](const QString& label, const QString& value, std::optional<Role> role = {}) {
         auto* name = new QLabel(label, box);
         auto* figure = new QLabel(value, box);
         figure->setObjectName(QStringLiteral("summary:") + label);
-        if (!style.isEmpty()) {
-            name->setStyleSheet(style);
-            figure->setStyleSheet(style);
+        if (role) {
+            theme::setRole(name, *role);
+            theme::setRole(figure, *role);
         }
         m_summary->addWidget(name, row, 0);
         m_summary->addWidget(figure, row, 1, Qt::AlignRight);
         ++row;
     };
     put(QStringLiteral("Subtotal (MRP)"), rupees(mrp));
-    put(QStringLiteral("Gross Discount"), rupees(-discount), BillParts::gainTextStyle());
+    put(QStringLiteral("Gross Discount"), rupees(-discount), Role::gain);
     put(QStringLiteral("Taxable Amount"), rupees(Money::of(m_invoice.subtotal)));
     put(QStringLiteral("GST"), rupees(tax));
     auto* rule = new QFrame(box);
     rule->setFrameShape(QFrame::HLine);
     m_summary->addWidget(rule, row++, 0, 1, 2);
-    put(QStringLiteral("TOTAL AMOUNT"), rupees(Money::of(m_invoice.totalAmount)),
-        QStringLiteral("font-size: 16px; font-weight: 700;"));
+    put(QStringLiteral("TOTAL AMOUNT"), rupees(Money::of(m_invoice.totalAmount)), Role::sectionTitle);
     return box;
 }
 

@@ -32,8 +32,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/system_url_opener.h"
 #include "utils/date_forms.h"
-#include "widgets/app_theme.h"
-#include "widgets/bill_parts.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -177,7 +176,6 @@ QDialog* InvoiceDetailScreen::openShareMenu() {
     sheet->setObjectName(QStringLiteral("shareMenu"));
     sheet->setWindowTitle(QStringLiteral("Share Invoice"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setStyleSheet(QStringLiteral("#shareMenu { border-top-left-radius: 16px; border-top-right-radius: 16px; }"));
     auto* layout = new QVBoxLayout(sheet);
     const QString name = m_invoice.customerName;
     const QString phone = m_invoice.customerPhone.value_or(QString());
@@ -215,7 +213,7 @@ QDialog* InvoiceDetailScreen::openShareMenu() {
         button->setObjectName(e.id);
         button->setToolTip(e.subtitle);
         button->setEnabled(e.available);
-        button->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
+        theme::setRole(button, Role::cardButton);
         const auto way = e.way;
         connect(button, &QPushButton::clicked, this, [this, sheet, way] {
             // The sheet goes first, then the way runs.
@@ -273,7 +271,7 @@ void InvoiceDetailScreen::askBeforeSharing(bool email, std::function<void()> sha
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = new QLabel(dialog->windowTitle(), dialog);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    theme::setRole(heading, Role::sectionTitle);
     layout->addWidget(heading);
     layout->addWidget(
         new QLabel(email ? QStringLiteral("Customer email:") : QStringLiteral("Customer number:"), dialog));
@@ -295,7 +293,7 @@ void InvoiceDetailScreen::askBeforeSharing(bool email, std::function<void()> sha
                             QStringLiteral("3. Paste the number in WhatsApp to find the customer"),
                             QStringLiteral("4. Tap Send")};
     auto* stepText = new QLabel(steps.join(u'\n'), dialog);
-    stepText->setStyleSheet(BillParts::mutedTextStyle());
+    theme::setRole(stepText, Role::muted);
     layout->addWidget(stepText);
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);

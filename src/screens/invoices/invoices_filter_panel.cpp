@@ -11,17 +11,18 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "models/stored_enum.h"
 #include "providers/app_context.h"
+#include "screens/invoices/invoice_list_model.h"
 #include "screens/invoices/invoices_screen.h"
 #include "utils/clock.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/responsive.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -36,20 +37,13 @@ const QStringList kModes{QStringLiteral("All"), QStringLiteral("Cash"), QStringL
 const QString kDefaultSort = QStringLiteral("invoiceDate");
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text.toUpper(), parent);
-    static const QString labelStyle =
-        AppTheme::css(u"font-size: 11px; font-weight: 700; color: @inkSoft; margin-top: 10px;");
-    label->setStyleSheet(labelStyle);
-    return label;
+    return theme::roleLabel(text.toUpper(), parent, Role::sectionHeading);
 }
 
 QPushButton* choiceChip(const QString& text, QWidget* parent) {
     auto* chip = new QPushButton(text, parent);
     chip->setCheckable(true);
-    static const QString chipStyle =
-        AppTheme::css(u"QPushButton { border: 1px solid @lineStrong; border-radius: 12px; padding: 3px 8px; "
-                      "font-size: 10px; } QPushButton:checked { background: @action; color: @surface; }");
-    chip->setStyleSheet(chipStyle);
+    theme::setRole(chip, Role::filterChip, tone::action);
     return chip;
 }
 
@@ -60,13 +54,12 @@ QString shortDay(const QDate& d) { return QLocale(QLocale::English).toString(d, 
 QFrame* InvoicesScreen::buildFilterPanel() {
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("filterPanel"));
-    panel->setStyleSheet(AppTheme::css(u"#filterPanel { background: @surface; border-left: 1px solid @line; "
-                                       "border-top: 1px solid @line; }"));
+    theme::setRole(panel, Role::card);
     auto* outer = new QVBoxLayout(panel);
     auto* head = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     auto* heading = new QLabel(QStringLiteral("SALES FILTERS"), panel);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    theme::setRole(heading, Role::sectionTitle);
     titles->addWidget(heading);
     titles->addWidget(new QLabel(QStringLiteral("Refine your search results"), panel));
     auto* close = new QPushButton(QStringLiteral("✕"), panel);
@@ -227,7 +220,9 @@ void InvoicesScreen::onAmountEdited(QLineEdit* field, std::optional<double>& bou
     }
     bound = value;
     refreshFilterViews();
-    m_pause->start();
+    // Both bounds are often typed one after the other: the list is read once the typing pauses.
+    passQuery();
+    m_model->reloadAfterPause();
 }
 
 void InvoicesScreen::filtersChanged() {
@@ -250,7 +245,7 @@ void InvoicesScreen::resetFilters() {
     m_sortBy = kDefaultSort;
     m_ascending = false;
     {
-        const QSignalBlocker blockSearch(m_search);
+        // The search field's own change is the model's too: the reload below reads the emptied text.
         const QSignalBlocker blockMin(m_minField);
         const QSignalBlocker blockMax(m_maxField);
         m_search->clear();
@@ -282,8 +277,11 @@ QStringList InvoicesScreen::activeFilterChips() const {
 void InvoicesScreen::refreshFilterViews() {
     const int active = activeFilterCount();
     m_filterButton->setText(active > 0 ? QStringLiteral("FILTERS  (%1)").arg(active) : QStringLiteral("FILTERS"));
-    static const QString activeStyle = AppTheme::css(u"background: @action; color: @surface;");
-    m_filterButton->setStyleSheet(active > 0 ? activeStyle : QString());
+    // Filters in force fill the button: the list shown is not the whole of it.
+    if (active > 0)
+        theme::setRole(m_filterButton, Role::primaryAction, tone::action);
+    else
+        theme::setRole(m_filterButton, Role::filterChip, tone::action);
     m_filterButton->setProperty("badge", active);
     m_filterBar->setVisible(active > 0);
     while (QLayoutItem* item = m_chips->takeAt(0)) {
@@ -293,9 +291,7 @@ void InvoicesScreen::refreshFilterViews() {
     for (const QString& text : activeFilterChips()) {
         auto* chip = new QLabel(text, m_chips->parentWidget());
         chip->setObjectName(QStringLiteral("filterChip"));
-        static const QString chipStyle =
-            AppTheme::css(u"border: 1px solid @accentSoft; border-radius: 10px; padding: 2px 8px; font-size: 10px;");
-        chip->setStyleSheet(chipStyle);
+        theme::setRole(chip, Role::outlineBadge, tone::accent);
         m_chips->addWidget(chip);
     }
     m_chips->addStretch(1);

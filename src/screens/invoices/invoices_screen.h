@@ -15,28 +15,28 @@ class InvoiceService;
 class QCheckBox;
 class QComboBox;
 class QFrame;
-class QGridLayout;
+class InvoiceCardDelegate;
+class InvoiceListModel;
+class PagedListView;
+class QAbstractScrollArea;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
-class QTimer;
-class QVBoxLayout;
 
 // "/invoices" and the home screen's sales page: the shop's bills, newest first, 20 to a page as the
 // list scrolls, searched 500 ms after the last keystroke, filtered by period, status, payment mode,
 // amount and sort order, with the total of every matching bill that counts as revenue and exports of
-// what is listed. A card opens the bill's detail; a detail that changed the bill reloads the list.
-// Every first-page load has a generation number, and a page of an older load is dropped.
+// what is listed. The bills are cards in a grid of one to three columns (a paged model under a
+// list view, painted by one delegate); a card clicked, or the highlighted one on Enter, opens the
+// bill's detail, and a detail that changed the bill reloads the list. A page of an older read is
+// dropped (the model's generation).
 class InvoicesScreen : public QWidget, public HomePageArguments {
     Q_OBJECT
 public:
     static constexpr int kPageSize = 20;
     static constexpr int kPauseMs = 500;
-    // The scroll distance from the end at which the next page is asked for.
-    static constexpr int kLoadMoreDistance = 200;
     static inline const QString kEmpty = QStringLiteral("No sales records found");
 
     explicit InvoicesScreen(AppContext& context, int refreshCounter = 0, QWidget* parent = nullptr);
@@ -50,13 +50,13 @@ public:
     static QString indian(double value);
 
     bool isDenied() const { return m_denied; }
-    const std::vector<Invoice>& invoices() const { return m_invoices; }
-    double totalRevenue() const { return m_total; }
-    bool isLoading() const { return m_loading; }
-    bool isLoadingMore() const { return m_loadingMore; }
-    bool hasMore() const { return m_hasMore; }
+    const std::vector<Invoice>& invoices() const;
+    double totalRevenue() const;
+    bool isLoading() const;
+    bool isLoadingMore() const;
+    bool hasMore() const;
     // How many page queries were started so far.
-    int pageRequests() const { return m_pageRequests; }
+    int pageRequests() const;
     int columns() const;
 
     // ---- filters ----
@@ -90,10 +90,11 @@ public:
     QPushButton* pdfButton() const { return m_pdf; }
     QLabel* totalLabel() const { return m_totalLabel; }
     QFrame* filterBar() const { return m_filterBar; }
-    QScrollArea* scrollArea() const { return m_scroll; }
+    QAbstractScrollArea* scrollArea() const;
+    // The cards: a row of the view's model is a bill (InvoiceListModel's roles).
+    PagedListView* list() const { return m_list; }
     // What the body shows in place of cards ("No sales records found"), empty while cards show.
     QString bodyText() const;
-    QWidget* card(int index) const;
 
     void loadInitial();
     void loadMore();
@@ -108,21 +109,23 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildDenied();
     QWidget* buildHeader();
     QWidget* buildSearchRow();
+    QWidget* buildBody();
     QFrame* buildFilterPanel();
-    void fetchPage();
-    void onScroll();
+    void readFailed(const QString& message);
     void onAmountEdited(QLineEdit* field, std::optional<double>& bound);
     void filtersChanged();
     void refreshFilterViews();
     void showBody();
     void layoutCards();
     void placePanel();
-    QWidget* makeCard(int index);
+    // Hands the model the filters and order as they stand.
+    void passQuery();
     QString dateSubtitle() const;
     double loadedTotal() const;
 
@@ -134,17 +137,8 @@ private:
     bool m_canSeeDrafts = false;
     std::optional<int> m_refreshCounter;
 
-    std::vector<Invoice> m_invoices;
-    double m_total = 0;
-    bool m_totalFailed = false;
-    bool m_loading = true;
-    bool m_loadingMore = false;
-    bool m_hasMore = true;
-    // A first-page load has come back with a list.
-    bool m_everLoaded = false;
-    int m_offset = 0;
-    int m_pageRequests = 0;
-    quint64 m_generation = 0;
+    InvoiceListModel* m_model = nullptr;
+    InvoiceCardDelegate* m_cards = nullptr;
 
     std::optional<std::pair<QDate, QDate>> m_range;
     std::optional<double> m_minAmount;
@@ -154,7 +148,6 @@ private:
     QString m_sortBy = QStringLiteral("invoiceDate");
     bool m_ascending = false;
 
-    QTimer* m_pause = nullptr;
     QLineEdit* m_search = nullptr;
     QPushButton* m_clearSearch = nullptr;
     QPushButton* m_filterButton = nullptr;
@@ -165,14 +158,12 @@ private:
     QLabel* m_totalLabel = nullptr;
     QFrame* m_filterBar = nullptr;
     QHBoxLayout* m_chips = nullptr;
-    QScrollArea* m_scroll = nullptr;
     QStackedWidget* m_body = nullptr;
-    QGridLayout* m_grid = nullptr;
+    PagedListView* m_list = nullptr;
     QLabel* m_emptyText = nullptr;
+    QLabel* m_failedText = nullptr;
     QPushButton* m_emptyClear = nullptr;
     QWidget* m_moreSpinner = nullptr;
-    std::vector<QWidget*> m_cards;
-    int m_laidColumns = 0;
 
     // The filter panel: a drawer at the end side, a sheet from the bottom on a narrow window.
     QFrame* m_panel = nullptr;

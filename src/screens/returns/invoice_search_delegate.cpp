@@ -1,16 +1,12 @@
 #include "screens/returns/invoice_search_delegate.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLocale>
-#include <QVBoxLayout>
 
 #include "services/billing/sales_return_service.h"
 #include "utils/money.h"
 #include "widgets/run_async.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_tones.h"
 
 InvoiceSearchDelegate::InvoiceSearchDelegate(SalesReturnService& returns, QWidget* parent)
     : SearchPage(QStringLiteral("Search"), parent), m_returns(returns) {
@@ -42,32 +38,19 @@ void InvoiceSearchDelegate::rebuild(const QString& query, quint64 generation) {
         });
 }
 
-QWidget* InvoiceSearchDelegate::buildRow(int index, bool highlighted) {
+QVariant InvoiceSearchDelegate::rowData(int index, int role) const {
     const Invoice& invoice = m_results[size_t(index)];
-    QFrame* frame = rowFrame(highlighted);
-    static const QString highlightedStyle =
-        AppTheme::css(u"#searchRow { border: 2px solid @warningSoft; border-radius: 8px; background: @warningTint; }");
-    if (highlighted) frame->setStyleSheet(highlightedStyle);
-    auto* layout = new QHBoxLayout(frame);
-    auto* badge = new QLabel(QStringLiteral("🧾"), frame);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(36, 36);
-    static const QString badgeStyle = AppTheme::css(u"border-radius: 18px; background: @warningTint;");
-    badge->setStyleSheet(badgeStyle);
-    layout->addWidget(badge);
-    auto* text = new QVBoxLayout;
-    auto* number = new QLabel(invoice.invoiceNo, frame);
-    number->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    text->addWidget(number);
-    auto* subtitle = new QLabel(subtitleOf(invoice), frame);
-    subtitle->setObjectName(QStringLiteral("subtitle"));
-    text->addWidget(subtitle);
-    layout->addLayout(text, 1);
-    auto* total = new QLabel(NumberForms::screenMoney(invoice.totalAmount), frame);
-    total->setObjectName(QStringLiteral("total"));
-    layout->addWidget(total);
-    endRow(layout, highlighted);
-    return frame;
+    switch (role) {
+    case Qt::DisplayRole: return invoice.invoiceNo;
+    case PickerRowDelegate::SymbolRole: return QStringLiteral("🧾");
+    case PickerRowDelegate::SymbolFillRole: return tone::warningTint;
+    case PickerRowDelegate::LinesRole: return QStringList{subtitleOf(invoice)};
+    case PickerRowDelegate::AmountRole: return NumberForms::screenMoney(invoice.totalAmount);
+    // A bill to return from is picked on the returns' own warm tone.
+    case PickerRowDelegate::HighlightFillRole: return tone::warningTint;
+    case PickerRowDelegate::HighlightBorderRole: return tone::warningSoft;
+    default: return {};
+    }
 }
 
 void InvoiceSearchDelegate::chooseRow(int index) { close(std::any(m_results[size_t(index)])); }

@@ -219,11 +219,7 @@ TEST_F(ScanSearchTest, TheSupplierPageShowsAnIdentifierAndNeverADeletedSupplier)
     for (const Supplier& s : page.results()) subtitles << SupplierScanSearchDelegate::subtitleOf(s);
     EXPECT_EQ(subtitles, (QStringList{QStringLiteral("No identifier"), QStringLiteral("29AAACB1234K1Z5"),
                                       QStringLiteral("9845000002")}));
-    const QStringList rowTexts = [&] {
-        QStringList t;
-        for (QLabel* l : page.list()->row(0)->findChildren<QLabel*>()) t << l->text();
-        return t;
-    }();
+    const QStringList rowTexts = PickerRowDelegate::textsOf(page.list()->model()->index(0, 0), false);
     EXPECT_TRUE(rowTexts.contains(QStringLiteral("No identifier")));
 
     settle(page, QStringLiteral("000002"));

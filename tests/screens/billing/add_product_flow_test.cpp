@@ -509,7 +509,7 @@ TEST_F(BillingFlowsTest, AProductChosenOnTheSearchPageGoesOnToItsBatches) {
     ASSERT_NE(search, nullptr);
     QTest::keyClicks(search->queryField(), QStringLiteral("product p1"));
     ASSERT_TRUE(processEventsUntil([&] { return search->isListShown(); }));
-    QTest::mouseClick(search->list()->row(0), Qt::LeftButton);
+    clickRow(search->list(), 0);
     auto* sheet = dialog<billing::BatchSheet>();
     ASSERT_NE(sheet, nullptr);
     clickRow(sheet->list(), 0);

@@ -11,10 +11,9 @@
 namespace billing_tests {
 namespace {
 
-QStringList labelsOf(QWidget* row) {
-    QStringList texts;
-    for (QLabel* label : row->findChildren<QLabel*>()) texts << label->text();
-    return texts;
+// Every text a row of the page's list shows, as painted (highlighted when it is the current row).
+QStringList labelsOf(const KeyboardListView* list, int row) {
+    return PickerRowDelegate::textsOf(list->model()->index(row, 0), list->currentRow() == row);
 }
 
 // ---- the product page ----
@@ -89,8 +88,8 @@ TEST_F(BillingFlowsTest, AProductRowMarksLowStockAndShowsItsDetails) {
     search->setQuery(QStringLiteral("a"));
     ASSERT_TRUE(processEventsUntil([&] { return search->isListShown(); }));
     ASSERT_EQ(search->results().size(), 2u);
-    const QStringList alpha = labelsOf(search->list()->row(0));
-    const QStringList beta = labelsOf(search->list()->row(1));
+    const QStringList alpha = labelsOf(search->list(), 0);
+    const QStringList beta = labelsOf(search->list(), 1);
     EXPECT_TRUE(alpha.contains(QStringLiteral("LOW STOCK")));
     EXPECT_FALSE(beta.contains(QStringLiteral("LOW STOCK")));
     EXPECT_TRUE(alpha.contains(QStringLiteral("💧")));
@@ -278,9 +277,9 @@ TEST_F(BillingFlowsTest, TheCustomerPageListsTheFirstFiftyByNameAndTheirContacts
     ASSERT_EQ(search->results().size(), 50u);
     EXPECT_EQ(search->results()[0].name, QStringLiteral("A Mail Only"));
     EXPECT_EQ(search->results()[49].name, QStringLiteral("Name 47"));
-    const QStringList mail = labelsOf(search->list()->row(0));
-    const QStringList phone = labelsOf(search->list()->row(1));
-    const QStringList walkIn = labelsOf(search->list()->row(2));
+    const QStringList mail = labelsOf(search->list(), 0);
+    const QStringList phone = labelsOf(search->list(), 1);
+    const QStringList walkIn = labelsOf(search->list(), 2);
     EXPECT_TRUE(mail.contains(QStringLiteral("No phone • a@b.in")));
     EXPECT_TRUE(phone.contains(QStringLiteral("9876543210")));
     EXPECT_FALSE(phone.contains(QStringLiteral("DEFAULT")));

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "customer_screen_fixture.h"
+#include "party_card_clicks.h"
 #include "screens/customers/add_customer_screen.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "screens/customers/customers_screen.h"
@@ -13,6 +14,8 @@
 #include "widgets/stat_tile.h"
 
 using namespace customer_screens;
+
+using namespace party_cards;
 
 namespace {
 
@@ -154,8 +157,8 @@ TEST_F(CustomersScreenTest, RightsDecideWhatIsShownAndOffered) {
         }
         ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
         EXPECT_EQ(!screen->addButton()->isHidden(), c.add);
-        EXPECT_EQ(screen->editButton(0) != nullptr, c.edit);
-        EXPECT_EQ(screen->deleteButton(0) != nullptr, c.remove);
+        EXPECT_EQ(hasButton(screen, 0, PartyCardDelegate::Button::edit), c.edit);
+        EXPECT_EQ(hasButton(screen, 0, PartyCardDelegate::Button::remove), c.remove);
     }
     // The empty page's button follows the same right.
     db().connection().execute(QStringLiteral("DELETE FROM customers"));
@@ -176,10 +179,10 @@ TEST_F(CustomersScreenTest, BalancesAddUpOnTheCardsTheFiguresAndBothExports) {
     ctx().setFileServices(&files);
     CustomersScreen* screen = list();
     EXPECT_EQ(screen->outstandingTile()->value(), QStringLiteral("₹300.00"));
-    EXPECT_EQ(screen->card(0)->findChild<QLabel*>(QStringLiteral("balance"))->text(), QStringLiteral("₹500.00"));
-    EXPECT_EQ(screen->card(1)->findChild<QLabel*>(QStringLiteral("balance"))->text(), QStringLiteral("−₹200.00"));
-    EXPECT_EQ(screen->card(1)->findChild<QLabel*>(QStringLiteral("phone"))->text(), QStringLiteral("☎ No Phone"));
-    EXPECT_EQ(screen->card(0)->findChild<QLabel*>(QStringLiteral("status"))->text(), QStringLiteral("ACTIVE"));
+    EXPECT_EQ(cardText(screen, 0, PartyCardDelegate::BalanceRole), QStringLiteral("₹500.00"));
+    EXPECT_EQ(cardText(screen, 1, PartyCardDelegate::BalanceRole), QStringLiteral("−₹200.00"));
+    EXPECT_EQ(cardText(screen, 1, PartyCardDelegate::PhoneRole), QStringLiteral("☎ No Phone"));
+    EXPECT_EQ(cardText(screen, 0, PartyCardDelegate::StatusRole), QStringLiteral("ACTIVE"));
 
     bool done = false;
     QObject::connect(screen, &CustomersScreen::exportFinished, [&] { done = true; });
@@ -213,13 +216,13 @@ TEST_F(CustomersScreenTest, ADeletionAsksFirstThenTheCustomerLeavesTheListButNot
 
     // Cancelled: nothing happens.
     answerConfirmation(false);
-    screen->deleteButton(0)->click();
+    clickButton(screen, 0, PartyCardDelegate::Button::remove);
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_FALSE(db().customerDao().getCustomerById(kVendor, QStringLiteral("C1"))->isDeleted);
 
     QString asked;
     answerConfirmation(true, &asked);
-    screen->deleteButton(0)->click();
+    clickButton(screen, 0, PartyCardDelegate::Button::remove);
     ASSERT_TRUE(processEventsUntil([&] { return screen->customers().size() == 1 && !screen->isLoading(); }));
     EXPECT_EQ(asked, QStringLiteral("Are you sure you want to delete \"Ravi Kumar\"? This action cannot be undone."));
     EXPECT_EQ(screen->customers()[0].name, QStringLiteral("Zed Agencies"));
@@ -254,7 +257,7 @@ TEST_F(CustomersScreenTest, OnlyAScreenThatClosesWithAResultReloadsTheList) {
     EXPECT_EQ(screen->requestCount(), before + 1);
 
     // The edit button opens the form on that customer.
-    screen->editButton(1)->click();
+    clickButton(screen, 1, PartyCardDelegate::Button::edit);
     form = qobject_cast<AddCustomerScreen*>(router->currentScreen());
     ASSERT_TRUE(form);
     EXPECT_TRUE(form->isEditing());

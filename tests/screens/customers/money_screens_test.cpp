@@ -315,11 +315,10 @@ TEST_F(MoneyScreensTest, ThePartyPageMovesWithinItsRowsAndClosesWithTheChosenPar
     QLineEdit* query = page->queryField();
     EXPECT_EQ(list->selectedIndex(), -1);
     const auto texts = [&](int row) {
-        QStringList out;
-        for (QLabel* l : list->row(row)->findChildren<QLabel*>())
-            if (l->objectName() == QStringLiteral("partyAmount") || l->objectName() == QStringLiteral("partyStatus"))
-                out << l->text() + QLatin1Char(' ') + l->property("colour").toString();
-        return out;
+        const QModelIndex index = list->model()->index(row, 0);
+        const QString colour = QLatin1Char(' ') + index.data(PickerRowDelegate::AmountColourRole).value<QColor>().name();
+        return QStringList{index.data(PickerRowDelegate::AmountRole).toString() + colour,
+                           index.data(PickerRowDelegate::AmountDetailRole).toString() + colour};
     };
     const QString settled = QLatin1Char(' ') + tone::success.name();
     const QString due = QLatin1Char(' ') + tone::danger.name();
@@ -330,6 +329,8 @@ TEST_F(MoneyScreensTest, ThePartyPageMovesWithinItsRowsAndClosesWithTheChosenPar
     // What the list lets through reaches the query field.
     KeysReaching reaching;
     query->installEventFilter(&reaching);
+    // The list's own watch on the field, given again, looks first: the watcher sees what it lets by.
+    list->setSearchField(query, PagedListView::FieldUse::keysOnly);
     QTest::keyClick(query, Qt::Key_Up); // nothing highlighted: not taken
     QTest::keyClick(query, Qt::Key_Return);
     EXPECT_EQ(list->selectedIndex(), -1);
@@ -488,8 +489,8 @@ TEST_F(DuesTest, SearchFocusAndSettlingFromTheKeyboard) {
 
     QTest::keyClick(screen->searchField(), Qt::Key_Down);
     EXPECT_EQ(screen->focusedRow(0), 0);
-    EXPECT_TRUE(screen->card(0, 0)->property("focused").toBool());
-    EXPECT_FALSE(screen->card(0, 1)->property("focused").toBool());
+    EXPECT_TRUE(screen->list(0)->selectionModel()->isRowSelected(0, {}));
+    EXPECT_FALSE(screen->list(0)->selectionModel()->isRowSelected(1, {}));
     QTest::keyClick(screen->searchField(), Qt::Key_Up);
     EXPECT_EQ(screen->focusedRow(0), -1);
     QTest::keyClick(screen->searchField(), Qt::Key_Up);

@@ -1,6 +1,7 @@
 #include <QTimer>
 
 #include "customer_screen_fixture.h"
+#include "party_card_clicks.h"
 #include "database/daos/supplier_dao.h"
 #include "database/tables/party_tables.h"
 #include "screens/customers/party_list_screen.h"
@@ -9,6 +10,8 @@
 #include "widgets/confirmation_dialog.h"
 
 using namespace customer_screens;
+
+using namespace party_cards;
 
 namespace {
 
@@ -58,12 +61,12 @@ TEST_F(PartyListScreenTest, ADeletionTheServiceRefusesSaysWhyAndKeepsTheParty) {
         ASSERT_TRUE(screen);
         ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
         ASSERT_EQ(screen->rows().size(), 1u);
-        ASSERT_TRUE(screen->deleteButton(0));
+        ASSERT_TRUE(hasButton(screen, 0, PartyCardDelegate::Button::remove));
         // The right is taken away while the list is open.
         signIn(QStringLiteral("cashier"), {c.view});
         if (SnackBar* shown = SnackBar::current(window.get())) shown->hide();
         confirmNext();
-        screen->deleteButton(0)->click();
+        clickButton(screen, 0, PartyCardDelegate::Button::remove);
         ASSERT_TRUE(processEventsUntil([&] { return snack() == AppErrorHandler::kForbidden; }));
         QThreadPool::globalInstance()->waitForDone();
         EXPECT_EQ(screen->rows().size(), 1u);

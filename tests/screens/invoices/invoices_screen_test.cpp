@@ -11,7 +11,10 @@
 
 #include "database/core/database.h"
 #include "invoice_screens_fixture.h"
+#include "screens/invoices/invoice_list_model.h"
 #include "support/pdf_tools.h"
+#include "widgets/paged_list_view.h"
+#include "widgets/theme_tones.h"
 
 namespace invoice_screens {
 namespace {
@@ -275,15 +278,18 @@ TEST_F(InvoicesScreenTest, ACardShowsItsBillAndOpensItsDetail) {
     store(i);
     InvoicesScreen* screen = openList();
     ASSERT_NE(screen, nullptr);
-    QWidget* card = screen->card(0);
-    ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("status"))->text(), QStringLiteral("CANCELLED"));
-    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("customer"))->text(), QStringLiteral("CUSTOMER A"));
-    EXPECT_TRUE(
-        card->findChild<QLabel*>(QStringLiteral("date"))->text().endsWith(QStringLiteral("04 MAR 2026, 03:05 PM")));
-    EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("mode"))->text().endsWith(QStringLiteral("UPI")));
-    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("amount"))->text(), QStringLiteral("₹1,234.50"));
-    QTest::mouseClick(card, Qt::LeftButton);
+    PagedListView* cards = screen->list();
+    ASSERT_EQ(cards->model()->rowCount(), 1);
+    const QModelIndex card = cards->model()->index(0, 0);
+    EXPECT_EQ(card.data().toString(), QStringLiteral("V1-T01-PH/2603/A"));
+    EXPECT_EQ(card.data(InvoiceListModel::StatusRole).toString(), QStringLiteral("CANCELLED"));
+    EXPECT_EQ(card.data(InvoiceListModel::StatusColourRole).value<QColor>(), tone::danger);
+    EXPECT_EQ(card.data(InvoiceListModel::CustomerRole).toString(), QStringLiteral("CUSTOMER A"));
+    EXPECT_TRUE(card.data(InvoiceListModel::DateRole).toString().endsWith(QStringLiteral("04 MAR 2026, 03:05 PM")));
+    EXPECT_TRUE(card.data(InvoiceListModel::ModeRole).toString().endsWith(QStringLiteral("UPI")));
+    EXPECT_EQ(card.data(InvoiceListModel::AmountRole).toString(), QStringLiteral("₹1,234.50"));
+    ASSERT_TRUE(cards->isVisible());
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->visualRect(card).center());
     auto* detail = qobject_cast<InvoiceDetailScreen*>(router->currentScreen());
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->invoice().invoiceId, QStringLiteral("A"));

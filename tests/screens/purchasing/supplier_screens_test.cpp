@@ -5,6 +5,7 @@
 
 #include "database/tables/party_tables.h"
 #include "purchasing_screen_fixture.h"
+#include "screens/customers/party_card_clicks.h"
 #include "screens/purchasing/add_supplier_screen.h"
 #include "screens/purchasing/suppliers_screen.h"
 #include "services/purchasing/supplier_service.h"
@@ -14,6 +15,8 @@
 #include "widgets/stat_tile.h"
 
 using namespace purchasing_screens;
+
+using namespace party_cards;
 
 namespace {
 
@@ -239,10 +242,10 @@ TEST_F(SupplierScreensTest, ViewingAloneOffersNoChanges) {
     SuppliersScreen* screen = list();
     ASSERT_EQ(screen->suppliers().size(), 1u);
     EXPECT_TRUE(screen->addButton()->isHidden());
-    EXPECT_EQ(screen->editButton(0), nullptr);
-    EXPECT_EQ(screen->deleteButton(0), nullptr);
+    EXPECT_FALSE(hasButton(screen, 0, PartyCardDelegate::Button::edit));
+    EXPECT_FALSE(hasButton(screen, 0, PartyCardDelegate::Button::remove));
     EXPECT_TRUE(screen->excelButton()->isEnabled());
-    QTest::mouseClick(screen->card(0), Qt::LeftButton);
+    clickCard(screen, 0);
     screen->openSupplier(0);
     EXPECT_EQ(router->depth(), 2);
 
@@ -261,7 +264,7 @@ TEST_F(SupplierScreensTest, TheFiguresAndTheWorkbookSumWhatTheShopOwes) {
     ctx().setFileServices(&files);
     SuppliersScreen* screen = list();
     EXPECT_EQ(screen->payableTile()->value(), QStringLiteral("₹300.00"));
-    EXPECT_EQ(screen->card(1)->findChild<QLabel*>(QStringLiteral("balance"))->text(), QStringLiteral("−₹200.00"));
+    EXPECT_EQ(cardText(screen, 1, PartyCardDelegate::BalanceRole), QStringLiteral("−₹200.00"));
 
     bool done = false;
     QObject::connect(screen, &SuppliersScreen::exportFinished, [&] { done = true; });
@@ -290,7 +293,7 @@ TEST_F(SupplierScreensTest, ADeletionAsksFirstAndTheListLosesTheSupplier) {
             if (l->text().startsWith(QStringLiteral("Are you sure"))) asked = l->text();
         confirm->confirmButton()->click();
     });
-    screen->deleteButton(0)->click();
+    clickButton(screen, 0, PartyCardDelegate::Button::remove);
     ASSERT_TRUE(processEventsUntil([&] { return screen->suppliers().size() == 1 && !screen->isLoading(); }));
     EXPECT_EQ(asked,
               QStringLiteral("Are you sure you want to delete \"Ramesh Traders\"? This action cannot be undone."));
