@@ -108,7 +108,60 @@ inline constexpr int large = 20;
     X(textButton)                                                                                                      \
     X(formField)                                                                                                       \
     X(filterChip)                                                                                                      \
-    X(noticeChip)
+    X(noticeChip)                                                                                                      \
+    /* pages, bands and choices of the settings and help screens */                                                    \
+    X(page)                                                                                                            \
+    X(bandSweep)                                                                                                       \
+    X(bandButton)                                                                                                      \
+    X(bannerTag)                                                                                                       \
+    X(bannerNote)                                                                                                      \
+    X(watermark)                                                                                                       \
+    X(choiceTile)                                                                                                      \
+    X(choiceTileSelected)                                                                                              \
+    X(choiceChip)                                                                                                      \
+    X(choiceChipSelected)                                                                                              \
+    X(chipFigure)                                                                                                      \
+    X(note)                                                                                                            \
+    X(itemTitle)                                                                                                       \
+    X(iconDisc)                                                                                                        \
+    X(iconTile)                                                                                                        \
+    X(tickDisc)                                                                                                        \
+    X(tickRing)                                                                                                        \
+    X(roundButton)                                                                                                     \
+    X(stepperBox)                                                                                                      \
+    X(bubbleSent)                                                                                                      \
+    X(bubbleReceived)                                                                                                  \
+    X(captionStrong)                                                                                                   \
+    X(noticePanel)                                                                                                     \
+    X(roundAction)                                                                                                     \
+    X(focusRow)                                                                                                        \
+    X(heroSweep)                                                                                                       \
+    X(bandText)                                                                                                        \
+    X(focusCard)                                                                                                       \
+    X(tapCard)                                                                                                         \
+    X(softCard)                                                                                                        \
+    X(tapHead)                                                                                                         \
+    X(tintBox)                                                                                                         \
+    X(tintPanel)                                                                                                       \
+    X(tapFill)                                                                                                         \
+    X(stripe)                                                                                                          \
+    X(keyDark)                                                                                                         \
+    X(glyphTile)                                                                                                       \
+    X(bannerCard)                                                                                                      \
+    X(drawer)                                                                                                          \
+    X(codeButton)                                                                                                      \
+    X(edgeCard)                                                                                                        \
+    X(tintAvatar)                                                                                                      \
+    X(bannerDisc)                                                                                                      \
+    X(bannerAction)                                                                                                    \
+    X(quoteBox)                                                                                                        \
+    X(flatButton)                                                                                                      \
+    X(flatButtonOn)                                                                                                    \
+    X(darkPage)                                                                                                        \
+    X(floatingBar)                                                                                                     \
+    X(countBadge)                                                                                                      \
+    X(quietButton)                                                                                                     \
+    X(dropZone)
 
 enum class Role {
 #define QUARNO_ROLE_ENUM(name) name,
