@@ -58,18 +58,4 @@ QString money(double amount) { return NumberForms::screenMoney(amount); }
 
 const QColor& sideColour(bool debit) { return debit ? tone::danger : tone::success; }
 
-QString card(const QString& name, int radius, const QColor& edge) {
-    static const QString plain =
-        AppTheme::css(u"#%1 { background: @surface; border: 1px solid @line; border-radius: %2px; }");
-    static const QString edged = AppTheme::css(
-        u"#%1 { background: @surface; border: 1px solid @line; border-left: 4px solid %3; border-radius: %2px; }");
-    return edge.isValid() ? edged.arg(name, QString::number(radius), edge.name())
-                          : plain.arg(name, QString::number(radius));
-}
-
-const QString& filledButton() {
-    static const QString sheet = AppTheme::css(u"background: @accent; color: @surface;");
-    return sheet;
-}
-
 } // namespace LedgerStyle
