@@ -176,7 +176,6 @@ QWidget* AiProductScanScreen::buildReviewPage() {
 }
 
 QWidget* AiProductScanScreen::buildTab(const std::vector<std::vector<Field>>& rows, QWidget* parent) {
-    static const QString labelStyle = AppTheme::css(u"color: @inkSoft; font-size: 12px;");
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("tabContent"));
     auto* layout = new QVBoxLayout(content);
@@ -185,7 +184,7 @@ QWidget* AiProductScanScreen::buildTab(const std::vector<std::vector<Field>>& ro
         for (Field f : row) {
             auto* cell = new QVBoxLayout;
             auto* label = new QLabel(QString::fromUtf8(kIcons[f]) + QStringLiteral("  ") + labelOf(f), content);
-            label->setStyleSheet(labelStyle);
+            theme::setRole(label, Role::formLabel);
             cell->addWidget(label);
             if (f == Description) {
                 m_description = new QPlainTextEdit(content);

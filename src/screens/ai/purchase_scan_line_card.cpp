@@ -141,10 +141,10 @@ void PurchaseScanLineCard::setExpiry(const std::optional<QDateTime>& expiry) {
     m_expiry = expiry;
     if (expiry) {
         m_expiryButton->setText(expiry->toString(QStringLiteral("MM/yy")));
-        m_expiryButton->setStyleSheet(QString());
+        theme::setRole(m_expiryButton, Role::quietButton, tone::ink);
     } else {
         m_expiryButton->setText(kNoExpiry);
-        m_expiryButton->setStyleSheet(AppTheme::css(u"color: @inkFaint;"));
+        theme::setRole(m_expiryButton, Role::quietButton);
     }
 }
 

@@ -82,7 +82,7 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     drop->setObjectName(QStringLiteral("dropZone"));
     drop->setCursor(Qt::PointingHandCursor);
     drop->setMinimumHeight(200);
-    drop->setStyleSheet(AppTheme::css(u"#dropZone { background: @page; border: 2px dashed @accentSoft; border-radius: 16px; }"));
+    theme::setRole(drop, Role::dropZone);
     auto* dropLayout = new QVBoxLayout(drop);
     dropLayout->addStretch(1);
     auto* symbol = new QLabel(texts.dropSymbol, drop);
