@@ -20,7 +20,6 @@
 #include "screens/ai/ai_product_scan_screen.h"
 #include "widgets/pressable_frame.h"
 #include "widgets/product_form_rules.h"
-#include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_tones.h"

@@ -8,7 +8,6 @@
 
 #include "config/app_router.h"
 #include "widgets/pressable_frame.h"
-#include "widgets/app_theme.h"
 #include "widgets/error_banner.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/theme_tones.h"

@@ -30,7 +30,6 @@
 #include "utils/clock.h"
 #include "utils/image_picker.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"

@@ -45,7 +45,6 @@
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
 #include "utils/terminal_id.h"
-#include "widgets/app_theme.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"

@@ -13,7 +13,6 @@
 #include <algorithm>
 
 #include "config/app_router.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
 
 ChatRecordPicker::ChatRecordPicker(const QString& title, const std::vector<Row>& rows, QWidget* context)

@@ -23,7 +23,6 @@
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/device_parts.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"

@@ -48,7 +48,6 @@
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
 #include "utils/permission_requester.h"
-#include "widgets/app_theme.h"
 #include "widgets/responsive.h"
 #include "widgets/system_url_opener.h"
 #include "widgets/theme_roles.h"

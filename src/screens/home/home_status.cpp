@@ -12,7 +12,6 @@
 #include "screens/home/home_screen.h"
 #include "screens/home/user_panel.h"
 #include "services/session/auth_service.h"
-#include "widgets/app_theme.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"

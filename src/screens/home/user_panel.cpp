@@ -15,7 +15,6 @@
 #include "screens/home/key_button.h"
 #include "services/session/auth_service.h"
 #include "services/session/user_admin_service.h"
-#include "widgets/app_theme.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"

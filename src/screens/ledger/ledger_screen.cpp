@@ -23,7 +23,6 @@
 #include "screens/ledger/ledger_style.h"
 #include "services/books/financial_service.h"
 #include "services/session/auth_service.h"
-#include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"

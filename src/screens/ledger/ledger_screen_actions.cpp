@@ -26,7 +26,6 @@
 #include "services/documents/workbook.h"
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
 #include "widgets/export_helper.h"
 #include "widgets/theme_roles.h"

@@ -21,7 +21,6 @@
 #include "providers/app_context.h"
 #include "screens/ledger/ledger_screen.h"
 #include "screens/ledger/ledger_style.h"
-#include "widgets/app_theme.h"
 #include "utils/clock.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/theme_roles.h"

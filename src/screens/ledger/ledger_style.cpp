@@ -2,7 +2,6 @@
 
 
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 
 namespace LedgerStyle {

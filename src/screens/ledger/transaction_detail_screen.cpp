@@ -26,7 +26,6 @@
 #include "utils/app_exception.h"
 #include "utils/error_text.h"
 #include "utils/file_services.h"
-#include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"

@@ -12,7 +12,6 @@
 #include "screens/ledger/transaction_detail_screen.h"
 #include "screens/ledger/transaction_share.h"
 #include "services/documents/transaction_voucher.h"
-#include "widgets/app_theme.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"

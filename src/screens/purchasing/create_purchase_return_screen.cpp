@@ -18,7 +18,6 @@
 #include "utils/system_time.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
 
 namespace {

@@ -31,9 +31,7 @@
 #include "widgets/snack_bar.h"
 #include "utils/date_forms.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
-#include "widgets/bill_parts.h"
 #include "widgets/theme_roles.h"
 
 namespace {

@@ -24,9 +24,7 @@
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/run_async.h"
 #include "widgets/whole_number_input_formatter.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
-#include "widgets/bill_parts.h"
 #include "widgets/theme_roles.h"
 
 namespace {

@@ -32,9 +32,7 @@
 #include "widgets/run_async.h"
 #include "utils/date_forms.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
-#include "widgets/bill_parts.h"
 #include "widgets/theme_roles.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include "screens/support/support_texts.h"
 #include "services/session/auth_service.h"
 #include "services/support/support_service.h"
-#include "widgets/app_theme.h"
 #include "widgets/back_button.h"
 #include "widgets/busy_button.h"
 #include "widgets/run_async.h"

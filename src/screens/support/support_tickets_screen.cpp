@@ -20,7 +20,6 @@
 #include "screens/support/support_ticket_detail_screen.h"
 #include "services/support/support_service.h"
 #include "utils/clock.h"
-#include "widgets/app_theme.h"
 #include "widgets/back_button.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/elided_label.h"
