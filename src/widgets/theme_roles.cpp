@@ -463,6 +463,15 @@ void pieceRules(std::vector<RoleRule>& all) {
         {Role::quietButton, u"QPushButton", text(0, 0, tone::inkFaint), u"", toneText},
         // Where a picture may be dropped: the page's ground in a dashed ring.
         {Role::dropZone, u"QFrame", frame(tone::page, tone::accentSoft, 2, radius::large), u"border-style: dashed;"},
+        // A badge on a tint of its tone, ringed softly in it, so it holds apart from a tinted ground.
+        {Role::ringBadge, u"QLabel",
+         [] {
+             RoleLook l = filled(text(caption, 700, tone::accent), tone::accentTint, radius::small);
+             l.border = tone::accentSoft;
+             l.borderWidth = 1;
+             return l;
+         }(),
+         u"padding: 2px 8px;", toneText | toneTint | toneSoftBorder},
     };
     all.insert(all.end(), rules.begin(), rules.end());
 }

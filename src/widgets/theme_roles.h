@@ -161,7 +161,8 @@ inline constexpr int large = 20;
     X(floatingBar)                                                                                                     \
     X(countBadge)                                                                                                      \
     X(quietButton)                                                                                                     \
-    X(dropZone)
+    X(dropZone)                                                                                                        \
+    X(ringBadge)
 
 enum class Role {
 #define QUARNO_ROLE_ENUM(name) name,

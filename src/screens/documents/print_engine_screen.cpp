@@ -326,7 +326,7 @@ void PrintEngineScreen::refresh() {
     }
     for (const PaperPreview::Badge& badge : PaperPreview::badges(m_settings)) {
         auto* pill = new QLabel(badge.text);
-        theme::setRole(pill, Role::badge, badge.color);
+        theme::setRole(pill, Role::ringBadge, badge.color);
         badges->addWidget(pill);
     }
     refreshPrinters();
