@@ -22,10 +22,11 @@ enum TonePart : unsigned {
     toneChecked = 32, // a checked button's fill, its text on white
     toneLabels = 64,  // the texts the frame holds
     toneChunk = 128,  // a progress bar's filled part
-    toneRing = 256,   // the border, at 30 %
-    toneFocus = 512,  // the border in focus, two pixels wide
-    toneSweep = 1024, // the fill, a sweep from a deeper shade of the tone to the tone
-    toneEdge = 2048,  // the left border only
+    toneRing = 256,        // the border, at 30 %
+    toneFocus = 512,       // the border in focus, two pixels wide
+    toneSweep = 1024,      // the fill, a sweep from a deeper shade of the tone to the tone
+    toneEdge = 2048,       // the left border only
+    toneSoftBorder = 4096, // the border, at 40 %
 };
 
 // One role's rule: the widget kind it styles, its look, what the look cannot say as a field
@@ -45,10 +46,17 @@ constexpr float kWash = 0.08f;
 constexpr float kRing = 0.3f;
 // How much deeper a sweep's far end is than its tone (QColor::darker's factor).
 constexpr int kSweepDepth = 140;
+constexpr float kSoft = 0.4f;
 
 // In whole steps of 255, as a style sheet writes it, so a painter's colour and the sheet's agree.
 QColor withAlpha(QColor c, float alpha) {
     c.setAlpha(qRound(alpha * 255));
+    return c;
+}
+
+// `c` under a veil of `alpha` of 255: kept in eight bits, so the colour a sheet parses is the same.
+QColor veil(QColor c, int alpha) {
+    c.setAlpha(alpha);
     return c;
 }
 
@@ -335,14 +343,14 @@ void pageKitRules(std::vector<RoleRule>& all) {
          u"padding: 4px 10px;", toneFill | toneBorder},
         // A form's tile of a kind (a category, a mode): washed, ringed and lettered in its tone; the
         // chosen one filled in it.
-        {Role::choiceTile, u"QToolButton",
+        {Role::washTile, u"QToolButton",
          [] {
              RoleLook l = frame(withAlpha(tone::accent, kWash), withAlpha(tone::accent, kRing), 1, radius::medium);
              l.colour = tone::accent;
              return l;
          }(),
          u"padding: 6px;", toneText | toneWash | toneRing},
-        {Role::choiceTileSelected, u"QToolButton",
+        {Role::washTileSelected, u"QToolButton",
          [] {
              RoleLook l = frame(tone::accent, tone::accent, 1, radius::medium);
              l.colour = tone::surface;
@@ -354,7 +362,7 @@ void pageKitRules(std::vector<RoleRule>& all) {
         {Role::pickedButton, u"QPushButton", frame(tone::successTint, tone::success, 1, radius::medium),
          u"text-align: left; padding: 8px;", toneBorder | toneTint},
         // A glyph on a small square tinted with its tone.
-        {Role::iconTile, u"QLabel", filled(text(0, 0, tone::accent), tone::accentTint, radius::small), u"",
+        {Role::iconSquare, u"QLabel", filled(text(0, 0, tone::accent), tone::accentTint, radius::small), u"",
          toneText | toneTint},
         // A card ringed lightly in the tone of what its form is about.
         {Role::toneCard, u"QFrame", frame(tone::surface, withAlpha(tone::accent, kRing), 1, radius::medium), u"",
@@ -395,6 +403,187 @@ void pageKitRules(std::vector<RoleRule>& all) {
     all.insert(all.end(), rules.begin(), rules.end());
 }
 
+// The rules of the settings' and the help's pages: their ground, the band across their top, the
+// tiles and chips a choice is made with and the small parts inside them.
+void choiceRules(std::vector<RoleRule>& all) {
+    const auto on = [](RoleLook l, const QColor& colour) {
+        l.colour = colour;
+        return l;
+    };
+    const std::vector<RoleRule> rules{
+        {Role::page, u"QWidget", frame(tone::page, {}, 0, 0)},
+        // A page's band, swept from the shop's blue at its top left to the lighter blue at its
+        // bottom right. Its texts take roles drawn on blue (a title in the white tone, a note, a
+        // tag): a rule for every label it holds would outweigh theirs.
+        {Role::bandSweep, u"QFrame", frame(tone::primary, {}, 0, 0),
+         u"background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @primary, stop:1 @accent);"},
+        // A round button on the band: a white glyph on a veil of white, ringed in white once focused.
+        {Role::bandButton, u"QPushButton", filled(text(headline, 0, tone::surface), veil(tone::surface, 31), 18),
+         u"border: none;", 0, u"%s:focus { border: 2px solid @surface; }"},
+        {Role::bannerTag, u"QLabel",
+         [&on] {
+             RoleLook l = on(frame({}, veil(tone::surface, 120), 1, radius::small), tone::surface);
+             l.pixelSize = caption;
+             l.weight = 700;
+             return l;
+         }(),
+         u"padding: 1px 6px;"},
+        {Role::bannerNote, u"QLabel", text(caption, 0, veil(tone::surface, 199))},
+        // A large glyph on a coloured ground, barely there.
+        {Role::watermark, u"QLabel", text(display, 0, veil(tone::surface, 41))},
+        // A choice as a whole tile: white and ringed in the line until chosen, then washed and ringed
+        // in its tone; focused, its ring takes the tone.
+        {Role::choiceTile, u"QPushButton", frame(tone::surface, tone::line, 1, radius::medium), u"text-align: left;",
+         toneFocus, u"%s:focus { border: 2px solid @action; }"},
+        {Role::choiceTileSelected, u"QPushButton", frame(tone::accentFaint, tone::accent, 2, radius::medium),
+         u"text-align: left;", toneBorder | toneWash},
+        // A choice among a few, a heavy figure over a small note: faint until chosen, then filled in
+        // the shop's blue with its texts in white.
+        {Role::choiceChip, u"QPushButton", frame(tone::fillFaint, tone::line, 1, radius::medium), u"min-width: 80px;", 0,
+         u"%s:focus { border: 2px solid @action; }"},
+        {Role::choiceChipSelected, u"QPushButton", frame(tone::primary, tone::primary, 2, radius::medium),
+         u"min-width: 80px;", 0,
+         u"%s:focus { border: 2px solid @action; } %s QLabel[role=\"chipFigure\"] { color: @surface; } "
+         u"%s QLabel[role=\"note\"] { color: @accentTint; }"},
+        {Role::chipFigure, u"QLabel", text(title, 900, tone::ink)},
+        {Role::note, u"QLabel", text(caption, 0, tone::inkFaint)},
+        // The bold title of a row or a tile, in its tone once chosen.
+        {Role::itemTitle, u"QLabel", text(emphasis, 700, tone::ink), u"", toneText},
+        // A row's or a tile's glyph on a tint of its tone: on a disc, or on a rounded square.
+        {Role::iconDisc, u"QLabel", filled(text(headline, 0, tone::accent), tone::accentTint, 19), u"",
+         toneText | toneTint},
+        {Role::iconTile, u"QLabel", filled(text(title, 0, tone::accent), tone::accentTint, radius::medium), u"",
+         toneText | toneTint},
+        // The round mark of a chosen tile, and the empty ring of one not chosen.
+        {Role::tickDisc, u"QLabel", filled(text(0, 700, tone::surface), tone::accent, 11), u"", toneFill},
+        {Role::tickRing, u"QLabel", frame({}, tone::lineStrong, 2, 11)},
+        // A round glyph button on a tint.
+        {Role::roundButton, u"QPushButton", filled(text(title, 0, tone::primary), tone::accentTint, 16),
+         u"border: none;", toneText | toneTint, u"%s:focus { border: 2px solid @primary; }"},
+        // A number between a minus and a plus, ringed as one field.
+        {Role::stepperBox, u"QFrame", frame({}, tone::lineStrong, 1, radius::medium), u"", 0,
+         u"%s QPushButton { border: none; background: transparent; font-size: 18px; font-weight: 700; "
+         u"color: @primary; min-width: 32px; min-height: 32px; } %s QPushButton:disabled { color: @lineStrong; } "
+         u"%s QPushButton:focus { background: @accentTint; border-radius: 4px; }"},
+    };
+    all.insert(all.end(), rules.begin(), rules.end());
+}
+
+// The rules of a thread's messages and of the cards, boxes and panels the help and the books' pages
+// set their passages in.
+void boxRules(std::vector<RoleRule>& all) {
+    const std::vector<RoleRule> rules{
+        // A message of a thread, tinted by who sent it; the corner under the sender's side is the
+        // least rounded.
+        {Role::bubbleSent, u"QFrame", frame(tone::accentTint, {}, 0, 14), u"border-bottom-right-radius: 4px;"},
+        {Role::bubbleReceived, u"QFrame", frame(tone::tealTint, {}, 0, 14), u"border-bottom-left-radius: 4px;"},
+        {Role::captionStrong, u"QLabel", text(caption, 700), u"", toneText},
+        // A boxed note that asks for attention and holds more than a line.
+        {Role::noticePanel, u"QFrame", frame(tone::warningTint, tone::amber, 1, radius::medium), u"", toneBorder},
+        // A round glyph button filled in its tone.
+        {Role::roundAction, u"QPushButton", filled(text(emphasis, 0, tone::surface), tone::accent, 18),
+         u"border: none; min-width: 36px; min-height: 36px;", toneFill},
+        // A row of a list that opens what it shows: on white, tinted while it has the focus.
+        {Role::focusRow, u"QFrame", frame(tone::surface, {}, 0, 0), u"border: none; padding: 4px;", 0,
+         u"%s:focus { background: @accentTint; }"},
+        // A page's hero card, swept like the band but with round corners; its texts take their own
+        // roles (the band's white text among them).
+        {Role::heroSweep, u"QFrame", frame(tone::primary, {}, 0, radius::large),
+         u"background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @primary, stop:1 @accent);"},
+        {Role::bandText, u"QLabel", text(0, 0, tone::surface), u"background: transparent;"},
+        // A card that opens what it shows, ringed in the accent while it has the focus.
+        {Role::focusCard, u"QFrame", frame(tone::surface, tone::line, 1, radius::medium), u"", 0,
+         u"%s:focus { border: 2px solid @accent; }"},
+        // The same in the tint of its tone, ringed softly in the tone and firmly once focused.
+        {Role::tapCard, u"QFrame", frame(tone::accentFaint, tone::accentSoft, 1, radius::medium), u"",
+         toneTint | toneSoftBorder | toneFocus, u"%s:focus { border: 2px solid @accent; }"},
+        // A white card ringed softly in the tone of what it holds.
+        {Role::softCard, u"QFrame", frame(tone::surface, tone::accentSoft, 1, radius::medium), u"", toneSoftBorder},
+        // The head of such a card that opens or closes it: on the card's white, ringed in its tone
+        // once focused.
+        {Role::tapHead, u"QFrame", frame(tone::surface, {}, 0, radius::medium), u"", toneFocus,
+         u"%s:focus { border: 2px solid @accent; }"},
+        // A boxed passage on a tint of its tone, ringed softly in it.
+        {Role::tintBox, u"QFrame", frame(tone::accentFaint, tone::accentTint, 1, radius::medium), u"",
+         toneTint | toneSoftBorder},
+        {Role::tintPanel, u"QFrame", frame(tone::accentTint, {}, 0, radius::small), u"", toneTint},
+        // A banner or a wide button filled in its tone, ringed in amber once focused.
+        {Role::tapFill, u"QFrame", frame(tone::accent, {}, 0, radius::medium), u"", toneFill,
+         u"%s:focus { border: 2px solid @amber; }"},
+        // Every other row of a table, so the eye keeps its line.
+        {Role::stripe, u"QFrame", frame(tone::accentFaint, {}, 0, 0)},
+        // A key to press, as a dark cap.
+        {Role::keyDark, u"QLabel", filled(text(0, 0, tone::surface), tone::ink, radius::small),
+         u"padding: 2px 6px; font-family: monospace;"},
+        // A glyph on a white tile, in its tone.
+        {Role::glyphTile, u"QLabel", filled(text(title, 0, tone::accent), tone::surface, radius::medium), u"", toneText},
+        // The shop's blue as a card, white lettered.
+        {Role::bannerCard, u"QFrame", frame(tone::primary, {}, 0, radius::medium), u"", toneFill,
+         u"%s QLabel { color: @surface; }"},
+    };
+    all.insert(all.end(), rules.begin(), rules.end());
+}
+
+// The rules of the drawers and bars, the chat's own pieces and the small buttons of the money and
+// scan screens.
+void pieceRules(std::vector<RoleRule>& all) {
+    const std::vector<RoleRule> rules{
+        // A panel opened at a page's right edge, parted from it by a line.
+        {Role::drawer, u"QWidget", frame(tone::surface, {}, 0, 0), u"border-left: 1px solid @line;"},
+        // A button that shows a code to copy, in the type of a code.
+        {Role::codeButton, u"QPushButton", frame(tone::fillFaint, tone::line, 1, radius::small),
+         u"font-family: monospace; text-align: left; padding: 6px 10px;"},
+        // A white card marked along its left edge; the rest of its ring is the hairline.
+        {Role::edgeCard, u"QFrame", frame(tone::surface, tone::inkSoft, 1, radius::small),
+         u"border-color: @line; border-left: 4px solid @inkSoft;"},
+        // A person's initials in their colour on a tint of it, ringed softly, on a rounded square.
+        {Role::tintAvatar, u"QLabel",
+         [] {
+             RoleLook l = filled(text(0, 700, tone::accent), tone::accentTint, radius::medium);
+             l.border = tone::accentSoft;
+             l.borderWidth = 1;
+             return l;
+         }(),
+         u"", toneText | toneTint | toneSoftBorder},
+        // The chat's own diagonal blue, behind a large symbol and on its send key.
+        {Role::bannerDisc, u"QLabel", frame(tone::bannerStart, {}, 0, radius::large),
+         u"background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @bannerStart, stop:1 @bannerEnd);"},
+        {Role::bannerAction, u"QPushButton", filled(text(headline, 0, tone::surface), tone::bannerStart, radius::medium),
+         u"background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @bannerStart, stop:1 @bannerEnd); "
+         u"border: none; padding: 0;"},
+        // A quoted message: a faint blue box striped down its left edge.
+        {Role::quoteBox, u"QFrame", frame(tone::accentFaint, {}, 0, radius::small), u"border-left: 4px solid @accent;"},
+        // A flat button that is only its glyph and words (in its tone), tinted while what it opens is
+        // shown or while it has the focus.
+        {Role::flatButton, u"QPushButton", filled(text(0, 0, tone::inkSoft), QColor(Qt::transparent), radius::large),
+         u"border: none; padding: 0;", toneText, u"%s:focus { background: @accentTint; }"},
+        {Role::flatButtonOn, u"QPushButton", filled(text(0, 0, tone::accent), tone::accentTint, radius::large),
+         u"border: none; padding: 0;", toneText},
+        // The dark ground a picture is shown on.
+        {Role::darkPage, u"QWidget", frame(tone::inkStrong, {}, 0, 0), u"border: none;"},
+        // A bar floating over a page: white, its lower corners rounded over what scrolls under it.
+        {Role::floatingBar, u"QFrame", frame(tone::surface, {}, 0, 0),
+         u"border-bottom: 1px solid @fill; border-bottom-left-radius: 20px; border-bottom-right-radius: 20px;"},
+        // A count over the corner of a button: white on its tone, as small as a caption.
+        {Role::countBadge, u"QLabel", filled(text(caption, 700, tone::surface), tone::danger, 8), u"padding: 0 3px;",
+         toneFill},
+        // A button whose words stand for a value not given yet, greyed; in a tone once it has one.
+        {Role::quietButton, u"QPushButton", text(0, 0, tone::inkFaint), u"", toneText},
+        // Where a picture may be dropped: the page's ground in a dashed ring.
+        {Role::dropZone, u"QFrame", frame(tone::page, tone::accentSoft, 2, radius::large), u"border-style: dashed;"},
+        // A badge on a tint of its tone, ringed softly in it, so it holds apart from a tinted ground.
+        {Role::ringBadge, u"QLabel",
+         [] {
+             RoleLook l = filled(text(caption, 700, tone::accent), tone::accentTint, radius::small);
+             l.border = tone::accentSoft;
+             l.borderWidth = 1;
+             return l;
+         }(),
+         u"padding: 2px 8px;", toneText | toneTint | toneSoftBorder},
+    };
+    all.insert(all.end(), rules.begin(), rules.end());
+}
+
 const std::vector<RoleRule>& rules() {
     static const std::vector<RoleRule> all = [] {
         std::vector<RoleRule> r;
@@ -404,6 +593,9 @@ const std::vector<RoleRule>& rules() {
         frameRules(r);
         buttonRules(r);
         pageKitRules(r);
+        choiceRules(r);
+        boxRules(r);
+        pieceRules(r);
         return r;
     }();
     return all;
@@ -460,6 +652,7 @@ QString toneSheet(const QString& selector, unsigned parts, const QColor& colour,
     if (parts & toneSweep)
         own += QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); ")
                    .arg(cssColour(colour.darker(kSweepDepth)), cssColour(colour));
+    if (parts & toneSoftBorder) own += QStringLiteral("border-color: %1; ").arg(cssColour(withAlpha(colour, kSoft)));
     QString sheet = QStringLiteral("%1 { %2}").arg(selector, own);
     if (parts & toneLabels) sheet += QStringLiteral(" %1 QLabel { color: %2; }").arg(selector, cssColour(colour));
     // A button filled in its tone still greys out when it cannot be pressed.
@@ -546,6 +739,7 @@ RoleLook roleLook(Role role, const QColor& tone) {
     if (r.toneParts & toneRing) l.border = withAlpha(tone, kRing);
     if (r.toneParts & toneSweep) l.background = tone.darker(kSweepDepth); // the sweep's start
     if (r.toneParts & toneEdge) l.border = tone;
+    if (r.toneParts & toneSoftBorder) l.border = withAlpha(tone, kSoft);
     return l;
 }
 

@@ -119,10 +119,10 @@ inline constexpr int large = 20;
     X(bandChipSelected)                                                                                                \
     X(outlineChip)                                                                                                     \
     X(outlineChipSelected)                                                                                             \
-    X(choiceTile)                                                                                                      \
-    X(choiceTileSelected)                                                                                              \
+    X(washTile)                                                                                                      \
+    X(washTileSelected)                                                                                              \
     X(pickedButton)                                                                                                    \
-    X(iconTile)                                                                                                        \
+    X(iconSquare)                                                                                                        \
     X(toneCard)                                                                                                        \
     X(toneField)                                                                                                       \
     X(amountField)                                                                                                     \
@@ -131,7 +131,61 @@ inline constexpr int large = 20;
     X(toneBar)                                                                                                         \
     X(markedRow)                                                                                                       \
     X(toneHeading)                                                                                                     \
-    X(pickTile)
+    X(pickTile)                                                                                                        \
+    /* pages, bands and choices of the settings and help screens */                                                    \
+    X(page)                                                                                                            \
+    X(bandSweep)                                                                                                       \
+    X(bandButton)                                                                                                      \
+    X(bannerTag)                                                                                                       \
+    X(bannerNote)                                                                                                      \
+    X(watermark)                                                                                                       \
+    X(choiceTile)                                                                                                      \
+    X(choiceTileSelected)                                                                                              \
+    X(choiceChip)                                                                                                      \
+    X(choiceChipSelected)                                                                                              \
+    X(chipFigure)                                                                                                      \
+    X(note)                                                                                                            \
+    X(itemTitle)                                                                                                       \
+    X(iconDisc)                                                                                                        \
+    X(iconTile)                                                                                                        \
+    X(tickDisc)                                                                                                        \
+    X(tickRing)                                                                                                        \
+    X(roundButton)                                                                                                     \
+    X(stepperBox)                                                                                                      \
+    X(bubbleSent)                                                                                                      \
+    X(bubbleReceived)                                                                                                  \
+    X(captionStrong)                                                                                                   \
+    X(noticePanel)                                                                                                     \
+    X(roundAction)                                                                                                     \
+    X(focusRow)                                                                                                        \
+    X(heroSweep)                                                                                                       \
+    X(bandText)                                                                                                        \
+    X(focusCard)                                                                                                       \
+    X(tapCard)                                                                                                         \
+    X(softCard)                                                                                                        \
+    X(tapHead)                                                                                                         \
+    X(tintBox)                                                                                                         \
+    X(tintPanel)                                                                                                       \
+    X(tapFill)                                                                                                         \
+    X(stripe)                                                                                                          \
+    X(keyDark)                                                                                                         \
+    X(glyphTile)                                                                                                       \
+    X(bannerCard)                                                                                                      \
+    X(drawer)                                                                                                          \
+    X(codeButton)                                                                                                      \
+    X(edgeCard)                                                                                                        \
+    X(tintAvatar)                                                                                                      \
+    X(bannerDisc)                                                                                                      \
+    X(bannerAction)                                                                                                    \
+    X(quoteBox)                                                                                                        \
+    X(flatButton)                                                                                                      \
+    X(flatButtonOn)                                                                                                    \
+    X(darkPage)                                                                                                        \
+    X(floatingBar)                                                                                                     \
+    X(countBadge)                                                                                                      \
+    X(quietButton)                                                                                                     \
+    X(dropZone)                                                                                                        \
+    X(ringBadge)
 
 enum class Role {
 #define QUARNO_ROLE_ENUM(name) name,

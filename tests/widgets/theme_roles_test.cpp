@@ -212,8 +212,8 @@ TEST_F(ThemeRolesTest, ASweepAnEdgeAndARingFollowTheirTone) {
         EXPECT_TRUE(near(drawn(row).pixelColor(1, row->height() / 2), colour));
         EXPECT_TRUE(near(fillOf(row), tone::surface));
 
-        QWidget* tile = widgetFor(Role::choiceTileSelected);
-        theme::setRole(tile, Role::choiceTileSelected, colour);
+        QWidget* tile = widgetFor(Role::washTileSelected);
+        theme::setRole(tile, Role::washTileSelected, colour);
         EXPECT_TRUE(near(fillOf(tile), colour)) << fillOf(tile).name().toStdString();
 
         const RoleLook ring = theme::roleLook(Role::toneCard, colour);

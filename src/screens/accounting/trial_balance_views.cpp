@@ -252,7 +252,7 @@ QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& 
         auto* head = new QFrame;
         head->setObjectName(QStringLiteral("typeCardHead"));
         auto* h = new QHBoxLayout(head);
-        auto* icon = label(typeIcon(g.type), QStringLiteral("typeIcon"), head, Role::iconTile, c);
+        auto* icon = label(typeIcon(g.type), QStringLiteral("typeIcon"), head, Role::iconSquare, c);
         icon->setContentsMargins(6, 6, 6, 6);
         h->addWidget(icon);
         auto* names = new QVBoxLayout;

@@ -20,7 +20,6 @@
 #include "screens/ai/ai_product_scan_screen.h"
 #include "widgets/pressable_frame.h"
 #include "widgets/product_form_rules.h"
-#include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_tones.h"
@@ -176,7 +175,6 @@ QWidget* AiProductScanScreen::buildReviewPage() {
 }
 
 QWidget* AiProductScanScreen::buildTab(const std::vector<std::vector<Field>>& rows, QWidget* parent) {
-    static const QString labelStyle = AppTheme::css(u"color: @inkSoft; font-size: 12px;");
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("tabContent"));
     auto* layout = new QVBoxLayout(content);
@@ -185,7 +183,7 @@ QWidget* AiProductScanScreen::buildTab(const std::vector<std::vector<Field>>& ro
         for (Field f : row) {
             auto* cell = new QVBoxLayout;
             auto* label = new QLabel(QString::fromUtf8(kIcons[f]) + QStringLiteral("  ") + labelOf(f), content);
-            label->setStyleSheet(labelStyle);
+            theme::setRole(label, Role::formLabel);
             cell->addWidget(label);
             if (f == Description) {
                 m_description = new QPlainTextEdit(content);

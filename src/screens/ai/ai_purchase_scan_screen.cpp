@@ -30,8 +30,8 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 struct AiPurchaseScanScreen::Scanned {
     std::optional<AiPurchaseScanResponse> reply;
@@ -41,10 +41,10 @@ struct AiPurchaseScanScreen::Scanned {
 
 namespace {
 
-QLabel* text(const QString& content, const QString& style, QWidget* parent) {
+QLabel* text(const QString& content, Role role, QWidget* parent) {
     auto* label = new QLabel(content, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(style);
+    theme::setRole(label, role);
     return label;
 }
 
@@ -94,11 +94,11 @@ QWidget* AiPurchaseScanScreen::buildSavingPage() {
     auto* spinner = new BusySpinner(tone::primary, 40, page);
     column->addWidget(spinner, 0, Qt::AlignCenter);
     auto* title = text(QStringLiteral("Finalizing Procurement Stock Entry..."),
-                       QStringLiteral("font-size: 16px; font-weight: bold;"), page);
+                       Role::sectionTitle, page);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     auto* line = text(QStringLiteral("Creating records and logging supplier transaction."),
-                      AppTheme::css(u"color: @inkMuted;"), page);
+                      Role::muted, page);
     line->setAlignment(Qt::AlignCenter);
     column->addWidget(line);
     column->addStretch(1);

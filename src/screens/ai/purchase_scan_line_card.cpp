@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "widgets/whole_number_input_formatter.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 
@@ -141,10 +140,10 @@ void PurchaseScanLineCard::setExpiry(const std::optional<QDateTime>& expiry) {
     m_expiry = expiry;
     if (expiry) {
         m_expiryButton->setText(expiry->toString(QStringLiteral("MM/yy")));
-        m_expiryButton->setStyleSheet(QString());
+        theme::setRole(m_expiryButton, Role::quietButton, tone::ink);
     } else {
         m_expiryButton->setText(kNoExpiry);
-        m_expiryButton->setStyleSheet(AppTheme::css(u"color: @inkFaint;"));
+        theme::setRole(m_expiryButton, Role::quietButton);
     }
 }
 

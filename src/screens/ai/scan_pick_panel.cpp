@@ -8,7 +8,6 @@
 
 #include "config/app_router.h"
 #include "widgets/pressable_frame.h"
-#include "widgets/app_theme.h"
 #include "widgets/error_banner.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/theme_tones.h"
@@ -82,7 +81,7 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     drop->setObjectName(QStringLiteral("dropZone"));
     drop->setCursor(Qt::PointingHandCursor);
     drop->setMinimumHeight(200);
-    drop->setStyleSheet(AppTheme::css(u"#dropZone { background: @page; border: 2px dashed @accentSoft; border-radius: 16px; }"));
+    theme::setRole(drop, Role::dropZone);
     auto* dropLayout = new QVBoxLayout(drop);
     dropLayout->addStretch(1);
     auto* symbol = new QLabel(texts.dropSymbol, drop);

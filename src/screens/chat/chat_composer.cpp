@@ -21,7 +21,6 @@
 #include "providers/inventory_services.h"
 #include "screens/chat/chat_bubble.h"
 #include "screens/chat/chat_forms.h"
-#include "screens/chat/chat_look.h"
 #include "screens/chat/chat_screen.h"
 #include "screens/chat/chat_sheets.h"
 #include "services/billing/invoice_service.h"
@@ -31,7 +30,6 @@
 #include "utils/clock.h"
 #include "utils/image_picker.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -42,7 +40,9 @@ namespace {
 
 // The attach button's circle, tinted while its sheet is open. Its own padding is none: the
 // application's push buttons are padded wider than this button is.
-QString attachButtonStyle(bool open) { return chat_look::toggleFace(open, 20); }
+void styleAttachButton(QPushButton* button, bool open) {
+    theme::setRole(button, open ? Role::flatButtonOn : Role::flatButton);
+}
 
 std::optional<QString> idOf(const std::optional<ChatMessage>& message) {
     if (!message) return std::nullopt;
@@ -99,9 +99,7 @@ QWidget* ChatScreen::buildComposer() {
 
     m_replyPreview = new QFrame(composer);
     m_replyPreview->setObjectName(QStringLiteral("replyPreview"));
-    // A quote's stripe down its left edge only, which no role draws.
-    m_replyPreview->setStyleSheet(
-        AppTheme::css(u"#replyPreview{background:@accentFaint;border-left:4px solid @accent;border-radius:6px;}"));
+    theme::setRole(m_replyPreview, Role::quoteBox);
     auto* preview = new QHBoxLayout(m_replyPreview);
     auto* texts = new QVBoxLayout;
     m_replySender = new QLabel(m_replyPreview);
@@ -128,7 +126,7 @@ QWidget* ChatScreen::buildComposer() {
     m_attachButton->setFixedSize(40, 40);
     m_attachButton->setIcon(glyphIcon(QStringLiteral("⊕"), tone::accent, 30));
     m_attachButton->setIconSize(QSize(30, 30));
-    m_attachButton->setStyleSheet(attachButtonStyle(false));
+    styleAttachButton(m_attachButton, false);
     connect(m_attachButton, &QPushButton::clicked, this, &ChatScreen::toggleAttachSheet);
     row->addWidget(m_attachButton, 0, Qt::AlignBottom);
     m_field = new QPlainTextEdit(composer);
@@ -152,16 +150,12 @@ QWidget* ChatScreen::buildComposer() {
     m_send->setAccessibleName(QStringLiteral("Send"));
     m_send->setFixedSize(48, 48);
     // The send key carries the chat's own diagonal blue, as the sender's bubbles do.
-    m_send->setStyleSheet(chat_look::bannerFill() +
-                          AppTheme::css(u"color:@surface;border:none;border-radius:12px;padding:0;font-size:16pt;"));
+    theme::setRole(m_send, Role::bannerAction);
     connect(m_send, &QPushButton::clicked, this, &ChatScreen::send);
     row->addWidget(m_send, 0, Qt::AlignBottom);
     layout->addLayout(row);
     // Narrow, the composer is the screen's foot; wide, it floats see-through under the messages.
-    if (narrow)
-        theme::setRole(composer, Role::footerBar);
-    else
-        composer->setStyleSheet(QStringLiteral("#composer{background:transparent;}"));
+    if (narrow) theme::setRole(composer, Role::footerBar);
     return composer;
 }
 
@@ -191,9 +185,7 @@ QWidget* ChatScreen::buildAttachSheet(QWidget* parent) {
         button->setAccessibleName(o.label);
         button->setMinimumSize(72, 72);
         // Each choice is lettered in its kind's colour and tinted only while it has the focus.
-        button->setStyleSheet(AppTheme::css(u"QPushButton{color:%1;background:transparent;border-radius:14px;}"
-                                            u"QPushButton:focus{background:@accentTint;}")
-                                  .arg(tone::cssName(o.colour)));
+        theme::setRole(button, Role::flatButton, o.colour);
         button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this, o.action);
         row->addWidget(button);
@@ -204,7 +196,7 @@ QWidget* ChatScreen::buildAttachSheet(QWidget* parent) {
 void ChatScreen::toggleAttachSheet() {
     m_showAttachSheet = !m_showAttachSheet;
     m_attachSheet->setVisible(m_showAttachSheet);
-    m_attachButton->setStyleSheet(attachButtonStyle(m_showAttachSheet));
+    styleAttachButton(m_attachButton, m_showAttachSheet);
     if (m_showAttachSheet) {
         if (auto* first = m_attachSheet->findChild<QPushButton*>(QStringLiteral("Invoice"))) first->setFocus();
     } else {
@@ -216,7 +208,7 @@ void ChatScreen::closeAttachSheet() {
     if (m_showAttachSheet) {
         m_showAttachSheet = false;
         m_attachSheet->hide();
-        m_attachButton->setStyleSheet(attachButtonStyle(false));
+        styleAttachButton(m_attachButton, false);
     }
 }
 

@@ -13,7 +13,6 @@
 
 #include "screens/chat/chat_bubble.h"
 #include "screens/chat/chat_forms.h"
-#include "screens/chat/chat_look.h"
 #include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/theme_tones.h"
@@ -153,7 +152,7 @@ void ChatDeck::setTab(int tab) {
         const bool on = i == m_tab;
         const QColor& colour = on ? tone::accent : tone::inkFaint;
         m_tabs[i]->setChecked(on);
-        m_tabs[i]->setStyleSheet(chat_look::toggleFace(on, 8));
+        theme::setRole(m_tabs[i], on ? Role::flatButtonOn : Role::flatButton);
         m_tabIcons[i]->setPixmap(glyphIcon(icons[i], colour, 20).pixmap(20, 20));
         theme::setRole(m_tabNames[i], Role::toneText, colour);
         QFont font = m_tabNames[i]->font();
@@ -296,9 +295,7 @@ QWidget* ChatDeck::recordsTab(QList<ChatMessage> records) {
         button->setProperty("title", row.title);
         button->setProperty("subtitle", row.subtitle);
         button->setMinimumHeight(48);
-        static const QString rowFace =
-            AppTheme::css(u"text-align:left;padding:6px;border:1px solid @fill;border-radius:8px;");
-        button->setStyleSheet(rowFace);
+        theme::setRole(button, Role::cardButton);
         if (attachment)
             button->setText(chat_forms::recordIcon(m.type) + QStringLiteral("  ") + row.title + QStringLiteral("\n     ") +
                             row.subtitle + QStringLiteral("   ›"));

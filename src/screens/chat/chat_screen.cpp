@@ -34,7 +34,6 @@
 #include "providers/customer_services.h"
 #include "providers/inventory_services.h"
 #include "screens/chat/chat_bubble_delegate.h"
-#include "screens/chat/chat_look.h"
 #include "screens/chat/chat_message_model.h"
 #include "screens/chat/chat_deck.h"
 #include "screens/chat/chat_forms.h"
@@ -46,7 +45,6 @@
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
 #include "utils/terminal_id.h"
-#include "widgets/app_theme.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -165,8 +163,9 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     m_list->setMouseTracking(true);
     m_list->setFocusPolicy(Qt::StrongFocus);
     m_list->setAccessibleName(QStringLiteral("Messages"));
+    // The messages lie on the page's own ground.
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("#messageList{background:transparent;}"));
+    m_list->setFrameShape(QFrame::NoFrame);
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
     m_longPress = new QTimer(this);
@@ -219,9 +218,7 @@ ChatScreen::~ChatScreen() { m_chat.setChatScreenOpen(false); }
 QWidget* ChatScreen::buildAppBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("chatAppBar"));
-    // The chat's bar rounds only its lower corners over the messages; no role rounds one side.
-    bar->setStyleSheet(AppTheme::css(u"#chatAppBar{background:@surface;border-bottom-left-radius:16px;"
-                                     u"border-bottom-right-radius:16px;border-bottom:1px solid @fill;}"));
+    theme::setRole(bar, Role::floatingBar);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 8, 6);
     auto* back = barButton(QStringLiteral("←"), QStringLiteral("Back"), bar);
@@ -233,8 +230,7 @@ QWidget* ChatScreen::buildAppBar() {
     auto* icon = new QLabel(QStringLiteral("👥"), bar);
     icon->setFixedSize(34, 34);
     icon->setAlignment(Qt::AlignCenter);
-    // The group's mark on a tinted tile at the emoji's own size: a badge's type would shrink it.
-    icon->setStyleSheet(AppTheme::css(u"background:@accentTint;border-radius:8px;"));
+    theme::setRole(icon, Role::iconTile);
     row->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
@@ -276,8 +272,7 @@ QWidget* ChatScreen::buildEmptyView() {
     auto* icon = new QLabel(QStringLiteral("💬"), card);
     icon->setFixedSize(64, 64);
     icon->setAlignment(Qt::AlignCenter);
-    // The chat's diagonal blue behind its symbol: a label no frame role reaches.
-    icon->setStyleSheet(chat_look::bannerFill() + QStringLiteral("border-radius:16px;"));
+    theme::setRole(icon, Role::bannerDisc);
     icon->setFont(theme::roleLook(Role::symbol).font(icon->font()));
     c->addWidget(icon, 0, Qt::AlignHCenter);
     const QString lines[] = {kTitle, QStringLiteral("Share invoices, products, and messages"),

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "config/app_router.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 
 ChatRecordPicker::ChatRecordPicker(const QString& title, const std::vector<Row>& rows, QWidget* context)
     : QDialog(context ? context->window() : nullptr) {
@@ -25,7 +25,7 @@ ChatRecordPicker::ChatRecordPicker(const QString& title, const std::vector<Row>&
     auto* head = new QHBoxLayout;
     auto* heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("pickerTitle"));
-    heading->setStyleSheet(QStringLiteral("font-weight:bold;font-size:13pt;"));
+    theme::setRole(heading, Role::title);
     head->addWidget(heading, 1);
     auto* close = new QPushButton(QStringLiteral("✕"), this);
     close->setAccessibleName(QStringLiteral("Close"));
@@ -59,20 +59,22 @@ void ChatRecordPicker::choose(int row) {
 ChatImageViewer::ChatImageViewer(const QString& path, QWidget* parent) : QWidget(parent), m_path(path) {
     setObjectName(QStringLiteral("ChatImageViewer"));
     setAutoFillBackground(true);
-    setStyleSheet(
-        AppTheme::css(u"#ChatImageViewer{background:@inkStrong;} QScrollArea{background:@inkStrong;border:none;}"));
+    setAttribute(Qt::WA_StyledBackground);
+    theme::setRole(this, Role::darkPage);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* back = new QPushButton(QStringLiteral("←"), this);
     back->setObjectName(QStringLiteral("backButton"));
     back->setAccessibleName(QStringLiteral("Back"));
-    back->setStyleSheet(AppTheme::css(u"color:@surface;background:transparent;font-size:16pt;"));
+    theme::setRole(back, Role::textButton, tone::surface);
     connect(back, &QPushButton::clicked, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
     layout->addWidget(back, 0, Qt::AlignLeft);
     m_area = new QScrollArea(this);
     m_area->setAlignment(Qt::AlignCenter);
+    m_area->setFrameShape(QFrame::NoFrame);
+    theme::setRole(m_area, Role::darkPage);
     m_picture = new QLabel;
     m_picture->setObjectName(QStringLiteral("fullPicture"));
     m_picture->setAlignment(Qt::AlignCenter);

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 AiConsoleCard::AiConsoleCard(const Look& look, bool compact, QWidget* parent) : QFrame(parent), m_title(look.title) {
@@ -14,20 +14,21 @@ AiConsoleCard::AiConsoleCard(const Look& look, bool compact, QWidget* parent) : 
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(look.title);
-    const QString accent = tone::cssName(look.accentColor);
-    setStyleSheet(QStringLiteral("#consoleCard{border:1px solid %1;border-radius:16px;"
+    // Each card sweeps between two shades of its own kind, which are no single tone and no tint of
+    // one (the chat's are darkened from its tint), so the card keeps a sheet built from its look.
+    setStyleSheet(QStringLiteral("#consoleCard{border:1px solid %1;border-radius:%5px;"
                                  "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %2,stop:1 %3);}"
                                  "#consoleCard:focus{border:2px solid %4;}")
                       .arg(tone::cssName(look.borderColor), tone::cssName(look.gradientFrom),
-                           tone::cssName(look.gradientTo), accent));
-    // The tag over the card and the launch line under it.
-    const QString smallCaps = QStringLiteral("color:%1;font-size:10px;font-weight:bold;").arg(accent);
+                           tone::cssName(look.gradientTo), tone::cssName(look.accentColor))
+                      .arg(radius::large));
     const int pad = compact ? 12 : 20;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(pad, pad, pad, pad);
     auto* tagRow = new QHBoxLayout;
     auto* tag = new QLabel(look.tag.toUpper(), this);
-    tag->setStyleSheet(smallCaps);
+    // The tag over the card and the launch line under it.
+    theme::setRole(tag, Role::captionStrong, look.accentColor);
     tagRow->addWidget(tag);
     tagRow->addStretch(1);
     tagRow->addWidget(new QLabel(QStringLiteral("✦"), this));
@@ -36,12 +37,12 @@ AiConsoleCard::AiConsoleCard(const Look& look, bool compact, QWidget* parent) : 
     auto* icon = new QLabel(look.icon, this);
     icon->setFixedSize(44, 44);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(AppTheme::css(u"color:%1;background:@surface;border-radius:12px;font-size:20px;").arg(accent));
+    theme::setRole(icon, Role::glyphTile, look.accentColor);
     body->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* title = new QLabel(look.title, this);
     title->setObjectName(QStringLiteral("consoleCardTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    theme::setRole(title, Role::strong);
     texts->addWidget(title);
     auto* description = new QLabel(look.description, this);
     description->setWordWrap(true);
@@ -49,7 +50,7 @@ AiConsoleCard::AiConsoleCard(const Look& look, bool compact, QWidget* parent) : 
     body->addLayout(texts, 1);
     column->addLayout(body);
     auto* footer = new QLabel(QStringLiteral("LAUNCH SCANNER →"), this);
-    footer->setStyleSheet(smallCaps);
+    theme::setRole(footer, Role::captionStrong, look.accentColor);
     column->addWidget(footer, 0, Qt::AlignRight);
 }
 

@@ -23,25 +23,17 @@
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/device_parts.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
 
-// The stock ring's series and the expiry marks.
-const QColor& kGreen = tone::success;
-const QColor& kOrange = tone::warning;
-const QColor& kRed = tone::danger;
-const QColor& kGrey = tone::line;
-
 QLabel* groupTitle(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setProperty("role", QStringLiteral("navGroupTitle"));
-    static const QString face = AppTheme::css(u"color:@inkMuted;font-size:11px;font-weight:900;letter-spacing:1.5px;");
-    label->setStyleSheet(face);
+    theme::setRole(label, Role::navGroupTitle);
     return label;
 }
 
@@ -51,10 +43,7 @@ public:
     MoneyCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), m_onTap(std::move(onTap)) {
         setObjectName(QStringLiteral("moneyCard"));
         setFocusPolicy(Qt::StrongFocus);
-        static const QString face =
-            AppTheme::css(u"#moneyCard{border:1px solid @line;border-radius:16px;background:@surface;}"
-                          u"#moneyCard:focus{border:2px solid @accent;}");
-        setStyleSheet(face);
+        theme::setRole(this, Role::focusCard);
     }
 
 protected:
@@ -291,8 +280,7 @@ QPushButton* DashboardScreen::staleRatesLine() const { return m_staleRates.data(
 QWidget* DashboardScreen::buildStaleRatesLine() {
     auto* line = new QPushButton(this);
     line->setObjectName(QStringLiteral("staleRatesLine"));
-    line->setStyleSheet(AppTheme::css(u"QPushButton{background:@warningTint;border:1px solid @danger;"
-                                      u"border-radius:10px;padding:8px 14px;text-align:left;}"));
+    theme::setRole(line, Role::noticeChip, tone::danger);
     line->hide();
     m_staleRates = line;
     if (!m_context.auth().hasPermission(QStringLiteral("inventory_edit"))) return line;
@@ -320,18 +308,17 @@ QWidget* DashboardScreen::buildStaleRatesLine() {
 QWidget* DashboardScreen::buildHeader(bool mobile) {
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("dashboardHeader"));
-    header->setStyleSheet(AppTheme::css(u"#dashboardHeader{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,"
-                                        u"stop:0 @primary,stop:1 @accent);border-radius:20px;}"
-                                        u"#dashboardHeader QLabel{color:@surface;}"));
+    theme::setRole(header, Role::heroSweep);
     auto* outer = mobile ? static_cast<QBoxLayout*>(new QVBoxLayout(header)) : new QHBoxLayout(header);
     outer->setContentsMargins(24, 24, 24, 24);
     auto* lines = new QVBoxLayout;
     auto* badgeRow = new QHBoxLayout;
-    badgeRow->addWidget(new QLabel(QStringLiteral("OFFICIAL TERMINAL"), header));
+    badgeRow->addWidget(theme::roleLabel(QStringLiteral("OFFICIAL TERMINAL"), header, Role::bandText));
     const QDateTime now = m_context.clock().now();
     m_date =
         new QLabel(QLocale(QLocale::English).toString(now.date(), QStringLiteral("MMMM dd, yyyy")).toUpper(), header);
     m_date->setObjectName(QStringLiteral("dashboardDate"));
+    theme::setRole(m_date, Role::bandText);
     badgeRow->addWidget(m_date);
     badgeRow->addStretch(1);
     lines->addLayout(badgeRow);
@@ -340,13 +327,14 @@ QWidget* DashboardScreen::buildHeader(bool mobile) {
         new QLabel(greetingFor(now.time().hour()) + QStringLiteral(", ") + (user ? user->fullName : QString()), header);
     m_greeting->setObjectName(QStringLiteral("dashboardGreeting"));
     m_greeting->setTextFormat(Qt::PlainText);
-    m_greeting->setStyleSheet(QStringLiteral("font-size:26px;font-weight:bold;"));
+    theme::setRole(m_greeting, Role::headline, tone::surface);
     lines->addWidget(m_greeting);
     m_manage = new QLabel(QStringLiteral("Manage your ") +
                               m_context.terminology().getString(TermKey::managePharmacy).toLower() +
                               QStringLiteral(" and sales terminal with ease."),
                           header);
     m_manage->setObjectName(QStringLiteral("dashboardManage"));
+    theme::setRole(m_manage, Role::bandText);
     lines->addWidget(m_manage);
     outer->addLayout(lines, 1);
     m_newBill = new QPushButton(QStringLiteral("🛒 START NEW BILL"), header);
@@ -475,7 +463,7 @@ QWidget* DashboardScreen::buildMoneyCards(const DashboardState& state, bool mobi
         column->addLayout(top);
         auto* amount = new QLabel(NumberForms::screenMoney(c.amount), card);
         amount->setObjectName(QStringLiteral("moneyAmount"));
-        amount->setStyleSheet(QStringLiteral("font-size:22px;font-weight:bold;"));
+        theme::setRole(amount, Role::headline);
         amount->setMinimumWidth(0);
         amount->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column->addWidget(amount);
@@ -518,10 +506,10 @@ QWidget* DashboardScreen::buildStockHealth(const DashboardState& state) {
     ring.side = 140;
     m_ringEmpty = products <= 0;
     if (m_ringEmpty) {
-        ring.sections.emplace_back(1, kGrey);
+        ring.sections.emplace_back(1, tone::line);
     } else {
         const std::pair<qint64, QColor> sections[] = {
-            {healthy, kGreen}, {state.lowStockCount, kOrange}, {state.outOfStockCount, kRed}};
+            {healthy, tone::success}, {state.lowStockCount, tone::warning}, {state.outOfStockCount, tone::danger}};
         for (const auto& [count, colour] : sections)
             if (count > 0) ring.sections.emplace_back(double(count), colour);
     }
@@ -530,12 +518,12 @@ QWidget* DashboardScreen::buildStockHealth(const DashboardState& state) {
 
     auto* rows = new QVBoxLayout;
     const std::tuple<QString, qint64, QColor> items[] = {
-        {QStringLiteral("Healthy"), healthy, kGreen},
-        {QStringLiteral("Low Stock"), state.lowStockCount, kOrange},
-        {QStringLiteral("Out/Expired"), state.outOfStockCount + state.expiredCount, kRed}};
+        {QStringLiteral("Healthy"), healthy, tone::success},
+        {QStringLiteral("Low Stock"), state.lowStockCount, tone::warning},
+        {QStringLiteral("Out/Expired"), state.outOfStockCount + state.expiredCount, tone::danger}};
     for (const auto& [label, count, colour] : items) {
         auto* item = new QLabel(QStringLiteral("● %1    %2").arg(label).arg(count), card);
-        item->setStyleSheet(QStringLiteral("color:%1;").arg(tone::cssName(colour)));
+        theme::setRole(item, Role::toneText, colour);
         rows->addWidget(item);
         m_healthRows << QStringLiteral("%1 %2").arg(label).arg(count);
     }
@@ -562,11 +550,11 @@ QWidget* DashboardScreen::buildExpiryWatch(const DashboardState& state) {
     }
     for (std::size_t i = 0; i < state.alerts.size() && i < 3; ++i) {
         const ExpiryAlert& alert = state.alerts[i];
-        const QColor bar = alert.alertLevel == QLatin1String("critical") ? kRed : kOrange;
+        const QColor bar = alert.alertLevel == QLatin1String("critical") ? tone::danger : tone::warning;
         auto* row = new QHBoxLayout;
         auto* mark = new QFrame(card);
         mark->setFixedSize(4, 32);
-        mark->setStyleSheet(QStringLiteral("background:%1;").arg(tone::cssName(bar)));
+        theme::setRole(mark, Role::colourBar, bar);
         row->addWidget(mark);
         auto* texts = new QVBoxLayout;
         texts->addWidget(new QLabel(alert.batchNumber, card));
@@ -578,7 +566,7 @@ QWidget* DashboardScreen::buildExpiryWatch(const DashboardState& state) {
                             .arg(alert.batchNumber)
                             .arg(alert.daysToExpiry)
                             .arg(alert.quantityAvailable)
-                            .arg(bar == kRed ? QStringLiteral("red") : QStringLiteral("orange"));
+                            .arg(bar == tone::danger ? QStringLiteral("red") : QStringLiteral("orange"));
     }
     return card;
 }

@@ -5,11 +5,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
 
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace print_engine {
@@ -38,10 +39,6 @@ protected:
 QLabel* passive(QLabel* label) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
-}
-
-QString rgba(const QColor& color, int alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
 }
 
 // Buttons whose look is a layout of labels: their size is the layout's, and Enter uses them as Space
@@ -85,9 +82,7 @@ OptionTile::OptionTile(const QString& glyph, const QString& title, const QString
     titleRow->setSpacing(8);
     m_title = passive(new ElidedLabel(title));
     m_badge = passive(new QLabel);
-    m_badge->setStyleSheet(
-        AppTheme::css(u"color: @surface; background: @success; border-radius: 6px; padding: 1px 6px; "
-                      "font-size: 9pt; font-weight: bold;"));
+    theme::setRole(m_badge, Role::solidBadge, tone::success);
     m_badge->hide();
     titleRow->addWidget(m_title);
     titleRow->addWidget(m_badge);
@@ -120,23 +115,18 @@ void OptionTile::setBadge(const QString& badge) {
 }
 
 void OptionTile::restyle() {
-    static const QString subtitleStyle = AppTheme::css(u"color: @inkFaint; font-size: 9pt;");
-    static const QString markerOn =
-        AppTheme::css(u"background: %1; color: @surface; border-radius: 11px; font-weight: bold;");
-    static const QString markerOff = AppTheme::css(u"border: 2px solid @lineStrong; border-radius: 11px;");
-    const QColor ink = m_selected ? m_accent : tone::inkFaint;
-    setStyleSheet(QStringLiteral("QPushButton#optionTile { background: %1; border: %2px solid %3; border-radius: 12px; "
-                                 "text-align: left; } QPushButton#optionTile:focus { border-color: %4; }")
-                      .arg(m_selected ? rgba(m_accent, 20) : tone::cssName(tone::surface))
-                      .arg(m_selected ? 2 : 1)
-                      .arg(tone::cssName(m_selected ? m_accent : tone::line), m_accent.name()));
-    m_icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 19px; font-size: 16pt;")
-                              .arg(rgba(ink, 30), ink.name()));
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 11pt;")
-                               .arg(tone::cssName(m_selected ? m_accent : tone::ink)));
-    m_subtitle->setStyleSheet(subtitleStyle);
+    theme::setRole(this, m_selected ? Role::choiceTileSelected : Role::choiceTile, m_accent);
+    theme::setRole(m_icon, Role::iconDisc, m_selected ? m_accent : tone::inkFaint);
+    if (m_selected)
+        theme::setRole(m_title, Role::itemTitle, m_accent);
+    else
+        theme::setRole(m_title, Role::itemTitle);
+    theme::setRole(m_subtitle, Role::note);
     m_marker->setText(m_selected ? QStringLiteral("✓") : QString());
-    m_marker->setStyleSheet(m_selected ? markerOn.arg(m_accent.name()) : markerOff);
+    if (m_selected)
+        theme::setRole(m_marker, Role::tickDisc, m_accent);
+    else
+        theme::setRole(m_marker, Role::tickRing);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -156,6 +146,10 @@ PrinterTypeCard::PrinterTypeCard(const QString& glyph, const QString& title, con
     m_check = passive(new QLabel(QStringLiteral("✓")));
     m_check->setFixedSize(24, 24);
     m_check->setAlignment(Qt::AlignCenter);
+    // The badge keeps its place when hidden, so the card does not move.
+    QSizePolicy keep = m_check->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_check->setSizePolicy(keep);
     top->addWidget(m_icon);
     top->addStretch();
     top->addWidget(m_check, 0, Qt::AlignTop);
@@ -178,27 +172,20 @@ QString PrinterTypeCard::title() const { return m_title->text(); }
 bool PrinterTypeCard::checkShown() const { return m_selected; }
 
 void PrinterTypeCard::restyle() {
-    static const QString checkOn =
-        AppTheme::css(u"background: %1; color: @surface; border-radius: 12px; font-weight: bold;");
-    const QColor ink = m_selected ? m_accent : tone::inkFaint;
-    setStyleSheet(QStringLiteral("QPushButton#printerTypeCard { background: %1; border: %2px solid %3; "
-                                 "border-radius: 14px; } QPushButton#printerTypeCard:focus { border-color: %4; }")
-                      .arg(m_selected ? rgba(m_accent, 22) : tone::cssName(tone::surface))
-                      .arg(m_selected ? 2 : 1)
-                      .arg(tone::cssName(m_selected ? m_accent : tone::line), m_accent.name()));
-    m_icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; font-size: 18pt;")
-                              .arg(rgba(ink, 30), ink.name()));
-    // The badge keeps its place when faded out, so the card does not move.
-    m_check->setStyleSheet(m_selected ? checkOn.arg(m_accent.name())
-                                      : QStringLiteral("background: transparent; color: transparent;"));
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 11pt;")
-                               .arg(tone::cssName(m_selected ? m_accent : tone::ink)));
-    m_description->setStyleSheet(rowNoteStyle());
+    theme::setRole(this, m_selected ? Role::choiceTileSelected : Role::choiceTile, m_accent);
+    theme::setRole(m_icon, Role::iconTile, m_selected ? m_accent : tone::inkFaint);
+    theme::setRole(m_check, Role::tickDisc, m_accent);
+    m_check->setVisible(m_selected);
+    if (m_selected)
+        theme::setRole(m_title, Role::itemTitle, m_accent);
+    else
+        theme::setRole(m_title, Role::itemTitle);
+    theme::setRole(m_description, Role::note);
 }
 
 // ---------------------------------------------------------------------------------------------------
 
-ChoiceChip::ChoiceChip(const QString& label, const QString& subLabel, int labelPoints, QWidget* parent)
+ChoiceChip::ChoiceChip(const QString& label, const QString& subLabel, QWidget* parent)
     : QPushButton(parent) {
     makePressable(this);
     setObjectName(QStringLiteral("choiceChip"));
@@ -207,9 +194,10 @@ ChoiceChip::ChoiceChip(const QString& label, const QString& subLabel, int labelP
     column->setSpacing(0);
     m_label = passive(new QLabel(label));
     m_label->setAlignment(Qt::AlignCenter);
-    m_label->setProperty("points", labelPoints);
+    theme::setRole(m_label, Role::chipFigure);
     m_subLabel = passive(new QLabel(subLabel));
     m_subLabel->setAlignment(Qt::AlignCenter);
+    theme::setRole(m_subLabel, Role::note);
     column->addWidget(m_label);
     column->addWidget(m_subLabel);
     restyle();
@@ -224,20 +212,13 @@ void ChoiceChip::setSelected(bool selected) {
 QString ChoiceChip::label() const { return m_label->text(); }
 
 void ChoiceChip::restyle() {
-    static const QString on =
-        AppTheme::css(u"QPushButton#choiceChip { background: @primary; border: 2px solid @primary; "
-                      "border-radius: 10px; min-width: 80px; } QPushButton#choiceChip:focus { "
-                      "border: 2px solid @action; }");
-    static const QString off =
-        AppTheme::css(u"QPushButton#choiceChip { background: @fillFaint; border: 1px solid @line; "
-                      "border-radius: 10px; min-width: 80px; } QPushButton#choiceChip:focus { "
-                      "border: 2px solid @action; }");
-    static const QString labelOn = AppTheme::css(u"color: @surface; font-weight: 900; font-size: %1pt;");
-    static const QString labelOff = AppTheme::css(u"color: @ink; font-weight: 900; font-size: %1pt;");
-    static const QString subLabelOn = AppTheme::css(u"color: @accentTint; font-size: 8pt;");
-    setStyleSheet(m_selected ? on : off);
-    m_label->setStyleSheet((m_selected ? labelOn : labelOff).arg(m_label->property("points").toInt()));
-    m_subLabel->setStyleSheet(m_selected ? subLabelOn : rowNoteStyle());
+    // The chip's role letters its figure and note; they are polished again with it.
+    theme::setRole(this, m_selected ? Role::choiceChipSelected : Role::choiceChip);
+    for (QLabel* label : {m_label, m_subLabel}) {
+        if (!label->testAttribute(Qt::WA_WState_Polished)) continue;
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -272,14 +253,12 @@ ToggleRow::ToggleRow(const QString& glyph, const QString& title, const QString& 
     auto* icon = new QLabel(glyph);
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(rowIconStyle());
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     m_title = new ElidedLabel(title);
-    m_title->setStyleSheet(rowTitleStyle());
     auto* sub = new ElidedLabel(subText);
-    sub->setStyleSheet(rowNoteStyle());
+    settingsRow(icon, m_title, sub);
     texts->addWidget(m_title);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -386,10 +365,7 @@ void CardGrid::place() {
 QWidget* sectionCard(QWidget* content) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("sectionCard"));
-    static const QString cardStyle =
-        AppTheme::css(u"QFrame#sectionCard { background: @surface; border: 1px solid @line; "
-                      "border-radius: 16px; }");
-    card->setStyleSheet(cardStyle);
+    theme::setRole(card, Role::card);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(18, 18, 18, 18);
     column->addWidget(content);
@@ -399,34 +375,22 @@ QWidget* sectionCard(QWidget* content) {
 QLabel* sectionLabel(const QString& text) {
     auto* label = new QLabel(text);
     label->setObjectName(QStringLiteral("sectionLabel"));
-    static const QString labelStyle =
-        AppTheme::css(u"color: @inkMuted; font-weight: bold; font-size: 9pt; letter-spacing: 1px; "
-                      "padding-top: 18px; padding-bottom: 8px;");
-    label->setStyleSheet(labelStyle);
+    theme::setRole(label, Role::overline);
+    label->setContentsMargins(0, 18, 0, 8);
     return label;
 }
 
 QLabel* subLabel(const QString& text) {
     auto* label = new QLabel(text);
-    static const QString labelStyle =
-        AppTheme::css(u"color: @inkSoft; font-weight: bold; font-size: 10pt; padding: 4px 0;");
-    label->setStyleSheet(labelStyle);
+    theme::setRole(label, Role::formLabel);
+    label->setContentsMargins(0, 4, 0, 4);
     return label;
 }
 
-const QString& rowIconStyle() {
-    static const QString style = AppTheme::css(u"background: @accentTint; border-radius: 8px; font-size: 14pt;");
-    return style;
-}
-
-const QString& rowTitleStyle() {
-    static const QString style = AppTheme::css(u"font-weight: bold; font-size: 11pt; color: @ink;");
-    return style;
-}
-
-const QString& rowNoteStyle() {
-    static const QString style = AppTheme::css(u"color: @inkFaint; font-size: 8pt;");
-    return style;
+void settingsRow(QLabel* icon, QLabel* title, QLabel* note) {
+    theme::setRole(icon, Role::iconTile);
+    theme::setRole(title, Role::itemTitle);
+    theme::setRole(note, Role::note);
 }
 
 } // namespace print_engine

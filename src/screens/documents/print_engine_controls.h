@@ -81,7 +81,7 @@ class ChoiceChip : public QPushButton {
 public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    ChoiceChip(const QString& label, const QString& subLabel, int labelPoints = 13, QWidget* parent = nullptr);
+    ChoiceChip(const QString& label, const QString& subLabel, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
@@ -177,9 +177,8 @@ QLabel* sectionLabel(const QString& text);
 // The small heading inside a card ("Print Quality").
 QLabel* subLabel(const QString& text);
 
-// The parts of a settings row: its square glyph, its title and the small grey line under it.
-const QString& rowIconStyle();
-const QString& rowTitleStyle();
-const QString& rowNoteStyle();
+// Gives a settings row's parts their roles: its square glyph, its title and the small grey line
+// under it.
+void settingsRow(QLabel* icon, QLabel* title, QLabel* note);
 
 } // namespace print_engine

@@ -26,6 +26,7 @@
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 using namespace print_engine;
@@ -59,7 +60,7 @@ double PrintSettings::*marginMember(PrintEngineScreen::MarginSide side) {
 PrintEngineScreen::PrintEngineScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("printEngineScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#printEngineScreen { background: %1; }").arg(AppTheme::pageBackground.name()));
+    theme::setRole(this, Role::page);
 
     m_pages = new QStackedLayout(this);
     m_loadingPage = new QWidget;
@@ -80,15 +81,15 @@ PrintEngineScreen::PrintEngineScreen(AppContext& context, QWidget* parent) : QWi
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("printEngineContent"));
-    content->setStyleSheet(
-        QStringLiteral("QWidget#printEngineContent { background: %1; }").arg(AppTheme::pageBackground.name()));
+    content->setAttribute(Qt::WA_StyledBackground);
+    theme::setRole(content, Role::page);
     // On a wide window the settings keep a readable width in the middle of the page: four cards
     // stretched over 1600 pixels would each be a quarter of the screen.
     content->setMaximumWidth(kContentWidth);
     auto* pageBody = new QWidget;
     pageBody->setObjectName(QStringLiteral("printEngineBody"));
-    pageBody->setStyleSheet(
-        QStringLiteral("QWidget#printEngineBody { background: %1; }").arg(AppTheme::pageBackground.name()));
+    pageBody->setAttribute(Qt::WA_StyledBackground);
+    theme::setRole(pageBody, Role::page);
     auto* centred = new QHBoxLayout(pageBody);
     centred->setContentsMargins(0, 0, 0, 0);
     centred->addStretch(0);
@@ -325,13 +326,7 @@ void PrintEngineScreen::refresh() {
     }
     for (const PaperPreview::Badge& badge : PaperPreview::badges(m_settings)) {
         auto* pill = new QLabel(badge.text);
-        pill->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2,%3,%4,26); border: 1px solid "
-                                           "rgba(%2,%3,%4,77); border-radius: 8px; padding: 3px 10px; "
-                                           "font-size: 8pt; font-weight: bold;")
-                                .arg(badge.color.name())
-                                .arg(badge.color.red())
-                                .arg(badge.color.green())
-                                .arg(badge.color.blue()));
+        theme::setRole(pill, Role::ringBadge, badge.color);
         badges->addWidget(pill);
     }
     refreshPrinters();
@@ -381,9 +376,7 @@ void PrintEngineScreen::discard() {
 QFrame* PrintEngineScreen::buildHeader() {
     m_header = new QFrame;
     m_header->setObjectName(QStringLiteral("printEngineHeader"));
-    m_header->setStyleSheet(AppTheme::css(
-        u"QFrame#printEngineHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @primary, "
-        "stop:1 @accent); } QLabel { color: @surface; background: transparent; }"));
+    theme::setRole(m_header, Role::bandSweep);
     m_header->setFixedHeight(kHeaderTall);
     auto* column = new QVBoxLayout(m_header);
     column->setContentsMargins(16, 10, 24, 16);
@@ -395,26 +388,23 @@ QFrame* PrintEngineScreen::buildHeader() {
     back->setAccessibleName(QStringLiteral("Back"));
     back->setFixedSize(36, 36);
     back->setAutoDefault(true);
-    back->setStyleSheet(AppTheme::css(u"QPushButton { color: @surface; background: @surface/0.12; border: none; "
-                                      "border-radius: 18px; font-size: 16pt; } QPushButton:focus { border: 2px "
-                                      "solid @surface; }"));
+    theme::setRole(back, Role::bandButton);
     connect(back, &QPushButton::clicked, this, &PrintEngineScreen::discard);
     bar->addWidget(back);
     bar->addStretch();
     auto* mark = new QLabel(QStringLiteral("🖨"));
-    mark->setStyleSheet(AppTheme::css(u"color: @surface/0.16; font-size: 40pt;"));
+    theme::setRole(mark, Role::watermark);
     bar->addWidget(mark);
     column->addLayout(bar);
     column->addStretch();
     m_headerTag = new QLabel(QStringLiteral("SYSTEM UTILITIES"));
-    m_headerTag->setStyleSheet(AppTheme::css(u"QLabel { border: 1px solid @surface/0.47; border-radius: 4px; "
-                                             "padding: 1px 6px; font-size: 8pt; font-weight: bold; }"));
+    theme::setRole(m_headerTag, Role::bannerTag);
     column->addWidget(m_headerTag, 0, Qt::AlignLeft);
     auto* title = new QLabel(QStringLiteral("Print Engine"));
-    title->setStyleSheet(QStringLiteral("font-size: 20pt; font-weight: bold;"));
+    theme::setRole(title, Role::headline, tone::surface);
     column->addWidget(title);
     m_headerLine = new QLabel(QStringLiteral("Printer setup · Paper dimensions · Document format"));
-    m_headerLine->setStyleSheet(AppTheme::css(u"color: @surface/0.78; font-size: 9pt;"));
+    theme::setRole(m_headerLine, Role::bannerNote);
     column->addWidget(m_headerLine);
     return m_header;
 }
@@ -438,18 +428,14 @@ QWidget* PrintEngineScreen::buildActionButtons() {
     m_saveButton->setIdleIcon(glyphIcon(QStringLiteral("🖫"), tone::surface));
     m_saveButton->setAutoDefault(true);
     m_saveButton->setMinimumHeight(52);
-    m_saveButton->setStyleSheet(AppTheme::css(u"QPushButton { background: @primary; color: @surface; border: none; "
-                                              "border-radius: 10px; font-weight: bold; padding: 0 24px; } "
-                                              "QPushButton:focus { border: 2px solid @accentSoft; }"));
+    theme::setRole(m_saveButton, Role::primaryAction);
     connect(m_saveButton, &QPushButton::clicked, this, &PrintEngineScreen::save);
     m_testButton = new BusyButton(QStringLiteral("Test Print"));
     m_testButton->setBusyText(QStringLiteral("Printing…"));
     m_testButton->setIdleIcon(glyphIcon(QStringLiteral("🖨"), AppTheme::primary));
     m_testButton->setAutoDefault(true);
     m_testButton->setMinimumHeight(52);
-    m_testButton->setStyleSheet(AppTheme::css(u"QPushButton { background: @surface; color: @primary; border: 2px solid "
-                                              "@primary; border-radius: 10px; font-weight: bold; padding: 0 24px; } "
-                                              "QPushButton:focus { border-color: @action; }"));
+    theme::setRole(m_testButton, Role::secondaryAction);
     connect(m_testButton, &QPushButton::clicked, this, &PrintEngineScreen::testPrint);
     m_buttons->addWidget(m_saveButton, 1);
     m_buttons->addWidget(m_testButton, 0);

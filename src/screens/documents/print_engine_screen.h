@@ -143,7 +143,7 @@ private:
     print_engine::OptionTile* addOptionTile(const QString& glyph, const QString& title, const QString& subtitle,
                                             QColor accent, std::function<bool(const PrintSettings&)> selected,
                                             std::function<PrintSettings(const PrintSettings&)> change);
-    QWidget* chipRow(const std::vector<std::array<QString, 2>>& choices, int labelPoints,
+    QWidget* chipRow(const std::vector<std::array<QString, 2>>& choices,
                      std::function<int(const PrintSettings&)> current,
                      std::function<PrintSettings(const PrintSettings&, int)> change);
     print_engine::ToggleRow* addToggle(const QString& glyph, const QString& title, const QString& subText,

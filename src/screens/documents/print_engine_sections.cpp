@@ -13,11 +13,11 @@
 #include "screens/documents/paper_preview.h"
 #include "screens/documents/print_engine_controls.h"
 #include "screens/documents/print_engine_screen.h"
-#include "widgets/flow_layout.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/flow_layout.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
-#include "widgets/bill_parts.h"
 
 using namespace print_engine;
 
@@ -37,7 +37,7 @@ QWidget* column(std::initializer_list<QWidget*> parts, int spacing) {
 QFrame* divider() {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(BillParts::ruleStyle());
+    theme::setRole(line, Role::rule);
     return line;
 }
 
@@ -59,14 +59,14 @@ OptionTile* PrintEngineScreen::addOptionTile(const QString& glyph, const QString
     return tile;
 }
 
-QWidget* PrintEngineScreen::chipRow(const std::vector<std::array<QString, 2>>& choices, int labelPoints,
+QWidget* PrintEngineScreen::chipRow(const std::vector<std::array<QString, 2>>& choices,
                                     std::function<int(const PrintSettings&)> current,
                                     std::function<PrintSettings(const PrintSettings&, int)> change) {
     auto* host = new QWidget;
     auto* flow = new FlowLayout(host, 10);
     flow->setContentsMargins(0, 0, 0, 0);
     for (size_t i = 0; i < choices.size(); ++i) {
-        auto* chip = new ChoiceChip(choices[i][0], choices[i][1], labelPoints);
+        auto* chip = new ChoiceChip(choices[i][0], choices[i][1]);
         const int value = int(i);
         connect(chip, &QPushButton::clicked, this, [this, change, value] { update(change(m_settings, value)); });
         m_bound.push_back({chip, [current, value](const PrintSettings& s) { return current(s) == value; }});
@@ -126,7 +126,7 @@ QWidget* PrintEngineScreen::buildPrinterSelection() {
     layout->setSpacing(10);
     auto* heading = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Target Device"));
-    title->setStyleSheet(AppTheme::css(u"font-weight: bold; font-size: 12pt; color: @ink;"));
+    theme::setRole(title, Role::sectionTitle);
     heading->addWidget(title);
     heading->addStretch();
     m_refresh = new QPushButton(QStringLiteral("⟳"));
@@ -134,9 +134,7 @@ QWidget* PrintEngineScreen::buildPrinterSelection() {
     m_refresh->setAccessibleName(QStringLiteral("Refresh printer list"));
     m_refresh->setAutoDefault(true);
     m_refresh->setFixedSize(32, 32);
-    m_refresh->setStyleSheet(AppTheme::css(u"QPushButton { border: none; border-radius: 16px; font-size: 14pt; "
-                                           "color: @primary; background: @accentTint; } QPushButton:focus { border: "
-                                           "2px solid @primary; }"));
+    theme::setRole(m_refresh, Role::roundButton);
     connect(m_refresh, &QPushButton::clicked, this, &PrintEngineScreen::loadPrinters);
     heading->addWidget(m_refresh);
     m_listingSpinner = new BusySpinner(AppTheme::primary, 18);
@@ -160,7 +158,8 @@ QWidget* PrintEngineScreen::buildPrinterSelection() {
     m_printerMessage = new QLabel;
     m_printerMessage->setWordWrap(true);
     m_printerMessage->setAlignment(Qt::AlignCenter);
-    m_printerMessage->setStyleSheet(AppTheme::css(u"color: @inkFaint; padding: 8px;"));
+    theme::setRole(m_printerMessage, Role::faint);
+    m_printerMessage->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_printerMessage);
     auto* list = new QWidget;
     m_printerList = new QVBoxLayout(list);
@@ -256,7 +255,7 @@ QWidget* PrintEngineScreen::buildPaperSize() {
          {QStringLiteral("A5"), QStringLiteral("148 × 210 mm")},
          {QStringLiteral("Letter"), QStringLiteral("8.5 × 11 in")},
          {QStringLiteral("Legal"), QStringLiteral("8.5 × 14 in")}},
-        14, [](const PrintSettings& s) { return int(s.paperSize); },
+        [](const PrintSettings& s) { return int(s.paperSize); },
         [](const PrintSettings& s, int v) { return s.copyWith({.paperSize = PaperSize(v)}); }));
 }
 
@@ -284,23 +283,19 @@ QWidget* PrintEngineScreen::marginField(MarginSide side, const QString& label) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto* caption = new QLabel(label + QStringLiteral(" margin"));
-    static const QString captionStyle = AppTheme::css(u"color: @inkMuted; font-size: 9pt;");
-    caption->setStyleSheet(captionStyle);
+    theme::setRole(caption, Role::caption);
     layout->addWidget(caption);
     auto* row = new QHBoxLayout;
     auto* edit = new QLineEdit;
     edit->setAccessibleName(label + QStringLiteral(" margin"));
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    static const QString editStyle =
-        AppTheme::css(u"QLineEdit { background: @fillFaint; border: 1px solid @lineStrong; border-radius: "
-                      "8px; padding: 8px; } QLineEdit:focus { border: 2px solid @primary; }");
-    edit->setStyleSheet(editStyle);
+    theme::setRole(edit, Role::formField);
     caption->setBuddy(edit);
     connect(edit, &QLineEdit::textEdited, this, [this, side](const QString& text) { onMarginEdited(side, text); });
     m_marginFields[size_t(side)] = edit;
     row->addWidget(edit, 1);
     auto* unit = new QLabel(QStringLiteral("mm"));
-    unit->setStyleSheet(BillParts::faintTextStyle());
+    theme::setRole(unit, Role::faint);
     row->addWidget(unit);
     layout->addLayout(row);
     return host;
@@ -320,7 +315,7 @@ QWidget* PrintEngineScreen::buildMargins() {
     grid->addWidget(marginField(bottom, QStringLiteral("Bottom")), 1, 1);
     layout->addLayout(grid);
     auto* note = new QLabel(QStringLiteral("Range: 0 – 50 mm"));
-    note->setStyleSheet(print_engine::rowNoteStyle());
+    theme::setRole(note, Role::note);
     layout->addWidget(note);
     return sectionCard(body);
 }
@@ -332,14 +327,14 @@ QWidget* PrintEngineScreen::buildQualityColor() {
                     {{QStringLiteral("Draft"), QStringLiteral("Fast, economical")},
                      {QStringLiteral("Normal"), QStringLiteral("Balanced")},
                      {QStringLiteral("High"), QStringLiteral("Best detail")}},
-                    13, [](const PrintSettings& s) { return int(s.quality); },
+                    [](const PrintSettings& s) { return int(s.quality); },
                     [](const PrintSettings& s, int v) { return s.copyWith({.quality = PrintQuality(v)}); }),
                 subLabel(QStringLiteral("Color Mode")),
                 chipRow(
                     {{QStringLiteral("Full Color"), QStringLiteral("Color ink")},
                      {QStringLiteral("Grayscale"), QStringLiteral("Grey tones")},
                      {QStringLiteral("Black & White"), QStringLiteral("Pure B&W")}},
-                    13, [](const PrintSettings& s) { return int(s.colorMode); },
+                    [](const PrintSettings& s) { return int(s.colorMode); },
                     [](const PrintSettings& s, int v) { return s.copyWith({.colorMode = ColorMode(v)}); })},
                8));
 }
@@ -353,7 +348,7 @@ QWidget* PrintEngineScreen::buildDocumentFormat() {
              {{QStringLiteral("Small"), QStringLiteral("8 pt base")},
               {QStringLiteral("Medium"), QStringLiteral("10 pt base")},
               {QStringLiteral("Large"), QStringLiteral("12 pt base")}},
-             13, [](const PrintSettings& s) { return int(s.fontSize); },
+             [](const PrintSettings& s) { return int(s.fontSize); },
              [](const PrintSettings& s, int v) { return s.copyWith({.fontSize = PrintFontSize(v)}); }),
          divider(), subLabel(QStringLiteral("Content Visibility")),
          addToggle(QStringLiteral("⌂"), QStringLiteral("Business Logo & Header"),
@@ -377,23 +372,17 @@ QWidget* PrintEngineScreen::buildThermalOptions() {
     auto* icon = new QLabel(QStringLiteral("⧉"));
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(print_engine::rowIconStyle());
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     auto* title = new QLabel(QStringLiteral("Number of Copies"));
-    title->setStyleSheet(print_engine::rowTitleStyle());
     auto* sub = new QLabel(QStringLiteral("Prints this many copies per receipt"));
-    sub->setStyleSheet(print_engine::rowNoteStyle());
+    settingsRow(icon, title, sub);
     texts->addWidget(title);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("copiesBox"));
-    box->setStyleSheet(
-        AppTheme::css(u"QFrame#copiesBox { border: 1px solid @lineStrong; border-radius: 10px; } "
-                      "QPushButton { border: none; font-size: 14pt; font-weight: bold; color: @primary; "
-                      "min-width: 32px; min-height: 32px; } QPushButton:disabled { color: @lineStrong; } "
-                      "QPushButton:focus { background: @accentTint; border-radius: 6px; }"));
+    theme::setRole(box, Role::stepperBox);
     auto* boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(4, 2, 4, 2);
     m_copiesMinus = new QPushButton(QStringLiteral("−"));
@@ -402,7 +391,7 @@ QWidget* PrintEngineScreen::buildThermalOptions() {
     m_copiesValue = new QLabel;
     m_copiesValue->setAlignment(Qt::AlignCenter);
     m_copiesValue->setMinimumWidth(28);
-    m_copiesValue->setStyleSheet(AppTheme::css(u"font-size: 16pt; font-weight: 900; color: @primary;"));
+    theme::setRole(m_copiesValue, Role::headline, tone::primary);
     // A new number fades in.
     auto* fade = new QGraphicsOpacityEffect(m_copiesValue);
     fade->setOpacity(1.0);
@@ -439,7 +428,7 @@ QWidget* PrintEngineScreen::buildPreviewCard() {
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel(QStringLiteral("👁")));
     m_previewLabel = new QLabel;
-    m_previewLabel->setStyleSheet(AppTheme::css(u"font-weight: bold; color: @inkSoft;"));
+    theme::setRole(m_previewLabel, Role::strong, tone::inkSoft);
     line->addWidget(m_previewLabel, 1);
     layout->addLayout(line);
     layout->addSpacing(16);

@@ -57,7 +57,7 @@ QString shortDate(const QDateTime& at) {
 
 void styleTile(QToolButton* tile, const QString& glyph, const QColor& own, bool selected) {
     tile->setIcon(glyphIcon(glyph, selected ? tone::surface : own, 22));
-    theme::setRole(tile, selected ? Role::choiceTileSelected : Role::choiceTile, own);
+    theme::setRole(tile, selected ? Role::washTileSelected : Role::washTile, own);
 }
 
 } // namespace
@@ -130,7 +130,7 @@ void AddEditExpenseScreen::refreshTiles(const QColor& colour) {
 
 void AddEditExpenseScreen::refreshPreview(const QColor& colour) {
     m_previewIcon->setPixmap(glyphIcon(expense_glyphs::categoryGlyph(m_category), colour, 22).pixmap(22, 22));
-    theme::setRole(m_previewIcon, Role::iconTile, colour);
+    theme::setRole(m_previewIcon, Role::iconSquare, colour);
     QString title = m_category;
     if (m_category == ExpenseCategories::kCustomCategory && !m_customName->text().isEmpty())
         title += QStringLiteral(" — ") + m_customName->text();

@@ -75,7 +75,7 @@ QWidget* shareLine(const QString& objectName, const QString& glyph, const QStrin
     auto* icon = new QLabel(glyph, w);
     icon->setFixedSize(22, 22);
     icon->setAlignment(Qt::AlignCenter);
-    theme::setRole(icon, Role::iconTile, colour);
+    theme::setRole(icon, Role::iconSquare, colour);
     row->addWidget(icon);
     auto* label = new QLabel(name, w);
     label->setTextFormat(Qt::PlainText);
@@ -302,7 +302,7 @@ QWidget* ExpenseListScreen::buildSummaryColumn() {
         auto* icon = new QLabel(QString::fromUtf8(s.glyph), stat);
         icon->setFixedSize(34, 34);
         icon->setAlignment(Qt::AlignCenter);
-        theme::setRole(icon, Role::iconTile, s.colour);
+        theme::setRole(icon, Role::iconSquare, s.colour);
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);

@@ -6,25 +6,26 @@
 #include <QVBoxLayout>
 
 #include "screens/guide/guide_parts.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
 
-const QColor& kText = tone::ink;
-
-QFrame* tintedBox(const QString& name, const QColor& background, const QColor& border) {
+// A boxed passage: on the subsection's faint blue, or on a tint of `tone` ringed softly in it.
+QFrame* tintedBox(const QString& name, std::optional<QColor> tone = {}) {
     auto* box = new QFrame;
     box->setObjectName(name);
     box->setAttribute(Qt::WA_StyledBackground, true);
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                           .arg(name, tone::cssName(background), tone::cssName(border)));
+    if (tone)
+        theme::setRole(box, Role::tintBox, *tone);
+    else
+        theme::setRole(box, Role::tintBox);
     return box;
 }
 
 QWidget* iconBox(const QString& objectName, const QString& glyph, const QColor& glyphColor, const QString& text,
-                 const QColor& background, const QColor& textColor) {
-    QFrame* box = tintedBox(objectName, background, guideTint(textColor, 0.6));
+                 const QColor& textColor) {
+    QFrame* box = tintedBox(objectName, textColor);
     auto* row = new QHBoxLayout(box);
     QLabel* icon = guideLabel(glyph, glyphColor);
     icon->setWordWrap(false);
@@ -39,8 +40,7 @@ QLabel* badge(const QString& text, const QColor& color) {
     QLabel* label = guideLabel(text, color, 8, true);
     label->setWordWrap(false);
     label->setAttribute(Qt::WA_StyledBackground, true);
-    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 2px 6px;")
-                             .arg(tone::cssName(guideTint(color, 0.85))));
+    theme::setRole(label, Role::badge, color);
     return label;
 }
 
@@ -52,9 +52,7 @@ GuideModuleCard::GuideModuleCard(const GuideModule& module, bool startOpen, bool
       m_onPermissions(std::move(onPermissions)) {
     setObjectName(QStringLiteral("guideModuleCard"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(
-        AppTheme::css(u"#guideModuleCard { background: @surface; border: 1px solid %1; border-radius: 12px; }")
-            .arg(tone::cssName(guideTint(m_color, 0.6))));
+    theme::setRole(this, Role::softCard, m_color);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -62,9 +60,7 @@ GuideModuleCard::GuideModuleCard(const GuideModule& module, bool startOpen, bool
     m_head = new GuideTapTarget(this);
     m_head->setObjectName(QStringLiteral("guideModuleHead"));
     m_head->setAccessibleName(module.title);
-    m_head->setStyleSheet(QStringLiteral("#guideModuleHead { border-radius: 12px; }"
-                                         "#guideModuleHead:focus { border: 2px solid %1; }")
-                              .arg(tone::cssName(m_color)));
+    theme::setRole(m_head, Role::tapHead, m_color);
     auto* headRow = new QHBoxLayout(m_head);
     headRow->setContentsMargins(12, 10, 12, 10);
     QLabel* icon = guideLabel(guideIconGlyph(module.icon), m_color, 16);
@@ -72,11 +68,10 @@ GuideModuleCard::GuideModuleCard(const GuideModule& module, bool startOpen, bool
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(40, 40);
     icon->setAttribute(Qt::WA_StyledBackground, true);
-    icon->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px;").arg(tone::cssName(guideTint(m_color, 0.88))));
+    theme::setRole(icon, Role::iconTile, m_color);
     headRow->addWidget(icon);
     auto* titles = new QVBoxLayout;
-    m_title = guideLabel(module.title, kText, 15, true);
+    m_title = guideLabel(module.title, tone::ink, 15, true);
     m_title->setObjectName(QStringLiteral("guideModuleTitle"));
     titles->addWidget(m_title);
     titles->addWidget(guideLabel(module.summary, tone::inkMuted, 9));
@@ -118,7 +113,7 @@ QList<QWidget*> GuideModuleCard::focusChain() const {
 void GuideModuleCard::buildBody() {
     auto* divider = new QFrame(m_body);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(tone::cssName(guideTint(m_color, 0.7))));
+    theme::setRole(divider, Role::rule);
     m_bodyLayout->addWidget(divider);
     for (const GuideSubsection& topic : m_module.subsections) {
         QWidget* block = buildSubsection(topic);
@@ -128,21 +123,21 @@ void GuideModuleCard::buildBody() {
 }
 
 QWidget* GuideModuleCard::buildSubsection(const GuideSubsection& topic) {
-    QFrame* block = tintedBox(QStringLiteral("guideSubsection"), tone::accentFaint, tone::accentTint);
+    QFrame* block = tintedBox(QStringLiteral("guideSubsection"));
     block->setAccessibleName(topic.title);
     auto* column = new QVBoxLayout(block);
     auto* heading = new QHBoxLayout;
     auto* bar = new QFrame(block);
     bar->setFixedSize(4, 18);
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(tone::cssName(m_color)));
+    theme::setRole(bar, Role::colourBar, m_color);
     heading->addWidget(bar, 0, Qt::AlignTop);
     QLabel* title = guideLabel(topic.title, m_color, 12, true);
     title->setObjectName(QStringLiteral("guideSubsectionTitle"));
     heading->addWidget(title, 1);
     column->addLayout(heading);
 
-    QLabel* body = guideLabel(topic.body, kText);
+    QLabel* body = guideLabel(topic.body, tone::ink);
     body->setObjectName(QStringLiteral("guideSubsectionBody"));
     column->addWidget(body);
     if (!topic.steps.isEmpty()) column->addWidget(buildStepList(topic.steps));
@@ -173,7 +168,7 @@ QWidget* GuideModuleCard::buildStepList(const QStringList& steps) {
         auto* row = new QHBoxLayout;
         QLabel* number = badge(QString::number(i + 1), tone::accent);
         row->addWidget(number, 0, Qt::AlignTop);
-        QLabel* text = guideLabel(steps[i], kText);
+        QLabel* text = guideLabel(steps[i], tone::ink);
         text->setObjectName(QStringLiteral("guideStepText"));
         row->addWidget(text, 1);
         column->addLayout(row);
@@ -187,8 +182,6 @@ QWidget* GuideModuleCard::buildShortcutList(const std::vector<GuideShortcut>& sh
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 4, 0, 4);
     column->addWidget(guideLabel(QStringLiteral("KEYBOARD SHORTCUTS"), tone::inkSoft, 8, true));
-    static const QString keysFace =
-        AppTheme::css(u"background: @ink; color: @surface; border-radius: 4px; padding: 2px 6px;");
     const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     for (const GuideShortcut& shortcut : shortcuts) {
         auto* row = new QHBoxLayout;
@@ -197,35 +190,35 @@ QWidget* GuideModuleCard::buildShortcutList(const std::vector<GuideShortcut>& sh
         keys->setWordWrap(false);
         keys->setFont(mono);
         keys->setAttribute(Qt::WA_StyledBackground, true);
-        keys->setStyleSheet(keysFace);
+        theme::setRole(keys, Role::keyDark);
         row->addWidget(keys, 0, Qt::AlignTop);
-        row->addWidget(guideLabel(shortcut.action, kText), 1);
+        row->addWidget(guideLabel(shortcut.action, tone::ink), 1);
         column->addLayout(row);
     }
     return list;
 }
 
 QWidget* GuideModuleCard::buildContentBlock(const QString& detail) {
-    QFrame* box = tintedBox(QStringLiteral("guideDetailBlock"), tone::surface, tone::line);
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("guideDetailBlock"));
+    theme::setRole(box, Role::card);
     auto* column = new QVBoxLayout(box);
-    QLabel* text = guideLabel(detail, kText);
+    QLabel* text = guideLabel(detail, tone::ink);
     text->setObjectName(QStringLiteral("guideDetailText"));
     column->addWidget(text);
     return box;
 }
 
 QWidget* GuideModuleCard::buildTipBox(const QString& tip) {
-    return iconBox(QStringLiteral("guideTip"), QStringLiteral("💡"), tone::success, tip, tone::successTint,
-                   tone::successDeep);
+    return iconBox(QStringLiteral("guideTip"), QStringLiteral("💡"), tone::success, tip, tone::successDeep);
 }
 
 QWidget* GuideModuleCard::buildWarningBox(const QString& warning) {
-    return iconBox(QStringLiteral("guideWarning"), QStringLiteral("⚠"), tone::amber, warning, tone::warningTint,
-                   tone::warning);
+    return iconBox(QStringLiteral("guideWarning"), QStringLiteral("⚠"), tone::amber, warning, tone::warning);
 }
 
 QWidget* GuideModuleCard::buildConstraintBlock(const QStringList& constraints) {
-    QFrame* box = tintedBox(QStringLiteral("guideConstraints"), tone::pinkTint, guideTint(tone::pink, 0.6));
+    QFrame* box = tintedBox(QStringLiteral("guideConstraints"), tone::pink);
     auto* column = new QVBoxLayout(box);
     column->addWidget(guideLabel(QStringLiteral("🔒 SYSTEM CONSTRAINTS"), tone::pink, 8, true));
     for (const QString& constraint : constraints) {
@@ -240,8 +233,7 @@ QWidget* GuideModuleCard::buildPermissionButton() {
     auto* button = new GuideTapTarget;
     button->setObjectName(QStringLiteral("guidePermissionButton"));
     button->setAccessibleName(QStringLiteral("AUTO-GRANT APP PERMISSIONS"));
-    button->setStyleSheet(AppTheme::css(u"#guidePermissionButton { background: @teal; border-radius: 8px; }"
-                                        u"#guidePermissionButton:focus { border: 2px solid @amber; }"));
+    theme::setRole(button, Role::tapFill, tone::teal);
     auto* row = new QHBoxLayout(button);
     row->addStretch();
     QLabel* text = guideLabel(QStringLiteral("🛡  AUTO-GRANT APP PERMISSIONS"), tone::surface, 0, true);

@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "widgets/app_theme.h"
 #include "widgets/flow_layout.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 GuideTapTarget::GuideTapTarget(QWidget* parent) : QFrame(parent) {
@@ -55,11 +55,6 @@ QLabel* guideLabel(const QString& text, const QColor& color, int pointSize, bool
     return label;
 }
 
-QColor guideTint(const QColor& color, double towardsWhite) {
-    const auto mix = [&](int c) { return int(c + (255 - c) * towardsWhite); };
-    return QColor(mix(color.red()), mix(color.green()), mix(color.blue()));
-}
-
 QString guideIconGlyph(const QString& iconName) {
     static const QHash<QString, QString> glyphs{
         {QStringLiteral("rocket"), QStringLiteral("🚀")},
@@ -83,9 +78,6 @@ QString guideIconGlyph(const QString& iconName) {
 }
 
 namespace {
-
-const QColor& kGranted = tone::success;
-const QColor& kWithheld = tone::inkFaint;
 
 struct MatrixRow {
     const char* feature;
@@ -151,21 +143,19 @@ QWidget* buildGuideRoleMatrix(QWidget* parent) {
     setMatrixStretch(headerRow);
     column->addWidget(header);
 
-    // Striped rows, each stripe resolved once for the thirteen rows.
-    static const QString plainRow = AppTheme::css(u"#guideRoleMatrixRow { background: @surface; }");
-    static const QString tintedRow = AppTheme::css(u"#guideRoleMatrixRow { background: @accentFaint; }");
+    // Striped rows: every other one on a tint, the rest on the card's white.
     bool plain = true;
     for (const MatrixRow& entry : kMatrix) {
         auto* row = new QFrame(matrix);
         row->setObjectName(QStringLiteral("guideRoleMatrixRow"));
         row->setAttribute(Qt::WA_StyledBackground, true);
-        row->setStyleSheet(plain ? plainRow : tintedRow);
+        if (!plain) theme::setRole(row, Role::stripe);
         plain = !plain;
         auto* line = new QHBoxLayout(row);
         line->addWidget(guideLabel(QString::fromLatin1(entry.feature), tone::ink));
         for (const bool has : {entry.admin, entry.manager, entry.cashier, entry.delivery}) {
             QLabel* mark =
-                guideLabel(has ? QStringLiteral("✓") : QStringLiteral("✕"), has ? kGranted : kWithheld, 0, has);
+                guideLabel(has ? QStringLiteral("✓") : QStringLiteral("✕"), has ? tone::success : tone::inkFaint, 0, has);
             mark->setAlignment(Qt::AlignCenter);
             mark->setProperty("granted", has);
             line->addWidget(mark);
@@ -184,7 +174,7 @@ QWidget* buildGuideInvoiceLifecycle(QWidget* parent) {
 
     auto* info = new QFrame(lifecycle);
     info->setAttribute(Qt::WA_StyledBackground, true);
-    info->setStyleSheet(AppTheme::css(u"background: @accentTint; border-radius: 6px;"));
+    theme::setRole(info, Role::tintPanel);
     auto* infoRow = new QHBoxLayout(info);
     infoRow->addWidget(guideLabel(QStringLiteral("ℹ"), tone::accent), 0);
     infoRow->addWidget(guideLabel(QStringLiteral("Standard retail: DRAFT → CONFIRMED → COMPLETED"), tone::primary), 1);
@@ -198,8 +188,7 @@ QWidget* buildGuideInvoiceLifecycle(QWidget* parent) {
         tile->setObjectName(QStringLiteral("guideLifecycleTile"));
         tile->setFixedWidth(100);
         tile->setAttribute(Qt::WA_StyledBackground, true);
-        tile->setStyleSheet(QStringLiteral("#guideLifecycleTile { background: %1; border-radius: 6px; }")
-                                .arg(tone::cssName(guideTint(color, 0.88))));
+        theme::setRole(tile, Role::tintPanel, color);
         auto* text = new QVBoxLayout(tile);
         text->setContentsMargins(6, 6, 6, 6);
         QLabel* label = guideLabel(QString::fromUtf8(entry.label), color, 0, true);

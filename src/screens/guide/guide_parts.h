@@ -35,5 +35,3 @@ QLabel* guideLabel(const QString& text, const QColor& color, int pointSize = 0, 
                    QWidget* parent = nullptr);
 // The glyph drawn for one of the guide's icon names.
 QString guideIconGlyph(const QString& iconName);
-// `color` mixed with white: 0 is the colour, 1 is white.
-QColor guideTint(const QColor& color, double towardsWhite);

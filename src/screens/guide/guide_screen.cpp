@@ -19,10 +19,10 @@
 #include "services/guide/guide_search.h"
 #include "services/shell/terminology_service.h"
 #include "utils/permission_requester.h"
-#include "widgets/app_theme.h"
 #include "widgets/flow_layout.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -101,8 +101,7 @@ QWidget* GuideScreen::buildHeader() {
     m_header = new QFrame;
     m_header->setObjectName(QStringLiteral("guideHeader"));
     m_header->setAttribute(Qt::WA_StyledBackground, true);
-    m_header->setStyleSheet(AppTheme::css(u"#guideHeader { border-radius: 16px; background: qlineargradient("
-                                          u"x1:0, y1:0, x2:1, y2:1, stop:0 @primary, stop:1 @accent); }"));
+    theme::setRole(m_header, Role::heroSweep);
     auto* column = new QVBoxLayout(m_header);
     auto* titleRow = new QHBoxLayout;
     m_bookIcon = guideLabel(QStringLiteral("📖"), tone::surface, 28);
@@ -129,15 +128,13 @@ QWidget* GuideScreen::buildHeader() {
                             QStringLiteral("Pro Tips"), QStringLiteral("Constraints"), QStringLiteral("Shortcuts")};
     const QStringList glyphs{QStringLiteral("▦"), QStringLiteral("☰"), QStringLiteral("💡"), QStringLiteral("🔒"),
                              QStringLiteral("⌨")};
-    static const QString chipFace =
-        AppTheme::css(u"#guideHeaderChip { background: @surface/0.16; border-radius: 10px; padding: 3px 8px; }");
     for (int i = 0; i < texts.size(); ++i) {
         QLabel* chip = guideLabel(glyphs[i] + QStringLiteral(" ") + texts[i], tone::surface, 9, true);
         chip->setObjectName(QStringLiteral("guideHeaderChip"));
         chip->setProperty("chipText", texts[i]);
         chip->setWordWrap(false);
         chip->setAttribute(Qt::WA_StyledBackground, true);
-        chip->setStyleSheet(chipFace);
+        theme::setRole(chip, Role::bannerChip);
         flow->addWidget(chip);
         m_chips.push_back(chip);
     }
@@ -190,9 +187,7 @@ QWidget* GuideScreen::buildQuickStartBanner() {
 
     m_troubleshooting = new GuideTapTarget(m_quickStart);
     m_troubleshooting->setObjectName(QStringLiteral("guideTroubleshooting"));
-    m_troubleshooting->setStyleSheet(AppTheme::css(
-        u"#guideTroubleshooting { background: @warningTint; border: 1px solid @warningSoft; border-radius: 10px; }"
-        u"#guideTroubleshooting:focus { border: 2px solid @warning; }"));
+    theme::setRole(m_troubleshooting, Role::tapCard, tone::warning);
     auto* banner = new QHBoxLayout(m_troubleshooting);
     banner->addWidget(guideLabel(QStringLiteral("⚠"), tone::warning, 14), 0);
     banner->addWidget(guideLabel(QStringLiteral("Having trouble with LAN sync or app permissions? Tap for the "
@@ -212,10 +207,7 @@ GuideTapTarget* GuideScreen::buildQuickStartCard(const QString& glyph, const QSt
     card->setObjectName(QStringLiteral("guideQuickStartCard"));
     card->setAccessibleName(QString(label).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     card->setProperty("targetModule", target);
-    card->setStyleSheet(
-        QStringLiteral("#guideQuickStartCard { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                       "#guideQuickStartCard:focus { border: 2px solid %3; }")
-            .arg(tone::cssName(guideTint(color, 0.9)), tone::cssName(guideTint(color, 0.6)), tone::cssName(color)));
+    theme::setRole(card, Role::tapCard, color);
     auto* column = new QVBoxLayout(card);
     QLabel* icon = guideLabel(glyph, color, 20);
     icon->setAlignment(Qt::AlignCenter);
@@ -230,8 +222,7 @@ GuideTapTarget* GuideScreen::buildQuickStartCard(const QString& glyph, const QSt
 QWidget* GuideScreen::buildSupportBanner() {
     m_support = new GuideTapTarget;
     m_support->setObjectName(QStringLiteral("guideSupportBanner"));
-    m_support->setStyleSheet(AppTheme::css(u"#guideSupportBanner { background: @accent; border-radius: 12px; }"
-                                           u"#guideSupportBanner:focus { border: 2px solid @amber; }"));
+    theme::setRole(m_support, Role::tapFill);
     auto* row = new QHBoxLayout(m_support);
     row->addWidget(guideLabel(QStringLiteral("🎧"), tone::surface, 18), 0);
     auto* text = new QVBoxLayout;
@@ -346,9 +337,7 @@ void GuideScreen::requestPermissions() {
             SnackBar::show(self, kGrantedMessage, SnackBar::Kind::success);
             return;
         }
-        SnackBar* bar = SnackBar::show(self, kDeniedMessage, SnackBar::Kind::error);
-        bar->setStyleSheet(AppTheme::css(u"#snackBar { background: @warning; border-radius: 10px; }"
-                                         u"#snackBarText { color: @surface; font-size: 14px; }"));
+        SnackBar::show(self, kDeniedMessage, SnackBar::Kind::warning);
     });
 }
 

@@ -48,9 +48,9 @@
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
 #include "utils/permission_requester.h"
-#include "widgets/app_theme.h"
 #include "widgets/responsive.h"
 #include "widgets/system_url_opener.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -219,8 +219,7 @@ QWidget* HomeScreen::buildTopBar() {
     m_chatBadge = new QLabel(m_chat);
     m_chatBadge->setObjectName(QStringLiteral("chatBadge"));
     m_chatBadge->setAlignment(Qt::AlignCenter);
-    m_chatBadge->setStyleSheet(AppTheme::css(u"background:@danger;color:@surface;border-radius:8px;padding:0 3px;"
-                                             u"font-size:10px;font-weight:bold;"));
+    theme::setRole(m_chatBadge, Role::countBadge);
     m_chatBadge->move(22, 0);
     m_chatBadge->hide();
     connect(m_chat, &QToolButton::clicked, this, [this] {

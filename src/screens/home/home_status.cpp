@@ -12,10 +12,10 @@
 #include "screens/home/home_screen.h"
 #include "screens/home/user_panel.h"
 #include "services/session/auth_service.h"
-#include "widgets/app_theme.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 QString HomeScreen::badgeText(int unread) {
     if (unread <= 0) return {};
@@ -23,32 +23,28 @@ QString HomeScreen::badgeText(int unread) {
 }
 
 void HomeScreen::updateOnlinePill() {
-    const auto pill = [](const QColor& ink, const QColor& fill) {
-        return QStringLiteral("color:%1;background:%2;border-radius:10px;padding:4px 10px;")
-            .arg(ink.name(), fill.name());
-    };
     // The pill says what failed: the network interface, or the cloud behind a working network.
     const bool online = m_context.connectivity().current() != ConnectivityKind::None;
     const bool cloudDown = online && m_context.home().sync().status().cloudUnreachable;
     if (!online) {
         m_online->setText(kOfflinePill);
         m_online->setToolTip(QStringLiteral("No network connection. Check the Wi-Fi or the cable."));
-        m_online->setStyleSheet(pill(tone::danger, tone::dangerTint));
+        theme::setRole(m_online, Role::pill, tone::danger);
     } else if (cloudDown) {
         m_online->setText(kCloudDownPill);
         m_online->setToolTip(QStringLiteral("The network is up but the cloud server does not answer. Bills and the "
                                             "shop's other counters keep working; changes upload when it answers."));
-        m_online->setStyleSheet(pill(tone::warningDeep, tone::warningTint));
+        theme::setRole(m_online, Role::pill, tone::warningDeep);
     } else if (!m_context.auth().hasCloudSession()) {
         // The cloud answers, but not this session (signed in offline, or refused): never "LIVE".
         m_online->setText(kOfflineSessionPill);
         m_online->setToolTip(QStringLiteral("This counter signed in without the cloud. Bills and the shop's other "
                                             "counters keep working; sign in again online to upload the changes."));
-        m_online->setStyleSheet(pill(tone::warningDeep, tone::warningTint));
+        theme::setRole(m_online, Role::pill, tone::warningDeep);
     } else {
         m_online->setText(kLivePill);
         m_online->setToolTip(QString());
-        m_online->setStyleSheet(pill(tone::success, tone::successTint));
+        theme::setRole(m_online, Role::pill, tone::success);
     }
 }
 
@@ -66,7 +62,7 @@ void HomeScreen::updateSyncBanner() {
             text = status.isRestoringArchive ? QStringLiteral("Loading historical records in background…")
                                              : QStringLiteral("Syncing with cloud…");
         m_bannerText->setText(text);
-        m_banner->setStyleSheet(AppTheme::css(u"#syncBanner{background:@accentTint;}"));
+        theme::setRole(m_banner, Role::tintPanel, tone::accent);
         m_banner->setProperty("kind", QStringLiteral("syncing"));
         m_banner->show();
         return;
@@ -76,7 +72,7 @@ void HomeScreen::updateSyncBanner() {
         m_bannerText->setText(
             QString::number(status.pendingRecordCount) +
             QStringLiteral(" records pending upload — connect to the internet to prevent data loss."));
-        m_banner->setStyleSheet(AppTheme::css(u"#syncBanner{background:@warningTint;}"));
+        theme::setRole(m_banner, Role::tintPanel, tone::warning);
         m_banner->setProperty("kind", QStringLiteral("pending"));
         m_banner->show();
         return;

@@ -15,9 +15,9 @@
 #include "screens/home/key_button.h"
 #include "services/session/auth_service.h"
 #include "services/session/user_admin_service.h"
-#include "widgets/app_theme.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ UserPanel::UserPanel(AppContext& context, Callbacks callbacks, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     auto* handle = new QFrame(this);
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(AppTheme::css(u"background:@inkFaint;border-radius:2px;"));
+    theme::setRole(handle, Role::colourBar, tone::inkFaint);
     column->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto* header = new QHBoxLayout;
@@ -55,7 +55,7 @@ UserPanel::UserPanel(AppContext& context, Callbacks callbacks, QWidget* parent)
     const QString role = me ? me->role : QString();
     auto* roleText = new QLabel(roleLabel(role), this);
     roleText->setObjectName(QStringLiteral("panelRole"));
-    roleText->setStyleSheet(QStringLiteral("color:%1;").arg(roleColor(role).name()));
+    theme::setRole(roleText, Role::toneText, roleColor(role));
     who->addWidget(roleText);
     header->addLayout(who, 1);
     auto iconButton = [this, header](const QString& glyph, const QString& tip, const std::function<void()>& action) {
@@ -182,8 +182,6 @@ void UserPanel::showUsers(std::vector<User> users) {
         m_body->addWidget(m_message);
         return;
     }
-    static const QString kMyAvatar = AppTheme::css(u"background:@accent;color:@surface;border-radius:16px;");
-    static const QString kAvatar = AppTheme::css(u"background:@line;border-radius:16px;");
     for (const User& user : users) {
         const bool me = user.userId == m_myId;
         const bool live = isLive(user.userId);
@@ -193,9 +191,12 @@ void UserPanel::showUsers(std::vector<User> users) {
         row->setProperty("userId", user.userId);
         auto* layout = new QHBoxLayout(row);
         auto* avatar = new QLabel(initialOf(name), row);
-        avatar->setFixedSize(32, 32);
+        avatar->setFixedSize(36, 36);
         avatar->setAlignment(Qt::AlignCenter);
-        avatar->setStyleSheet(me ? kMyAvatar : kAvatar);
+        if (me)
+            theme::setRole(avatar, Role::avatar, tone::accent);
+        else
+            theme::setRole(avatar, Role::monogram, tone::line);
         layout->addWidget(avatar);
         auto* texts = new QVBoxLayout;
         auto* title = new QLabel(me ? name + QStringLiteral("  You") : name, row);

@@ -23,7 +23,6 @@
 #include "screens/ledger/ledger_style.h"
 #include "services/books/financial_service.h"
 #include "services/session/auth_service.h"
-#include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -33,10 +32,9 @@
 
 namespace {
 
-QLabel* text(const QString& value, QWidget* parent, const QString& style = {}) {
+QLabel* text(const QString& value, QWidget* parent) {
     auto* l = new QLabel(value, parent);
     l->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) l->setStyleSheet(style);
     return l;
 }
 
@@ -69,7 +67,7 @@ LedgerScreen::LedgerScreen(AppContext& context, int refreshCounter, QWidget* par
     m_panelHost = new QFrame(this);
     m_panelHost->setObjectName(QStringLiteral("filterDrawer"));
     m_panelHost->setFixedWidth(350);
-    m_panelHost->setStyleSheet(AppTheme::css(u"#filterDrawer { background: @surface; border-left: 1px solid @line; }"));
+    theme::setRole(m_panelHost, Role::drawer);
     (new QVBoxLayout(m_panelHost))->setContentsMargins(0, 0, 0, 0);
     m_panelHost->layout()->addWidget(buildFilterPanel());
     m_panelHost->hide();
@@ -260,9 +258,7 @@ QWidget* LedgerScreen::buildSummaryStrip(QWidget* parent) {
     m_summaryGrid = new QGridLayout(m_summary);
     const auto tile = [this](const QString& caption, QLabel*& value, QLabel** captionLabel = nullptr) {
         auto* box = new QFrame(m_summary);
-        box->setStyleSheet(
-            AppTheme::css(u"QFrame { background: @surface; border: 1px solid @line; border-radius: 8px; }"
-                          u" QLabel { border: none; }"));
+        theme::setRole(box, Role::card);
         auto* l = new QVBoxLayout(box);
         QLabel* c = text(caption, box, Role::overline);
         if (captionLabel) *captionLabel = c;
@@ -277,10 +273,8 @@ QWidget* LedgerScreen::buildSummaryStrip(QWidget* parent) {
     m_summaryTiles[3] = tile(QStringLiteral("NET BALANCE"), m_net, &m_netCaption);
     m_netTrend = text(QString(), m_summaryTiles[3]);
     m_summaryTiles[3]->layout()->addWidget(m_netTrend);
-    m_totalDebit->setStyleSheet(m_totalDebit->styleSheet() +
-                                QStringLiteral(" color: %1;").arg(LedgerStyle::sideColour(true).name()));
-    m_totalCredit->setStyleSheet(m_totalCredit->styleSheet() +
-                                 QStringLiteral(" color: %1;").arg(LedgerStyle::sideColour(false).name()));
+    theme::setRole(m_totalDebit, Role::sectionTitle, LedgerStyle::sideColour(true));
+    theme::setRole(m_totalCredit, Role::sectionTitle, LedgerStyle::sideColour(false));
     return m_summary;
 }
 
@@ -392,7 +386,7 @@ void LedgerScreen::renderHeader() {
     m_filterButton->setText(active > 0 ? QStringLiteral("☰ FILTERS  (%1)").arg(active) : QStringLiteral("☰ FILTERS"));
     m_filterButton->setToolTip(active > 0 ? QStringLiteral("%1 active filter(s)").arg(active)
                                           : QStringLiteral("Open filters"));
-    m_filterButton->setStyleSheet(active > 0 ? LedgerStyle::filledButton() : QString());
+    theme::setRole(m_filterButton, active > 0 ? Role::primaryAction : Role::secondaryAction, tone::accent);
 }
 
 void LedgerScreen::renderList(bool pageAppended) {

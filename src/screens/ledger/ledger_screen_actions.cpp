@@ -26,7 +26,6 @@
 #include "services/documents/workbook.h"
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
 #include "widgets/export_helper.h"
 #include "widgets/theme_roles.h"
@@ -97,7 +96,7 @@ void LedgerScreen::renderQuickActions() {
         auto* tile = new QFrame(m_quickGrid->parentWidget());
         tile->setObjectName(QStringLiteral("quickAction"));
         tile->setProperty("title", a.title);
-        tile->setStyleSheet(LedgerStyle::card(tile->objectName(), 10));
+        theme::setRole(tile, Role::card);
         auto* l = new QVBoxLayout(tile);
         auto* head = new QHBoxLayout;
         const QColor colour = a.type ? LedgerStyle::typeMeta(*a.type).color : tone::inkSoft;
@@ -112,7 +111,7 @@ void LedgerScreen::renderQuickActions() {
         l->addLayout(head);
         auto* title = new QLabel(a.title, tile);
         title->setTextFormat(Qt::PlainText);
-        title->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colour.name()));
+        theme::setRole(title, Role::strong, colour);
         l->addWidget(title);
         auto* subtitle = new QLabel(a.subtitle, tile);
         subtitle->setTextFormat(Qt::PlainText);
@@ -143,7 +142,7 @@ void LedgerScreen::renderTools() {
     for (int i = 0; i < int(list.size()); ++i) {
         auto* card = new QFrame(m_toolsGrid->parentWidget());
         card->setObjectName(QStringLiteral("toolCard"));
-        card->setStyleSheet(LedgerStyle::card(card->objectName(), 8, tone::inkSoft));
+        theme::setRole(card, Role::edgeCard);
         auto* h = new QHBoxLayout(card);
         auto* texts = new QVBoxLayout;
         auto* title = new QLabel(list[size_t(i)].title, card);

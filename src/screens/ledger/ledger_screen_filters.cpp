@@ -21,7 +21,6 @@
 #include "providers/app_context.h"
 #include "screens/ledger/ledger_screen.h"
 #include "screens/ledger/ledger_style.h"
-#include "widgets/app_theme.h"
 #include "utils/clock.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/theme_roles.h"
@@ -53,20 +52,13 @@ QString modeGlyph(const QString& mode) {
     return LedgerStyle::payModeGlyph(mode);
 }
 
-// A chip that is off shows its coloured label on white (the application's buttons are filled blue,
-// which would hide a blue label), one that is on is filled; in the small type the drawer has room for.
-QString chipStyle(const QColor& colour) {
-    return AppTheme::filterChipStyle(colour) +
-           QStringLiteral(" QPushButton { font-size: 12px; padding: 4px 6px; border-radius: 8px; }");
-}
-
 QPushButton* toggle(const QString& label, const QString& glyph, const QColor& colour, bool on, QWidget* parent) {
     auto* b = new QPushButton(glyph.isEmpty() ? label : glyph + QStringLiteral(" ") + label, parent);
     b->setObjectName(QStringLiteral("filterToggle"));
     b->setProperty("value", label);
     b->setCheckable(true);
     b->setChecked(on);
-    b->setStyleSheet(chipStyle(colour));
+    theme::setRole(b, Role::filterChip, colour);
     // The drawer is narrow: a column holds what it is given and a label that does not fit is cut at
     // its end, never the column.
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -165,7 +157,7 @@ QWidget* LedgerScreen::buildFilterPanel() {
     auto* foot = new QHBoxLayout;
     auto* reset = new QPushButton(QStringLiteral("RESET"), m_panel);
     auto* apply = new QPushButton(QStringLiteral("APPLY FILTERS"), m_panel);
-    apply->setStyleSheet(LedgerStyle::filledButton());
+    theme::setRole(apply, Role::primaryAction, tone::accent);
     connect(reset, &QPushButton::clicked, this, &LedgerScreen::resetFilters);
     connect(apply, &QPushButton::clicked, this, &LedgerScreen::applyFilters);
     foot->addWidget(reset, 1);
@@ -256,8 +248,6 @@ void LedgerScreen::openFilters() {
     auto* sheet = new FilterSheet(this);
     sheet->setObjectName(QStringLiteral("filterSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setStyleSheet(
-        QStringLiteral("#filterSheet { border-top-left-radius: 16px; border-top-right-radius: 16px; }"));
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_panel);
@@ -414,7 +404,7 @@ void LedgerScreen::renderFilterBar() {
         auto* chip = new QPushButton(glyph + label + QStringLiteral("  ✕"), m_chips->parentWidget());
         chip->setObjectName(QStringLiteral("filterChip"));
         chip->setProperty("chip", label);
-        chip->setStyleSheet(chipStyle(colour));
+        theme::setRole(chip, Role::filterChip, colour);
         connect(chip, &QPushButton::clicked, this, [this, label] { removeChip(label); });
         m_chips->addWidget(chip);
     }

@@ -2,7 +2,6 @@
 
 
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 
 namespace LedgerStyle {
@@ -57,19 +56,5 @@ QString entityLabel(EntityType type) {
 QString money(double amount) { return NumberForms::screenMoney(amount); }
 
 const QColor& sideColour(bool debit) { return debit ? tone::danger : tone::success; }
-
-QString card(const QString& name, int radius, const QColor& edge) {
-    static const QString plain =
-        AppTheme::css(u"#%1 { background: @surface; border: 1px solid @line; border-radius: %2px; }");
-    static const QString edged = AppTheme::css(
-        u"#%1 { background: @surface; border: 1px solid @line; border-left: 4px solid %3; border-radius: %2px; }");
-    return edge.isValid() ? edged.arg(name, QString::number(radius), edge.name())
-                          : plain.arg(name, QString::number(radius));
-}
-
-const QString& filledButton() {
-    static const QString sheet = AppTheme::css(u"background: @accent; color: @surface;");
-    return sheet;
-}
 
 } // namespace LedgerStyle

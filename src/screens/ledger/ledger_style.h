@@ -31,13 +31,7 @@ QString entityLabel(EntityType type);
 // "₹" and "#,##,##0.00": 123456 gives "₹1,23,456.00".
 QString money(double amount);
 
-// The style texts the money screens share, each written from the theme's tones once.
-
 // Money charged to a party (a debit) in red, money it paid or was credited in green.
 const QColor& sideColour(bool debit);
-// A white card named `name` with a hairline border, its left edge `edge` (4 px) when valid.
-QString card(const QString& name, int radius, const QColor& edge = {});
-// The filled blue of a button that stands for a choice in force.
-const QString& filledButton();
 
 } // namespace LedgerStyle

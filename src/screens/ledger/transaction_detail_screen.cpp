@@ -26,7 +26,6 @@
 #include "utils/app_exception.h"
 #include "utils/error_text.h"
 #include "utils/file_services.h"
-#include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -38,10 +37,9 @@ namespace {
 
 constexpr int kFadeMs = 420;
 
-QLabel* label(const QString& text, QWidget* parent, const QString& style = {}) {
+QLabel* label(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) l->setStyleSheet(style);
     return l;
 }
 
@@ -100,6 +98,8 @@ QWidget* TransactionDetailScreen::buildHero() {
     const QColor dark = QColor::fromRgba(txStyleFor(m_transaction.type).darkColor);
     auto* hero = new QFrame(this);
     hero->setObjectName(QStringLiteral("hero"));
+    // The sweep runs from the transaction style's own dark shade, which is no tone, to its type's
+    // colour, so the hero keeps a sheet of its own.
     hero->setStyleSheet(
         QStringLiteral("#hero { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }"
                        " #hero QLabel { color: %3; }")
@@ -131,9 +131,8 @@ QWidget* TransactionDetailScreen::buildHero() {
     middle->addStretch(1);
     auto* amountBox = new QVBoxLayout;
     const bool debit = m_transaction.debitAmount > 0;
-    m_badge = label(debit ? QStringLiteral("DEBIT") : QStringLiteral("CREDIT"), hero,
-                    QStringLiteral("background: %1; padding: 2px 6px; border-radius: 4px; font-weight: 700;")
-                        .arg(LedgerStyle::sideColour(debit).name()));
+    m_badge = label(debit ? QStringLiteral("DEBIT") : QStringLiteral("CREDIT"), hero);
+    theme::setRole(m_badge, Role::solidBadge, LedgerStyle::sideColour(debit));
     auto* arrow = label(debit ? QStringLiteral("↑") : QStringLiteral("↓"), hero);
     auto* badgeRow = new QHBoxLayout;
     badgeRow->addStretch(1);
@@ -151,7 +150,7 @@ QWidget* TransactionDetailScreen::buildHero() {
     auto* strip =
         new QPushButton(QStringLiteral("VOUCHER   ") + m_transaction.transactionId + QStringLiteral("   ⧉"), hero);
     strip->setObjectName(QStringLiteral("voucherStrip"));
-    strip->setStyleSheet(QStringLiteral("font-family: monospace; text-align: left;"));
+    theme::setRole(strip, Role::codeButton);
     connect(strip, &QPushButton::clicked, this,
             [this] { copyToClipboard(m_transaction.transactionId, QStringLiteral("Voucher ID")); });
     layout->addWidget(strip);
@@ -161,16 +160,16 @@ QWidget* TransactionDetailScreen::buildHero() {
 // ---- the action bar ----
 
 QWidget* TransactionDetailScreen::buildActionBar() {
-    const QString colour = LedgerStyle::typeMeta(m_transaction.type).color.name();
+    const QColor colour = LedgerStyle::typeMeta(m_transaction.type).color;
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("actionBar"));
-    bar->setStyleSheet(AppTheme::css(u"#actionBar { background: @surface; border-top: 1px solid @line; }"));
+    theme::setRole(bar, Role::footerBar);
     m_download = new BusyButton(QStringLiteral("Download PDF"), bar);
     m_share = new BusyButton(QStringLiteral("Share PDF"), bar);
     m_whatsApp = new BusyButton(QStringLiteral("WhatsApp"), bar);
-    m_download->setStyleSheet(AppTheme::css(u"background: %1; color: @surface;").arg(colour));
-    m_share->setStyleSheet(QStringLiteral("border: 1px solid %1; color: %1;").arg(colour));
-    m_whatsApp->setStyleSheet(AppTheme::css(u"background: @successBright; color: @surface;"));
+    theme::setRole(m_download, Role::primaryAction, colour);
+    theme::setRole(m_share, Role::secondaryAction, colour);
+    theme::setRole(m_whatsApp, Role::primaryAction, tone::successBright);
     connect(m_download, &QPushButton::clicked, this, &TransactionDetailScreen::downloadPdf);
     connect(m_share, &QPushButton::clicked, this, &TransactionDetailScreen::sharePdf);
     connect(m_whatsApp, &QPushButton::clicked, this, &TransactionDetailScreen::shareWhatsApp);

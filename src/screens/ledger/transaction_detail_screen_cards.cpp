@@ -12,7 +12,6 @@
 #include "screens/ledger/transaction_detail_screen.h"
 #include "screens/ledger/transaction_share.h"
 #include "services/documents/transaction_voucher.h"
-#include "widgets/app_theme.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
@@ -30,10 +29,9 @@ QString partyGlyph(EntityType type) {
 // The flow's boxes know people and shops only.
 QString flowGlyph(EntityType type) { return type == EntityType::customer ? QStringLiteral("☺") : QStringLiteral("⌂"); }
 
-QLabel* label(const QString& text, QWidget* parent, const QString& style = {}) {
+QLabel* label(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) l->setStyleSheet(style);
     return l;
 }
 
@@ -51,7 +49,7 @@ QWidget* detailRow(QWidget* parent, const QString& icon, const QString& caption,
     layout->addWidget(label(icon, row));
     auto* texts = new QVBoxLayout;
     texts->addWidget(label(caption, row, Role::caption));
-    texts->addWidget(label(value, row, monospaced ? QStringLiteral("font-family: monospace;") : QString()));
+    texts->addWidget(monospaced ? label(value, row, Role::code) : label(value, row));
     layout->addLayout(texts, 1);
     if (copy) {
         auto* button = new QPushButton(QStringLiteral("Copy"), row);
@@ -66,10 +64,10 @@ QWidget* detailRow(QWidget* parent, const QString& icon, const QString& caption,
 QFrame* TransactionDetailScreen::card(const QString& caption, bool typeColoured) {
     auto* frame = new QFrame(m_body);
     frame->setObjectName(QStringLiteral("detailCard"));
-    frame->setStyleSheet(LedgerStyle::card(frame->objectName(), 10));
+    theme::setRole(frame, Role::card);
     auto* layout = new QVBoxLayout(frame);
-    const QString colour = (typeColoured ? LedgerStyle::typeMeta(m_transaction.type).color : tone::inkMuted).name();
-    layout->addWidget(label(caption, frame, QStringLiteral("font-weight: 700; color: %1;").arg(colour)));
+    const QColor colour = typeColoured ? LedgerStyle::typeMeta(m_transaction.type).color : tone::inkMuted;
+    layout->addWidget(label(caption, frame, Role::strong, colour));
     return frame;
 }
 
@@ -80,11 +78,9 @@ QFrame* TransactionDetailScreen::buildMovementCard() {
     const bool debit = t.debitAmount > 0;
     m_flowBox = new QWidget(frame);
     auto* flow = new QHBoxLayout(m_flowBox);
-    static const QString boxSheet =
-        AppTheme::css(u"QFrame { background: %1; border-radius: 8px; } QLabel { color: @surface; }");
     const auto box = [&](const QColor& colour, const QString& icon, const QString& name, const QString& note) {
         auto* b = new QFrame(m_flowBox);
-        b->setStyleSheet(boxSheet.arg(colour.name()));
+        theme::setRole(b, Role::bannerCard, colour);
         auto* l = new QVBoxLayout(b);
         l->addWidget(label(icon, b), 0, Qt::AlignHCenter);
         l->addWidget(label(name, b, Role::strong), 0, Qt::AlignHCenter);
@@ -142,10 +138,9 @@ QFrame* TransactionDetailScreen::buildPartyCard() {
     head->addWidget(m_partyIcon);
     auto* texts = new QVBoxLayout;
     texts->addWidget(label(t.entityName, frame, Role::strong));
-    m_partyBadge = label(storedEnumName(t.entityType).toUpper(), frame,
-                         AppTheme::css(u"background: @indigoTint; padding: 1px 6px; border-radius: 4px;"));
+    m_partyBadge = label(storedEnumName(t.entityType).toUpper(), frame, Role::badge, tone::indigo);
     texts->addWidget(m_partyBadge, 0, Qt::AlignLeft);
-    texts->addWidget(label(QStringLiteral("ID: ") + t.entityId, frame, AppTheme::css(u"color: @inkMuted;")));
+    texts->addWidget(label(QStringLiteral("ID: ") + t.entityId, frame, Role::muted));
     head->addLayout(texts, 1);
     layout->addLayout(head);
     auto* progress = new QProgressBar(frame);
@@ -211,7 +206,7 @@ QFrame* TransactionDetailScreen::buildSettlementCard() {
     }
     if (shown.isEmpty()) {
         m_settlementInfo =
-            label(QStringLiteral("No settlement details recorded."), frame, AppTheme::css(u"color: @inkMuted;"));
+            label(QStringLiteral("No settlement details recorded."), frame, Role::muted);
         layout->addWidget(m_settlementInfo);
     }
     frame->setProperty("shownText", shown.join(u'|'));
@@ -242,15 +237,14 @@ QFrame* TransactionDetailScreen::buildAuditCard() {
 QFrame* TransactionDetailScreen::buildStatusCard() {
     QFrame* frame = card(QStringLiteral("STATUS"), false);
     const bool synced = m_transaction.isSynced;
-    const QString colour = (synced ? tone::success : tone::warning).name();
+    const QColor colour = synced ? tone::success : tone::warning;
     auto* row = new QHBoxLayout;
-    row->addWidget(
-        label(synced ? QStringLiteral("☁✓") : QStringLiteral("⇪"), frame, QStringLiteral("color: %1;").arg(colour)));
+    row->addWidget(label(synced ? QStringLiteral("☁✓") : QStringLiteral("⇪"), frame, Role::toneText, colour));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(label(synced ? QStringLiteral("Synced to Cloud") : QStringLiteral("Pending Sync"), frame,
-                           QStringLiteral("color: %1; font-weight: 700;").arg(colour)));
+    texts->addWidget(
+        label(synced ? QStringLiteral("Synced to Cloud") : QStringLiteral("Pending Sync"), frame, Role::strong, colour));
     texts->addWidget(label(synced ? QStringLiteral("Data is backed up") : QStringLiteral("Will sync when connected"),
-                           frame, QStringLiteral("color: %1;").arg(colour)));
+                           frame, Role::toneText, colour));
     row->addLayout(texts, 1);
     static_cast<QVBoxLayout*>(frame->layout())->addLayout(row);
     return frame;

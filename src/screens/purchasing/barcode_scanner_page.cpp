@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "widgets/theme_roles.h"
 
 BarcodeScannerPage::BarcodeScannerPage(const QString& title, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("BarcodeScannerPage"));
@@ -15,7 +16,7 @@ BarcodeScannerPage::BarcodeScannerPage(const QString& title, QWidget* parent) : 
     auto* back = new QPushButton(QStringLiteral("←"), this);
     back->setToolTip(QStringLiteral("Back"));
     auto* heading = new QLabel(title, this);
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    theme::setRole(heading, Role::title);
     bar->addWidget(back);
     bar->addWidget(heading, 1);
     outer->addLayout(bar);

@@ -18,7 +18,7 @@
 #include "utils/system_time.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -240,14 +240,12 @@ void CreatePurchaseReturnScreen::showBatches() {
         const Product* product = p == m_products.end() ? nullptr : &p->second;
         auto* card = new QFrame(m_cardsHost);
         card->setObjectName(QStringLiteral("batchReturnCard"));
-        static const QString cardStyle =
-            AppTheme::css(u"#batchReturnCard { border: 1px solid @line; border-radius: 8px; }");
-        card->setStyleSheet(cardStyle);
+        theme::setRole(card, Role::card);
         auto* layout = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         auto* text = new QVBoxLayout;
         auto* name = new QLabel(product ? product->name : b.productId, card);
-        name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        theme::setRole(name, Role::strong);
         auto* details = new QLabel(QStringLiteral("Batch: ") + b.batchNumber + QStringLiteral(" • Cost: ") +
                                        NumberForms::screenMoney(b.costPrice) + QStringLiteral(" • GST: ") +
                                        plainDecimal(returnRate(b, product)) + u'%',

@@ -31,9 +31,8 @@
 #include "widgets/snack_bar.h"
 #include "utils/date_forms.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
-#include "widgets/bill_parts.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -56,12 +55,11 @@ QColor statusColour(const QString& status) {
 QFrame* card(QWidget* parent, const QString& title) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("detailCard"));
-    static const QString frameStyle = BillParts::cardStyle(u"detailCard");
-    frame->setStyleSheet(frameStyle);
+    theme::setRole(frame, Role::card);
     auto* layout = new QVBoxLayout(frame);
     if (!title.isEmpty()) {
         auto* heading = new QLabel(title, frame);
-        heading->setStyleSheet(BillParts::sectionHeadingStyle());
+        theme::setRole(heading, Role::sectionHeading);
         layout->addWidget(heading);
     }
     return frame;
@@ -72,9 +70,10 @@ void detailRow(QFrame* frame, const QString& label, const QString& value, bool b
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(label, frame), 1);
     auto* v = new QLabel(value, frame);
-    QString style = bold ? QStringLiteral("font-weight: 700;") : QString();
-    if (colour.isValid()) style += QStringLiteral("color: %1;").arg(colour.name());
-    v->setStyleSheet(style);
+    if (colour.isValid())
+        theme::setRole(v, bold ? Role::strong : Role::toneText, colour);
+    else if (bold)
+        theme::setRole(v, Role::strong);
     row->addWidget(v);
     static_cast<QVBoxLayout*>(frame->layout())->addLayout(row);
 }
@@ -87,7 +86,7 @@ PurchaseBatchDetailScreen::PurchaseBatchDetailScreen(AppContext& context, Produc
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Procurement Details"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    theme::setRole(title, Role::title);
     bar->addWidget(title, 1);
     const bool canExport = context.auth().hasPermission(QStringLiteral("procurement_export"));
     m_excelButton = new QPushButton(QStringLiteral("Excel"), this);
@@ -98,7 +97,7 @@ PurchaseBatchDetailScreen::PurchaseBatchDetailScreen(AppContext& context, Produc
     m_printButton->setToolTip(QStringLiteral("Print Details"));
     m_cancelButton = new QPushButton(QStringLiteral("Cancel Purchase"), this);
     m_cancelButton->setToolTip(QStringLiteral("Cancel Purchase"));
-    m_cancelButton->setStyleSheet(AppTheme::css(u"color: @danger;"));
+    theme::setRole(m_cancelButton, Role::secondaryAction, tone::danger);
     for (QPushButton* b : {m_excelButton, m_pdfButton, m_printButton, m_cancelButton}) {
         b->hide();
         bar->addWidget(b);
@@ -182,13 +181,13 @@ void PurchaseBatchDetailScreen::build() {
     auto* top = new QHBoxLayout;
     auto* names = new QVBoxLayout;
     m_header = new QLabel(headerTitle(), header);
-    m_header->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    theme::setRole(m_header, Role::title);
     names->addWidget(m_header);
     names->addWidget(new QLabel(QStringLiteral("BATCH: ") + b.batchNumber, header));
     top->addLayout(names, 1);
     auto* badge = new QLabel(b.status.toUpper(), header);
     badge->setObjectName(QStringLiteral("statusBadge"));
-    badge->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(statusColour(b.status).name()));
+    theme::setRole(badge, Role::strong, statusColour(b.status));
     top->addWidget(badge);
     static_cast<QVBoxLayout*>(header->layout())->addLayout(top);
     auto* facts = new QHBoxLayout;
@@ -235,7 +234,7 @@ void PurchaseBatchDetailScreen::build() {
 
     QFrame* source = card(host, QStringLiteral("SUPPLY SOURCE"));
     m_supplierName = new QLabel(supplierTitle(), source);
-    m_supplierName->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    theme::setRole(m_supplierName, Role::strong);
     source->layout()->addWidget(m_supplierName);
     source->layout()->addWidget(new QLabel(QStringLiteral("ID: ") + b.supplierId, source));
     if (b.invoiceNumber) detailRow(source, QStringLiteral("Vendor Invoice"), *b.invoiceNumber);

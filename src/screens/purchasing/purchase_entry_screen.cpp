@@ -24,9 +24,8 @@
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/run_async.h"
 #include "widgets/whole_number_input_formatter.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
-#include "widgets/bill_parts.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -93,7 +92,7 @@ QHBoxLayout* PurchaseEntryScreen::buildTitleBar() {
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 10, 16, 10);
     auto* title = new QLabel(QStringLiteral("Procurement Terminal"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    theme::setRole(title, Role::title);
     bar->addWidget(title);
     bar->addStretch(1);
     if (m_context.auth().hasPermission(QStringLiteral("ai_assistant"))) {
@@ -103,7 +102,7 @@ QHBoxLayout* PurchaseEntryScreen::buildTitleBar() {
         bar->addWidget(ai);
     }
     m_hint = new QLabel(this);
-    m_hint->setStyleSheet(BillParts::hintTextStyle());
+    theme::setRole(m_hint, Role::caption);
     bar->addWidget(m_hint);
     return bar;
 }
@@ -112,12 +111,11 @@ QHBoxLayout* PurchaseEntryScreen::buildTitleBar() {
 QFrame* PurchaseEntryScreen::buildBanner(QWidget* body) {
     auto* banner = new QFrame(body);
     banner->setObjectName(QStringLiteral("banner"));
-    banner->setStyleSheet(
-        AppTheme::css(u"#banner { background: @primary; border-radius: 10px; } QLabel { color: @surface; }"));
+    theme::setRole(banner, Role::bannerCard);
     auto* bannerLayout = new QHBoxLayout(banner);
     auto* bannerText = new QVBoxLayout;
     m_bannerTitle = new QLabel(banner);
-    m_bannerTitle->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    theme::setRole(m_bannerTitle, Role::sectionTitle);
     m_bannerLine = new QLabel(banner);
     bannerText->addWidget(m_bannerTitle);
     bannerText->addWidget(m_bannerLine);
@@ -158,7 +156,7 @@ QPushButton* PurchaseEntryScreen::buildInitialPanel(QWidget* body) {
     auto* panel = new QVBoxLayout(m_initialPanel);
     panel->addStretch(1);
     auto* panelTitle = new QLabel(QStringLiteral("Inventory Procurement"), m_initialPanel);
-    panelTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    theme::setRole(panelTitle, Role::title);
     panel->addWidget(panelTitle, 0, Qt::AlignHCenter);
     panel->addWidget(new QLabel(QStringLiteral("Search for a ") +
                                     m_context.terminology().getString(TermKey::product).toLower() +
@@ -312,12 +310,10 @@ void PurchaseEntryScreen::arrange() {
         auto* frame = new QFrame(m_cardsHost);
         frame->setObjectName(QStringLiteral("sectionCard"));
         frame->setProperty("title", title);
-        static const QString frameStyle = BillParts::cardStyle(u"sectionCard");
-        frame->setStyleSheet(frameStyle);
+        theme::setRole(frame, Role::card);
         auto* layout = new QVBoxLayout(frame);
         auto* heading = new QLabel(title.toUpper(), frame);
-        static const QString headingStyle = AppTheme::css(u"font-weight: 700; letter-spacing: 2px; color: @inkSoft;");
-        heading->setStyleSheet(headingStyle);
+        theme::setRole(heading, Role::sectionHeading);
         layout->addWidget(heading);
         for (const Row& row : rows) {
             auto* line = new QHBoxLayout;

@@ -32,9 +32,8 @@
 #include "widgets/run_async.h"
 #include "utils/date_forms.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
-#include "widgets/bill_parts.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ PurchasesScreen::PurchasesScreen(AppContext& context, QWidget* parent) : QWidget
     if (!auth.hasPermission(QStringLiteral("procurement_view"))) {
         outer->addStretch(1);
         auto* heading = new QLabel(QStringLiteral("Access Denied"), this);
-        heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+        theme::setRole(heading, Role::title);
         outer->addWidget(heading, 0, Qt::AlignHCenter);
         outer->addWidget(new QLabel(QStringLiteral("You do not have permission to view procurement records."), this), 0,
                          Qt::AlignHCenter);
@@ -76,7 +75,7 @@ PurchasesScreen::PurchasesScreen(AppContext& context, QWidget* parent) : QWidget
     auto* titles = new QVBoxLayout;
     titles->addWidget(new QLabel(QStringLiteral("PROCUREMENT LOG  ·  STOCK INFLOW REPOSITORY"), this));
     auto* title = new QLabel(QStringLiteral("Procurement History"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    theme::setRole(title, Role::title);
     titles->addWidget(title);
     header->addLayout(titles, 1);
     m_excel = new QPushButton(QStringLiteral("Excel"), this);
@@ -88,7 +87,7 @@ PurchasesScreen::PurchasesScreen(AppContext& context, QWidget* parent) : QWidget
     header->addWidget(m_excel);
     header->addWidget(m_pdf);
     m_total = new QLabel(this);
-    m_total->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    theme::setRole(m_total, Role::strong);
     header->addWidget(m_total);
     outer->addLayout(header);
 
@@ -169,7 +168,7 @@ QWidget* PurchasesScreen::buildFilterPanel() {
     auto* layout = new QVBoxLayout(m_panel);
     auto* head = new QHBoxLayout;
     auto* heading = new QLabel(QStringLiteral("FILTERS"), m_panel);
-    heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    theme::setRole(heading, Role::strong);
     auto* close = new QPushButton(QStringLiteral("✕"), m_panel);
     head->addWidget(heading, 1);
     head->addWidget(close);
@@ -385,12 +384,11 @@ void PurchasesScreen::showRows() {
         const ProductBatch& b = m_batches[size_t(i)];
         auto* row = new QFrame(host);
         row->setObjectName(QStringLiteral("purchaseRow"));
-        static const QString rowStyle = BillParts::cardStyle(u"purchaseRow", 8);
-        row->setStyleSheet(rowStyle);
+        theme::setRole(row, Role::card);
         auto* layout = new QHBoxLayout(row);
         auto* text = new QVBoxLayout;
         auto* name = new QLabel(rowTitle(i), row);
-        name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        theme::setRole(name, Role::strong);
         text->addWidget(name);
         text->addWidget(new QLabel(QStringLiteral("BATCH: ") + b.batchNumber + QStringLiteral("   📅 ") +
                                        DateForms::day(b.receivedDate).toUpper(),

@@ -26,8 +26,8 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ SmartChallanScreen::SmartChallanScreen(AppContext& context, QWidget* parent) : Q
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Smart Reorder Assistant"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    theme::setRole(title, Role::title);
     bar->addWidget(title, 1);
     m_excel = new QPushButton(QStringLiteral("Excel"), this);
     m_excel->setToolTip(QStringLiteral("Export Excel"));
@@ -71,7 +71,7 @@ SmartChallanScreen::SmartChallanScreen(AppContext& context, QWidget* parent) : Q
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch(1);
     auto* healthy = new QLabel(QStringLiteral("Inventory is healthy"), empty);
-    healthy->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    theme::setRole(healthy, Role::title);
     emptyLayout->addWidget(healthy, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(new QLabel(QStringLiteral("No products are currently below their reorder levels."), empty),
                            0, Qt::AlignHCenter);
@@ -91,7 +91,7 @@ SmartChallanScreen::SmartChallanScreen(AppContext& context, QWidget* parent) : Q
     auto* dock = new QHBoxLayout(m_dock);
     auto* dockText = new QVBoxLayout;
     m_dockCount = new QLabel(m_dock);
-    m_dockCount->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    theme::setRole(m_dockCount, Role::strong);
     m_dockSuppliers = new QLabel(m_dock);
     dockText->addWidget(m_dockCount);
     dockText->addWidget(m_dockSuppliers);
@@ -302,7 +302,7 @@ void SmartChallanScreen::rebuild() {
         auto* head =
             new QLabel(QStringLiteral("🚚 ") + heading(g.key) + QStringLiteral("   %1 Items Suggested").arg(listedHere),
                        m_listHost);
-        head->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        theme::setRole(head, Role::strong);
         m_list->addWidget(head);
         for (const Product& p : g.products) m_list->addWidget(productCard(p, m_listHost));
     }
@@ -314,10 +314,7 @@ QWidget* SmartChallanScreen::productCard(const Product& p, QWidget* parent) {
     const bool delisted = m_delisted.contains(p.productId);
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("reorderCard"));
-    static const QString delistedStyle =
-        AppTheme::css(u"#reorderCard { border: 1px solid @lineStrong; color: @inkFaint; }");
-    static const QString listedStyle = AppTheme::css(u"#reorderCard { border: 1px solid @accentSoft; }");
-    card->setStyleSheet(delisted ? delistedStyle : listedStyle);
+    theme::setRole(card, Role::card, delisted ? tone::lineStrong : tone::accentSoft);
     auto* layout = new QHBoxLayout(card);
     auto* text = new QVBoxLayout;
     auto* name = new QLabel(p.name, card);

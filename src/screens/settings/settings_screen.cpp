@@ -132,21 +132,15 @@ void SettingsCardWidget::setUsable(bool usable) {
 }
 
 void SettingsCardWidget::paintState() {
-    // The card takes the keyboard's focus, and shows it in a firmer ring no card role draws.
-    static const QString kCardSheet = AppTheme::css(u"QFrame#settingsCard { background: @surface; border: 1px solid "
-                                                    u"@line; border-radius: 12px; } QFrame#settingsCard:focus { "
-                                                    u"border: 2px solid @primary; }");
-    const QColor accent = isEnabled() ? m_card.accent : tone::inkFaint;
-    // The glyph's tile, tinted in the card's colour and no larger than the glyph: a pill's padding
-    // would crowd it.
-    QColor tint = accent;
-    tint.setAlpha(32);
-    m_icon->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px; color: %2;").arg(tone::cssName(tint), accent.name()));
-    // Greyed only while the card cannot be opened; usable, the title keeps the card's own ink.
-    m_title->setStyleSheet(isEnabled() ? QString() : QStringLiteral("color: %1;").arg(tone::inkFaint.name()));
+    // The card takes the keyboard's focus and shows it in a firmer ring.
+    theme::setRole(this, Role::focusCard);
+    // The glyph's tile, tinted in the card's colour (greyed while the card cannot be opened).
+    theme::setRole(m_icon, Role::iconTile, isEnabled() ? m_card.accent : tone::inkFaint);
+    if (isEnabled())
+        theme::setRole(m_title, Role::strong);
+    else
+        theme::setRole(m_title, Role::strong, tone::inkFaint);
     m_chevron->setVisible(isEnabled());
-    setStyleSheet(kCardSheet);
 }
 
 void SettingsCardWidget::mouseReleaseEvent(QMouseEvent* event) {

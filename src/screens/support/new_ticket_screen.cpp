@@ -14,25 +14,25 @@
 #include "screens/support/support_texts.h"
 #include "services/session/auth_service.h"
 #include "services/support/support_service.h"
-#include "widgets/app_theme.h"
 #include "widgets/back_button.h"
 #include "widgets/busy_button.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    theme::setRole(l, Role::formLabel);
     return l;
 }
 
 QLabel* messageLabel(QWidget* parent, const char* name) {
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
-    l->setStyleSheet(AppTheme::css(u"color: @danger; font-size: 12px;"));
+    theme::setRole(l, Role::errorText);
     l->hide();
     return l;
 }
@@ -52,7 +52,7 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
     bar->addWidget(backButton(this));
     auto* title = new QLabel(QStringLiteral("New Support Ticket"), this);
     title->setObjectName(QStringLiteral("title"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    theme::setRole(title, Role::title);
     bar->addWidget(title, 1);
     outer->addLayout(bar);
 
@@ -67,7 +67,7 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
     subjectFoot->addWidget(m_subjectMessage, 1);
     m_subjectCounter = new QLabel(this);
     m_subjectCounter->setObjectName(QStringLiteral("subjectCounter"));
-    m_subjectCounter->setStyleSheet(support_texts::quietText(11));
+    theme::setRole(m_subjectCounter, Role::note);
     subjectFoot->addWidget(m_subjectCounter, 0, Qt::AlignRight);
     outer->addLayout(subjectFoot);
     const auto count = [this] {
@@ -116,8 +116,7 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
 
     m_submit = new BusyButton(QStringLiteral("Submit Ticket"), this);
     m_submit->setObjectName(QStringLiteral("submit"));
-    m_submit->setStyleSheet(support_texts::actionButtonStyle(
-        QStringLiteral("submit"), QStringLiteral("border-radius: 8px; padding: 10px; font-weight: 700;")));
+    theme::setRole(m_submit, Role::primaryAction, tone::accent);
     connect(m_submit, &QPushButton::clicked, this, &NewTicketScreen::submit);
     outer->addWidget(m_submit);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
@@ -148,23 +147,17 @@ void NewTicketScreen::choosePriority(TicketPriority priority) {
 }
 
 void NewTicketScreen::styleTiles() {
-    static const QString kIdleTile = AppTheme::css(
-        u"QPushButton#priorityTile { background: @surface; border: 1px solid @line; border-radius: 8px; }");
-    static const QString kIdleLabel = AppTheme::css(u"font-weight: 400; color: @inkSoft;");
     for (TicketPriority p : ticketPriorities()) {
         QPushButton* tile = priorityTile(p);
         const bool chosen = p == m_priority;
         const QColor colour = support_texts::priorityColour(p);
-        QColor tint = colour;
-        tint.setAlphaF(0.15);
         tile->setChecked(chosen);
-        tile->setStyleSheet(chosen ? QStringLiteral("QPushButton#priorityTile { background: %1; border: 2px solid %2; "
-                                                    "border-radius: 8px; }")
-                                         .arg(tone::cssName(tint), tone::cssName(colour))
-                                   : kIdleTile);
+        theme::setRole(tile, chosen ? Role::choiceTileSelected : Role::choiceTile, colour);
         auto* label = tile->findChild<QLabel*>(QStringLiteral("tileLabel"));
-        label->setStyleSheet(chosen ? QStringLiteral("font-weight: 700; color: %1;").arg(tone::cssName(colour))
-                                    : kIdleLabel);
+        if (chosen)
+            theme::setRole(label, Role::strong, colour);
+        else
+            theme::setRole(label, Role::toneText);
     }
 }
 

@@ -1,12 +1,35 @@
 #include "screens/support/support_texts.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QWidget>
 
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace support_texts {
+
+namespace {
+
+// A disc in one colour, drawn at whatever size it is given.
+class Dot : public QWidget {
+public:
+    Dot(QColor colour, QWidget* parent) : QWidget(parent), m_colour(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_colour);
+        painter.drawEllipse(rect());
+    }
+
+private:
+    QColor m_colour;
+};
+
+} // namespace
 
 QString statusLabel(TicketStatus status) {
     switch (status) {
@@ -73,38 +96,15 @@ QString messageTime(const QDateTime& createdAt) {
 QLabel* statusChip(TicketStatus status, QWidget* parent, bool large) {
     auto* chip = new QLabel(statusLabel(status), parent);
     chip->setObjectName(QStringLiteral("statusChip"));
-    const QColor colour = statusColour(status);
-    QColor tint = colour;
-    tint.setAlpha(36);
-    chip->setStyleSheet(QStringLiteral("QLabel#statusChip { background: %1; color: %2; border-radius: %3px; "
-                                       "padding: %4px %5px; font-size: %6px; font-weight: 700; }")
-                            .arg(tone::cssName(tint), tone::cssName(colour.darker(150)))
-                            .arg(large ? 10 : 8)
-                            .arg(large ? 3 : 2)
-                            .arg(large ? 10 : 8)
-                            .arg(large ? 13 : 11));
+    theme::setRole(chip, large ? Role::pill : Role::badge, statusColour(status));
     return chip;
 }
 
 QWidget* priorityDot(TicketPriority priority, QWidget* parent, int diameter) {
-    auto* dot = new QWidget(parent);
+    auto* dot = new Dot(priorityColour(priority), parent);
     dot->setObjectName(QStringLiteral("priorityDot"));
-    dot->setAttribute(Qt::WA_StyledBackground);
     dot->setFixedSize(diameter, diameter);
-    dot->setStyleSheet(QStringLiteral("QWidget#priorityDot { background: %1; border-radius: %2px; }")
-                           .arg(tone::cssName(priorityColour(priority)))
-                           .arg(diameter / 2));
     return dot;
-}
-
-QString actionButtonStyle(const QString& objectName, const QString& shape) {
-    static const QString fill = AppTheme::css(u"background: @accent; color: @surface;");
-    return QStringLiteral("QPushButton#%1 { %2 %3 }").arg(objectName, fill, shape);
-}
-
-QString quietText(int pixels) {
-    static const QString ink = AppTheme::css(u"color: @inkFaint;");
-    return ink + QStringLiteral(" font-size: %1px;").arg(pixels);
 }
 
 } // namespace support_texts

@@ -24,16 +24,10 @@ QString age(const QDateTime& updatedAt, const QDateTime& now);
 // "09:05 · 3/7/2025", in local time.
 QString messageTime(const QDateTime& createdAt);
 
-// The rounded status label: a light tint of the status colour behind the label in a dark shade
-// of it (object name "statusChip"); `large` for the thread's title bar.
+// The rounded status label: a light tint of the status colour behind the label in that colour
+// (object name "statusChip"); `large` for the thread's title bar.
 QLabel* statusChip(TicketStatus status, QWidget* parent, bool large = false);
 // A small circle in the priority colour (object name "priorityDot").
 QWidget* priorityDot(TicketPriority priority, QWidget* parent, int diameter = 8);
-
-// The support pages' filled action button (send, submit, new ticket): the style of the push button
-// named `objectName`, with `shape` (its radius, padding, type) after the shared fill.
-QString actionButtonStyle(const QString& objectName, const QString& shape);
-// Quiet secondary text (counters, ages, times) at `pixels`.
-QString quietText(int pixels);
 
 } // namespace support_texts

@@ -20,25 +20,23 @@
 #include "screens/support/support_texts.h"
 #include "services/session/auth_service.h"
 #include "services/support/support_service.h"
-#include "widgets/app_theme.h"
 #include "widgets/back_button.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/elided_label.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
 
 enum Page { loadingPage = 0, threadPage = 1, failedPage = 2 };
 
-const QColor& kAccent = tone::accent;
-
-QLabel* namedLabel(const QString& text, QWidget* parent, const char* name, const QString& style = {}) {
+QLabel* namedLabel(const QString& text, QWidget* parent, const char* name, std::optional<Role> role = {}) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) l->setStyleSheet(style);
+    if (role) theme::setRole(l, *role);
     return l;
 }
 
@@ -47,22 +45,18 @@ QFrame* messageBubble(const TicketMessage& m, QWidget* parent) {
     auto* bubble = new QFrame(parent);
     bubble->setObjectName(QStringLiteral("messageBubble"));
     bubble->setProperty("fromShop", shop);
-    // The corner under the sender's side is the least rounded.
-    bubble->setStyleSheet(
-        QStringLiteral("QFrame#messageBubble { background: %1; border-radius: 14px; %2: 4px; }")
-            .arg(tone::cssName(shop ? tone::accentTint : tone::tealTint),
-                 shop ? QStringLiteral("border-bottom-right-radius") : QStringLiteral("border-bottom-left-radius")));
+    theme::setRole(bubble, shop ? Role::bubbleSent : Role::bubbleReceived);
     auto* column = new QVBoxLayout(bubble);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(3);
     const QString label = shop ? QStringLiteral("You") : m.senderName.value_or(QStringLiteral("Support"));
-    column->addWidget(namedLabel(label, bubble, "bubbleLabel", QStringLiteral("font-weight: 700; font-size: 11px;")));
+    column->addWidget(namedLabel(label, bubble, "bubbleLabel", Role::captionStrong));
     QLabel* text = namedLabel(m.message, bubble, "bubbleText");
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
     column->addWidget(
-        namedLabel(support_texts::messageTime(m.createdAt), bubble, "bubbleTime", support_texts::quietText(10)), 0,
+        namedLabel(support_texts::messageTime(m.createdAt), bubble, "bubbleTime", Role::note), 0,
         shop ? Qt::AlignRight : Qt::AlignLeft);
     return bubble;
 }
@@ -70,8 +64,7 @@ QFrame* messageBubble(const TicketMessage& m, QWidget* parent) {
 QFrame* noteBanner(const QString& note, QWidget* parent) {
     auto* banner = new QFrame(parent);
     banner->setObjectName(QStringLiteral("adminNoteBanner"));
-    banner->setStyleSheet(AppTheme::css(u"QFrame#adminNoteBanner { background: @warningTint; border: 1px solid @amber; "
-                                        u"border-radius: 8px; }"));
+    theme::setRole(banner, Role::noticePanel);
     auto* row = new QHBoxLayout(banner);
     row->addWidget(namedLabel(QStringLiteral("📝"), banner, "noteIcon"), 0, Qt::AlignTop);
     QLabel* text = namedLabel(note, banner, "adminNote");
@@ -91,13 +84,13 @@ SupportTicketDetailScreen::SupportTicketDetailScreen(AppContext& context, Suppor
     m_titleBar->addWidget(backButton(this));
     m_title = new ElidedLabel(m_passed.subject, this);
     m_title->setObjectName(QStringLiteral("title"));
-    m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+    theme::setRole(m_title, Role::title);
     m_titleBar->addWidget(m_title, 1);
     outer->addLayout(m_titleBar);
 
     m_body = new QStackedWidget(this);
     auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(kAccent, 36, busy), 0, Qt::AlignCenter);
+    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::accent, 36, busy), 0, Qt::AlignCenter);
     m_body->addWidget(busy);
     m_scroll = new QScrollArea(m_body);
     m_scroll->setObjectName(QStringLiteral("thread"));
@@ -113,7 +106,7 @@ SupportTicketDetailScreen::SupportTicketDetailScreen(AppContext& context, Suppor
     auto* failedColumn = new QVBoxLayout(failed);
     failedColumn->addStretch(1);
     failedColumn->addWidget(namedLabel(QStringLiteral("Failed to load thread"), failed, "errorTitle",
-                                       QStringLiteral("font-size: 16px; font-weight: 700;")),
+                                       Role::sectionTitle),
                             0, Qt::AlignHCenter);
     m_error = namedLabel(QString(), failed, "errorText");
     m_error->setWordWrap(true);
@@ -153,12 +146,10 @@ SupportTicketDetailScreen::SupportTicketDetailScreen(AppContext& context, Suppor
     m_send = new QPushButton(QStringLiteral("➤"), m_replyBar);
     m_send->setObjectName(QStringLiteral("send"));
     m_send->setToolTip(QStringLiteral("Send (Ctrl+Enter)"));
-    m_send->setStyleSheet(support_texts::actionButtonStyle(
-        QStringLiteral("send"),
-        QStringLiteral("border-radius: 18px; min-width: 36px; min-height: 36px; font-size: 16px;")));
+    theme::setRole(m_send, Role::roundAction);
     connect(m_send, &QPushButton::clicked, this, &SupportTicketDetailScreen::sendReply);
     bar->addWidget(m_send, 0, Qt::AlignBottom);
-    m_spinner = new BusySpinner(kAccent, 20, m_replyBar);
+    m_spinner = new BusySpinner(tone::accent, 20, m_replyBar);
     m_spinner->hide();
     bar->addWidget(m_spinner, 0, Qt::AlignBottom);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {

@@ -20,16 +20,14 @@
 #include "screens/support/support_ticket_detail_screen.h"
 #include "services/support/support_service.h"
 #include "utils/clock.h"
-#include "widgets/app_theme.h"
 #include "widgets/back_button.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/elided_label.h"
 #include "widgets/run_async.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
-
-const QColor& kAccent = tone::accent;
 
 QLabel* named(QLabel* label, const char* name) {
     label->setObjectName(QString::fromLatin1(name));
@@ -43,10 +41,7 @@ public:
         setObjectName(QStringLiteral("ticketTile"));
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        static const QString face =
-            AppTheme::css(u"QFrame#ticketTile { background: @surface; border: none; padding: 4px; }"
-                          u"QFrame#ticketTile:focus { background: @accentTint; }");
-        setStyleSheet(face);
+        theme::setRole(this, Role::focusRow);
     }
 
 protected:
@@ -76,7 +71,7 @@ SupportTicketsScreen::SupportTicketsScreen(AppContext& context, QWidget* parent)
     auto* bar = new QHBoxLayout;
     bar->addWidget(backButton(this));
     auto* title = named(new QLabel(QStringLiteral("Support Tickets"), this), "title");
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    theme::setRole(title, Role::title);
     bar->addWidget(title, 1);
     m_refresh = new QPushButton(QStringLiteral("↻"), this);
     m_refresh->setObjectName(QStringLiteral("refresh"));
@@ -88,16 +83,16 @@ SupportTicketsScreen::SupportTicketsScreen(AppContext& context, QWidget* parent)
     refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refreshKey, &QShortcut::activated, this, &SupportTicketsScreen::load);
 
-    const CardListPages pages = CardListPages::make(this, kAccent, true);
+    const CardListPages pages = CardListPages::make(this, tone::accent, true);
     m_body = pages.stack;
     m_rows = pages.cards;
     m_rows->setSpacing(0);
     QWidget* empty = pages.emptyColumn->parentWidget();
     auto* icon = named(new QLabel(QStringLiteral("🎧"), empty), "emptyIcon");
-    icon->setStyleSheet(QStringLiteral("font-size: 40px;"));
+    theme::setRole(icon, Role::symbol);
     pages.emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
     auto* emptyTitle = named(new QLabel(QStringLiteral("No support tickets yet"), empty), "emptyText");
-    emptyTitle->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    theme::setRole(emptyTitle, Role::sectionTitle);
     pages.emptyColumn->addWidget(emptyTitle, 0, Qt::AlignHCenter);
     pages.emptyColumn->addWidget(new QLabel(QStringLiteral("Tap + New Ticket to contact support"), empty), 0,
                                  Qt::AlignHCenter);
@@ -107,7 +102,7 @@ SupportTicketsScreen::SupportTicketsScreen(AppContext& context, QWidget* parent)
     m_error->setObjectName(QStringLiteral("errorText"));
     if (auto* failedColumn = qobject_cast<QVBoxLayout*>(m_error->parentWidget()->layout())) {
         auto* heading = named(new QLabel(QStringLiteral("Failed to load tickets"), m_error->parentWidget()), "errorTitle");
-        heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+        theme::setRole(heading, Role::sectionTitle);
         failedColumn->insertWidget(failedColumn->indexOf(m_error), heading, 0, Qt::AlignHCenter);
     }
     connect(pages.retry, &QPushButton::clicked, this, &SupportTicketsScreen::load);
@@ -115,8 +110,7 @@ SupportTicketsScreen::SupportTicketsScreen(AppContext& context, QWidget* parent)
 
     m_newTicket = new QPushButton(QStringLiteral("+ New Ticket"), this);
     m_newTicket->setObjectName(QStringLiteral("newTicket"));
-    m_newTicket->setStyleSheet(support_texts::actionButtonStyle(
-        QStringLiteral("newTicket"), QStringLiteral("border-radius: 18px; padding: 8px 18px; font-weight: 700;")));
+    theme::setRole(m_newTicket, Role::pillAction, tone::accent);
     m_newTicket->setToolTip(QStringLiteral("New Ticket (Ctrl+N)"));
     connect(m_newTicket, &QPushButton::clicked, this, &SupportTicketsScreen::openNewTicket);
     auto* newKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
@@ -171,8 +165,7 @@ void SupportTicketsScreen::rebuild() {
         if (i > 0) {
             auto* divider = new QFrame(host);
             divider->setFrameShape(QFrame::HLine);
-            static const QString rule = AppTheme::css(u"color: @line;");
-            divider->setStyleSheet(rule);
+            theme::setRole(divider, Role::rule);
             m_rows->insertWidget(m_rows->count() - 1, divider);
             m_rowWidgets.push_back(divider);
         }
@@ -192,26 +185,23 @@ QWidget* SupportTicketsScreen::buildRow(int index, QWidget* host) {
     auto* first = new QHBoxLayout;
     auto* subject = new ElidedLabel(t.subject, tile);
     subject->setObjectName(QStringLiteral("subject"));
-    subject->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    theme::setRole(subject, Role::strong);
     first->addWidget(subject, 1);
     first->addWidget(support_texts::statusChip(t.status, tile));
     column->addLayout(first);
     auto* second = new QHBoxLayout;
     second->addWidget(support_texts::priorityDot(t.priority, tile), 0, Qt::AlignVCenter);
     auto* priority = named(new QLabel(support_texts::priorityLabel(t.priority), tile), "priority");
-    static const QString priorityInk = AppTheme::css(u"color: @inkMuted; font-size: 12px;");
-    priority->setStyleSheet(priorityInk);
+    theme::setRole(priority, Role::caption);
     second->addWidget(priority);
     second->addStretch(1);
     auto* age = named(new QLabel(support_texts::age(t.updatedAt, m_context.clock().now()), tile), "age");
-    static const QString ageInk = support_texts::quietText(12);
-    age->setStyleSheet(ageInk);
+    theme::setRole(age, Role::note);
     second->addWidget(age);
     column->addLayout(second);
     row->addLayout(column, 1);
     auto* chevron = new QLabel(QStringLiteral("›"), tile);
-    static const QString chevronInk = support_texts::quietText(20);
-    chevron->setStyleSheet(chevronInk);
+    theme::setRole(chevron, Role::mark, tone::inkFaint);
     row->addWidget(chevron);
     return tile;
 }

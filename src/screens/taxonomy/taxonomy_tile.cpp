@@ -43,7 +43,7 @@ void TaxonomyTile::setMarked(bool marked, const QString& detail, const QColor& i
     m_detailText = detail;
     // What the shop has is washed and ringed in its green, with its detail on a badge of it; the
     // rest is a plain card with its icon in the level's tone.
-    theme::setRole(m_icon, Role::iconTile, marked ? tone::successDeep : idleColour);
+    theme::setRole(m_icon, Role::iconSquare, marked ? tone::successDeep : idleColour);
     theme::setRole(m_name, marked ? Role::strong : Role::muted);
     m_detail->setText(marked ? QStringLiteral("✓ ") + detail : detail);
     m_detail->setVisible(!detail.isEmpty());

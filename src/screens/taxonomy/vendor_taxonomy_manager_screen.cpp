@@ -283,7 +283,7 @@ void VendorTaxonomyManagerScreen::redraw() {
         auto* pill = new QToolButton;
         pill->setText(crumbs.at(i));
         pill->setObjectName(QStringLiteral("crumb%1").arg(i));
-        theme::setRole(pill, Role::choiceTile, crumbColours[i]);
+        theme::setRole(pill, Role::washTile, crumbColours[i]);
         if (i == 0) connect(pill, &QToolButton::clicked, this, [this] { setLevel(1); });
         if (i == 1 && m_level == 3) connect(pill, &QToolButton::clicked, this, [this] { setLevel(2); });
         m_crumbLayout->addWidget(pill);
