@@ -3,6 +3,8 @@
 // narrow day groups.
 
 #include <QToolButton>
+#include <atomic>
+#include <memory>
 
 #include "journal_fixture.h"
 #include "screens/accounting/journal_list_model.h"
@@ -32,16 +34,22 @@ protected:
                  {{"1001", amount, 0}, {"4001", 0, amount}});
         }
     }
+    // The pages the screen has read, counted on the pool's threads.
+    std::shared_ptr<std::atomic<int>> pageReads = std::make_shared<std::atomic<int>>(0);
     // A journal reading pages of kPage entries from the books.
     JournalScreen* paged() {
         AccountingService* books = &accounting();
         JournalScreen::Source source;
         source.summary = [books](const QDateTime& a, const QDateTime& b) { return books->getJournalSummary(a, b); };
-        source.page = [books](const QDateTime& a, const QDateTime& b, const JournalScreen::Source::Mark& after,
-                              bool newestFirst) {
+        source.page = [books, reads = pageReads](const QDateTime& a, const QDateTime& b,
+                                                 const JournalScreen::Source::Mark& after, bool newestFirst) {
+            ++*reads;
             return newestFirst ? books->getJournalEntriesNewestPage(a, b, after, kPage)
                                : books->getJournalEntriesPage(a, b, after, kPage);
         };
+        // A window so low that a page of three fills the list: a view whose rows do not fill it
+        // asks for the next page by itself, and would read the period whole before a check sees it.
+        window->resize(window->width(), 300);
         auto* screen = new JournalScreen(ctx(), nullptr, source);
         router->pushScreen(screen);
         EXPECT_TRUE(waitLoaded(screen, 1));
@@ -82,22 +90,28 @@ TEST_F(JournalPagingTest, PagedRowsTotalsAndSummaryEqualTheWholeRead) {
     fill();
     for (const bool wide : {true, false}) {
         SCOPED_TRACE(wide ? "wide" : "narrow");
-        window->resize(wide ? 1280 : 600, 800);
+        window->resize(wide ? 1280 : 600, 300);
+        // The view asks for the next page by itself while its rows do not fill it, so how much is
+        // read at any moment depends on the timing; the reads counted since the period opened show
+        // that it was paged.
+        int opened = *pageReads;
         JournalScreen* screen = paged();
         ASSERT_TRUE(screen);
         const QString list = wide ? QStringLiteral("wideTable") : QStringLiteral("dayGroups");
         for (const bool newestFirst : {true, false}) {
             SCOPED_TRACE(newestFirst ? "newest first" : "oldest first");
             if (screen->filter().newestFirst != newestFirst) {
-                // Turning the order of a period not yet read whole opens it again in the other order.
+                // Turning the order of a period not yet read whole opens it again in the other order
+                // (one the view has meanwhile read to its end turns in place).
                 const int loads = screen->loadsEnded();
+                const bool readWhole = screen->hasEveryEntry();
                 screen->toggleOrder();
-                ASSERT_TRUE(waitLoaded(screen, loads + 1));
+                if (!readWhole) {
+                    ASSERT_TRUE(waitLoaded(screen, loads + 1));
+                }
             }
             const std::vector<JournalEntry> all = whole(screen, newestFirst);
             ASSERT_EQ(all.size(), 11u);
-            ASSERT_FALSE(screen->hasEveryEntry());
-            ASSERT_LT(screen->entries().size(), all.size());
             // The summary and the totals row are the whole period's from the first page on.
             EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(0), QStringLiteral("11"));
             EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(1),
@@ -115,6 +129,8 @@ TEST_F(JournalPagingTest, PagedRowsTotalsAndSummaryEqualTheWholeRead) {
                           JournalFigures::money(JournalFigures::sumDr(all)));
             }
             readToTheEnd(screen, list);
+            // Eleven entries in pages of three (a page never splits one moment's three).
+            EXPECT_GE(*pageReads - opened, 3);
             EXPECT_EQ(shownIds(screen, list), idsOf(all));
             EXPECT_EQ(screen->pdfTable().rows, JournalFigures::pdfTable(all, screen->from(), screen->to()).rows);
             if (!wide) {
@@ -139,6 +155,7 @@ TEST_F(JournalPagingTest, PagedRowsTotalsAndSummaryEqualTheWholeRead) {
                 EXPECT_EQ(shownIds(screen, list), idsOf(all));
                 // Back to a paged period for the other order.
                 const int loads = screen->loadsEnded();
+                opened = *pageReads;
                 screen->load();
                 ASSERT_TRUE(waitLoaded(screen, loads + 1));
             }
