@@ -62,7 +62,12 @@
     X(purpleSoft, 0xFFCE93D8)                                                                                          \
     X(purpleTint, 0xFFF3E5F5)                                                                                          \
     X(pink, 0xFFAD1457)                                                                                                \
-    X(pinkTint, 0xFFFCE4EC)
+    X(pinkTint, 0xFFFCE4EC)                                                                                            \
+    /* the books' kinds of transaction that no other tone names */                                                     \
+    X(rust, 0xFFBF360C)                                                                                                \
+    X(indigoDeep, 0xFF4527A0)                                                                                          \
+    X(olive, 0xFF558B2F)                                                                                               \
+    X(slate, 0xFF455A64)
 
 namespace tone::argb {
 #define QUARNO_TONE_VALUE(name, value) inline constexpr quint32 name = value;
