@@ -15,6 +15,9 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "screens/purchasing/purchasing_routes.h"
+#include "screens/catalogue/product_form_routes.h"
+#include "screens/catalogue/catalogue_routes.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
 #include "screens/catalogue/product_card.h"
@@ -456,7 +459,7 @@ void ProductsScreen::openProduct(int index) {
     AppRouter* router = AppRouter::of(this);
     if (!router || index < 0 || index >= int(m_products.size())) return;
     QPointer<ProductsScreen> self(this);
-    router->push(QStringLiteral("/products/detail"), m_products[size_t(index)], [self](const std::any& result) {
+    router->push(RouteTarget(kProductDetailRoute, m_products[size_t(index)]), [self](const std::any& result) {
         if (self) self->afterClosed(result);
     });
 }
@@ -465,7 +468,8 @@ void ProductsScreen::editProduct(int index) {
     AppRouter* router = AppRouter::of(this);
     if (!m_canEdit || !router || index < 0 || index >= int(m_products.size())) return;
     QPointer<ProductsScreen> self(this);
-    router->push(QStringLiteral("/add-product"), m_products[size_t(index)], [self](const std::any& result) {
+    const RouteTarget form(kAddProductRoute, AddProductScreen::Opening{.product = m_products[size_t(index)]});
+    router->push(form, [self](const std::any& result) {
         if (self) self->afterClosed(result);
     });
 }
@@ -483,7 +487,7 @@ void ProductsScreen::openSuggestions() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<ProductsScreen> self(this);
-    router->push(QStringLiteral("/product-suggestions"), {}, [self](const std::any&) {
+    router->push(QStringLiteral("/product-suggestions"), [self](const std::any&) {
         if (self) self->loadFigures();
     });
 }
@@ -496,13 +500,12 @@ void ProductsScreen::scan() {
         return;
     }
     AppRouter* router = AppRouter::of(this);
-    if (!router || !router->hasRoute(QStringLiteral("/scan-barcode"))) {
+    if (!router || !router->hasRoute(kScanBarcodeRoute.path)) {
         SnackBar::show(this, QStringLiteral("Failed to access camera."), SnackBar::Kind::error, 4000);
         return;
     }
     QPointer<ProductsScreen> self(this);
-    router->push(QStringLiteral("/scan-barcode"), QStringLiteral("Scan Barcode"), [self](const std::any& result) {
-        const QString* code = std::any_cast<QString>(&result);
+    router->push(kScanBarcodeRoute, QStringLiteral("Scan Barcode"), [self](std::optional<QString> code) {
         if (!self || !code || *code == QStringLiteral("-1")) return;
         self->m_searchTimer->stop();
         self->m_search->setText(*code);

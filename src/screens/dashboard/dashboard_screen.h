@@ -12,6 +12,7 @@
 class AiConsoleCard;
 class AppContext;
 class AppRouter;
+class RouteTarget;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -109,7 +110,7 @@ private:
     QWidget* buildExpiryWatch(const DashboardState& state);
     QWidget* buildStaleRatesLine();
     AppRouter* router() const;
-    void push(const QString& route, std::any extra = {});
+    void push(const RouteTarget& target);
 
     AppContext& m_context;
     QPointer<AppRouter> m_router;
