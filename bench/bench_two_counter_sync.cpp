@@ -21,10 +21,12 @@
 #include "database/daos/product_dao.h"
 #include "models/invoice_line_item.h"
 #include "providers/billing_services.h"
+#include "providers/books_services.h"
 #include "providers/demo_shop_seeder.h"
 #include "providers/home_services.h"
 #include "providers/session_services.h"
 #include "services/billing/invoice_service.h"
+#include "services/books/journal_bridge_service.h"
 #include "services/lan/lan_mesh.h"
 #include "services/lan/lan_settings.h"
 #include "services/session/auth_service.h"
@@ -188,6 +190,9 @@ void BM_TwoCounterSync(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         g_shop->hub->sell(kBills);
+        // The bills' postings to the books are written after each bill: they are done before the
+        // clock starts, so that the exchange is timed alone.
+        onWorker([] { g_shop->hub->context->books().journalBridge().waitForPostings(); });
         const size_t want = g_shop->hub->bills();
         state.ResumeTiming();
         int exchanges = 0;
