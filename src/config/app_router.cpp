@@ -128,9 +128,9 @@ QWidget* AppRouter::errorPage(const QString& location, const QString& reason) {
     return page;
 }
 
-QWidget* AppRouter::build(const QString& location, const QString& path, const std::any& extra) {
+QWidget* AppRouter::build(const QString& location, const QString& path, const RouteArgument& argument) {
     const Route* route = find(path);
-    RouteRequest request{location, path, queryOf(location), extra, this, m_view};
+    RouteRequest request{location, path, queryOf(location), argument, this, m_view};
     return route->build(request);
 }
 
@@ -163,7 +163,8 @@ void AppRouter::showTop() {
     Q_EMIT locationChanged(m_pages.back().location);
 }
 
-void AppRouter::go(const QString& location, std::any extra) {
+void AppRouter::go(const RouteTarget& target) {
+    const QString& location = target.location();
     const auto resolved = resolve(location);
     clear();
     if (!resolved) {
@@ -183,16 +184,17 @@ void AppRouter::go(const QString& location, std::any extra) {
     for (const Route* r = route; r; r = r->parent.isEmpty() ? nullptr : find(r->parent)) chain.prepend(r->path);
     for (const QString& p : chain) {
         const QString pageLocation = p == path ? *resolved : p;
-        pushPage(Page{pageLocation, build(pageLocation, p, extra), {}});
+        pushPage(Page{pageLocation, build(pageLocation, p, target.argument()), {}});
     }
     showTop();
 }
 
-void AppRouter::push(const QString& location, std::any extra, PopCallback onPopped) {
+void AppRouter::push(const RouteTarget& target, PopCallback onPopped) {
+    const QString& location = target.location();
     const auto resolved = resolve(location);
     if (resolved && *resolved != location) {
         // A redirected push is a move to where the redirect leads, not a screen on top.
-        go(*resolved, std::move(extra));
+        go(RouteTarget(*resolved, target.argument()));
         return;
     }
     QWidget* screen = nullptr;
@@ -201,15 +203,15 @@ void AppRouter::push(const QString& location, std::any extra, PopCallback onPopp
     else if (!find(pathOf(location)))
         screen = errorPage(location, QStringLiteral("No route for this path"));
     else
-        screen = build(location, pathOf(location), extra);
+        screen = build(location, pathOf(location), target.argument());
     pushPage(Page{location, screen, std::move(onPopped)});
     showTop();
 }
 
-void AppRouter::replace(const QString& location, std::any extra) {
-    const auto resolved = resolve(location);
-    if (resolved && *resolved != location) {
-        go(*resolved, std::move(extra));
+void AppRouter::replace(const RouteTarget& target) {
+    const auto resolved = resolve(target.location());
+    if (resolved && *resolved != target.location()) {
+        go(RouteTarget(*resolved, target.argument()));
         return;
     }
     PopCallback replacedCallback;
@@ -220,7 +222,7 @@ void AppRouter::replace(const QString& location, std::any extra) {
         replaced.screen->deleteLater();
         replacedCallback = std::move(replaced.onPopped);
     }
-    push(location, std::move(extra));
+    push(target);
     if (replacedCallback) replacedCallback(std::any());
 }
 

@@ -25,6 +25,10 @@
 #include "services/session/database_service.h"
 #include "app/halvane_app.h"
 #include "cloud_standin_server.h"
+#include "screens/customers/customers_routes.h"
+#include "screens/invoices/invoices_routes.h"
+#include "screens/returns/sales_returns_routes.h"
+#include "screens/session/session_routes.h"
 
 namespace {
 
@@ -214,31 +218,32 @@ TEST_F(AppShell, AScreenThatFocusedAFieldWhileBeingBuiltTakesTypingThere) {
     EXPECT_EQ(query->text(), QStringLiteral("Ceti"));
 }
 
-TEST_F(AppShell, RoutesBuildTheirFallbackScreenWithoutAFittingArgument) {
+// A route opened as a plain location, without the argument its key names, builds its fallback
+// screen; given the argument, the screen the argument is for.
+TEST_F(AppShell, RoutesBuildTheirFallbackScreenWithoutTheirArgument) {
     start();
     struct Case {
         bool signedIn;
-        const char* location;
-        std::any extra;
+        RouteTarget target;
         QStringList stack;
     };
     Customer customer(QDateTime::fromMSecsSinceEpoch(1765800000000LL));
     customer.customerId = QStringLiteral("C1");
     const std::vector<Case> cases{
-        {true, "/customers/detail", {}, {"HomeScreen", "CustomersScreen", "CustomersScreen"}},
-        {true, "/customers/detail", customer, {"HomeScreen", "CustomersScreen", "CustomerDetailScreen"}},
-        {true, "/customers/detail", QStringLiteral("C1"), {"HomeScreen", "CustomersScreen", "CustomersScreen"}},
-        {true, "/invoices/detail", customer, {"HomeScreen", "InvoicesScreen", "InvoicesScreen"}},
-        {true, "/sales-returns/detail", customer, {"HomeScreen", "SalesReturnsScreen", "SalesReturnsScreen"}},
-        {true, "/transaction-recording", {}, {"HomeScreen", "HomeScreen"}},
-        {true, "/dashboard", QStringLiteral("ignored"), {"HomeScreen", "DashboardScreen"}},
-        {false, "/register", {}, {"EmailVerificationScreen"}},
-        {false, "/register", RegistrationExtra{"a@b.in", "t"}, {"RegisterScreen"}},
-        {false, "/reset-password", {}, {"ForgotPasswordScreen"}},
-        {false, "/reset-password", ResetExtra{"t"}, {"ResetPasswordScreen"}},
-        {false, "/verify-existing-email", QString(), {"LoginScreen"}},
-        {false, "/verify-existing-email", QStringLiteral("asha"), {"VerifyExistingEmailScreen"}},
-        {false, "/login?next=%2Fsync", {}, {"LoginScreen"}},
+        {true, kCustomerDetailRoute, {"HomeScreen", "CustomersScreen", "CustomersScreen"}},
+        {true, {kCustomerDetailRoute, customer}, {"HomeScreen", "CustomersScreen", "CustomerDetailScreen"}},
+        {true, {kCustomerDetailRoute, std::optional<Customer>()}, {"HomeScreen", "CustomersScreen", "CustomersScreen"}},
+        {true, kInvoiceDetailRoute, {"HomeScreen", "InvoicesScreen", "InvoicesScreen"}},
+        {true, kSalesReturnDetailRoute, {"HomeScreen", "SalesReturnsScreen", "SalesReturnsScreen"}},
+        {true, kTransactionRecordingRoute, {"HomeScreen", "HomeScreen"}},
+        {true, QStringLiteral("/dashboard"), {"HomeScreen", "DashboardScreen"}},
+        {false, kRegisterRoute, {"EmailVerificationScreen"}},
+        {false, {kRegisterRoute, RegistrationExtra{"a@b.in", "t"}}, {"RegisterScreen"}},
+        {false, kResetPasswordRoute, {"ForgotPasswordScreen"}},
+        {false, {kResetPasswordRoute, ResetExtra{"t"}}, {"ResetPasswordScreen"}},
+        {false, {kVerifyExistingEmailRoute, QString()}, {"LoginScreen"}},
+        {false, {kVerifyExistingEmailRoute, QStringLiteral("asha")}, {"VerifyExistingEmailScreen"}},
+        {false, QStringLiteral("/login?next=%2Fsync"), {"LoginScreen"}},
     };
     for (const Case& c : cases) {
         // Each change of session lets the screens it opens or closes start and settle their background
@@ -248,10 +253,10 @@ TEST_F(AppShell, RoutesBuildTheirFallbackScreenWithoutAFittingArgument) {
         (*ctx)->auth().waitForBackgroundWork();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();
-        router().go(QString::fromLatin1(c.location), c.extra);
+        router().go(c.target);
         EXPECT_TRUE(processEventsUntil([&] { return stackScreens(router()) == c.stack; }))
-            << c.location << ": " << qPrintable(stackScreens(router()).join(QLatin1Char(',')));
-        EXPECT_EQ(router().location(), QString::fromLatin1(c.location));
+            << qPrintable(c.target.location()) << ": " << qPrintable(stackScreens(router()).join(QLatin1Char(',')));
+        EXPECT_EQ(router().location(), c.target.location());
     }
 }
 
@@ -439,7 +444,7 @@ TEST(AppRouterStack, AScreenThatRefusesStaysAndRedirectLoopsEndOnTheErrorPage) {
     router.go(QStringLiteral("/"));
 
     std::vector<QString> results;
-    router.push(QStringLiteral("/edit"), {}, [&](const std::any& r) { results.push_back(std::any_cast<QString>(r)); });
+    router.push(QStringLiteral("/edit"), [&](const std::any& r) { results.push_back(std::any_cast<QString>(r)); });
     EXPECT_FALSE(router.maybePop(QStringLiteral("saved")));
     EXPECT_EQ(router.location(), QStringLiteral("/edit"));
     guarded->allow = true;

@@ -49,20 +49,22 @@ TEST(RouterReplace, TheNewScreenTakesThePlaceOfTheTopOne) {
         if (location == QLatin1String("/old")) return QStringLiteral("/login");
         return std::nullopt;
     });
-    std::any given;
-    for (const char* path : {"/login", "/verify", "/form"})
-        router.addRoute(QString::fromLatin1(path), [&given, path](const RouteRequest& r) -> QWidget* {
-            given = r.extra;
-            return new QLabel(QString::fromLatin1(path));
-        });
+    std::optional<QString> given;
+    const Route<QString> form{QStringLiteral("/form")};
+    for (const char* path : {"/login", "/verify"})
+        router.addRoute(QString::fromLatin1(path),
+                        [path](const RouteRequest&) -> QWidget* { return new QLabel(QString::fromLatin1(path)); });
+    router.addRoute(form, [&given](const RouteRequest&, const std::optional<QString>& argument) -> QWidget* {
+        given = argument;
+        return new QLabel(QStringLiteral("/form"));
+    });
     router.go(QStringLiteral("/login"));
     QWidget* login = router.currentScreen();
     std::vector<int> results;
-    router.push(QStringLiteral("/verify"), {}, [&results](const std::any& r) { results.push_back(r.has_value()); });
-    router.replace(QStringLiteral("/form"), QStringLiteral("argument"));
+    router.push(QStringLiteral("/verify"), [&results](const std::any& r) { results.push_back(r.has_value()); });
+    router.replace(RouteTarget(form, QStringLiteral("argument")));
     EXPECT_EQ(router.stackLocations(), (QStringList{"/login", "/form"}));
-    ASSERT_NE(std::any_cast<QString>(&given), nullptr);
-    EXPECT_EQ(std::any_cast<QString>(given), QStringLiteral("argument"));
+    EXPECT_EQ(given, std::optional<QString>(QStringLiteral("argument")));
     // The replaced screen's caller hears that it closed, without a result.
     EXPECT_EQ(results, std::vector<int>{0});
     EXPECT_TRUE(router.maybePop());

@@ -58,10 +58,12 @@ protected:
     void SetUp() override {
         router = std::make_unique<AppRouter>(RedirectRule{});
         router->addRoute(QStringLiteral("/"), [](const RouteRequest&) -> QWidget* { return new QWidget; });
+        // The page's title is its argument.
+        const Route<QString, QString> scan{QStringLiteral("/scan")};
         router->addRoute(
-            QStringLiteral("/scan"),
-            [](const RouteRequest& r) -> QWidget* {
-                return new BarcodeScannerWidget(r.extraAs<QString>().value_or(QString()), false);
+            scan,
+            [](const RouteRequest&, const std::optional<QString>& title) -> QWidget* {
+                return new BarcodeScannerWidget(title.value_or(QString()), false);
             },
             QStringLiteral("/"));
         window = std::make_unique<QWidget>();
@@ -70,7 +72,7 @@ protected:
         window->resize(400, 700);
         window->show();
         router->go(QStringLiteral("/"));
-        router->push(QStringLiteral("/scan"), QStringLiteral("Scan Barcode"), [this](const std::any& result) {
+        router->push(RouteTarget(scan, QStringLiteral("Scan Barcode")), [this](const std::any& result) {
             ++pops;
             popped = result;
         });

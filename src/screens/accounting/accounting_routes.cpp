@@ -31,9 +31,9 @@ void registerAccountingRoutes(AppRouter& router, AppContext& context) {
         QStringLiteral("/"));
     // The account to show, when one is given, travels as the route's argument.
     router.addRoute(
-        QStringLiteral("/account-ledger"),
-        [ctx](const RouteRequest& request) -> QWidget* {
-            return new LedgerAccountScreen(*ctx, request.extraAs<Account>());
+        kAccountLedgerRoute,
+        [ctx](const RouteRequest&, const std::optional<Account>& account) -> QWidget* {
+            return new LedgerAccountScreen(*ctx, account);
         },
         QStringLiteral("/"));
 }

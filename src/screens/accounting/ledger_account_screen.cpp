@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "screens/accounting/accounting_routes.h"
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "widgets/journal_painted_rows.h"
@@ -120,7 +121,7 @@ LedgerAccountScreen::LedgerAccountScreen(AppContext& context, std::optional<Acco
 LedgerAccountScreen::~LedgerAccountScreen() = default;
 
 LedgerAccountScreen* LedgerAccountScreen::push(AppRouter& router, std::optional<Account> account) {
-    router.push(QStringLiteral("/account-ledger"), account ? std::any(*account) : std::any());
+    router.push(kAccountLedgerRoute, account);
     return qobject_cast<LedgerAccountScreen*>(router.currentScreen());
 }
 

@@ -11,15 +11,11 @@
 
 void registerBillingRoutes(AppRouter& router, AppContext& context) {
     AppContext* ctx = &context;
-    const QString billing = QStringLiteral("/create-invoice");
+    const QString& billing = kCreateInvoiceRoute.path;
     router.addRoute(
-        billing,
-        [ctx](const RouteRequest& r) -> QWidget* {
-            CreateInvoiceScreen::Args args;
-            if (const auto given = r.extraAs<CreateInvoiceScreen::Args>())
-                args = *given;
-            else if (const auto draft = r.extraAs<Invoice>())
-                args.invoice = *draft;
+        kCreateInvoiceRoute,
+        [ctx](const RouteRequest& r, const std::optional<CreateInvoiceScreen::Args>& given) -> QWidget* {
+            CreateInvoiceScreen::Args args = given.value_or(CreateInvoiceScreen::Args{});
             if (r.query.queryItemValue(QStringLiteral("scan")) == QStringLiteral("ai")) args.openAiScanOnStart = true;
             return new CreateInvoiceScreen(*ctx, std::move(args));
         },

@@ -10,12 +10,13 @@ namespace billing {
 
 void scanWithCamera(QWidget* from, std::function<void(const QString& code)> scanned, std::function<void()> failed) {
     AppRouter* router = AppRouter::of(from);
-    if (!router || !router->hasRoute(kCameraScanRoute)) {
+    if (!router || !router->hasRoute(kCameraScanRoute.path)) {
         failed();
         return;
     }
     QPointer<QWidget> guard(from);
-    router->push(kCameraScanRoute, QStringLiteral("Scan Barcode"),
+    // Besides the code, the page may close with the failure that stopped it: both are looked for.
+    router->push(RouteTarget(kCameraScanRoute, QStringLiteral("Scan Barcode")),
                  [guard, scanned = std::move(scanned), failed = std::move(failed)](const std::any& result) {
                      if (!guard) return;
                      if (std::any_cast<std::exception_ptr>(&result)) return failed();

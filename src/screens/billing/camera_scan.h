@@ -3,13 +3,15 @@
 #include <QString>
 #include <functional>
 
+#include "screens/purchasing/purchasing_routes.h"
+
 class QWidget;
 
 namespace billing {
 
 // The route of the camera scanner page. It closes with the code it read (a QString), with nothing
 // when the cashier leaves it, or with the std::exception_ptr of the failure that stopped it.
-inline const QString kCameraScanRoute = QStringLiteral("/scan-barcode");
+inline const auto& kCameraScanRoute = kScanBarcodeRoute;
 
 // Opens the camera page over `from` and hands the code read to `scanned`. Leaving the page, an
 // empty code and the scanner's "-1" end silently; a page that cannot be opened, or that closes

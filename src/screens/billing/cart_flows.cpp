@@ -61,8 +61,7 @@ void CartFlows::showProductSearch() {
     AppRouter* r = router();
     if (!r) return;
     QPointer<CartFlows> self(this);
-    r->push(kProductSearchRoute, {}, [self](const std::any& result) {
-        const auto* product = std::any_cast<Product>(&result);
+    r->push(kProductSearchRoute, [self](std::optional<Product> product) {
         if (!self || !product || !self->shown()) return;
         self->showBatchSelection(*product);
     });
@@ -166,15 +165,15 @@ void CartFlows::showQtyEditDialog(const QString& lineItemId) {
 
 // ---- the bill's customer ----
 
-void CartFlows::selectCustomer() { openCustomerRoute(kCustomerSearchRoute, std::nullopt); }
+void CartFlows::selectCustomer() { openCustomerRoute(kCustomerSearchRoute); }
 
-void CartFlows::newCustomer() { openCustomerRoute(kNewCustomerRoute, std::nullopt); }
+void CartFlows::newCustomer() { openCustomerRoute(kNewCustomerRoute); }
 
 void CartFlows::editCustomer() {
     // Only a customer chosen on this screen is opened: an edited bill's own customer is known to
     // the cart by name and id alone.
     if (!m_selectedCustomer) return;
-    openCustomerRoute(kEditCustomerRoute, m_selectedCustomer);
+    openCustomerRoute(RouteTarget(kEditCustomerRoute, *m_selectedCustomer));
 }
 
 void CartFlows::walkIn() {
@@ -183,15 +182,15 @@ void CartFlows::walkIn() {
     m_host.cart->resetCustomer(QStringLiteral("Walk-in ") + m_host.context->terminology().getString(TermKey::customer));
 }
 
-void CartFlows::openCustomerRoute(const QString& route, const std::optional<Customer>& customer) {
+void CartFlows::openCustomerRoute(const RouteTarget& target) {
     AppRouter* r = router();
     if (!r) return;
     QPointer<CartFlows> self(this);
-    r->push(route, customer ? std::any(*customer) : std::any(), [self](const std::any& result) {
-        const auto* chosen = std::any_cast<Customer>(&result);
+    const auto take = [self](std::optional<Customer> chosen) {
         if (!self || !chosen || !self->shown()) return;
         self->takeCustomer(*chosen);
-    });
+    };
+    r->push(target, AppRouter::popCallback<Customer>(take));
 }
 
 void CartFlows::takeCustomer(const Customer& customer) {

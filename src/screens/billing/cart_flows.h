@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <optional>
 
+#include "config/app_router.h"
 #include "models/party.h"
 #include "models/product.h"
 #include "models/product_batch.h"
@@ -15,8 +16,8 @@ class QDialog;
 namespace billing {
 
 // The search pages the steps open; registered by registerBillingSearchRoutes.
-inline const QString kProductSearchRoute = QStringLiteral("/billing/product-search");
-inline const QString kCustomerSearchRoute = QStringLiteral("/billing/customer-search");
+inline const Route<void, Product> kProductSearchRoute{QStringLiteral("/billing/product-search")};
+inline const Route<void, Customer> kCustomerSearchRoute{QStringLiteral("/billing/customer-search")};
 
 // The billing screen's steps over its cart: a product becomes a line through the search page (or
 // a scanned barcode), the batch sheet, the question for an expired batch and the quantity dialog;
@@ -50,7 +51,7 @@ private:
     void showQuantityDialog(const Product& product, const ProductBatch& batch);
     // Opens the customer `route` (with `customer` as its argument, when given) and takes the
     // customer it closes with as the bill's.
-    void openCustomerRoute(const QString& route, const std::optional<Customer>& customer);
+    void openCustomerRoute(const RouteTarget& target);
     void takeCustomer(const Customer& customer);
     bool shown() const;
     AppRouter* router() const;

@@ -15,6 +15,7 @@
 #include "widgets/responsive.h"
 
 class AppContext;
+struct AiMatchedItem;
 class BillingFlows;
 class BillSummaryPanel;
 class QComboBox;
@@ -29,8 +30,7 @@ class QStackedWidget;
 class QVBoxLayout;
 
 // What the billing screen is opened with: the draft to edit (none for a new bill), and whether the
-// AI sale scan opens right after the screen first shows. A bare `Invoice` as the route's argument
-// is taken as the draft to edit.
+// AI sale scan opens right after the screen first shows.
 struct CreateInvoiceArgs {
     std::optional<Invoice> invoice;
     bool openAiScanOnStart = false;
@@ -48,7 +48,7 @@ class CreateInvoiceScreen : public QWidget, public PopGuard {
 public:
     using Args = CreateInvoiceArgs;
 
-    static inline const QString kAiScanRoute = QStringLiteral("/create-invoice/ai-scan");
+    static inline const Route<void, std::vector<AiMatchedItem>> kAiScanRoute{QStringLiteral("/create-invoice/ai-scan")};
     static inline const QString kDraftSaved = QStringLiteral("Draft saved successfully!");
     static inline const QString kFinalized = QStringLiteral("Invoice finalized successfully!");
     static inline const QString kMissingStateTitle = QStringLiteral("B2B Invoice - Missing State Information");

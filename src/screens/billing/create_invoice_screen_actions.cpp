@@ -207,8 +207,7 @@ void CreateInvoiceScreen::openAiScan() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<CreateInvoiceScreen> self(this);
-    router->push(kAiScanRoute, {}, [self](const std::any& result) {
-        const auto* matched = std::any_cast<std::vector<AiMatchedItem>>(&result);
+    router->push(kAiScanRoute, [self](std::optional<std::vector<AiMatchedItem>> matched) {
         if (self && matched) self->m_cart->addMatchedItems(*matched);
     });
 }

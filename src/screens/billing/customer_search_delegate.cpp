@@ -66,8 +66,7 @@ void CustomerSearchDelegate::registerNewCustomer() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<CustomerSearchDelegate> self(this);
-    router->push(kNewCustomerRoute, {}, [self](const std::any& result) {
-        const auto* customer = std::any_cast<Customer>(&result);
+    router->push(kNewCustomerRoute, [self](std::optional<Customer> customer) {
         if (!customer || !self || !self->isVisible()) return;
         self->close(std::any(*customer));
     });

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "models/party.h"
+#include "screens/customers/customers_routes.h"
 #include "widgets/billing_search_page.h"
 
 namespace billing {
@@ -11,8 +12,8 @@ namespace billing {
 class CustomerLookup;
 
 // The customer form of a new customer; it closes with the saved Customer, or nothing.
-inline const QString kNewCustomerRoute = QStringLiteral("/customers/add");
-inline const QString kEditCustomerRoute = QStringLiteral("/customers/edit");
+inline const auto& kNewCustomerRoute = kAddCustomerRoute;
+inline const auto& kEditCustomerRoute = ::kEditCustomerRoute;
 
 // The billing screen's customer search page: the shop's first customers by name for an empty query,
 // else those matching it; closes with the chosen Customer, or nothing. When nothing matches, its

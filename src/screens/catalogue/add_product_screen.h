@@ -91,14 +91,15 @@ public:
     // How the form was opened: a product to edit, or the name a new product starts with, and
     // whether the AI label scan opens at once.
     struct Opening {
-        std::optional<Product> product;
-        std::optional<QString> initialName;
+        std::optional<Product> product{};
+        std::optional<QString> initialName{};
         bool startWithAiScan = false;
     };
 
     // The routes the form opens.
-    static inline const QString kAiScanRoute = QStringLiteral("/ai-product-scan");
-    static inline const QString kCameraRoute = QStringLiteral("/barcode-scanner");
+    static inline const Route<void, AiProductScanResult> kAiScanRoute{QStringLiteral("/ai-product-scan")};
+    // The camera page: its title; closes with the code read.
+    static inline const Route<QString, QString> kCameraRoute{QStringLiteral("/barcode-scanner")};
     // How long the form waits for the shop's taxonomy to be ready before it reads what is there.
     static constexpr std::chrono::milliseconds kTaxonomyWait{15000};
 

@@ -289,8 +289,7 @@ void AddProductScreen::scanProductWithAi() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<AddProductScreen> self(this);
-    router->push(kAiScanRoute, {}, [self](const std::any& result) {
-        const auto* reading = std::any_cast<AiProductScanResult>(&result);
+    router->push(kAiScanRoute, [self](std::optional<AiProductScanResult> reading) {
         if (!self || !reading) return;
         self->applyReading(*reading);
     });
@@ -408,8 +407,7 @@ void AddProductScreen::scanBarcode() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<AddProductScreen> self(this);
-    router->push(kCameraRoute, QStringLiteral("Scan Barcode"), [self](const std::any& result) {
-        const auto* code = std::any_cast<QString>(&result);
+    router->push(kCameraRoute, QStringLiteral("Scan Barcode"), [self](std::optional<QString> code) {
         if (self && code && !code->isEmpty()) self->m_fields[Barcode]->setText(*code);
     });
 }

@@ -18,9 +18,9 @@ void registerCatalogueRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(
         products, [ctx](const RouteRequest&) -> QWidget* { return new ProductsScreen(*ctx); }, home);
     router.addRoute(
-        QStringLiteral("/products/detail"),
-        [ctx](const RouteRequest& r) -> QWidget* {
-            if (const auto product = r.extraAs<Product>()) return new ProductDetailScreen(*ctx, *product);
+        kProductDetailRoute,
+        [ctx](const RouteRequest&, const std::optional<Product>& product) -> QWidget* {
+            if (product) return new ProductDetailScreen(*ctx, *product);
             return new ProductsScreen(*ctx);
         },
         products);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "config/app_router.h"
+
 class AppContext;
-class AppRouter;
+struct Product;
+
+inline const Route<Product, bool> kProductDetailRoute{QStringLiteral("/products/detail")};
 
 // The catalogue's screens: "/products" (the products tab on a page of its own), "/products/detail"
 // (opened with the Product to show; without one it is the list again) and "/product-suggestions".

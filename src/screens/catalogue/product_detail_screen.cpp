@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "screens/catalogue/product_form_routes.h"
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
 #include "providers/inventory_services.h"
@@ -597,7 +598,8 @@ void ProductDetailScreen::edit() {
     AppRouter* router = AppRouter::of(this);
     if (!m_canEdit || !router) return;
     QPointer<ProductDetailScreen> self(this);
-    router->push(QStringLiteral("/add-product"), m_product, [self](const std::any& result) {
+    const RouteTarget form(kAddProductRoute, AddProductScreen::Opening{.product = m_product});
+    router->push(form, [self](const std::any& result) {
         const bool* flag = std::any_cast<bool>(&result);
         if (self && result.has_value() && !(flag && !*flag)) self->load();
     });

@@ -12,15 +12,11 @@ void registerProductFormRoutes(AppRouter& router, AppContext& context) {
     AppContext* ctx = &context;
     const QString home = QStringLiteral("/");
     router.addRoute(
-        QStringLiteral("/add-product"),
-        [ctx](const RouteRequest& r) -> QWidget* {
+        kAddProductRoute,
+        [ctx](const RouteRequest&, const std::optional<AddProductScreen::Opening>& opening) -> QWidget* {
             AddProductScreen::Services services{ctx->inventory().products(), ctx->vendors(), ctx->terminology(),
                                                 ctx->inventory().taxonomy(), ctx->auth(),    ctx->database()};
-            AddProductScreen::Opening opening;
-            opening.product = r.extraAs<Product>();
-            opening.initialName = r.extraAs<QString>();
-            opening.startWithAiScan = r.extraAs<ProductFormWithAiScan>().has_value();
-            return new AddProductScreen(services, std::move(opening));
+            return new AddProductScreen(services, opening.value_or(AddProductScreen::Opening{}));
         },
         home);
     // The label scan closes with the reviewed AiProductScanResult, or nothing.
@@ -33,8 +29,8 @@ void registerProductFormRoutes(AppRouter& router, AppContext& context) {
         home);
     router.addRoute(
         AddProductScreen::kCameraRoute,
-        [](const RouteRequest& r) -> QWidget* {
-            return DeviceParts::get().barcodeScanner(r.extraAs<QString>().value_or(QStringLiteral("Scan Barcode")));
+        [](const RouteRequest&, const std::optional<QString>& title) -> QWidget* {
+            return DeviceParts::get().barcodeScanner(title.value_or(QStringLiteral("Scan Barcode")));
         },
         home);
 }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "screens/catalogue/product_form_routes.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
 #include "utils/clock.h"
@@ -250,7 +251,8 @@ void ProductSuggestionsScreen::addToInventory(int index) {
     if (!router || index < 0 || index >= int(m_suggestions.size())) return;
     const ProductSuggestion suggestion = m_suggestions[size_t(index)];
     QPointer<ProductSuggestionsScreen> self(this);
-    router->push(QStringLiteral("/add-product"), suggestion.suggestedName, [self, suggestion](const std::any& result) {
+    const RouteTarget form(kAddProductRoute, AddProductScreen::Opening{.initialName = suggestion.suggestedName});
+    router->push(form, [self, suggestion](const std::any& result) {
         if (!self) return;
         if (!saved(result)) {
             Q_EMIT self->settled();

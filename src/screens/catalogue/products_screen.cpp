@@ -14,6 +14,9 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "screens/purchasing/purchasing_routes.h"
+#include "screens/catalogue/product_form_routes.h"
+#include "screens/catalogue/catalogue_routes.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
 #include "screens/catalogue/stale_gst_rates_dialog.h"
@@ -512,7 +515,7 @@ void ProductsScreen::openProduct(int index) {
     AppRouter* router = AppRouter::of(this);
     if (!router || index < 0 || index >= int(products().size())) return;
     QPointer<ProductsScreen> self(this);
-    router->push(QStringLiteral("/products/detail"), products()[size_t(index)], [self](const std::any& result) {
+    router->push(RouteTarget(kProductDetailRoute, products()[size_t(index)]), [self](const std::any& result) {
         if (self) self->afterClosed(result);
     });
 }
@@ -521,7 +524,8 @@ void ProductsScreen::editProduct(int index) {
     AppRouter* router = AppRouter::of(this);
     if (!m_canEdit || !router || index < 0 || index >= int(products().size())) return;
     QPointer<ProductsScreen> self(this);
-    router->push(QStringLiteral("/add-product"), products()[size_t(index)], [self](const std::any& result) {
+    const RouteTarget form(kAddProductRoute, AddProductScreen::Opening{.product = products()[size_t(index)]});
+    router->push(form, [self](const std::any& result) {
         if (self) self->afterClosed(result);
     });
 }
@@ -539,7 +543,7 @@ void ProductsScreen::openSuggestions() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<ProductsScreen> self(this);
-    router->push(QStringLiteral("/product-suggestions"), {}, [self](const std::any&) {
+    router->push(QStringLiteral("/product-suggestions"), [self](const std::any&) {
         if (self) self->loadFigures();
     });
 }
@@ -552,13 +556,12 @@ void ProductsScreen::scan() {
         return;
     }
     AppRouter* router = AppRouter::of(this);
-    if (!router || !router->hasRoute(QStringLiteral("/scan-barcode"))) {
+    if (!router || !router->hasRoute(kScanBarcodeRoute.path)) {
         SnackBar::show(this, QStringLiteral("Failed to access camera."), SnackBar::Kind::error, 4000);
         return;
     }
     QPointer<ProductsScreen> self(this);
-    router->push(QStringLiteral("/scan-barcode"), QStringLiteral("Scan Barcode"), [self](const std::any& result) {
-        const QString* code = std::any_cast<QString>(&result);
+    router->push(kScanBarcodeRoute, QStringLiteral("Scan Barcode"), [self](std::optional<QString> code) {
         if (!self || !code || *code == QStringLiteral("-1")) return;
         self->searchAtOnce(*code);
     });

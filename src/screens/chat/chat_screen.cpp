@@ -24,6 +24,9 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "screens/customers/customers_routes.h"
+#include "screens/catalogue/catalogue_routes.h"
+#include "screens/invoices/invoices_routes.h"
 #include "models/party.h"
 #include "models/invoice.h"
 #include "models/product.h"
@@ -693,7 +696,7 @@ void ChatScreen::openAttachment(const ChatMessage& message) {
         if (self) SnackBar::show(self, text, SnackBar::Kind::info, SnackBar::kDefaultDurationMs);
     };
     // The record is read by its stored id off the GUI thread and opened on its detail route.
-    auto open = [&](const QString& key, auto read, const QString& notFound, const QString& route) {
+    auto open = [&](const QString& key, auto read, const QString& notFound, const auto& route) {
         const auto id = chat_forms::textKey(*attachment, key);
         if (!id) return;
         using Found = decltype(read(*id));
@@ -708,18 +711,18 @@ void ChatScreen::openAttachment(const ChatMessage& message) {
     case ChatMessageType::invoice: {
         InvoiceService* invoices = &m_context.billing().invoices();
         return open(QStringLiteral("invoiceId"), [invoices](const QString& id) { return invoices->getInvoice(id); },
-                    kInvoiceNotFound, QStringLiteral("/invoices/detail"));
+                    kInvoiceNotFound, kInvoiceDetailRoute);
     }
     case ChatMessageType::product: {
         ProductService* products = &m_context.inventory().products();
         return open(QStringLiteral("productId"), [products](const QString& id) { return products->getProduct(id); },
-                    kProductNotFound, QStringLiteral("/products/detail"));
+                    kProductNotFound, kProductDetailRoute);
     }
     case ChatMessageType::customer: {
         CustomerService* customers = &m_context.customers().customers();
         return open(QStringLiteral("customerId"),
                     [customers](const QString& id) { return customers->getCustomer(id); }, kCustomerNotFound,
-                    QStringLiteral("/customers/detail"));
+                    kCustomerDetailRoute);
     }
     default:
         return;

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "screens/customers/customers_routes.h"
+#include "screens/invoices/invoices_routes.h"
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
 #include "providers/customer_services.h"
@@ -341,9 +343,8 @@ void CustomerDetailScreen::openInvoice(int index) {
     if (!router) return;
     QPointer<CustomerDetailScreen> self(this);
     // A bill finalized, cancelled or deleted there changes this customer's figures and history.
-    router->push(QStringLiteral("/invoices/detail"), m_invoices[size_t(index)], [self](const std::any& result) {
-        const bool* changed = std::any_cast<bool>(&result);
-        if (self && changed && *changed) self->load();
+    router->push(kInvoiceDetailRoute, m_invoices[size_t(index)], [self](std::optional<bool> changed) {
+        if (self && changed.value_or(false)) self->load();
     });
 }
 
@@ -352,8 +353,7 @@ void CustomerDetailScreen::edit() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<CustomerDetailScreen> self(this);
-    router->push(QStringLiteral("/customers/edit"), m_customer, [self](const std::any& result) {
-        const auto* saved = std::any_cast<Customer>(&result);
+    router->push(kEditCustomerRoute, m_customer, [self](std::optional<Customer> saved) {
         if (!self || !saved) return;
         // The saved customer shows at once; the history stays as it was read.
         self->m_customer = *saved;

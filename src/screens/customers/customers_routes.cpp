@@ -24,23 +24,22 @@ void registerCustomersRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(
         customers, [ctx](const RouteRequest&) -> QWidget* { return new CustomersScreen(*ctx); }, QStringLiteral("/"));
     router.addRoute(
-        QStringLiteral("/customers/add"), [form](const RouteRequest&) { return form(std::nullopt); }, customers);
+        kAddCustomerRoute, [form](const RouteRequest&) { return form(std::nullopt); }, customers);
     router.addRoute(
-        QStringLiteral("/customers/edit"), [form](const RouteRequest& r) { return form(r.extraAs<Customer>()); },
-        customers);
+        kEditCustomerRoute,
+        [form](const RouteRequest&, const std::optional<Customer>& editing) { return form(editing); }, customers);
     router.addRoute(
-        QStringLiteral("/customers/detail"),
-        [ctx](const RouteRequest& r) -> QWidget* {
-            if (const auto customer = r.extraAs<Customer>()) return new CustomerDetailScreen(*ctx, *customer);
+        kCustomerDetailRoute,
+        [ctx](const RouteRequest&, const std::optional<Customer>& customer) -> QWidget* {
+            if (customer) return new CustomerDetailScreen(*ctx, *customer);
             return new CustomersScreen(*ctx);
         },
         customers);
 
     // Without its argument the recording screen has nothing to record: the home screen stands in.
     router.addRoute(
-        QStringLiteral("/transaction-recording"),
-        [ctx](const RouteRequest& r) -> QWidget* {
-            const auto extra = r.extraAs<TransactionRecordingExtra>();
+        kTransactionRecordingRoute,
+        [ctx](const RouteRequest& r, const std::optional<TransactionRecordingExtra>& extra) -> QWidget* {
             if (!extra) return new HomeScreen(*ctx, r.router);
             TransactionRecordingScreen::Services services{ctx->customers().transactionRecording(),
                                                           ctx->customers().customers(), ctx->purchasing().suppliers(),

@@ -1,7 +1,16 @@
 #pragma once
 
+#include "config/app_router.h"
+
 class AppContext;
-class AppRouter;
+struct Customer;
+struct TransactionRecordingExtra;
+
+inline const Route<void, Customer> kAddCustomerRoute{QStringLiteral("/customers/add")};
+inline const Route<Customer, Customer> kEditCustomerRoute{QStringLiteral("/customers/edit")};
+inline const Route<Customer> kCustomerDetailRoute{QStringLiteral("/customers/detail")};
+inline const Route<TransactionRecordingExtra, bool> kTransactionRecordingRoute{
+    QStringLiteral("/transaction-recording")};
 
 // "/customers" (the list), "/customers/add" and "/customers/edit" (the form; the edit is opened with
 // the Customer, and without one it enrols a new customer) and "/customers/detail" (opened with the

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "config/app_router.h"
+#include "screens/customers/customers_routes.h"
 #include "screens/customers/customers_look.h"
 #include "screens/customers/dues_party_card.h"
 #include "screens/customers/dues_shortcut_help.h"
@@ -491,9 +492,8 @@ void DuesScreen::settle(int tab, int row) {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<DuesScreen> self(this);
-    router->push(QStringLiteral("/transaction-recording"), extra, [self](const std::any& result) {
-        const bool* saved = std::any_cast<bool>(&result);
-        if (self && saved && *saved) self->fullLoad();
+    router->push(kTransactionRecordingRoute, extra, [self](std::optional<bool> saved) {
+        if (self && saved.value_or(false)) self->fullLoad();
     });
 }
 

@@ -12,6 +12,9 @@
 #include <cmath>
 
 #include "config/app_router.h"
+#include "screens/purchasing/purchasing_routes.h"
+#include "screens/customers/customers_routes.h"
+#include "models/party.h"
 #include "providers/app_context.h"
 #include "screens/customers/customers_look.h"
 #include "services/documents/workbook.h"
@@ -393,9 +396,16 @@ void PartyListScreen::editParty(int index) {
 void PartyListScreen::openRoute(const QString& path, const std::any& party) {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
+    // A party opens on its side's route, with the argument that route's key names.
+    RouteTarget target(path);
+    if (const auto* customer = std::any_cast<Customer>(&party))
+        target = path == kCustomerDetailRoute.path ? RouteTarget(kCustomerDetailRoute, *customer)
+                                                   : RouteTarget(kEditCustomerRoute, *customer);
+    else if (const auto* supplier = std::any_cast<Supplier>(&party))
+        target = RouteTarget(kSupplierFormRoute, *supplier);
     QPointer<PartyListScreen> self(this);
     // Only a screen that closes with a result changed something worth reloading for.
-    router->push(path, party, [self](const std::any& result) {
+    router->push(target, [self](const std::any& result) {
         if (self && result.has_value()) self->loadInitial();
     });
 }

@@ -143,8 +143,8 @@ bool DashboardScreen::isMobile() const {
 
 AppRouter* DashboardScreen::router() const { return m_router ? m_router.data() : AppRouter::of(this); }
 
-void DashboardScreen::push(const QString& route, std::any extra) {
-    if (AppRouter* r = router()) r->push(route, std::move(extra));
+void DashboardScreen::push(const RouteTarget& target) {
+    if (AppRouter* r = router()) r->push(target);
 }
 
 void DashboardScreen::showEvent(QShowEvent* event) {
@@ -366,16 +366,14 @@ QWidget* DashboardScreen::buildAiConsole(bool mobile) {
     m_aiConsole = new CardGrid(&DashboardScreen::consoleCardsPerRow, mobile, section);
     struct Card {
         AiConsoleCard::Look look;
-        QString route;
-        // The product form opens straight into its label scan.
-        std::any extra{};
+        RouteTarget target;
     };
     const Card cards[] = {
         {{QStringLiteral("AI PRODUCT ENROLL"),
           QStringLiteral("Scan product packages or catalogs to auto-populate SKU master files."), QStringLiteral("▦"),
           QStringLiteral("CATALOG SCAN"), tone::accentTint, tone::accentSoft, tone::accent, tone::accentSoft},
-         QStringLiteral("/add-product"),
-         ProductFormWithAiScan{}},
+         // The product form opens straight into its label scan.
+         RouteTarget(kAddProductRoute, AddProductScreen::Opening{.startWithAiScan = true})},
         {{QStringLiteral("AI PURCHASE IMPORT"),
           QStringLiteral("Scan invoices or supplier bills to auto-record inventory batches & prices."),
           QStringLiteral("⎙"), QStringLiteral("GRN SCANNER"), tone::purpleTint, tone::purpleSoft, tone::purple,
@@ -390,11 +388,10 @@ QWidget* DashboardScreen::buildAiConsole(bool mobile) {
     // The bill scan spends the shop's AI uses and lists its suppliers.
     const bool mayScanBills = m_context.auth().hasPermission(QStringLiteral("ai_assistant"));
     for (const Card& c : cards) {
-        if (c.route == QLatin1String("/ai-purchase-scan") && !mayScanBills) continue;
+        if (c.target.location() == QLatin1String("/ai-purchase-scan") && !mayScanBills) continue;
         auto* card = new AiConsoleCard(c.look, mobile);
-        const QString route = c.route;
-        const std::any extra = c.extra;
-        connect(card, &AiConsoleCard::activated, this, [this, route, extra] { push(route, extra); });
+        const RouteTarget target = c.target;
+        connect(card, &AiConsoleCard::activated, this, [this, target] { push(target); });
         m_aiConsole->addCard(card);
         m_consoleCards << card;
     }

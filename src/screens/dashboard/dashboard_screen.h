@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <any>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -12,6 +11,7 @@
 class AiConsoleCard;
 class AppContext;
 class AppRouter;
+class RouteTarget;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -109,7 +109,7 @@ private:
     QWidget* buildExpiryWatch(const DashboardState& state);
     QWidget* buildStaleRatesLine();
     AppRouter* router() const;
-    void push(const QString& route, std::any extra = {});
+    void push(const RouteTarget& target);
 
     AppContext& m_context;
     QPointer<AppRouter> m_router;

@@ -6,6 +6,7 @@
 #include <QShortcut>
 
 #include "config/app_router.h"
+#include "screens/customers/customers_routes.h"
 #include "providers/app_context.h"
 #include "providers/dashboard_notifier.h"
 #include "providers/home_services.h"
@@ -86,7 +87,8 @@ void HomeScreen::afterSavedQuickOpen(bool saved, bool nudge) {
 void HomeScreen::pushQuickOpen(const QString& permission, const QString& route, bool nudge) {
     if (!m_context.auth().hasPermission(permission) || !m_router) return;
     QPointer<HomeScreen> self(this);
-    m_router->push(route, {}, [self, nudge](const std::any& result) {
+    // Any of the quick screens may answer, each with its own result: only whether it saved counts.
+    m_router->push(route, [self, nudge](const std::any& result) {
         if (!self) return;
         const bool* flag = std::any_cast<bool>(&result);
         // A screen closed without saving gives nothing; a save gives true or the saved record.
@@ -108,10 +110,9 @@ void HomeScreen::openAddProduct() {
 void HomeScreen::openTransaction(const QString& permission, FinancialTransactionType type) {
     if (!m_context.auth().hasPermission(permission) || !m_router) return;
     QPointer<HomeScreen> self(this);
-    m_router->push(QStringLiteral("/transaction-recording"), TransactionRecordingExtra{type, std::nullopt},
-                   [self](const std::any& result) {
-                       const bool* saved = std::any_cast<bool>(&result);
-                       if (self && saved && *saved) self->afterSavedQuickOpen(true, false);
+    m_router->push(kTransactionRecordingRoute, TransactionRecordingExtra{type, std::nullopt},
+                   [self](std::optional<bool> saved) {
+                       if (self && saved.value_or(false)) self->afterSavedQuickOpen(true, false);
                    });
 }
 

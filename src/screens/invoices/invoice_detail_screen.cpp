@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "config/app_router.h"
+#include "screens/billing/billing_routes.h"
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
 #include "screens/billing/finalize_invoice_dialog.h"
@@ -409,9 +410,8 @@ void InvoiceDetailScreen::editDraft() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<InvoiceDetailScreen> self(this);
-    router->push(QStringLiteral("/create-invoice"), m_invoice, [self](const std::any& result) {
-        const bool* saved = std::any_cast<bool>(&result);
-        if (self && saved && *saved) self->closeChanged();
+    router->push(kCreateInvoiceRoute, CreateInvoiceScreen::Args{m_invoice, false}, [self](std::optional<bool> saved) {
+        if (self && saved.value_or(false)) self->closeChanged();
     });
 }
 

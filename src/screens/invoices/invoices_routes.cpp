@@ -11,10 +11,9 @@ void registerInvoicesRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(
         invoices, [ctx](const RouteRequest&) -> QWidget* { return new InvoicesScreen(*ctx, 0); }, QStringLiteral("/"));
     router.addRoute(
-        QStringLiteral("/invoices/detail"),
-        [ctx](const RouteRequest& r) -> QWidget* {
-            if (const auto invoice = r.extraAs<Invoice>())
-                return new InvoiceDetailScreen(*ctx, *invoice, InvoiceDetailScreen::platformFor(*ctx));
+        kInvoiceDetailRoute,
+        [ctx](const RouteRequest&, const std::optional<Invoice>& invoice) -> QWidget* {
+            if (invoice) return new InvoiceDetailScreen(*ctx, *invoice, InvoiceDetailScreen::platformFor(*ctx));
             return new InvoicesScreen(*ctx, 0);
         },
         invoices);

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "config/app_router.h"
+#include "screens/invoices/invoices_routes.h"
 #include "models/stored_enum.h"
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
@@ -371,9 +372,8 @@ void InvoicesScreen::openInvoice(int index) {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<InvoicesScreen> self(this);
-    router->push(QStringLiteral("/invoices/detail"), invoices()[size_t(index)], [self](const std::any& result) {
-        const bool* changed = std::any_cast<bool>(&result);
-        if (self && changed && *changed) self->loadInitial();
+    router->push(kInvoiceDetailRoute, invoices()[size_t(index)], [self](std::optional<bool> changed) {
+        if (self && changed.value_or(false)) self->loadInitial();
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "config/app_router.h"
+#include "screens/customers/customers_routes.h"
 #include "providers/app_context.h"
 #include "screens/accounting/balance_sheet_screen.h"
 #include "screens/accounting/cashbook_screen.h"
@@ -166,10 +167,9 @@ void LedgerScreen::showTransactionDialog(FinancialTransactionType type) {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<LedgerScreen> self(this);
-    router->push(QStringLiteral("/transaction-recording"), TransactionRecordingExtra{type, std::nullopt},
-                 [self](const std::any& result) {
-                     const bool* saved = std::any_cast<bool>(&result);
-                     if (self && saved && *saved) self->loadInitialData();
+    router->push(kTransactionRecordingRoute, TransactionRecordingExtra{type, std::nullopt},
+                 [self](std::optional<bool> saved) {
+                     if (self && saved.value_or(false)) self->loadInitialData();
                  });
 }
 

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "screens/purchasing/purchasing_routes.h"
+#include "screens/catalogue/product_form_routes.h"
 #include "services/inventory/product_service.h"
 #include "services/shell/terminology_service.h"
 #include "utils/number_forms.h"
@@ -36,9 +38,8 @@ ProductSearchDelegate::ProductSearchDelegate(ProductService& products, Terminolo
     connect(add, &QPushButton::clicked, this, [this] {
         QPointer<ProductSearchDelegate> self(this);
         if (AppRouter* router = AppRouter::of(this))
-            router->push(QStringLiteral("/add-product"), {}, [self](const std::any& result) {
-                if (const auto* product = std::any_cast<Product>(&result); product && self)
-                    self->close(std::any(*product));
+            router->push(kAddProductRoute, [self](std::optional<Product> product) {
+                if (product && self) self->close(std::any(*product));
             });
     });
     start();
@@ -112,9 +113,8 @@ void ProductSearchDelegate::scanBarcode() {
     }
     QPointer<ProductSearchDelegate> self(this);
     ProductService* products = &m_products;
-    router->push(QStringLiteral("/scan-barcode"), QStringLiteral("Scan Barcode"),
-                 [self, products](const std::any& result) {
-                     const auto* code = std::any_cast<QString>(&result);
+    router->push(kScanBarcodeRoute, QStringLiteral("Scan Barcode"),
+                 [self, products](std::optional<QString> code) {
                      if (!self || !code || code->isEmpty() || *code == QStringLiteral("-1")) return;
                      const QString barcode = *code;
                      self->searchField()->setText(barcode);

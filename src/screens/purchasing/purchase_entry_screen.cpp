@@ -15,6 +15,8 @@
 
 #include "providers/app_context.h"
 #include "providers/purchasing_services.h"
+#include "screens/catalogue/product_form_routes.h"
+#include "screens/purchasing/purchasing_routes.h"
 #include "services/purchasing/supplier_service.h"
 #include "services/session/auth_service.h"
 #include "services/shell/terminology_service.h"
@@ -135,9 +137,8 @@ QFrame* PurchaseEntryScreen::buildBanner(QWidget* body) {
     connect(addProduct, &QPushButton::clicked, this, [this] {
         QPointer<PurchaseEntryScreen> self(this);
         if (AppRouter* router = AppRouter::of(this))
-            router->push(QStringLiteral("/add-product"), {}, [self](const std::any& result) {
-                if (const auto* product = std::any_cast<Product>(&result); product && self)
-                    self->selectProduct(*product);
+            router->push(kAddProductRoute, [self](std::optional<Product> product) {
+                if (product && self) self->selectProduct(*product);
             });
     });
     bannerLayout->addWidget(m_bannerActions);
@@ -233,8 +234,8 @@ void PurchaseEntryScreen::buildFields() {
     connect(m_addSupplier, &QPushButton::clicked, this, [this] {
         QPointer<PurchaseEntryScreen> self(this);
         if (AppRouter* router = AppRouter::of(this))
-            router->push(QStringLiteral("/suppliers/add"), {}, [self](const std::any& result) {
-                if (const auto* supplier = std::any_cast<Supplier>(&result); supplier && self) {
+            router->push(kSupplierFormRoute, [self](std::optional<Supplier> supplier) {
+                if (supplier && self) {
                     self->m_supplier = *supplier;
                     self->m_fields[SupplierName]->setText(supplier->name);
                 }

@@ -24,6 +24,7 @@
 #include "utils/number_forms.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "screens/purchasing/purchasing_routes.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ void PurchaseEntryScreen::showProductSearch() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<PurchaseEntryScreen> self(this);
-    router->push(QStringLiteral("/purchase-entry/products"), {}, [self](const std::any& result) {
-        const auto* product = std::any_cast<Product>(&result);
+    router->push(kReceiptProductPickerRoute, [self](std::optional<Product> product) {
         if (!product || !self) return;
         self->selectProduct(*product);
         self->m_fields[Batch]->setFocus();
@@ -51,8 +51,7 @@ void PurchaseEntryScreen::showSupplierSearch() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<PurchaseEntryScreen> self(this);
-    router->push(QStringLiteral("/purchase-entry/suppliers"), {}, [self](const std::any& result) {
-        const auto* supplier = std::any_cast<Supplier>(&result);
+    router->push(kReceiptSupplierPickerRoute, [self](std::optional<Supplier> supplier) {
         if (!supplier || !self) return;
         self->selectSupplier(*supplier);
         self->m_fields[Invoice]->setFocus();
@@ -70,9 +69,8 @@ void PurchaseEntryScreen::scanBarcodeDirectly() {
     }
     QPointer<PurchaseEntryScreen> self(this);
     ProductService* products = &m_context.inventory().products();
-    router->push(QStringLiteral("/scan-barcode"), QStringLiteral("Scan Barcode"),
-                 [self, products](const std::any& result) {
-                     const auto* code = std::any_cast<QString>(&result);
+    router->push(kScanBarcodeRoute, QStringLiteral("Scan Barcode"),
+                 [self, products](std::optional<QString> code) {
                      if (!self || !code || code->isEmpty() || *code == QStringLiteral("-1")) return;
                      const QString barcode = *code;
                      runAsync(
@@ -97,9 +95,8 @@ void PurchaseEntryScreen::openAiPurchaseScan() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<PurchaseEntryScreen> self(this);
-    router->push(QStringLiteral("/ai-purchase-scan"), {}, [self](const std::any& result) {
-        const auto* saved = std::any_cast<bool>(&result);
-        if (!self || !saved || !*saved) return;
+    router->push(kAiPurchaseScanRoute, [self](std::optional<bool> saved) {
+        if (!self || !saved.value_or(false)) return;
         if (AppRouter* r = AppRouter::of(self)) r->maybePop(std::any(true));
     });
 }

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "config/app_router.h"
+#include "screens/purchasing/purchasing_routes.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
 #include "services/documents/workbook.h"
@@ -409,8 +410,7 @@ void PurchasesScreen::showRows() {
 
 void PurchasesScreen::openDetail(int index) {
     if (index < 0 || index >= int(m_batches.size())) return;
-    if (AppRouter* router = AppRouter::of(this))
-        router->push(QStringLiteral("/purchases/detail"), m_batches[size_t(index)]);
+    if (AppRouter* router = AppRouter::of(this)) router->push(kPurchaseDetailRoute, m_batches[size_t(index)]);
 }
 
 // ---- exports ----

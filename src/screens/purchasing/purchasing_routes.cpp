@@ -51,23 +51,23 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(
         suppliers, [ctx](const RouteRequest&) -> QWidget* { return new SuppliersScreen(*ctx); }, home);
     router.addRoute(
-        QStringLiteral("/suppliers/add"),
-        [ctx](const RouteRequest& r) -> QWidget* {
+        kSupplierFormRoute,
+        [ctx](const RouteRequest&, const std::optional<Supplier>& editing) -> QWidget* {
             AddSupplierScreen::Services services{ctx->purchasing().suppliers(), ctx->vendors(), ctx->shell().pincode(),
                                                  ctx->auth(), ctx->systemTime()};
-            return new AddSupplierScreen(services, r.extraAs<Supplier>());
+            return new AddSupplierScreen(services, editing);
         },
         suppliers);
     router.addRoute(
         receipt, [ctx](const RouteRequest&) -> QWidget* { return new PurchaseEntryScreen(*ctx); }, home);
     router.addRoute(
-        QStringLiteral("/purchase-entry/products"),
+        kReceiptProductPickerRoute,
         [ctx](const RouteRequest&) -> QWidget* {
             return new receipt::ProductSearchDelegate(ctx->inventory().products(), ctx->terminology());
         },
         receipt);
     router.addRoute(
-        QStringLiteral("/purchase-entry/suppliers"),
+        kReceiptSupplierPickerRoute,
         [ctx](const RouteRequest&) -> QWidget* {
             return new receipt::SupplierSearchDelegate(ctx->purchasing().suppliers());
         },
@@ -77,9 +77,9 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
         purchases, [ctx](const RouteRequest&) -> QWidget* { return new PurchasesScreen(*ctx); }, home);
     // Opened with the batch to show; without one it is the history again.
     router.addRoute(
-        QStringLiteral("/purchases/detail"),
-        [ctx](const RouteRequest& r) -> QWidget* {
-            if (const auto batch = r.extraAs<ProductBatch>()) return new PurchaseBatchDetailScreen(*ctx, *batch);
+        kPurchaseDetailRoute,
+        [ctx](const RouteRequest&, const std::optional<ProductBatch>& batch) -> QWidget* {
+            if (batch) return new PurchaseBatchDetailScreen(*ctx, *batch);
             return new PurchasesScreen(*ctx);
         },
         purchases);
@@ -87,18 +87,18 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(
         returns, [ctx](const RouteRequest&) -> QWidget* { return new PurchaseReturnsScreen(*ctx); }, home);
     router.addRoute(
-        QStringLiteral("/purchase-returns/detail"),
-        [ctx](const RouteRequest& r) -> QWidget* {
-            if (const auto ret = r.extraAs<PurchaseReturn>()) return new PurchaseReturnDetailScreen(*ctx, *ret);
+        kPurchaseReturnDetailRoute,
+        [ctx](const RouteRequest&, const std::optional<PurchaseReturn>& ret) -> QWidget* {
+            if (ret) return new PurchaseReturnDetailScreen(*ctx, *ret);
             return new PurchaseReturnsScreen(*ctx);
         },
         returns);
     // A new return, or the edit of a PurchaseReturnEdit.
-    const QString entry = QStringLiteral("/purchase-returns/create");
+    const QString& entry = kCreatePurchaseReturnRoute.path;
     router.addRoute(
-        entry,
-        [ctx](const RouteRequest& r) -> QWidget* {
-            return new CreatePurchaseReturnScreen(*ctx, r.extraAs<PurchaseReturnEdit>());
+        kCreatePurchaseReturnRoute,
+        [ctx](const RouteRequest&, const std::optional<PurchaseReturnEdit>& editing) -> QWidget* {
+            return new CreatePurchaseReturnScreen(*ctx, editing);
         },
         returns);
     router.addRoute(
@@ -113,16 +113,16 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
     // A supplier's bill from a photo, booked as one goods receipt; closes with true after a booking.
     // It spends the shop's AI uses and lists its suppliers, however it is reached.
     router.addRoute(
-        QStringLiteral("/ai-purchase-scan"),
+        kAiPurchaseScanRoute,
         [ctx](const RouteRequest&) -> QWidget* {
             if (!ctx->auth().hasPermission(QStringLiteral("ai_assistant"))) return accessDenied();
             return new AiPurchaseScanScreen(*ctx);
         },
         home);
     router.addRoute(
-        QStringLiteral("/scan-barcode"),
-        [](const RouteRequest& r) -> QWidget* {
-            return new BarcodeScannerPage(r.extraAs<QString>().value_or(QStringLiteral("Scan Barcode")));
+        kScanBarcodeRoute,
+        [](const RouteRequest&, const std::optional<QString>& title) -> QWidget* {
+            return new BarcodeScannerPage(title.value_or(QStringLiteral("Scan Barcode")));
         },
         home);
 }

@@ -1,7 +1,25 @@
 #pragma once
 
+#include "config/app_router.h"
+
 class AppContext;
-class AppRouter;
+struct Product;
+struct ProductBatch;
+struct PurchaseReturn;
+struct PurchaseReturnEdit;
+struct Supplier;
+
+// The goods receipt's pickers, each closing with the chosen record.
+inline const Route<void, Product> kReceiptProductPickerRoute{QStringLiteral("/purchase-entry/products")};
+inline const Route<void, Supplier> kReceiptSupplierPickerRoute{QStringLiteral("/purchase-entry/suppliers")};
+// Closes with true after a booking.
+inline const Route<void, bool> kAiPurchaseScanRoute{QStringLiteral("/ai-purchase-scan")};
+inline const Route<Supplier, Supplier> kSupplierFormRoute{QStringLiteral("/suppliers/add")};
+inline const Route<ProductBatch> kPurchaseDetailRoute{QStringLiteral("/purchases/detail")};
+inline const Route<PurchaseReturn, bool> kPurchaseReturnDetailRoute{QStringLiteral("/purchase-returns/detail")};
+inline const Route<PurchaseReturnEdit, bool> kCreatePurchaseReturnRoute{QStringLiteral("/purchase-returns/create")};
+// The barcode scanner page: its title; closes with the code read.
+inline const Route<QString, QString> kScanBarcodeRoute{QStringLiteral("/scan-barcode")};
 
 // "/suppliers" (with "/suppliers/add", the supplier form, given a Supplier to edit), "/purchase-entry"
 // (the goods receipt, with its product and supplier pickers), "/purchases" (the procurement history,

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "screens/purchasing/purchasing_routes.h"
 #include "models/challan.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
@@ -203,8 +204,8 @@ void SmartChallanScreen::addProductManually() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<SmartChallanScreen> self(this);
-    router->push(QStringLiteral("/purchase-entry/products"), {}, [self](const std::any& result) {
-        if (const auto* product = std::any_cast<Product>(&result); product && self) self->addProduct(*product);
+    router->push(kReceiptProductPickerRoute, [self](std::optional<Product> product) {
+        if (product && self) self->addProduct(*product);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "screens/purchasing/purchasing_routes.h"
 #include "services/purchasing/supplier_service.h"
 #include "widgets/bill_parts.h"
 
@@ -64,8 +65,8 @@ void SupplierSearchDelegate::registerNew() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<SupplierSearchDelegate> self(this);
-    router->push(QStringLiteral("/suppliers/add"), {}, [self](const std::any& result) {
-        if (const auto* supplier = std::any_cast<Supplier>(&result); supplier && self) self->close(std::any(*supplier));
+    router->push(kSupplierFormRoute, [self](std::optional<Supplier> supplier) {
+        if (supplier && self) self->close(std::any(*supplier));
     });
 }
 

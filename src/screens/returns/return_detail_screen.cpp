@@ -10,6 +10,10 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "screens/returns/sales_returns_routes.h"
+#include "screens/purchasing/purchasing_routes.h"
+#include "screens/returns/create_return_screen.h"
+#include "screens/purchasing/purchase_return_detail_screen.h"
 #include "services/session/auth_service.h"
 #include "utils/date_forms.h"
 #include "utils/error_handler.h"
@@ -265,11 +269,18 @@ void ReturnDetailScreen::editReturn() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<ReturnDetailScreen> self(this);
-    router->push(m_kind.editPath, m_kind.editing(m_record, m_linesRecord), [self](const std::any& result) {
-        const auto* changed = std::any_cast<bool>(&result);
-        if (!self || !changed || !*changed) return;
+    // The edit opens on its side's entry route, with the argument that route's key names.
+    const std::any editing = m_kind.editing(m_record, m_linesRecord);
+    RouteTarget target(m_kind.editPath);
+    if (const auto* sale = std::any_cast<SalesReturnEdit>(&editing))
+        target = RouteTarget(kCreateSalesReturnRoute, *sale);
+    else if (const auto* purchase = std::any_cast<PurchaseReturnEdit>(&editing))
+        target = RouteTarget(kCreatePurchaseReturnRoute, *purchase);
+    const auto closeChanged = [self](std::optional<bool> changed) {
+        if (!self || !changed.value_or(false)) return;
         if (AppRouter* r = AppRouter::of(self)) r->maybePop(std::any(true));
-    });
+    };
+    router->push(target, AppRouter::popCallback<bool>(closeChanged));
 }
 
 void ReturnDetailScreen::deleteReturn() {

@@ -303,7 +303,8 @@ void ReturnEntryScreen::openSearch(std::function<void(const std::any&)> chosen) 
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<ReturnEntryScreen> self(this);
-    router->push(m_kind.searchPath, {}, [self, chosen](const std::any& result) {
+    // Either side's search closes with its own record; the entry's kind reads it.
+    router->push(m_kind.searchPath, [self, chosen](const std::any& result) {
         if (self && result.has_value()) chosen(result);
     });
 }

@@ -10,6 +10,9 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "screens/returns/sales_returns_routes.h"
+#include "screens/purchasing/purchasing_routes.h"
+#include "models/returns.h"
 #include "providers/app_context.h"
 #include "services/documents/workbook.h"
 #include "utils/date_forms.h"
@@ -253,11 +256,17 @@ void ReturnListScreen::showList() {
 void ReturnListScreen::reloadOnTrue(const QString& path, std::any extra) {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
+    // A return opens on its side's detail route, with the argument that route's key names.
+    RouteTarget target(path);
+    if (const auto* sale = std::any_cast<SalesReturn>(&extra))
+        target = RouteTarget(kSalesReturnDetailRoute, *sale);
+    else if (const auto* purchase = std::any_cast<PurchaseReturn>(&extra))
+        target = RouteTarget(kPurchaseReturnDetailRoute, *purchase);
     QPointer<ReturnListScreen> self(this);
-    router->push(path, std::move(extra), [self](const std::any& result) {
-        const auto* changed = std::any_cast<bool>(&result);
-        if (self && changed && *changed) self->loadInitial();
-    });
+    const auto reload = [self](std::optional<bool> changed) {
+        if (self && changed.value_or(false)) self->loadInitial();
+    };
+    router->push(target, AppRouter::popCallback<bool>(reload));
 }
 
 void ReturnListScreen::openReturn(int index) {

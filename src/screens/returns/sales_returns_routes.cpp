@@ -48,19 +48,19 @@ void registerSalesReturnsRoutes(AppRouter& router, AppContext& context) {
         QStringLiteral("/"));
     // Opened with the return to show; without one it is the list again.
     router.addRoute(
-        QStringLiteral("/sales-returns/detail"),
-        [ctx, allowed](const RouteRequest& r) -> QWidget* {
+        kSalesReturnDetailRoute,
+        [ctx, allowed](const RouteRequest&, const std::optional<SalesReturn>& ret) -> QWidget* {
             if (!allowed()) return accessDenied();
-            if (const auto ret = r.extraAs<SalesReturn>()) return new SalesReturnDetailScreen(*ctx, *ret);
+            if (ret) return new SalesReturnDetailScreen(*ctx, *ret);
             return new SalesReturnsScreen(*ctx);
         },
         list);
-    const QString entry = QStringLiteral("/sales-returns/create");
+    const QString& entry = kCreateSalesReturnRoute.path;
     router.addRoute(
-        entry,
-        [ctx, allowed](const RouteRequest& r) -> QWidget* {
+        kCreateSalesReturnRoute,
+        [ctx, allowed](const RouteRequest&, const std::optional<SalesReturnEdit>& editing) -> QWidget* {
             if (!allowed()) return accessDenied();
-            return new CreateReturnScreen(*ctx, r.extraAs<SalesReturnEdit>());
+            return new CreateReturnScreen(*ctx, editing);
         },
         list);
     router.addRoute(

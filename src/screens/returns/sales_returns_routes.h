@@ -1,7 +1,13 @@
 #pragma once
 
+#include "config/app_router.h"
+
 class AppContext;
-class AppRouter;
+struct SalesReturn;
+struct SalesReturnEdit;
+
+inline const Route<SalesReturn, bool> kSalesReturnDetailRoute{QStringLiteral("/sales-returns/detail")};
+inline const Route<SalesReturnEdit, bool> kCreateSalesReturnRoute{QStringLiteral("/sales-returns/create")};
 
 // The customers' returns: the list "/sales-returns" (the settings card "Sales Returns"), a return's
 // detail "/sales-returns/detail" (a SalesReturn), the entry "/sales-returns/create" (a new return, or

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "config/app_router.h"
+#include "screens/session/session_routes.h"
 #include "services/session/account_service.h"
 
 EmailVerificationScreen::EmailVerificationScreen(AppContext& context, QWidget* parent)
@@ -32,5 +33,5 @@ std::function<OtpSendResult(AccountService&)> EmailVerificationScreen::codeReque
 void EmailVerificationScreen::onRightCode(const OtpVerifyResult& result) {
     // Replaced, so that going back from the form does not return here.
     if (AppRouter* r = router())
-        r->replace(QStringLiteral("/register"), RegistrationExtra{inputField()->text().trimmed(), result.token});
+        r->replace(RouteTarget(kRegisterRoute, RegistrationExtra{inputField()->text().trimmed(), result.token}));
 }

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "config/app_router.h"
+#include "screens/session/session_routes.h"
 #include "services/session/account_service.h"
 
 ForgotPasswordScreen::ForgotPasswordScreen(AppContext& context, QWidget* parent)
@@ -38,5 +39,5 @@ QString ForgotPasswordScreen::lineAfterSend(const QString& maskedEmail) const {
 }
 
 void ForgotPasswordScreen::onRightCode(const OtpVerifyResult& result) {
-    if (AppRouter* r = router()) r->replace(QStringLiteral("/reset-password"), ResetExtra{result.token});
+    if (AppRouter* r = router()) r->replace(RouteTarget(kResetPasswordRoute, ResetExtra{result.token}));
 }

@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 
 #include "config/app_router.h"
+#include "screens/session/session_routes.h"
 #include "providers/app_context.h"
 #include "providers/connectivity_notifier.h"
 #include "screens/session/gradient_card_screen.h"
@@ -416,7 +417,7 @@ void LoginScreen::handleLogin() {
                 showSessionUnlockDialog(result);
             } else if (result.needsVerification) {
                 const QString name = result.username && !result.username->isEmpty() ? *result.username : identifier;
-                navigate(QStringLiteral("/verify-existing-email"), true, name);
+                navigate(RouteTarget(kVerifyExistingEmailRoute, name), true);
             } else {
                 SnackBar::showError(this, result.message);
             }
@@ -509,16 +510,14 @@ bool LoginScreen::stillShown() const {
     return isVisible();
 }
 
-void LoginScreen::navigate(const QString& location, bool push, const QString& argument) {
+void LoginScreen::navigate(const RouteTarget& target, bool push) {
     AppRouter* router = AppRouter::of(this);
     if (!router) {
-        qDebug().noquote() << "LoginScreen: no router to open" << location;
+        qDebug().noquote() << "LoginScreen: no router to open" << target.location();
         return;
     }
-    std::any extra;
-    if (!argument.isEmpty()) extra = argument;
     if (push)
-        router->push(location, extra);
+        router->push(target);
     else
-        router->go(location);
+        router->go(target);
 }

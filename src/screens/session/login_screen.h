@@ -7,6 +7,7 @@
 #include "services/session/auth_service.h"
 #include "screens/session/session_unlock_dialog.h"
 
+class RouteTarget;
 class AppContext;
 class BusyButton;
 class QAction;
@@ -87,7 +88,7 @@ private:
     void applyLayout();
     void refreshDomain();
     bool stillShown() const;
-    void navigate(const QString& location, bool push, const QString& argument = QString());
+    void navigate(const RouteTarget& target, bool push);
 
     AppContext& m_context;
     AuthService& m_auth;

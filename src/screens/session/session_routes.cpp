@@ -25,23 +25,25 @@ void registerSignInRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(QStringLiteral("/verify-email"),
                     [&context](const RouteRequest&) -> QWidget* { return new EmailVerificationScreen(context); });
     // An existing account's e-mail is verified for a username; without one it is a plain sign-in.
-    router.addRoute(QStringLiteral("/verify-existing-email"), [&context](const RouteRequest& r) -> QWidget* {
-        const auto username = r.extraAs<QString>();
-        if (!username || username->isEmpty()) return new LoginScreen(context, r.view);
-        return new VerifyExistingEmailScreen(context, *username);
-    });
+    router.addRoute(kVerifyExistingEmailRoute,
+                    [&context](const RouteRequest& r, const std::optional<QString>& username) -> QWidget* {
+                        if (!username || username->isEmpty()) return new LoginScreen(context, r.view);
+                        return new VerifyExistingEmailScreen(context, *username);
+                    });
     // Registration needs the verified e-mail; without it the verification comes first.
-    router.addRoute(QStringLiteral("/register"), [&context](const RouteRequest& r) -> QWidget* {
-        if (const auto extra = r.extraAs<RegistrationExtra>()) return new RegisterScreen(context, *extra);
-        return new EmailVerificationScreen(context);
-    });
+    router.addRoute(kRegisterRoute,
+                    [&context](const RouteRequest&, const std::optional<RegistrationExtra>& extra) -> QWidget* {
+                        if (extra) return new RegisterScreen(context, *extra);
+                        return new EmailVerificationScreen(context);
+                    });
     router.addRoute(QStringLiteral("/forgot-password"),
                     [&context](const RouteRequest&) -> QWidget* { return new ForgotPasswordScreen(context); });
     // A reset needs the code's token; without it the request for a code comes first.
-    router.addRoute(QStringLiteral("/reset-password"), [&context](const RouteRequest& r) -> QWidget* {
-        if (const auto extra = r.extraAs<ResetExtra>()) return new ResetPasswordScreen(context, *extra);
-        return new ForgotPasswordScreen(context);
-    });
+    router.addRoute(kResetPasswordRoute,
+                    [&context](const RouteRequest&, const std::optional<ResetExtra>& extra) -> QWidget* {
+                        if (extra) return new ResetPasswordScreen(context, *extra);
+                        return new ForgotPasswordScreen(context);
+                    });
 }
 
 void registerAccountRoutes(AppRouter& router, AppContext& context) {

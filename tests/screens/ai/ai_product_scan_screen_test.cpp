@@ -65,7 +65,7 @@ protected:
     }
     AiProductScanScreen* openLabelScan() {
         popped.reset();
-        router->push(AddProductScreen::kAiScanRoute, {}, [this](const std::any& r) { popped = r; });
+        router->push(RouteTarget(AddProductScreen::kAiScanRoute), [this](const std::any& r) { popped = r; });
         auto* screen = qobject_cast<AiProductScanScreen*>(router->currentScreen());
         if (screen) processEventsUntil([&] { return !screen->isLoadingTaxonomy(); });
         return screen;
@@ -238,7 +238,7 @@ TEST_F(LabelScanTest, AnUnreadableOrFailedScanReturnsToThePick) {
 TEST_F(LabelScanTest, TheProductFormOpensTheScanAndTakesItsResult) {
     shopTaxonomy();
     // As the dashboard's "AI PRODUCT ENROLL" opens it: already scanning.
-    router->push(QStringLiteral("/add-product"), std::any(ProductFormWithAiScan{}));
+    router->push(kAddProductRoute, AddProductScreen::Opening{.startWithAiScan = true});
     ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<AiProductScanScreen*>(router->currentScreen()) != nullptr; }));
     auto* screen = qobject_cast<AiProductScanScreen*>(router->currentScreen());
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoadingTaxonomy(); }));

@@ -138,7 +138,7 @@ protected:
 
     Screen* open() {
         router->go(QStringLiteral("/"));
-        router->push(QStringLiteral("/ai-purchase-scan"), {}, [this](const std::any& result) { popped = result; });
+        router->push(QStringLiteral("/ai-purchase-scan"), [this](const std::any& result) { popped = result; });
         return qobject_cast<Screen*>(router->currentScreen());
     }
     // Picks the sample from the gallery and waits for the review (or the pick page's error). A
@@ -314,7 +314,7 @@ TEST_F(AiPurchaseScanScreenTest, ABillWithoutLinesOrAFailedModelReturnsToThePick
 TEST_F(AiPurchaseScanScreenTest, ConfirmingBooksTheBillAndClosesTheScreenAndThePurchaseEntryWithTrue) {
     router->go(QStringLiteral("/"));
     std::any entryResult;
-    router->push(QStringLiteral("/purchase-entry"), {}, [&](const std::any& r) { entryResult = r; });
+    router->push(QStringLiteral("/purchase-entry"), [&](const std::any& r) { entryResult = r; });
     ASSERT_TRUE(qobject_cast<PurchaseEntryScreen*>(router->currentScreen()));
     QTest::keyClick(router->currentScreen(), Qt::Key_F6);
     auto* screen = qobject_cast<Screen*>(router->currentScreen());

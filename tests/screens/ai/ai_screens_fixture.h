@@ -91,7 +91,7 @@ protected:
     // Opens the sale scan over the home page; its result lands in `popped`.
     AiScanScreen* openScan() {
         popped.reset();
-        router->push(CreateInvoiceScreen::kAiScanRoute, {}, [this](const std::any& r) { popped = r; });
+        router->push(RouteTarget(CreateInvoiceScreen::kAiScanRoute), [this](const std::any& r) { popped = r; });
         return qobject_cast<AiScanScreen*>(router->currentScreen());
     }
     bool scanned(AiScanScreen* screen) {

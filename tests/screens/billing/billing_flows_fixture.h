@@ -35,6 +35,7 @@
 #include "support/app_context_fixture.h"
 #include "widgets/keyboard_list_view.h"
 #include "widgets/snack_bar.h"
+#include "screens/customers/customers_routes.h"
 
 namespace billing_tests {
 
@@ -63,15 +64,16 @@ protected:
         router->addRoute(QStringLiteral("/"), page("billingScreen"));
         registerBillingSearchRoutes(*router, ctx());
         router->addRoute(QStringLiteral("/scan-barcode"), page("camera"), QStringLiteral("/"));
-        const auto form = [this](const RouteRequest& r) -> QWidget* {
+        const auto form = [this](const RouteRequest& r, std::optional<Customer> editing = std::nullopt) -> QWidget* {
             formOpened = r.path;
-            formCustomer = r.extraAs<Customer>();
+            formCustomer = editing;
             auto* w = new QWidget;
             w->setObjectName(QStringLiteral("customerForm"));
             return w;
         };
-        router->addRoute(QStringLiteral("/customers/add"), form, QStringLiteral("/"));
-        router->addRoute(QStringLiteral("/customers/edit"), form, QStringLiteral("/"));
+        router->addRoute(
+            kAddCustomerRoute, [form](const RouteRequest& r) { return form(r); }, QStringLiteral("/"));
+        router->addRoute(kEditCustomerRoute, form, QStringLiteral("/"));
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);

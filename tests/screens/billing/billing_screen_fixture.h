@@ -181,11 +181,15 @@ protected:
     }
 
     // ---- the screen ----
-    CreateInvoiceScreen* open(std::any extra = {}, const QString& location = QStringLiteral("/create-invoice")) {
+    // A draft opens on the route with its argument; without one, `location` is opened as it stands.
+    CreateInvoiceScreen* open(std::optional<Invoice> draft = std::nullopt,
+                              const QString& location = kCreateInvoiceRoute.path) {
         router->go(QStringLiteral("/"));
         popped.reset();
         closed = false;
-        router->push(location, std::move(extra), [this](const std::any& result) {
+        const RouteTarget target =
+            draft ? RouteTarget(kCreateInvoiceRoute, CreateInvoiceScreen::Args{std::move(draft), false}) : location;
+        router->push(target, [this](const std::any& result) {
             popped = result;
             closed = true;
         });

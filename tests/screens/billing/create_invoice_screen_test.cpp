@@ -429,7 +429,7 @@ TEST_F(BillingScreenTest, TheAiButtonOpensTheScanPageOnlyWithItsPermission) {
     auto* ai = screen->findChild<QPushButton*>(QStringLiteral("aiScanButton"));
     ASSERT_NE(ai, nullptr); // the administrator holds every permission
     ai->click();
-    EXPECT_EQ(router->location(), CreateInvoiceScreen::kAiScanRoute);
+    EXPECT_EQ(router->location(), CreateInvoiceScreen::kAiScanRoute.path);
     ASSERT_TRUE(router->maybePop());
     EXPECT_EQ(router->currentScreen(), screen);
     EXPECT_TRUE(screen->cart().state().items.empty());
@@ -443,7 +443,7 @@ TEST_F(BillingScreenTest, TheAiButtonOpensTheScanPageOnlyWithItsPermission) {
 
     // Opened for an AI sale, the scan page follows at once.
     open({}, QStringLiteral("/create-invoice?scan=ai"));
-    ASSERT_TRUE(processEventsUntil([&] { return router->location() == CreateInvoiceScreen::kAiScanRoute; }));
+    ASSERT_TRUE(processEventsUntil([&] { return router->location() == CreateInvoiceScreen::kAiScanRoute.path; }));
 
     User cashier = testUser(kVendor, QStringLiteral("cashier"));
     cashier.permissions = {QStringLiteral("sales_add_invoice")};
@@ -462,7 +462,7 @@ TEST_F(BillingScreenTest, TheApplicationsRouteShowsTheBillingScreen) {
     EXPECT_NE(qobject_cast<CreateInvoiceScreen*>(app.currentScreen()), nullptr);
     app.push(CreateInvoiceScreen::kAiScanRoute);
     EXPECT_EQ(app.stackLocations(),
-              (QStringList{QStringLiteral("/create-invoice"), CreateInvoiceScreen::kAiScanRoute}));
+              (QStringList{QStringLiteral("/create-invoice"), CreateInvoiceScreen::kAiScanRoute.path}));
 }
 
 } // namespace

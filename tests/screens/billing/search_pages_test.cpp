@@ -104,7 +104,7 @@ TEST_F(BillingFlowsTest, EnterChoosesTheHighlightedProductAndANewQueryStartsAtTh
     for (const char* name : {"Cap One", "Cap Three", "Cap Two"})
         product(QString::fromLatin1(name).remove(QLatin1Char(' ')),
                 [name](Product& x) { x.name = QString::fromLatin1(name); });
-    router->push(billing::kProductSearchRoute, {}, [this](const std::any& r) { popped = r; });
+    router->push(RouteTarget(billing::kProductSearchRoute), [this](const std::any& r) { popped = r; });
     auto* search = page<billing::ProductSearchDelegate>();
     ASSERT_NE(search, nullptr);
     QTest::keyClicks(search->queryField(), QStringLiteral("cap"));
@@ -138,7 +138,7 @@ TEST_F(BillingFlowsTest, EnterSellsTheNameTypedBeforeANameThatOnlyContainsIt) {
     for (const auto& [typed, chosen] : cases) {
         SCOPED_TRACE(typed);
         popped.reset();
-        router->push(billing::kProductSearchRoute, {}, [this](const std::any& r) { popped = r; });
+        router->push(RouteTarget(billing::kProductSearchRoute), [this](const std::any& r) { popped = r; });
         auto* search = page<billing::ProductSearchDelegate>();
         ASSERT_NE(search, nullptr);
         QTest::keyClicks(search->queryField(), QString::fromLatin1(typed));
@@ -164,7 +164,7 @@ TEST_F(BillingFlowsTest, ATabletScanOnThePageClosesWithTheProductOrLeavesTheCode
         popped.reset();
         router->go(QStringLiteral("/"));
         screen = router->currentScreen();
-        router->push(billing::kProductSearchRoute, {}, [this](const std::any& r) { popped = r; });
+        router->push(RouteTarget(billing::kProductSearchRoute), [this](const std::any& r) { popped = r; });
         auto* search = page<billing::ProductSearchDelegate>();
         ASSERT_NE(search, nullptr);
         search->scanButton()->click();

@@ -24,13 +24,13 @@ using namespace std::chrono_literals;
 TEST_F(ProductFormTest, ANewFormStartsWithTheDefaultsAndTheProposedSku) {
     seedTaxonomy();
     struct Case {
-        std::any extra;
+        AddProductScreen::Opening opening;
         QString name;
     };
-    const Case cases[] = {{std::any(), QString()},
-                          {std::any(QStringLiteral("Paracetamol 500")), QStringLiteral("Paracetamol 500")}};
+    const Case cases[] = {{{}, QString()},
+                          {{.initialName = QStringLiteral("Paracetamol 500")}, QStringLiteral("Paracetamol 500")}};
     for (const Case& c : cases) {
-        AddProductScreen* form = open(c.extra);
+        AddProductScreen* form = open(c.opening);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->titleLabel()->text(), QStringLiteral("Inventory Enrollment"));
         EXPECT_EQ(form->field(Field::Name)->text(), c.name);
@@ -105,8 +105,9 @@ TEST_F(ProductFormTest, AnEditShowsTheProductsOwnValues) {
 TEST_F(ProductFormTest, AShopWithoutSubCategoriesIsToldToSetUpAndEverySaveIsRefused) {
     taxonomy().markSelectedReady();
     store(product(QStringLiteral("P1")));
-    for (const std::any& extra : {std::any(), std::any(product(QStringLiteral("P1")))}) {
-        AddProductScreen* form = open(extra);
+    for (const AddProductScreen::Opening& opening :
+         {AddProductScreen::Opening{}, AddProductScreen::Opening{.product = product(QStringLiteral("P1"))}}) {
+        AddProductScreen* form = open(opening);
         ASSERT_NE(form, nullptr);
         QMessageBox* box = shown<QMessageBox>(QStringLiteral("setupRequiredDialog"));
         ASSERT_NE(box, nullptr);
@@ -778,7 +779,7 @@ TEST_F(ProductFormTest, TheRouteOpensTheFormByItsArgument) {
         return w;
     });
     registerProductFormRoutes(app, ctx());
-    ASSERT_TRUE(app.hasRoute(AddProductScreen::kCameraRoute));
+    ASSERT_TRUE(app.hasRoute(AddProductScreen::kCameraRoute.path));
     QWidget host;
     auto* layout = new QVBoxLayout(&host);
     layout->addWidget(app.view());
@@ -786,16 +787,16 @@ TEST_F(ProductFormTest, TheRouteOpensTheFormByItsArgument) {
     host.show();
 
     struct Case {
-        std::any extra;
+        AddProductScreen::Opening opening;
         const char* title;
         const char* name;
     };
-    const Case cases[] = {{std::any(), "Inventory Enrollment", ""},
-                          {std::any(QStringLiteral("Suggested item")), "Inventory Enrollment", "Suggested item"},
-                          {std::any(p), "Update Product", "Product R1"}};
+    const Case cases[] = {{{}, "Inventory Enrollment", ""},
+                          {{.initialName = QStringLiteral("Suggested item")}, "Inventory Enrollment", "Suggested item"},
+                          {{.product = p}, "Update Product", "Product R1"}};
     for (const Case& c : cases) {
         app.go(QStringLiteral("/"));
-        app.push(QStringLiteral("/add-product"), c.extra);
+        app.push(kAddProductRoute, c.opening);
         auto* form = qobject_cast<AddProductScreen*>(app.currentScreen());
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->titleLabel()->text(), QString::fromLatin1(c.title));
@@ -805,7 +806,7 @@ TEST_F(ProductFormTest, TheRouteOpensTheFormByItsArgument) {
     // From the dashboard's AI shortcut the label scan opens over the form once it is shown; leaving
     // it shows the empty new-product form.
     app.go(QStringLiteral("/"));
-    app.push(QStringLiteral("/add-product"), ProductFormWithAiScan{});
+    app.push(kAddProductRoute, AddProductScreen::Opening{.startWithAiScan = true});
     ASSERT_TRUE(
         processEventsUntil([&] { return app.currentScreen()->objectName() == QStringLiteral("AiProductScanScreen"); }));
     app.maybePop();

@@ -22,6 +22,8 @@
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
 #include "widgets/snack_bar.h"
+#include "screens/catalogue/product_form_routes.h"
+#include "screens/purchasing/purchasing_routes.h"
 
 namespace catalogue_screens {
 
@@ -38,16 +40,19 @@ protected:
         terminal->clock->set(kNow);
         router = std::make_unique<AppRouter>(RedirectRule{});
         const auto page = [this](const char* name) {
-            return [this, name](const RouteRequest& r) -> QWidget* {
+            // Given the route's argument, when its key names one.
+            return [this, name](const RouteRequest&, const auto&... given) -> QWidget* {
                 auto* w = new QWidget;
                 w->setObjectName(QString::fromLatin1(name));
-                opened.push_back({QString::fromLatin1(name), r.extra});
+                std::any argument;
+                ((given ? void(argument = *given) : void()), ...);
+                opened.push_back({QString::fromLatin1(name), argument});
                 return w;
             };
         };
         router->addRoute(QStringLiteral("/"), page("home"));
-        router->addRoute(QStringLiteral("/add-product"), page("AddProductScreen"), QStringLiteral("/"));
-        router->addRoute(QStringLiteral("/scan-barcode"), page("BarcodeScannerPage"), QStringLiteral("/"));
+        router->addRoute(kAddProductRoute, page("AddProductScreen"), QStringLiteral("/"));
+        router->addRoute(kScanBarcodeRoute, page("BarcodeScannerPage"), QStringLiteral("/"));
         registerCatalogueRoutes(*router, **terminal);
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
@@ -114,10 +119,10 @@ protected:
     }
 
     // Opens `path` over the home page and gives its screen; what it closes with lands in `popped`.
-    template <class Screen>
-    Screen* open(const QString& path, std::any extra = {}) {
+    template <class Screen, class... Target>
+    Screen* open(Target&&... target) {
         router->go(QStringLiteral("/"));
-        router->push(path, std::move(extra), [this](const std::any& result) { popped = result; });
+        router->push(RouteTarget(std::forward<Target>(target)...), [this](const std::any& result) { popped = result; });
         return qobject_cast<Screen*>(router->currentScreen());
     }
     QString snack() {
@@ -125,10 +130,14 @@ protected:
         return bar && bar->isVisible() ? bar->text() : QString();
     }
     // The argument the stand-in of that name was last opened with.
-    std::any lastOpened(const QString& name) {
+    template <class T>
+    std::optional<T> lastOpened(const QString& name) {
         for (auto it = opened.rbegin(); it != opened.rend(); ++it)
-            if (it->first == name) return it->second;
-        return {};
+            if (it->first == name) {
+                if (const T* argument = std::any_cast<T>(&it->second)) return *argument;
+                return std::nullopt;
+            }
+        return std::nullopt;
     }
     static void scrollToEnd(QAbstractScrollArea* area) {
         QCoreApplication::processEvents();

@@ -9,6 +9,7 @@
 #include "models/invoice_line_item.h"
 #include "screens/catalogue/product_detail_screen.h"
 #include "widgets/confirmation_dialog.h"
+#include "screens/catalogue/catalogue_routes.h"
 
 using namespace catalogue_screens;
 
@@ -36,7 +37,7 @@ protected:
         db().productDao().upsertBatchWithoutTotal(ProductBatchMapper::toCompanion(b));
     }
     ProductDetailScreen* detail(const Product& p) {
-        auto* screen = open<ProductDetailScreen>(QStringLiteral("/products/detail"), p);
+        auto* screen = open<ProductDetailScreen>(kProductDetailRoute, p);
         EXPECT_TRUE(screen);
         EXPECT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
         return screen;
@@ -309,7 +310,9 @@ TEST_F(ProductDetailScreenTest, AnEditThatSavesLoadsTheProductAgain) {
     ProductDetailScreen* screen = detail(p);
     screen->editButton()->click();
     ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("AddProductScreen"));
-    EXPECT_EQ(std::any_cast<Product>(lastOpened(QStringLiteral("AddProductScreen"))).productId, p.productId);
+    const auto opening = lastOpened<AddProductScreen::Opening>(QStringLiteral("AddProductScreen"));
+    ASSERT_TRUE(opening && opening->product);
+    EXPECT_EQ(opening->product->productId, p.productId);
     p.name = QStringLiteral("Paracetamol 650");
     store(p);
     ASSERT_TRUE(router->maybePop());

@@ -29,6 +29,7 @@
 #include "support/app_context_fixture.h"
 #include "devices/barcode_scanner_widget.h"
 #include "widgets/snack_bar.h"
+#include "screens/catalogue/product_form_routes.h"
 
 namespace product_form {
 
@@ -52,21 +53,18 @@ protected:
             return w;
         });
         router->addRoute(
-            QStringLiteral("/add-product"),
-            [this](const RouteRequest& r) -> QWidget* {
+            kAddProductRoute,
+            [this](const RouteRequest&, const std::optional<AddProductScreen::Opening>& given) -> QWidget* {
                 AppContext& c = ctx();
                 AddProductScreen::Services services{c.inventory().products(), c.vendors(), c.terminology(),
                                                     c.inventory().taxonomy(), c.auth(),    c.database()};
-                AddProductScreen::Opening opening;
-                opening.product = r.extraAs<Product>();
-                opening.initialName = r.extraAs<QString>();
-                return new AddProductScreen(services, std::move(opening), taxonomyWait);
+                return new AddProductScreen(services, given.value_or(AddProductScreen::Opening{}), taxonomyWait);
             },
             QStringLiteral("/"));
         router->addRoute(
             AddProductScreen::kCameraRoute,
-            [](const RouteRequest& r) -> QWidget* {
-                return new BarcodeScannerWidget(r.extraAs<QString>().value_or(QString()), false);
+            [](const RouteRequest&, const std::optional<QString>& title) -> QWidget* {
+                return new BarcodeScannerWidget(title.value_or(QString()), false);
             },
             QStringLiteral("/"));
         router->addRoute(
@@ -166,11 +164,13 @@ protected:
 
     // ---- the form ----
     // Opens the form over the home page and waits until its taxonomy has loaded.
-    AddProductScreen* open(std::any extra = {}, bool waitForLoad = true) {
+    AddProductScreen* open(const Product& editing) { return open(AddProductScreen::Opening{.product = editing}); }
+    AddProductScreen* open(const QString& name) { return open(AddProductScreen::Opening{.initialName = name}); }
+    AddProductScreen* open(AddProductScreen::Opening opening = {}, bool waitForLoad = true) {
         router->go(QStringLiteral("/"));
         popped.reset();
         pops = 0;
-        router->push(QStringLiteral("/add-product"), std::move(extra), [this](const std::any& result) {
+        router->push(RouteTarget(kAddProductRoute, std::move(opening)), [this](const std::any& result) {
             ++pops;
             popped = result;
         });

@@ -115,7 +115,9 @@ TEST_F(ProductSuggestionsScreenTest, AddingOpensTheFormWithTheNameAndOnlyASaveCl
     // Left without saving: nothing changes.
     s->addButton(0)->click();
     ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("AddProductScreen"));
-    EXPECT_EQ(std::any_cast<QString>(lastOpened(QStringLiteral("AddProductScreen"))), QStringLiteral("Ghee"));
+    const auto opening = lastOpened<AddProductScreen::Opening>(QStringLiteral("AddProductScreen"));
+    ASSERT_TRUE(opening);
+    EXPECT_EQ(opening->initialName, std::optional<QString>(QStringLiteral("Ghee")));
     ASSERT_TRUE(settled(s, [&] { router->maybePop(); }));
     EXPECT_EQ(s->suggestions().size(), 1u);
     EXPECT_FALSE(row(ghee).isAddedToInventory);

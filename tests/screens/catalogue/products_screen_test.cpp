@@ -479,7 +479,9 @@ TEST_F(ProductsScreenTest, ACardOpensItsDetailAndAClosedDetailReloadsOnlyAfterAD
     ASSERT_TRUE(settle(screen));
     reloads = screen->reloadCount();
     clickEdit(screen, 0);
-    EXPECT_EQ(std::any_cast<Product>(lastOpened(QStringLiteral("AddProductScreen"))).productId, QStringLiteral("P001"));
+    const auto opening = lastOpened<AddProductScreen::Opening>(QStringLiteral("AddProductScreen"));
+    ASSERT_TRUE(opening && opening->product);
+    EXPECT_EQ(opening->product->productId, QStringLiteral("P001"));
     ASSERT_TRUE(router->maybePop(false));
     EXPECT_EQ(screen->reloadCount(), reloads);
 }

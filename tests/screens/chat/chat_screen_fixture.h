@@ -38,6 +38,9 @@
 #include "support/fake_image_picker.h"
 #include "utils/app_exception.h"
 #include "widgets/snack_bar.h"
+#include "screens/catalogue/catalogue_routes.h"
+#include "screens/customers/customers_routes.h"
+#include "screens/invoices/invoices_routes.h"
 
 namespace chat_screens {
 
@@ -172,17 +175,19 @@ protected:
             w->setObjectName(QStringLiteral("home"));
             return w;
         });
-        for (const QString& path : {QStringLiteral("/invoices/detail"), QStringLiteral("/products/detail"),
-                                    QStringLiteral("/customers/detail")})
-            router->addRoute(
-                path,
-                [this, path](const RouteRequest& r) -> QWidget* {
-                    if (const auto i = r.extraAs<Invoice>()) opened << path + QLatin1Char(' ') + i->invoiceId;
-                    if (const auto p = r.extraAs<Product>()) opened << path + QLatin1Char(' ') + p->productId;
-                    if (const auto c = r.extraAs<Customer>()) opened << path + QLatin1Char(' ') + c->customerId;
-                    return new QWidget;
-                },
-                QStringLiteral("/"));
+        // Each detail stand-in notes the id of the record it was opened with.
+        const auto detail = [this](const QString& path, auto id) {
+            return [this, path, id](const RouteRequest&, const auto& record) -> QWidget* {
+                if (record) opened << path + QLatin1Char(' ') + (*record).*id;
+                return new QWidget;
+            };
+        };
+        router->addRoute(kInvoiceDetailRoute, detail(kInvoiceDetailRoute.path, &Invoice::invoiceId),
+                         QStringLiteral("/"));
+        router->addRoute(kProductDetailRoute, detail(kProductDetailRoute.path, &Product::productId),
+                         QStringLiteral("/"));
+        router->addRoute(kCustomerDetailRoute, detail(kCustomerDetailRoute.path, &Customer::customerId),
+                         QStringLiteral("/"));
         registerChatRoutes(*router, ctx());
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());

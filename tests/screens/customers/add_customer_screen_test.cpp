@@ -4,6 +4,7 @@
 #include "utils/clock.h"
 #include "utils/contact_checks.h"
 #include "utils/security_utils.h"
+#include "screens/customers/customers_routes.h"
 
 using namespace customer_screens;
 
@@ -14,10 +15,8 @@ using F = AddCustomerScreen::Field;
 class AddCustomerScreenTest : public CustomerScreenTest {
 protected:
     AddCustomerScreen* form(std::optional<Customer> editing = std::nullopt) {
-        std::any extra;
-        if (editing) extra = *editing;
-        auto* screen = open<AddCustomerScreen>(
-            editing ? QStringLiteral("/customers/edit") : QStringLiteral("/customers/add"), extra);
+        auto* screen = editing ? open<AddCustomerScreen>(kEditCustomerRoute, *editing)
+                               : open<AddCustomerScreen>(kAddCustomerRoute);
         EXPECT_TRUE(screen);
         if (screen && editing) {
             EXPECT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));

@@ -4,6 +4,7 @@
 #include "database/tables/invoice_tables.h"
 #include "screens/customers/add_customer_screen.h"
 #include "screens/customers/customer_detail_screen.h"
+#include "screens/customers/customers_routes.h"
 
 using namespace customer_screens;
 
@@ -12,7 +13,7 @@ namespace {
 class CustomerDetailScreenTest : public CustomerScreenTest {
 protected:
     CustomerDetailScreen* detail(const Customer& customer) {
-        auto* screen = open<CustomerDetailScreen>(QStringLiteral("/customers/detail"), customer);
+        auto* screen = open<CustomerDetailScreen>(kCustomerDetailRoute, customer);
         EXPECT_TRUE(screen);
         if (screen) {
             EXPECT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));

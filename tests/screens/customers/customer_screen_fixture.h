@@ -25,6 +25,7 @@
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
 #include "widgets/snack_bar.h"
+#include "screens/invoices/invoices_routes.h"
 
 namespace customer_screens {
 
@@ -46,9 +47,9 @@ protected:
             return w;
         });
         router->addRoute(
-            QStringLiteral("/invoices/detail"),
-            [this](const RouteRequest& r) -> QWidget* {
-                if (const auto invoice = r.extraAs<Invoice>()) openedInvoices << invoice->invoiceId;
+            kInvoiceDetailRoute,
+            [this](const RouteRequest&, const std::optional<Invoice>& invoice) -> QWidget* {
+                if (invoice) openedInvoices << invoice->invoiceId;
                 auto* w = new QWidget;
                 w->setObjectName(QStringLiteral("InvoiceDetailScreen"));
                 return w;
@@ -118,11 +119,11 @@ protected:
     }
 
     // Opens `path` over the home page and gives its screen.
-    template <class Screen>
-    Screen* open(const QString& path, std::any extra = {}) {
+    template <class Screen, class... Target>
+    Screen* open(Target&&... target) {
         popped.reset();
         router->go(QStringLiteral("/"));
-        router->push(path, std::move(extra), [this](const std::any& result) { popped = result; });
+        router->push(RouteTarget(std::forward<Target>(target)...), [this](const std::any& result) { popped = result; });
         return qobject_cast<Screen*>(router->currentScreen());
     }
     // The text of the window's snack bar, empty when none shows.

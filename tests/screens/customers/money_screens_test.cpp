@@ -15,6 +15,7 @@
 #include "utils/error_handler.h"
 #include "widgets/keyboard_list_view.h"
 #include "widgets/theme_tones.h"
+#include "screens/customers/customers_routes.h"
 
 namespace customer_screens {
 namespace {
@@ -61,8 +62,7 @@ protected:
     }
     // Opens the recording screen and waits until its accounts, its party and its pre-fill are in.
     Screen* record(Type type, std::optional<QString> partyId = std::nullopt) {
-        Screen* screen =
-            open<Screen>(QStringLiteral("/transaction-recording"), TransactionRecordingExtra{type, partyId});
+        Screen* screen = open<Screen>(kTransactionRecordingRoute, TransactionRecordingExtra{type, partyId});
         if (!screen) return nullptr;
         bool banks = false, party = !partyId, prefilled = !partyId;
         QObject::connect(screen, &Screen::banksLoaded, [&] { banks = true; });

@@ -222,19 +222,19 @@ protected:
     }
 
     // Opens `path` over the home page and gives its screen.
-    template <class Screen>
-    Screen* open(const QString& path, std::any extra = {}) {
+    template <class Screen, class... Target>
+    Screen* open(Target&&... target) {
         popped.reset();
         closed = false;
         router->go(QStringLiteral("/"));
-        router->push(path, std::move(extra), [this](const std::any& result) {
+        router->push(RouteTarget(std::forward<Target>(target)...), [this](const std::any& result) {
             popped = result;
             closed = true;
         });
         return qobject_cast<Screen*>(router->currentScreen());
     }
     InvoiceDetailScreen* openDetail(const Invoice& invoice) {
-        auto* screen = open<InvoiceDetailScreen>(QStringLiteral("/invoices/detail"), invoice);
+        auto* screen = open<InvoiceDetailScreen>(kInvoiceDetailRoute, invoice);
         if (screen) {
             EXPECT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
         }

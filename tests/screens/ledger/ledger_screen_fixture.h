@@ -27,6 +27,7 @@
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
 #include "widgets/snack_bar.h"
+#include "screens/customers/customers_routes.h"
 
 namespace ledger_screens {
 
@@ -50,11 +51,11 @@ protected:
         };
         router->addRoute(QStringLiteral("/"), page("home"));
         router->addRoute(
-            QStringLiteral("/transaction-recording"),
-            [this](const RouteRequest& r) -> QWidget* {
+            kTransactionRecordingRoute,
+            [this](const RouteRequest&, const std::optional<TransactionRecordingExtra>& extra) -> QWidget* {
                 auto* w = new QWidget;
                 w->setObjectName(QStringLiteral("TransactionRecordingScreen"));
-                if (const auto extra = r.extraAs<TransactionRecordingExtra>()) recorded.push_back(extra->type);
+                if (extra) recorded.push_back(extra->type);
                 return w;
             },
             QStringLiteral("/"));

@@ -13,6 +13,7 @@
 #include "screens/purchasing/supplier_return_search_delegate.h"
 #include "services/purchasing/purchase_return_service.h"
 #include "widgets/keyboard_list_view.h"
+#include "screens/purchasing/purchasing_routes.h"
 
 using namespace purchasing_screens;
 
@@ -65,7 +66,7 @@ protected:
         return db().supplierDao().getSupplierById(kVendor, supplierId)->outstandingBalance;
     }
     CreatePurchaseReturnScreen* entry(std::optional<PurchaseReturnEdit> edit = std::nullopt) {
-        auto* screen = edit ? open<CreatePurchaseReturnScreen>(QStringLiteral("/purchase-returns/create"), *edit)
+        auto* screen = edit ? open<CreatePurchaseReturnScreen>(kCreatePurchaseReturnRoute, *edit)
                             : open<CreatePurchaseReturnScreen>(QStringLiteral("/purchase-returns/create"));
         EXPECT_TRUE(screen);
         EXPECT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));

@@ -11,6 +11,7 @@
 #include "screens/purchasing/purchases_screen.h"
 #include "services/inventory/batch_expiry_service.h"
 #include "services/purchasing/supplier_service.h"
+#include "screens/purchasing/purchasing_routes.h"
 
 using namespace purchasing_screens;
 
@@ -55,7 +56,7 @@ protected:
         return ids;
     }
     PurchaseBatchDetailScreen* detail(const ProductBatch& b) {
-        auto* screen = open<PurchaseBatchDetailScreen>(QStringLiteral("/purchases/detail"), b);
+        auto* screen = open<PurchaseBatchDetailScreen>(kPurchaseDetailRoute, b);
         EXPECT_TRUE(screen);
         EXPECT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
         return screen;

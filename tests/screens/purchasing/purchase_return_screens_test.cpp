@@ -6,6 +6,7 @@
 #include "purchasing_screen_fixture.h"
 #include "screens/purchasing/purchase_return_detail_screen.h"
 #include "screens/purchasing/purchase_returns_screen.h"
+#include "screens/purchasing/purchasing_routes.h"
 
 using namespace purchasing_screens;
 
@@ -82,7 +83,7 @@ TEST_F(PurchaseReturnScreensTest, TheDetailShowsAnInterStateReturnsTaxOnlyInItsT
     line.amount = 100;
     db().returnsDao().upsertPurchaseReturnLineItem(PurchaseReturnLineItemMapper::toCompanion(line));
 
-    auto* screen = open<PurchaseReturnDetailScreen>(QStringLiteral("/purchase-returns/detail"), r);
+    auto* screen = open<PurchaseReturnDetailScreen>(kPurchaseReturnDetailRoute, r);
     ASSERT_TRUE(screen);
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
     ASSERT_EQ(screen->lines().size(), 1u);

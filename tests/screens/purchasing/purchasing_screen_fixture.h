@@ -97,10 +97,10 @@ protected:
     }
 
     // Opens `path` over the home page and gives its screen.
-    template <class Screen>
-    Screen* open(const QString& path, std::any extra = {}) {
+    template <class Screen, class... Target>
+    Screen* open(Target&&... target) {
         router->go(QStringLiteral("/"));
-        router->push(path, std::move(extra), [this](const std::any& result) { popped = result; });
+        router->push(RouteTarget(std::forward<Target>(target)...), [this](const std::any& result) { popped = result; });
         return qobject_cast<Screen*>(router->currentScreen());
     }
     // The text of the window's snack bar, empty when none shows.

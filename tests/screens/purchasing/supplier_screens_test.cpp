@@ -13,6 +13,7 @@
 #include "support/xlsx_reader.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/stat_tile.h"
+#include "screens/purchasing/purchasing_routes.h"
 
 using namespace purchasing_screens;
 
@@ -39,9 +40,7 @@ protected:
         return std::nullopt;
     }
     AddSupplierScreen* form(std::optional<Supplier> editing = std::nullopt) {
-        std::any extra;
-        if (editing) extra = *editing;
-        return open<AddSupplierScreen>(QStringLiteral("/suppliers/add"), extra);
+        return open<AddSupplierScreen>(kSupplierFormRoute, editing);
     }
     void type(AddSupplierScreen* screen, AddSupplierScreen::Field f, const QString& text) {
         screen->field(f)->setText(text);

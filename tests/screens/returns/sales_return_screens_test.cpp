@@ -169,11 +169,11 @@ protected:
         return r;
     }
 
-    template <class Screen>
-    Screen* open(const QString& path, std::any extra = {}) {
+    template <class Screen, class... Target>
+    Screen* open(Target&&... target) {
         router->go(QStringLiteral("/"));
         popped.reset();
-        router->push(path, std::move(extra), [this](const std::any& result) { popped = result; });
+        router->push(RouteTarget(std::forward<Target>(target)...), [this](const std::any& result) { popped = result; });
         return qobject_cast<Screen*>(router->currentScreen());
     }
     // The entry screen showing bill `inv`, chosen as the lookup would hand it over.
@@ -344,7 +344,7 @@ TEST_F(SalesReturnScreensTest, EditingShowsTheReturnsOwnBillEvenWhenAnotherMatch
 
     const std::vector<SalesReturnLineItem> lines = onWorker([&] { return returns().getReturnItems(r.returnId); });
     auto* screen = open<CreateReturnScreen>(
-        QStringLiteral("/sales-returns/create"),
+        kCreateSalesReturnRoute,
         SalesReturnEdit{onWorker([&] { return returns().getLastReturnForCustomer(QStringLiteral("C1")); }).value(),
                         lines});
     ASSERT_TRUE(screen);
@@ -526,7 +526,7 @@ TEST_F(SalesReturnScreensTest, ACashierWithoutTheReturnsKeyNeitherReachesNorChan
             ASSERT_TRUE(router->currentScreen());
             EXPECT_EQ(router->currentScreen()->objectName() == QStringLiteral("accessDenied"), !c.mayChange) << path;
         }
-        open<QWidget>(QStringLiteral("/sales-returns/detail"), r);
+        open<QWidget>(kSalesReturnDetailRoute, r);
         EXPECT_EQ(router->currentScreen()->objectName() == QStringLiteral("accessDenied"), !c.mayChange);
         // Reached any other way, the detail offers no change without the key.
         SalesReturnDetailScreen detail(ctx(), r);
@@ -544,7 +544,7 @@ TEST_F(SalesReturnScreensTest, AnInterStateReturnShowsItsIgst) {
     r.igst = 12;
     r.totalAmount = 112;
     db().returnsDao().upsertSalesReturn(SalesReturnMapper::toCompanion(r));
-    auto* detail = open<SalesReturnDetailScreen>(QStringLiteral("/sales-returns/detail"), r);
+    auto* detail = open<SalesReturnDetailScreen>(kSalesReturnDetailRoute, r);
     ASSERT_TRUE(detail);
     ASSERT_TRUE(processEventsUntil([&] { return !detail->isLoading(); }));
     const std::vector<std::pair<QString, QString>> expected{

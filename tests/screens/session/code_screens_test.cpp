@@ -14,6 +14,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/otp_code_step.h"
 #include "widgets/snack_bar.h"
+#include "screens/session/session_routes.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ TEST_F(CodeScreensTest, ExistingAccountSendsTheNameAsGivenAndVerifiesTheAddress)
     LogCapture capture;
     openApplication();
     // The name travels as it came, blanks and case included.
-    router->push(QStringLiteral("/verify-existing-email"), QStringLiteral(" Ram "));
+    router->push(kVerifyExistingEmailRoute, QStringLiteral(" Ram "));
     auto* untrimmed = current<VerifyExistingEmailScreen>();
     ASSERT_NE(untrimmed, nullptr);
     EXPECT_EQ(untrimmed->inputField(), nullptr);
@@ -251,7 +252,7 @@ TEST_F(CodeScreensTest, ExistingAccountSendsTheNameAsGivenAndVerifiesTheAddress)
     pending.role = QStringLiteral("CASHIER");
     pending.emailVerified = false;
     server.addUser(pending);
-    router->push(QStringLiteral("/verify-existing-email"), QStringLiteral("CSHNEW001"));
+    router->push(kVerifyExistingEmailRoute, QStringLiteral("CSHNEW001"));
     auto* screen = current<VerifyExistingEmailScreen>();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(send(screen));
@@ -381,7 +382,7 @@ TEST_F(CodeScreensTest, BackToLoginReturnsToTheSignIn) {
     screen->backButton()->click();
     EXPECT_EQ(router->stackLocations(), QStringList{QStringLiteral("/login")});
 
-    router->push(QStringLiteral("/verify-existing-email"), QStringLiteral("CSHNEW001"));
+    router->push(kVerifyExistingEmailRoute, QStringLiteral("CSHNEW001"));
     auto* existing = current<VerifyExistingEmailScreen>();
     ASSERT_NE(existing, nullptr);
     existing->backButton()->click();

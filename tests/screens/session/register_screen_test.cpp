@@ -12,6 +12,7 @@
 #include "support/sign_in_fixture.h"
 #include "widgets/busy_button.h"
 #include "widgets/snack_bar.h"
+#include "screens/session/session_routes.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
     RegisterScreen* openRegister(int width = 1280, const QString& email = QStringLiteral("a@b.in")) {
         openApplication(width);
         token = registrationToken(email);
-        router->push(QStringLiteral("/register"), RegistrationExtra{email, token});
+        router->push(kRegisterRoute, RegistrationExtra{email, token});
         return qobject_cast<RegisterScreen*>(router->currentScreen());
     }
 
