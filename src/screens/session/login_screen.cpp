@@ -498,7 +498,11 @@ void LoginScreen::showSessionUnlockDialog(const LoginResult& result) {
         const std::optional<LoginResult> unlocked = dialog->signInResult();
         m_unlockDialog = nullptr;
         dialog->deleteLater();
-        if (unlocked && unlocked->success && stillShown()) onLoginSuccess(m_identifier->text().trimmed());
+        if (!unlocked || !stillShown()) return;
+        if (unlocked->success)
+            onLoginSuccess(m_identifier->text().trimmed());
+        else if (unlocked->restoreOffered)
+            offerRestore(m_identifier->text().trimmed());
     });
     dialog->open();
 }
