@@ -18,6 +18,17 @@
 #include "widgets/app_theme.h"
 #include "widgets/cert_mismatch_overlay.h"
 
+namespace {
+
+// A part's own sheet is set when it first shows: a hidden part's sheet is polished with the
+// window all the same, at the cost of the first frame.
+void showStyled(QLabel* part, QStringView look) {
+    if (part->styleSheet().isEmpty()) part->setStyleSheet(AppTheme::css(look));
+    part->show();
+}
+
+} // namespace
+
 HalvaneApp::HalvaneApp(QWidget* parent) : QMainWindow(parent) {
     // The light theme always: a dark system appearance must not change the look. Set before any
     // widget is shown, so that nothing is drawn twice: once in the system's look, then in ours.
@@ -88,7 +99,6 @@ void HalvaneApp::watchShopFile(ShopFileCheck& check) {
     m_fileStatus = new QLabel(this);
     m_fileStatus->setObjectName(QStringLiteral("shopFileStatus"));
     m_fileStatus->setAlignment(Qt::AlignCenter);
-    m_fileStatus->setStyleSheet(AppTheme::css(u"background: @surface; color: @ink; font-size: 18px; padding: 24px;"));
     m_fileStatus->hide();
     m_damagedBanner = new QLabel(
         QStringLiteral("The shop's database file is damaged, so nothing more is written into it. Bills and changes "
@@ -98,7 +108,6 @@ void HalvaneApp::watchShopFile(ShopFileCheck& check) {
     m_damagedBanner->setObjectName(QStringLiteral("damagedFileBanner"));
     m_damagedBanner->setWordWrap(true);
     m_damagedBanner->setAlignment(Qt::AlignCenter);
-    m_damagedBanner->setStyleSheet(AppTheme::css(u"background: @alert; color: @surface; font-weight: bold; padding: 8px;"));
     m_damagedBanner->hide();
     // A quick opening shows nothing: the text comes only once it has taken a second.
     m_slowOpening = new QTimer(this);
@@ -107,7 +116,7 @@ void HalvaneApp::watchShopFile(ShopFileCheck& check) {
     connect(m_slowOpening, &QTimer::timeout, this, [this] {
         if (m_fileStatusText.isEmpty()) return;
         m_fileStatus->setText(m_fileStatusText);
-        m_fileStatus->show();
+        showStyled(m_fileStatus, u"background: @surface; color: @ink; font-size: 18px; padding: 24px;");
         placeFileStatus();
     });
     check.setStatusListener([this](const ShopFileCheck::Status& status) {
@@ -129,7 +138,7 @@ void HalvaneApp::showFileStatus(const ShopFileCheck::Status& status) {
         break;
     case Stage::damaged:
         m_fileStatusText.clear();
-        m_damagedBanner->show();
+        showStyled(m_damagedBanner, u"background: @alert; color: @surface; font-weight: bold; padding: 8px;");
         break;
     }
     if (m_fileStatusText.isEmpty()) {

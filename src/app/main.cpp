@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "widgets/device_parts.h"
@@ -97,6 +98,20 @@ private:
     bool m_frameShown = false;
     bool m_reported = false;
 };
+
+// Runs a start-up step, catching what it throws into the outcome.
+StartupOutcome runStartupStep(const std::function<void()>& step) {
+    StartupOutcome outcome;
+    try {
+        step();
+    } catch (const AppException& e) {
+        outcome.failure = e.message();
+    } catch (const std::exception& e) {
+        outcome.failure = QString::fromUtf8(e.what());
+    }
+    if (!outcome.failure.isEmpty()) qDebug().noquote() << "main: start-up step failed: " + outcome.failure;
+    return outcome;
+}
 
 } // namespace
 
@@ -243,18 +258,8 @@ int main(int argc, char** argv) {
     // Steps 4 to 9 block on the keyring, the database and the cloud, so they run off the GUI thread;
     // they start before the window is prepared, which the first screen waits for as well.
     AppContext* ctx = context.get();
-    QFuture<StartupOutcome> restoring = QtConcurrent::run([ctx] {
-        StartupOutcome outcome;
-        try {
-            ctx->restoreSession();
-        } catch (const AppException& e) {
-            outcome.failure = e.message();
-        } catch (const std::exception& e) {
-            outcome.failure = QString::fromUtf8(e.what());
-        }
-        if (!outcome.failure.isEmpty()) qDebug().noquote() << "main: start-up step failed: " + outcome.failure;
-        return outcome;
-    });
+    QFuture<StartupOutcome> restoring =
+        QtConcurrent::run([ctx] { return runStartupStep([ctx] { ctx->restoreSessionForFirstScreen(); }); });
 
     // Steps 2 and 3: the window is prepared at once and shown as soon as the event loop runs, while
     // the session is restored.
@@ -266,6 +271,16 @@ int main(int argc, char** argv) {
     auto* startup = new QFutureWatcher<StartupOutcome>(&app);
     QObject::connect(startup, &QFutureWatcher<StartupOutcome>::finished, &app, [&, startup] {
         const StartupOutcome outcome = startup->result();
+        // A terminal key drawn on a first start is written while the first screen is made: nothing
+        // is kept with it before a sign-in, which takes far longer than the write.
+        auto* keyStored = new QFutureWatcher<StartupOutcome>(&app);
+        QObject::connect(keyStored, &QFutureWatcher<StartupOutcome>::finished, &window, [&window, keyStored] {
+            const QString failure = keyStored->result().failure;
+            if (!failure.isEmpty()) SnackBar::showError(&window, failure);
+            keyStored->deleteLater();
+        });
+        keyStored->setFuture(
+            QtConcurrent::run([ctx] { return runStartupStep([ctx] { ctx->storeDrawnTerminalKey(); }); }));
         // Step 10: the lifecycle listener; step 11: the root view.
         context->lifecycle().installOn(&app);
         window.run(*context);

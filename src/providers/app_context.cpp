@@ -254,7 +254,14 @@ ChatLifecycle* AppContext::chatLifecycle() {
 }
 
 void AppContext::restoreSession() {
-    terminalId().init();
+    restoreSessionForFirstScreen();
+    storeDrawnTerminalKey();
+}
+
+void AppContext::storeDrawnTerminalKey() { terminalId().store(); }
+
+void AppContext::restoreSessionForFirstScreen() {
+    terminalId().take();
     appVersion().init();
     database().initialize();
     auth().initialize();

@@ -226,6 +226,10 @@ public:
     // version policy, the last vendor's database, the signed-in user, the server clock offset,
     // the notification service, the team chat's registration. Blocking (keyring, database, cloud); never on the GUI thread.
     void restoreSession();
+    // restoreSession() in two steps, for the start-up: what the first screen needs (a terminal key
+    // drawn on a first start is only held), then the storing of a key drawn.
+    void restoreSessionForFirstScreen();
+    void storeDrawnTerminalKey();
 
 private:
     // The engine becomes the session's gateway, the lifecycle's participant, the books' history

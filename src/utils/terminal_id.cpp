@@ -17,17 +17,38 @@ TerminalId::TerminalId(Preferences& preferences, Draw draw) : m_preferences(pref
 }
 
 void TerminalId::init() {
+    if (!take()) return;
+    try {
+        store();
+    } catch (...) {
+        // Drawn and stored as one step: a key that could not be stored is not held either.
+        QMutexLocker lock(&m_mutex);
+        m_key.reset();
+        m_unstored = false;
+        throw;
+    }
+}
+
+bool TerminalId::take() {
     QMutexLocker lock(&m_mutex);
-    if (m_key) return;
+    if (m_key) return m_unstored;
     if (const auto stored = m_preferences.getString(kPreferenceKey)) {
         m_key = *stored;
-        return;
+        return false;
     }
     QString drawn;
     for (int i = 0; i < 3; ++i) drawn += kAlphabet.at(m_draw(int(kAlphabet.size())));
-    m_preferences.setString(kPreferenceKey, drawn);
     m_key = drawn;
-    qDebug().noquote() << "TerminalId: ✓ new terminal key " + drawn;
+    m_unstored = true;
+    return true;
+}
+
+void TerminalId::store() {
+    QMutexLocker lock(&m_mutex);
+    if (!m_key || !m_unstored) return;
+    m_preferences.setString(kPreferenceKey, *m_key);
+    m_unstored = false;
+    qDebug().noquote() << "TerminalId: ✓ new terminal key " + *m_key;
 }
 
 std::optional<QString> TerminalId::key() const {

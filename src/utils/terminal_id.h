@@ -21,9 +21,15 @@ public:
 
     explicit TerminalId(Preferences& preferences, Draw draw = {});
 
-    // Loads the stored key, or draws and stores a new one. Does nothing once a key is held.
-    // Preference failures are not caught.
+    // Loads the stored key, or draws and stores a new one. Does nothing once a key is held and
+    // stored. Preference failures are not caught.
     void init();
+    // init() in two steps, so that a first start need not wait for the preference's write before
+    // its first screen: take() loads the stored key, or draws one and holds it (every id made from
+    // then on carries it) and says that it is yet to be stored; store() writes it, before anything
+    // made with it is kept (nothing is, before a sign-in). A key store() fails to write stays held.
+    bool take();
+    void store();
     // The key, or none before init().
     std::optional<QString> key() const;
     // The key, or "UNK" before init(): what record ids carry.
@@ -40,4 +46,5 @@ private:
     Draw m_draw;
     mutable QMutex m_mutex;
     std::optional<QString> m_key;
+    bool m_unstored = false; // m_key was drawn and is not in the preferences yet
 };

@@ -4,6 +4,7 @@
 
 class CertMismatchBanner;
 class CertificatePinner;
+class QVBoxLayout;
 
 // Shows the routed content, with the banner above it while the pinner holds a mismatch; the
 // banner's close button clears the pinner.
@@ -12,11 +13,13 @@ class CertMismatchOverlay : public QWidget {
 public:
     CertMismatchOverlay(CertificatePinner& pinner, QWidget* child, QWidget* parent = nullptr);
 
-    CertMismatchBanner* banner() const { return m_banner; }
+    // The banner, made hidden when no mismatch has needed it yet.
+    CertMismatchBanner* banner();
 
 private:
     void sync();
 
     CertificatePinner& m_pinner;
-    CertMismatchBanner* m_banner;
+    QVBoxLayout* m_column;
+    CertMismatchBanner* m_banner = nullptr;
 };

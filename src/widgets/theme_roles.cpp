@@ -192,6 +192,10 @@ void frameRules(std::vector<RoleRule>& all) {
     const std::vector<RoleRule> rules{
         // The sign-in's white card on its backdrop, without a ring.
         {Role::signInCard, u"QFrame", frame(tone::surface, {}, 0, radius::large)},
+        // The sign-in card's brand side: only its left corners round, following the card's own
+        // (radius::large), and its texts are lettered white on the shop's blue.
+        {Role::signInBrand, u"QFrame", frame(tone::primary, {}, 0, 0),
+         u"border-top-left-radius: 20px; border-bottom-left-radius: 20px;", 0, u"%s QLabel { color: @surface; }"},
         {Role::cardSelected, u"QFrame", frame(tone::surface, tone::accent, 2, radius::medium)},
         {Role::card, u"QFrame", frame(tone::surface, tone::line, 1, radius::medium), u"", toneBorder},
         {Role::tintCard, u"QFrame", frame(tone::dangerTint, tone::dangerSoft, 1, radius::medium), u"",

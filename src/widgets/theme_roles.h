@@ -76,6 +76,7 @@ inline constexpr int large = 20;
     /* frames */                                                                                                       \
     X(card)                                                                                                            \
     X(signInCard)                                                                                                      \
+    X(signInBrand)                                                                                                     \
     X(cardSelected)                                                                                                    \
     X(tintCard)                                                                                                        \
     X(statCard)                                                                                                        \

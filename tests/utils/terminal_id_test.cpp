@@ -98,3 +98,20 @@ TEST(TerminalId, ProcessWideKeyIsUnknownUntilAnInstanceIsInstalled) {
 }
 
 } // namespace
+
+TEST(TerminalId, ADrawnKeyIsCarriedAtOnceAndKeptOnlyOnceStored) {
+    TempFolder folder;
+    Preferences preferences(folder.path());
+    TerminalId terminal(preferences, sequence({1, 2, 3}));
+    ASSERT_TRUE(terminal.take());
+    EXPECT_EQ(terminal.keyOrUnknown(), QStringLiteral("BCD")) << "ids made before the write carry the key";
+    EXPECT_TRUE(terminal.take()) << "taken again, it is still to be stored";
+    EXPECT_EQ(Preferences(folder.path()).getString(QStringLiteral("terminal_key")), std::nullopt);
+
+    terminal.store();
+    EXPECT_FALSE(terminal.take());
+    Preferences restartedPreferences(folder.path());
+    TerminalId restarted(restartedPreferences, sequence({}));
+    EXPECT_FALSE(restarted.take()) << "a stored key is loaded, never drawn again";
+    EXPECT_EQ(restarted.key(), QStringLiteral("BCD"));
+}

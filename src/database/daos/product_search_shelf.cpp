@@ -613,42 +613,68 @@ void ProductSearchIndex::Shelf::markOwnHits(std::string_view needle, std::vector
     };
     // Once the pieces are listed, only the runs of groups that may hold every piece of the needle
     // are read; a needle shorter than a piece reads everything.
-    thread_local std::vector<quint32> pieces;
-    pieces.clear();
+    std::vector<std::pair<std::size_t, std::size_t>> runs; // [first, end) of records
     const bool sift = keepsWordStarts() && needle.size() >= 3;
     if (sift) {
+        std::vector<quint32> pieces;
         for (std::size_t at = 0; at + 3 <= needle.size(); ++at) pieces.push_back(pieceBit(needle.data() + at));
         std::sort(pieces.begin(), pieces.end());
         pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
-    }
-    const auto markPart = [&](std::size_t first, std::size_t end) {
-        if (!sift) return markIn(first, end);
-        std::size_t run = first;
         bool inRun = false;
-        for (std::size_t group = first / kPieceGroup; group * kPieceGroup < end; ++group) {
-            const std::size_t from = std::max(first, group * kPieceGroup);
+        for (std::size_t group = 0; group * kPieceGroup < records; ++group) {
+            const std::size_t from = group * kPieceGroup;
             if (groupMayHold(group, pieces)) {
-                if (!inRun) run = from;
+                if (!inRun) runs.emplace_back(from, records);
                 inRun = true;
             } else if (inRun) {
-                markIn(run, from);
+                runs.back().second = from;
                 inRun = false;
             }
         }
-        if (inRun) markIn(run, end);
-    };
+    } else if (records > 0) {
+        runs.emplace_back(0, records);
+    }
+    std::size_t bytes = 0;
+    for (const auto& [first, end] : runs) bytes += recordAt(end) - recordAt(first);
+    // Threads only for what is read: a few megabytes are searched sooner here than a thread is
+    // started, let alone given a core on a busy machine.
     constexpr std::size_t kBytesAlone = std::size_t(8) << 20;
     const std::size_t parts =
-        std::clamp<std::size_t>(m_text.size() / kBytesAlone, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        std::clamp<std::size_t>(bytes / kBytesAlone, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    // The first record of [first, end] that begins at `offset` or later.
+    const auto recordFrom = [&](std::size_t first, std::size_t end, std::size_t offset) {
+        while (first < end) {
+            const std::size_t middle = first + (end - first) / 2;
+            if (recordAt(middle) < offset)
+                first = middle + 1;
+            else
+                end = middle;
+        }
+        return first;
+    };
+    // Part k reads the records that begin in its share of the bytes to read, so each record is
+    // read by one part.
+    const auto markPart = [&](std::size_t k) {
+        const std::size_t from = bytes * k / parts, to = bytes * (k + 1) / parts;
+        std::size_t seen = 0;
+        for (const auto& [first, end] : runs) {
+            const std::size_t runFrom = seen, length = recordAt(end) - recordAt(first);
+            seen += length;
+            if (seen <= from) continue;
+            if (runFrom >= to) break;
+            const std::size_t a = from <= runFrom ? first : recordFrom(first, end, recordAt(first) + (from - runFrom));
+            const std::size_t b = to >= seen ? end : recordFrom(first, end, recordAt(first) + (to - runFrom));
+            markIn(a, b);
+        }
+    };
     std::vector<std::thread> helpers;
     try {
-        for (std::size_t k = 1; k < parts; ++k)
-            helpers.emplace_back(markPart, records * k / parts, records * (k + 1) / parts);
+        for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(markPart, k);
     } catch (const std::system_error&) {
         // No thread to be had: what is left is searched here.
-        for (std::size_t k = helpers.size() + 1; k < parts; ++k) markPart(records * k / parts, records * (k + 1) / parts);
+        for (std::size_t k = helpers.size() + 1; k < parts; ++k) markPart(k);
     }
-    markPart(0, records / parts);
+    markPart(0);
     for (std::thread& helper : helpers) helper.join();
 }
 

@@ -104,9 +104,6 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The scroll area and its page are see-through, so the window's backdrop shows round the card:
-    // no role clears a frame's ground.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, #loginCentre { background: transparent; }"));
     // Each part is made inside its parent: a finished part put into another is styled over again.
     auto* centre = new QWidget(scroll->viewport());
     centre->setObjectName(QStringLiteral("loginCentre"));
@@ -132,6 +129,10 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     // that the ones hidden at this width are never laid out (nor their fonts made) for the first frame.
     applyLayout();
     scroll->setWidget(centre);
+    // The scroll area and its page are see-through, so the window's backdrop shows round the card:
+    // neither fills its ground (a sheet of the screen's own would style its whole tree again).
+    scroll->viewport()->setAutoFillBackground(false);
+    centre->setAutoFillBackground(false);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
@@ -161,12 +162,9 @@ LoginScreen::~LoginScreen() {
 }
 
 QWidget* LoginScreen::buildDesktopLayout() {
-    auto* panel = new QWidget(m_card);
+    auto* panel = new QFrame(m_card);
     panel->setObjectName(QStringLiteral("brandPanel"));
-    panel->setAttribute(Qt::WA_StyledBackground, true);
-    // Only the panel's left corners round, so that it follows the card's own; no role rounds one side.
-    panel->setStyleSheet(AppTheme::css(u"#brandPanel { background: @primary; border-top-left-radius: 20px;"
-                                       u" border-bottom-left-radius: 20px; } #brandPanel QLabel { color: @surface; }"));
+    theme::setRole(panel, Role::signInBrand);
     panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(40, 40, 40, 40);
@@ -499,7 +497,11 @@ void LoginScreen::showSessionUnlockDialog(const LoginResult& result) {
         const std::optional<LoginResult> unlocked = dialog->signInResult();
         m_unlockDialog = nullptr;
         dialog->deleteLater();
-        if (unlocked && unlocked->success && stillShown()) onLoginSuccess(m_identifier->text().trimmed());
+        if (!unlocked || !stillShown()) return;
+        if (unlocked->success)
+            onLoginSuccess(m_identifier->text().trimmed());
+        else if (unlocked->restoreOffered)
+            offerRestore(m_identifier->text().trimmed());
     });
     dialog->open();
 }

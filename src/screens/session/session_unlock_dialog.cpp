@@ -450,7 +450,8 @@ void SessionUnlockDialog::confirmUnlock() {
                 failed.message = outcome.message();
                 return failed;
             }();
-            if (r.success) {
+            // A damaged shop file: the sign-in screen asks whether to restore it.
+            if (r.success || r.restoreOffered) {
                 m_result = r;
                 accept();
                 return;

@@ -45,7 +45,8 @@ public:
     ~SessionUnlockDialog() override;
 
     void setAfterSignIn(AfterSignIn hook) { m_afterSignIn = std::move(hook); }
-    // The successful unlock sign-in the dialog ended with; none otherwise.
+    // The unlock sign-in the dialog ended with: a successful one, or one held back by a damaged
+    // shop file for the restore offer; none otherwise.
     const std::optional<LoginResult>& signInResult() const { return m_result; }
 
     static QString roleLabel(const std::optional<QString>& role);

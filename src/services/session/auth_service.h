@@ -102,10 +102,10 @@ public:
     // Signs in with that code. Never throws.
     LoginResult loginWithUnlock(const QString& password, const QString& otp, const QString& unlockSessionId,
                                 const QString& username);
-    // After a cloud sign-in answered with `restoreOffered` (the shop's file here is damaged, nothing
-    // was stored): accepting sets the damaged file aside, makes a new one and completes that sign-in
-    // into it, so the sign-in's restore fills it from the cloud; declining forgets the answer and
-    // the file stays refused. Never throws.
+    // After a cloud sign-in or an unlock sign-in answered with `restoreOffered` (the shop's file
+    // here is damaged, nothing was stored): accepting sets the damaged file aside, makes a new one
+    // and completes that sign-in into it, so the sign-in's restore fills it from the cloud;
+    // declining forgets the answer and the file stays refused. Never throws.
     LoginResult acceptRestoreOffer();
     void declineRestoreOffer();
 
@@ -220,6 +220,9 @@ private:
         QJsonObject user;
     };
     LoginResult completeSignIn(const HeldSignIn& answer);
+    // Opens the answer's shop; when its file is damaged, holds the answer for the restore offer
+    // and says so.
+    bool offerRestoreIfDamaged(HeldSignIn& held);
 
     Dependencies m_deps;
     std::optional<HeldSignIn> m_heldSignIn; // under m_mutex

@@ -250,15 +250,7 @@ LoginResult AuthService::loginRemote(const QString& username, const QString& pas
         HeldSignIn held{password, textOf(answer, QStringLiteral("refreshToken")),
                         textOf(answer, QStringLiteral("syncSecret")), *token,
                         answer.value(QStringLiteral("user")).toObject()};
-        const QString vendorId = held.user.value(QStringLiteral("vendorId")).toVariant().toString();
-        if (!vendorId.isEmpty()) m_deps.database.initialize(vendorId);
-        if (m_deps.database.isShopFileDamaged()) {
-            // Nothing of the session is stored into a file that refuses it; the user chooses.
-            qDebug() << "AuthService: [CLOUD AUTH] The shop's file is damaged; the restore is offered";
-            {
-                QMutexLocker lock(&m_mutex);
-                m_heldSignIn = std::move(held);
-            }
+        if (offerRestoreIfDamaged(held)) {
             r.serverResponded = true;
             r.restoreOffered = true;
             r.message = kRestoreOffer;
@@ -310,6 +302,17 @@ LoginResult AuthService::loginRemote(const QString& username, const QString& pas
         qDebug().noquote() << "AuthService: [CLOUD AUTH] ✗ " + r.message;
         return r;
     }
+}
+
+bool AuthService::offerRestoreIfDamaged(HeldSignIn& held) {
+    const QString vendorId = held.user.value(QStringLiteral("vendorId")).toVariant().toString();
+    if (!vendorId.isEmpty()) m_deps.database.initialize(vendorId);
+    if (!m_deps.database.isShopFileDamaged()) return false;
+    // Nothing of the session is stored into a file that refuses it; the user chooses.
+    qDebug() << "AuthService: [CLOUD AUTH] The shop's file is damaged; the restore is offered";
+    QMutexLocker lock(&m_mutex);
+    m_heldSignIn = std::move(held);
+    return true;
 }
 
 LoginResult AuthService::completeSignIn(const HeldSignIn& answer) {
@@ -558,11 +561,15 @@ LoginResult AuthService::loginWithUnlock(const QString& password, const QString&
             const auto v = o.value(QString::fromLatin1(key));
             return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
         };
-        r.user = saveAuthData(password, text("refreshToken"), text("syncSecret"), token.toString(),
-                              o.value(QStringLiteral("user")).toObject());
-        r.success = true;
-        r.message = kLoginOk;
-        return r;
+        HeldSignIn held{password, text("refreshToken"), text("syncSecret"), token.toString(),
+                        o.value(QStringLiteral("user")).toObject()};
+        if (offerRestoreIfDamaged(held)) {
+            r.serverResponded = true;
+            r.restoreOffered = true;
+            r.message = kRestoreOffer;
+            return r;
+        }
+        return completeSignIn(held);
     } catch (const HttpFailure& failure) {
         const auto& response = failure.response();
         r = LoginResult();

@@ -1,11 +1,12 @@
-// An online sign-in on a counter whose shop file is damaged: the restore from the cloud is offered,
-// declining keeps every write refused, accepting keeps the damaged file aside and signs in into a
-// new file that opens and bills.
+// An online sign-in, or a sign-in with an unlock code that moves the session here, on a counter
+// whose shop file is damaged: the restore from the cloud is offered, declining keeps every write
+// refused, accepting keeps the damaged file aside and signs in into a new file that opens and bills.
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
 
 #include "database/core/database_error.h"
 #include "services/session/shop_file_check.h"
@@ -44,9 +45,31 @@ protected:
 
     qint64 bills() { return database->db()->connection().queryScalar(QStringLiteral("SELECT count(*) FROM invoices")).integer(); }
 
+    bool sessionTakenElsewhere = false;
+
+    LoginResult onlineSignIn() { return auth->login(demo.userId, demo.password); }
+
+    // The account's session held by another terminal (the password alone is refused for it), then
+    // moved here with the e-mailed code; a later attempt moves it with a new code.
+    LoginResult unlockSignIn() {
+        if (!sessionTakenElsewhere) {
+            sessionTakenElsewhere = true;
+            server.issueAccessToken(demo.userId, QStringLiteral("device-elsewhere"), 3600);
+            const LoginResult conflict = auth->login(demo.userId, demo.password);
+            EXPECT_TRUE(conflict.sessionConflict) << conflict.message.toStdString();
+        }
+        const OtpSendResult sent = auth->requestSessionUnlock(demo.userId);
+        const auto code = server.lastCode(OtpPurpose::sessionUnlock);
+        if (!code) {
+            ADD_FAILURE() << "no unlock code was sent";
+            return {};
+        }
+        return auth->loginWithUnlock(demo.password, code->code, sent.sessionId, demo.userId);
+    }
+
     // The shop's file made, damaged (found by the opening, or by the check after the first screen),
-    // then signed in online twice: declined, then accepted.
-    void offerDeclineThenAccept(bool backgroundCheck) {
+    // then signed in twice: declined, then accepted.
+    void offerDeclineThenAccept(bool backgroundCheck, const std::function<LoginResult()>& signIn) {
         makeShop();
         std::unique_ptr<ShopFileCheck> check;
         if (backgroundCheck) {
@@ -64,7 +87,7 @@ protected:
         }
         const QByteArray damagedBytes = shopfile::readFile(filePath());
 
-        const LoginResult offered = auth->login(demo.userId, demo.password);
+        const LoginResult offered = signIn();
         EXPECT_FALSE(offered.success);
         EXPECT_TRUE(offered.restoreOffered);
         EXPECT_EQ(offered.message, AuthService::kRestoreOffer);
@@ -76,7 +99,7 @@ protected:
         EXPECT_TRUE(keptFiles().isEmpty());
         EXPECT_FALSE(auth->acceptRestoreOffer().success) << "a declined offer cannot be accepted later";
 
-        ASSERT_TRUE(auth->login(demo.userId, demo.password).restoreOffered);
+        ASSERT_TRUE(signIn().restoreOffered);
         const LoginResult restored = auth->acceptRestoreOffer();
         ASSERT_TRUE(restored.success) << restored.message.toStdString();
         EXPECT_EQ(auth->currentUserId(), demo.userId);
@@ -105,11 +128,19 @@ protected:
 };
 
 TEST_F(RestoreOfferTest, AFileCutMidPageIsRefusedAtTheOpeningAndTheSignInOffersTheRestore) {
-    offerDeclineThenAccept(false);
+    offerDeclineThenAccept(false, [this] { return onlineSignIn(); });
 }
 
 TEST_F(RestoreOfferTest, AFileFoundRottenByTheBackgroundCheckLeadsTheSignInToOfferTheRestore) {
-    offerDeclineThenAccept(true);
+    offerDeclineThenAccept(true, [this] { return onlineSignIn(); });
+}
+
+TEST_F(RestoreOfferTest, AnUnlockCodeSignInOnACutFileOffersTheRestore) {
+    offerDeclineThenAccept(false, [this] { return unlockSignIn(); });
+}
+
+TEST_F(RestoreOfferTest, AnUnlockCodeSignInOnAFileFoundRottenInUseOffersTheRestore) {
+    offerDeclineThenAccept(true, [this] { return unlockSignIn(); });
 }
 
 TEST_F(RestoreOfferTest, ASoundFileIsNeverSetAside) {
