@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "services/inventory/gst_rate_rules.h"
 #include "services/reports/sales_totals.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/misc_dao.h"
@@ -244,20 +245,24 @@ SaleStock saleStockOf(const QString& filePath, int batches, int leastLeft, int c
     };
     const QByteArray vendor = large_shop::vendorId().toUtf8();
     sqlite3_stmt* s = nullptr;
-    // Every 29th batch by row, so that the bills' batches lie apart in the file as a day's sales do.
+    // Every 29th batch by row, so that the bills' batches lie apart in the file as a day's sales do;
+    // only products whose GST rate is in force on the shop's day, as no bill may sell the others.
     sqlite3_prepare_v2(db,
                        "SELECT b.product_id, p.name, b.batch_id, b.batch_number, p.selling_price, b.mrp, p.gst_rate, "
                        "b.cost_price FROM product_batches b JOIN products p ON p.product_id = b.product_id AND "
                        "p.vendor_id = b.vendor_id WHERE b.vendor_id = ?1 AND b.is_deleted = 0 AND "
                        "b.quantity_available >= ?3 AND (b.expiry_date IS NULL OR b.expiry_date > ?2) AND "
-                       "b.rowid % 29 = 0 LIMIT ?4",
+                       "b.rowid % 29 = 0",
                        -1, &s, nullptr);
     sqlite3_bind_text(s, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 2, large_shop::now().addDays(60).toMSecsSinceEpoch());
     sqlite3_bind_int(s, 3, leastLeft);
-    sqlite3_bind_int(s, 4, batches);
-    while (sqlite3_step(s) == SQLITE_ROW)
-        out.batches.push_back(SaleStock::Batch{text(s, 0), text(s, 1), text(s, 2), text(s, 3),
+    const QDate today = large_shop::now().date();
+    while (int(out.batches.size()) < batches && sqlite3_step(s) == SQLITE_ROW)
+        if (GstRateRules::inForce(sqlite3_column_type(s, 6) == SQLITE_NULL ? std::nullopt
+                                                                           : std::optional<double>(sqlite3_column_double(s, 6)),
+                                  today))
+            out.batches.push_back(SaleStock::Batch{text(s, 0), text(s, 1), text(s, 2), text(s, 3),
                                                sqlite3_column_double(s, 4), sqlite3_column_double(s, 5),
                                                sqlite3_column_double(s, 6), sqlite3_column_double(s, 7)});
     sqlite3_finalize(s);
