@@ -69,38 +69,13 @@ struct Counter : BillingServices {
     int next = 0;
 };
 
-// Batches with plenty left, spread over the catalogue, and some customers, read plainly from the copy.
+// Batches with plenty left, spread over the catalogue, of products a bill may sell today, and some
+// customers, read plainly from the copy.
 void pickRows(Counter& c, const QString& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray key = "PRAGMA key = '" + large_shop::passphrase().toUtf8() + "';";
-    sqlite3_exec(db, key.constData(), nullptr, nullptr, nullptr);
-    auto text = [](sqlite3_stmt* s, int col) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)), sqlite3_column_bytes(s, col));
-    };
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db,
-                       ("SELECT b.product_id, p.name, b.batch_id, b.batch_number, p.selling_price, b.mrp, p.gst_rate "
-                        "FROM product_batches b JOIN products p ON p.product_id = b.product_id AND p.vendor_id = "
-                        "b.vendor_id WHERE b.vendor_id = ?1 AND b.is_deleted = 0 AND b.quantity_available >= 5 AND "
-                        "(b.expiry_date IS NULL OR b.expiry_date > ?2) AND b.rowid % 29 = 0" +
-                        ratesInForceClause("p.gst_rate", 3) + " LIMIT 6000")
-                           .c_str(),
-                       -1, &s, nullptr);
-    bindRatesInForce(s, 3);
-    const QByteArray vendor = large_shop::vendorId().toUtf8();
-    sqlite3_bind_text(s, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(s, 2, large_shop::now().addDays(60).toMSecsSinceEpoch());
-    while (sqlite3_step(s) == SQLITE_ROW)
-        c.stocked.push_back(Stocked{text(s, 0), text(s, 1), text(s, 2), text(s, 3), sqlite3_column_double(s, 4),
-                                    sqlite3_column_double(s, 5), sqlite3_column_double(s, 6)});
-    sqlite3_finalize(s);
-    sqlite3_prepare_v2(db, "SELECT customer_id, name FROM customers WHERE vendor_id = ?1 AND is_deleted = 0 LIMIT 200",
-                       -1, &s, nullptr);
-    sqlite3_bind_text(s, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
-    while (sqlite3_step(s) == SQLITE_ROW) c.customers.emplace_back(text(s, 0), text(s, 1));
-    sqlite3_finalize(s);
-    sqlite3_close_v2(db);
+    const SaleStock sale = saleStockOf(path, 6000, 5, 200);
+    for (const SaleStock::Batch& b : sale.batches)
+        c.stocked.push_back(Stocked{b.productId, b.productName, b.batchId, b.batchNumber, b.rate, b.mrp, b.gstRate});
+    c.customers = sale.customers;
 }
 
 // Made at its first bill and kept to the end of the program (one per shop size).

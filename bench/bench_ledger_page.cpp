@@ -46,7 +46,8 @@ struct Services {
     FinancialService financial;
 };
 
-// The same rows straight from the engine: every column read, as the ledger's rows carry them.
+// The same rows straight from the engine: every column read, as the ledger's rows carry them, text
+// made into Qt strings as any reader of the rows must (as the other benchmarks' raw readings do).
 struct Raw {
     sqlite3_stmt* first = nullptr;
     sqlite3_stmt* search = nullptr;
@@ -78,7 +79,9 @@ struct Raw {
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c)
                 if (sqlite3_column_type(statement, c) == SQLITE_TEXT)
-                    benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+                    benchmark::DoNotOptimize(
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
+                                          sqlite3_column_bytes(statement, c)));
                 else
                     benchmark::DoNotOptimize(sqlite3_column_int64(statement, c));
             ids.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))));

@@ -947,12 +947,17 @@ Built generate(const QString& folder, const Size& size) {
         exec(db, ("PRAGMA key = '" + passphrase().toUtf8() + "';").constData());
         exec(db, "PRAGMA synchronous = OFF");
         exec(db, "PRAGMA cache_size = -262144");
-        // The secondary indexes and the running totals' triggers are set aside while the rows go in:
-        // the next opening makes the indexes again and sums the totals from the journal.
+        // The secondary indexes and the kept stores' triggers are set aside while the rows go in:
+        // the next opening makes the indexes again and, finding a store's triggers missing, makes
+        // them and sums the store from its tables once. Left in place, a trigger that looks up the
+        // bill's lines or returns would scan those tables without their indexes on every row, so
+        // a million bills would take days.
         std::vector<QByteArray> drops;
         sqlite3_stmt* list = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master WHERE (type = 'index' AND name LIKE 'idx_%') "
-                               "OR (type = 'trigger' AND name LIKE 'journal_totals_%')",
+                               "OR (type = 'trigger' AND (name LIKE 'journal\\_totals\\_%' ESCAPE '\\' OR "
+                               "name LIKE 'kept\\_%' ESCAPE '\\' OR name LIKE 'gst\\_month\\_%' ESCAPE '\\' OR "
+                               "name LIKE 'financial\\_search\\_%' ESCAPE '\\'))",
                                -1, &list, nullptr) != SQLITE_OK)
             fail(db, "list");
         while (sqlite3_step(list) == SQLITE_ROW)

@@ -154,8 +154,7 @@ struct Ordered {
 
 void addHsn(HsnSummaryMap& map, const QString& code, double rate, const QString& name, const QString& unit,
             double quantity, double taxable, double cgst, double sgst, double igst, bool isReturn) {
-    HsnWiseSummary& s = map.findOrAddCode(code, rate);
-    s.addProduct(name);
+    HsnWiseSummary& s = map.addLine(code, rate, name);
     if (s.uqc.isEmpty()) s.uqc = GstRules::uqcOf(unit);
     const double total = taxable + cgst + sgst + igst;
     if (isReturn) {
@@ -328,6 +327,7 @@ HsnSummaryMap hsnOf(const GstPeriodDocuments& d, const GstLookups& k, std::optio
             if (isGstLine(l, k.nonGstProductIds)) addLineHsn(map, l);
     }
     addReturnsHsn(map, d, k, registered);
+    map.settleProducts();
     return map;
 }
 
@@ -396,6 +396,7 @@ void addMonth(GstReportData& r, const GstPeriodDocuments& d, const GstLookups& k
             r.salesReturnIgst += l.igst;
         }
     addReturnsHsn(hsn, d, k);
+    hsn.settleProducts();
     for (const HsnSummaryMap::Entry& e : hsn.entries())
         r.hsnSummary.findOrAdd(e.key, e.summary.hsnCode, e.summary.gstRate).mergeFrom(e.summary);
 

@@ -5,17 +5,40 @@
 #include <QDate>
 #include <QLocale>
 #include <bit>
+#include <iterator>
+#include <utility>
 
 #include "utils/round.h"
 
+bool HsnWiseSummary::inNameOrder(const QString& a, const QString& b) {
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
+}
+
 void HsnWiseSummary::addProduct(const QString& product) {
     const QString name = product.trimmed();
-    if (name.isEmpty() || products.contains(name)) return;
-    products.insert(std::lower_bound(products.begin(), products.end(), name,
-                                     [](const QString& a, const QString& b) {
-                                         return a.compare(b, Qt::CaseInsensitive) < 0;
-                                     }),
-                    name);
+    if (name.isEmpty()) return;
+    const auto at = std::lower_bound(products.begin(), products.end(), name, &inNameOrder);
+    if (at != products.end() && *at == name) return;
+    products.insert(at, name);
+    description = describe(products);
+}
+
+void HsnWiseSummary::addProducts(QStringList names) {
+    qsizetype kept = 0;
+    for (QString& n : names) {
+        QString name = n.trimmed();
+        if (!name.isEmpty()) names[kept++] = std::move(name);
+    }
+    names.resize(kept);
+    if (names.isEmpty()) return;
+    std::sort(names.begin(), names.end(), &inNameOrder);
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    QStringList merged;
+    merged.reserve(products.size() + names.size());
+    std::set_union(products.cbegin(), products.cend(), names.cbegin(), names.cend(), std::back_inserter(merged),
+                   &inNameOrder);
+    products = std::move(merged);
     description = describe(products);
 }
 
@@ -32,7 +55,7 @@ QString HsnWiseSummary::describe(const QStringList& products) {
 }
 
 void HsnWiseSummary::mergeFrom(const HsnWiseSummary& other) {
-    for (const QString& product : other.products) addProduct(product);
+    addProducts(other.products);
     if (uqc.isEmpty()) uqc = other.uqc;
     quantity += other.quantity;
     totalValue += other.totalValue;
@@ -77,6 +100,19 @@ HsnWiseSummary& HsnSummaryMap::findOrAddCode(const QString& hsnCode, double gstR
     HsnWiseSummary& entry = findOrAdd(key, hsnCode.isEmpty() ? QStringLiteral("N/A") : hsnCode, gstRate);
     m_byCode.insert(code, m_index.value(key));
     return entry;
+}
+
+HsnWiseSummary& HsnSummaryMap::addLine(const QString& hsnCode, double gstRate, const QString& product) {
+    HsnWiseSummary& entry = findOrAddCode(hsnCode, gstRate);
+    const size_t at = m_byCode.value({hsnCode, std::bit_cast<quint64>(gstRate)});
+    if (m_noted.size() <= at) m_noted.resize(at + 1);
+    m_noted[at] << product;
+    return entry;
+}
+
+void HsnSummaryMap::settleProducts() {
+    for (size_t i = 0; i < m_noted.size(); ++i)
+        if (!m_noted[i].isEmpty()) m_entries[i].summary.addProducts(std::exchange(m_noted[i], QStringList()));
 }
 
 const HsnWiseSummary* HsnSummaryMap::find(const QString& key) const {

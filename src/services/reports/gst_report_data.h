@@ -12,7 +12,7 @@ struct HsnWiseSummary {
     QString hsnCode; // "N/A" for lines without a code
     double gstRate = 0;
     QString description; // what `describe` makes of `products`
-    QStringList products; // the products of its lines, each once, in name order
+    QStringList products; // the products of its lines, each once, in name order (see inNameOrder)
     QString uqc;         // the first line's unit, as the return codes it
     double quantity = 0;
     double totalValue = 0; // taxable value plus tax
@@ -32,6 +32,13 @@ struct HsnWiseSummary {
     void mergeFrom(const HsnWiseSummary& other);
     // Counts a line of `product` under this code and rate, and describes the code by all of them.
     void addProduct(const QString& product);
+    // The same for many lines at once (in any order, repeats allowed): one sort and one pass over
+    // the list, so a code that covers a hundred thousand products is not searched and shifted
+    // once per line.
+    void addProducts(QStringList names);
+    // Name order: letter case ignored, then by case so that two names differing only in case keep
+    // one order whatever the order their lines were met in.
+    static bool inNameOrder(const QString& a, const QString& b);
     // One product by its name; two or three by theirs ("A, B and C"); more by the first two and how
     // many others, so a code that covers a shelf of medicines is not named after one of them.
     static QString describe(const QStringList& products);
@@ -55,6 +62,10 @@ public:
     // when missing. A period's lines share a few codes, so each code and rate builds its key once.
     HsnWiseSummary& findOrAddCode(const QString& hsnCode, double gstRate);
     const HsnWiseSummary* find(const QString& key) const;
+    // The entry of findOrAddCode, with `product` noted for it: the noted names join the entries'
+    // lists at settleProducts, all of an entry's at once.
+    HsnWiseSummary& addLine(const QString& hsnCode, double gstRate, const QString& product);
+    void settleProducts();
     const std::vector<Entry>& entries() const { return m_entries; }
     size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
@@ -64,6 +75,8 @@ private:
     QHash<QString, size_t> m_index;
     // By code and the rate's bits (keyOf tells 0.0 from -0.0 apart), the entries findOrAddCode met.
     QHash<std::pair<QString, quint64>, size_t> m_byCode;
+    // By entry, the names addLine noted and settleProducts has not yet added.
+    std::vector<QStringList> m_noted;
 };
 
 // One row of the return's table of tax payable: what the head owes, the credit set against it and

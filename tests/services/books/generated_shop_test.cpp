@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "database/app_database.h"
+#include "database/daos/financial_search_text.h"
+#include "database/daos/kept_gst_months_dao.h"
+#include "database/daos/kept_totals_dao.h"
 #include "large_shop.h"
 #include "services/books/accounting_service.h"
 #include "services/inventory/stock_maintenance_service.h"
@@ -63,6 +66,21 @@ TEST(GeneratedShop, ATinyShopsBooksBalanceItsStockAgreesWithItsLedgerAndItsTotal
     // The running totals are those of the journal.
     EXPECT_EQ(runningTotalsDisagreements(db), QStringList());
     EXPECT_GT(db.queryScalar(QStringLiteral("SELECT count(*) FROM journal_running_totals")).integer(), 0);
+
+    // The rows went in without the kept stores' triggers; the opening made them again and summed
+    // each store from its tables, so the stores hold what the tables do and go on keeping it.
+    const auto triggersPresent = [&db](const QStringList& names) {
+        return db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ('") +
+                              names.join(QStringLiteral("', '")) + QStringLiteral("')"))
+            .integer();
+    };
+    EXPECT_EQ(triggersPresent(KeptTotalsDao::triggerNames()), KeptTotalsDao::triggerNames().size());
+    EXPECT_EQ(triggersPresent(KeptGstMonthsDao::triggerNames()), KeptGstMonthsDao::triggerNames().size());
+    EXPECT_EQ(triggersPresent(financial_search_text::triggerNames()), financial_search_text::triggerNames().size());
+    KeptTotalsDao kept(app);
+    EXPECT_EQ(kept.disagreements(), QStringList());
+    EXPECT_EQ(kept.rowCount(large_shop::vendorId(), QStringLiteral("invoices")), size.bills);
+    EXPECT_TRUE(financial_search_text::agreesWithLedger(db));
 }
 
 } // namespace

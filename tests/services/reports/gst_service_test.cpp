@@ -457,7 +457,24 @@ TEST(HsnDescription, NamesEveryProductOfTheCodeOnce) {
         HsnWiseSummary h;
         for (const QString& p : c.products) h.addProduct(p);
         EXPECT_EQ(h.description, c.description) << c.products.join(u'|').toStdString();
+        // The month's lines noted on its map and settled at once describe the code alike.
+        HsnSummaryMap map;
+        for (const QString& p : c.products) map.addLine(QStringLiteral("3004"), 12, p);
+        map.settleProducts();
+        const HsnWiseSummary* settled = map.find(HsnWiseSummary::keyOf(QStringLiteral("3004"), 12));
+        ASSERT_EQ(settled != nullptr, !c.products.isEmpty());
+        if (settled) {
+            EXPECT_EQ(settled->products, h.products);
+            EXPECT_EQ(settled->description, c.description);
+        }
     }
+    // Names differing only in case are both kept, in one order whichever line came first.
+    HsnWiseSummary first, second;
+    for (const QString& p : {QStringLiteral("dolo 650"), QStringLiteral("Dolo 650"), QStringLiteral("Azee")})
+        first.addProduct(p);
+    second.addProducts({QStringLiteral("Azee"), QStringLiteral("Dolo 650"), QStringLiteral("dolo 650 ")});
+    EXPECT_EQ(first.products, second.products);
+    EXPECT_EQ(first.products, QStringList({QStringLiteral("Azee"), QStringLiteral("Dolo 650"), QStringLiteral("dolo 650")}));
     HsnWiseSummary month, week;
     month.addProduct(QStringLiteral("Dolo 650"));
     week.addProduct(QStringLiteral("Crocin"));
