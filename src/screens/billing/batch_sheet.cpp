@@ -10,6 +10,7 @@
 #include "widgets/card_row_delegate.h"
 #include "utils/number_forms.h"
 #include "widgets/bill_parts.h"
+#include "widgets/theme_roles.h"
 
 namespace billing {
 
@@ -26,7 +27,7 @@ BatchSheet::BatchSheet(const Product& product, std::vector<ProductBatch> batches
     label->setStyleSheet(BillParts::mutedTextStyle());
     auto* name = new QLabel(product.name, card());
     name->setObjectName(QStringLiteral("productName"));
-    name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    theme::setRole(name, Role::title);
     titles->addWidget(label);
     titles->addWidget(name);
     header->addLayout(titles, 1);

@@ -354,8 +354,7 @@ void TransactionRecordingScreen::refreshNotice() {
 void TransactionRecordingScreen::refreshBanks() {
     const bool inside = m_paymentSection->hasFocus() || m_paymentSection->isAncestorOf(QApplication::focusWidget());
     m_paymentHint->setVisible(inside);
-    m_paymentHeader->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; color: %1;")
-                                       .arg(inside ? m_cfg.color.name() : tone::inkSoft.name()));
+    theme::setRole(m_paymentHeader, Role::overline, inside ? m_cfg.color : tone::inkSoft);
     static const QString kChosenChip = AppTheme::css(u"QPushButton { background: %1; color: @surface; border: 2px "
                                                      u"solid %1; border-radius: 8px; padding: 8px 12px; }");
     static const QString kChip = AppTheme::css(u"QPushButton { background: @fill; color: @inkMuted; border: 1px solid "

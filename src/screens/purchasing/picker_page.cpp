@@ -10,6 +10,7 @@
 #include "config/app_router.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -74,7 +75,7 @@ QWidget* PickerPage::titledMessage(QPushButton* button) {
     auto* layout = new QVBoxLayout(message);
     layout->addStretch(1);
     m_title = new QLabel(message);
-    m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    theme::setRole(m_title, Role::title);
     m_line = new QLabel(message);
     layout->addWidget(m_title, 0, Qt::AlignHCenter);
     layout->addWidget(m_line, 0, Qt::AlignHCenter);
