@@ -119,6 +119,12 @@ void SyncScheduler::removeWatch() {
             // A database that cannot be opened any more has no listener left to remove.
         }
     }
+    if (m_watchGuard) {
+        // Waits for a call of the watch under way on a writing thread; a later one finds it closed.
+        std::lock_guard closing(m_watchGuard->mutex);
+        m_watchGuard->open = false;
+    }
+    m_watchGuard.reset();
     m_watched.reset();
     m_listenerId = 0;
 }
@@ -130,17 +136,24 @@ void SyncScheduler::onDatabaseInitialized(const std::shared_ptr<AppDatabase>& da
     m_stopped.store(false);
     std::lock_guard lock(m_watchMutex);
     m_watched = database;
+    auto guard = std::make_shared<WatchGuard>();
+    m_watchGuard = guard;
     // Runs on the writing thread after its commit: it only compares names and posts to the timers.
-    m_listenerId = database->connection().addChangeListener([this](const TableChangeSet& changes) {
-        if (m_stopped.load() || m_sync.isSyncing() || !m_sync.isCloudSyncEligible()) return;
-        const QStringList& watched = watchedTables();
-        for (const TableChange& change : changes) {
-            if (!watched.contains(change.table)) continue;
-            qDebug() << "SyncService: Synced table modified locally. Triggering immediate sync.";
-            triggerImmediateSync();
-            return;
-        }
+    m_listenerId = database->connection().addChangeListener([this, guard](const TableChangeSet& changes) {
+        std::lock_guard held(guard->mutex);
+        if (guard->open) onWatchedChanges(changes);
     });
+}
+
+void SyncScheduler::onWatchedChanges(const TableChangeSet& changes) {
+    if (m_stopped.load() || m_sync.isSyncing() || !m_sync.isCloudSyncEligible()) return;
+    const QStringList& watched = watchedTables();
+    for (const TableChange& change : changes) {
+        if (!watched.contains(change.table)) continue;
+        qDebug() << "SyncService: Synced table modified locally. Triggering immediate sync.";
+        triggerImmediateSync();
+        return;
+    }
 }
 
 void SyncScheduler::triggerImmediateSync() {

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class AppDatabase;
+struct TableChange;
 class QThread;
 class QTimer;
 class SyncService;
@@ -84,8 +86,18 @@ private:
     std::atomic<bool> m_online{true};
     std::atomic<bool> m_autoArmed{false};
 
+    // The database calls its listeners outside its own lock, so a call of the watch can be under way,
+    // or about to start, when the watch is removed: the listener reaches this scheduler only through
+    // its guard, which the removal closes after any call holding it has ended.
+    struct WatchGuard {
+        std::mutex mutex;
+        bool open = true;
+    };
+    void onWatchedChanges(const std::vector<TableChange>& changes);
+
     std::mutex m_watchMutex;
     // Held while watched (the database service's hook lets go of it at the next database).
     std::shared_ptr<AppDatabase> m_watched;
+    std::shared_ptr<WatchGuard> m_watchGuard;
     int m_listenerId = 0;
 };

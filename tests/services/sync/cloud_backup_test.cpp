@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "cloud_standin_server.h"
@@ -45,7 +46,10 @@ protected:
         c.client = client.get();
         c.preferences = &preferences;
         c.systemTime = &systemTime;
-        c.userId = [this] { return userId; };
+        c.userId = [this] {
+            if (userIdHook) userIdHook();
+            return userId;
+        };
         c.accessToken = [this]() -> std::optional<QString> {
             std::lock_guard lock(tokenMutex);
             return token;
@@ -109,6 +113,8 @@ protected:
     std::unique_ptr<CloudHttpClient> client;
     ChangeSetSession session;
     QString userId;
+    // Runs at each reading of the signed-in user (set before the first write, cleared after the last).
+    std::function<void()> userIdHook;
     std::unique_ptr<SyncService> sync;
 };
 
@@ -464,6 +470,45 @@ TEST_F(SyncSchedulerTest, PauseDropsAWaitingUploadAndNothingFiresAfterShutdown) 
     scheduler->triggerImmediateSync();
     std::this_thread::sleep_for(std::chrono::milliseconds(3 * kDebounceMs));
     EXPECT_EQ(backups(), 1);
+}
+
+TEST_F(SyncSchedulerTest, GoingWaitsForTheWatchItsDatabaseIsRunningAndNothingFollows) {
+    // The database tells its listeners on the writing thread, outside its own lock: the watch is held
+    // there, in the middle of its check, when the scheduler is asked to go from another thread.
+    std::promise<void> entered;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<std::thread::id> writer{};
+    std::once_flag once;
+    userIdHook = [&] {
+        if (std::this_thread::get_id() != writer.load()) return;
+        std::call_once(once, [&] {
+            entered.set_value();
+            released.wait();
+        });
+    };
+    std::thread writing([&] {
+        writer.store(std::this_thread::get_id());
+        addInvoice(QStringLiteral("INV-1"));
+    });
+    entered.get_future().wait();
+
+    std::atomic<bool> gone{false};
+    bool goneWhileRunning = true;
+    std::thread releasing([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        goneWhileRunning = gone.load();
+        release.set_value();
+    });
+    scheduler.reset();
+    gone.store(true);
+    releasing.join();
+    writing.join();
+    userIdHook = nullptr;
+
+    EXPECT_FALSE(goneWhileRunning) << "the scheduler was destroyed while its table watch still ran on it";
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kDebounceMs));
+    EXPECT_EQ(backups(), 0) << "a write told to a scheduler that was going starts no upload";
 }
 
 TEST_F(SyncSchedulerTest, NobodySignedInOrAnUploadRunningStartsNothing) {
