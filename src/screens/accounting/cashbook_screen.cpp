@@ -73,12 +73,6 @@ void CashbookScreen::startLoad(quint64 generation) {
 
 // ---- the entries after the first page ----
 
-struct CashbookScreen::PageRead {
-    std::atomic<bool> cancelled{false};
-    // How far into the period the read has come, in thousandths.
-    std::atomic<int> permille{0};
-};
-
 QString CashbookScreen::countText(int n) const {
     return QString::number(n) + (m_book.hasEveryEntry() ? QString() : QStringLiteral("+"));
 }
@@ -92,29 +86,15 @@ void CashbookScreen::readPages(bool all, bool progress, std::function<void()> th
         if (then) then();
         return;
     }
-    if (then) m_afterRead.push_back(std::move(then));
-    m_wantAll = m_wantAll || all;
-    if (progress && !m_progress) {
-        m_progress = new QProgressDialog(QStringLiteral("Reading the cashbook's entries…"), QStringLiteral("Cancel"), 0,
-                                         1000, this);
-        m_progress->setObjectName(QStringLiteral("readingProgress"));
-        m_progress->setWindowModality(Qt::WindowModal);
-        m_progress->setMinimumDuration(300);
-        connect(m_progress, &QProgressDialog::canceled, this, &CashbookScreen::cancelReading);
-        auto* tick = new QTimer(m_progress);
-        connect(tick, &QTimer::timeout, m_progress, [this] {
-            if (m_read && m_progress) m_progress->setValue(m_read->permille);
-        });
-        tick->start(100);
-    }
-    if (!m_read) startRead();
+    if (m_reading.ask(this, QStringLiteral("Reading the cashbook's entries…"), all, progress, std::move(then),
+                      [this] { cancelReading(); }))
+        startRead();
 }
 
 void CashbookScreen::startRead() {
-    auto read = std::make_shared<PageRead>();
-    m_read = read;
+    std::shared_ptr<PageReading::Read> read = m_reading.begin();
     const quint64 generation = m_bookGeneration;
-    const bool all = m_wantAll;
+    const bool all = m_reading.wantsAll();
     runAsync(
         this,
         [more = m_more, request = m_book.pageRequest(), read, all]() mutable {
@@ -135,12 +115,12 @@ void CashbookScreen::startRead() {
         });
 }
 
-void CashbookScreen::pagesRead(const std::shared_ptr<PageRead>& read, quint64 generation,
+void CashbookScreen::pagesRead(const std::shared_ptr<PageReading::Read>& read, quint64 generation,
                                StatementLoader::CashbookPage* page, const QString& failure) {
-    if (m_read == read) m_read.reset();
+    m_reading.ended(read);
     if (generation != m_bookGeneration) {
         // A read of a period left meanwhile; what waits now is the new period's.
-        if (m_wantAll || !m_afterRead.empty()) startRead();
+        if (m_reading.waiting()) startRead();
         return;
     }
     if (!page) {
@@ -157,14 +137,11 @@ void CashbookScreen::pagesRead(const std::shared_ptr<PageRead>& read, quint64 ge
         render();
         return;
     }
-    if (!m_book.hasEveryEntry() && m_wantAll) {
+    if (!m_book.hasEveryEntry() && m_reading.wantsAll()) {
         startRead();
         return;
     }
-    m_wantAll = false;
-    closeProgress();
-    std::vector<std::function<void()>> after = std::move(m_afterRead);
-    m_afterRead.clear();
+    const std::vector<std::function<void()>> after = m_reading.finish();
     if (m_list && !needsEveryEntry() && viewMode() == ViewMode::cashbook) {
         // The list grows in place, its place in the scroll kept.
         std::vector<Row> rows;
@@ -185,20 +162,7 @@ void CashbookScreen::pagesRead(const std::shared_ptr<PageRead>& read, quint64 ge
     for (const std::function<void()>& f : after) f();
 }
 
-void CashbookScreen::cancelReading() {
-    if (m_read) m_read->cancelled = true;
-    m_read.reset();
-    m_wantAll = false;
-    m_afterRead.clear();
-    closeProgress();
-}
-
-void CashbookScreen::closeProgress() {
-    if (!m_progress) return;
-    m_progress->disconnect(this);
-    m_progress->deleteLater();
-    m_progress = nullptr;
-}
+void CashbookScreen::cancelReading() { m_reading.cancel(); }
 
 void CashbookScreen::setFilter(CashbookFilter filter) {
     m_filter = filter;

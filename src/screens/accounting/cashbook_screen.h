@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/statements/cashbook.h"
+#include "screens/accounting/page_reading.h"
 #include "screens/accounting/statement_frame.h"
 #include "services/statements/statement_export.h"
 #include "services/statements/statement_loader.h"
@@ -64,17 +65,15 @@ public:
     // scrolled to its end) or every one, then runs `then`. With `progress` a dialog shows how far
     // into the period the read has come and can cancel it (`then` is dropped; what was read stays).
     void readPages(bool all, bool progress, std::function<void()> then = {});
-    bool readingPages() const { return bool(m_read); }
+    bool readingPages() const { return m_reading.running(); }
     void cancelReading();
     // A count over the entries held: "n", or "n+" while more of the period's are to come.
     QString countText(int n) const;
 
 private:
-    struct PageRead;
     void startRead();
-    void pagesRead(const std::shared_ptr<PageRead>& read, quint64 generation, StatementLoader::CashbookPage* page,
+    void pagesRead(const std::shared_ptr<PageReading::Read>& read, quint64 generation, StatementLoader::CashbookPage* page,
                    const QString& failure);
-    void closeProgress();
     void fetchPage() { readPages(false, false); }
     // The filters, the search and the periodic views work on every entry of the period.
     bool needsEveryEntry() const;
@@ -100,10 +99,7 @@ private:
     More m_more;
     QPointer<CashbookModel> m_list;
     quint64 m_bookGeneration = 0;
-    std::shared_ptr<PageRead> m_read;
-    bool m_wantAll = false;
-    std::vector<std::function<void()>> m_afterRead;
-    QPointer<QProgressDialog> m_progress;
+    PageReading m_reading;
     CashbookFilter m_filter = CashbookFilter::All;
     QString m_search;
     bool m_showSearch = false;

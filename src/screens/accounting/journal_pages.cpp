@@ -12,12 +12,6 @@
 #include "screens/accounting/journal_screen.h"
 #include "widgets/run_async.h"
 
-struct JournalScreen::PageRead {
-    std::atomic<bool> cancelled{false};
-    // How far into the period the read has come, in thousandths.
-    std::atomic<int> permille{0};
-};
-
 struct JournalScreen::Loaded {
     AccountingService::JournalSummary summary;
     AccountingService::EntryPage page;
@@ -66,32 +60,18 @@ void JournalScreen::readPages(bool all, bool progress, std::function<void()> the
         if (then) then();
         return;
     }
-    if (then) m_afterRead.push_back(std::move(then));
-    m_wantAll = m_wantAll || all;
-    if (progress && !m_progress) {
-        m_progress = new QProgressDialog(QStringLiteral("Reading the journal's entries…"), QStringLiteral("Cancel"), 0,
-                                         1000, this);
-        m_progress->setObjectName(QStringLiteral("readingProgress"));
-        m_progress->setWindowModality(Qt::WindowModal);
-        m_progress->setMinimumDuration(300);
-        connect(m_progress, &QProgressDialog::canceled, this, &JournalScreen::cancelReading);
-        auto* tick = new QTimer(m_progress);
-        connect(tick, &QTimer::timeout, m_progress, [this] {
-            if (m_read && m_progress) m_progress->setValue(m_read->permille);
-        });
-        tick->start(100);
-    }
-    if (!m_read) startRead();
+    if (m_reading.ask(this, QStringLiteral("Reading the journal's entries…"), all, progress, std::move(then),
+                      [this] { cancelReading(); }))
+        startRead();
 }
 
 void JournalScreen::startRead() {
-    auto read = std::make_shared<PageRead>();
-    m_read = read;
+    std::shared_ptr<PageReading::Read> read = m_reading.begin();
     const quint64 generation = m_pagesGeneration;
     runAsync(
         this,
         [page = m_source.page, from = m_from, to = periodEnd(), after = m_next, newest = m_readNewestFirst, read,
-         all = m_wantAll] {
+         all = m_reading.wantsAll()] {
             AccountingService::EntryPage got{{}, after};
             const qint64 fromMs = from.toMSecsSinceEpoch(), toMs = to.toMSecsSinceEpoch();
             const qint64 span = std::max<qint64>(1, toMs - fromMs);
@@ -111,12 +91,12 @@ void JournalScreen::startRead() {
         });
 }
 
-void JournalScreen::pagesRead(const std::shared_ptr<PageRead>& read, quint64 generation,
+void JournalScreen::pagesRead(const std::shared_ptr<PageReading::Read>& read, quint64 generation,
                               AccountingService::EntryPage* page, const QString& failure) {
-    if (m_read == read) m_read.reset();
+    m_reading.ended(read);
     if (generation != m_pagesGeneration) {
         // A read of a period left meanwhile; what waits now is the new period's.
-        if (m_wantAll || !m_afterRead.empty()) startRead();
+        if (m_reading.waiting()) startRead();
         return;
     }
     if (!page) {
@@ -135,14 +115,11 @@ void JournalScreen::pagesRead(const std::shared_ptr<PageRead>& read, quint64 gen
         render();
         return;
     }
-    if (!hasEveryEntry() && m_wantAll) {
+    if (!hasEveryEntry() && m_reading.wantsAll()) {
         startRead();
         return;
     }
-    m_wantAll = false;
-    closeProgress();
-    std::vector<std::function<void()>> after = std::move(m_afterRead);
-    m_afterRead.clear();
+    const std::vector<std::function<void()>> after = m_reading.finish();
     if (grows)
         // The list grows in place, its place in the scroll kept.
         m_list->appendEntries(std::move(added), !hasEveryEntry());
@@ -151,17 +128,4 @@ void JournalScreen::pagesRead(const std::shared_ptr<PageRead>& read, quint64 gen
     for (const std::function<void()>& f : after) f();
 }
 
-void JournalScreen::cancelReading() {
-    if (m_read) m_read->cancelled = true;
-    m_read.reset();
-    m_wantAll = false;
-    m_afterRead.clear();
-    closeProgress();
-}
-
-void JournalScreen::closeProgress() {
-    if (!m_progress) return;
-    m_progress->disconnect(this);
-    m_progress->deleteLater();
-    m_progress = nullptr;
-}
+void JournalScreen::cancelReading() { m_reading.cancel(); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screens/accounting/journal_figures.h"
+#include "screens/accounting/page_reading.h"
 #include "screens/accounting/statement_frame.h"
 #include "services/books/accounting_service.h"
 
@@ -72,11 +73,10 @@ public:
     // to its end) or every one, then runs `then`. With `progress` a dialog shows how far into the
     // period the read has come and can cancel it (`then` is dropped; what was read stays).
     void readPages(bool all, bool progress, std::function<void()> then = {});
-    bool readingPages() const { return bool(m_read); }
+    bool readingPages() const { return m_reading.running(); }
     void cancelReading();
 
 private:
-    struct PageRead;
     struct Loaded;
     void startLoad(quint64 generation) override;
     void renderBody() override;
@@ -90,9 +90,8 @@ private:
     // The entries the list shows: as read while the period comes a page at a time, else filtered.
     std::vector<JournalEntry> shownEntries() const;
     void startRead();
-    void pagesRead(const std::shared_ptr<PageRead>& read, quint64 generation, AccountingService::EntryPage* page,
+    void pagesRead(const std::shared_ptr<PageReading::Read>& read, quint64 generation, AccountingService::EntryPage* page,
                    const QString& failure);
-    void closeProgress();
 
     // ---- the entries view ----
     QWidget* listBody(const std::vector<JournalEntry>& list, bool wide);
@@ -120,10 +119,7 @@ private:
     JournalFigures::Filter m_filter;
     QPointer<JournalListModel> m_list;
     quint64 m_pagesGeneration = 0;
-    std::shared_ptr<PageRead> m_read;
-    bool m_wantAll = false;
-    std::vector<std::function<void()>> m_afterRead;
-    QPointer<QProgressDialog> m_progress;
+    PageReading m_reading;
 
     // The search bar outlives the list below it, so typing keeps the field and its focus.
     QWidget* m_searchBar = nullptr;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QProgressDialog;
+class QWidget;
+
+// A statement's reading of the pages of its period it has not read yet, off the GUI thread: the
+// read in flight, whether every page is wanted (a filter, a summing view or an export needs them
+// all), what waits for the reading to end, and the progress shown meanwhile. The cashbook and the
+// journal page alike; each says how a page is read and what the pages read change.
+class PageReading {
+public:
+    // One read on the pool: it stops between pages once cancelled and says how far it has come.
+    struct Read {
+        std::atomic<bool> cancelled{false};
+        // How far into the period the read has come, in thousandths.
+        std::atomic<int> permille{0};
+    };
+
+    ~PageReading();
+
+    // Asks for the next page, or for every page when `all`; `then` runs once the pages asked for
+    // are read (not after a failure or a cancel). With `progress`, a dialog saying `text` shows on
+    // `parent` whose Cancel calls `onCancel`. True when no read runs yet and one must start.
+    bool ask(QWidget* parent, const QString& text, bool all, bool progress, std::function<void()> then,
+             std::function<void()> onCancel);
+    // The read that starts now, the one in flight from here on.
+    std::shared_ptr<Read> begin();
+    // `read` has answered: it is in flight no more.
+    void ended(const std::shared_ptr<Read>& read);
+
+    bool running() const { return bool(m_read); }
+    bool wantsAll() const { return m_wantAll; }
+    // Whether anything still waits for pages (a new period's read then starts at once).
+    bool waiting() const { return m_wantAll || !m_after.empty(); }
+    // The pages asked for are read: the progress closes and what waited is handed back to run.
+    std::vector<std::function<void()>> finish();
+    // Stops the read in flight between its pages and forgets what waited.
+    void cancel();
+
+private:
+    void closeProgress();
+
+    std::shared_ptr<Read> m_read;
+    bool m_wantAll = false;
+    std::vector<std::function<void()>> m_after;
+    QPointer<QProgressDialog> m_progress;
+};
