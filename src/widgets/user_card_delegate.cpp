@@ -143,7 +143,7 @@ void UserCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         const RoleLook tagLook = theme::roleLook(Role::badge, tag.value(QStringLiteral("colour")).value<QColor>());
         const QRect box(x, tagsTop, QFontMetrics(tagFont).horizontalAdvance(text) + 2 * kTagPadX,
                         lineHeight(tagFont) + 2 * kTagPadY);
-        painted::roundedBox(painter, box, tagLook.background, {}, 0, tagLook.radius);
+        painted::roundedBox(painter, box, tagLook.background, {}, 1, tagLook.radius);
         painter->setFont(tagFont);
         painter->setPen(tagLook.colour);
         painter->drawText(box, Qt::AlignCenter, text);
