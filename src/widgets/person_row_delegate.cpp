@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "widgets/painted_card.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -17,7 +18,7 @@ constexpr int kAvatar = 44;
 constexpr int kBadgePadX = 8;
 constexpr int kBadgePadY = 2;
 
-int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
+using painted::lineHeight;
 
 void paintBadge(QPainter* painter, const QRect& box, const QString& text, const QColor& colour, const QFont& base) {
     const RoleLook look = theme::roleLook(Role::outlineBadge, colour);
@@ -66,13 +67,7 @@ void PersonRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect card = cardRect(option.rect);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const RoleLook look = theme::roleLook(Role::card);
-    QPainterPath outline;
-    const qreal half = highlighted ? 1.0 : 0.5;
-    outline.addRoundedRect(QRectF(card).adjusted(half, half, -half, -half), look.radius, look.radius);
-    painter->fillPath(outline, look.background);
-    painter->setPen(QPen(highlighted ? tone::action : look.border, highlighted ? 2 : 1));
-    painter->drawPath(outline);
+    painted::cardFrame(painter, card, highlighted);
 
     const QRect body = card.adjusted(kPad, kPad, -kPad, -kPad);
     // The avatar: the initials on the sweep of the person's two tones.

@@ -2,8 +2,9 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
+#include "widgets/painted_card.h"
+#include "widgets/painted_card.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -17,7 +18,7 @@ constexpr int kButton = 28;
 constexpr int kChipPadX = 6;
 constexpr int kChipPadY = 2;
 
-int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
+using painted::lineHeight;
 
 QFont strongFont(const QFont& base) { return theme::roleLook(Role::strong).font(base); }
 QFont mutedFont(const QFont& base) { return theme::roleLook(Role::muted).font(base); }
@@ -27,18 +28,6 @@ int chipHeight(const QFont& base) { return lineHeight(chipFont(base)) + 2 * kChi
 int topRowHeight(const QFont& base) { return lineHeight(strongFont(base)) + lineHeight(mutedFont(base)); }
 int priceBlockHeight(const QFont& base) {
     return qMax(lineHeight(base) + lineHeight(strongFont(base)), kButton);
-}
-
-// A rounded box in the look's fill and border.
-void paintBox(QPainter* painter, const QRectF& box, const RoleLook& look, const QColor& border, int borderWidth) {
-    QPainterPath path;
-    const qreal half = borderWidth / 2.0;
-    path.addRoundedRect(box.adjusted(half, half, -half, -half), look.radius, look.radius);
-    if (look.background.isValid()) painter->fillPath(path, look.background);
-    if (borderWidth > 0 && border.isValid()) {
-        painter->setPen(QPen(border, borderWidth));
-        painter->drawPath(path);
-    }
 }
 
 } // namespace
@@ -111,7 +100,7 @@ int ProductRowDelegate::paintChips(QPainter* painter, const QFont& font, QRect l
         if (room <= 2 * kChipPadX) return;
         const QString shown = metrics.elidedText(text, Qt::ElideRight, room - 2 * kChipPadX);
         const QRect box(x, line.top(), metrics.horizontalAdvance(shown) + 2 * kChipPadX, line.height());
-        paintBox(painter, box, look, look.border, look.borderWidth);
+        painted::roundedBox(painter, box, look);
         painter->setFont(look.font(font));
         painter->setPen(look.colour.isValid() ? look.colour : tone::ink);
         painter->drawText(box, Qt::AlignCenter, shown);
@@ -129,8 +118,7 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QFont& font = option.font;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const RoleLook cardLook = theme::roleLook(Role::card);
-    paintBox(painter, card, cardLook, highlighted ? tone::action : cardLook.border, highlighted ? 2 : 1);
+    painted::cardFrame(painter, card, highlighted);
 
     // The stock colour's bar, inside the card's outline.
     const QRect bar = m_shape == Shape::grid ? QRect(card.left() + 2, card.top() + 2, card.width() - 4, kBar)
@@ -178,7 +166,7 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (index.data(EditableRole).toBool()) {
         const QRect button = editButtonRect(option.rect, font);
         const RoleLook look = theme::roleLook(Role::cardButton);
-        paintBox(painter, button, look, look.border, qMax(1, look.borderWidth));
+        painted::roundedBox(painter, button, look.background, look.border, qMax(1, look.borderWidth), look.radius);
         painter->setFont(font);
         painter->setPen(tone::ink);
         painter->drawText(button, Qt::AlignCenter, QStringLiteral("✎"));

@@ -4,9 +4,9 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolTip>
 
+#include "widgets/painted_card.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -20,21 +20,9 @@ constexpr int kButtonHigh = 28;
 constexpr int kButtonPadX = 10;
 constexpr int kBadgePadX = 8;
 
-int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
+using painted::lineHeight;
 QFont strongFont(const QFont& base) { return theme::roleLook(Role::strong).font(base); }
 QFont badgeFont(const QFont& base) { return theme::roleLook(Role::solidBadge).font(base); }
-
-void paintBox(QPainter* painter, const QRectF& box, const QColor& fill, const QColor& border, int borderWidth,
-              int corner) {
-    QPainterPath path;
-    const qreal half = borderWidth / 2.0;
-    path.addRoundedRect(box.adjusted(half, half, -half, -half), corner, corner);
-    if (fill.isValid()) painter->fillPath(path, fill);
-    if (borderWidth > 0 && border.isValid()) {
-        painter->setPen(QPen(border, borderWidth));
-        painter->drawPath(path);
-    }
-}
 
 QVariantList actionsOf(const QModelIndex& index) { return index.data(ReminderRowDelegate::ActionsRole).toList(); }
 
@@ -124,13 +112,13 @@ void ReminderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setRenderHint(QPainter::Antialiasing);
     const RoleLook look = theme::roleLook(checked ? Role::cardSelected : Role::card);
     const QColor border = highlighted ? tone::action : look.border;
-    paintBox(painter, cardRect(option.rect), look.background, border, qMax(look.borderWidth, highlighted ? 2 : 1),
-             look.radius);
+    painted::roundedBox(painter, cardRect(option.rect), look.background, border,
+                        qMax(look.borderWidth, highlighted ? 2 : 1), look.radius);
 
     // The tick box.
     const QRect check = checkRect(option.rect, font);
-    paintBox(painter, check, checked ? tone::accent : tone::surface, checked ? tone::accent : tone::line, 1,
-             radius::small);
+    painted::roundedBox(painter, check, checked ? tone::accent : tone::surface, checked ? tone::accent : tone::line, 1,
+                        radius::small);
     if (checked) {
         painter->setPen(QPen(tone::surface, 2));
         painter->drawPolyline(QPolygon({QPoint(check.left() + 4, check.center().y()),
@@ -159,7 +147,7 @@ void ReminderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const RoleLook b = theme::roleLook(Role::solidBadge, index.data(BadgeColourRole).value<QColor>());
         const QRect box(textsLeft + QFontMetrics(strong).horizontalAdvance(name) + kSpacing,
                         body.top() + (firstHigh - lineHeight(badgeF) - 4) / 2, badgeWide, lineHeight(badgeF) + 4);
-        paintBox(painter, box, b.background, {}, 0, b.radius);
+        painted::roundedBox(painter, box, b.background, {}, 0, b.radius);
         painter->setFont(badgeF);
         painter->setPen(b.colour);
         painter->drawText(box, Qt::AlignCenter, badge);
@@ -198,9 +186,9 @@ void ReminderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const bool enabled = action.value(QStringLiteral("enabled")).toBool();
         if (!action.value(QStringLiteral("mark")).toBool()) {
             const RoleLook button = theme::roleLook(Role::secondaryAction);
-            paintBox(painter, rect, button.background.isValid() ? button.background : tone::surface,
-                     button.border.isValid() ? button.border : tone::line, qMax(1, button.borderWidth),
-                     button.radius > 0 ? button.radius : radius::small);
+            painted::roundedBox(painter, rect, button.background.isValid() ? button.background : tone::surface,
+                                button.border.isValid() ? button.border : tone::line, qMax(1, button.borderWidth),
+                                button.radius > 0 ? button.radius : radius::small);
         }
         painter->setFont(font);
         painter->setPen(enabled ? tone::ink : tone::inkMuted);

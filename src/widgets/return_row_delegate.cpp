@@ -2,8 +2,8 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
+#include "widgets/painted_card.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -14,7 +14,7 @@ constexpr int kPad = 12;
 constexpr int kSpacing = 10;
 constexpr int kBadge = 40;
 
-int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
+using painted::lineHeight;
 
 } // namespace
 
@@ -35,13 +35,7 @@ void ReturnRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect card = cardRect(option.rect);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const RoleLook look = theme::roleLook(Role::card);
-    QPainterPath outline;
-    const qreal half = highlighted ? 1.0 : 0.5;
-    outline.addRoundedRect(QRectF(card).adjusted(half, half, -half, -half), look.radius, look.radius);
-    painter->fillPath(outline, look.background);
-    painter->setPen(QPen(highlighted ? tone::action : look.border, highlighted ? 2 : 1));
-    painter->drawPath(outline);
+    painted::cardFrame(painter, card, highlighted);
 
     QRect body = card.adjusted(kPad, kPad, -kPad, -kPad);
     const QColor accent = index.data(AccentRole).value<QColor>();

@@ -2,8 +2,8 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
+#include "widgets/painted_card.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -16,19 +16,7 @@ constexpr int kMeter = 6;
 constexpr int kBadgePadX = 8;
 constexpr int kBadgePadY = 2;
 
-int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
-
-void paintBox(QPainter* painter, const QRectF& box, const QColor& fill, const QColor& border, int borderWidth,
-              int corner) {
-    QPainterPath path;
-    const qreal half = borderWidth / 2.0;
-    path.addRoundedRect(box.adjusted(half, half, -half, -half), corner, corner);
-    if (fill.isValid()) painter->fillPath(path, fill);
-    if (borderWidth > 0 && border.isValid()) {
-        painter->setPen(QPen(border, borderWidth));
-        painter->drawPath(path);
-    }
-}
+using painted::lineHeight;
 
 struct Fonts {
     QFont title, strong, code, badge, placeholder;
@@ -66,9 +54,7 @@ void StockAlertRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QColor accent = index.data(AccentRole).value<QColor>();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const RoleLook cardLook = theme::roleLook(Role::card);
-    paintBox(painter, card, cardLook.background, highlighted ? tone::action : cardLook.border, highlighted ? 2 : 1,
-             cardLook.radius);
+    painted::cardFrame(painter, card, highlighted);
     const QRect body = card.adjusted(kPad, kPad, -kPad, -kPad);
 
     // The badge at the top right, the names giving way to it.
@@ -77,7 +63,7 @@ void StockAlertRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const int badgeWide = badge.isEmpty() ? 0 : QFontMetrics(fonts.badge).horizontalAdvance(badge) + 2 * kBadgePadX;
     if (!badge.isEmpty()) {
         const QRect box(body.right() + 1 - badgeWide, body.top(), badgeWide, lineHeight(fonts.badge) + 2 * kBadgePadY);
-        paintBox(painter, box, badgeLook.background, {}, 0, badgeLook.radius);
+        painted::roundedBox(painter, box, badgeLook.background, {}, 0, badgeLook.radius);
         painter->setFont(fonts.badge);
         painter->setPen(badgeLook.colour);
         painter->drawText(box, Qt::AlignCenter, badge);
@@ -101,11 +87,11 @@ void StockAlertRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const int meterTop = body.top() + fonts.topRow(font) + kSpacing;
     const RoleLook meterLook = theme::roleLook(Role::meter);
     const QRect meter(body.left(), meterTop, body.width(), kMeter);
-    paintBox(painter, meter, meterLook.background, {}, 0, meterLook.radius);
+    painted::roundedBox(painter, meter, meterLook.background, {}, 0, meterLook.radius);
     const double filled = qBound(0.0, index.data(ProgressRole).toDouble(), 1.0);
     if (filled > 0)
-        paintBox(painter, QRectF(meter.left(), meter.top(), meter.width() * filled, meter.height()), accent, {}, 0,
-                 meterLook.radius);
+        painted::roundedBox(painter, QRectF(meter.left(), meter.top(), meter.width() * filled, meter.height()), accent,
+                            {}, 0, meterLook.radius);
 
     // The figures, in columns of one width.
     const QStringList captions = index.data(FigureCaptionsRole).toStringList();
@@ -137,7 +123,7 @@ void StockAlertRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         const RoleLook codeLook = theme::roleLook(Role::code);
         codeWide = QFontMetrics(fonts.code).horizontalAdvance(code) + 2 * kBadgePadX;
         const QRect box(body.right() + 1 - codeWide, footTop, codeWide, footHigh);
-        paintBox(painter, box, codeLook.background, {}, 0, codeLook.radius);
+        painted::roundedBox(painter, box, codeLook.background, {}, 0, codeLook.radius);
         painter->setFont(fonts.code);
         painter->setPen(tone::ink);
         painter->drawText(box, Qt::AlignCenter, code);

@@ -5,9 +5,9 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolTip>
 
+#include "widgets/painted_card.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -22,23 +22,13 @@ constexpr int kAction = 36;
 constexpr int kTagPadX = 8;
 constexpr int kTagPadY = 2;
 
-int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
+using painted::lineHeight;
 
 QFont sized(const QFont& base, int pixels, int weight = 0) {
     QFont f = base;
     f.setPixelSize(pixels);
     if (weight > 0) f.setWeight(QFont::Weight(weight));
     return f;
-}
-
-void roundBox(QPainter* painter, const QRectF& box, const QColor& fill, const QColor& border, int corner) {
-    QPainterPath path;
-    path.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), corner, corner);
-    if (fill.isValid()) painter->fillPath(path, fill);
-    if (border.isValid()) {
-        painter->setPen(QPen(border, 1));
-        painter->drawPath(path);
-    }
 }
 
 QFont loginFont(const QFont& base) {
@@ -111,13 +101,7 @@ void UserCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRect card = cardRect(option.rect);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const RoleLook look = theme::roleLook(Role::card);
-    QPainterPath outline;
-    const qreal half = highlighted ? 1.0 : 0.5;
-    outline.addRoundedRect(QRectF(card).adjusted(half, half, -half, -half), radius::medium, radius::medium);
-    painter->fillPath(outline, look.background);
-    painter->setPen(QPen(highlighted ? tone::action : look.border, highlighted ? 2 : 1));
-    painter->drawPath(outline);
+    painted::cardFrame(painter, card, highlighted);
 
     const QColor colour = index.data(SymbolColourRole).value<QColor>();
     const QString symbol = index.data(SymbolRole).toString();
@@ -159,7 +143,7 @@ void UserCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         const RoleLook tagLook = theme::roleLook(Role::badge, tag.value(QStringLiteral("colour")).value<QColor>());
         const QRect box(x, tagsTop, QFontMetrics(tagFont).horizontalAdvance(text) + 2 * kTagPadX,
                         lineHeight(tagFont) + 2 * kTagPadY);
-        roundBox(painter, box, tagLook.background, {}, tagLook.radius);
+        painted::roundedBox(painter, box, tagLook.background, {}, 1, tagLook.radius);
         painter->setFont(tagFont);
         painter->setPen(tagLook.colour);
         painter->drawText(box, Qt::AlignCenter, text);

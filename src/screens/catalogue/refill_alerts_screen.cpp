@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -25,6 +24,7 @@
 #include "widgets/card_list_pages.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/paged_list_view.h"
+#include "widgets/painted_card.h"
 #include "widgets/reminder_row_delegate.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -599,25 +599,11 @@ int RefillAlertsScreen::clickAt(const QPoint& pos, bool take) {
 
 bool RefillAlertsScreen::eventFilter(QObject* watched, QEvent* event) {
     if (m_list && watched == m_list->viewport()) {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-            type == QEvent::MouseButtonDblClick) {
-            // The tick box and the actions are the card's own controls: a click on one is taken
-            // on its release over the control it went down on, and never reaches the list.
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() != Qt::LeftButton) return QWidget::eventFilter(watched, event);
-            const QPoint pos = mouse->position().toPoint();
-            if (type != QEvent::MouseButtonRelease) {
-                m_pressed = clickAt(pos, false);
-                return m_pressed >= 0;
-            }
-            const int pressed = std::exchange(m_pressed, -1);
-            const int target = clickAt(pos, false);
-            // A release away from any control still ends a press that went down on one.
-            if (target < 0) return pressed >= 0;
-            if (target == pressed) clickAt(pos, true);
-            return true;
-        }
+        // The tick box and the actions are the card's own controls: a click on one is taken
+        // on its release over the control it went down on, and never reaches the list.
+        const painted::ControlClick click = painted::filterControlClick(
+            event, m_pressed, [this](const QPoint& pos, bool take) { return clickAt(pos, take); });
+        if (click.handled) return click.taken;
     }
     return QWidget::eventFilter(watched, event);
 }

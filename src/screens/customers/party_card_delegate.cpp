@@ -4,8 +4,8 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
+#include "widgets/painted_card.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -20,24 +20,6 @@ constexpr int kButtonPadY = 4;
 QRect cardOf(const QRect& row) {
     return row.adjusted(PartyCardDelegate::kSpacing / 2, PartyCardDelegate::kSpacing / 2,
                         -PartyCardDelegate::kSpacing / 2, -PartyCardDelegate::kSpacing / 2);
-}
-
-void drawShape(QPainter* painter, const QRectF& box, const RoleLook& look) {
-    QPainterPath shape;
-    const qreal half = look.borderWidth / 2.0;
-    shape.addRoundedRect(box.adjusted(half, half, -half, -half), look.radius, look.radius);
-    if (look.background.isValid()) painter->fillPath(shape, look.background);
-    if (look.borderWidth > 0 && look.border.isValid()) {
-        painter->setPen(QPen(look.border, look.borderWidth));
-        painter->drawPath(shape);
-    }
-}
-
-void drawText(QPainter* painter, const QRect& box, const QString& text, const QFont& font, const QColor& colour,
-              Qt::Alignment align = Qt::AlignLeft) {
-    painter->setFont(font);
-    painter->setPen(colour.isValid() ? colour : tone::ink);
-    painter->drawText(box, align | Qt::AlignVCenter, QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
 }
 
 QColor colourOf(const QModelIndex& index, int role) {
@@ -80,8 +62,9 @@ void PartyCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect card = cardOf(option.rect);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    drawShape(painter, card,
-              highlighted ? theme::roleLook(Role::cardSelected) : theme::roleLook(Role::card, colourOf(index, OutlineRole)));
+    painted::roundedBox(painter, card,
+                        highlighted ? theme::roleLook(Role::cardSelected)
+                                    : theme::roleLook(Role::card, colourOf(index, OutlineRole)));
 
     const QRect inner = card.adjusted(kPad, kPad, -kPad, -kPad);
     const QFont base = option.font;
@@ -97,35 +80,38 @@ void PartyCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setBrush(monogram.background);
     painter->drawEllipse(disc);
     painter->setBrush(Qt::NoBrush);
-    drawText(painter, disc, index.data(InitialRole).toString(), monogram.font(base), monogram.colour, Qt::AlignHCenter);
+    painted::elidedText(painter, disc, index.data(InitialRole).toString(), monogram.font(base), monogram.colour,
+                        Qt::AlignHCenter);
 
     const bool active = index.data(ActiveRole).toBool();
     const QString status = index.data(StatusRole).toString();
     const int statusWide = QFontMetrics(base).horizontalAdvance(status);
     const QRect statusBox(inner.right() + 1 - statusWide, inner.top(), statusWide, topHigh);
-    drawText(painter, statusBox, status, base, active ? tone::ink : theme::roleLook(Role::muted).colour, Qt::AlignRight);
+    painted::elidedText(painter, statusBox, status, base, active ? tone::ink : theme::roleLook(Role::muted).colour,
+                        Qt::AlignRight);
     const int textLeft = disc.right() + 1 + kGap * 2;
     const int textRight = statusBox.left() - kGap;
     const int textTop = inner.top() + (topHigh - strongHigh - plainHigh - kGap) / 2;
-    drawText(painter, QRect(textLeft, textTop, textRight - textLeft, strongHigh), index.data().toString(), strong, tone::ink);
-    drawText(painter, QRect(textLeft, textTop + strongHigh + kGap, textRight - textLeft, plainHigh),
-             index.data(PhoneRole).toString(), base, tone::ink);
+    painted::elidedText(painter, QRect(textLeft, textTop, textRight - textLeft, strongHigh), index.data().toString(),
+                        strong, tone::ink);
+    painted::elidedText(painter, QRect(textLeft, textTop + strongHigh + kGap, textRight - textLeft, plainHigh),
+                        index.data(PhoneRole).toString(), base, tone::ink);
 
     const int ruleY = inner.top() + topHigh + kGap;
     painter->setPen(QPen(theme::roleLook(Role::rule).background, 1));
     painter->drawLine(inner.left(), ruleY, inner.right(), ruleY);
 
     const QRect caption(inner.left(), ruleY + 1 + kGap, inner.width(), plainHigh);
-    drawText(painter, caption, index.data(CaptionRole).toString(), base, tone::ink);
-    drawText(painter, QRect(inner.left(), caption.bottom() + 1 + kGap, inner.width() / 2, strongHigh),
-             index.data(BalanceRole).toString(), strong, colourOf(index, BalanceColourRole));
+    painted::elidedText(painter, caption, index.data(CaptionRole).toString(), base, tone::ink);
+    painted::elidedText(painter, QRect(inner.left(), caption.bottom() + 1 + kGap, inner.width() / 2, strongHigh),
+                        index.data(BalanceRole).toString(), strong, colourOf(index, BalanceColourRole));
 
     for (Button button : {Button::edit, Button::remove}) {
         const QRect box = buttonRect(option.rect, index, button, base);
         if (box.isEmpty()) continue;
-        drawShape(painter, box, theme::roleLook(Role::cardButton));
-        drawText(painter, box, index.data(button == Button::edit ? EditRole : DeleteRole).toString(), base, tone::ink,
-                 Qt::AlignHCenter);
+        painted::roundedBox(painter, box, theme::roleLook(Role::cardButton));
+        painted::elidedText(painter, box, index.data(button == Button::edit ? EditRole : DeleteRole).toString(), base,
+                            tone::ink, Qt::AlignHCenter);
     }
     painter->restore();
 }

@@ -2,9 +2,9 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "screens/invoices/invoice_list_model.h"
+#include "widgets/painted_card.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -14,25 +14,6 @@ constexpr int kPad = 14;
 constexpr int kLineGap = 6;
 constexpr int kChipPadX = 6;
 constexpr int kChipPadY = 1;
-
-void fillShape(QPainter* painter, const QRectF& box, const RoleLook& look) {
-    QPainterPath shape;
-    const qreal half = look.borderWidth / 2.0;
-    shape.addRoundedRect(box.adjusted(half, half, -half, -half), look.radius, look.radius);
-    if (look.background.isValid()) painter->fillPath(shape, look.background);
-    if (look.borderWidth > 0 && look.border.isValid()) {
-        painter->setPen(QPen(look.border, look.borderWidth));
-        painter->drawPath(shape);
-    }
-}
-
-// Draws `text` in `line` with `font` and `colour`, aligned by `align`, cut short where too long.
-void drawLine(QPainter* painter, const QRect& line, const QString& text, const QFont& font, const QColor& colour,
-              Qt::Alignment align = Qt::AlignLeft) {
-    painter->setFont(font);
-    painter->setPen(colour.isValid() ? colour : tone::ink);
-    painter->drawText(line, align | Qt::AlignVCenter, QFontMetrics(font).elidedText(text, Qt::ElideRight, line.width()));
-}
 
 } // namespace
 
@@ -55,7 +36,7 @@ void InvoiceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QRect card = option.rect.adjusted(kSpacing / 2, kSpacing / 2, -kSpacing / 2, -kSpacing / 2);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    fillShape(painter, card, theme::roleLook(highlighted ? Role::cardSelected : Role::card));
+    painted::roundedBox(painter, card, theme::roleLook(highlighted ? Role::cardSelected : Role::card));
 
     const QRect inner = card.adjusted(kPad, kPad, -kPad, -kPad);
     const QFont base = option.font;
@@ -73,15 +54,15 @@ void InvoiceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                         qMin(titleHigh, chipMetrics.height() + 2 * kChipPadY));
     RoleLook chipShape = chip;
     chipShape.radius = qMin(chip.radius, chipBox.height() / 2);
-    fillShape(painter, chipBox, chipShape);
-    drawLine(painter, chipBox, status, chipFont, chip.colour, Qt::AlignHCenter);
+    painted::roundedBox(painter, chipBox, chipShape);
+    painted::elidedText(painter, chipBox, status, chipFont, chip.colour, Qt::AlignHCenter);
 
     QRect line(inner.left(), inner.top(), chipBox.left() - kPad - inner.left(), titleHigh);
-    drawLine(painter, line, index.data(Qt::DisplayRole).toString(), strong, tone::ink);
+    painted::elidedText(painter, line, index.data(Qt::DisplayRole).toString(), strong, tone::ink);
     line = QRect(inner.left(), line.bottom() + 1 + kLineGap, inner.width(), plainHigh);
-    drawLine(painter, line, index.data(InvoiceListModel::CustomerRole).toString(), base, tone::ink);
+    painted::elidedText(painter, line, index.data(InvoiceListModel::CustomerRole).toString(), base, tone::ink);
     line.translate(0, plainHigh + kLineGap);
-    drawLine(painter, line, index.data(InvoiceListModel::DateRole).toString(), base, tone::inkMuted);
+    painted::elidedText(painter, line, index.data(InvoiceListModel::DateRole).toString(), base, tone::inkMuted);
 
     // The foot sits at the card's bottom, however tall the grid makes the card.
     const RoleLook amountLook = theme::roleLook(Role::sectionTitle);
@@ -89,8 +70,8 @@ void InvoiceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const int footHigh = QFontMetrics(amountFont).height();
     const QRect foot(inner.left(), inner.bottom() + 1 - footHigh, inner.width(), footHigh);
     const QString amount = index.data(InvoiceListModel::AmountRole).toString();
-    drawLine(painter, foot, amount, amountFont, amountLook.colour, Qt::AlignRight);
+    painted::elidedText(painter, foot, amount, amountFont, amountLook.colour, Qt::AlignRight);
     const QRect mode = foot.adjusted(0, 0, -QFontMetrics(amountFont).horizontalAdvance(amount) - kPad, 0);
-    drawLine(painter, mode, index.data(InvoiceListModel::ModeRole).toString(), base, tone::ink);
+    painted::elidedText(painter, mode, index.data(InvoiceListModel::ModeRole).toString(), base, tone::ink);
     painter->restore();
 }

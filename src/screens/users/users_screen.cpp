@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QStackedWidget>
@@ -30,6 +29,7 @@
 #include "widgets/confirmation_dialog.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/paged_list_view.h"
+#include "widgets/painted_card.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -387,25 +387,11 @@ bool UsersScreen::eventFilter(QObject* watched, QEvent* event) {
         // After the view has taken its new size, so the cells are cut from it.
         QMetaObject::invokeMethod(this, &UsersScreen::placeCards, Qt::QueuedConnection);
     } else if (m_list && watched == m_list->viewport()) {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-            type == QEvent::MouseButtonDblClick) {
-            // The login id and the actions are the card's own controls, taken on a release over
-            // the one the press went down on; their clicks never reach the list.
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() != Qt::LeftButton) return QWidget::eventFilter(watched, event);
-            const QPoint pos = mouse->position().toPoint();
-            if (type != QEvent::MouseButtonRelease) {
-                m_pressed = clickAt(pos, false);
-                return m_pressed >= 0;
-            }
-            const int pressed = std::exchange(m_pressed, -1);
-            const int target = clickAt(pos, false);
-            // A release away from any control still ends a press that went down on one.
-            if (target < 0) return pressed >= 0;
-            if (target == pressed) clickAt(pos, true);
-            return true;
-        }
+        // The login id and the actions are the card's own controls, taken on a release over
+        // the one the press went down on; their clicks never reach the list.
+        const painted::ControlClick click = painted::filterControlClick(
+            event, m_pressed, [this](const QPoint& pos, bool take) { return clickAt(pos, take); });
+        if (click.handled) return click.taken;
     }
     return QWidget::eventFilter(watched, event);
 }
