@@ -12,27 +12,27 @@ FormBlock::FormBlock(QWidget* parent) : QWidget(parent), m_column(new QVBoxLayou
     m_column->setSpacing(4);
 }
 
-FormBlock::FormBlock(std::initializer_list<FormFieldSpec> fields, QWidget* parent) : FormBlock(parent) {
-    for (const FormFieldSpec& spec : fields) add(spec);
+FormBlock::FormBlock(std::initializer_list<FormEntry> fields, QWidget* parent) : FormBlock(parent) {
+    for (const FormEntry& entry : fields) add(entry);
 }
 
-void FormBlock::add(const FormFieldSpec& spec) {
-    if (!spec.field || find(spec.key)) {
+void FormBlock::add(const FormEntry& entry) {
+    if (!entry.field || find(entry.key)) {
         // A missing input or a key used twice would make field() and setError() reach the wrong row.
-        qCritical().noquote() << QStringLiteral("FormBlock: the field \"%1\" is missing or given twice").arg(spec.key);
+        qCritical().noquote() << QStringLiteral("FormBlock: the field \"%1\" is missing or given twice").arg(entry.key);
         return;
     }
     Row row;
-    row.key = spec.key;
-    row.label = theme::roleLabel(spec.label, this, Role::formLabel);
-    row.label->setBuddy(spec.field);
-    row.field = spec.field;
-    spec.field->setParent(this);
+    row.key = entry.key;
+    row.label = theme::roleLabel(entry.label, this, Role::formLabel);
+    row.label->setBuddy(entry.field);
+    row.field = entry.field;
+    entry.field->setParent(this);
     if (m_rows.size() > 0) m_column->addSpacing(8);
     m_column->addWidget(row.label);
-    m_column->addWidget(spec.field);
-    if (!spec.hint.isEmpty()) {
-        QLabel* hint = theme::roleLabel(spec.hint, this, Role::caption);
+    m_column->addWidget(entry.field);
+    if (!entry.hint.isEmpty()) {
+        QLabel* hint = theme::roleLabel(entry.hint, this, Role::caption);
         hint->setWordWrap(true);
         m_column->addWidget(hint);
     }

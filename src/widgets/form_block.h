@@ -10,7 +10,7 @@ class QVBoxLayout;
 
 // One field of a form as its table names it: a key the screen finds it by, its label, the input
 // itself and an optional hint under it.
-struct FormFieldSpec {
+struct FormEntry {
     QString key;
     QString label;
     QWidget* field = nullptr;
@@ -24,10 +24,10 @@ class FormBlock : public QWidget {
     Q_OBJECT
 public:
     explicit FormBlock(QWidget* parent = nullptr);
-    FormBlock(std::initializer_list<FormFieldSpec> fields, QWidget* parent = nullptr);
+    FormBlock(std::initializer_list<FormEntry> fields, QWidget* parent = nullptr);
 
-    // Adds a field below the others; the block takes ownership of `spec.field`.
-    void add(const FormFieldSpec& spec);
+    // Adds a field below the others; the block takes ownership of `entry.field`.
+    void add(const FormEntry& entry);
     // Anything else the block should hold between its fields (a note, a row of chips).
     void addWidget(QWidget* widget);
 

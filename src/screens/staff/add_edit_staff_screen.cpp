@@ -122,11 +122,11 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
     employment->add(choiceField("employmentType", "Employment Type", kEmploymentTypes));
     employment->add(choiceField("salaryType", "Salary Type", kSalaryTypes));
     employment->addWidget(label(QStringLiteral("Identity Documents"), this));
-    for (const FormFieldSpec& spec : {textField("pan", "PAN Number", "ABCDE1234F"),
+    for (const FormEntry& entry : {textField("pan", "PAN Number", "ABCDE1234F"),
                                       textField("aadhar", "Aadhar Number", "Last 4 digits stored only"),
                                       textField("pf", "UAN / PF Account No", "Universal Account Number"),
                                       textField("esi", "ESI Number")})
-        employment->add(spec);
+        employment->add(entry);
     m_tabs->addTab(page(QStringLiteral("Position & Role"), employment), QStringLiteral("Employment"));
     m_tabs->addTab(page(QStringLiteral("Tax & Compliance"),
                         new FormBlock({choiceField("state", "State (Professional Tax)", states),
@@ -211,7 +211,7 @@ QWidget* AddEditStaffScreen::page(const QString& title, FormBlock* fields, const
     return scroll;
 }
 
-FormFieldSpec AddEditStaffScreen::textField(const QString& key, const QString& labelText, const QString& hint,
+FormEntry AddEditStaffScreen::textField(const QString& key, const QString& labelText, const QString& hint,
                                             bool required) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(key);
@@ -221,7 +221,7 @@ FormFieldSpec AddEditStaffScreen::textField(const QString& key, const QString& l
     return {key, labelText, edit};
 }
 
-FormFieldSpec AddEditStaffScreen::choiceField(const QString& key, const QString& labelText, const Items& items) {
+FormEntry AddEditStaffScreen::choiceField(const QString& key, const QString& labelText, const Items& items) {
     auto* box = new QComboBox(this);
     box->setObjectName(key);
     for (const auto& [value, text] : items) box->addItem(text, value);

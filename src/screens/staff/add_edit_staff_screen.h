@@ -9,7 +9,7 @@
 
 class AppContext;
 class FormBlock;
-struct FormFieldSpec;
+struct FormEntry;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -53,9 +53,9 @@ Q_SIGNALS:
 
 private:
     QWidget* page(const QString& title, FormBlock* fields, const QString& note = {});
-    FormFieldSpec textField(const QString& key, const QString& labelText, const QString& hint = {},
+    FormEntry textField(const QString& key, const QString& labelText, const QString& hint = {},
                             bool required = false);
-    FormFieldSpec choiceField(const QString& key, const QString& labelText,
+    FormEntry choiceField(const QString& key, const QString& labelText,
                               const QList<std::pair<QString, QString>>& items);
     void populate(const Staff& s);
     bool validate();
