@@ -223,6 +223,9 @@ private:
     // Opens the answer's shop; when its file is damaged, holds the answer for the restore offer
     // and says so.
     bool offerRestoreIfDamaged(HeldSignIn& held);
+    // The sign-in the server answered: completed, or held for the restore offer when the shop's
+    // file is damaged.
+    LoginResult completeOrOfferRestore(HeldSignIn& held);
 
     Dependencies m_deps;
     std::optional<HeldSignIn> m_heldSignIn; // under m_mutex

@@ -250,13 +250,7 @@ LoginResult AuthService::loginRemote(const QString& username, const QString& pas
         HeldSignIn held{password, textOf(answer, QStringLiteral("refreshToken")),
                         textOf(answer, QStringLiteral("syncSecret")), *token,
                         answer.value(QStringLiteral("user")).toObject()};
-        if (offerRestoreIfDamaged(held)) {
-            r.serverResponded = true;
-            r.restoreOffered = true;
-            r.message = kRestoreOffer;
-            return r;
-        }
-        return completeSignIn(held);
+        return completeOrOfferRestore(held);
     } catch (const HttpFailure& failure) {
         const auto& response = failure.response();
         r.serverResponded = response.has_value();
@@ -302,6 +296,15 @@ LoginResult AuthService::loginRemote(const QString& username, const QString& pas
         qDebug().noquote() << "AuthService: [CLOUD AUTH] ✗ " + r.message;
         return r;
     }
+}
+
+LoginResult AuthService::completeOrOfferRestore(HeldSignIn& held) {
+    if (!offerRestoreIfDamaged(held)) return completeSignIn(held);
+    LoginResult r;
+    r.serverResponded = true;
+    r.restoreOffered = true;
+    r.message = kRestoreOffer;
+    return r;
 }
 
 bool AuthService::offerRestoreIfDamaged(HeldSignIn& held) {
@@ -563,13 +566,7 @@ LoginResult AuthService::loginWithUnlock(const QString& password, const QString&
         };
         HeldSignIn held{password, text("refreshToken"), text("syncSecret"), token.toString(),
                         o.value(QStringLiteral("user")).toObject()};
-        if (offerRestoreIfDamaged(held)) {
-            r.serverResponded = true;
-            r.restoreOffered = true;
-            r.message = kRestoreOffer;
-            return r;
-        }
-        return completeSignIn(held);
+        return completeOrOfferRestore(held);
     } catch (const HttpFailure& failure) {
         const auto& response = failure.response();
         r = LoginResult();
