@@ -420,15 +420,24 @@ protected:
 };
 
 TEST_F(SyncSchedulerTest, ABurstOfWritesGivesOneUploadADebounceAfterTheLast) {
+    // A pause far longer than the burst's 30 ms gaps: on a loaded machine a short sleep can stretch
+    // past a short pause, and the burst would then rightly be two.
+    constexpr int kPauseMs = 1500;
+    scheduler.reset();
+    SyncScheduler::Options o;
+    o.debounceMs = kPauseMs;
+    scheduler = std::make_unique<SyncScheduler>(*sync, o);
+    scheduler->onDatabaseInitialized(lent());
     QElapsedTimer sinceLast;
     for (int i = 0; i < 10; ++i) {
         addInvoice(QStringLiteral("INV-%1").arg(i));
         sinceLast.start();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
-    ASSERT_TRUE(waitForBackups(1, 5000));
-    EXPECT_GE(sinceLast.elapsed(), kDebounceMs - 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kDebounceMs));
+    ASSERT_TRUE(waitForBackups(1, 3 * kPauseMs));
+    // The pause is a coarse timer, which may end up to 5 % early.
+    EXPECT_GE(sinceLast.elapsed(), kPauseMs - kPauseMs / 20 - 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kPauseMs));
     scheduler->waitForWork();
     EXPECT_EQ(backups(), 1);
     EXPECT_TRUE(synced(QStringLiteral("INV-9")));
