@@ -226,7 +226,8 @@ SyncScheduler& SessionServices::syncScheduler() {
 }
 
 LanMesh& SessionServices::lanMesh() {
-    return m_registry.lazy(m_lanMesh, [this] {
+    int listener = -1;
+    LanMesh& made = m_registry.lazy(m_lanMesh, [this, &listener] {
         FoundationServices& foundation = m_context.foundation();
         AuthService* session = &auth();
         DatabaseService* data = &database();
@@ -278,17 +279,20 @@ LanMesh& SessionServices::lanMesh() {
         if (!m_context.lanEnabled()) return mesh;
         LanMesh* lan = mesh.get();
         // Up for the shop of whoever signs in, down when that user is gone.
-        session->subscribe([lan](const std::optional<User>& user) {
+        listener = session->subscribe([lan](const std::optional<User>& user) {
             lan->onSessionChanged();
             if (user && !user->vendorId.isEmpty()) lan->start();
         });
         if (session->currentUser()) lan->start();
         return mesh;
     });
+    unsubscribeAtTeardown(listener);
+    return made;
 }
 
 ChangeApplication& SessionServices::syncMerge() {
-    return m_registry.lazy(m_syncMerge, [this] {
+    int listener = -1;
+    ChangeApplication& made = m_registry.lazy(m_syncMerge, [this, &listener] {
         AuthService* session = &auth();
         DatabaseService* data = &database();
         SystemTime* clock = &m_context.foundation().systemTime();
@@ -325,11 +329,21 @@ ChangeApplication& SessionServices::syncMerge() {
         merge->setTaxonomy(&taxonomy);
         merge->setBalanceRecalculation(&balances);
         ChangeApplication* applying = merge.get();
-        session->subscribe([applying](const std::optional<User>& user) {
+        listener = session->subscribe([applying](const std::optional<User>& user) {
             if (user) applying->onSignedIn(*user);
         });
         return merge;
     });
+    unsubscribeAtTeardown(listener);
+    return made;
+}
+
+// A sign-in listener that calls into a part is let go of before that part goes: the session
+// outlives the parts made after it, and a sign-out during the teardown would reach a freed one.
+void SessionServices::unsubscribeAtTeardown(int listener) {
+    if (listener < 0) return;
+    AuthService* session = &auth();
+    m_registry.atTeardown([session, listener] { session->unsubscribe(listener); });
 }
 
 SyncEngine& SessionServices::syncEngine() {

@@ -67,6 +67,7 @@ public:
     SyncEngine& syncEngine();
 
 private:
+    void unsubscribeAtTeardown(int listener);
     CloudHttpClient& directiveClient();
 
     ServiceRegistry& m_registry;
