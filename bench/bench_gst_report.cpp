@@ -16,6 +16,7 @@
 //   (QUARNO_BENCH_SHOP=small: on the small shop only)
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
@@ -91,8 +92,8 @@ void touchABillOf(AppDatabase& app, int month, int year) {
 
 // The bills each way counted, by shop.
 std::map<std::string, int> g_serviceInvoices, g_rawInvoices;
-// The months the year with one changed read again, by shop.
-std::map<std::string, int> g_monthsRead;
+// The months the year with one changed read again, and the months of the year holding bills, by shop.
+std::map<std::string, int> g_monthsRead, g_monthsWithBills;
 
 void BM_AnnualReportThroughService(benchmark::State& state, OpenShop& shop) {
     GstShop& g = gstShopOf(shop);
@@ -118,6 +119,9 @@ void BM_AnnualReportOneMonthChanged(benchmark::State& state, OpenShop& shop) {
         state.ResumeTiming();
         const GstService::AnnualReport year = g.gst->generateAnnualReport(financialYear());
         g_monthsRead[shop.built.size.label().toStdString()] = year.monthsRead;
+        g_monthsWithBills[shop.built.size.label().toStdString()] =
+            int(std::count_if(year.months.begin(), year.months.end(),
+                              [](const GstReportData& m) { return m.totalInvoices > 0; }));
         benchmark::DoNotOptimize(year.total.totalTaxableValue);
     }
     state.SetItemsProcessed(state.iterations());
@@ -291,7 +295,8 @@ int main(int argc, char** argv) {
     printPerSize(rates, "The year once kept, with one past month changed, against the raw reading of the year's rows",
                  "BM_AnnualReportOneMonthChanged", "BM_AnnualRowsRaw", 1.0, 1.2);
     for (const auto& [label, read] : g_monthsRead) {
-        std::printf("  %s shop: the year read %d month(s) again\n", label.c_str(), read);
+        std::printf("  %s shop: the year read %d month(s) again, of %d holding bills\n", label.c_str(), read,
+                    g_monthsWithBills[label]);
         if (read != 1) failed = 1;
     }
     printPerSize(rates, "The return screen's month, changed since last worked, against the raw reading of its rows",

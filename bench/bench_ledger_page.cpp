@@ -1,10 +1,13 @@
 // The money ledger's search on the generated shops (the small one and the large one at its third
 // year, whose ledger holds every bill's sale and payment, the receipts and the returns): its first
-// page (newest 50) and a filtered search whose matches lie spread over the older half of the history
-// (a bill number's text, a minimum amount and a date range, so most rows of the range are read),
-// through FinancialService::searchTransactions, each against one raw prepared statement giving the
-// same rows, on the same file, in the same run. Outside the timing the two are compared once: the
-// same ids in the same order. Prints both sizes, their ratios (goal <= 2) and the growth.
+// page (newest 50) and a filtered search over the older half of the history: a customer's name (one
+// of the 128 first and last names the shops' customers share, so its rows come as often in a day
+// of either shop and fill the page at both sizes), a minimum amount and a date range. Each goes
+// through FinancialService::searchTransactions against one raw prepared statement giving the same
+// rows, on the same file, in the same run. Outside the timing the two are compared once: the same
+// ids in the same order, a full page each. Prints both sizes, their ratios (goal <= 2) and the
+// growth (goal <= 1.5 for the filtered search: a page of matches costs the same however long the
+// history behind it).
 //
 //   bench_ledger_page [google benchmark flags]   (QUARNO_BENCH_SHOP=small: the small shop only)
 
@@ -23,9 +26,9 @@
 
 namespace {
 
-// The filtered search: "/1234" in the name, reference or description (some bill numbers), at
-// least 500, in a range that covers the older half of the shop's history.
-const char kQuery[] = "/1234";
+// The filtered search: a customer's name in the name, reference or description, at least 500, in a
+// range that covers the older half of the shop's history.
+const char kQuery[] = "meena nair";
 FinancialService::Search filtered(const large_shop::Size& size) {
     FinancialService::Search s;
     s.query = QString::fromLatin1(kQuery);
@@ -149,7 +152,7 @@ int main(int argc, char** argv) {
         OpenShop& shop = openShop(size);
         const std::vector<QString> firstIds = idsOf(services(shop).financial.searchTransactions({}));
         const std::vector<QString> filteredIds = idsOf(services(shop).financial.searchTransactions(filtered(size)));
-        const bool same = firstIds.size() == 50 && !filteredIds.empty() && firstIds == Raw::run(raw(shop).first) &&
+        const bool same = firstIds.size() == 50 && filteredIds.size() == 50 && firstIds == Raw::run(raw(shop).first) &&
                           filteredIds == Raw::run(raw(shop).search);
         std::printf("%s shop: first page %zu rows, filtered page %zu rows — %s\n", qPrintable(size.label()),
                     firstIds.size(), filteredIds.size(), same ? "they agree" : "THEY DISAGREE");
@@ -164,6 +167,6 @@ int main(int argc, char** argv) {
     std::printf("\n");
     printShops();
     printPerSize(rates, "The money ledger's first page", "BM_LedgerFirstPage", "BM_RawFirstPage", 2.0, 0);
-    printPerSize(rates, "The money ledger's filtered search", "BM_LedgerFiltered", "BM_RawFiltered", 2.0, 0);
+    printPerSize(rates, "The money ledger's filtered search", "BM_LedgerFiltered", "BM_RawFiltered", 2.0, 1.5);
     return agree ? 0 : 1;
 }

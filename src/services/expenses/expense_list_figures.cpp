@@ -228,25 +228,42 @@ double ExpenseListFigures::filteredTotal() const {
     return sum;
 }
 
-std::vector<ExpenseListFigures::DayGroup> ExpenseListFigures::dateGroups() const {
-    // Each shown record is copied once, straight into its day. Newest first, a day's expenses
-    // mostly follow one another, so the day before is tried before the map is searched.
+std::vector<ExpenseListFigures::DayGroup> ExpenseListFigures::groupsByDay() const {
     std::map<QDate, DayGroup, std::greater<>> byDay;
-    DayGroup* current = nullptr;
     const QString needle = m_search.toLower();
     for (const Expense& e : m_expenses) {
         if (!shown(e, m_category, needle)) continue;
-        const QDate day = e.expenseDate.date();
-        if (!current || current->day != day) {
-            current = &byDay[day];
-            current->day = day;
-        }
-        current->total = ExpenseMoney::plus(current->total, e.amount);
-        current->expenses.push_back(e);
+        DayGroup& group = byDay[e.expenseDate.date()];
+        group.day = e.expenseDate.date();
+        group.total = ExpenseMoney::plus(group.total, e.amount);
+        group.expenses.push_back(e);
     }
     std::vector<DayGroup> out;
     out.reserve(byDay.size());
     for (auto& [day, group] : byDay) out.push_back(std::move(group));
+    return out;
+}
+
+std::vector<ExpenseListFigures::DayGroup> ExpenseListFigures::dateGroups() const {
+    // The loaded expenses are held newest first (setLoaded), so a day's expenses follow one another
+    // and the days come newest first: each shown record is copied once, straight into its day, and
+    // the groups are made in the order they are shown, without a map to sort them.
+    std::vector<DayGroup> out;
+    const QString needle = m_search.toLower();
+    const bool everyOne = needle.isEmpty() && m_category == kAll;
+    for (const Expense& e : m_expenses) {
+        if (!everyOne && !shown(e, m_category, needle)) continue;
+        const QDate day = e.expenseDate.date();
+        // A zone whose clock went back over midnight can date a later moment a day earlier.
+        if (!out.empty() && day > out.back().day) return groupsByDay();
+        if (out.empty() || out.back().day != day) {
+            out.emplace_back();
+            out.back().day = day;
+        }
+        DayGroup& current = out.back();
+        current.total = ExpenseMoney::plus(current.total, e.amount);
+        current.expenses.push_back(e);
+    }
     return out;
 }
 
@@ -289,10 +306,17 @@ ExpenseListFigures::Totals ExpenseListFigures::modeTotals() const {
 ExpenseListFigures::Totals ExpenseListFigures::monthlyTrend() const {
     // Keyed by the month itself rather than its two-digit label, so a year's end sorts right.
     std::map<std::pair<int, int>, double> byMonth;
+    // Held newest first, a month's expenses follow one another: its sum is found once per run.
+    std::pair<int, int> lastMonth{0, 0};
+    double* sum = nullptr;
     for (const Expense& e : m_expenses) {
         const QDate d = e.expenseDate.date();
-        double& sum = byMonth[{d.year(), d.month()}];
-        sum = ExpenseMoney::plus(sum, e.amount);
+        const std::pair<int, int> month{d.year(), d.month()};
+        if (!sum || month != lastMonth) {
+            sum = &byMonth[month];
+            lastMonth = month;
+        }
+        *sum = ExpenseMoney::plus(*sum, e.amount);
     }
     Totals out;
     for (const auto& [month, sum] : byMonth)

@@ -140,6 +140,9 @@ public:
     static double quarterChartMax(const Totals& trend);
 
 private:
+    // dateGroups for expenses whose days do not come newest first.
+    std::vector<DayGroup> groupsByDay() const;
+
     ExpensePeriod m_period = ExpensePeriod::month;
     int m_quarter;
     int m_fyStart;

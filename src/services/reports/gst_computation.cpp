@@ -399,6 +399,9 @@ void addMonth(GstReportData& r, const GstPeriodDocuments& d, const GstLookups& k
     hsn.settleProducts();
     for (const HsnSummaryMap::Entry& e : hsn.entries())
         r.hsnSummary.findOrAdd(e.key, e.summary.hsnCode, e.summary.gstRate).mergeFrom(e.summary);
+    // The month is kept and merged into its quarter and year: its codes keep their counts and the
+    // names a description can show, never the whole shelf each covers.
+    r.hsnSummary.keepFirstNames();
 
     for (const GstReceipt& receipt : d.receipts) {
         const auto product = k.products.constFind(receipt.productId);

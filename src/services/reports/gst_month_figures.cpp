@@ -7,7 +7,7 @@ namespace {
 
 // Moved whenever the fields held or the arithmetic of a month's figures change, so that figures
 // kept by an earlier build are worked again rather than read.
-constexpr quint32 kShape = 0x47530001;
+constexpr quint32 kShape = 0x47530002;
 
 // Every amount and count of a report, in one order for writing and reading.
 template <class Report, class Visit>
@@ -48,7 +48,7 @@ QByteArray encode(const GstReportData& month) {
     s << quint32(month.hsnSummary.size());
     for (const HsnSummaryMap::Entry& e : month.hsnSummary.entries()) {
         HsnWiseSummary h = e.summary;
-        s << e.key << h.hsnCode << h.description << h.products << h.uqc;
+        s << e.key << h.hsnCode << h.description << h.products << qint32(h.productCount) << h.productCountExact << h.uqc;
         eachAmount(h, [&s](double& d) { s << d; });
     }
     return out;
@@ -68,7 +68,9 @@ std::optional<GstReportData> decode(const QByteArray& encoded, int month, int ye
     for (quint32 i = 0; i < entries && s.status() == QDataStream::Ok; ++i) {
         QString key, code;
         HsnWiseSummary h;
-        s >> key >> code >> h.description >> h.products >> h.uqc;
+        qint32 count = 0;
+        s >> key >> code >> h.description >> h.products >> count >> h.productCountExact >> h.uqc;
+        h.productCount = count;
         eachAmount(h, [&s](double& d) { s >> d; });
         HsnWiseSummary& entry = r.hsnSummary.findOrAdd(key, code, h.gstRate);
         const QString hsnCode = entry.hsnCode;

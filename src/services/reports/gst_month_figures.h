@@ -7,7 +7,8 @@
 
 // A month's GST figures as the kept months hold them: every amount bit for bit (a year summed from
 // kept months equals one summed from months worked afresh), every count and each HSN entry in the
-// order first met. The period and the shop's two flags are not held: they are the reader's.
+// order first met with the count and first names of its products (never every name: a month kept
+// costs the same however many products a code covers). The period and the shop's two flags are not held: they are the reader's.
 namespace GstMonthFigures {
 
 QByteArray encode(const GstReportData& month);

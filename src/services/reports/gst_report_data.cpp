@@ -15,13 +15,42 @@ bool HsnWiseSummary::inNameOrder(const QString& a, const QString& b) {
     return folded != 0 ? folded < 0 : a < b;
 }
 
-void HsnWiseSummary::addProduct(const QString& product) {
-    const QString name = product.trimmed();
-    if (name.isEmpty()) return;
-    const auto at = std::lower_bound(products.begin(), products.end(), name, &inNameOrder);
-    if (at != products.end() && *at == name) return;
-    products.insert(at, name);
-    description = describe(products);
+void HsnWiseSummary::addProduct(const QString& product) { addProducts({product}); }
+
+namespace {
+
+// The names of `a` and `b` (each in name order, each name once) together, in name order, each once.
+QStringList unionOf(const QStringList& a, const QStringList& b) {
+    QStringList merged;
+    merged.reserve(a.size() + b.size());
+    std::set_union(a.cbegin(), a.cend(), b.cbegin(), b.cend(), std::back_inserter(merged), &HsnWiseSummary::inNameOrder);
+    return merged;
+}
+
+} // namespace
+
+void HsnWiseSummary::unite(const QStringList& names, int count, bool exact) {
+    // Each side lists its first names, so the first names of both together are among those listed.
+    QStringList merged = unionOf(products, names);
+    const bool wholeHere = productCountExact && productCount == products.size();
+    const bool wholeThere = exact && count == names.size();
+    // A side listed whole whose names all come before the other side's last listed one is known
+    // name by name against the other: its names not listed there are the ones it adds.
+    const auto before = [](const QStringList& whole, const QStringList& listed) {
+        return whole.isEmpty() || (!listed.isEmpty() && !inNameOrder(listed.last(), whole.last()));
+    };
+    if (wholeHere && exact && (wholeThere || before(products, names))) {
+        productCount = count + int(merged.size() - names.size());
+    } else if (wholeThere && productCountExact && before(names, products)) {
+        productCount += int(merged.size() - products.size());
+    } else {
+        productCount = std::max({int(merged.size()), productCount, count});
+        productCountExact = false;
+    }
+    // Two whole lists make a whole one; once either side was cut, so is what they make.
+    if (!(wholeHere && wholeThere) && merged.size() > kListed) merged.resize(kListed);
+    products = std::move(merged);
+    description = describe(products, productCount, productCountExact);
 }
 
 void HsnWiseSummary::addProducts(QStringList names) {
@@ -34,28 +63,30 @@ void HsnWiseSummary::addProducts(QStringList names) {
     if (names.isEmpty()) return;
     std::sort(names.begin(), names.end(), &inNameOrder);
     names.erase(std::unique(names.begin(), names.end()), names.end());
-    QStringList merged;
-    merged.reserve(products.size() + names.size());
-    std::set_union(products.cbegin(), products.cend(), names.cbegin(), names.cend(), std::back_inserter(merged),
-                   &inNameOrder);
-    products = std::move(merged);
-    description = describe(products);
+    unite(names, int(names.size()), true);
 }
 
-QString HsnWiseSummary::describe(const QStringList& products) {
-    switch (products.size()) {
+void HsnWiseSummary::keepFirstNames() {
+    if (products.size() > kListed) products.resize(kListed);
+}
+
+QString HsnWiseSummary::describe(const QStringList& listed, int count, bool exact) {
+    if (count > kListed && listed.size() >= 2) {
+        const QString firstTwo = listed[0] + QStringLiteral(", ") + listed[1];
+        return exact ? firstTwo + QStringLiteral(" and %1 other products").arg(count - 2)
+                     : firstTwo + QStringLiteral(" and other products");
+    }
+    switch (listed.size()) {
     case 0: return QString();
-    case 1: return products[0];
-    case 2: return products[0] + QStringLiteral(" and ") + products[1];
-    case 3: return products[0] + QStringLiteral(", ") + products[1] + QStringLiteral(" and ") + products[2];
-    default:
-        return products[0] + QStringLiteral(", ") + products[1] +
-               QStringLiteral(" and %1 other products").arg(products.size() - 2);
+    case 1: return listed[0];
+    case 2: return listed[0] + QStringLiteral(" and ") + listed[1];
+    default: return listed[0] + QStringLiteral(", ") + listed[1] + QStringLiteral(" and ") + listed[2];
     }
 }
 
 void HsnWiseSummary::mergeFrom(const HsnWiseSummary& other) {
-    addProducts(other.products);
+    if (!other.products.isEmpty() || other.productCount > 0)
+        unite(other.products, other.productCount, other.productCountExact);
     if (uqc.isEmpty()) uqc = other.uqc;
     quantity += other.quantity;
     totalValue += other.totalValue;
@@ -113,6 +144,10 @@ HsnWiseSummary& HsnSummaryMap::addLine(const QString& hsnCode, double gstRate, c
 void HsnSummaryMap::settleProducts() {
     for (size_t i = 0; i < m_noted.size(); ++i)
         if (!m_noted[i].isEmpty()) m_entries[i].summary.addProducts(std::exchange(m_noted[i], QStringList()));
+}
+
+void HsnSummaryMap::keepFirstNames() {
+    for (Entry& e : m_entries) e.summary.keepFirstNames();
 }
 
 const HsnWiseSummary* HsnSummaryMap::find(const QString& key) const {

@@ -11,8 +11,16 @@
 struct HsnWiseSummary {
     QString hsnCode; // "N/A" for lines without a code
     double gstRate = 0;
-    QString description; // what `describe` makes of `products`
-    QStringList products; // the products of its lines, each once, in name order (see inNameOrder)
+    QString description; // what `describe` makes of `products` and `productCount`
+    // Its lines' products in name order (see inNameOrder), each once: all of them while a period's
+    // lines are added, then cut to the first kListed (keepFirstNames), as many as a description of
+    // any union of periods can name, so a month that covers a whole shelf of medicines under one
+    // code is kept and merged into its year at the cost of three names.
+    QStringList products;
+    int productCount = 0; // how many products its lines named, each once
+    // False once merged from periods whose lists were cut short: the same product may be among
+    // both periods' unlisted ones, so productCount is then only the least there can be.
+    bool productCountExact = true;
     QString uqc;         // the first line's unit, as the return codes it
     double quantity = 0;
     double totalValue = 0; // taxable value plus tax
@@ -36,12 +44,20 @@ struct HsnWiseSummary {
     // the list, so a code that covers a hundred thousand products is not searched and shifted
     // once per line.
     void addProducts(QStringList names);
+    // Cuts `products` to the first kListed; productCount and the description stay.
+    void keepFirstNames();
+    // Adds products of which `names` are the first in name order, each once, out of `count`
+    // (only the least there can be unless `exact`).
+    void unite(const QStringList& names, int count, bool exact);
+    // The names a description may list: with more products it names the first two and a count.
+    static constexpr qsizetype kListed = 3;
     // Name order: letter case ignored, then by case so that two names differing only in case keep
     // one order whatever the order their lines were met in.
     static bool inNameOrder(const QString& a, const QString& b);
     // One product by its name; two or three by theirs ("A, B and C"); more by the first two and how
-    // many others, so a code that covers a shelf of medicines is not named after one of them.
-    static QString describe(const QStringList& products);
+    // many others, so a code that covers a shelf of medicines is not named after one of them. A
+    // count that is only the least there can be is not written: "A, B and other products".
+    static QString describe(const QStringList& listed, int count, bool exact = true);
 
     // "<code or N/A>_<rate with at least one decimal>": 3004 at 12 % is "3004_12.0".
     static QString keyOf(const QString& hsnCode, double gstRate);
@@ -66,6 +82,8 @@ public:
     // lists at settleProducts, all of an entry's at once.
     HsnWiseSummary& addLine(const QString& hsnCode, double gstRate, const QString& product);
     void settleProducts();
+    // HsnWiseSummary::keepFirstNames for every entry.
+    void keepFirstNames();
     const std::vector<Entry>& entries() const { return m_entries; }
     size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }

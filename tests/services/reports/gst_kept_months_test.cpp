@@ -314,6 +314,63 @@ TEST_F(GstKeptMonthsTest, AStoreMadeAgainAtTheOpeningHoldsNoSummary) {
     expectSameYear(y, fresh());
 }
 
+// A code that covers many products is kept by its count and first names: the months read back
+// describe it as when worked, and a change in a kept month or in another still gives the fresh year.
+TEST_F(GstKeptMonthsTest, ACodeOfManyProductsIsKeptByItsCountAndFirstNames) {
+    const auto lines = [](std::initializer_list<const char*> ids) {
+        std::vector<Line> out;
+        for (const char* id : ids) out.push_back({10, 18, QString::fromLatin1(id), QStringLiteral("3306")});
+        return out;
+    };
+    store(bill(QStringLiteral("M1"), at(2024, 4, 20), lines({"T5", "T1", "T4", "T2", "T3", "T1"})));
+    store(bill(QStringLiteral("M2"), at(2024, 5, 20), lines({"T4", "T6", "T5", "T7", "T8", "T9"})));
+    store(bill(QStringLiteral("M3"), at(2024, 6, 20), lines({"T2", "T1"})));
+    const QString key = HsnWiseSummary::keyOf(QStringLiteral("3306"), 18);
+    const auto describedAs = [&key](const GstReportData& r) {
+        const HsnWiseSummary* h = r.hsnSummary.find(key);
+        return h ? h->description : QStringLiteral("(none)");
+    };
+    const GstService::AnnualReport worked = year();
+    const GstService::AnnualReport kept = year();
+    EXPECT_EQ(kept.monthsRead, 0);
+    expectSameYear(kept, worked);
+    EXPECT_EQ(describedAs(kept.months[0]), QStringLiteral("Product T1, Product T2 and 3 other products"));
+    EXPECT_EQ(describedAs(kept.months[1]), QStringLiteral("Product T4, Product T5 and 4 other products"));
+    EXPECT_EQ(describedAs(kept.months[2]), QStringLiteral("Product T1 and Product T2"));
+    EXPECT_EQ(kept.months[0].hsnSummary.find(key)->productCount, 5);
+    // April's and May's products overlap past the names kept: the year names its first products
+    // and does not claim a count it cannot know.
+    EXPECT_EQ(describedAs(kept.total), QStringLiteral("Product T1, Product T2 and other products"));
+    EXPECT_GE(kept.total.hsnSummary.find(key)->productCount, 6);
+
+    struct Change {
+        const char* what;
+        std::function<void()> write;
+        int monthsRead;
+    };
+    const std::vector<Change> changes = {
+        {"a product added to a kept month's code",
+         [&] { store(bill(QStringLiteral("M4"), at(2024, 6, 21), lines({"T0"}))); }, 1},
+        {"a line of the code moved to another code",
+         [&] {
+             conn().execute(QStringLiteral("UPDATE invoice_line_items SET hsn_code = '3004' WHERE line_item_id = "
+                                           "'ID-M2-L2'"));
+         },
+         1},
+        {"a bill of the code in a month not yet holding it",
+         [&] { store(bill(QStringLiteral("M5"), at(2024, 8, 2), lines({"T9", "T3"}))); }, 1},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        year();
+        c.write();
+        const GstService::AnnualReport after = year();
+        EXPECT_EQ(after.monthsRead, c.monthsRead);
+        expectSameYear(after, fresh());
+    }
+    EXPECT_EQ(describedAs(year().months[2]), QStringLiteral("Product T0, Product T1 and Product T2"));
+}
+
 TEST_F(GstKeptMonthsTest, AMonthFromTheCloudIsNeverKept) {
     // FY 2024's April is now more than eighteen months back.
     clock.set(at(2025, 12, 1));

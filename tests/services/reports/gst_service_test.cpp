@@ -483,3 +483,48 @@ TEST(HsnDescription, NamesEveryProductOfTheCodeOnce) {
     EXPECT_EQ(month.products, QStringList({QStringLiteral("Crocin"), QStringLiteral("Dolo 650")}));
     EXPECT_EQ(month.description, QStringLiteral("Crocin and Dolo 650"));
 }
+
+// Summaries merged keep their first names and count their products once while the names kept tell
+// them apart, and claim no count they cannot know once they do not.
+TEST(HsnDescription, MergedSummariesCountTheirProductsOnlyAsFarAsTheirNamesTell) {
+    // A month's summary as its report keeps it: the count and the first names.
+    const auto summaryOf = [](std::initializer_list<const char*> names) {
+        HsnWiseSummary h;
+        QStringList list;
+        for (const char* n : names) list << QString::fromLatin1(n);
+        h.addProducts(list);
+        h.keepFirstNames();
+        return h;
+    };
+    const struct {
+        const char* what;
+        HsnWiseSummary a, b;
+        int count;
+        bool exact;
+        const char* description;
+        qsizetype listed; // two whole lists stay whole; any cut one cuts what it makes
+    } cases[] = {
+        {"both whole", summaryOf({"B", "A"}), summaryOf({"C", "A"}), 3, true, "A, B and C", 3},
+        {"both whole, more than listed", summaryOf({"A", "C"}), summaryOf({"B", "D", "E"}), 5, true,
+         "A, B and 3 other products", 5},
+        {"a whole side before the other's last listed name", summaryOf({"A", "B"}),
+         summaryOf({"A", "C", "D", "E", "F"}), 6, true, "A, B and 4 other products", 3},
+        {"a whole side after it", summaryOf({"Z"}), summaryOf({"A", "B", "C", "D"}), 4, false,
+         "A, B and other products", 3},
+        {"both cut short", summaryOf({"A", "B", "C", "X"}), summaryOf({"B", "C", "D", "Y"}), 4, false,
+         "A, B and other products", 3},
+        {"into none", HsnWiseSummary(), summaryOf({"E", "D", "C", "B", "A"}), 5, true, "A, B and 3 other products",
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool swapped : {false, true}) {
+            HsnWiseSummary into = swapped ? c.b : c.a;
+            into.mergeFrom(swapped ? c.a : c.b);
+            EXPECT_EQ(into.productCount, c.count) << swapped;
+            EXPECT_EQ(into.productCountExact, c.exact) << swapped;
+            EXPECT_EQ(into.description, QString::fromLatin1(c.description)) << swapped;
+            EXPECT_EQ(into.products.size(), c.listed) << swapped;
+        }
+    }
+}
