@@ -81,7 +81,7 @@ void JournalScreen::setTypeFilter(const QString& type) {
 }
 
 void JournalScreen::setSearch(const QString& text) {
-    if (!shows(m_searchField, text)) return;
+    if (!searchShows(text)) return;
     m_filter.search = text;
     renderBodyAfterPause();
 }
@@ -111,9 +111,8 @@ ManualJournalEntryScreen* JournalScreen::openNewEntry() {
 // ---- the bars ----
 
 QWidget* JournalScreen::searchFilterBar() {
-    QHBoxLayout* row = searchRow(
-        "searchFilterBar", QStringLiteral("Search narration, account…"),
-        [this](const QString& text) { setSearch(text); }, m_searchBar, m_searchField);
+    QHBoxLayout* row = searchRow("searchFilterBar", QStringLiteral("Search narration, account…"),
+                                 [this](const QString& text) { setSearch(text); });
     m_orderButton = new QToolButton(m_searchBar);
     m_orderButton->setObjectName(QStringLiteral("orderButton"));
     m_orderButton->setText(QStringLiteral("↓"));
@@ -165,7 +164,7 @@ void JournalScreen::renderBody() {
         return;
     }
     if (!loadError().isEmpty()) {
-        m_bodyArea->setWidget(failedView(loadError()));
+        showFailure(loadError());
         return;
     }
     if (!hasEveryEntry() && needsEveryEntry()) {
@@ -178,9 +177,9 @@ void JournalScreen::renderBody() {
     if (listing) {
         clearHolder(m_summaryHolder);
         m_summaryHolder->layout()->addWidget(summaryStrip(list));
-        m_bodyArea->setWidget(listBody(list, isWide()));
+        showBody(listBody(list, isWide()));
     } else {
-        m_bodyArea->setWidget(periodicBody(list));
+        showBody(periodicBody(list));
     }
 }
 
