@@ -626,21 +626,15 @@ StatementExport LedgerAccountScreen::exportTables() const {
     return exports(*m_selected, m_opening, m_lines, m_from, m_to);
 }
 
-void LedgerAccountScreen::exportPdf() {
-    if (!canExport()) return;
-    whenWhole([this] {
-        QPointer<LedgerAccountScreen> self(this);
-        StatementExporting::pdf(this, m_context.exportSources(), exportTables(), [self] {
-            if (self) Q_EMIT self->exportFinished();
-        });
-    });
-}
+void LedgerAccountScreen::exportPdf() { exportWhole(&StatementExporting::pdf); }
 
-void LedgerAccountScreen::exportExcel() {
+void LedgerAccountScreen::exportExcel() { exportWhole(&StatementExporting::excel); }
+
+void LedgerAccountScreen::exportWhole(StatementExporting::Writer write) {
     if (!canExport()) return;
-    whenWhole([this] {
+    whenWhole([this, write] {
         QPointer<LedgerAccountScreen> self(this);
-        StatementExporting::excel(this, m_context.exportSources(), exportTables(), [self] {
+        write(this, m_context.exportSources(), exportTables(), [self] {
             if (self) Q_EMIT self->exportFinished();
         });
     });

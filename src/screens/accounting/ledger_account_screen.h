@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screens/accounting/ledger_account_figures.h"
+#include "screens/accounting/statement_exporting.h"
 #include "widgets/loading_pane.h"
 #include "widgets/statement_bars.h"
 #include "widgets/theme_tones.h"
@@ -119,6 +120,8 @@ private:
     void append(std::vector<LedgerFigures::Line> more, std::optional<AccountingService::LedgerMark> next);
     // Runs `then` once every line of the period is loaded.
     void whenWhole(std::function<void()> then);
+    // Writes the whole period's lines, read first where they are not yet.
+    void exportWhole(StatementExporting::Writer write);
     void render();
     void renderAppBar();
     void renderSelector();
