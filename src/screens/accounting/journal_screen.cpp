@@ -26,7 +26,6 @@
 #include "widgets/accounting_period_bar.h"
 #include "widgets/export_helper.h"
 #include "widgets/run_async.h"
-#include "widgets/theme_tones.h"
 
 using namespace JournalFigures;
 using JournalWidgets::label;
@@ -49,7 +48,7 @@ JournalScreen::JournalScreen(AppContext& context, QWidget* parent, Source source
     }
     const QDateTime now = m_context.clock().now();
     addAppBar(QStringLiteral("Journal"), false);
-    setAppBarLook(m_accent.name(), tone::tealTint.name());
+    setAppBarTone(m_accent);
     // The whole first day, as the header names it.
     addPeriodBar(FinancialYear::startOfDay(now.date().addDays(-30)), now);
     addPeriodTabs(QStringLiteral("Entries"), QStringLiteral("☰"), QStringLiteral("🏛"));

@@ -14,7 +14,6 @@
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
-#include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/statement_exporting.h"
 #include "providers/books_services.h"
@@ -23,7 +22,6 @@
 #include "utils/clock.h"
 #include "services/statements/financial_year.h"
 #include "widgets/accounting_period_bar.h"
-#include "widgets/app_theme.h"
 #include "widgets/clear_layout.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/loading_pane.h"
@@ -326,11 +324,6 @@ void StatementFrame::renderAppBar() {
     m_bar.exportPdf->setEnabled(canExport());
     const AppRouter* router = AppRouter::of(this);
     m_bar.back->setVisible(router && router->canPop() && router->currentScreen() == this);
-}
-
-// Kept for the journal screen's bar until it moves to a tone of its own like the other statements'.
-void StatementFrame::setAppBarLook(const QString& background, const QString& disabled) {
-    m_bar.bar->setStyleSheet(BooksLook::appBar(background, disabled));
 }
 
 void StatementFrame::setAppBarTone(const QColor& colour) { theme::setRole(m_bar.bar, Role::toneBar, colour); }

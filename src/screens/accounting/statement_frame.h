@@ -211,8 +211,6 @@ protected:
     // A periodic view that holds nothing: `icon` over `message`, and "Retry" reading it again.
     QWidget* emptyPeriodsView(const QString& message, const QString& icon = {});
     void retryPeriods();
-    // `background` and `disabled` are colours, gradients or "@tone" names.
-    void setAppBarLook(const QString& background, const QString& disabled);
     // The bar swept in `colour`, one of the tones, its title and buttons white.
     void setAppBarTone(const QColor& colour);
     static void clearHolder(QWidget* holder);
