@@ -60,16 +60,7 @@ TransactionDetailScreen::TransactionDetailScreen(AppContext& context, FinancialT
     m_fade = new QGraphicsOpacityEffect(m_body);
     m_fade->setOpacity(0);
     m_body->setGraphicsEffect(m_fade);
-    m_columns = new QHBoxLayout(m_body);
-    // Built in reading order, the one a narrow window shows them in.
-    m_cards.push_back({buildMovementCard(), true});
-    m_cards.push_back({buildPartyCard(), false});
-    m_cards.push_back({buildIdentityCard(), true});
-    m_settlement = buildSettlementCard();
-    m_cards.push_back({m_settlement, false});
-    if (showsNotes()) m_cards.push_back({buildNotesCard(), false});
-    m_cards.push_back({buildAuditCard(), false});
-    m_cards.push_back({buildStatusCard(), true});
+    buildCards();
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "models/financial_transaction.h"
 #include "models/vendor.h"
@@ -18,9 +17,7 @@ class BusyButton;
 class QFrame;
 class QGraphicsOpacityEffect;
 class QGridLayout;
-class QHBoxLayout;
 class QLabel;
-class QVBoxLayout;
 
 // One financial transaction as a voucher: the hero header, its cards in one column or (on a
 // desktop-wide window) two, and the action bar that downloads, shares or messages the voucher. It
@@ -49,7 +46,7 @@ public:
     bool showsPhoneRow() const;
     QString settlementText() const;
     bool showsNotes() const;
-    bool isTwoColumn() const { return m_twoColumn; }
+    bool isTwoColumn() const;
 
     BusyButton* downloadButton() const { return m_actions[download]; }
     BusyButton* shareButton() const { return m_actions[share]; }
@@ -74,6 +71,7 @@ protected:
 
 private:
     enum Action { download, share, whatsApp };
+    class CardColumns;
 
     QWidget* buildHero();
     QWidget* buildActionBar();
@@ -85,6 +83,7 @@ private:
     QFrame* buildNotesCard();
     QFrame* buildAuditCard();
     QFrame* buildStatusCard();
+    void buildCards();
     void placeCards();
     void placeActionBar();
     void loadAsync();
@@ -102,22 +101,12 @@ private:
     std::optional<Vendor> m_vendor;
     std::optional<QString> m_phone;
     bool m_loaded = false;
-    bool m_twoColumn = false;
 
     QLabel* m_shopName = nullptr;
     QWidget* m_body = nullptr;
     QGraphicsOpacityEffect* m_fade = nullptr;
-    QHBoxLayout* m_columns = nullptr;
-    QVBoxLayout* m_left = nullptr;
-    QVBoxLayout* m_right = nullptr;
-    // The cards in reading order, each with whether a wide window puts it in the right column.
-    struct PlacedCard {
-        QFrame* card;
-        bool right;
-    };
-    std::vector<PlacedCard> m_cards;
+    CardColumns* m_columns = nullptr;
     QFrame* m_settlement = nullptr;
-    QFrame* m_divider = nullptr;
     QWidget* m_partyLoading = nullptr;
     QWidget* m_phoneRow = nullptr;
     QLabel* m_phoneLabel = nullptr;

@@ -7,6 +7,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "screens/ledger/ledger_style.h"
 #include "screens/ledger/transaction_detail_screen.h"
@@ -240,30 +243,60 @@ QFrame* TransactionDetailScreen::buildStatusCard() {
     return frame;
 }
 
-// Desktop-wide: the party, settlement, notes and audit on the left (3 parts), the movement, identity
-// and status on the right (2 parts). Otherwise one column in the reading order.
-void TransactionDetailScreen::placeCards() {
-    const bool two = Responsive::isDesktop(this);
-    if (m_left && two == m_twoColumn) return;
-    m_twoColumn = two;
-    if (!m_left) {
-        auto* left = new QWidget(m_body);
-        auto* right = new QWidget(m_body);
+// The body's cards in one column in their reading order or, desktop-wide, in two: those kept left
+// (3 parts) and those that go right (2 parts), a line between them.
+class TransactionDetailScreen::CardColumns : public QObject {
+public:
+    explicit CardColumns(QWidget* body) : QObject(body) {
+        auto* row = new QHBoxLayout(body);
+        auto* left = new QWidget(body);
+        auto* right = new QWidget(body);
         m_left = new QVBoxLayout(left);
         m_right = new QVBoxLayout(right);
         m_left->setContentsMargins(0, 0, 0, 0);
         m_right->setContentsMargins(0, 0, 0, 0);
-        m_divider = new QFrame(m_body);
+        m_divider = new QFrame(body);
         m_divider->setFrameShape(QFrame::VLine);
-        m_columns->addWidget(left, 3);
-        m_columns->addWidget(m_divider);
-        m_columns->addWidget(right, 2);
+        row->addWidget(left, 3);
+        row->addWidget(m_divider);
+        row->addWidget(right, 2);
     }
-    for (QVBoxLayout* column : {m_left, m_right})
-        while (QLayoutItem* item = column->takeAt(0)) delete item; // the cards stay, only their places go
-    for (const PlacedCard& c : m_cards) (two && c.right ? m_right : m_left)->addWidget(c.card);
-    m_left->addStretch(1);
-    m_right->addStretch(1);
-    m_divider->setVisible(two);
-    m_right->parentWidget()->setVisible(two);
+    // The next card in reading order, and whether a wide window puts it in the right column.
+    void add(QFrame* card, bool right) { m_cards.push_back({card, right}); }
+    bool two() const { return m_two.value_or(false); }
+    void place(bool two) {
+        if (m_two == two) return;
+        m_two = two;
+        for (QVBoxLayout* column : {m_left, m_right})
+            while (QLayoutItem* item = column->takeAt(0)) delete item; // the cards stay, only their places go
+        for (const auto& [card, right] : m_cards) (two && right ? m_right : m_left)->addWidget(card);
+        m_left->addStretch(1);
+        m_right->addStretch(1);
+        m_divider->setVisible(two);
+        m_right->parentWidget()->setVisible(two);
+    }
+
+private:
+    std::vector<std::pair<QFrame*, bool>> m_cards;
+    QVBoxLayout* m_left;
+    QVBoxLayout* m_right;
+    QFrame* m_divider;
+    std::optional<bool> m_two;
+};
+
+void TransactionDetailScreen::buildCards() {
+    m_columns = new CardColumns(m_body);
+    // Built in reading order, the one a narrow window shows them in.
+    m_columns->add(buildMovementCard(), true);
+    m_columns->add(buildPartyCard(), false);
+    m_columns->add(buildIdentityCard(), true);
+    m_settlement = buildSettlementCard();
+    m_columns->add(m_settlement, false);
+    if (showsNotes()) m_columns->add(buildNotesCard(), false);
+    m_columns->add(buildAuditCard(), false);
+    m_columns->add(buildStatusCard(), true);
 }
+
+bool TransactionDetailScreen::isTwoColumn() const { return m_columns->two(); }
+
+void TransactionDetailScreen::placeCards() { m_columns->place(Responsive::isDesktop(this)); }
