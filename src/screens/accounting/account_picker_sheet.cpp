@@ -1,4 +1,5 @@
 #include "screens/accounting/account_picker_sheet.h"
+#include "screens/accounting/account_types.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -51,19 +52,11 @@ AccountPickerSheet::AccountPickerSheet(std::vector<Account> accounts, std::optio
 }
 
 QColor AccountPickerSheet::typeColour(const QString& type) {
-    if (type == QLatin1String("Asset")) return tone::accent;
-    if (type == QLatin1String("Liability")) return tone::pink;
-    if (type == QLatin1String("Equity")) return tone::purple;
-    if (type == QLatin1String("Income")) return tone::success;
-    if (type == QLatin1String("Expense")) return tone::warning;
-    return tone::inkMuted;
+    return AccountTypes::pick<QColor>(type, {tone::accent, tone::pink, tone::purple, tone::success, tone::warning},
+                                      tone::inkMuted);
 }
 
-const QStringList& AccountPickerSheet::typeOrder() {
-    static const QStringList order = {QStringLiteral("Asset"), QStringLiteral("Liability"), QStringLiteral("Equity"),
-                                      QStringLiteral("Income"), QStringLiteral("Expense")};
-    return order;
-}
+const QStringList& AccountPickerSheet::typeOrder() { return AccountTypes::order(); }
 
 std::vector<Account> AccountPickerSheet::matching(const std::vector<Account>& accounts, const QString& query) {
     if (query.isEmpty()) return accounts;

@@ -9,26 +9,25 @@
 #include "screens/accounting/ledger_account_screen.h"
 #include "screens/accounting/trial_balance_screen.h"
 
+namespace {
+
+// A books screen on a route of its own, nested under the home screen.
+template <class Screen>
+void addBooksRoute(AppRouter& router, AppContext* ctx, const QString& path) {
+    router.addRoute(
+        path, [ctx](const RouteRequest&) -> QWidget* { return new Screen(*ctx); }, QStringLiteral("/"));
+}
+
+} // namespace
+
 void registerAccountingRoutes(AppRouter& router, AppContext& context) {
     AppContext* ctx = &context;
-    router.addRoute(
-        QStringLiteral("/chart-of-accounts"),
-        [ctx](const RouteRequest&) -> QWidget* { return new ChartOfAccountsScreen(*ctx); }, QStringLiteral("/"));
-    router.addRoute(
-        QStringLiteral("/journal"), [ctx](const RouteRequest&) -> QWidget* { return new JournalScreen(*ctx); },
-        QStringLiteral("/"));
-    router.addRoute(
-        QStringLiteral("/trial-balance"),
-        [ctx](const RouteRequest&) -> QWidget* { return new TrialBalanceScreen(*ctx); }, QStringLiteral("/"));
-    router.addRoute(
-        QStringLiteral("/balance-sheet"),
-        [ctx](const RouteRequest&) -> QWidget* { return new BalanceSheetScreen(*ctx); }, QStringLiteral("/"));
-    router.addRoute(
-        QStringLiteral("/income-statement"),
-        [ctx](const RouteRequest&) -> QWidget* { return new IncomeStatementScreen(*ctx); }, QStringLiteral("/"));
-    router.addRoute(
-        QStringLiteral("/cashbook"), [ctx](const RouteRequest&) -> QWidget* { return new CashbookScreen(*ctx); },
-        QStringLiteral("/"));
+    addBooksRoute<ChartOfAccountsScreen>(router, ctx, QStringLiteral("/chart-of-accounts"));
+    addBooksRoute<JournalScreen>(router, ctx, QStringLiteral("/journal"));
+    addBooksRoute<TrialBalanceScreen>(router, ctx, QStringLiteral("/trial-balance"));
+    addBooksRoute<BalanceSheetScreen>(router, ctx, QStringLiteral("/balance-sheet"));
+    addBooksRoute<IncomeStatementScreen>(router, ctx, QStringLiteral("/income-statement"));
+    addBooksRoute<CashbookScreen>(router, ctx, QStringLiteral("/cashbook"));
     // The account to show, when one is given, travels as the route's argument.
     router.addRoute(
         kAccountLedgerRoute,

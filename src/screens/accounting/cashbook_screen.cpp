@@ -3,8 +3,6 @@
 #include "screens/accounting/cashbook_screen.h"
 
 #include <QHBoxLayout>
-#include <QProgressDialog>
-#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -12,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <atomic>
 
 #include "providers/app_context.h"
 #include "screens/accounting/cashbook_model.h"
@@ -63,9 +60,7 @@ CashbookScreen::~CashbookScreen() = default;
 // ---- loading ----
 
 void CashbookScreen::startLoad(quint64 generation) {
-    // A read of the period before is let go, with what waited for it.
-    cancelReading();
-    ++m_bookGeneration;
+    m_reading.newPeriod();
     runLoad(
         generation, [source = m_source, from = periodStart(), to = m_to] { return source(from, to); },
         [this](Cashbook* book) { m_book = book ? std::move(*book) : Cashbook(); });
@@ -93,40 +88,31 @@ void CashbookScreen::readPages(bool all, bool progress, std::function<void()> th
 
 void CashbookScreen::startRead() {
     std::shared_ptr<PageReading::Read> read = m_reading.begin();
-    const quint64 generation = m_bookGeneration;
-    const bool all = m_reading.wantsAll();
     runAsync(
         this,
-        [more = m_more, request = m_book.pageRequest(), read, all]() mutable {
-            StatementLoader::CashbookPage got{{}, request.after};
+        [more = m_more, request = m_book.pageRequest(), read, all = m_reading.wantsAll()]() mutable {
             const qint64 fromMs = request.from.toMSecsSinceEpoch();
             const qint64 span = std::max<qint64>(1, request.to.toMSecsSinceEpoch() - fromMs);
-            do {
-                StatementLoader::CashbookPage page = more(request);
-                for (JournalEntry& e : page.entries) got.entries.push_back(std::move(e));
-                got.next = request.after = page.next;
-                if (page.next)
-                    read->permille = int(std::clamp<qint64>((page.next->entryDateMs - fromMs) * 1000 / span, 0, 1000));
-            } while (all && got.next && !read->cancelled);
-            return got;
+            return PageReading::readOn<StatementLoader::CashbookPage>(
+                *read, all, request.after,
+                [&](const auto& after) {
+                    request.after = after;
+                    return more(request);
+                },
+                [&](const auto& next) { return (next.entryDateMs - fromMs) * 1000 / span; });
         },
-        [this, read, generation](AsyncResult<StatementLoader::CashbookPage> result) {
-            pagesRead(read, generation, result.ok() ? &*result.value : nullptr, result.message());
+        [this, read, period = m_reading.period()](AsyncResult<StatementLoader::CashbookPage> result) {
+            pagesRead(read, period, result.ok() ? &*result.value : nullptr, result.message());
         });
 }
 
-void CashbookScreen::pagesRead(const std::shared_ptr<PageReading::Read>& read, quint64 generation,
+void CashbookScreen::pagesRead(const std::shared_ptr<PageReading::Read>& read, quint64 period,
                                StatementLoader::CashbookPage* page, const QString& failure) {
-    m_reading.ended(read);
-    if (generation != m_bookGeneration) {
-        // A read of a period left meanwhile; what waits now is the new period's.
-        if (m_reading.waiting()) startRead();
-        return;
-    }
+    if (!m_reading.answered(read, period, [this] { startRead(); })) return;
     if (!page) {
         cancelReading();
         if (m_list) m_list->fetchEnded();
-        m_bodyArea->setWidget(failedView(failure));
+        showFailure(failure);
         return;
     }
     // What was read is kept, a cancelled read's too: the book stays in order.
@@ -170,7 +156,7 @@ void CashbookScreen::setFilter(CashbookFilter filter) {
 }
 
 void CashbookScreen::setSearch(const QString& text) {
-    if (!shows(m_searchField, text)) return;
+    if (!searchShows(text)) return;
     m_search = text;
     renderBodyAfterPause();
 }
@@ -197,17 +183,16 @@ std::vector<CashbookScreen::Row> CashbookScreen::rows() const {
 // ---- the bars ----
 
 QWidget* CashbookScreen::buildFilterRow() {
-    m_filterRow = new QWidget(this);
-    m_filterRow->setObjectName(QStringLiteral("filterRow"));
-    auto* column = new QVBoxLayout(m_filterRow);
+    m_searchBar = new QWidget(this);
+    m_searchBar->setObjectName(QStringLiteral("filterRow"));
+    auto* column = new QVBoxLayout(m_searchBar);
     column->setContentsMargins(12, 4, 12, 4);
-    m_searchField = searchField(m_filterRow, QStringLiteral("Search narration, type, account…"),
-                                [this](const QString& text) { setSearch(text); });
-    column->addWidget(m_searchField);
+    column->addWidget(searchField(m_searchBar, QStringLiteral("Search narration, type, account…"),
+                                  [this](const QString& text) { setSearch(text); }));
     auto* chips = new QHBoxLayout;
     for (CashbookFilter f :
          {CashbookFilter::All, CashbookFilter::Receipts, CashbookFilter::Payments, CashbookFilter::Contra}) {
-        auto* chip = new QPushButton(m_filterRow);
+        auto* chip = new QPushButton(m_searchBar);
         chip->setObjectName(QStringLiteral("filterChip"));
         chip->setFocusPolicy(Qt::NoFocus);
         connect(chip, &QPushButton::clicked, this, [this, f] { setFilter(f); });
@@ -216,7 +201,7 @@ QWidget* CashbookScreen::buildFilterRow() {
     }
     chips->addStretch(1);
     column->addLayout(chips);
-    return m_filterRow;
+    return m_searchBar;
 }
 
 void CashbookScreen::renderParts() {
@@ -224,7 +209,7 @@ void CashbookScreen::renderParts() {
     const bool ready = !isLoading() && loadError().isEmpty();
     m_stripHolder->setVisible(ready);
     if (ready) m_stripHolder->layout()->addWidget(summaryStrip());
-    m_filterRow->setVisible(ready && viewMode() == ViewMode::cashbook);
+    m_searchBar->setVisible(ready && viewMode() == ViewMode::cashbook);
     m_searchField->setVisible(m_showSearch);
     renderChips();
 }
@@ -241,7 +226,7 @@ void CashbookScreen::renderBody() {
         return;
     }
     if (!loadError().isEmpty()) {
-        m_bodyArea->setWidget(failedView(loadError()));
+        showFailure(loadError());
         return;
     }
     if (viewMode() != ViewMode::cashbook) {
@@ -251,13 +236,13 @@ void CashbookScreen::renderBody() {
             readPages(true, false);
             return;
         }
-        m_bodyArea->setWidget(periodicBody());
+        showBody(periodicBody());
         return;
     }
     if (m_book.entries().empty()) {
-        m_bodyArea->setWidget(emptyBody(QStringLiteral("📖"), QStringLiteral("No cash/bank transactions in this period"),
-                                        QStringLiteral("Transactions appear here when sales, purchases,\nor expenses "
-                                                       "involve cash or bank.")));
+        showBody(emptyBody(QStringLiteral("📖"), QStringLiteral("No cash/bank transactions in this period"),
+                           QStringLiteral("Transactions appear here when sales, purchases,\nor expenses "
+                                          "involve cash or bank.")));
         return;
     }
     if (!m_book.hasEveryEntry() && needsEveryEntry()) {
@@ -268,11 +253,10 @@ void CashbookScreen::renderBody() {
     }
     std::vector<Row> shown = rows();
     if (shown.empty()) {
-        m_bodyArea->setWidget(
-            emptyBody(QStringLiteral("⊘"), QStringLiteral("No entries match your filter"), QString()));
+        showBody(emptyBody(QStringLiteral("⊘"), QStringLiteral("No entries match your filter"), QString()));
         return;
     }
-    m_bodyArea->setWidget(entryList(std::move(shown), isWide()));
+    showBody(entryList(std::move(shown), isWide()));
 }
 
 // ---- exports ----

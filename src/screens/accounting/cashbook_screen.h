@@ -16,8 +16,6 @@
 
 class AppContext;
 class CashbookModel;
-class QProgressDialog;
-class QLineEdit;
 class QPushButton;
 class QToolButton;
 
@@ -72,7 +70,7 @@ public:
 
 private:
     void startRead();
-    void pagesRead(const std::shared_ptr<PageReading::Read>& read, quint64 generation, StatementLoader::CashbookPage* page,
+    void pagesRead(const std::shared_ptr<PageReading::Read>& read, quint64 period, StatementLoader::CashbookPage* page,
                    const QString& failure);
     void fetchPage() { readPages(false, false); }
     // The filters, the search and the periodic views work on every entry of the period.
@@ -98,7 +96,6 @@ private:
     Source m_source;
     More m_more;
     QPointer<CashbookModel> m_list;
-    quint64 m_bookGeneration = 0;
     PageReading m_reading;
     CashbookFilter m_filter = CashbookFilter::All;
     QString m_search;
@@ -107,8 +104,5 @@ private:
 
     QToolButton* m_searchToggle = nullptr;
     QWidget* m_stripHolder = nullptr;
-    // The filter row outlives the list below it, so typing keeps the field and its focus.
-    QWidget* m_filterRow = nullptr;
-    QLineEdit* m_searchField = nullptr;
     std::vector<QPushButton*> m_chips;
 };

@@ -172,9 +172,8 @@ void CashbookModel::setRows(const Cashbook& book, std::vector<CashbookScreen::Ro
     m_closingCash = book.closingCash();
     m_closingBank = book.closingBank();
     m_sums = {};
-    m_more = !book.hasEveryEntry();
-    m_fetching = false;
-    if (m_more) {
+    setMore(!book.hasEveryEntry());
+    if (more()) {
         // Every entry is listed, so the period's flows are the listed ones' sums to come.
         const Cashbook::Flows f = book.flows();
         m_sums = {f.cashIn, f.bankIn, f.cashOut, f.bankOut};
@@ -190,23 +189,12 @@ void CashbookModel::setRows(const Cashbook& book, std::vector<CashbookScreen::Ro
 }
 
 void CashbookModel::appendRows(std::vector<CashbookScreen::Row> rows, bool more) {
-    m_fetching = false;
-    m_more = more;
+    setMore(more);
     if (rows.empty()) return;
     const int at = m_first + int(m_rows.size());
     beginInsertRows({}, at, at + int(rows.size()) - 1);
     for (CashbookScreen::Row& r : rows) m_rows.push_back(std::move(r));
     endInsertRows();
-}
-
-bool CashbookModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_more && !m_fetching && m_fetch;
-}
-
-void CashbookModel::fetchMore(const QModelIndex& parent) {
-    if (!canFetchMore(parent)) return;
-    m_fetching = true;
-    m_fetch();
 }
 
 int CashbookModel::rowCount(const QModelIndex& parent) const {

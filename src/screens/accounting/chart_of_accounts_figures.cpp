@@ -1,4 +1,5 @@
 #include "screens/accounting/chart_of_accounts_figures.h"
+#include "screens/accounting/account_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,28 +20,18 @@ bool debitNormal(const Account& a) { return a.normalBalance == QLatin1String("De
 
 } // namespace
 
-const QStringList& types() {
-    static const QStringList list{QStringLiteral("Asset"), QStringLiteral("Liability"), QStringLiteral("Equity"),
-                                  QStringLiteral("Income"), QStringLiteral("Expense")};
-    return list;
-}
+const QStringList& types() { return AccountTypes::order(); }
 
 QColor typeColor(const QString& type) {
-    if (type == QLatin1String("Asset")) return tone::primary;
-    if (type == QLatin1String("Liability")) return tone::danger;
-    if (type == QLatin1String("Equity")) return tone::purple;
-    if (type == QLatin1String("Income")) return tone::successDeep;
-    if (type == QLatin1String("Expense")) return tone::warning;
-    return tone::inkSoft;
+    return AccountTypes::pick<QColor>(
+        type, {tone::primary, tone::danger, tone::purple, tone::successDeep, tone::warning}, tone::inkSoft);
 }
 
 QString typeIcon(const QString& type) {
-    if (type == QLatin1String("Asset")) return QStringLiteral("🏛");
-    if (type == QLatin1String("Liability")) return QStringLiteral("↘");
-    if (type == QLatin1String("Equity")) return QStringLiteral("◔");
-    if (type == QLatin1String("Income")) return QStringLiteral("↗");
-    if (type == QLatin1String("Expense")) return QStringLiteral("🧾");
-    return QStringLiteral("🏦");
+    return AccountTypes::pick<QString>(
+        type,
+        {QStringLiteral("🏛"), QStringLiteral("↘"), QStringLiteral("◔"), QStringLiteral("↗"), QStringLiteral("🧾")},
+        QStringLiteral("🏦"));
 }
 
 const QStringList& groupOrder(const QString& type) {

@@ -13,6 +13,7 @@
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/coa_badges.h"
 #include "widgets/app_theme.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -67,17 +68,6 @@ private:
     bool m_fired = false;
 };
 
-QLabel* plain(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
-QLabel* plain(const QString& text, QWidget* parent, Role role) { return theme::roleLabel(text, parent, role); }
-QLabel* plain(const QString& text, QWidget* parent, Role role, const QColor& colour) {
-    return theme::roleLabel(text, parent, role, colour);
-}
-
 // The period's debits in green, its credits in red.
 QColor sideColour(bool debit) { return debit ? tone::success : tone::danger; }
 
@@ -125,10 +115,10 @@ QWidget* ChartOfAccountsScreen::emptyAccounts() {
     w->setObjectName(QStringLiteral("emptyAccounts"));
     auto* column = new QVBoxLayout(w);
     column->addStretch(1);
-    auto* icon = plain(QStringLiteral("🌳"), w, Role::symbol);
+    auto* icon = plainLabel(QStringLiteral("🌳"), w, Role::symbol);
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    auto* text = plain(QStringLiteral("No accounts match your filter"), w);
+    auto* text = plainLabel(QStringLiteral("No accounts match your filter"), w);
     text->setObjectName(QStringLiteral("emptyText"));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
@@ -148,7 +138,7 @@ QWidget* ChartOfAccountsScreen::deskTableHeader() {
     const std::pair<const char*, int> columns[] = {{"Code", 1}, {"Account Name", 4}, {"Normal", 1},
                                                    {"Period Dr", 2}, {"Period Cr", 2}, {"Balance", 2}};
     for (const auto& [title, stretch] : columns) {
-        auto* l = plain(QString::fromUtf8(title), w, Role::strong);
+        auto* l = plainLabel(QString::fromUtf8(title), w, Role::strong);
         if (stretch == 2) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(l, stretch);
     }
@@ -163,22 +153,23 @@ QWidget* ChartOfAccountsScreen::typeSectionHeader(const TypeSection& section) {
     w->setProperty("type", section.type);
     theme::setRole(w, Role::toneHeading, colour);
     auto* row = new QHBoxLayout(w);
-    row->addWidget(plain(typeIcon(section.type), w, Role::mark));
+    row->addWidget(plainLabel(typeIcon(section.type), w, Role::mark));
     auto* names = new QVBoxLayout;
-    names->addWidget(plain(section.type.toUpper(), w, Role::strong));
-    auto* count = plain(QStringLiteral("%1 %2").arg(section.count).arg(section.count == 1 ? QStringLiteral("account")
-                                                                                          : QStringLiteral("accounts")),
-                        w, Role::caption);
+    names->addWidget(plainLabel(section.type.toUpper(), w, Role::strong));
+    auto* count = plainLabel(QStringLiteral("%1 %2")
+                                 .arg(section.count)
+                                 .arg(section.count == 1 ? QStringLiteral("account") : QStringLiteral("accounts")),
+                             w, Role::caption);
     count->setObjectName(QStringLiteral("sectionCount"));
     names->addWidget(count);
     row->addLayout(names, 1);
     auto* sums = new QVBoxLayout;
-    auto* sum = plain(QStringLiteral("₹") + compact(section.balanceSum), w, Role::strong);
+    auto* sum = plainLabel(QStringLiteral("₹") + compact(section.balanceSum), w, Role::strong);
     sum->setObjectName(QStringLiteral("sectionSum"));
     sum->setAlignment(Qt::AlignRight);
     sums->addWidget(sum);
-    auto* side = plain(section.balanceSum >= 0 ? QStringLiteral("Normal") : QStringLiteral("Reversed"), w,
-                       Role::caption);
+    auto* side =
+        plainLabel(section.balanceSum >= 0 ? QStringLiteral("Normal") : QStringLiteral("Reversed"), w, Role::caption);
     side->setObjectName(QStringLiteral("sectionSide"));
     side->setAlignment(Qt::AlignRight);
     sums->addWidget(side);
@@ -192,8 +183,9 @@ QWidget* ChartOfAccountsScreen::subTypeLabel(const QString& type, const SubTypeG
     w->setProperty("subType", group.name);
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(8, 4, 0, 0);
-    row->addWidget(plain(QStringLiteral("●"), w, Role::caption, typeColor(type)));
-    row->addWidget(plain(QStringLiteral("%1 (%2)").arg(group.name).arg(group.accounts.size()), w, Role::formLabel));
+    row->addWidget(plainLabel(QStringLiteral("●"), w, Role::caption, typeColor(type)));
+    row->addWidget(
+        plainLabel(QStringLiteral("%1 (%2)").arg(group.name).arg(group.accounts.size()), w, Role::formLabel));
     row->addStretch(1);
     return w;
 }
@@ -204,22 +196,22 @@ QWidget* ChartOfAccountsScreen::accountCard(const Account& a) {
     card->setObjectName(QStringLiteral("accountCard"));
     theme::setRole(card, Role::card);
     auto* row = new QHBoxLayout(card);
-    auto* icon = plain(typeIcon(a.accountType), card, Role::avatar, colour);
+    auto* icon = plainLabel(typeIcon(a.accountType), card, Role::avatar, colour);
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
     row->addWidget(icon);
     auto* middle = new QVBoxLayout;
     auto* head = new QHBoxLayout;
     head->addWidget(CoaBadges::code(a.accountCode, colour, card));
-    if (a.isSystem) head->addWidget(plain(QStringLiteral("🔒"), card));
+    if (a.isSystem) head->addWidget(plainLabel(QStringLiteral("🔒"), card));
     if (!a.isActive) head->addWidget(CoaBadges::pill(QStringLiteral("Inactive"), card));
     head->addStretch(1);
     middle->addLayout(head);
-    auto* name = plain(a.accountName, card, Role::strong);
+    auto* name = plainLabel(a.accountName, card, Role::strong);
     name->setObjectName(QStringLiteral("accountName"));
     middle->addWidget(name);
     if (a.accountSubType && !a.accountSubType->isEmpty())
-        middle->addWidget(plain(*a.accountSubType, card, Role::caption));
+        middle->addWidget(plainLabel(*a.accountSubType, card, Role::caption));
     const auto [dr, cr] = periodSides(a, m_period);
     if (dr > 0.01 || cr > 0.01) {
         auto* marks = new QHBoxLayout;
@@ -231,16 +223,16 @@ QWidget* ChartOfAccountsScreen::accountCard(const Account& a) {
     row->addLayout(middle, 1);
     const double b = balance(a, m_asOf);
     auto* right = new QVBoxLayout;
-    auto* amount = plain(QStringLiteral("₹") + compact(b), card, Role::strong, b >= 0 ? colour : tone::danger);
+    auto* amount = plainLabel(QStringLiteral("₹") + compact(b), card, Role::strong, b >= 0 ? colour : tone::danger);
     amount->setObjectName(QStringLiteral("balanceText"));
     amount->setAlignment(Qt::AlignRight);
     right->addWidget(amount);
-    auto* side = plain(sideOf(a, b), card, Role::caption);
+    auto* side = plainLabel(sideOf(a, b), card, Role::caption);
     side->setObjectName(QStringLiteral("sideText"));
     side->setAlignment(Qt::AlignRight);
     right->addWidget(side);
     row->addLayout(right);
-    row->addWidget(plain(QStringLiteral("›"), card));
+    row->addWidget(plainLabel(QStringLiteral("›"), card));
     attachPress(card, a);
     return card;
 }
@@ -256,30 +248,29 @@ QWidget* ChartOfAccountsScreen::deskRow(const Account& a) {
     codeCell->addStretch(1);
     row->addLayout(codeCell, 1);
     auto* nameCell = new QVBoxLayout;
-    auto* name = plain(a.accountName + (a.isSystem ? QStringLiteral("  🔒") : QString()), w,
-                       Role::strong);
+    auto* name = plainLabel(a.accountName + (a.isSystem ? QStringLiteral("  🔒") : QString()), w, Role::strong);
     name->setObjectName(QStringLiteral("accountName"));
     nameCell->addWidget(name);
     if (a.accountSubType && !a.accountSubType->isEmpty())
-        nameCell->addWidget(plain(*a.accountSubType, w, Role::caption));
+        nameCell->addWidget(plainLabel(*a.accountSubType, w, Role::caption));
     row->addLayout(nameCell, 4);
-    row->addWidget(plain(a.normalBalance, w), 1);
+    row->addWidget(plainLabel(a.normalBalance, w), 1);
     const auto [dr, cr] = periodSides(a, m_period);
-    auto* drText = plain(dr > 0.01 ? money(dr) : QString(), w, Role::toneText, sideColour(true));
+    auto* drText = plainLabel(dr > 0.01 ? money(dr) : QString(), w, Role::toneText, sideColour(true));
     drText->setObjectName(QStringLiteral("periodDr"));
     drText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(drText, 2);
-    auto* crText = plain(cr > 0.01 ? money(cr) : QString(), w, Role::toneText, sideColour(false));
+    auto* crText = plainLabel(cr > 0.01 ? money(cr) : QString(), w, Role::toneText, sideColour(false));
     crText->setObjectName(QStringLiteral("periodCr"));
     crText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(crText, 2);
     const double b = balance(a, m_asOf);
-    auto* amount = plain((b < 0 ? QStringLiteral("-₹") : QStringLiteral("₹")) + compact(b), w,
-                         Role::strong, b >= 0 ? colour : tone::danger);
+    auto* amount = plainLabel((b < 0 ? QStringLiteral("-₹") : QStringLiteral("₹")) + compact(b), w, Role::strong,
+                              b >= 0 ? colour : tone::danger);
     amount->setObjectName(QStringLiteral("balanceText"));
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(amount, 2);
-    row->addWidget(plain(QStringLiteral("›"), w));
+    row->addWidget(plainLabel(QStringLiteral("›"), w));
     attachPress(w, a);
     return w;
 }

@@ -14,6 +14,7 @@
 #include "widgets/card_tap.h"
 #include "widgets/elided_label.h"
 #include "widgets/run_async.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -32,21 +33,10 @@ constexpr Column kColumns[] = {{"Asset", "Assets", &tone::accent},
                                {"Income", "Income", &tone::success},
                                {"Expense", "Expenses", &tone::warning}};
 
-QLabel* plain(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
-QLabel* plain(const QString& text, QWidget* parent, Role role) { return theme::roleLabel(text, parent, role); }
-QLabel* plain(const QString& text, QWidget* parent, Role role, const QColor& colour) {
-    return theme::roleLabel(text, parent, role, colour);
-}
-
 QLabel* amountCell(double amount, const QColor& colour, QWidget* parent) {
     const bool shown = amount > 0.01;
-    auto* l = plain(shown ? QStringLiteral("₹") + compact(amount) : QStringLiteral("—"), parent,
-                    Role::strong, (shown ? colour : tone::inkFaint));
+    auto* l = plainLabel(shown ? QStringLiteral("₹") + compact(amount) : QStringLiteral("—"), parent, Role::strong,
+                         (shown ? colour : tone::inkFaint));
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
@@ -97,10 +87,10 @@ QWidget* ChartOfAccountsScreen::noPeriods() {
     w->setObjectName(QStringLiteral("noPeriods"));
     auto* column = new QVBoxLayout(w);
     column->addStretch(1);
-    auto* icon = plain(QStringLiteral("📊"), w, Role::symbol);
+    auto* icon = plainLabel(QStringLiteral("📊"), w, Role::symbol);
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    auto* text = plain(QStringLiteral("No data in selected range"), w);
+    auto* text = plainLabel(QStringLiteral("No data in selected range"), w);
     text->setObjectName(QStringLiteral("emptyText"));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
@@ -135,20 +125,20 @@ QWidget* ChartOfAccountsScreen::periodicBanner() {
                           : viewMode() == ViewMode::quarterly ? QStringLiteral("Quarterly Activity")
                           : viewMode() == ViewMode::fyear     ? QStringLiteral("Annual Activity")
                                                           : QStringLiteral("Activity");
-    auto* heading = plain(title, w, Role::sectionTitle, tone::indigo);
+    auto* heading = plainLabel(title, w, Role::sectionTitle, tone::indigo);
     heading->setObjectName(QStringLiteral("bannerTitle"));
     left->addWidget(heading);
     left->addWidget(
-        plain(FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()), w,
-              Role::toneText));
+        plainLabel(FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()),
+                   w, Role::toneText));
     int active = 0;
     for (const Period& p : m_periods) active += int(p.activeAccounts().size());
     auto* counts = new QHBoxLayout;
-    auto* periodsLabel = plain(QStringLiteral("%1 Periods").arg(m_periods.size()), w, Role::caption);
+    auto* periodsLabel = plainLabel(QStringLiteral("%1 Periods").arg(m_periods.size()), w, Role::caption);
     periodsLabel->setObjectName(QStringLiteral("bannerPeriods"));
     counts->addWidget(periodsLabel);
-    auto* average = plain(QStringLiteral("~%1 active / period").arg(active / int(m_periods.size())), w,
-                          Role::caption);
+    auto* average =
+        plainLabel(QStringLiteral("~%1 active / period").arg(active / int(m_periods.size())), w, Role::caption);
     average->setObjectName(QStringLiteral("bannerAverage"));
     counts->addWidget(average);
     counts->addStretch(1);
@@ -158,8 +148,7 @@ QWidget* ChartOfAccountsScreen::periodicBanner() {
     for (const QString& type : types()) {
         const double sum = activityOverAll(m_periods, type);
         if (sum <= 0.01) continue;
-        auto* l = plain(typeIcon(type) + QStringLiteral(" ₹") + compact(sum), w,
-                        Role::strong, typeColor(type));
+        auto* l = plainLabel(typeIcon(type) + QStringLiteral(" ₹") + compact(sum), w, Role::strong, typeColor(type));
         l->setObjectName(QStringLiteral("bannerType"));
         l->setProperty("type", type);
         l->setAlignment(Qt::AlignRight);
@@ -173,9 +162,9 @@ QWidget* ChartOfAccountsScreen::periodicHeader() {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("periodicHeader"));
     auto* row = new QHBoxLayout(w);
-    row->addWidget(plain(QStringLiteral("Period"), w, Role::strong), 3);
+    row->addWidget(plainLabel(QStringLiteral("Period"), w, Role::strong), 3);
     for (const Column& c : kColumns) {
-        auto* l = plain(QString::fromLatin1(c.title), w, Role::strong);
+        auto* l = plainLabel(QString::fromLatin1(c.title), w, Role::strong);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(l, 2);
     }
@@ -194,10 +183,8 @@ QWidget* ChartOfAccountsScreen::periodRow(int index) {
     auto* row = new QHBoxLayout(head);
     row->setContentsMargins(0, 0, 0, 0);
     auto* names = new QVBoxLayout;
-    names->addWidget(plain(p.label, head,
-                           Role::strong, labelColour(viewMode(), p.label)));
-    auto* active =
-        plain(QStringLiteral("%1 accounts active").arg(p.activeAccounts().size()), head, Role::caption);
+    names->addWidget(plainLabel(p.label, head, Role::strong, labelColour(viewMode(), p.label)));
+    auto* active = plainLabel(QStringLiteral("%1 accounts active").arg(p.activeAccounts().size()), head, Role::caption);
     active->setObjectName(QStringLiteral("activeCount"));
     names->addWidget(active);
     row->addLayout(names, 3);
@@ -240,12 +227,11 @@ QWidget* ChartOfAccountsScreen::periodDetail(const Period& period) {
         header->setProperty("type", type);
         auto* hrow = new QHBoxLayout(header);
         hrow->setContentsMargins(0, 4, 0, 0);
-        hrow->addWidget(plain(typeIcon(type) + u' ' + type, header,
-                              Role::strong, colour));
+        hrow->addWidget(plainLabel(typeIcon(type) + u' ' + type, header, Role::strong, colour));
         hrow->addWidget(CoaBadges::code(QString::number(group.size()), colour, header));
         hrow->addStretch(1);
-        hrow->addWidget(plain(QStringLiteral("₹") + compact(period.totalActivityByType(type)), header,
-                              Role::toneText, colour));
+        hrow->addWidget(plainLabel(QStringLiteral("₹") + compact(period.totalActivityByType(type)), header,
+                                   Role::toneText, colour));
         column->addWidget(header);
         for (const Account& a : group) {
             auto* line = new QWidget(w);
@@ -260,9 +246,8 @@ QWidget* ChartOfAccountsScreen::periodDetail(const Period& period) {
             if (dr > 0.01) lrow->addWidget(CoaBadges::activity(QStringLiteral("Dr ") + compact(dr), true, line));
             if (cr > 0.01) lrow->addWidget(CoaBadges::activity(QStringLiteral("Cr ") + compact(cr), false, line));
             const double net = netChange(a, period.totals);
-            auto* change =
-                plain((net >= 0 ? QStringLiteral("+₹") : QStringLiteral("−₹")) + compact(net), line,
-                      Role::strong, (net >= 0 ? colour : tone::danger));
+            auto* change = plainLabel((net >= 0 ? QStringLiteral("+₹") : QStringLiteral("−₹")) + compact(net), line,
+                                      Role::strong, (net >= 0 ? colour : tone::danger));
             change->setObjectName(QStringLiteral("netChange"));
             lrow->addWidget(change);
             column->addWidget(line);
@@ -276,10 +261,10 @@ QWidget* ChartOfAccountsScreen::periodicGrandTotal() {
     w->setObjectName(QStringLiteral("periodicGrandTotal"));
     theme::setRole(w, Role::panel, tone::indigo);
     auto* row = new QHBoxLayout(w);
-    row->addWidget(plain(QStringLiteral("GRAND TOTAL"), w, Role::strong, tone::surface), 3);
+    row->addWidget(plainLabel(QStringLiteral("GRAND TOTAL"), w, Role::strong, tone::surface), 3);
     for (const Column& c : kColumns) {
         const double sum = activityOverAll(m_periods, QString::fromLatin1(c.type));
-        auto* l = plain(QStringLiteral("₹") + compact(sum), w, Role::chip, *c.colour);
+        auto* l = plainLabel(QStringLiteral("₹") + compact(sum), w, Role::chip, *c.colour);
         l->setObjectName(QStringLiteral("total") + QString::fromLatin1(c.type));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(l, 2);

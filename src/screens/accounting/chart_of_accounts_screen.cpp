@@ -61,8 +61,8 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(AppContext& context, QWidget* paren
     addYearToDateBar();
     addPeriodTabs(QStringLiteral("Accounts"), QStringLiteral("🌳"), QStringLiteral("📈"));
     m_hero = addHolder("heroSection", 0);
-    m_controlBar = addHolder("controlBar", 0);
-    m_searchField = new QLineEdit(m_controlBar);
+    m_searchBar = addHolder("controlBar", 0);
+    m_searchField = new QLineEdit(m_searchBar);
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(QStringLiteral("Search code, name, sub-type…"));
     m_searchField->setClearButtonEnabled(true);
@@ -73,10 +73,10 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(AppContext& context, QWidget* paren
         renderControlBar();
         renderBody();
     });
-    m_controlBar->layout()->addWidget(m_searchField);
-    m_statusRow = new QWidget(m_controlBar);
+    m_searchBar->layout()->addWidget(m_searchField);
+    m_statusRow = new QWidget(m_searchBar);
     new QHBoxLayout(m_statusRow);
-    m_controlBar->layout()->addWidget(m_statusRow);
+    m_searchBar->layout()->addWidget(m_statusRow);
     addBody();
 
     addActionButton(
@@ -204,7 +204,7 @@ void ChartOfAccountsScreen::renderParts() {
     const bool ready = !isLoading() && loadError().isEmpty();
     m_hero->setVisible(ready);
     if (ready) renderHero();
-    m_controlBar->setVisible(ready && viewMode() == ViewMode::accounts);
+    m_searchBar->setVisible(ready && viewMode() == ViewMode::accounts);
     renderControlBar();
 }
 
@@ -307,7 +307,6 @@ void ChartOfAccountsScreen::renderBody() {
     Bodies bodies;
     bodies.loading = QStringLiteral("Loading accounts…");
     bodies.periodsLoading = QStringLiteral("Loading periods…");
-    bodies.periodsLoadingName = "periodsLoading";
     bodies.main = [this] { return accountsBody(); };
     bodies.periodic = [this] { return periodicBody(); };
     bodies.periodsHeld = !m_periods.empty();

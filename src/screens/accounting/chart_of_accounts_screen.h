@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -16,8 +15,6 @@
 
 class AccountDialog;
 class AppContext;
-class QLineEdit;
-class QPushButton;
 class QToolButton;
 
 // The shop's chart of accounts: every account under its type and sub-type with its balance at the
@@ -115,8 +112,6 @@ private:
     QToolButton* m_searchToggle = nullptr;
     QToolButton* m_sortButton = nullptr;
     QWidget* m_hero = nullptr;
-    QWidget* m_controlBar = nullptr;
-    QLineEdit* m_searchField = nullptr;
     QWidget* m_statusRow = nullptr;
     QPointer<AccountDialog> m_dialog;
 };

@@ -147,17 +147,15 @@ void JournalListModel::setEntries(std::vector<JournalEntry> list, bool wide, boo
 }
 
 void JournalListModel::setFetch(std::function<void()> fetch, double periodDebit, double periodCredit) {
-    m_fetch = std::move(fetch);
-    m_more = bool(m_fetch);
-    m_fetching = false;
+    setMore(bool(fetch));
+    setFetcher(std::move(fetch));
     m_debit = periodDebit;
     m_credit = periodCredit;
     if (m_wide && !m_rows.empty()) Q_EMIT dataChanged(index(int(m_rows.size()) - 1), index(int(m_rows.size()) - 1));
 }
 
 void JournalListModel::appendEntries(std::vector<JournalEntry> list, bool more) {
-    m_fetching = false;
-    m_more = more;
+    setMore(more);
     if (list.empty()) return;
     // The wide table's entries go in before its totals row; the narrow groups' at the end.
     const int at = m_wide ? int(m_rows.size()) - 1 : int(m_rows.size());
@@ -189,16 +187,6 @@ void JournalListModel::appendEntries(std::vector<JournalEntry> list, bool more) 
     beginInsertRows({}, at, at + int(added.size()) - 1);
     m_rows.insert(m_rows.begin() + at, added.begin(), added.end());
     endInsertRows();
-}
-
-bool JournalListModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_more && !m_fetching && m_fetch;
-}
-
-void JournalListModel::fetchMore(const QModelIndex& parent) {
-    if (!canFetchMore(parent)) return;
-    m_fetching = true;
-    m_fetch();
 }
 
 int JournalListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <QAbstractListModel>
 #include <QFont>
 #include <functional>
 #include <vector>
 
 #include "models/journal_entry.h"
+#include "screens/accounting/fetching_list_model.h"
 #include "widgets/journal_painted_rows.h"
 
 // The rows of the journal's entries view. Wide, the table: its heading, one row per entry and the
 // totals. Narrow, the day groups: each day's heading (its date, count and debit sum) before its
 // entries, the days in the list's order. An entry opens to its lines and closes again; a new list
 // starts with every entry closed.
-class JournalListModel : public QAbstractListModel {
+class JournalListModel : public FetchingListModel {
     Q_OBJECT
 public:
     enum Kind { HeadingRow, DayRow, EntryRow, TotalRow };
@@ -24,7 +24,7 @@ public:
         double debit = 0;
     };
 
-    explicit JournalListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    explicit JournalListModel(QObject* parent = nullptr) : FetchingListModel(parent) {}
 
     // `list` is already filtered and ordered; `newestFirst` orders the days of the groups.
     void setEntries(std::vector<JournalEntry> list, bool wide, bool newestFirst);
@@ -35,10 +35,6 @@ public:
     void setFetch(std::function<void()> fetch, double periodDebit, double periodCredit);
     // The entries of the next page go on after the listed ones; a day the last page ended in grows.
     void appendEntries(std::vector<JournalEntry> list, bool more);
-    // A page asked for did not come (it failed, or the period changed): it may be asked again.
-    void fetchEnded() { m_fetching = false; }
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
     int entryCount() const { return int(m_entries.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -68,9 +64,6 @@ private:
     std::vector<Day> m_days;
     std::vector<Row> m_rows;
     std::vector<bool> m_open; // by entry
-    std::function<void()> m_fetch;
-    bool m_more = false;
-    bool m_fetching = false;
     bool m_wide = true;
     double m_debit = 0;
     double m_credit = 0;

@@ -2,11 +2,7 @@
 // the list scrolls, and every one of them for what needs the whole period (with a progress dialog
 // for the exports).
 
-#include <QProgressDialog>
-#include <QTimer>
-
 #include <algorithm>
-#include <atomic>
 
 #include "screens/accounting/journal_list_model.h"
 #include "screens/accounting/journal_screen.h"
@@ -19,9 +15,7 @@ struct JournalScreen::Loaded {
 };
 
 void JournalScreen::startLoad(quint64 generation) {
-    // A read of the period before is let go, with what waited for it.
-    cancelReading();
-    ++m_pagesGeneration;
+    m_reading.newPeriod();
     runLoad(
         generation,
         [source = m_source, from = m_from, end = periodEnd(), newest = m_filter.newestFirst] {
@@ -67,42 +61,30 @@ void JournalScreen::readPages(bool all, bool progress, std::function<void()> the
 
 void JournalScreen::startRead() {
     std::shared_ptr<PageReading::Read> read = m_reading.begin();
-    const quint64 generation = m_pagesGeneration;
     runAsync(
         this,
         [page = m_source.page, from = m_from, to = periodEnd(), after = m_next, newest = m_readNewestFirst, read,
          all = m_reading.wantsAll()] {
-            AccountingService::EntryPage got{{}, after};
             const qint64 fromMs = from.toMSecsSinceEpoch(), toMs = to.toMSecsSinceEpoch();
             const qint64 span = std::max<qint64>(1, toMs - fromMs);
-            do {
-                AccountingService::EntryPage next = page(from, to, got.next, newest);
-                for (JournalEntry& e : next.entries) got.entries.push_back(std::move(e));
-                got.next = next.next;
-                if (got.next) {
-                    const qint64 done = newest ? toMs - got.next->entryDateMs : got.next->entryDateMs - fromMs;
-                    read->permille = int(std::clamp<qint64>(done * 1000 / span, 0, 1000));
-                }
-            } while (all && got.next && !read->cancelled);
-            return got;
+            return PageReading::readOn<AccountingService::EntryPage>(
+                *read, all, after, [&](const auto& mark) { return page(from, to, mark, newest); },
+                [&](const auto& next) {
+                    return (newest ? toMs - next.entryDateMs : next.entryDateMs - fromMs) * 1000 / span;
+                });
         },
-        [this, read, generation](AsyncResult<AccountingService::EntryPage> result) {
-            pagesRead(read, generation, result.ok() ? &*result.value : nullptr, result.message());
+        [this, read, period = m_reading.period()](AsyncResult<AccountingService::EntryPage> result) {
+            pagesRead(read, period, result.ok() ? &*result.value : nullptr, result.message());
         });
 }
 
-void JournalScreen::pagesRead(const std::shared_ptr<PageReading::Read>& read, quint64 generation,
+void JournalScreen::pagesRead(const std::shared_ptr<PageReading::Read>& read, quint64 period,
                               AccountingService::EntryPage* page, const QString& failure) {
-    m_reading.ended(read);
-    if (generation != m_pagesGeneration) {
-        // A read of a period left meanwhile; what waits now is the new period's.
-        if (m_reading.waiting()) startRead();
-        return;
-    }
+    if (!m_reading.answered(read, period, [this] { startRead(); })) return;
     if (!page) {
         cancelReading();
         if (m_list) m_list->fetchEnded();
-        m_bodyArea->setWidget(failedView(failure));
+        showFailure(failure);
         return;
     }
     // What was read is kept, a cancelled read's too: the entries stay in order.

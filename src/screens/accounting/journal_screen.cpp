@@ -26,7 +26,6 @@
 #include "widgets/accounting_period_bar.h"
 #include "widgets/export_helper.h"
 #include "widgets/run_async.h"
-#include "widgets/theme_tones.h"
 
 using namespace JournalFigures;
 using JournalWidgets::label;
@@ -49,7 +48,7 @@ JournalScreen::JournalScreen(AppContext& context, QWidget* parent, Source source
     }
     const QDateTime now = m_context.clock().now();
     addAppBar(QStringLiteral("Journal"), false);
-    setAppBarLook(m_accent.name(), tone::tealTint.name());
+    setAppBarTone(m_accent);
     // The whole first day, as the header names it.
     addPeriodBar(FinancialYear::startOfDay(now.date().addDays(-30)), now);
     addPeriodTabs(QStringLiteral("Entries"), QStringLiteral("☰"), QStringLiteral("🏛"));
@@ -81,7 +80,7 @@ void JournalScreen::setTypeFilter(const QString& type) {
 }
 
 void JournalScreen::setSearch(const QString& text) {
-    if (!shows(m_searchField, text)) return;
+    if (!searchShows(text)) return;
     m_filter.search = text;
     renderBodyAfterPause();
 }
@@ -111,9 +110,8 @@ ManualJournalEntryScreen* JournalScreen::openNewEntry() {
 // ---- the bars ----
 
 QWidget* JournalScreen::searchFilterBar() {
-    QHBoxLayout* row = searchRow(
-        "searchFilterBar", QStringLiteral("Search narration, account…"),
-        [this](const QString& text) { setSearch(text); }, m_searchBar, m_searchField);
+    QHBoxLayout* row = searchRow("searchFilterBar", QStringLiteral("Search narration, account…"),
+                                 [this](const QString& text) { setSearch(text); });
     m_orderButton = new QToolButton(m_searchBar);
     m_orderButton->setObjectName(QStringLiteral("orderButton"));
     m_orderButton->setText(QStringLiteral("↓"));
@@ -165,7 +163,7 @@ void JournalScreen::renderBody() {
         return;
     }
     if (!loadError().isEmpty()) {
-        m_bodyArea->setWidget(failedView(loadError()));
+        showFailure(loadError());
         return;
     }
     if (!hasEveryEntry() && needsEveryEntry()) {
@@ -178,9 +176,9 @@ void JournalScreen::renderBody() {
     if (listing) {
         clearHolder(m_summaryHolder);
         m_summaryHolder->layout()->addWidget(summaryStrip(list));
-        m_bodyArea->setWidget(listBody(list, isWide()));
+        showBody(listBody(list, isWide()));
     } else {
-        m_bodyArea->setWidget(periodicBody(list));
+        showBody(periodicBody(list));
     }
 }
 

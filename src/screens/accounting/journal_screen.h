@@ -17,10 +17,7 @@
 class AppContext;
 class JournalListModel;
 class ManualJournalEntryScreen;
-class QProgressDialog;
 class QComboBox;
-class QLineEdit;
-class QPushButton;
 class QToolButton;
 
 // The shop's journal for a period: every entry the postings wrote and every manual or contra entry,
@@ -90,7 +87,7 @@ private:
     // The entries the list shows: as read while the period comes a page at a time, else filtered.
     std::vector<JournalEntry> shownEntries() const;
     void startRead();
-    void pagesRead(const std::shared_ptr<PageReading::Read>& read, quint64 generation, AccountingService::EntryPage* page,
+    void pagesRead(const std::shared_ptr<PageReading::Read>& read, quint64 period, AccountingService::EntryPage* page,
                    const QString& failure);
 
     // ---- the entries view ----
@@ -118,12 +115,8 @@ private:
     AccountingService::JournalSummary m_summary;
     JournalFigures::Filter m_filter;
     QPointer<JournalListModel> m_list;
-    quint64 m_pagesGeneration = 0;
     PageReading m_reading;
 
-    // The search bar outlives the list below it, so typing keeps the field and its focus.
-    QWidget* m_searchBar = nullptr;
-    QLineEdit* m_searchField = nullptr;
     QToolButton* m_orderButton = nullptr;
     QComboBox* m_typeDropdown = nullptr;
     QWidget* m_summaryHolder = nullptr;

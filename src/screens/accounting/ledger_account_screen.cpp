@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -22,6 +21,7 @@
 #include "screens/accounting/accounting_routes.h"
 #include "providers/app_context.h"
 #include "providers/books_services.h"
+#include "widgets/clear_layout.h"
 #include "widgets/journal_painted_rows.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/ledger_account_model.h"
@@ -33,6 +33,7 @@
 #include "utils/clock.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/date_range_dialog.h"
+#include "widgets/loading_pane.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
@@ -99,18 +100,18 @@ LedgerAccountScreen::LedgerAccountScreen(AppContext& context, std::optional<Acco
     auto* summary = new QVBoxLayout(m_summaryHolder);
     summary->setContentsMargins(12, 6, 12, 0);
     root->addWidget(m_summaryHolder);
-    m_bodyArea = new QScrollArea(this);
-    m_bodyArea->setObjectName(QStringLiteral("body"));
-    m_bodyArea->setWidgetResizable(true);
-    m_bodyArea->setFrameShape(QFrame::NoFrame);
-    root->addWidget(m_bodyArea, 1);
-    m_list = new PaintedRows::ListView(QStringLiteral("ledgerTable"), this);
+    m_pane = new LoadingPane(this);
+    m_pane->setObjectName(QStringLiteral("body"));
+    m_pane->setRetryable(true);
+    theme::setRole(m_pane->failureLabel(), Role::errorText);
+    connect(m_pane, &LoadingPane::retryRequested, this, &LedgerAccountScreen::retry);
+    root->addWidget(m_pane, 1);
+    m_list = new PaintedRows::ListView(QStringLiteral("ledgerTable"), m_pane);
     m_model = new LedgerAccountModel(m_list);
     m_list->setBuilder(&LedgerAccountModel::draw);
     m_list->setModel(m_model);
     m_list->setRoom(6, 12);
-    m_list->hide();
-    root->addWidget(m_list, 1);
+    m_pane->setContent(m_list);
     QScrollBar* bar = m_list->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &LedgerAccountScreen::loadMoreWhenAtEnd);
     connect(bar, &QScrollBar::rangeChanged, this, &LedgerAccountScreen::loadMoreWhenAtEnd);
@@ -130,7 +131,7 @@ LedgerAccountScreen* LedgerAccountScreen::push(AppRouter& router, std::optional<
 void LedgerAccountScreen::loadAccounts() {
     if (!m_permitted) return;
     // A ledger load still running belongs to a selection this load replaces.
-    const quint64 generation = ++m_generation;
+    const int generation = nextLoad();
     m_accountsLoading = true;
     m_accountsFailed = false;
     m_loadError.clear();
@@ -140,7 +141,7 @@ void LedgerAccountScreen::loadAccounts() {
         this, [read] { return read(); },
         [this, generation](AsyncResult<std::vector<Account>> result) {
             ++m_loadsEnded;
-            if (generation != m_generation) return;
+            if (generation != m_pane->generation()) return;
             m_accountsLoading = false;
             if (!result.ok()) {
                 qDebug().noquote() << QStringLiteral("LedgerAccountScreen: ✗ accounts failed: ") + result.message();
@@ -178,7 +179,7 @@ void LedgerAccountScreen::loadAccounts() {
 void LedgerAccountScreen::loadLedger() {
     if (!m_permitted) return;
     if (!m_selected) return;
-    const quint64 generation = ++m_generation;
+    const int generation = nextLoad();
     m_ledgerLoading = true;
     m_pageLoading = false;
     m_loadError.clear();
@@ -202,7 +203,7 @@ void LedgerAccountScreen::loadLedger() {
         [this, generation](AsyncResult<Ledger> result) {
             ++m_loadsEnded;
             // A load for an account or period chosen before the latest one is dropped.
-            if (generation != m_generation) return;
+            if (generation != m_pane->generation()) return;
             m_ledgerLoading = false;
             if (!result.ok()) {
                 qDebug().noquote() << QStringLiteral("LedgerAccountScreen: ✗ ledger failed: ") + result.message();
@@ -220,6 +221,11 @@ void LedgerAccountScreen::loadLedger() {
         });
 }
 
+int LedgerAccountScreen::nextLoad() {
+    m_pane->cancel();
+    return m_pane->generation();
+}
+
 LedgerAccountScreen::PageAsk LedgerAccountScreen::askNextPage() {
     m_pageLoading = true;
     renderAppBar();
@@ -229,13 +235,13 @@ LedgerAccountScreen::PageAsk LedgerAccountScreen::askNextPage() {
 
 void LedgerAccountScreen::loadMore() {
     if (!m_permitted || !m_selected || !m_next || m_pageLoading || m_ledgerLoading || !m_loadError.isEmpty()) return;
-    const quint64 generation = m_generation;
+    const int generation = m_pane->generation();
     const PageAsk ask = askNextPage();
     runAsync(
         this, [ask] { return ask.source.page(ask.accountId, ask.from, ask.end, ask.after); },
         [this, generation](AsyncResult<AccountingService::LedgerPage> result) {
             ++m_loadsEnded;
-            if (generation != m_generation) return;
+            if (generation != m_pane->generation()) return;
             m_pageLoading = false;
             if (!result.ok()) {
                 // The lines already shown stay; the next scroll to the end tries the page again.
@@ -284,7 +290,7 @@ void LedgerAccountScreen::whenWhole(std::function<void()> then) {
         return;
     }
     if (m_pageLoading || m_ledgerLoading) return;
-    const quint64 generation = m_generation;
+    const int generation = m_pane->generation();
     const PageAsk ask = askNextPage();
     runAsync(
         this,
@@ -300,7 +306,7 @@ void LedgerAccountScreen::whenWhole(std::function<void()> then) {
         },
         [this, generation, then = std::move(then)](AsyncResult<std::vector<Line>> result) {
             ++m_loadsEnded;
-            if (generation != m_generation) return;
+            if (generation != m_pane->generation()) return;
             m_pageLoading = false;
             if (!result.ok()) {
                 SnackBar::showError(this, result.message());
@@ -351,39 +357,16 @@ void LedgerAccountScreen::pickRange() {
 // ---- the bars ----
 
 QWidget* LedgerAccountScreen::buildAppBar() {
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    theme::setRole(bar, Role::toneBar, tone::purple);
-    auto* row = new QHBoxLayout(bar);
-    m_back = new QToolButton(bar);
-    m_back->setObjectName(QStringLiteral("backButton"));
-    m_back->setText(QStringLiteral("←"));
-    m_back->hide();
-    connect(m_back, &QToolButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    row->addWidget(m_back);
-    auto* titles = new QVBoxLayout;
-    titles->addWidget(label(QStringLiteral("Account Ledger"), QStringLiteral("title"), bar,
-                            Role::title));
-    m_subtitle = label(QString(), QStringLiteral("accountLabel"), bar, Role::caption);
-    titles->addWidget(m_subtitle);
-    row->addLayout(titles, 1);
-    const auto action = [&](const QString& name, const QString& text, const QString& tip) {
-        auto* b = new QToolButton(bar);
-        b->setObjectName(name);
-        b->setText(text);
-        b->setToolTip(tip);
-        row->addWidget(b);
-        return b;
-    };
-    m_dateRange = action(QStringLiteral("dateRange"), QStringLiteral("📅  Date Range"), QStringLiteral("Date Range"));
-    connect(m_dateRange, &QToolButton::clicked, this, &LedgerAccountScreen::pickRange);
-    m_exportExcel = action(QStringLiteral("exportExcel"), QStringLiteral("▦"), QStringLiteral("Export Excel"));
-    connect(m_exportExcel, &QToolButton::clicked, this, &LedgerAccountScreen::exportExcel);
-    m_exportPdf = action(QStringLiteral("exportPdf"), QStringLiteral("⎙"), QStringLiteral("Export PDF"));
-    connect(m_exportPdf, &QToolButton::clicked, this, &LedgerAccountScreen::exportPdf);
-    return bar;
+    auto* dateRange = new QToolButton;
+    dateRange->setObjectName(QStringLiteral("dateRange"));
+    dateRange->setText(QStringLiteral("📅  Date Range"));
+    dateRange->setToolTip(QStringLiteral("Date Range"));
+    connect(dateRange, &QToolButton::clicked, this, &LedgerAccountScreen::pickRange);
+    m_bar = StatementBars::appBar(
+        this, QStringLiteral("Account Ledger"), [this] { exportExcel(); }, [this] { exportPdf(); }, dateRange);
+    m_bar.subtitle->setObjectName(QStringLiteral("accountLabel"));
+    theme::setRole(m_bar.bar, Role::toneBar, tone::purple);
+    return m_bar.bar;
 }
 
 QWidget* LedgerAccountScreen::buildSelectorBar() {
@@ -412,11 +395,11 @@ void LedgerAccountScreen::render() {
 
 void LedgerAccountScreen::renderAppBar() {
     if (!m_permitted) return;
-    m_subtitle->setText(m_selected ? accountLabel(*m_selected) : QStringLiteral("Select an account"));
-    m_exportExcel->setEnabled(canExport());
-    m_exportPdf->setEnabled(canExport());
+    m_bar.subtitle->setText(m_selected ? accountLabel(*m_selected) : QStringLiteral("Select an account"));
+    m_bar.exportExcel->setEnabled(canExport());
+    m_bar.exportPdf->setEnabled(canExport());
     const AppRouter* router = AppRouter::of(this);
-    m_back->setVisible(router && router->canPop() && router->currentScreen() == this);
+    m_bar.back->setVisible(router && router->canPop() && router->currentScreen() == this);
 }
 
 void LedgerAccountScreen::renderSelector() {
@@ -430,69 +413,42 @@ void LedgerAccountScreen::renderSelector() {
     m_selector->setEnabled(!m_accountsLoading);
 }
 
-QWidget* LedgerAccountScreen::message(const QString& text, const QString& name) {
-    auto* w = label(text, name, nullptr, Role::muted);
-    w->setAlignment(Qt::AlignCenter);
-    w->setWordWrap(true);
-    return w;
+void LedgerAccountScreen::showMessage(LoadingPane::State state, const QString& text) {
+    if (state == LoadingPane::State::busy) {
+        m_pane->setBusyText(text);
+        m_pane->showBusy();
+    } else if (state == LoadingPane::State::empty) {
+        m_pane->setEmptyText(text);
+        m_pane->showEmpty();
+    } else {
+        m_pane->showFailed(text);
+    }
 }
 
 void LedgerAccountScreen::renderBody() {
     // The lines the table reads may be cleared or replaced next; it shows none until shown again.
     m_tableShown = false;
     m_model->clear();
-    m_list->hide();
-    m_bodyArea->show();
     QLayout* holder = m_summaryHolder->layout();
-    while (QLayoutItem* item = holder->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    if (m_accountsLoading) {
-        m_summaryHolder->hide();
-        m_bodyArea->setWidget(message(QStringLiteral("Loading accounts…"), QStringLiteral("loadingIndicator")));
-        return;
-    }
-    if (m_accountsFailed) {
-        m_summaryHolder->hide();
-        m_bodyArea->setWidget(failedBody());
-        return;
-    }
-    if (!m_selected) {
-        m_summaryHolder->hide();
-        m_bodyArea->setWidget(message(QStringLiteral("Select an account to view its ledger"),
-                                      QStringLiteral("emptyState")));
-        return;
-    }
-    const bool ready = !m_ledgerLoading && m_loadError.isEmpty();
+    clearLayout(holder);
+    const bool ready =
+        m_selected && !m_accountsLoading && !m_accountsFailed && !m_ledgerLoading && m_loadError.isEmpty();
     m_summaryHolder->setVisible(ready);
     if (ready) holder->addWidget(summaryBar(m_summaryHolder));
-    if (m_ledgerLoading) {
-        m_bodyArea->setWidget(message(QStringLiteral("Loading ledger…"), QStringLiteral("loadingIndicator")));
-    } else if (!m_loadError.isEmpty()) {
-        m_bodyArea->setWidget(failedBody());
-    } else if (m_lines.empty()) {
-        m_bodyArea->setWidget(message(QStringLiteral("No transactions in this period"), QStringLiteral("emptyState")));
-    } else {
+    if (m_accountsLoading)
+        showMessage(LoadingPane::State::busy, QStringLiteral("Loading accounts…"));
+    else if (m_accountsFailed)
+        showMessage(LoadingPane::State::failed, m_loadError);
+    else if (!m_selected)
+        showMessage(LoadingPane::State::empty, QStringLiteral("Select an account to view its ledger"));
+    else if (m_ledgerLoading)
+        showMessage(LoadingPane::State::busy, QStringLiteral("Loading ledger…"));
+    else if (!m_loadError.isEmpty())
+        showMessage(LoadingPane::State::failed, m_loadError);
+    else if (m_lines.empty())
+        showMessage(LoadingPane::State::empty, QStringLiteral("No transactions in this period"));
+    else
         showTable();
-    }
-}
-
-QWidget* LedgerAccountScreen::failedBody() {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("failedBody"));
-    auto* column = new QVBoxLayout(w);
-    column->addStretch(1);
-    auto* text = label(m_loadError, QStringLiteral("failedText"), w, Role::errorText);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
-    auto* button = new QPushButton(QStringLiteral("Retry"), w);
-    button->setObjectName(QStringLiteral("retryButton"));
-    connect(button, &QPushButton::clicked, this, &LedgerAccountScreen::retry);
-    column->addWidget(button, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return w;
 }
 
 QWidget* LedgerAccountScreen::summaryBar(QWidget* parent) {
@@ -653,10 +609,8 @@ PaintedRows::Row LedgerAccountModel::draw(const QModelIndex& index, int width, c
 }
 
 void LedgerAccountScreen::showTable() {
-    if (QWidget* old = m_bodyArea->takeWidget()) old->deleteLater();
-    m_bodyArea->hide();
     m_model->show(m_from, m_opening, &m_lines, &m_after);
-    m_list->show();
+    m_pane->showContent();
     m_tableShown = true;
 }
 
@@ -672,21 +626,15 @@ StatementExport LedgerAccountScreen::exportTables() const {
     return exports(*m_selected, m_opening, m_lines, m_from, m_to);
 }
 
-void LedgerAccountScreen::exportPdf() {
-    if (!canExport()) return;
-    whenWhole([this] {
-        QPointer<LedgerAccountScreen> self(this);
-        StatementExporting::pdf(this, m_context.exportSources(), exportTables(), [self] {
-            if (self) Q_EMIT self->exportFinished();
-        });
-    });
-}
+void LedgerAccountScreen::exportPdf() { exportWhole(&StatementExporting::pdf); }
 
-void LedgerAccountScreen::exportExcel() {
+void LedgerAccountScreen::exportExcel() { exportWhole(&StatementExporting::excel); }
+
+void LedgerAccountScreen::exportWhole(StatementExporting::Writer write) {
     if (!canExport()) return;
-    whenWhole([this] {
+    whenWhole([this, write] {
         QPointer<LedgerAccountScreen> self(this);
-        StatementExporting::excel(this, m_context.exportSources(), exportTables(), [self] {
+        write(this, m_context.exportSources(), exportTables(), [self] {
             if (self) Q_EMIT self->exportFinished();
         });
     });

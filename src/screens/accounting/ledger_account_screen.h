@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "screens/accounting/ledger_account_figures.h"
+#include "screens/accounting/statement_exporting.h"
+#include "widgets/loading_pane.h"
+#include "widgets/statement_bars.h"
 #include "widgets/theme_tones.h"
 
 class AccountingPeriodBar;
@@ -16,9 +19,6 @@ class AppContext;
 class AppRouter;
 class LedgerAccountModel;
 class QComboBox;
-class QLabel;
-class QScrollArea;
-class QToolButton;
 namespace PaintedRows {
 class ListView;
 }
@@ -105,6 +105,8 @@ private:
     void loadAccounts();
     void loadLedger();
     void loadMoreWhenAtEnd();
+    // Drops the answer of every load still running and numbers the next.
+    int nextLoad();
     // The page after the last line shown, for a read off the GUI thread; marks a page as loading.
     struct PageAsk {
         Source source;
@@ -118,6 +120,8 @@ private:
     void append(std::vector<LedgerFigures::Line> more, std::optional<AccountingService::LedgerMark> next);
     // Runs `then` once every line of the period is loaded.
     void whenWhole(std::function<void()> then);
+    // Writes the whole period's lines, read first where they are not yet.
+    void exportWhole(StatementExporting::Writer write);
     void render();
     void renderAppBar();
     void renderSelector();
@@ -126,8 +130,7 @@ private:
     QWidget* sumChip(const QString& caption, double value, const QColor& colour, QWidget* parent);
     // The table of the lines in place of the body's message.
     void showTable();
-    QWidget* failedBody();
-    QWidget* message(const QString& text, const QString& name);
+    void showMessage(LoadingPane::State state, const QString& text);
 
     AppContext& m_context;
     Source m_source;
@@ -148,18 +151,13 @@ private:
     bool m_ledgerLoading = false;
     bool m_accountsFailed = false;
     QString m_loadError;
-    quint64 m_generation = 0;
     int m_loadsEnded = 0;
 
-    QLabel* m_subtitle = nullptr;
-    QToolButton* m_back = nullptr;
-    QToolButton* m_dateRange = nullptr;
-    QToolButton* m_exportExcel = nullptr;
-    QToolButton* m_exportPdf = nullptr;
+    StatementBars::AppBar m_bar;
     QComboBox* m_selector = nullptr;
     AccountingPeriodBar* m_periodBar = nullptr;
     QWidget* m_summaryHolder = nullptr;
-    QScrollArea* m_bodyArea = nullptr;
+    LoadingPane* m_pane = nullptr;
     PaintedRows::ListView* m_list = nullptr; // the table, over the lines loaded
     LedgerAccountModel* m_model = nullptr;
     bool m_tableShown = false;

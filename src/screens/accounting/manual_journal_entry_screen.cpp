@@ -19,12 +19,14 @@
 #include "providers/books_services.h"
 #include "screens/accounting/account_picker_sheet.h"
 #include "screens/accounting/journal_widgets.h"
+#include "widgets/clear_layout.h"
 #include "widgets/statement_bars.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
 #include "services/statements/financial_year.h"
 #include "services/statements/statement_format.h"
 #include "utils/clock.h"
+#include "widgets/loading_pane.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 #include "widgets/run_async.h"
@@ -75,27 +77,25 @@ ManualJournalEntryScreen::ManualJournalEntryScreen(AppContext& context, QWidget*
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     if (!m_permitted) {
-        m_loading = false;
         root->addWidget(StatementBars::accessDenied(
             this, QStringLiteral("You do not have permission to view accounting records.")));
         return;
     }
     root->addWidget(buildAppBar());
-    m_loadingBody = label(QStringLiteral("Loading accounts…"), QStringLiteral("loadingIndicator"), this);
-    static_cast<QLabel*>(m_loadingBody)->setAlignment(Qt::AlignCenter);
-    root->addWidget(m_loadingBody, 1);
-    m_page = new QScrollArea(this);
-    m_page->setObjectName(QStringLiteral("entryPage"));
-    m_page->setWidgetResizable(true);
-    m_page->setFrameShape(QFrame::NoFrame);
+    m_pane = new LoadingPane(this);
+    m_pane->setBusyText(QStringLiteral("Loading accounts…"));
+    auto* scroll = new QScrollArea(m_pane);
+    scroll->setObjectName(QStringLiteral("entryPage"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->addWidget(headerCard());
     column->addWidget(linesSection());
     column->addStretch(1);
-    m_page->setWidget(page);
-    m_page->hide();
-    root->addWidget(m_page, 1);
+    scroll->setWidget(page);
+    m_pane->setContent(scroll);
+    root->addWidget(m_pane, 1);
     root->addWidget(bottomBar());
 
     addLine();
@@ -110,9 +110,7 @@ ManualJournalEntryScreen::ManualJournalEntryScreen(AppContext& context, QWidget*
                 // Without accounts no line can be completed; the user is told why.
                 SnackBar::showError(this, result.message());
             }
-            m_loading = false;
-            m_loadingBody->hide();
-            m_page->show();
+            m_pane->showContent();
             refresh();
             Q_EMIT accountsLoaded();
         });
@@ -120,6 +118,8 @@ ManualJournalEntryScreen::ManualJournalEntryScreen(AppContext& context, QWidget*
 }
 
 ManualJournalEntryScreen::~ManualJournalEntryScreen() = default;
+
+bool ManualJournalEntryScreen::isLoading() const { return m_pane && m_pane->state() == LoadingPane::State::busy; }
 
 ManualJournalEntryScreen* ManualJournalEntryScreen::push(AppRouter& router, AppContext& context,
                                                          std::function<void(bool posted)> onClosed) {
@@ -246,7 +246,7 @@ void ManualJournalEntryScreen::setAccount(int index, const Account& account) {
 }
 
 AccountPickerSheet* ManualJournalEntryScreen::pickAccount(int index) {
-    if (m_loading || index < 0 || index >= int(m_lines.size()) || (m_picker && m_picker->isVisible())) return nullptr;
+    if (isLoading() || index < 0 || index >= int(m_lines.size()) || (m_picker && m_picker->isVisible())) return nullptr;
     auto* sheet = new AccountPickerSheet(m_accounts, m_lines[size_t(index)].account, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_picker = sheet;
@@ -445,10 +445,7 @@ QWidget* ManualJournalEntryScreen::bottomBar() {
 
 void ManualJournalEntryScreen::renderAccountCell(Line& line) {
     QLayout* layout = line.accountCell->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    clearLayout(layout);
     if (!line.account) {
         layout->addWidget(label(QStringLiteral("Select account"), QStringLiteral("accountPlaceholder"),
                                 line.accountCell, Role::faint));

@@ -15,11 +15,11 @@ class AccountingService;
 class AppContext;
 class AppRouter;
 class Clock;
+class LoadingPane;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -58,7 +58,7 @@ public:
                                           std::function<void(bool posted)> onClosed);
 
     // ---- state ----
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool permitted() const { return m_permitted; }
     bool isSaving() const { return m_saving; }
     const std::vector<Account>& accounts() const { return m_accounts; }
@@ -102,7 +102,6 @@ private:
     AccountingService& m_accounting;
     const Clock& m_clock;
     std::vector<Account> m_accounts;
-    bool m_loading = true;
     bool m_saving = false;
     QDateTime m_entryDate;
     QString m_entryType = QStringLiteral("manual");
@@ -110,8 +109,7 @@ private:
 
     QPushButton* m_postAction = nullptr;
     QLabel* m_postBusy = nullptr;
-    QWidget* m_loadingBody = nullptr;
-    QScrollArea* m_page = nullptr;
+    LoadingPane* m_pane = nullptr;
     QPushButton* m_dateTile = nullptr;
     QPushButton* m_manualChip = nullptr;
     QPushButton* m_contraChip = nullptr;

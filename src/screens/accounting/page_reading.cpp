@@ -33,6 +33,13 @@ void PageReading::ended(const std::shared_ptr<Read>& read) {
     if (m_read == read) m_read.reset();
 }
 
+bool PageReading::answered(const std::shared_ptr<Read>& read, quint64 period, const std::function<void()>& restart) {
+    ended(read);
+    if (period == m_period) return true;
+    if (waiting()) restart();
+    return false;
+}
+
 std::vector<std::function<void()>> PageReading::finish() {
     m_wantAll = false;
     closeProgress();

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -24,6 +25,33 @@ public:
     };
 
     ~PageReading();
+
+    // A new period: the read in flight is let go, with what waited for it, and its answer, when it
+    // comes, no longer counts.
+    void newPeriod() {
+        cancel();
+        ++m_period;
+    }
+    quint64 period() const { return m_period; }
+    // Takes in the answer of `read`, asked for the pages of `period`. False when a newer period
+    // was asked for meanwhile: the answer is dropped and what waits for the new period's pages
+    // starts with `restart`.
+    bool answered(const std::shared_ptr<Read>& read, quint64 period, const std::function<void()>& restart);
+
+    // Reads, off the GUI thread, the page at `from` (and, while `all`, each one after it until the
+    // last or a cancel) with `readPage(mark)`, keeping `read.permille` at what `reached(mark)` says
+    // of the page that comes next.
+    template <class Page, class ReadPage, class Reached>
+    static Page readOn(Read& read, bool all, decltype(Page::next) from, ReadPage readPage, Reached reached) {
+        Page got{{}, from};
+        do {
+            Page page = readPage(got.next);
+            for (auto& e : page.entries) got.entries.push_back(std::move(e));
+            got.next = page.next;
+            if (got.next) read.permille = int(std::clamp<qint64>(reached(*got.next), 0, 1000));
+        } while (all && got.next && !read.cancelled);
+        return got;
+    }
 
     // Asks for the next page, or for every page when `all`; `then` runs once the pages asked for
     // are read (not after a failure or a cancel). With `progress`, a dialog saying `text` shows on
@@ -48,6 +76,7 @@ private:
     void closeProgress();
 
     std::shared_ptr<Read> m_read;
+    quint64 m_period = 0;
     bool m_wantAll = false;
     std::vector<std::function<void()>> m_after;
     QPointer<QProgressDialog> m_progress;

@@ -23,6 +23,9 @@ inline std::vector<WorkbookRow> workbookRows(const StatementExport& e) {
     return rows;
 }
 
+// Either export below, for a screen that writes both the same way.
+using Writer = void (*)(QWidget* screen, ExportSources sources, const StatementExport& e, ExportHelper::Done done);
+
 inline void pdf(QWidget* screen, ExportSources sources, const StatementExport& e, ExportHelper::Done done) {
     ExportHelper::exportPdf(screen, std::move(sources), e.pdfTitle, e.pdfHeaders, e.pdfRows, e.pdfWidths, e.pdfSubtitle,
                             e.pdfFooter, std::move(done));

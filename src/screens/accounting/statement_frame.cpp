@@ -1,5 +1,6 @@
 #include "screens/accounting/statement_frame.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +14,6 @@
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
-#include "screens/accounting/books_look.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/statement_exporting.h"
 #include "providers/books_services.h"
@@ -22,8 +22,9 @@
 #include "utils/clock.h"
 #include "services/statements/financial_year.h"
 #include "widgets/accounting_period_bar.h"
-#include "widgets/app_theme.h"
+#include "widgets/clear_layout.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/loading_pane.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -111,11 +112,18 @@ QWidget* StatementFrame::addHolder(const char* name, int top) {
 }
 
 void StatementFrame::addBody() {
-    m_bodyArea = new QScrollArea(this);
+    m_pane = new LoadingPane(this);
+    m_pane->setRetryable(true);
+    theme::setRole(m_pane->failureLabel(), Role::errorText);
+    // After a whole failure the periodic view shown is read again with the main figures, as a
+    // refresh does.
+    connect(m_pane, &LoadingPane::retryRequested, this, [this] { m_loadError.isEmpty() ? retryPeriods() : refresh(); });
+    m_bodyArea = new QScrollArea(m_pane);
     m_bodyArea->setObjectName(QStringLiteral("body"));
     m_bodyArea->setWidgetResizable(true);
     m_bodyArea->setFrameShape(QFrame::NoFrame);
-    m_layout->addWidget(m_bodyArea, 1);
+    m_pane->setContent(m_bodyArea);
+    m_layout->addWidget(m_pane, 1);
 }
 
 void StatementFrame::start() {
@@ -229,24 +237,24 @@ QLineEdit* StatementFrame::searchField(QWidget* parent, const QString& hint,
     field->setClearButtonEnabled(true);
     field->addAction(glyphIcon(QStringLiteral("🔍"), tone::inkMuted), QLineEdit::LeadingPosition);
     connect(field, &QLineEdit::textChanged, this, std::move(edited));
+    m_searchField = field;
     return field;
 }
 
 QHBoxLayout* StatementFrame::searchRow(const char* name, const QString& hint,
-                                       std::function<void(const QString&)> edited, QWidget*& bar, QLineEdit*& field) {
-    bar = new QWidget(this);
-    bar->setObjectName(QString::fromLatin1(name));
-    auto* row = new QHBoxLayout(bar);
+                                       std::function<void(const QString&)> edited) {
+    m_searchBar = new QWidget(this);
+    m_searchBar->setObjectName(QString::fromLatin1(name));
+    auto* row = new QHBoxLayout(m_searchBar);
     row->setContentsMargins(12, 6, 12, 6);
-    field = searchField(bar, hint, std::move(edited));
-    field->setFixedHeight(38);
-    row->addWidget(field, 1);
+    searchField(m_searchBar, hint, std::move(edited))->setFixedHeight(38);
+    row->addWidget(m_searchField, 1);
     return row;
 }
 
-bool StatementFrame::shows(QLineEdit* field, const QString& text) {
-    if (field->text() == text) return true;
-    field->setText(text);
+bool StatementFrame::searchShows(const QString& text) {
+    if (m_searchField->text() == text) return true;
+    m_searchField->setText(text);
     return false;
 }
 
@@ -318,20 +326,9 @@ void StatementFrame::renderAppBar() {
     m_bar.back->setVisible(router && router->canPop() && router->currentScreen() == this);
 }
 
-// Kept for the journal screen's bar until it moves to a tone of its own like the other statements'.
-void StatementFrame::setAppBarLook(const QString& background, const QString& disabled) {
-    m_bar.bar->setStyleSheet(BooksLook::appBar(background, disabled));
-}
-
 void StatementFrame::setAppBarTone(const QColor& colour) { theme::setRole(m_bar.bar, Role::toneBar, colour); }
 
-void StatementFrame::clearHolder(QWidget* holder) {
-    QLayout* layout = holder->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-}
+void StatementFrame::clearHolder(QWidget* holder) { clearLayout(holder->layout()); }
 
 void StatementFrame::showBodies(const Bodies& b) {
     const bool ownPeriodsLoading = !b.periodsLoading.isEmpty();
@@ -340,65 +337,65 @@ void StatementFrame::showBodies(const Bodies& b) {
         return;
     }
     if (!loadError().isEmpty()) {
-        m_bodyArea->setWidget(failedView(loadError()));
+        showFailure(loadError());
         return;
     }
     if (m_mode == 0) {
-        m_bodyArea->setWidget(b.main());
+        showBody(b.main());
         return;
     }
     if (m_subLoading) {
-        showLoading(b.periodsLoading, b.periodsLoadingName);
+        showLoading(b.periodsLoading);
         return;
     }
     if (!m_subError.isEmpty()) {
-        m_bodyArea->setWidget(failedView(m_subError));
+        showFailure(m_subError);
         return;
     }
     if (!b.periodsHeld || m_loadedMode != m_mode) {
-        m_bodyArea->setWidget(b.emptyView ? b.emptyView() : emptyPeriodsView(b.empty, b.emptyIcon));
+        showBody(b.emptyView ? b.emptyView() : emptyPeriodsView(b.empty, b.emptyIcon));
         return;
     }
-    m_bodyArea->setWidget(b.periodic());
+    showBody(b.periodic());
 }
 
-void StatementFrame::showLoading(const QString& text, const char* name) {
-    auto* w = label(text, QString::fromLatin1(name), nullptr);
-    w->setAlignment(Qt::AlignCenter);
-    m_bodyArea->setWidget(w);
+void StatementFrame::showLoading(const QString& text) {
+    dropBody();
+    m_pane->setBusyText(text);
+    m_pane->showBusy();
 }
 
-QWidget* StatementFrame::messageView(const QString& message, bool failed, std::function<void()> retry,
-                                     const QString& icon) {
+void StatementFrame::showBody(QWidget* body) {
+    m_bodyArea->setWidget(body);
+    m_pane->showContent();
+}
+
+void StatementFrame::showFailure(const QString& message) {
+    dropBody();
+    m_pane->showFailed(message);
+}
+
+void StatementFrame::dropBody() {
+    // The figures shown belong to a read now replaced; the button that asked for it may be among
+    // them, still inside its own signal.
+    if (QWidget* old = m_bodyArea->takeWidget()) old->deleteLater();
+}
+
+QWidget* StatementFrame::emptyPeriodsView(const QString& message, const QString& icon) {
     auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("failedBody"));
+    w->setObjectName(QStringLiteral("emptyState"));
     auto* column = new QVBoxLayout(w);
     column->addStretch(1);
-    if (!failed && !icon.isEmpty())
-        column->addWidget(label(icon, QStringLiteral("emptyIcon"), w), 0, Qt::AlignHCenter);
+    if (!icon.isEmpty()) column->addWidget(label(icon, QStringLiteral("emptyIcon"), w), 0, Qt::AlignHCenter);
     auto* text = label(message, QStringLiteral("failedText"), w);
-    if (failed) theme::setRole(text, Role::errorText);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     auto* button = new QPushButton(QStringLiteral("Retry"), w);
     button->setObjectName(QStringLiteral("retryButton"));
-    connect(button, &QPushButton::clicked, this, std::move(retry));
+    connect(button, &QPushButton::clicked, this, &StatementFrame::retryPeriods);
     column->addWidget(button, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    return w;
-}
-
-QWidget* StatementFrame::failedView(const QString& message) {
-    // After a whole failure the periodic view shown is read again with the main figures, as a
-    // refresh does.
-    if (!m_loadError.isEmpty()) return messageView(message, true, [this] { refresh(); });
-    return messageView(message, true, [this] { retryPeriods(); });
-}
-
-QWidget* StatementFrame::emptyPeriodsView(const QString& message, const QString& icon) {
-    QWidget* w = messageView(message, false, [this] { retryPeriods(); }, icon);
-    w->setObjectName(QStringLiteral("emptyState"));
     return w;
 }
 

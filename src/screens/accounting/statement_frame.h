@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QDateTime>
-#include <QDebug>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -22,20 +21,19 @@
 
 class AccountingPeriodBar;
 class AppContext;
+class LoadingPane;
 class QHBoxLayout;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QTimer;
-class QToolButton;
 class QVBoxLayout;
 
 // The frame every statement and books screen stands on: the view right it checks however it was
 // opened, the app bar with its exports (and refresh), the period bar, the mode tabs, the body, and
 // the machine of a main load and of the loads behind the periodic views. Each load carries a
-// generation number, so only the latest period's (and view's) figures are shown; a failed one shows
-// its message and "Retry". A screen keeps only its own figures and views; its modes are numbered
+// generation number, so only the latest period's (and view's) figures are shown; the body is a
+// loading pane, whose failed page shows a failed load's message and "Retry". A screen keeps only its own figures and views; its modes are numbered
 // as its tabs stand, the first being the view that needs no load of its own.
 class StatementFrame : public QWidget {
     Q_OBJECT
@@ -152,16 +150,15 @@ protected:
     void selectView(int mode);
     // Draws the body again once typing pauses, so a burst of keys draws the list once.
     void renderBodyAfterPause();
-    // A list's search field under `parent`: its hint, a clear button and the search mark; every
-    // edit goes to `edited`.
+    // The screen's search field under `parent` (kept as `m_searchField`): its hint, a clear button
+    // and the search mark; every edit goes to `edited`.
     QLineEdit* searchField(QWidget* parent, const QString& hint, std::function<void(const QString&)> edited);
-    // A bar named `name` that starts with such a field, 38 px high; the screen adds its own buttons
-    // to the returned row.
-    QHBoxLayout* searchRow(const char* name, const QString& hint, std::function<void(const QString&)> edited,
-                           QWidget*& bar, QLineEdit*& field);
-    // Whether `field` shows `text` already; if not it takes it, and the edit comes back through
-    // the field.
-    static bool shows(QLineEdit* field, const QString& text);
+    // A bar named `name` (kept as `m_searchBar`) that starts with such a field, 38 px high; the
+    // screen adds its own buttons to the returned row.
+    QHBoxLayout* searchRow(const char* name, const QString& hint, std::function<void(const QString&)> edited);
+    // Whether the search field shows `text` already; if not it takes it, and the edit comes back
+    // through the field.
+    bool searchShows(const QString& text);
     void render();
     void renderAppBar();
     void loadSubPeriods();
@@ -197,7 +194,6 @@ protected:
         QString loading;
         // Shown while a periodic view loads, when it differs from `loading`.
         QString periodsLoading;
-        const char* periodsLoadingName = "loadingIndicator";
         std::function<QWidget*()> main;
         std::function<QWidget*()> periodic;
         bool periodsHeld = false;
@@ -207,16 +203,14 @@ protected:
         std::function<QWidget*()> emptyView;
     };
     void showBodies(const Bodies& bodies);
-    void showLoading(const QString& text, const char* name = "loadingIndicator");
-    // A message over "Retry"; `failed` paints it as a failure, `icon` stands above it otherwise.
-    QWidget* messageView(const QString& message, bool failed, std::function<void()> retry, const QString& icon = {});
-    // The failure of the main load, or of the periodic view shown.
-    QWidget* failedView(const QString& message);
-    // A periodic view that holds nothing, with "Retry" reading it again.
+    // The body's pages: `text` while figures are read, a view the screen built (in place of the one
+    // before), or the failure of the main load or of the periodic view shown, over "Retry".
+    void showLoading(const QString& text);
+    void showBody(QWidget* body);
+    void showFailure(const QString& message);
+    // A periodic view that holds nothing: `icon` over `message`, and "Retry" reading it again.
     QWidget* emptyPeriodsView(const QString& message, const QString& icon = {});
     void retryPeriods();
-    // `background` and `disabled` are colours, gradients or "@tone" names.
-    void setAppBarLook(const QString& background, const QString& disabled);
     // The bar swept in `colour`, one of the tones, its title and buttons white.
     void setAppBarTone(const QColor& colour);
     static void clearHolder(QWidget* holder);
@@ -234,15 +228,21 @@ protected:
     AccountingPeriodBar* m_periodBar = nullptr;
     std::vector<QPushButton*> m_tabs;
     QScrollArea* m_bodyArea = nullptr;
+    // The bar the screen's search field stands in, which outlives the list below it, so typing
+    // keeps the field and its focus.
+    QWidget* m_searchBar = nullptr;
+    QLineEdit* m_searchField = nullptr;
     bool m_subLoading = false;
 
 private:
     void endLoad(const QString& failure);
     void endSubLoad(int mode, const QString& failure);
+    void dropBody();
     void buildDenied();
 
     const Periodic m_periodic;
     QTimer* m_searchPause = nullptr;
+    LoadingPane* m_pane = nullptr;
     QPushButton* m_actionButton = nullptr;
     std::function<bool()> m_actionAllowed;
     bool m_permitted = false;

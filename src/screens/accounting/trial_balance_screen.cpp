@@ -56,7 +56,7 @@ void TrialBalanceScreen::startSubLoad(quint64 generation, int mode) {
 }
 
 void TrialBalanceScreen::setSearch(const QString& text) {
-    if (!shows(m_searchField, text)) return;
+    if (!searchShows(text)) return;
     m_search = text;
     render();
 }
@@ -69,9 +69,8 @@ void TrialBalanceScreen::toggleShowAll() {
 // ---- the bars ----
 
 QWidget* TrialBalanceScreen::buildSearchBar() {
-    QHBoxLayout* row = searchRow(
-        "searchBar", QStringLiteral("Search account name or code…"), [this](const QString& text) { setSearch(text); },
-        m_searchBar, m_searchField);
+    QHBoxLayout* row = searchRow("searchBar", QStringLiteral("Search account name or code…"),
+                                 [this](const QString& text) { setSearch(text); });
     // The desktop's pull-to-refresh: the same period read again.
     QToolButton* refresh = StatementBars::refreshButton(m_searchBar, [this] { load(); });
     refresh->setFixedSize(38, 38);

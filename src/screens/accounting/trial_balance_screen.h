@@ -12,7 +12,6 @@
 #include "services/statements/trial_balance.h"
 
 class AppContext;
-class QLineEdit;
 
 // The trial balance of a period: every account's opening, movements and closing balance on its side,
 // by type, with the test that the closing debits equal the closing credits; or the period cut into
@@ -71,8 +70,6 @@ private:
     TrialBalance m_statement;
     std::vector<TrialBalancePeriod> m_subPeriods;
 
-    // The strip and search bar outlive the list below them, so typing keeps the field and its focus.
+    // The strip outlives the list below it, as the search bar does.
     QWidget* m_stripHolder = nullptr;
-    QWidget* m_searchBar = nullptr;
-    QLineEdit* m_searchField = nullptr;
 };

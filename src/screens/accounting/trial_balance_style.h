@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+#include "screens/accounting/account_types.h"
 #include "services/statements/statement_format.h"
 #include "widgets/theme_tones.h"
 
@@ -12,38 +13,35 @@ namespace TrialBalanceStyle {
 inline QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Keep); }
 
 inline QColor typeColour(const QString& type) {
-    if (type == QLatin1String("Asset")) return tone::success;
-    if (type == QLatin1String("Liability")) return tone::danger;
-    if (type == QLatin1String("Equity")) return tone::accent;
-    if (type == QLatin1String("Income")) return tone::teal;
-    if (type == QLatin1String("Expense")) return tone::warning;
-    return tone::inkMuted;
+    return AccountTypes::pick<QColor>(type, {tone::success, tone::danger, tone::accent, tone::teal, tone::warning},
+                                      tone::inkMuted);
 }
 
 inline QString typeIcon(const QString& type) {
-    if (type == QLatin1String("Asset")) return QStringLiteral("🏦");
-    if (type == QLatin1String("Liability")) return QStringLiteral("💳");
-    if (type == QLatin1String("Equity")) return QStringLiteral("◔");
-    if (type == QLatin1String("Income")) return QStringLiteral("↗");
-    if (type == QLatin1String("Expense")) return QStringLiteral("↘");
-    return QStringLiteral("●");
+    return AccountTypes::pick<QString>(
+        type, {QStringLiteral("🏦"), QStringLiteral("💳"), QStringLiteral("◔"), QStringLiteral("↗"), QStringLiteral("↘")},
+        QStringLiteral("●"));
 }
 
-// Q1 blue, Q2 green, Q3 orange, Q4 purple; anything else the accent.
+// `forQuarter[i]` for the (i+1)-th quarter of the financial year ("Q1" to "Q4"), `other` for any other code.
+template <class T>
+T byQuarter(const QString& code, const std::array<T, 4>& forQuarter, const T& other) {
+    static const QStringList codes{QStringLiteral("Q1"), QStringLiteral("Q2"), QStringLiteral("Q3"),
+                                   QStringLiteral("Q4")};
+    const qsizetype i = codes.indexOf(code);
+    return i < 0 ? other : forQuarter[std::size_t(i)];
+}
+
+// Q1 blue, Q2 green, Q3 orange, Q4 purple; anything else teal.
 inline QColor quarterColour(const QString& code) {
-    if (code == QLatin1String("Q1")) return tone::accent;
-    if (code == QLatin1String("Q2")) return tone::success;
-    if (code == QLatin1String("Q3")) return tone::warning;
-    if (code == QLatin1String("Q4")) return tone::purple;
-    return tone::teal;
+    return byQuarter<QColor>(code, {tone::accent, tone::success, tone::warning, tone::purple}, tone::teal);
 }
 
 inline QString quarterMonths(const QString& code) {
-    if (code == QLatin1String("Q1")) return QStringLiteral("Apr–Jun");
-    if (code == QLatin1String("Q2")) return QStringLiteral("Jul–Sep");
-    if (code == QLatin1String("Q3")) return QStringLiteral("Oct–Dec");
-    if (code == QLatin1String("Q4")) return QStringLiteral("Jan–Mar");
-    return {};
+    return byQuarter<QString>(
+        code,
+        {QStringLiteral("Apr–Jun"), QStringLiteral("Jul–Sep"), QStringLiteral("Oct–Dec"), QStringLiteral("Jan–Mar")},
+        QString());
 }
 
 // "FY 25–26" for the year beginning in `year`, the years as plain numbers ("FY 9–10").

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -24,26 +23,13 @@
 #include "services/books/financial_service.h"
 #include "services/session/auth_service.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
-
-namespace {
-
-QLabel* text(const QString& value, QWidget* parent) {
-    auto* l = new QLabel(value, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
-QLabel* text(const QString& value, QWidget* parent, Role role) { return theme::roleLabel(value, parent, role); }
-QLabel* text(const QString& value, QWidget* parent, Role role, const QColor& colour) {
-    return theme::roleLabel(value, parent, role, colour);
-}
-
-} // namespace
 
 LedgerScreen::LedgerScreen(AppContext& context, int refreshCounter, QWidget* parent)
     : QWidget(parent), m_context(context), m_refreshCounter(refreshCounter) {
@@ -92,13 +78,11 @@ LedgerScreen::~LedgerScreen() {
 }
 
 void LedgerScreen::buildDenied() {
-    m_loading = false;
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
-    layout->addWidget(text(QStringLiteral("⊘"), this, Role::symbol), 0, Qt::AlignHCenter);
-    layout->addWidget(text(QStringLiteral("Access Denied"), this, Role::headline),
-                      0, Qt::AlignHCenter);
-    layout->addWidget(text(QStringLiteral("You do not have permission to view financial ledgers."), this), 0,
+    layout->addWidget(plainLabel(QStringLiteral("⊘"), this, Role::symbol), 0, Qt::AlignHCenter);
+    layout->addWidget(plainLabel(QStringLiteral("Access Denied"), this, Role::headline), 0, Qt::AlignHCenter);
+    layout->addWidget(plainLabel(QStringLiteral("You do not have permission to view financial ledgers."), this), 0,
                       Qt::AlignHCenter);
     layout->addStretch(1);
 }
@@ -116,9 +100,9 @@ QWidget* LedgerScreen::buildHeader() {
     auto* layout = new QVBoxLayout(header);
     auto* top = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    m_badge = text(QString(), header, Role::overline, tone::accent);
+    m_badge = plainLabel(QString(), header, Role::overline, tone::accent);
     titles->addWidget(m_badge);
-    m_title = text(QStringLiteral("Ledger & Accounts"), header, Role::headline);
+    m_title = plainLabel(QStringLiteral("Ledger & Accounts"), header, Role::headline);
     titles->addWidget(m_title);
     top->addLayout(titles, 1);
     m_gst = new QPushButton(QStringLiteral("GST RETURN"), header);
@@ -158,8 +142,7 @@ QWidget* LedgerScreen::buildHeader() {
     m_filterBar = new QFrame(header);
     auto* bar = new QHBoxLayout(m_filterBar);
     bar->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(
-        text(QStringLiteral("ACTIVE FILTERS"), m_filterBar, Role::overline));
+    bar->addWidget(plainLabel(QStringLiteral("ACTIVE FILTERS"), m_filterBar, Role::overline));
     auto* chipsHost = new QWidget(m_filterBar);
     m_chips = new QHBoxLayout(chipsHost);
     m_chips->setContentsMargins(0, 0, 0, 0);
@@ -179,12 +162,9 @@ QWidget* LedgerScreen::buildHeader() {
 }
 
 QWidget* LedgerScreen::buildBody() {
-    m_content = new QStackedWidget(this);
-    auto* busy = new QWidget(m_content);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::accent, 36, busy), 0, Qt::AlignCenter);
-    m_content->addWidget(busy);
-
-    m_scroll = new QScrollArea(m_content);
+    m_pane = new LoadingPane(this);
+    m_pane->setBusySpinner(tone::accent);
+    m_scroll = new QScrollArea(m_pane);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(m_scroll);
@@ -194,7 +174,7 @@ QWidget* LedgerScreen::buildBody() {
     centre->addWidget(column, 1);
     auto* layout = new QVBoxLayout(column);
 
-    m_quickCaption = text(QString(), column, Role::overline);
+    m_quickCaption = plainLabel(QString(), column, Role::overline);
     layout->addWidget(m_quickCaption);
     auto* quick = new QWidget(column);
     m_quickGrid = new QGridLayout(quick);
@@ -202,10 +182,8 @@ QWidget* LedgerScreen::buildBody() {
     layout->addWidget(quick);
 
     auto* toolsHead = new QHBoxLayout;
-    toolsHead->addWidget(text(QStringLiteral("ACCOUNTING TOOLS"), column, Role::overline));
-    m_toolsBadge =
-        text(QStringLiteral("%1 MODULES").arg(tools().size()), column,
-             Role::chip);
+    toolsHead->addWidget(plainLabel(QStringLiteral("ACCOUNTING TOOLS"), column, Role::overline));
+    m_toolsBadge = plainLabel(QStringLiteral("%1 MODULES").arg(tools().size()), column, Role::chip);
     toolsHead->addWidget(m_toolsBadge);
     toolsHead->addStretch(1);
     layout->addLayout(toolsHead);
@@ -215,8 +193,8 @@ QWidget* LedgerScreen::buildBody() {
     layout->addWidget(toolsHost);
 
     auto* logHead = new QHBoxLayout;
-    m_logCaption = text(QString(), column, Role::overline);
-    m_records = text(QString(), column, Role::overline);
+    m_logCaption = plainLabel(QString(), column, Role::overline);
+    m_records = plainLabel(QString(), column, Role::overline);
     logHead->addWidget(m_logCaption, 1);
     logHead->addWidget(m_records);
     layout->addLayout(logHead);
@@ -225,10 +203,11 @@ QWidget* LedgerScreen::buildBody() {
 
     m_empty = new QFrame(column);
     auto* emptyLayout = new QVBoxLayout(m_empty);
-    emptyLayout->addWidget(text(QStringLiteral("₹"), m_empty, Role::symbol), 0, Qt::AlignHCenter);
-    m_emptyTitle = text(QStringLiteral("No Transactions Found"), m_empty, Role::strong);
+    emptyLayout->addWidget(plainLabel(QStringLiteral("₹"), m_empty, Role::symbol), 0, Qt::AlignHCenter);
+    m_emptyTitle = plainLabel(QStringLiteral("No Transactions Found"), m_empty, Role::strong);
     emptyLayout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
-    emptyLayout->addWidget(text(QStringLiteral("Try adjusting your search or filters"), m_empty), 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(plainLabel(QStringLiteral("Try adjusting your search or filters"), m_empty), 0,
+                           Qt::AlignHCenter);
     m_empty->hide();
     layout->addWidget(m_empty);
 
@@ -247,9 +226,9 @@ QWidget* LedgerScreen::buildBody() {
     layout->addSpacing(100);
     layout->addStretch(1);
     m_scroll->setWidget(page);
-    m_content->addWidget(m_scroll);
+    m_pane->setContent(m_scroll);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LedgerScreen::onScrolled);
-    return m_content;
+    return m_pane;
 }
 
 QWidget* LedgerScreen::buildSummaryStrip(QWidget* parent) {
@@ -260,10 +239,10 @@ QWidget* LedgerScreen::buildSummaryStrip(QWidget* parent) {
         auto* box = new QFrame(m_summary);
         theme::setRole(box, Role::card);
         auto* l = new QVBoxLayout(box);
-        QLabel* c = text(caption, box, Role::overline);
+        QLabel* c = plainLabel(caption, box, Role::overline);
         if (captionLabel) *captionLabel = c;
         l->addWidget(c);
-        value = text(QString(), box, Role::sectionTitle);
+        value = plainLabel(QString(), box, Role::sectionTitle);
         l->addWidget(value);
         return box;
     };
@@ -271,7 +250,7 @@ QWidget* LedgerScreen::buildSummaryStrip(QWidget* parent) {
     m_summaryTiles[1] = tile(QStringLiteral("TOTAL DEBIT"), m_totalDebit);
     m_summaryTiles[2] = tile(QStringLiteral("TOTAL CREDIT"), m_totalCredit);
     m_summaryTiles[3] = tile(QStringLiteral("NET BALANCE"), m_net, &m_netCaption);
-    m_netTrend = text(QString(), m_summaryTiles[3]);
+    m_netTrend = plainLabel(QString(), m_summaryTiles[3]);
     m_summaryTiles[3]->layout()->addWidget(m_netTrend);
     theme::setRole(m_totalDebit, Role::sectionTitle, LedgerStyle::sideColour(true));
     theme::setRole(m_totalCredit, Role::sectionTitle, LedgerStyle::sideColour(false));
@@ -304,20 +283,19 @@ void LedgerScreen::setRefreshCounter(int counter) {
 void LedgerScreen::loadInitialData() {
     if (!m_canView) return;
     m_debounce->stop();
-    m_loading = true;
     m_loadingMore = false;
     m_hasMore = true;
     m_offset = 0;
-    ++m_generation;
-    m_content->setCurrentIndex(0);
-    fetchTransactions(m_generation);
+    m_pane->cancel();
+    m_pane->showBusy();
+    fetchTransactions(m_pane->generation());
 }
 
 void LedgerScreen::loadMoreTransactions() {
-    if (!m_canView || m_loading || m_loadingMore || !m_hasMore) return;
+    if (!m_canView || isLoading() || m_loadingMore || !m_hasMore) return;
     m_loadingMore = true;
     m_moreSpinner->show();
-    fetchTransactions(m_generation);
+    fetchTransactions(m_pane->generation());
 }
 
 void LedgerScreen::fetchTransactions(int generation) {
@@ -340,7 +318,7 @@ void LedgerScreen::fetchTransactions(int generation) {
         [this, generation, firstPage](AsyncResult<std::vector<FinancialTransaction>> result) {
             ++m_fetchesDone;
             // A page of a superseded load is dropped: its rows belong to other filters.
-            if (generation != m_generation) return;
+            if (generation != m_pane->generation()) return;
             if (result.ok()) {
                 if (firstPage) m_transactions.clear();
                 const int n = int(result.value->size());
@@ -353,9 +331,9 @@ void LedgerScreen::fetchTransactions(int generation) {
                 m_hasMore = false;
                 SnackBar::showError(this, QStringLiteral("Error loading ledger: ") + result.message());
             }
-            m_loading = false;
             m_loadingMore = false;
             m_moreSpinner->hide();
+            m_pane->showContent();
             renderList(!firstPage);
             Q_EMIT loaded();
         });
@@ -408,7 +386,6 @@ void LedgerScreen::renderList(bool pageAppended) {
         m_rowsModel->show(&m_transactions, table);
     m_showsTable = table;
     m_list->setObjectName(table ? QStringLiteral("ledgerTable") : QStringLiteral("ledgerCards"));
-    m_content->setCurrentIndex(m_loading ? 0 : 1);
 }
 
 void LedgerScreen::renderSummary() {
@@ -450,6 +427,8 @@ void LedgerScreen::renderSummary() {
     }
     m_summary->setVisible(!m_transactions.empty());
 }
+
+bool LedgerScreen::isLoading() const { return m_pane && m_pane->state() == LoadingPane::State::busy; }
 
 bool LedgerScreen::showsTable() const { return m_showsTable; }
 

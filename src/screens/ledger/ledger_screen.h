@@ -14,8 +14,8 @@
 #include "widgets/home_page_arguments.h"
 
 class AppContext;
-class AppRouter;
 class LedgerRowsModel;
+class LoadingPane;
 class QFrame;
 class QGridLayout;
 class QHBoxLayout;
@@ -23,9 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QTimer;
-class QToolButton;
 class QVBoxLayout;
 namespace PaintedRows {
 class ListView;
@@ -77,7 +75,7 @@ public:
     // ---- what is shown ----
     bool canView() const { return m_canView; }
     const std::vector<FinancialTransaction>& transactions() const { return m_transactions; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isLoadingMore() const { return m_loadingMore; }
     bool hasMore() const { return m_hasMore; }
     // Every page fetch the screen has started, and those ended.
@@ -175,12 +173,10 @@ private:
     int m_refreshCounter = 0;
 
     std::vector<FinancialTransaction> m_transactions;
-    bool m_loading = true;
     bool m_loadingMore = false;
     bool m_hasMore = true;
     bool m_loadedOnce = false;
     int m_offset = 0;
-    int m_generation = 0;
     int m_fetches = 0;
     int m_fetchesDone = 0;
     Filters m_filters;
@@ -202,7 +198,7 @@ private:
     QFrame* m_filterBar = nullptr;
     QHBoxLayout* m_chips = nullptr;
 
-    QStackedWidget* m_content = nullptr;
+    LoadingPane* m_pane = nullptr;
     QScrollArea* m_scroll = nullptr;
     QLabel* m_quickCaption = nullptr;
     QGridLayout* m_quickGrid = nullptr;

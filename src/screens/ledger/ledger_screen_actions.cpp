@@ -23,6 +23,7 @@
 #include "screens/ledger/ledger_style.h"
 #include "screens/ledger/transaction_detail_screen.h"
 #include "screens/reports/gst_return_screen.h"
+#include "widgets/clear_layout.h"
 #include "widgets/transaction_recording_extra.h"
 #include "services/documents/workbook.h"
 #include "services/session/auth_service.h"
@@ -34,11 +35,9 @@
 
 namespace {
 
-void clearGrid(QGridLayout* grid) {
-    while (QLayoutItem* item = grid->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+template <class Screen>
+QWidget* makeScreen(AppContext& context) {
+    return new Screen(context);
 }
 
 QString rupees(double amount) { return QStringLiteral("Rs. ") + NumberForms::twoDecimals(amount); }
@@ -89,7 +88,7 @@ QStringList LedgerScreen::quickActionTitles() const {
 void LedgerScreen::renderQuickActions() {
     const bool narrow = widthClass() == Width::narrow;
     m_quickCaption->setText(narrow ? QStringLiteral("QUICK ACTIONS") : QStringLiteral("POST FINANCIAL TRANSACTIONS"));
-    clearGrid(m_quickGrid);
+    clearLayout(m_quickGrid);
     for (int c = 0; c < m_quickGrid->columnCount(); ++c) m_quickGrid->setColumnStretch(c, narrow && c < 2 ? 1 : 0);
     int n = 0;
     for (const QuickAction& a : quickActions()) {
@@ -138,7 +137,7 @@ void LedgerScreen::renderQuickActions() {
 
 void LedgerScreen::renderTools() {
     const int columns = widthClass() == Width::narrow ? 2 : 4;
-    clearGrid(m_toolsGrid);
+    clearLayout(m_toolsGrid);
     const auto& list = tools();
     for (int i = 0; i < int(list.size()); ++i) {
         auto* card = new QFrame(m_toolsGrid->parentWidget());
@@ -183,32 +182,19 @@ void LedgerScreen::openTool(int index) {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     const QString& name = list[size_t(index)].screenName;
-    if (name == QLatin1String("ChartOfAccountsScreen")) {
-        router->pushScreen(new ChartOfAccountsScreen(m_context));
-        return;
-    }
-    if (name == QLatin1String("JournalScreen")) {
-        router->pushScreen(new JournalScreen(m_context));
-        return;
-    }
-    if (name == QLatin1String("TrialBalanceScreen")) {
-        router->pushScreen(new TrialBalanceScreen(m_context));
-        return;
-    }
-    if (name == QLatin1String("BalanceSheetScreen")) {
-        router->pushScreen(new BalanceSheetScreen(m_context));
-        return;
-    }
-    if (name == QLatin1String("IncomeStatementScreen")) {
-        router->pushScreen(new IncomeStatementScreen(m_context));
-        return;
-    }
-    if (name == QLatin1String("CashbookScreen")) {
-        router->pushScreen(new CashbookScreen(m_context));
-        return;
-    }
-    if (name == QLatin1String("LedgerAccountScreen")) {
-        router->pushScreen(new LedgerAccountScreen(m_context));
+    // The books' screens are pushed over the page, so each goes back to it.
+    static const std::pair<QLatin1String, QWidget* (*)(AppContext&)> books[] = {
+        {QLatin1String("ChartOfAccountsScreen"), &makeScreen<ChartOfAccountsScreen>},
+        {QLatin1String("JournalScreen"), &makeScreen<JournalScreen>},
+        {QLatin1String("TrialBalanceScreen"), &makeScreen<TrialBalanceScreen>},
+        {QLatin1String("BalanceSheetScreen"), &makeScreen<BalanceSheetScreen>},
+        {QLatin1String("IncomeStatementScreen"), &makeScreen<IncomeStatementScreen>},
+        {QLatin1String("CashbookScreen"), &makeScreen<CashbookScreen>},
+        {QLatin1String("LedgerAccountScreen"), &makeScreen<LedgerAccountScreen>},
+    };
+    for (const auto& [screen, make] : books) {
+        if (name != screen) continue;
+        router->pushScreen(make(m_context));
         return;
     }
     if (name == QLatin1String("ExpenseListScreen")) {

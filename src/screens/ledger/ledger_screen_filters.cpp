@@ -22,6 +22,7 @@
 #include "screens/ledger/ledger_screen.h"
 #include "screens/ledger/ledger_style.h"
 #include "utils/clock.h"
+#include "widgets/clear_layout.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
@@ -71,6 +72,15 @@ QLabel* sectionTitle(const QString& title, QWidget* parent) {
     theme::setRole(l, Role::overline);
     l->setContentsMargins(0, 8, 0, 0);
     return l;
+}
+
+// Choosing the value chosen already clears the choice.
+template <class T>
+void toggleChoice(std::optional<T>& choice, T value) {
+    if (choice == value)
+        choice.reset();
+    else
+        choice = value;
 }
 
 // The sheet holding the panel on a narrow window.
@@ -168,16 +178,7 @@ QWidget* LedgerScreen::buildFilterPanel() {
 
 void LedgerScreen::renderFilterPanel() {
     if (!m_panelSections) return;
-    while (QLayoutItem* item = m_panelSections->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        if (QLayout* l = item->layout()) {
-            while (QLayoutItem* inner = l->takeAt(0)) {
-                if (QWidget* w = inner->widget()) w->deleteLater();
-                delete inner;
-            }
-        }
-        delete item;
-    }
+    clearLayout(m_panelSections);
     QWidget* host = m_panelSections->parentWidget();
     m_panelSections->addWidget(sectionTitle(QStringLiteral("Accounting Period"), host));
     QString period = QStringLiteral("All History");
@@ -297,18 +298,12 @@ void LedgerScreen::setDateRange(std::optional<std::pair<QDate, QDate>> range) {
 }
 
 void LedgerScreen::toggleType(FinancialTransactionType type) {
-    if (m_filters.type == type)
-        m_filters.type.reset();
-    else
-        m_filters.type = type;
+    toggleChoice(m_filters.type, type);
     afterFilterChange();
 }
 
 void LedgerScreen::toggleEntityType(EntityType type) {
-    if (m_filters.entityType == type)
-        m_filters.entityType.reset();
-    else
-        m_filters.entityType = type;
+    toggleChoice(m_filters.entityType, type);
     afterFilterChange();
 }
 
@@ -390,10 +385,7 @@ void LedgerScreen::removeChip(const QString& label) {
 }
 
 void LedgerScreen::renderFilterBar() {
-    while (QLayoutItem* item = m_chips->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    clearLayout(m_chips);
     const QStringList chips = activeFilterChips();
     for (const QString& label : chips) {
         QColor colour = tone::accent;

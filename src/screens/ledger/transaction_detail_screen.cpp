@@ -30,24 +30,13 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
 
 constexpr int kFadeMs = 420;
-
-QLabel* label(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
-QLabel* label(const QString& text, QWidget* parent, Role role) {
-    QLabel* l = label(text, parent);
-    theme::setRole(l, role);
-    return l;
-}
 
 struct Loaded {
     std::optional<Vendor> vendor;
@@ -71,14 +60,7 @@ TransactionDetailScreen::TransactionDetailScreen(AppContext& context, FinancialT
     m_fade = new QGraphicsOpacityEffect(m_body);
     m_fade->setOpacity(0);
     m_body->setGraphicsEffect(m_fade);
-    m_columns = new QHBoxLayout(m_body);
-    m_movement = buildMovementCard();
-    m_party = buildPartyCard();
-    m_identity = buildIdentityCard();
-    m_settlement = buildSettlementCard();
-    m_notes = m_transaction.description.isEmpty() ? nullptr : buildNotesCard();
-    m_audit = buildAuditCard();
-    m_status = buildStatusCard();
+    buildCards();
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -111,8 +93,8 @@ QWidget* TransactionDetailScreen::buildHero() {
     connect(back, &QPushButton::clicked, this, &TransactionDetailScreen::close);
     top->addWidget(back);
     auto* captions = new QVBoxLayout;
-    captions->addWidget(label(QStringLiteral("Transaction Detail"), hero, Role::strong));
-    m_shopName = label(QString(), hero);
+    captions->addWidget(plainLabel(QStringLiteral("Transaction Detail"), hero, Role::strong));
+    m_shopName = plainLabel(QString(), hero);
     m_shopName->hide();
     captions->addWidget(m_shopName);
     top->addLayout(captions, 1);
@@ -124,26 +106,26 @@ QWidget* TransactionDetailScreen::buildHero() {
 
     auto* middle = new QHBoxLayout;
     auto* typeBox = new QVBoxLayout;
-    typeBox->addWidget(label(meta.icon, hero, Role::headline));
-    typeBox->addWidget(
-        label(TransactionVoucher::txLabel(m_transaction.type), hero, Role::strong));
+    typeBox->addWidget(plainLabel(meta.icon, hero, Role::headline));
+    typeBox->addWidget(plainLabel(TransactionVoucher::txLabel(m_transaction.type), hero, Role::strong));
     middle->addLayout(typeBox);
     middle->addStretch(1);
     auto* amountBox = new QVBoxLayout;
     const bool debit = m_transaction.debitAmount > 0;
-    m_badge = label(debit ? QStringLiteral("DEBIT") : QStringLiteral("CREDIT"), hero);
-    theme::setRole(m_badge, Role::solidBadge, LedgerStyle::sideColour(debit));
-    auto* arrow = label(debit ? QStringLiteral("↑") : QStringLiteral("↓"), hero);
+    auto* badge = plainLabel(debit ? QStringLiteral("DEBIT") : QStringLiteral("CREDIT"), hero);
+    badge->setObjectName(QStringLiteral("sideBadge"));
+    theme::setRole(badge, Role::solidBadge, LedgerStyle::sideColour(debit));
+    auto* arrow = plainLabel(debit ? QStringLiteral("↑") : QStringLiteral("↓"), hero);
     auto* badgeRow = new QHBoxLayout;
     badgeRow->addStretch(1);
     badgeRow->addWidget(arrow);
-    badgeRow->addWidget(m_badge);
+    badgeRow->addWidget(badge);
     amountBox->addLayout(badgeRow);
-    m_amount = label(LedgerStyle::money(TransactionShare::shownAmount(m_transaction)), hero,
-                     Role::headline);
-    amountBox->addWidget(m_amount, 0, Qt::AlignRight);
-    amountBox->addWidget(label(m_transaction.entityName, hero), 0, Qt::AlignRight);
-    amountBox->addWidget(label(TransactionShare::dateTime(m_transaction.date), hero), 0, Qt::AlignRight);
+    auto* amount = plainLabel(LedgerStyle::money(TransactionShare::shownAmount(m_transaction)), hero, Role::headline);
+    amount->setObjectName(QStringLiteral("heroAmount"));
+    amountBox->addWidget(amount, 0, Qt::AlignRight);
+    amountBox->addWidget(plainLabel(m_transaction.entityName, hero), 0, Qt::AlignRight);
+    amountBox->addWidget(plainLabel(TransactionShare::dateTime(m_transaction.date), hero), 0, Qt::AlignRight);
     middle->addLayout(amountBox);
     layout->addLayout(middle);
 
@@ -164,42 +146,41 @@ QWidget* TransactionDetailScreen::buildActionBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("actionBar"));
     theme::setRole(bar, Role::footerBar);
-    m_download = new BusyButton(QStringLiteral("Download PDF"), bar);
-    m_share = new BusyButton(QStringLiteral("Share PDF"), bar);
-    m_whatsApp = new BusyButton(QStringLiteral("WhatsApp"), bar);
-    theme::setRole(m_download, Role::primaryAction, colour);
-    theme::setRole(m_share, Role::secondaryAction, colour);
-    theme::setRole(m_whatsApp, Role::primaryAction, tone::successBright);
-    connect(m_download, &QPushButton::clicked, this, &TransactionDetailScreen::downloadPdf);
-    connect(m_share, &QPushButton::clicked, this, &TransactionDetailScreen::sharePdf);
-    connect(m_whatsApp, &QPushButton::clicked, this, &TransactionDetailScreen::shareWhatsApp);
+    const struct {
+        QString text;
+        Role role;
+        QColor tone;
+        void (TransactionDetailScreen::*pressed)();
+    } actions[] = {{QStringLiteral("Download PDF"), Role::primaryAction, colour, &TransactionDetailScreen::downloadPdf},
+                   {QStringLiteral("Share PDF"), Role::secondaryAction, colour, &TransactionDetailScreen::sharePdf},
+                   {QStringLiteral("WhatsApp"), Role::primaryAction, tone::successBright,
+                    &TransactionDetailScreen::shareWhatsApp}};
     m_bar = new QGridLayout(bar);
-    m_bar->addWidget(m_download, 0, 0);
-    m_bar->addWidget(m_share, 0, 1);
-    m_bar->addWidget(m_whatsApp, 0, 2);
+    for (int i = 0; i < 3; ++i) {
+        m_actions[i] = new BusyButton(actions[i].text, bar);
+        theme::setRole(m_actions[i], actions[i].role, actions[i].tone);
+        connect(m_actions[i], &QPushButton::clicked, this, actions[i].pressed);
+        m_bar->addWidget(m_actions[i], 0, i);
+    }
     return bar;
 }
 
 // A narrow window stacks "Send via WhatsApp" under the other two.
 void TransactionDetailScreen::placeActionBar() {
     const bool mobile = Responsive::isMobile(this);
-    m_share->setIdleText(mobile ? QStringLiteral("Share") : QStringLiteral("Share PDF"));
-    m_whatsApp->setIdleText(mobile ? QStringLiteral("Send via WhatsApp") : QStringLiteral("WhatsApp"));
-    m_bar->removeWidget(m_whatsApp);
+    m_actions[share]->setIdleText(mobile ? QStringLiteral("Share") : QStringLiteral("Share PDF"));
+    m_actions[whatsApp]->setIdleText(mobile ? QStringLiteral("Send via WhatsApp") : QStringLiteral("WhatsApp"));
+    m_bar->removeWidget(m_actions[whatsApp]);
     if (mobile)
-        m_bar->addWidget(m_whatsApp, 1, 0, 1, 2);
+        m_bar->addWidget(m_actions[whatsApp], 1, 0, 1, 2);
     else
-        m_bar->addWidget(m_whatsApp, 0, 2);
+        m_bar->addWidget(m_actions[whatsApp], 0, 2);
 }
 
-void TransactionDetailScreen::setBusy(Action action, bool busy) {
-    m_busy[action] = busy;
-    BusyButton* buttons[] = {m_download, m_share, m_whatsApp};
-    buttons[action]->setBusy(busy);
-}
+void TransactionDetailScreen::setBusy(Action action, bool busy) { m_actions[action]->setBusy(busy); }
 
 void TransactionDetailScreen::downloadPdf() {
-    if (m_busy[download]) return;
+    if (m_actions[download]->isBusy()) return;
     setBusy(download, true);
     const auto bytes = m_platform.voucherBytes;
     const FinancialTransaction t = m_transaction;
@@ -248,7 +229,7 @@ void TransactionDetailScreen::runShareFallback(std::function<void(std::optional<
 }
 
 void TransactionDetailScreen::sharePdf() {
-    if (m_busy[share]) return;
+    if (m_actions[share]->isBusy()) return;
     setBusy(share, true);
     runShareFallback([this](std::optional<QString> error) {
         if (error) SnackBar::showError(this, QStringLiteral("Could not share PDF: ") + *error);
@@ -258,7 +239,7 @@ void TransactionDetailScreen::sharePdf() {
 }
 
 void TransactionDetailScreen::shareWhatsApp() {
-    if (m_busy[whatsApp]) return;
+    if (m_actions[whatsApp]->isBusy()) return;
     setBusy(whatsApp, true);
     const auto finish = [this](std::optional<QString> error) {
         if (error) SnackBar::showError(this, QStringLiteral("Could not open WhatsApp: ") + *error);
@@ -340,22 +321,26 @@ void TransactionDetailScreen::showPhone() {
 
 // ---- what tests read ----
 
-QString TransactionDetailScreen::badgeText() const { return m_badge->text(); }
-QString TransactionDetailScreen::amountText() const { return m_amount->text(); }
+QString TransactionDetailScreen::shownText(const char* name) const {
+    const auto* l = findChild<QLabel*>(QString::fromLatin1(name));
+    return l ? l->text() : QString();
+}
+QString TransactionDetailScreen::badgeText() const { return shownText("sideBadge"); }
+QString TransactionDetailScreen::amountText() const { return shownText("heroAmount"); }
 QString TransactionDetailScreen::flowText() const {
     QStringList texts;
-    for (QLabel* l : m_flowBox->findChildren<QLabel*>()) texts << l->text();
+    for (QLabel* l : findChild<QWidget*>(QStringLiteral("flowBox"))->findChildren<QLabel*>()) texts << l->text();
     return texts.join(u'|');
 }
-QString TransactionDetailScreen::debitColumnText() const { return m_debitColumn->text(); }
-QString TransactionDetailScreen::creditColumnText() const { return m_creditColumn->text(); }
-QString TransactionDetailScreen::partyIconText() const { return m_partyIcon->text(); }
-QString TransactionDetailScreen::partyBadgeText() const { return m_partyBadge->text(); }
+QString TransactionDetailScreen::debitColumnText() const { return shownText("debitColumn"); }
+QString TransactionDetailScreen::creditColumnText() const { return shownText("creditColumn"); }
+QString TransactionDetailScreen::partyIconText() const { return shownText("partyIcon"); }
+QString TransactionDetailScreen::partyBadgeText() const { return shownText("partyBadge"); }
 bool TransactionDetailScreen::showsPhoneRow() const { return !m_phoneRow->isHidden(); }
 QString TransactionDetailScreen::settlementText() const {
     return m_settlementInfo ? m_settlementInfo->text() : m_settlement->property("shownText").toString();
 }
-bool TransactionDetailScreen::showsNotes() const { return m_notes != nullptr; }
+bool TransactionDetailScreen::showsNotes() const { return !m_transaction.description.isEmpty(); }
 
 // ---- closing and layout ----
 

@@ -17,9 +17,7 @@ class BusyButton;
 class QFrame;
 class QGraphicsOpacityEffect;
 class QGridLayout;
-class QHBoxLayout;
 class QLabel;
-class QVBoxLayout;
 
 // One financial transaction as a voucher: the hero header, its cards in one column or (on a
 // desktop-wide window) two, and the action bar that downloads, shares or messages the voucher. It
@@ -48,11 +46,11 @@ public:
     bool showsPhoneRow() const;
     QString settlementText() const;
     bool showsNotes() const;
-    bool isTwoColumn() const { return m_twoColumn; }
+    bool isTwoColumn() const;
 
-    BusyButton* downloadButton() const { return m_download; }
-    BusyButton* shareButton() const { return m_share; }
-    BusyButton* whatsAppButton() const { return m_whatsApp; }
+    BusyButton* downloadButton() const { return m_actions[download]; }
+    BusyButton* shareButton() const { return m_actions[share]; }
+    BusyButton* whatsAppButton() const { return m_actions[whatsApp]; }
     // The folder the shared vouchers were written to (removed with the screen).
     QString sharingFolder() const { return m_files.sharingFolder(); }
 
@@ -73,6 +71,7 @@ protected:
 
 private:
     enum Action { download, share, whatsApp };
+    class CardColumns;
 
     QWidget* buildHero();
     QWidget* buildActionBar();
@@ -84,6 +83,7 @@ private:
     QFrame* buildNotesCard();
     QFrame* buildAuditCard();
     QFrame* buildStatusCard();
+    void buildCards();
     void placeCards();
     void placeActionBar();
     void loadAsync();
@@ -91,6 +91,8 @@ private:
     void setBusy(Action action, bool busy);
     void runShareFallback(std::function<void(std::optional<QString> error)> done);
     void close();
+    // The text of the label of that name; none when the screen shows no such label.
+    QString shownText(const char* name) const;
 
     AppContext& m_context;
     FinancialTransaction m_transaction;
@@ -99,37 +101,18 @@ private:
     std::optional<Vendor> m_vendor;
     std::optional<QString> m_phone;
     bool m_loaded = false;
-    bool m_busy[3] = {false, false, false};
-    bool m_twoColumn = false;
 
     QLabel* m_shopName = nullptr;
-    QLabel* m_badge = nullptr;
-    QLabel* m_amount = nullptr;
     QWidget* m_body = nullptr;
     QGraphicsOpacityEffect* m_fade = nullptr;
-    QHBoxLayout* m_columns = nullptr;
-    QVBoxLayout* m_left = nullptr;
-    QVBoxLayout* m_right = nullptr;
-    QFrame* m_movement = nullptr;
-    QFrame* m_party = nullptr;
-    QFrame* m_identity = nullptr;
+    CardColumns* m_columns = nullptr;
     QFrame* m_settlement = nullptr;
-    QFrame* m_notes = nullptr;
-    QFrame* m_audit = nullptr;
-    QFrame* m_status = nullptr;
-    QFrame* m_divider = nullptr;
     QWidget* m_partyLoading = nullptr;
     QWidget* m_phoneRow = nullptr;
     QLabel* m_phoneLabel = nullptr;
-    QLabel* m_partyIcon = nullptr;
-    QLabel* m_partyBadge = nullptr;
-    QWidget* m_flowBox = nullptr;
-    QLabel* m_debitColumn = nullptr;
-    QLabel* m_creditColumn = nullptr;
     QLabel* m_settlementInfo = nullptr;
     QGridLayout* m_bar = nullptr;
     QPointer<QWidget> m_watchedWindow;
-    BusyButton* m_download = nullptr;
-    BusyButton* m_share = nullptr;
-    BusyButton* m_whatsApp = nullptr;
+    // The bar's buttons, by the action each starts; a busy one ignores another press.
+    BusyButton* m_actions[3] = {nullptr, nullptr, nullptr};
 };

@@ -7,12 +7,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "screens/ledger/ledger_style.h"
 #include "screens/ledger/transaction_detail_screen.h"
 #include "screens/ledger/transaction_share.h"
 #include "services/documents/transaction_voucher.h"
 #include "widgets/responsive.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -29,27 +33,16 @@ QString partyGlyph(EntityType type) {
 // The flow's boxes know people and shops only.
 QString flowGlyph(EntityType type) { return type == EntityType::customer ? QStringLiteral("☺") : QStringLiteral("⌂"); }
 
-QLabel* label(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
-QLabel* label(const QString& text, QWidget* parent, Role role) { return theme::roleLabel(text, parent, role); }
-QLabel* label(const QString& text, QWidget* parent, Role role, const QColor& colour) {
-    return theme::roleLabel(text, parent, role, colour);
-}
-
 // A caption and its value, with a copy button when `copy` is given.
 QWidget* detailRow(QWidget* parent, const QString& icon, const QString& caption, const QString& value,
                    bool monospaced, const std::function<void()>& copy) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
-    layout->addWidget(label(icon, row));
+    layout->addWidget(plainLabel(icon, row));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(label(caption, row, Role::caption));
-    texts->addWidget(monospaced ? label(value, row, Role::code) : label(value, row));
+    texts->addWidget(plainLabel(caption, row, Role::caption));
+    texts->addWidget(monospaced ? plainLabel(value, row, Role::code) : plainLabel(value, row));
     layout->addLayout(texts, 1);
     if (copy) {
         auto* button = new QPushButton(QStringLiteral("Copy"), row);
@@ -67,7 +60,7 @@ QFrame* TransactionDetailScreen::card(const QString& caption, bool typeColoured)
     theme::setRole(frame, Role::card);
     auto* layout = new QVBoxLayout(frame);
     const QColor colour = typeColoured ? LedgerStyle::typeMeta(m_transaction.type).color : tone::inkMuted;
-    layout->addWidget(label(caption, frame, Role::strong, colour));
+    layout->addWidget(plainLabel(caption, frame, Role::strong, colour));
     return frame;
 }
 
@@ -76,15 +69,16 @@ QFrame* TransactionDetailScreen::buildMovementCard() {
     QFrame* frame = card(QStringLiteral("FINANCIAL MOVEMENT"), true);
     auto* layout = static_cast<QVBoxLayout*>(frame->layout());
     const bool debit = t.debitAmount > 0;
-    m_flowBox = new QWidget(frame);
-    auto* flow = new QHBoxLayout(m_flowBox);
+    auto* flowBox = new QWidget(frame);
+    flowBox->setObjectName(QStringLiteral("flowBox"));
+    auto* flow = new QHBoxLayout(flowBox);
     const auto box = [&](const QColor& colour, const QString& icon, const QString& name, const QString& note) {
-        auto* b = new QFrame(m_flowBox);
+        auto* b = new QFrame(flowBox);
         theme::setRole(b, Role::bannerCard, colour);
         auto* l = new QVBoxLayout(b);
-        l->addWidget(label(icon, b), 0, Qt::AlignHCenter);
-        l->addWidget(label(name, b, Role::strong), 0, Qt::AlignHCenter);
-        l->addWidget(label(note, b), 0, Qt::AlignHCenter);
+        l->addWidget(plainLabel(icon, b), 0, Qt::AlignHCenter);
+        l->addWidget(plainLabel(name, b, Role::strong), 0, Qt::AlignHCenter);
+        l->addWidget(plainLabel(note, b), 0, Qt::AlignHCenter);
         return b;
     };
     const QString party = flowGlyph(t.entityType);
@@ -94,37 +88,34 @@ QFrame* TransactionDetailScreen::buildMovementCard() {
         flow->addWidget(box(LedgerStyle::sideColour(true), QStringLiteral("₹"), QStringLiteral("YOUR ACCOUNT"),
                             QStringLiteral("Outgoing")),
                         1);
-        middle->addWidget(label(QStringLiteral("→"), m_flowBox), 0, Qt::AlignHCenter);
+        middle->addWidget(plainLabel(QStringLiteral("→"), flowBox), 0, Qt::AlignHCenter);
     } else {
         flow->addWidget(box(LedgerStyle::sideColour(false), party, t.entityName.toUpper(), QStringLiteral("Incoming")),
                         1);
-        middle->addWidget(label(QStringLiteral("←"), m_flowBox), 0, Qt::AlignHCenter);
+        middle->addWidget(plainLabel(QStringLiteral("←"), flowBox), 0, Qt::AlignHCenter);
     }
-    middle->addWidget(
-        label(chip, m_flowBox,
-              Role::strong, LedgerStyle::typeMeta(t.type).color),
-        0, Qt::AlignHCenter);
+    middle->addWidget(plainLabel(chip, flowBox, Role::strong, LedgerStyle::typeMeta(t.type).color), 0,
+                      Qt::AlignHCenter);
     flow->addLayout(middle);
     if (debit)
         flow->addWidget(box(tone::accent, party, t.entityName.toUpper(), QStringLiteral("Received")), 1);
     else
         flow->addWidget(
             box(tone::accent, QStringLiteral("₹"), QStringLiteral("YOUR ACCOUNT"), QStringLiteral("Received")), 1);
-    layout->addWidget(m_flowBox);
+    layout->addWidget(flowBox);
 
     auto* columns = new QHBoxLayout;
-    const auto column = [&](const QString& caption, double amount, const QColor& colour) {
+    const auto column = [&](const char* name, const QString& caption, double amount, const QColor& colour) {
         auto* c = new QVBoxLayout;
-        c->addWidget(label(caption, frame, Role::caption));
-        QLabel* value = amount > 0
-                            ? label(LedgerStyle::money(amount), frame, Role::headline, colour)
-                            : label(QStringLiteral("—"), frame, Role::faint);
+        c->addWidget(plainLabel(caption, frame, Role::caption));
+        QLabel* value = amount > 0 ? plainLabel(LedgerStyle::money(amount), frame, Role::headline, colour)
+                                   : plainLabel(QStringLiteral("—"), frame, Role::faint);
+        value->setObjectName(QString::fromLatin1(name));
         c->addWidget(value);
         columns->addLayout(c, 1);
-        return value;
     };
-    m_debitColumn = column(QStringLiteral("DEBIT (−)"), t.debitAmount, LedgerStyle::sideColour(true));
-    m_creditColumn = column(QStringLiteral("CREDIT (+)"), t.creditAmount, LedgerStyle::sideColour(false));
+    column("debitColumn", QStringLiteral("DEBIT (−)"), t.debitAmount, LedgerStyle::sideColour(true));
+    column("creditColumn", QStringLiteral("CREDIT (+)"), t.creditAmount, LedgerStyle::sideColour(false));
     layout->addLayout(columns);
     return frame;
 }
@@ -134,13 +125,15 @@ QFrame* TransactionDetailScreen::buildPartyCard() {
     QFrame* frame = card(QStringLiteral("PARTY DETAILS"), true);
     auto* layout = static_cast<QVBoxLayout*>(frame->layout());
     auto* head = new QHBoxLayout;
-    m_partyIcon = label(partyGlyph(t.entityType), frame, Role::headline);
-    head->addWidget(m_partyIcon);
+    auto* icon = plainLabel(partyGlyph(t.entityType), frame, Role::headline);
+    icon->setObjectName(QStringLiteral("partyIcon"));
+    head->addWidget(icon);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(label(t.entityName, frame, Role::strong));
-    m_partyBadge = label(storedEnumName(t.entityType).toUpper(), frame, Role::badge, tone::indigo);
-    texts->addWidget(m_partyBadge, 0, Qt::AlignLeft);
-    texts->addWidget(label(QStringLiteral("ID: ") + t.entityId, frame, Role::muted));
+    texts->addWidget(plainLabel(t.entityName, frame, Role::strong));
+    auto* badge = plainLabel(storedEnumName(t.entityType).toUpper(), frame, Role::badge, tone::indigo);
+    badge->setObjectName(QStringLiteral("partyBadge"));
+    texts->addWidget(badge, 0, Qt::AlignLeft);
+    texts->addWidget(plainLabel(QStringLiteral("ID: ") + t.entityId, frame, Role::muted));
     head->addLayout(texts, 1);
     layout->addLayout(head);
     auto* progress = new QProgressBar(frame);
@@ -152,8 +145,8 @@ QFrame* TransactionDetailScreen::buildPartyCard() {
     m_phoneRow = new QWidget(frame);
     auto* phone = new QHBoxLayout(m_phoneRow);
     phone->setContentsMargins(0, 0, 0, 0);
-    phone->addWidget(label(QStringLiteral("☎"), m_phoneRow));
-    m_phoneLabel = label(QString(), m_phoneRow);
+    phone->addWidget(plainLabel(QStringLiteral("☎"), m_phoneRow));
+    m_phoneLabel = plainLabel(QString(), m_phoneRow);
     phone->addWidget(m_phoneLabel, 1);
     auto* copy = new QPushButton(QStringLiteral("Copy number"), m_phoneRow);
     connect(copy, &QPushButton::clicked, this, [this] {
@@ -205,8 +198,7 @@ QFrame* TransactionDetailScreen::buildSettlementCard() {
         shown << *t.bankAccountName;
     }
     if (shown.isEmpty()) {
-        m_settlementInfo =
-            label(QStringLiteral("No settlement details recorded."), frame, Role::muted);
+        m_settlementInfo = plainLabel(QStringLiteral("No settlement details recorded."), frame, Role::muted);
         layout->addWidget(m_settlementInfo);
     }
     frame->setProperty("shownText", shown.join(u'|'));
@@ -215,7 +207,7 @@ QFrame* TransactionDetailScreen::buildSettlementCard() {
 
 QFrame* TransactionDetailScreen::buildNotesCard() {
     QFrame* frame = card(QStringLiteral("NOTES & DESCRIPTION"), false);
-    QLabel* text = label(m_transaction.description, frame);
+    QLabel* text = plainLabel(m_transaction.description, frame);
     text->setWordWrap(true);
     frame->layout()->addWidget(text);
     return frame;
@@ -239,49 +231,72 @@ QFrame* TransactionDetailScreen::buildStatusCard() {
     const bool synced = m_transaction.isSynced;
     const QColor colour = synced ? tone::success : tone::warning;
     auto* row = new QHBoxLayout;
-    row->addWidget(label(synced ? QStringLiteral("☁✓") : QStringLiteral("⇪"), frame, Role::toneText, colour));
+    row->addWidget(plainLabel(synced ? QStringLiteral("☁✓") : QStringLiteral("⇪"), frame, Role::toneText, colour));
     auto* texts = new QVBoxLayout;
+    texts->addWidget(plainLabel(synced ? QStringLiteral("Synced to Cloud") : QStringLiteral("Pending Sync"), frame,
+                                Role::strong, colour));
     texts->addWidget(
-        label(synced ? QStringLiteral("Synced to Cloud") : QStringLiteral("Pending Sync"), frame, Role::strong, colour));
-    texts->addWidget(label(synced ? QStringLiteral("Data is backed up") : QStringLiteral("Will sync when connected"),
-                           frame, Role::toneText, colour));
+        plainLabel(synced ? QStringLiteral("Data is backed up") : QStringLiteral("Will sync when connected"), frame,
+                   Role::toneText, colour));
     row->addLayout(texts, 1);
     static_cast<QVBoxLayout*>(frame->layout())->addLayout(row);
     return frame;
 }
 
-// Desktop-wide: the party, settlement, notes and audit on the left (3 parts), the movement, identity
-// and status on the right (2 parts). Otherwise one column in the reading order.
-void TransactionDetailScreen::placeCards() {
-    const bool two = Responsive::isDesktop(this);
-    if (m_left && two == m_twoColumn) return;
-    m_twoColumn = two;
-    if (!m_left) {
-        auto* left = new QWidget(m_body);
-        auto* right = new QWidget(m_body);
+// The body's cards in one column in their reading order or, desktop-wide, in two: those kept left
+// (3 parts) and those that go right (2 parts), a line between them.
+class TransactionDetailScreen::CardColumns : public QObject {
+public:
+    explicit CardColumns(QWidget* body) : QObject(body) {
+        auto* row = new QHBoxLayout(body);
+        auto* left = new QWidget(body);
+        auto* right = new QWidget(body);
         m_left = new QVBoxLayout(left);
         m_right = new QVBoxLayout(right);
         m_left->setContentsMargins(0, 0, 0, 0);
         m_right->setContentsMargins(0, 0, 0, 0);
-        m_divider = new QFrame(m_body);
+        m_divider = new QFrame(body);
         m_divider->setFrameShape(QFrame::VLine);
-        m_columns->addWidget(left, 3);
-        m_columns->addWidget(m_divider);
-        m_columns->addWidget(right, 2);
+        row->addWidget(left, 3);
+        row->addWidget(m_divider);
+        row->addWidget(right, 2);
     }
-    for (QVBoxLayout* column : {m_left, m_right})
-        while (QLayoutItem* item = column->takeAt(0)) delete item; // the cards stay, only their places go
-    const auto add = [](QVBoxLayout* column, QFrame* c) {
-        if (c) column->addWidget(c);
-    };
-    if (two) {
-        for (QFrame* c : {m_party, m_settlement, m_notes, m_audit}) add(m_left, c);
-        for (QFrame* c : {m_movement, m_identity, m_status}) add(m_right, c);
-    } else {
-        for (QFrame* c : {m_movement, m_party, m_identity, m_settlement, m_notes, m_audit, m_status}) add(m_left, c);
+    // The next card in reading order, and whether a wide window puts it in the right column.
+    void add(QFrame* card, bool right) { m_cards.push_back({card, right}); }
+    bool two() const { return m_two.value_or(false); }
+    void place(bool two) {
+        if (m_two == two) return;
+        m_two = two;
+        for (QVBoxLayout* column : {m_left, m_right})
+            while (QLayoutItem* item = column->takeAt(0)) delete item; // the cards stay, only their places go
+        for (const auto& [card, right] : m_cards) (two && right ? m_right : m_left)->addWidget(card);
+        m_left->addStretch(1);
+        m_right->addStretch(1);
+        m_divider->setVisible(two);
+        m_right->parentWidget()->setVisible(two);
     }
-    m_left->addStretch(1);
-    m_right->addStretch(1);
-    m_divider->setVisible(two);
-    m_right->parentWidget()->setVisible(two);
+
+private:
+    std::vector<std::pair<QFrame*, bool>> m_cards;
+    QVBoxLayout* m_left;
+    QVBoxLayout* m_right;
+    QFrame* m_divider;
+    std::optional<bool> m_two;
+};
+
+void TransactionDetailScreen::buildCards() {
+    m_columns = new CardColumns(m_body);
+    // Built in reading order, the one a narrow window shows them in.
+    m_columns->add(buildMovementCard(), true);
+    m_columns->add(buildPartyCard(), false);
+    m_columns->add(buildIdentityCard(), true);
+    m_settlement = buildSettlementCard();
+    m_columns->add(m_settlement, false);
+    if (showsNotes()) m_columns->add(buildNotesCard(), false);
+    m_columns->add(buildAuditCard(), false);
+    m_columns->add(buildStatusCard(), true);
 }
+
+bool TransactionDetailScreen::isTwoColumn() const { return m_columns->two(); }
+
+void TransactionDetailScreen::placeCards() { m_columns->place(Responsive::isDesktop(this)); }

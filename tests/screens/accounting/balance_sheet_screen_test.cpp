@@ -123,7 +123,7 @@ TEST_F(BalanceSheetTest, TheFirstLoadShowsASpinnerAndNothingExports) {
     router->pushScreen(screen);
     settle();
     EXPECT_TRUE(screen->isLoading());
-    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("loadingIndicator")));
+    EXPECT_EQ(paneText(screen, LoadingPane::State::busy), QStringLiteral("Loading balance sheet…"));
     EXPECT_FALSE(exportsEnabled(screen));
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("appBar"))->property("balanced").toBool());
     EXPECT_EQ(text(screen, QStringLiteral("periodLabel")), QStringLiteral("As of 14 Dec 2026"));
@@ -240,7 +240,7 @@ TEST_F(BalanceSheetTest, PeriodicViewsAreHeldAndCounted) {
     screen->selectMode(BalanceSheetScreen::ViewMode::monthly);
     settle();
     EXPECT_FALSE(screen->snapLoading());
-    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("loadingIndicator")));
+    EXPECT_EQ(paneState(screen), LoadingPane::State::content);
     EXPECT_EQ(screen->snapLoadsStarted(), 1);
     EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("snapshotRow")).size(), 9);
 
@@ -294,10 +294,10 @@ TEST_F(BalanceSheetTest, TheLastChosenDateWinsAndAFailedLoadOffersRetry) {
     failing = true;
     screen->load();
     ASSERT_TRUE(waitIdle(screen, 4));
-    EXPECT_EQ(text(screen, QStringLiteral("failedText")), QStringLiteral("The shop's file could not be read."));
+    EXPECT_EQ(paneText(screen, LoadingPane::State::failed), QStringLiteral("The shop's file could not be read."));
     EXPECT_FALSE(exportsEnabled(screen));
     failing = false;
-    screen->findChild<QPushButton*>(QStringLiteral("retryButton"))->click();
+    clickRetry(screen);
     ASSERT_TRUE(waitIdle(screen, 5));
     EXPECT_TRUE(screen->loadError().isEmpty());
     EXPECT_DOUBLE_EQ(screen->sheet().totalAssets(), 11);
@@ -320,11 +320,9 @@ TEST_F(BalanceSheetTest, RetryAfterAFailedLoadBringsBackThePeriodicViewShown) {
     failing = true;
     screen->refresh();
     ASSERT_TRUE(waitIdle(screen, 2));
-    EXPECT_EQ(text(screen, QStringLiteral("failedText")), QStringLiteral("The shop's file could not be read."));
+    EXPECT_EQ(paneText(screen, LoadingPane::State::failed), QStringLiteral("The shop's file could not be read."));
     failing = false;
-    auto* retry = screen->findChild<QPushButton*>(QStringLiteral("retryButton"));
-    ASSERT_TRUE(retry);
-    retry->click();
+    clickRetry(screen);
     ASSERT_TRUE(processEventsUntil([&] { return screen->snapLoadsEnded() == 2 && !screen->snapLoading(); }));
     settle();
     EXPECT_TRUE(screen->loadError().isEmpty());

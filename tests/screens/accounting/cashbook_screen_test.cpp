@@ -341,13 +341,11 @@ TEST_F(CashbookTest, AFailedLoadOffersRetryAndF5ReadsAgain) {
     auto* screen = new CashbookScreen(ctx(), nullptr, source);
     router->pushScreen(screen);
     ASSERT_TRUE(waitIdle(screen));
-    EXPECT_EQ(text(screen, QStringLiteral("failedText")), QStringLiteral("The shop's file could not be read."));
+    EXPECT_EQ(paneText(screen, LoadingPane::State::failed), QStringLiteral("The shop's file could not be read."));
     EXPECT_FALSE(exportsEnabled(screen));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("stripHolder"))->isVisible());
     failing = false;
-    auto* retry = screen->findChild<QPushButton*>(QStringLiteral("retryButton"));
-    ASSERT_TRUE(retry);
-    retry->click();
+    clickRetry(screen);
     ASSERT_TRUE(waitIdle(screen, 2));
     EXPECT_TRUE(screen->loadError().isEmpty());
     EXPECT_EQ(screen->book().entries().size(), 1u);

@@ -20,7 +20,11 @@
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
 
+#include "pane_probe.h"
+
 namespace coa_screens {
+
+using namespace pane_probe;
 
 inline const QString kVendor = QStringLiteral("V1");
 

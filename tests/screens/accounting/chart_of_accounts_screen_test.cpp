@@ -196,11 +196,12 @@ TEST_F(ChartOfAccountsTest, ALoadFailureIsShownWithRetry) {
     auto* screen = new ChartOfAccountsScreen(ctx(), nullptr, source);
     router->pushScreen(screen);
     ASSERT_TRUE(waitLoaded(screen, 1));
-    EXPECT_EQ(text(screen, QStringLiteral("failedText")), QStringLiteral("DatabaseService: Database not initialized."));
+    EXPECT_EQ(paneText(screen, LoadingPane::State::failed),
+              QStringLiteral("DatabaseService: Database not initialized."));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("equationCard")));
     fail = false;
     settle();
-    screen->findChild<QPushButton*>(QStringLiteral("retryButton"))->click();
+    clickRetry(screen);
     ASSERT_TRUE(waitLoaded(screen, 2));
     EXPECT_EQ(screen->accounts().size(), 24u);
     EXPECT_TRUE(screen->loadError().isEmpty());

@@ -23,7 +23,11 @@
 #include "support/app_context_fixture.h"
 #include "support/recording_file_services.h"
 
+#include "pane_probe.h"
+
 namespace journal_screens {
+
+using namespace pane_probe;
 
 inline const QString kVendor = QStringLiteral("V1");
 

@@ -236,11 +236,9 @@ TEST_F(JournalTest, OnlyTheLastChosenPeriodIsShownAndAFailedLoadOffersRetry) {
     failing = true;
     screen->setPeriod(at(2026, 10, 1, 0), at(2026, 10, 31, 0));
     ASSERT_TRUE(waitLoaded(screen, 4));
-    EXPECT_EQ(text(screen, QStringLiteral("failedText")), QStringLiteral("The shop's file could not be read."));
-    auto* retry = screen->findChild<QPushButton*>(QStringLiteral("retryButton"));
-    ASSERT_TRUE(retry);
+    EXPECT_EQ(paneText(screen, LoadingPane::State::failed), QStringLiteral("The shop's file could not be read."));
     failing = false;
-    retry->click();
+    clickRetry(screen);
     ASSERT_TRUE(waitLoaded(screen, 5));
     EXPECT_TRUE(screen->loadError().isEmpty());
     EXPECT_EQ(screen->entries()[0].entryId, QStringLiteral("for-2026-10-01"));

@@ -186,7 +186,7 @@ TEST_F(LedgerTest, ThePeriodTakesItsWholeLastDayAndTheDayBeforeGoesToTheOpening)
     // A period without lines: the opening carried to the closing, and nothing to export.
     screen->setPeriod(at(2026, 8, 1, 0), at(2026, 8, 31, 0));
     ASSERT_TRUE(waitIdle(screen, loads + 2));
-    EXPECT_EQ(text(screen, QStringLiteral("emptyState")), QStringLiteral("No transactions in this period"));
+    EXPECT_EQ(paneText(screen, LoadingPane::State::empty), QStringLiteral("No transactions in this period"));
     EXPECT_EQ(chipValue(screen, "Closing")->text(), chipValue(screen, "Opening")->text());
     EXPECT_EQ(chipValue(screen, "TotalDr")->text(), QStringLiteral("₹0.00"));
     EXPECT_FALSE(exportsEnabled(screen));
@@ -203,7 +203,7 @@ TEST_F(LedgerTest, WithoutAnAccountNothingIsSelectedAndTheYearStartsTheAprilBefo
     EXPECT_EQ(screen->to(), at(2027, 2, 10, 9));
     EXPECT_FALSE(screen->selected());
     EXPECT_EQ(text(screen, QStringLiteral("accountLabel")), QStringLiteral("Select an account"));
-    EXPECT_EQ(text(screen, QStringLiteral("emptyState")), QStringLiteral("Select an account to view its ledger"));
+    EXPECT_EQ(paneText(screen, LoadingPane::State::empty), QStringLiteral("Select an account to view its ledger"));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("summaryBar")));
     EXPECT_FALSE(exportsEnabled(screen));
     auto* selector = screen->findChild<QComboBox*>(QStringLiteral("accountSelector"));
@@ -316,12 +316,10 @@ TEST_F(LedgerTest, TheLastChosenAccountWinsAndAFailedLoadOffersRetry) {
     failing = true;
     screen->setPeriod(at(2026, 11, 1, 0), at(2026, 11, 30, 0));
     ASSERT_TRUE(waitIdle(screen, 4));
-    EXPECT_EQ(text(screen, QStringLiteral("failedText")), QStringLiteral("The shop's file could not be read."));
+    EXPECT_EQ(paneText(screen, LoadingPane::State::failed), QStringLiteral("The shop's file could not be read."));
     EXPECT_FALSE(exportsEnabled(screen));
-    auto* retry = screen->findChild<QPushButton*>(QStringLiteral("retryButton"));
-    ASSERT_TRUE(retry);
     failing = false;
-    retry->click();
+    clickRetry(screen);
     ASSERT_TRUE(waitIdle(screen, 5));
     EXPECT_TRUE(screen->loadError().isEmpty());
     EXPECT_EQ(screen->lines().size(), 1u);
@@ -342,11 +340,11 @@ TEST_F(LedgerTest, AccountsThatCannotBeReadOfferRetry) {
     auto* screen = new LedgerAccountScreen(ctx(), account("A", "1001", "Cash"), nullptr, source);
     router->pushScreen(screen);
     ASSERT_TRUE(waitIdle(screen));
-    EXPECT_EQ(text(screen, QStringLiteral("failedText")), QStringLiteral("The shop's file could not be read."));
+    EXPECT_EQ(paneText(screen, LoadingPane::State::failed), QStringLiteral("The shop's file could not be read."));
     EXPECT_FALSE(screen->selected());
     EXPECT_FALSE(exportsEnabled(screen));
     failing = false;
-    screen->findChild<QPushButton*>(QStringLiteral("retryButton"))->click();
+    clickRetry(screen);
     ASSERT_TRUE(waitIdle(screen, 2));
     ASSERT_TRUE(screen->selected());
     EXPECT_EQ(screen->lines().size(), 1u);

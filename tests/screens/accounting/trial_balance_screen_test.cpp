@@ -258,10 +258,10 @@ TEST_F(TrialBalanceTest, TheLastChosenPeriodWinsAndAFailedLoadOffersRetry) {
     failing = true;
     screen->load();
     ASSERT_TRUE(waitIdle(screen, 4));
-    EXPECT_EQ(text(screen, QStringLiteral("failedText")), QStringLiteral("The shop's file could not be read."));
+    EXPECT_EQ(paneText(screen, LoadingPane::State::failed), QStringLiteral("The shop's file could not be read."));
     EXPECT_FALSE(exportsEnabled(screen));
     failing = false;
-    screen->findChild<QPushButton*>(QStringLiteral("retryButton"))->click();
+    clickRetry(screen);
     ASSERT_TRUE(waitIdle(screen, 5));
     EXPECT_TRUE(screen->loadError().isEmpty());
     EXPECT_EQ(screen->rows().size(), 1u);
