@@ -20,21 +20,18 @@
 #include "widgets/busy_button.h"
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
 
 QScrollArea* scrollOver(QWidget* parent, QBoxLayout** column) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(content);
+    QScrollArea* scroll = scrollPage(nullptr, parent);
+    auto* layout = new QVBoxLayout(scroll->widget());
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(14);
     layout->addStretch(1);
-    scroll->setWidget(content);
     *column = layout;
     return scroll;
 }

@@ -39,7 +39,6 @@ public:
     QLineEdit* field(const QString& key) const;
     QString fieldError(const QString& key) const;
     QComboBox* typeChoice() const { return m_type; }
-    QComboBox* pfChoice() const { return m_pfType; }
     QCheckBox* toggle(const QString& key) const; // "pf", "esi", "pt", "tds"
     QPushButton* daysButton(int days) const;
     QString previewText() const;

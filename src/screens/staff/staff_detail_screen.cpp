@@ -24,7 +24,9 @@
 #include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
 #include "widgets/loading_pane.h"
+#include "widgets/page_bar.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 
@@ -73,22 +75,14 @@ std::optional<QString> when(bool shown, const QString& value) {
     return value;
 }
 
-QWidget* scrolling(QWidget* content, QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
-}
-
 } // namespace
 
 StaffDetailScreen::StaffDetailScreen(AppContext& context, Staff staff, QWidget* parent)
     : QWidget(parent), m_context(context), m_staff(std::move(staff)) {
     setObjectName(QStringLiteral("StaffDetailScreen"));
     auto* outer = new QVBoxLayout(this);
-    m_title = staff_texts::pageTitle(m_staff.name, this);
-    QHBoxLayout* bar = staff_texts::pageBar(this, m_title);
+    m_title = pageTitle(m_staff.name, this);
+    QHBoxLayout* bar = pageBar(this, m_title);
     if (m_context.auth().hasPermission(QStringLiteral("staff_manage"))) {
         m_edit = new QPushButton(QStringLiteral("✎"), this);
         m_edit->setObjectName(QStringLiteral("edit"));
@@ -205,7 +199,7 @@ QWidget* StaffDetailScreen::buildProfile() {
     buttons->addWidget(advances);
     column->addLayout(buttons);
     column->addStretch(1);
-    return scrolling(content, m_tabs);
+    return scrollPage(content, m_tabs);
 }
 
 QWidget* StaffDetailScreen::buildSalary() {
@@ -251,7 +245,7 @@ QWidget* StaffDetailScreen::buildSalary() {
         }
     }
     column->addStretch(1);
-    return scrolling(content, m_tabs);
+    return scrollPage(content, m_tabs);
 }
 
 QWidget* StaffDetailScreen::buildSlips() {
@@ -289,7 +283,7 @@ QWidget* StaffDetailScreen::buildSlips() {
         column->addWidget(card);
     }
     column->addStretch(1);
-    return scrolling(content, m_tabs);
+    return scrollPage(content, m_tabs);
 }
 
 std::optional<QString> StaffDetailScreen::rowValue(const QString& rowLabel) const {
@@ -311,9 +305,7 @@ QPushButton* StaffDetailScreen::button(const QString& text) const {
 
 QString StaffDetailScreen::slipText(int index, const QString& name) const {
     const QList<QFrame*> cards = findChildren<QFrame*>(QStringLiteral("slipCard"));
-    if (index < 0 || index >= cards.size()) return {};
-    const auto* l = cards[index]->findChild<QLabel*>(name);
-    return l ? l->text() : QString();
+    return index < 0 || index >= cards.size() ? QString() : staff_texts::textOf(cards[index], name);
 }
 
 // ---- the pages it opens ----

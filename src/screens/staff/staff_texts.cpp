@@ -1,13 +1,9 @@
 #include "screens/staff/staff_texts.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPushButton>
 
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
-#include "widgets/back_button.h"
 #include "widgets/theme_roles.h"
 
 namespace staff_texts {
@@ -59,24 +55,16 @@ std::optional<QString> aadhaarToStore(const QString& typed) {
     return digits.right(4);
 }
 
+QString textOf(const QObject* parent, const QString& name) {
+    const auto* l = parent ? parent->findChild<QLabel*>(name) : nullptr;
+    return l ? l->text() : QString();
+}
+
 QLabel* label(const QString& text, QWidget* parent, const char* name) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     if (name) l->setObjectName(QString::fromLatin1(name));
     return l;
-}
-
-QLabel* pageTitle(const QString& text, QWidget* parent) {
-    QLabel* title = label(text, parent, "title");
-    theme::setRole(title, Role::title);
-    return title;
-}
-
-QHBoxLayout* pageBar(QWidget* screen, QLabel* title) {
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(backButton(screen));
-    bar->addWidget(title, 1);
-    return bar;
 }
 
 QLabel* badge(const QString& text, const QColor& colour, QWidget* parent, const char* name) {

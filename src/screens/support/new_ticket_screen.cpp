@@ -14,8 +14,8 @@
 #include "screens/support/support_texts.h"
 #include "services/session/auth_service.h"
 #include "services/support/support_service.h"
-#include "widgets/back_button.h"
 #include "widgets/busy_button.h"
+#include "widgets/page_bar.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
@@ -48,13 +48,7 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
     setObjectName(QStringLiteral("NewTicketScreen"));
     auto* outer = new QVBoxLayout(this);
 
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(backButton(this));
-    auto* title = new QLabel(QStringLiteral("New Support Ticket"), this);
-    title->setObjectName(QStringLiteral("title"));
-    theme::setRole(title, Role::title);
-    bar->addWidget(title, 1);
-    outer->addLayout(bar);
+    outer->addLayout(pageBar(this, pageTitle(QStringLiteral("New Support Ticket"), this)));
 
     outer->addWidget(fieldLabel(QStringLiteral("Subject *"), this));
     m_subject = new QLineEdit(this);

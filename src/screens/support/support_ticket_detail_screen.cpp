@@ -10,7 +10,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -20,25 +19,17 @@
 #include "screens/support/support_texts.h"
 #include "services/session/auth_service.h"
 #include "services/support/support_service.h"
-#include "widgets/back_button.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/elided_label.h"
+#include "widgets/loading_pane.h"
+#include "widgets/page_bar.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
-
-enum Page { loadingPage = 0, threadPage = 1, failedPage = 2 };
-
-QLabel* namedLabel(const QString& text, QWidget* parent, const char* name, std::optional<Role> role = {}) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    if (role) theme::setRole(l, *role);
-    return l;
-}
 
 QFrame* messageBubble(const TicketMessage& m, QWidget* parent) {
     const bool shop = m.isFromShop();
@@ -50,13 +41,13 @@ QFrame* messageBubble(const TicketMessage& m, QWidget* parent) {
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(3);
     const QString label = shop ? QStringLiteral("You") : m.senderName.value_or(QStringLiteral("Support"));
-    column->addWidget(namedLabel(label, bubble, "bubbleLabel", Role::captionStrong));
-    QLabel* text = namedLabel(m.message, bubble, "bubbleText");
+    column->addWidget(support_texts::label(label, bubble, "bubbleLabel", Role::captionStrong));
+    QLabel* text = support_texts::label(m.message, bubble, "bubbleText");
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
     column->addWidget(
-        namedLabel(support_texts::messageTime(m.createdAt), bubble, "bubbleTime", Role::note), 0,
+        support_texts::label(support_texts::messageTime(m.createdAt), bubble, "bubbleTime", Role::note), 0,
         shop ? Qt::AlignRight : Qt::AlignLeft);
     return bubble;
 }
@@ -66,8 +57,8 @@ QFrame* noteBanner(const QString& note, QWidget* parent) {
     banner->setObjectName(QStringLiteral("adminNoteBanner"));
     theme::setRole(banner, Role::noticePanel);
     auto* row = new QHBoxLayout(banner);
-    row->addWidget(namedLabel(QStringLiteral("📝"), banner, "noteIcon"), 0, Qt::AlignTop);
-    QLabel* text = namedLabel(note, banner, "adminNote");
+    row->addWidget(support_texts::label(QStringLiteral("📝"), banner, "noteIcon"), 0, Qt::AlignTop);
+    QLabel* text = support_texts::label(note, banner, "adminNote");
     text->setWordWrap(true);
     row->addWidget(text, 1);
     return banner;
@@ -80,44 +71,31 @@ SupportTicketDetailScreen::SupportTicketDetailScreen(AppContext& context, Suppor
     setObjectName(QStringLiteral("SupportTicketDetailScreen"));
     auto* outer = new QVBoxLayout(this);
 
-    m_titleBar = new QHBoxLayout;
-    m_titleBar->addWidget(backButton(this));
     m_title = new ElidedLabel(m_passed.subject, this);
     m_title->setObjectName(QStringLiteral("title"));
     theme::setRole(m_title, Role::title);
-    m_titleBar->addWidget(m_title, 1);
+    m_titleBar = pageBar(this, m_title);
     outer->addLayout(m_titleBar);
 
-    m_body = new QStackedWidget(this);
-    auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::accent, 36, busy), 0, Qt::AlignCenter);
-    m_body->addWidget(busy);
-    m_scroll = new QScrollArea(m_body);
+    m_body = new LoadingPane(this);
+    m_body->setBusySpinner(tone::accent);
+    m_scroll = scrollPage();
     m_scroll->setObjectName(QStringLiteral("thread"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* host = new QWidget(m_scroll);
-    m_thread = new QVBoxLayout(host);
+    m_thread = new QVBoxLayout(m_scroll->widget());
     m_thread->setSpacing(8);
     m_thread->addStretch(1);
-    m_scroll->setWidget(host);
-    m_body->addWidget(m_scroll);
-    auto* failed = new QWidget(m_body);
-    auto* failedColumn = new QVBoxLayout(failed);
-    failedColumn->addStretch(1);
-    failedColumn->addWidget(namedLabel(QStringLiteral("Failed to load thread"), failed, "errorTitle",
-                                       Role::sectionTitle),
-                            0, Qt::AlignHCenter);
-    m_error = namedLabel(QString(), failed, "errorText");
-    m_error->setWordWrap(true);
-    m_error->setAlignment(Qt::AlignCenter);
-    failedColumn->addWidget(m_error);
-    auto* retry = new QPushButton(QStringLiteral("Retry"), failed);
-    retry->setObjectName(QStringLiteral("retry"));
-    connect(retry, &QPushButton::clicked, this, [this] { load(); });
-    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch(1);
-    m_body->addWidget(failed);
+    m_body->setContent(m_scroll);
+    support_texts::headFailure(m_body, QStringLiteral("Failed to load thread"));
+    connect(m_body, &LoadingPane::retryRequested, this, [this] { load(); });
+    connect(m_body, &LoadingPane::settled, this, [this] {
+        rebuild();
+        // A reply waits for its silent reload before the bar is free again.
+        if (m_sending) {
+            setSending(false);
+            Q_EMIT replySettled(true);
+        }
+        Q_EMIT settled();
+    });
     outer->addWidget(m_body, 1);
     // A thread that grows after it was laid out still ends in view, until the user scrolls.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
@@ -168,33 +146,17 @@ const SupportTicket& SupportTicketDetailScreen::shownTicket() const {
 }
 
 void SupportTicketDetailScreen::load(bool silent) {
-    if (!silent) {
-        m_loading = true;
-        m_failure.clear();
-        m_body->setCurrentIndex(loadingPage);
-    }
     SupportService* support = &m_context.support();
-    const int generation = ++m_generation;
     ++m_loads;
-    runAsync(this, [support, id = m_passed.ticketId] { return support->getTicketDetail(id); },
-             [this, generation](AsyncResult<TicketDetail> result) {
-                 if (generation != m_generation) return;
-                 m_loading = false;
-                 if (result.ok()) {
-                     m_detail = std::move(*result.value);
-                     m_failure.clear();
-                 } else {
-                     m_failure = result.message();
-                 }
-                 rebuild();
-                 // A reply waits for its silent reload before the bar is free again.
-                 if (m_sending) {
-                     setSending(false);
-                     Q_EMIT replySettled(true);
-                 }
-                 Q_EMIT settled();
-             });
+    const auto read = [support, id = m_passed.ticketId] { return support->getTicketDetail(id); };
+    const auto keep = [this](TicketDetail detail) {
+        m_detail = std::move(detail);
+        return true;
+    };
+    silent ? m_body->reload(read, keep) : m_body->load(read, keep);
 }
+
+bool SupportTicketDetailScreen::isLoading() const { return m_body->state() == LoadingPane::State::busy; }
 
 void SupportTicketDetailScreen::rebuild() {
     const SupportTicket& t = shownTicket();
@@ -203,17 +165,7 @@ void SupportTicketDetailScreen::rebuild() {
     m_status = support_texts::statusChip(t.status, this, true);
     m_titleBar->addWidget(m_status);
     m_replyBar->setVisible(t.status != TicketStatus::closed);
-    if (m_loading) {
-        m_body->setCurrentIndex(loadingPage);
-        return;
-    }
-    if (!m_failure.isEmpty()) {
-        m_error->setText(m_failure);
-        m_body->setCurrentIndex(failedPage);
-        return;
-    }
-    rebuildThread();
-    m_body->setCurrentIndex(threadPage);
+    if (m_body->state() == LoadingPane::State::content) rebuildThread();
 }
 
 void SupportTicketDetailScreen::rebuildThread() {
@@ -295,11 +247,11 @@ void SupportTicketDetailScreen::sendReply() {
 }
 
 QString SupportTicketDetailScreen::threadState() const {
-    static const char* const states[] = {"loading", "thread", "error"};
+    static const char* const states[] = {"loading", "thread", "empty", "error"};
     return QString::fromLatin1(states[m_body->currentIndex()]);
 }
 
-QString SupportTicketDetailScreen::failureText() const { return m_error->text(); }
+QString SupportTicketDetailScreen::failureText() const { return m_body->failureText(); }
 
 bool SupportTicketDetailScreen::hasReplyBar() const { return !m_replyBar->isHidden(); }
 

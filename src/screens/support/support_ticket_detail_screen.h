@@ -9,12 +9,12 @@
 class AppContext;
 class BusySpinner;
 class ElidedLabel;
+class LoadingPane;
 class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 // One ticket's thread: the shop's messages at the right ("You"), the support side's at the left,
@@ -32,7 +32,7 @@ public:
     // The loaded ticket, or the one the list passed in while none is loaded.
     const SupportTicket& shownTicket() const;
     const std::optional<TicketDetail>& detail() const { return m_detail; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSending() const { return m_sending; }
     // "loading", "thread" or "error".
     QString threadState() const;
@@ -54,7 +54,6 @@ public:
     std::vector<BubbleView> bubbles() const;
     // The note banner's text, or none when there is no banner.
     std::optional<QString> noteText() const;
-    QScrollArea* threadArea() const { return m_scroll; }
     int loadCount() const { return m_loads; }
 
 Q_SIGNALS:
@@ -76,19 +75,15 @@ private:
     AppContext& m_context;
     SupportTicket m_passed;
     std::optional<TicketDetail> m_detail;
-    QString m_failure;
-    bool m_loading = true;
     bool m_sending = false;
-    int m_generation = 0;
     int m_loads = 0;
 
     ElidedLabel* m_title = nullptr;
     QHBoxLayout* m_titleBar = nullptr;
     QLabel* m_status = nullptr;
-    QStackedWidget* m_body = nullptr;
+    LoadingPane* m_body = nullptr;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_thread = nullptr;
-    QLabel* m_error = nullptr;
     std::vector<QWidget*> m_threadWidgets;
     std::vector<QWidget*> m_bubbles;
     QWidget* m_replyBar = nullptr;

@@ -18,6 +18,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -41,14 +42,6 @@ QFrame* groupCard(const QString& glyph, const QString& title, QVBoxLayout** cont
     layout->addLayout(head);
     *content = layout;
     return card;
-}
-
-QScrollArea* scrollingPage(QWidget* content) {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
 }
 
 void setOpacity(QWidget* w, double opacity) {
@@ -144,7 +137,7 @@ QWidget* UserFormScreen::buildAccessControlSection() {
         content->addWidget(buildPermissionGrid());
     }
     column->addStretch(1);
-    return scrollingPage(page);
+    return scrollPage(page);
 }
 
 QWidget* UserFormScreen::buildRoleSelector() {
@@ -336,5 +329,5 @@ QWidget* UserFormScreen::buildPersonalProfileSection() {
         }
     }
     column->addStretch(1);
-    return scrollingPage(page);
+    return scrollPage(page);
 }
