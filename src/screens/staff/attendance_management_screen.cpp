@@ -41,22 +41,23 @@ const Stat kStatCards[4] = {
     {"UNMARKED", "UNMARKED", tone::inkMuted},
 };
 
-struct MenuItem {
-    const char* label;
+// The marks a person is given: the status stored, its badge, its entry of the card's menu, colour.
+struct Mark {
     const char* status;
+    const char* badge;
+    const char* menu;
+    QColor colour;
 };
-const MenuItem kMenu[4] = {
-    {"Mark Present", "PRESENT"},
-    {"Mark On Duty", "ON_DUTY"},
-    {"Mark Absent", "ABSENT"},
-    {"Mark Half Day", "HALF_DAY"},
+const Mark kMarks[4] = {
+    {"PRESENT", "PRESENT", "Mark Present", tone::success},
+    {"ON_DUTY", "ON DUTY", "Mark On Duty", tone::warning},
+    {"ABSENT", "ABSENT", "Mark Absent", tone::danger},
+    {"HALF_DAY", "HALF DAY", "Mark Half Day", tone::amber},
 };
 
-QColor badgeColour(const QString& text) {
-    if (text == QStringLiteral("PRESENT")) return tone::success;
-    if (text == QStringLiteral("ON DUTY")) return tone::warning;
-    if (text == QStringLiteral("ABSENT")) return tone::danger;
-    if (text == QStringLiteral("HALF DAY")) return tone::amber;
+QColor badgeColour(const QString& badge) {
+    for (const Mark& m : kMarks)
+        if (badge == QLatin1String(m.badge)) return m.colour;
     return tone::inkMuted;
 }
 
@@ -150,11 +151,8 @@ void AttendanceManagementScreen::buildBody() {
 // ---- rules ----
 
 QString AttendanceManagementScreen::badgeText(const std::optional<AttendanceRecord>& record) {
-    if (!record) return QStringLiteral("NOT MARKED");
-    if (record->status == QStringLiteral("PRESENT")) return QStringLiteral("PRESENT");
-    if (record->status == QStringLiteral("ON_DUTY")) return QStringLiteral("ON DUTY");
-    if (record->status == QStringLiteral("ABSENT")) return QStringLiteral("ABSENT");
-    if (record->status == QStringLiteral("HALF_DAY")) return QStringLiteral("HALF DAY");
+    for (const Mark& m : kMarks)
+        if (record && record->status == QLatin1String(m.status)) return QString::fromLatin1(m.badge);
     return QStringLiteral("NOT MARKED");
 }
 
@@ -300,9 +298,9 @@ QWidget* AttendanceManagementScreen::buildCard(const StaffAttendanceEntry& entry
         menuButton->setToolTip(QStringLiteral("Mark attendance"));
         menuButton->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(menuButton);
-        for (const MenuItem& item : kMenu) {
-            const QString status = QString::fromLatin1(item.status);
-            QAction* action = menu->addAction(QString::fromLatin1(item.label));
+        for (const Mark& m : kMarks) {
+            const QString status = QString::fromLatin1(m.status);
+            QAction* action = menu->addAction(QString::fromLatin1(m.menu));
             connect(action, &QAction::triggered, this, [this, index, status] { mark(index, status); });
         }
         menuButton->setMenu(menu);

@@ -21,10 +21,9 @@
 #include "services/support/support_service.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/elided_label.h"
-#include "widgets/loading_pane.h"
+#include "widgets/card_list_pages.h"
 #include "widgets/page_bar.h"
 #include "widgets/run_async.h"
-#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
@@ -77,17 +76,13 @@ SupportTicketDetailScreen::SupportTicketDetailScreen(AppContext& context, Suppor
     m_titleBar = pageBar(this, m_title);
     outer->addLayout(m_titleBar);
 
-    m_body = new LoadingPane(this);
-    m_body->setBusySpinner(tone::accent);
-    m_scroll = scrollPage();
+    // The thread's rows are the list's cards: the messages, then the support team's note.
+    m_pages = CardListPages::make(this, tone::accent, true);
+    m_scroll = qobject_cast<QScrollArea*>(m_pages.stack->content());
     m_scroll->setObjectName(QStringLiteral("thread"));
-    m_thread = new QVBoxLayout(m_scroll->widget());
-    m_thread->setSpacing(8);
-    m_thread->addStretch(1);
-    m_body->setContent(m_scroll);
-    support_texts::headFailure(m_body, QStringLiteral("Failed to load thread"));
-    connect(m_body, &LoadingPane::retryRequested, this, [this] { load(); });
-    connect(m_body, &LoadingPane::settled, this, [this] {
+    support_texts::headFailure(m_pages.stack, QStringLiteral("Failed to load thread"));
+    connect(m_pages.stack, &LoadingPane::retryRequested, this, [this] { load(); });
+    connect(m_pages.stack, &LoadingPane::settled, this, [this] {
         rebuild();
         // A reply waits for its silent reload before the bar is free again.
         if (m_sending) {
@@ -96,7 +91,7 @@ SupportTicketDetailScreen::SupportTicketDetailScreen(AppContext& context, Suppor
         }
         Q_EMIT settled();
     });
-    outer->addWidget(m_body, 1);
+    outer->addWidget(m_pages.stack, 1);
     // A thread that grows after it was laid out still ends in view, until the user scrolls.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
         if (property("followEnd").toBool()) m_scroll->verticalScrollBar()->setValue(max);
@@ -153,10 +148,8 @@ void SupportTicketDetailScreen::load(bool silent) {
         m_detail = std::move(detail);
         return true;
     };
-    silent ? m_body->reload(read, keep) : m_body->load(read, keep);
+    silent ? m_pages.stack->reload(read, keep) : m_pages.stack->load(read, keep);
 }
-
-bool SupportTicketDetailScreen::isLoading() const { return m_body->state() == LoadingPane::State::busy; }
 
 void SupportTicketDetailScreen::rebuild() {
     const SupportTicket& t = shownTicket();
@@ -165,21 +158,15 @@ void SupportTicketDetailScreen::rebuild() {
     m_status = support_texts::statusChip(t.status, this, true);
     m_titleBar->addWidget(m_status);
     m_replyBar->setVisible(t.status != TicketStatus::closed);
-    if (m_body->state() == LoadingPane::State::content) rebuildThread();
+    if (m_pages.stack->state() == LoadingPane::State::content) rebuildThread();
 }
 
 void SupportTicketDetailScreen::rebuildThread() {
-    for (QWidget* w : m_threadWidgets) delete w;
-    m_threadWidgets.clear();
+    m_pages.clearCards();
     m_bubbles.clear();
-    QWidget* host = m_thread->parentWidget();
-    const auto append = [this](QWidget* row) {
-        m_thread->insertWidget(m_thread->count() - 1, row);
-        m_threadWidgets.push_back(row);
-    };
     if (m_detail) {
         for (const TicketMessage& m : m_detail->messages) {
-            auto* row = new QWidget(host);
+            auto* row = new QWidget;
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
             QFrame* bubble = messageBubble(m, row);
@@ -188,10 +175,10 @@ void SupportTicketDetailScreen::rebuildThread() {
             line->addWidget(bubble);
             if (!m.isFromShop()) line->addStretch(1);
             m_bubbles.push_back(bubble);
-            append(row);
+            m_pages.addCard(row);
         }
     }
-    if (const auto& note = shownTicket().adminNote) append(noteBanner(*note, host));
+    if (const auto& note = shownTicket().adminNote) m_pages.addCard(noteBanner(*note, nullptr));
     setProperty("followEnd", true);
     QTimer::singleShot(0, this, &SupportTicketDetailScreen::scrollToEnd);
 }
@@ -248,10 +235,10 @@ void SupportTicketDetailScreen::sendReply() {
 
 QString SupportTicketDetailScreen::threadState() const {
     static const char* const states[] = {"loading", "thread", "empty", "error"};
-    return QString::fromLatin1(states[m_body->currentIndex()]);
+    return QString::fromLatin1(states[m_pages.stack->currentIndex()]);
 }
 
-QString SupportTicketDetailScreen::failureText() const { return m_body->failureText(); }
+QString SupportTicketDetailScreen::failureText() const { return m_pages.stack->failureText(); }
 
 bool SupportTicketDetailScreen::hasReplyBar() const { return !m_replyBar->isHidden(); }
 
@@ -273,7 +260,7 @@ std::vector<SupportTicketDetailScreen::BubbleView> SupportTicketDetailScreen::bu
 }
 
 std::optional<QString> SupportTicketDetailScreen::noteText() const {
-    for (const QWidget* w : m_threadWidgets)
-        if (const auto* note = w->findChild<QLabel*>(QStringLiteral("adminNote"))) return note->text();
+    for (int i = 0; i < m_pages.cardCount(); ++i)
+        if (const auto* note = m_pages.card(i)->findChild<QLabel*>(QStringLiteral("adminNote"))) return note->text();
     return std::nullopt;
 }

@@ -5,17 +5,16 @@
 #include <vector>
 
 #include "models/support_ticket.h"
+#include "widgets/card_list_pages.h"
 
 class AppContext;
 class BusySpinner;
 class ElidedLabel;
-class LoadingPane;
 class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
-class QVBoxLayout;
 
 // One ticket's thread: the shop's messages at the right ("You"), the support side's at the left,
 // the support team's note last, and a reply bar while the ticket is not closed. After a reply the
@@ -32,7 +31,7 @@ public:
     // The loaded ticket, or the one the list passed in while none is loaded.
     const SupportTicket& shownTicket() const;
     const std::optional<TicketDetail>& detail() const { return m_detail; }
-    bool isLoading() const;
+    bool isLoading() const { return m_pages.stack->state() == LoadingPane::State::busy; }
     bool isSending() const { return m_sending; }
     // "loading", "thread" or "error".
     QString threadState() const;
@@ -81,10 +80,8 @@ private:
     ElidedLabel* m_title = nullptr;
     QHBoxLayout* m_titleBar = nullptr;
     QLabel* m_status = nullptr;
-    LoadingPane* m_body = nullptr;
+    CardListPages m_pages;
     QScrollArea* m_scroll = nullptr;
-    QVBoxLayout* m_thread = nullptr;
-    std::vector<QWidget*> m_threadWidgets;
     std::vector<QWidget*> m_bubbles;
     QWidget* m_replyBar = nullptr;
     QPlainTextEdit* m_reply = nullptr;
