@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,12 +81,7 @@ ApplyLeaveDialog::ApplyLeaveDialog(const QDateTime& now, QWidget* parent) : QDia
     m_reason->setObjectName(QStringLiteral("reason"));
     m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 2 + 12);
     column->addWidget(m_reason);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    column->addWidget(buttons);
+    staff_texts::answerButtons(this, column, QStringLiteral("Apply"));
     refresh();
 }
 
@@ -158,18 +152,15 @@ LeaveManagementScreen::LeaveManagementScreen(AppContext& context, Staff staff, Q
     m_tabs->addTab(new QWidget, QStringLiteral("Balance"));
     m_tabs->addTab(new QWidget, QStringLiteral("History"));
     m_body->setContent(m_tabs);
-    connect(m_body, &LoadingPane::settled, this, [this] {
-        m_loading = false;
-        Q_EMIT settled();
-    });
+    connect(m_body, &LoadingPane::settled, this, &LeaveManagementScreen::settled);
     outer->addWidget(m_body, 1);
     load();
 }
 
 QString LeaveManagementScreen::titleText() const { return m_title->text(); }
+bool LeaveManagementScreen::isLoading() const { return m_body->state() == LoadingPane::State::busy; }
 
 void LeaveManagementScreen::load() {
-    m_loading = true;
     LeaveService* service = &m_context.staff().leave();
     const int year = m_context.clock().now().date().year();
     using Loaded = std::pair<std::optional<StaffLeaveBalance>, std::vector<StaffLeave>>;

@@ -1,7 +1,6 @@
 #include "screens/staff/salary_advance_screen.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,12 +68,7 @@ GrantAdvanceDialog::GrantAdvanceDialog(const QString& staffName, const QDateTime
     m_mode->addItem(QStringLiteral("Bank"), QStringLiteral("bank_transfer"));
     modeRow->addWidget(m_mode, 1);
     column->addLayout(modeRow);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    m_grant = buttons->addButton(QStringLiteral("Grant"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    column->addWidget(buttons);
+    m_grant = staff_texts::answerButtons(this, column, QStringLiteral("Grant"));
     connect(m_amount, &QLineEdit::textChanged, this, &GrantAdvanceDialog::refresh);
     connect(m_emis, &QComboBox::currentIndexChanged, this, &GrantAdvanceDialog::refresh);
     refresh();

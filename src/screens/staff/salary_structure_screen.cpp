@@ -226,7 +226,6 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     PayrollService* payroll = &m_context.staff().payroll();
     m_body->load([payroll, id = m_staff.staffId] { return payroll->getActiveStructure(id); },
                  [this](std::optional<SalaryStructure> structure) {
-                     m_loading = false;
                      m_loadedStructure = std::move(structure);
                      if (m_loadedStructure) populate(*m_loadedStructure);
                      refresh();
@@ -311,6 +310,7 @@ void SalaryStructureScreen::refresh() {
     m_days30->setChecked(m_workingDays == 30);
 }
 
+bool SalaryStructureScreen::isLoading() const { return m_body->state() != LoadingPane::State::content; }
 QLineEdit* SalaryStructureScreen::field(const QString& key) const { return m_fields.value(key); }
 QCheckBox* SalaryStructureScreen::toggle(const QString& key) const { return m_toggles.value(key); }
 QPushButton* SalaryStructureScreen::daysButton(int days) const { return days == 30 ? m_days30 : m_days26; }
@@ -393,7 +393,7 @@ SalaryStructure SalaryStructureScreen::buildRecord() const {
 }
 
 void SalaryStructureScreen::save() {
-    if (m_loading || m_saving) return;
+    if (isLoading() || m_saving) return;
     for (QLabel* e : m_errors) e->hide();
     const QString key = requiredKey();
     if (!key.isEmpty() && m_fields[key]->text().trimmed().isEmpty()) {

@@ -97,10 +97,7 @@ StaffDetailScreen::StaffDetailScreen(AppContext& context, Staff staff, QWidget* 
     m_body->setFailurePrefix(QStringLiteral("Error: "));
     m_body->setRetryable(true);
     connect(m_body, &LoadingPane::retryRequested, this, &StaffDetailScreen::load);
-    connect(m_body, &LoadingPane::settled, this, [this] {
-        m_loading = false;
-        Q_EMIT settled();
-    });
+    connect(m_body, &LoadingPane::settled, this, &StaffDetailScreen::settled);
     m_tabs = new QTabWidget;
     m_tabs->addTab(new QWidget, QStringLiteral("Profile"));
     m_tabs->addTab(new QWidget, QStringLiteral("Salary"));
@@ -111,10 +108,10 @@ StaffDetailScreen::StaffDetailScreen(AppContext& context, Staff staff, QWidget* 
 }
 
 QString StaffDetailScreen::titleText() const { return m_title->text(); }
+bool StaffDetailScreen::isLoading() const { return m_body->state() == LoadingPane::State::busy; }
 QString StaffDetailScreen::errorText() const { return m_body->failureText(); }
 
 void StaffDetailScreen::load() {
-    m_loading = true;
     PayrollService* payroll = &m_context.staff().payroll();
     const QString staffId = m_staff.staffId;
     using Loaded = std::pair<std::optional<SalaryStructure>, std::vector<PaySlip>>;

@@ -1,6 +1,10 @@
 #include "screens/staff/staff_texts.h"
 
+#include <QBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QLocale>
 
 #include "utils/number_forms.h"
@@ -65,6 +69,16 @@ QLabel* label(const QString& text, QWidget* parent, const char* name) {
     l->setTextFormat(Qt::PlainText);
     if (name) l->setObjectName(QString::fromLatin1(name));
     return l;
+}
+
+QPushButton* answerButtons(QDialog* dialog, QBoxLayout* column, const QString& accept) {
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* yes = buttons->addButton(accept, QDialogButtonBox::AcceptRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    return yes;
 }
 
 QLabel* badge(const QString& text, const QColor& colour, QWidget* parent, const char* name) {

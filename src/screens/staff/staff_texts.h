@@ -6,7 +6,10 @@
 #include <QStringView>
 #include <optional>
 
+class QBoxLayout;
+class QDialog;
 class QLabel;
+class QPushButton;
 class QObject;
 class QWidget;
 
@@ -33,6 +36,8 @@ std::optional<QString> aadhaarToStore(const QString& typed);
 QString textOf(const QObject* parent, const QString& name);
 // A plain-text label with an object name tests can find.
 QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr);
+// "Cancel" and `accept` at the foot of `dialog`'s `column`, closing it as they say; the accept button.
+QPushButton* answerButtons(QDialog* dialog, QBoxLayout* column, const QString& accept);
 // A small rounded badge in `colour`.
 QLabel* badge(const QString& text, const QColor& colour, QWidget* parent, const char* name = nullptr);
 
