@@ -1,7 +1,6 @@
 #include "screens/staff/payroll_run_screen.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QShortcut>

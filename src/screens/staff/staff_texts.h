@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
-#include <QStringView>
 #include <optional>
 
 class QBoxLayout;

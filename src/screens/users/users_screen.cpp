@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QDebug>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
