@@ -28,6 +28,14 @@ CardListPages CardListPages::make(QWidget* parent, const QColor& accent, bool ca
     return pages;
 }
 
+QLabel* CardListPages::emptyLine(const QString& text, const char* name) const {
+    auto* line = new QLabel(text, emptyColumn->parentWidget());
+    line->setTextFormat(Qt::PlainText);
+    if (name) line->setObjectName(QString::fromLatin1(name));
+    emptyColumn->addWidget(line, 0, Qt::AlignHCenter);
+    return line;
+}
+
 QString CardListPages::pageName() const {
     static const char* const names[] = {"loading", "list", "empty", "error"};
     const int page = stack->currentIndex();

@@ -26,6 +26,9 @@ struct CardListPages {
 
     static CardListPages make(QWidget* parent, const QColor& accent, bool canFail);
 
+    // A line of plain text on the empty page, centred, after the lines before it; `name` is its
+    // object name.
+    QLabel* emptyLine(const QString& text, const char* name = nullptr) const;
     // The page shown: "loading", "list", "empty" or "error".
     QString pageName() const;
     // The cards shown, in their order: the widgets before the column's closing stretch.

@@ -134,14 +134,9 @@ void AttendanceManagementScreen::buildHeader(QVBoxLayout* outer) {
 
 void AttendanceManagementScreen::buildBody() {
     m_pages = CardListPages::make(this, tone::accent, true);
-    QVBoxLayout* emptyColumn = m_pages.emptyColumn;
-    QWidget* empty = emptyColumn->parentWidget();
-    auto* people = new QLabel(QStringLiteral("👥"), empty);
-    theme::setRole(people, Role::symbol, tone::inkFaint);
-    emptyColumn->addWidget(people, 0, Qt::AlignHCenter);
-    emptyColumn->addWidget(label(QStringLiteral("No staff members found"), empty, "emptyText"), 0,
-                           Qt::AlignHCenter);
-    emptyColumn->addStretch(1);
+    theme::setRole(m_pages.emptyLine(QStringLiteral("👥")), Role::symbol, tone::inkFaint);
+    m_pages.emptyLine(QStringLiteral("No staff members found"), "emptyText");
+    m_pages.emptyColumn->addStretch(1);
     m_pages.error->setObjectName(QStringLiteral("errorText"));
     m_pages.stack->setFailurePrefix(QStringLiteral("Error: "));
     connect(m_pages.retry, &QPushButton::clicked, this, &AttendanceManagementScreen::load);

@@ -175,14 +175,11 @@ void PayrollRunScreen::buildBody(QVBoxLayout* outer) {
         refreshBody();
         Q_EMIT settled();
     });
-    QWidget* empty = pages.emptyColumn->parentWidget();
-    pages.emptyColumn->addWidget(label(QStringLiteral("👛"), empty), 0, Qt::AlignHCenter);
-    QLabel* headline = label(QStringLiteral("No Payroll for this Month"), empty, "emptyText");
-    theme::setRole(headline, Role::emptyState);
-    pages.emptyColumn->addWidget(headline, 0, Qt::AlignHCenter);
-    pages.emptyColumn->addWidget(label(QStringLiteral("Click \"Calculate Payroll\" to process salaries"), empty), 0,
-                                 Qt::AlignHCenter);
-    m_emptyCalculate = stepButton(QStringLiteral("Calculate Payroll"), QStringLiteral("∑"), tone::indigo, empty);
+    pages.emptyLine(QStringLiteral("👛"));
+    theme::setRole(pages.emptyLine(QStringLiteral("No Payroll for this Month"), "emptyText"), Role::emptyState);
+    pages.emptyLine(QStringLiteral("Click \"Calculate Payroll\" to process salaries"));
+    m_emptyCalculate = stepButton(QStringLiteral("Calculate Payroll"), QStringLiteral("∑"), tone::indigo,
+                                  pages.emptyColumn->parentWidget());
     m_emptyCalculate->setObjectName(QStringLiteral("emptyCalculate"));
     m_emptyCalculate->hide();
     connect(m_emptyCalculate, &QPushButton::clicked, this, &PayrollRunScreen::calculate);

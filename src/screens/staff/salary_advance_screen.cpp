@@ -120,11 +120,9 @@ SalaryAdvanceScreen::SalaryAdvanceScreen(AppContext& context, Staff staff, QWidg
     outer->addLayout(bar);
 
     m_pages = CardListPages::make(this, tone::indigo, true);
-    QWidget* empty = m_pages.emptyColumn->parentWidget();
-    m_pages.emptyColumn->addWidget(label(QStringLiteral("💰"), empty), 0, Qt::AlignHCenter);
-    m_pages.emptyColumn->addWidget(label(QStringLiteral("No salary advances"), empty, "emptyText"), 0, Qt::AlignHCenter);
-    m_pages.emptyColumn->addWidget(label(QStringLiteral("Grant an advance to track repayments"), empty), 0,
-                                   Qt::AlignHCenter);
+    m_pages.emptyLine(QStringLiteral("💰"));
+    m_pages.emptyLine(QStringLiteral("No salary advances"), "emptyText");
+    m_pages.emptyLine(QStringLiteral("Grant an advance to track repayments"));
     m_pages.emptyColumn->addStretch(1);
     m_pages.error->setObjectName(QStringLiteral("errorText"));
     m_pages.stack->setFailurePrefix(QStringLiteral("Error: "));

@@ -115,13 +115,9 @@ StaffListScreen::StaffListScreen(AppContext& context, QWidget* parent) : QWidget
     const CardListPages pages = CardListPages::make(this, tone::indigo, true);
     m_body = pages.stack;
     buildList();
-    QWidget* empty = pages.emptyColumn->parentWidget();
-    auto* icon = label(QStringLiteral("👥"), empty);
-    theme::setRole(icon, Role::symbol, tone::inkFaint);
-    pages.emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
-    pages.emptyColumn->addWidget(label(QStringLiteral("No staff found"), empty, "emptyText"), 0, Qt::AlignHCenter);
-    pages.emptyColumn->addWidget(label(QStringLiteral("Adjust filters or add a new staff member"), empty), 0,
-                                 Qt::AlignHCenter);
+    theme::setRole(pages.emptyLine(QStringLiteral("👥")), Role::symbol, tone::inkFaint);
+    pages.emptyLine(QStringLiteral("No staff found"), "emptyText");
+    pages.emptyLine(QStringLiteral("Adjust filters or add a new staff member"));
     pages.emptyColumn->addStretch(1);
     pages.error->setObjectName(QStringLiteral("errorText"));
     m_body->setFailurePrefix(QStringLiteral("Error: "));

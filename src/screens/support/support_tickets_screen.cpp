@@ -74,14 +74,9 @@ SupportTicketsScreen::SupportTicketsScreen(AppContext& context, QWidget* parent)
     m_pages = CardListPages::make(this, tone::accent, true);
     const CardListPages& pages = m_pages;
     pages.cards->setSpacing(0);
-    QWidget* empty = pages.emptyColumn->parentWidget();
-    pages.emptyColumn->addWidget(support_texts::label(QStringLiteral("🎧"), empty, "emptyIcon", Role::symbol), 0,
-                                 Qt::AlignHCenter);
-    pages.emptyColumn->addWidget(
-        support_texts::label(QStringLiteral("No support tickets yet"), empty, "emptyText", Role::sectionTitle), 0,
-        Qt::AlignHCenter);
-    pages.emptyColumn->addWidget(new QLabel(QStringLiteral("Tap + New Ticket to contact support"), empty), 0,
-                                 Qt::AlignHCenter);
+    theme::setRole(pages.emptyLine(QStringLiteral("🎧"), "emptyIcon"), Role::symbol);
+    theme::setRole(pages.emptyLine(QStringLiteral("No support tickets yet"), "emptyText"), Role::sectionTitle);
+    pages.emptyLine(QStringLiteral("Tap + New Ticket to contact support"));
     pages.emptyColumn->addStretch(1);
     // The failure's own words under the screen's heading for it.
     support_texts::headFailure(pages.stack, QStringLiteral("Failed to load tickets"));
