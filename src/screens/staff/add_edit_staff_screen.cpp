@@ -67,8 +67,8 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
     auto* bar = new QHBoxLayout;
     bar->addWidget(backButton(this));
     auto* titles = new QVBoxLayout;
-    titles->addWidget(pageTitle(
-        isEdit() ? QStringLiteral("Edit Staff Member") : QStringLiteral("Add Staff Member"), this));
+    titles->addWidget(
+        pageTitle(isEdit() ? QStringLiteral("Edit Staff Member") : QStringLiteral("Add Staff Member"), this));
     titles->addWidget(label(isEdit() ? QStringLiteral("Update profile & compliance info")
                                      : QStringLiteral("Complete all required sections"),
                             this, "subtitle"));

@@ -99,8 +99,8 @@ void ApplyLeaveDialog::setTo(const QDate& day) {
 }
 
 void ApplyLeaveDialog::pick(bool from) {
-    const DayPick pick{{}, from ? QDate(2020, 1, 1) : m_from.date(), QDate(2030, 1, 1),
-                       from ? m_from.date() : m_to.date()};
+    const DayPick pick{
+        {}, from ? QDate(2020, 1, 1) : m_from.date(), QDate(2030, 1, 1), from ? m_from.date() : m_to.date()};
     const std::optional<QDate> day = pickDay(this, pick);
     if (!day) return;
     from ? setFrom(*day) : setTo(*day);

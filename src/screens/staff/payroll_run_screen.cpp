@@ -118,8 +118,8 @@ void PayrollRunScreen::refreshMonth() {
 }
 
 void PayrollRunScreen::pickMonth() {
-    const DayPick pick{QStringLiteral("Select Month"), QDate(2020, 1, 1), m_context.clock().now().date(), m_month, true,
-                       tone::indigo};
+    const DayPick pick{
+        QStringLiteral("Select Month"), QDate(2020, 1, 1), m_context.clock().now().date(), m_month, true, tone::indigo};
     if (const std::optional<QDate> day = pickDay(this, pick)) selectMonth(*day);
 }
 
@@ -231,24 +231,25 @@ void PayrollRunScreen::step(const QString& title, const QString& message, const 
     m_busy = true;
     refreshActions();
     PayrollService* payroll = &m_context.staff().payroll();
-    runAsync(this, [payroll, work, id = m_run->runId] { return work(payroll, id); },
-             [this, done](AsyncResult<Stepped> result) {
-                 m_busy = false;
-                 if (result.ok()) {
-                     // The month shown may have changed meanwhile; its own run stays.
-                     if (m_run && m_run->runId == result.value->run.runId) {
-                         m_run = std::move(result.value->run);
-                         if (result.value->slips) m_slips = std::move(*result.value->slips);
-                     }
-                     refreshSummary();
-                     if (result.value->slips) refreshBody();
-                     SnackBar::showSuccess(this, done);
-                 } else {
-                     SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
-                 }
-                 refreshActions();
-                 Q_EMIT settled();
-             });
+    runAsync(
+        this, [payroll, work, id = m_run->runId] { return work(payroll, id); },
+        [this, done](AsyncResult<Stepped> result) {
+            m_busy = false;
+            if (result.ok()) {
+                // The month shown may have changed meanwhile; its own run stays.
+                if (m_run && m_run->runId == result.value->run.runId) {
+                    m_run = std::move(result.value->run);
+                    if (result.value->slips) m_slips = std::move(*result.value->slips);
+                }
+                refreshSummary();
+                if (result.value->slips) refreshBody();
+                SnackBar::showSuccess(this, done);
+            } else {
+                SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
+            }
+            refreshActions();
+            Q_EMIT settled();
+        });
 }
 
 void PayrollRunScreen::openSlip(int index) {

@@ -123,8 +123,8 @@ void headFailure(LoadingPane* pane, const QString& heading) {
     pane->setRetryable(true);
     auto* column = qobject_cast<QVBoxLayout*>(error->parentWidget()->layout());
     if (!column) return;
-    column->insertWidget(column->indexOf(error), label(heading, error->parentWidget(), "errorTitle", Role::sectionTitle),
-                         0, Qt::AlignHCenter);
+    column->insertWidget(column->indexOf(error),
+                         label(heading, error->parentWidget(), "errorTitle", Role::sectionTitle), 0, Qt::AlignHCenter);
 }
 
 } // namespace support_texts

@@ -44,9 +44,8 @@ QFrame* messageBubble(const TicketMessage& m, QWidget* parent) {
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
-    column->addWidget(
-        support_texts::label(support_texts::messageTime(m.createdAt), bubble, "bubbleTime", Role::note), 0,
-        shop ? Qt::AlignRight : Qt::AlignLeft);
+    column->addWidget(support_texts::label(support_texts::messageTime(m.createdAt), bubble, "bubbleTime", Role::note),
+                      0, shop ? Qt::AlignRight : Qt::AlignLeft);
     return bubble;
 }
 

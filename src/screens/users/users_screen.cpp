@@ -134,8 +134,8 @@ QWidget* UsersScreen::buildSyncCard() {
     auto* texts = new QVBoxLayout;
     texts->addWidget(plain(QStringLiteral("Multi-Device Network Sync Active"), Role::strong, AppTheme::primary));
     QLabel* detail = plain(QStringLiteral("Any user created here is automatically available on all PCs, Tablets, and "
-                                         "Mobiles connected to your shop's WiFi. No central server required."),
-                          Role::caption);
+                                          "Mobiles connected to your shop's WiFi. No central server required."),
+                           Role::caption);
     detail->setWordWrap(true);
     texts->addWidget(detail);
     row->addLayout(texts, 1);
