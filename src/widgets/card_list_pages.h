@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class QString;
 class QVBoxLayout;
 class QWidget;
 
@@ -24,4 +25,19 @@ struct CardListPages {
     QPushButton* retry = nullptr;
 
     static CardListPages make(QWidget* parent, const QColor& accent, bool canFail);
+
+    // A line of plain text on the empty page, centred, after the lines before it; `name` is its
+    // object name.
+    QLabel* emptyLine(const QString& text, const char* name = nullptr) const;
+    // The page shown: "loading", "list", "empty" or "error".
+    QString pageName() const;
+    // The cards shown, in their order: the widgets before the column's closing stretch.
+    int cardCount() const;
+    QWidget* card(int index) const;
+    // Puts `card` after the others; the column's host takes it.
+    void addCard(QWidget* card) const;
+    // Deletes every card.
+    void clearCards() const;
+    // The text of the label named `name` on the card at `index`; "" when there is none.
+    QString cardText(int index, const QString& name) const;
 };

@@ -62,10 +62,10 @@ void LoadingPane::setEmptyPage(QWidget* page) {
     replacePage(m_empty, page, int(State::empty));
 }
 
-void LoadingPane::setBusySpinner(const QColor& colour) {
+void LoadingPane::setBusySpinner(const QColor& colour, int diameter) {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("loadingBusy"));
-    (new QVBoxLayout(page))->addWidget(new BusySpinner(colour, 36, page), 0, Qt::AlignCenter);
+    (new QVBoxLayout(page))->addWidget(new BusySpinner(colour, diameter, page), 0, Qt::AlignCenter);
     m_busyText = nullptr;
     replacePage(m_busy, page, int(State::busy));
 }

@@ -29,8 +29,8 @@ public:
     void setEmptyPage(QWidget* page);
 
     void setBusyText(const QString& text);
-    // A spinner in `colour` in place of the busy page's text.
-    void setBusySpinner(const QColor& colour);
+    // A spinner in `colour`, `diameter` pixels across, in place of the busy page's text.
+    void setBusySpinner(const QColor& colour, int diameter = 36);
     void setEmptyText(const QString& text);
     // What stands before the failure's own text ("Error: " makes "Error: No internet…").
     void setFailurePrefix(const QString& prefix) { m_failurePrefix = prefix; }
@@ -54,7 +54,15 @@ public:
     // returns whether there is anything to show (true: the content, false: the empty page). A
     // void `work` hands `apply` nothing.
     template <class Work, class Apply>
-    void load(Work work, Apply apply);
+    void load(Work work, Apply apply) {
+        run(std::move(work), std::move(apply), true);
+    }
+    // As load(), but the page shown stays until the answer arrives: a read again after a change,
+    // with what was read before still in view.
+    template <class Work, class Apply>
+    void reload(Work work, Apply apply) {
+        run(std::move(work), std::move(apply), false);
+    }
 
     // Drops the answer of any load still running; the page shown stays.
     void cancel() { ++m_generation; }
@@ -66,6 +74,8 @@ Q_SIGNALS:
     void retryRequested();
 
 private:
+    template <class Work, class Apply>
+    void run(Work work, Apply apply, bool busy);
     void show(State state);
     void replacePage(QWidget*& page, QWidget* with, int index);
 
@@ -82,10 +92,10 @@ private:
 };
 
 template <class Work, class Apply>
-void LoadingPane::load(Work work, Apply apply) {
+void LoadingPane::run(Work work, Apply apply, bool busy) {
     using T = std::invoke_result_t<Work>;
     const int generation = ++m_generation;
-    showBusy();
+    if (busy) showBusy();
     runAsync(this, std::move(work), [this, generation, apply = std::move(apply)](AsyncResult<T> result) mutable {
         if (generation != m_generation) return;
         if (!result.ok()) {

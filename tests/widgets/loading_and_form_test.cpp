@@ -1,15 +1,18 @@
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 
 #include "utils/app_exception.h"
+#include "widgets/card_list_pages.h"
 #include "widgets/form_block.h"
 #include "widgets/loading_pane.h"
 
@@ -105,6 +108,59 @@ TEST(LoadingPane, AVoidLoadHandsItsApplyNothing) {
     ASSERT_TRUE(waitSettled(settled, 1));
     EXPECT_TRUE(ran);
     EXPECT_EQ(pane.state(), LoadingPane::State::empty);
+}
+
+TEST(LoadingPane, AReloadKeepsThePageShownUntilItsAnswerAndStillDropsAnOlderOne) {
+    LoadingPane pane;
+    QSignalSpy settled(&pane, &LoadingPane::settled);
+    std::vector<int> applied;
+    const auto keep = [&](int value) {
+        applied.push_back(value);
+        return value > 0;
+    };
+    pane.load([] { return 1; }, keep);
+    ASSERT_TRUE(waitSettled(settled, 1));
+    auto release = std::make_shared<QSemaphore>();
+    pane.reload([release] { release->acquire(); return 0; }, keep);
+    // While the read runs, what was shown stays in view.
+    EXPECT_EQ(pane.state(), LoadingPane::State::content);
+    release->release();
+    ASSERT_TRUE(waitSettled(settled, 2));
+    EXPECT_EQ(pane.state(), LoadingPane::State::empty);
+
+    pane.reload([release] { release->acquire(); return 5; }, keep);
+    pane.load([] { return 7; }, keep);
+    ASSERT_TRUE(waitSettled(settled, 3));
+    release->release();
+    QTest::qWait(100);
+    EXPECT_EQ(applied, (std::vector<int>{1, 0, 7}));
+}
+
+TEST(CardListPages, CardsGoBeforeTheClosingStretchAreReadByTheirLabelsAndClearWhole) {
+    QWidget screen;
+    const CardListPages pages = CardListPages::make(&screen, Qt::blue, true);
+    EXPECT_EQ(pages.pageName(), QStringLiteral("loading"));
+    for (const char* name : {"Ravi", "Asha"}) {
+        auto* card = new QWidget;
+        auto* label = new QLabel(QString::fromLatin1(name), card);
+        label->setObjectName(QStringLiteral("name"));
+        pages.addCard(card);
+    }
+    ASSERT_EQ(pages.cardCount(), 2);
+    EXPECT_EQ(pages.cardText(0, QStringLiteral("name")), QStringLiteral("Ravi"));
+    EXPECT_EQ(pages.cardText(1, QStringLiteral("name")), QStringLiteral("Asha"));
+    EXPECT_EQ(pages.cardText(1, QStringLiteral("phone")), QString());
+    EXPECT_EQ(pages.cardText(2, QStringLiteral("name")), QString());
+    // The stretch stays last, so a card added later still stands below the others.
+    EXPECT_NE(pages.cards->itemAt(pages.cards->count() - 1)->spacerItem(), nullptr);
+    QPointer<QWidget> first = pages.card(0);
+    pages.clearCards();
+    EXPECT_EQ(pages.cardCount(), 0);
+    EXPECT_TRUE(first.isNull());
+    pages.stack->showFailed(QStringLiteral("No connection"));
+    EXPECT_EQ(pages.pageName(), QStringLiteral("error"));
+    pages.stack->showEmpty();
+    EXPECT_EQ(pages.pageName(), QStringLiteral("empty"));
 }
 
 TEST(FormBlock, FieldsAreFoundByKeyAndErrorsShowUnderTheirFieldAndMarkIt) {

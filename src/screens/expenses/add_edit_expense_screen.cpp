@@ -20,21 +20,18 @@
 #include "widgets/busy_button.h"
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
 
 QScrollArea* scrollOver(QWidget* parent, QBoxLayout** column) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(content);
+    QScrollArea* scroll = scrollPage(nullptr, parent);
+    auto* layout = new QVBoxLayout(scroll->widget());
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(14);
     layout->addStretch(1);
-    scroll->setWidget(content);
     *column = layout;
     return scroll;
 }
@@ -161,7 +158,7 @@ QLabel* AddEditExpenseScreen::badge(bool full) {
     return box;
 }
 
-QFrame* AddEditExpenseScreen::card(const QString& title, QWidget** heading) {
+QFrame* AddEditExpenseScreen::card(const QString& title) {
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("expenseCard"));
     auto* layout = new QVBoxLayout(frame);
@@ -170,14 +167,12 @@ QFrame* AddEditExpenseScreen::card(const QString& title, QWidget** heading) {
     auto* label = new QLabel(title, frame);
     label->setObjectName(QStringLiteral("cardTitle"));
     layout->addWidget(label);
-    *heading = label;
     m_cards.emplace_back(frame, label);
     return frame;
 }
 
 QFrame* AddEditExpenseScreen::amountCard() {
-    QWidget* heading = nullptr;
-    QFrame* frame = card(QStringLiteral("Amount & Date"), &heading);
+    QFrame* frame = card(QStringLiteral("Amount & Date"));
     auto* layout = static_cast<QVBoxLayout*>(frame->layout());
     auto* amountRow = new QHBoxLayout;
     m_amountPrefix = new QLabel(QStringLiteral("₹  "), frame);
@@ -206,8 +201,7 @@ QFrame* AddEditExpenseScreen::amountCard() {
 }
 
 QFrame* AddEditExpenseScreen::categoryCard() {
-    QWidget* heading = nullptr;
-    QFrame* frame = card(QStringLiteral("Category"), &heading);
+    QFrame* frame = card(QStringLiteral("Category"));
     auto* layout = static_cast<QVBoxLayout*>(frame->layout());
     auto* grid = new QGridLayout;
     grid->setSpacing(8);
@@ -243,8 +237,7 @@ QFrame* AddEditExpenseScreen::categoryCard() {
 }
 
 QFrame* AddEditExpenseScreen::paymentCard() {
-    QWidget* heading = nullptr;
-    QFrame* frame = card(QStringLiteral("Payment Mode"), &heading);
+    QFrame* frame = card(QStringLiteral("Payment Mode"));
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     for (const ExpenseCategories::Mode& m : ExpenseCategories::paymentModes()) {
@@ -264,8 +257,7 @@ QFrame* AddEditExpenseScreen::paymentCard() {
 }
 
 QFrame* AddEditExpenseScreen::detailsCard() {
-    QWidget* heading = nullptr;
-    QFrame* frame = card(QStringLiteral("Additional Details"), &heading);
+    QFrame* frame = card(QStringLiteral("Additional Details"));
     auto* layout = static_cast<QVBoxLayout*>(frame->layout());
     const auto line = [&](const QString& label, const char* name) {
         layout->addWidget(fieldLabel(label, frame));
@@ -289,8 +281,7 @@ QFrame* AddEditExpenseScreen::detailsCard() {
 }
 
 QFrame* AddEditExpenseScreen::previewCardFrame() {
-    QWidget* heading = nullptr;
-    QFrame* frame = card(QStringLiteral("Entry Preview"), &heading);
+    QFrame* frame = card(QStringLiteral("Entry Preview"));
     frame->setObjectName(QStringLiteral("entryPreview"));
     auto* layout = static_cast<QVBoxLayout*>(frame->layout());
     auto* top = new QHBoxLayout;

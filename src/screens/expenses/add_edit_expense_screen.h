@@ -108,7 +108,7 @@ protected:
 private:
     QWidget* buildHeader();
     QWidget* buildActionBar();
-    QFrame* card(const QString& title, QWidget** heading);
+    QFrame* card(const QString& title);
     QFrame* amountCard();
     QFrame* categoryCard();
     QFrame* paymentCard();

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -34,6 +35,21 @@ std::optional<double> modeTotal(const ExpenseListFigures::Totals& totals, const 
     for (const auto& [key, sum] : totals)
         if (key == mode) return sum;
     return std::nullopt;
+}
+
+// The period's four figures, each with its caption on a tile of the panel and in the column.
+struct Figure {
+    const char* label;
+    const char* caption;
+    QString value;
+    QColor colour;
+    const char* glyph;
+};
+std::array<Figure, 4> periodFigures(const ExpenseListFigures& f) {
+    return {{{"Total", "Total Spent", ExpenseMoney::money(f.total()), tone::purple, "👛"},
+             {"Count", "Transactions", QString::number(f.count()), tone::accent, "≣"},
+             {"Avg", "Average", ExpenseMoney::money(f.average()), tone::success, "∿"},
+             {"Largest", "Largest Entry", ExpenseMoney::money(f.largest()), tone::pink, "↗"}}};
 }
 
 QLabel* sectionLabel(const QString& caption, QWidget* parent) {
@@ -143,18 +159,7 @@ QWidget* ExpenseListScreen::kpiRow() {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
-    const struct {
-        const char* label;
-        QString value;
-        QColor colour;
-        const char* glyph;
-    } tiles[] = {
-        {"Total", ExpenseMoney::money(m_figures.total()), tone::purple, "👛"},
-        {"Count", QString::number(m_figures.count()), tone::accent, "≣"},
-        {"Avg", ExpenseMoney::money(m_figures.average()), tone::success, "∿"},
-        {"Largest", ExpenseMoney::money(m_figures.largest()), tone::pink, "↗"},
-    };
-    for (const auto& t : tiles) {
+    for (const Figure& t : periodFigures(m_figures)) {
         auto* tile = new QFrame(w);
         tile->setObjectName(QStringLiteral("expenseKpi"));
         tile->setProperty("label", QString::fromUtf8(t.label));
@@ -281,18 +286,7 @@ QWidget* ExpenseListScreen::buildSummaryColumn() {
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(8);
     column->addWidget(sectionLabel(QStringLiteral("PERIOD SUMMARY"), w));
-    const struct {
-        const char* caption;
-        QString value;
-        QColor colour;
-        const char* glyph;
-    } stats[] = {
-        {"Total Spent", ExpenseMoney::money(m_figures.total()), tone::purple, "👛"},
-        {"Transactions", QString::number(m_figures.count()), tone::accent, "≣"},
-        {"Average", ExpenseMoney::money(m_figures.average()), tone::success, "∿"},
-        {"Largest Entry", ExpenseMoney::money(m_figures.largest()), tone::pink, "↗"},
-    };
-    for (const auto& s : stats) {
+    for (const Figure& s : periodFigures(m_figures)) {
         auto* stat = new QWidget(w);
         stat->setObjectName(QStringLiteral("expenseDeskStat"));
         stat->setProperty("caption", QString::fromUtf8(s.caption));

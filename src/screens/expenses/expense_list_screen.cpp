@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "config/app_router.h"
+#include "widgets/scroll_page.h"
 #include "widgets/statement_bars.h"
 #include "models/expense_categories.h"
 #include "providers/app_context.h"
@@ -30,10 +31,10 @@
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
 #include "widgets/app_theme.h"
-#include "widgets/busy_spinner.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/export_helper.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/loading_pane.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
@@ -90,7 +91,6 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     m_permitted = m_context.auth().hasPermission(QStringLiteral("expenses_view"));
     if (!m_permitted) {
         // However the list was opened (the home page, the ledger's card, a route), nothing is read.
-        m_loading = false;
         root->addWidget(
             StatementBars::accessDenied(this, QStringLiteral("You do not have permission to view expenses.")));
         return;
@@ -104,50 +104,32 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     m_subBarLayout->setContentsMargins(12, 4, 12, 8);
     root->addWidget(m_subBar);
 
-    m_spinner = new QWidget(this);
-    auto* spinLayout = new QVBoxLayout(m_spinner);
-    spinLayout->addStretch(1);
-    spinLayout->addWidget(new BusySpinner(tone::purple, 36, m_spinner), 0, Qt::AlignCenter);
-    spinLayout->addStretch(1);
-    m_spinner->setObjectName(QStringLiteral("expenseLoading"));
-    root->addWidget(m_spinner, 1);
-
-    m_errorView = new QWidget(this);
-    m_errorView->setObjectName(QStringLiteral("expenseLoadError"));
-    auto* errLayout = new QVBoxLayout(m_errorView);
-    errLayout->addStretch(1);
-    m_errorText = new QLabel(m_errorView);
-    m_errorText->setObjectName(QStringLiteral("expenseLoadErrorText"));
-    m_errorText->setTextFormat(Qt::PlainText);
-    m_errorText->setWordWrap(true);
-    m_errorText->setAlignment(Qt::AlignCenter);
-    theme::setRole(m_errorText, Role::toneText, tone::dangerDeep);
-    errLayout->addWidget(m_errorText);
-    auto* retry = new QPushButton(QStringLiteral("Retry"), m_errorView);
-    retry->setObjectName(QStringLiteral("expenseRetry"));
-    connect(retry, &QPushButton::clicked, this, &ExpenseListScreen::reload);
-    errLayout->addWidget(retry, 0, Qt::AlignCenter);
-    errLayout->addStretch(1);
-    root->addWidget(m_errorView, 1);
-
-    m_body = new QWidget(this);
-    auto* bodyRow = new QHBoxLayout(m_body);
+    m_pane = new LoadingPane(this);
+    m_pane->setBusySpinner(tone::purple);
+    m_pane->failureLabel()->setObjectName(QStringLiteral("expenseLoadErrorText"));
+    theme::setRole(m_pane->failureLabel(), Role::toneText, tone::dangerDeep);
+    m_pane->retryButton()->setObjectName(QStringLiteral("expenseRetry"));
+    m_pane->setRetryable(true);
+    connect(m_pane, &LoadingPane::retryRequested, this, &ExpenseListScreen::reload);
+    connect(m_pane, &LoadingPane::settled, this, [this] {
+        refresh();
+        Q_EMIT loaded();
+    });
+    auto* body = new QWidget;
+    auto* bodyRow = new QHBoxLayout(body);
     bodyRow->setContentsMargins(0, 0, 0, 0);
     bodyRow->setSpacing(0);
-    m_summaryColumn = new QScrollArea(m_body);
+    m_summaryColumn = scrollPage(nullptr, body);
     m_summaryColumn->setObjectName(QStringLiteral("expenseSummaryColumn"));
     m_summaryColumn->setFixedWidth(kSummaryWidth);
-    m_summaryColumn->setWidgetResizable(true);
-    m_summaryColumn->setFrameShape(QFrame::NoFrame);
     m_summaryColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* summaryInner = new QWidget(m_summaryColumn);
+    QWidget* summaryInner = m_summaryColumn->widget();
     summaryInner->setObjectName(QStringLiteral("expenseSummaryInner"));
     theme::setRole(summaryInner, Role::surfaceGround);
     m_summaryLayout = new QVBoxLayout(summaryInner);
     m_summaryLayout->setContentsMargins(0, 0, 0, 0);
-    m_summaryColumn->setWidget(summaryInner);
     bodyRow->addWidget(m_summaryColumn);
-    m_rule = new QFrame(m_body);
+    m_rule = new QFrame(body);
     m_rule->setFrameShape(QFrame::VLine);
     m_rule->setFixedWidth(1);
     theme::setRole(m_rule, Role::rule);
@@ -157,23 +139,20 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     right->setSpacing(0);
     // The panel scrolls on its own once it would take more than its share of a short window, so
     // the list below it always keeps room.
-    m_panel = new QScrollArea(m_body);
+    m_panel = scrollPage(nullptr, body);
     m_panel->setObjectName(QStringLiteral("expenseAnalysisPanel"));
-    m_panel->setFrameShape(QFrame::NoFrame);
-    m_panel->setWidgetResizable(true);
     m_panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* panelInner = new QWidget(m_panel);
-    m_panelLayout = new QVBoxLayout(panelInner);
+    m_panelLayout = new QVBoxLayout(m_panel->widget());
     m_panelLayout->setContentsMargins(0, 0, 0, 0);
-    m_panel->setWidget(panelInner);
     right->addWidget(m_panel);
     right->addWidget(buildSearchFilter());
-    m_content = new QWidget(m_body);
+    m_content = new QWidget(body);
     m_contentLayout = new QVBoxLayout(m_content);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     right->addWidget(m_content, 1);
     bodyRow->addLayout(right, 1);
-    root->addWidget(m_body, 1);
+    m_pane->setContent(body);
+    root->addWidget(m_pane, 1);
 
     m_fab = new QPushButton(QStringLiteral("+  Add Expense"), this);
     m_fab->setObjectName(QStringLiteral("addExpenseButton"));
@@ -253,14 +232,10 @@ QWidget* ExpenseListScreen::buildHeader() {
 }
 
 QWidget* ExpenseListScreen::buildPeriodBar() {
-    auto* scroll = new QScrollArea(this);
+    QScrollArea* scroll = scrollStrip(nullptr, this);
     scroll->setObjectName(QStringLiteral("expensePeriodBar"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidgetResizable(true);
     theme::setRole(scroll, Role::band);
-    auto* inner = new QWidget(scroll);
+    QWidget* inner = scroll->widget();
     auto* row = new QHBoxLayout(inner);
     row->setContentsMargins(12, 8, 12, 8);
     for (const PeriodChip& c : kPeriodChips) {
@@ -281,7 +256,6 @@ QWidget* ExpenseListScreen::buildPeriodBar() {
         row->addWidget(chip);
     }
     row->addStretch(1);
-    scroll->setWidget(inner);
     // The band's purple is the scroll area's own: the view and the chips' row over it stay clear.
     scroll->viewport()->setAutoFillBackground(false);
     inner->setAutoFillBackground(false);
@@ -354,15 +328,11 @@ QWidget* ExpenseListScreen::buildSearchFilter() {
         refresh();
     });
     column->addWidget(m_search);
-    auto* chipScroll = new QScrollArea(m_searchBar);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setWidgetResizable(true);
-    auto* chips = new QWidget(chipScroll);
+    QScrollArea* chipScroll = scrollStrip(nullptr, m_searchBar);
+    QWidget* chips = chipScroll->widget();
     theme::setRole(chips, Role::surfaceGround);
     m_chipsLayout = new QHBoxLayout(chips);
     m_chipsLayout->setContentsMargins(0, 0, 0, 0);
-    chipScroll->setWidget(chips);
     chipScroll->setFixedHeight(36 + chipScroll->horizontalScrollBar()->sizeHint().height());
     column->addWidget(chipScroll);
     m_searchSummary = new QWidget(m_searchBar);
@@ -472,12 +442,12 @@ void ExpenseListScreen::pickCustomRange() {
     m_rangeDialog->open();
 }
 
+bool ExpenseListScreen::isLoading() const { return m_permitted && m_pane->state() == LoadingPane::State::busy; }
+
+QString ExpenseListScreen::loadError() const { return m_permitted ? m_pane->failureText() : QString(); }
+
 void ExpenseListScreen::reload() {
     if (!m_permitted) return;
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    m_error.clear();
-    refresh();
     const QDateTime from = m_figures.from();
     const QDateTime to = m_figures.queryEnd(now());
     Loader loader = m_options.loader;
@@ -485,19 +455,13 @@ void ExpenseListScreen::reload() {
         ExpensesService* service = &m_context.expenses().service();
         loader = [service](const QDateTime& a, const QDateTime& b) { return service->getExpensesBetween(a, b); };
     }
-    runAsync(
-        this, [loader, from, to] { return loader(from, to); },
-        [this, generation](AsyncResult<std::vector<Expense>> result) {
-            // An older period's answer that arrives late is not this screen's any more.
-            if (generation != m_generation) return;
-            m_loading = false;
-            if (result.ok())
-                m_figures.setLoaded(std::move(*result.value));
-            else
-                m_error = result.message();
-            refresh();
-            Q_EMIT loaded();
-        });
+    // An older period's answer that arrives late is not this screen's any more.
+    m_pane->load([loader, from, to] { return loader(from, to); },
+                 [this](std::vector<Expense> rows) {
+                     m_figures.setLoaded(std::move(rows));
+                     return true;
+                 });
+    refresh();
 }
 
 void ExpenseListScreen::openExpense(const std::optional<Expense>& expense) {
@@ -515,7 +479,7 @@ void ExpenseListScreen::openExpense(const std::optional<Expense>& expense) {
         runAsync(
             self.data(), [bridge] { bridge->waitForPostings(); },
             [self](AsyncResult<void>) {
-                if (!self || self->m_loading) return;
+                if (!self || self->isLoading()) return;
                 const auto& loaded = self->m_figures.expenses();
                 if (std::any_of(loaded.begin(), loaded.end(), [](const Expense& e) { return !e.journalEntryId; }))
                     self->reload();
@@ -561,14 +525,9 @@ void ExpenseListScreen::refresh() {
     const bool manage = canManage();
     refreshHeader();
     rebuildSubBar();
-    m_spinner->setVisible(m_loading);
-    m_errorView->setVisible(!m_loading && !m_error.isEmpty());
-    m_errorText->setText(m_error);
-    const bool showBody = !m_loading && m_error.isEmpty();
-    m_body->setVisible(showBody);
     m_fab->setVisible(manage);
     placeFab();
-    if (!showBody) return;
+    if (m_pane->state() != LoadingPane::State::content) return;
 
     m_summaryColumn->setVisible(m_desktop);
     m_rule->setVisible(m_desktop);

@@ -13,6 +13,7 @@
 
 class AppContext;
 class DateRangeDialog;
+class LoadingPane;
 class QBoxLayout;
 class QFrame;
 class QHBoxLayout;
@@ -54,11 +55,11 @@ public:
 
     const ExpenseListFigures& figures() const { return m_figures; }
     bool isDesktop() const { return m_desktop; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     // Without "expenses_view" the screen shows only "Access Denied" and reads nothing.
     bool permitted() const { return m_permitted; }
     // The last load's failure, empty after a success.
-    QString loadError() const { return m_error; }
+    QString loadError() const;
     bool canManage() const;
 
     QLineEdit* searchField() const { return m_search; }
@@ -119,9 +120,6 @@ private:
     Options m_options;
     ExpenseListFigures m_figures;
     bool m_permitted = false;
-    bool m_loading = true;
-    QString m_error;
-    quint64 m_generation = 0;
     bool m_desktop = false;
     bool m_summaryOpen = true;
     bool m_showTrend = false;
@@ -135,10 +133,8 @@ private:
     QWidget* m_subBar = nullptr;
     QVBoxLayout* m_subBarLayout = nullptr;
 
-    QWidget* m_spinner = nullptr;
-    QWidget* m_errorView = nullptr;
-    QLabel* m_errorText = nullptr;
-    QWidget* m_body = nullptr;
+    // Its content is the body: the summary column, the panel, the search bar and the list.
+    LoadingPane* m_pane = nullptr;
     QScrollArea* m_summaryColumn = nullptr;
     QVBoxLayout* m_summaryLayout = nullptr;
     QFrame* m_rule = nullptr;

@@ -1,12 +1,9 @@
 // The expense list's bodies: the day groups of cards (narrow) and the table (wide), both one list
 // over a model of the rows, and the two empty views both layouts share.
 
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "models/expense_categories.h"

@@ -1,12 +1,8 @@
 #include "screens/staff/add_edit_staff_screen.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -22,8 +18,11 @@
 #include "services/statutory/statutory_tables.h"
 #include "utils/clock.h"
 #include "widgets/back_button.h"
+#include "widgets/day_picker.h"
 #include "widgets/form_block.h"
+#include "widgets/page_bar.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 
@@ -68,8 +67,8 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
     auto* bar = new QHBoxLayout;
     bar->addWidget(backButton(this));
     auto* titles = new QVBoxLayout;
-    titles->addWidget(staff_texts::pageTitle(
-        isEdit() ? QStringLiteral("Edit Staff Member") : QStringLiteral("Add Staff Member"), this));
+    titles->addWidget(
+        pageTitle(isEdit() ? QStringLiteral("Edit Staff Member") : QStringLiteral("Add Staff Member"), this));
     titles->addWidget(label(isEdit() ? QStringLiteral("Update profile & compliance info")
                                      : QStringLiteral("Complete all required sections"),
                             this, "subtitle"));
@@ -94,19 +93,9 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
     m_joiningButton = new QPushButton(this);
     m_joiningButton->setObjectName(QStringLiteral("joiningDate"));
     connect(m_joiningButton, &QPushButton::clicked, this, [this] {
-        QDialog dialog(this);
-        dialog.setWindowTitle(QStringLiteral("Joining Date"));
-        auto* column = new QVBoxLayout(&dialog);
-        auto* calendar = new QCalendarWidget(&dialog);
-        calendar->setMinimumDate(QDate(2000, 1, 1));
-        calendar->setMaximumDate(m_context.clock().now().date());
-        calendar->setSelectedDate(m_joining.date());
-        column->addWidget(calendar);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        column->addWidget(buttons);
-        if (dialog.exec() == QDialog::Accepted) setJoiningDate(QDateTime(calendar->selectedDate(), QTime(0, 0)));
+        const DayPick pick{QStringLiteral("Joining Date"), QDate(2000, 1, 1), m_context.clock().now().date(),
+                           m_joining.date()};
+        if (const std::optional<QDate> day = pickDay(this, pick)) setJoiningDate(QDateTime(*day, QTime(0, 0)));
     });
     Items states;
     for (const QString& s : AddEditStaffScreen::states()) states.append({s, s});
@@ -177,10 +166,8 @@ void AddEditStaffScreen::loadShopState() {
 }
 
 QWidget* AddEditStaffScreen::page(const QString& title, FormBlock* fields, const QString& note) {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* host = new QWidget(scroll);
+    QScrollArea* scroll = scrollPage(nullptr, this);
+    QWidget* host = scroll->widget();
     auto* centre = new QHBoxLayout(host);
     auto* column = new QWidget(host);
     column->setMaximumWidth(720);
@@ -207,7 +194,6 @@ QWidget* AddEditStaffScreen::page(const QString& title, FormBlock* fields, const
     centre->addStretch(1);
     centre->addWidget(column, 100);
     centre->addStretch(1);
-    scroll->setWidget(host);
     return scroll;
 }
 

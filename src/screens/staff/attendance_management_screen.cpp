@@ -1,16 +1,12 @@
 #include "screens/staff/attendance_management_screen.h"
 
 #include <QAction>
-#include <QCalendarWidget>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,14 +16,15 @@
 #include "screens/staff/staff_texts.h"
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
-#include "widgets/app_theme.h"
-#include "widgets/card_list_pages.h"
+#include "widgets/day_picker.h"
 #include "widgets/export_helper.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
+
+using staff_texts::label;
 
 namespace {
 
@@ -44,32 +41,27 @@ const Stat kStatCards[4] = {
     {"UNMARKED", "UNMARKED", tone::inkMuted},
 };
 
-struct MenuItem {
-    const char* label;
+// The marks a person is given: the status stored, its badge, its entry of the card's menu, colour.
+struct Mark {
     const char* status;
+    const char* badge;
+    const char* menu;
+    QColor colour;
 };
-const MenuItem kMenu[4] = {
-    {"Mark Present", "PRESENT"},
-    {"Mark On Duty", "ON_DUTY"},
-    {"Mark Absent", "ABSENT"},
-    {"Mark Half Day", "HALF_DAY"},
+const Mark kMarks[4] = {
+    {"PRESENT", "PRESENT", "Mark Present", tone::success},
+    {"ON_DUTY", "ON DUTY", "Mark On Duty", tone::warning},
+    {"ABSENT", "ABSENT", "Mark Absent", tone::danger},
+    {"HALF_DAY", "HALF DAY", "Mark Half Day", tone::amber},
 };
 
-QColor badgeColour(const QString& text) {
-    if (text == QStringLiteral("PRESENT")) return tone::success;
-    if (text == QStringLiteral("ON DUTY")) return tone::warning;
-    if (text == QStringLiteral("ABSENT")) return tone::danger;
-    if (text == QStringLiteral("HALF DAY")) return tone::amber;
+QColor badgeColour(const QString& badge) {
+    for (const Mark& m : kMarks)
+        if (badge == QLatin1String(m.badge)) return m.colour;
     return tone::inkMuted;
 }
 
 QString dayText(const QDate& day) { return QLocale(QLocale::English).toString(day, QStringLiteral("dd MMM yyyy")); }
-
-QLabel* named(QLabel* label, const char* name) {
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 } // namespace
 
@@ -86,10 +78,10 @@ AttendanceManagementScreen::AttendanceManagementScreen(AppContext& context, QWid
         auto* tile = new QFrame(this);
         theme::setRole(tile, Role::card, stat.colour);
         auto* column = new QVBoxLayout(tile);
-        auto* label = new QLabel(QString::fromLatin1(stat.label), tile);
-        theme::setRole(label, Role::strong, stat.colour);
-        column->addWidget(label, 0, Qt::AlignHCenter);
-        m_stats[i] = named(new QLabel(QStringLiteral("0"), tile), "count");
+        QLabel* caption = label(QString::fromLatin1(stat.label), tile);
+        theme::setRole(caption, Role::strong, stat.colour);
+        column->addWidget(caption, 0, Qt::AlignHCenter);
+        m_stats[i] = label(QStringLiteral("0"), tile, "count");
         theme::setRole(m_stats[i], Role::headline, stat.colour);
         column->addWidget(m_stats[i], 0, Qt::AlignHCenter);
         stats->addWidget(tile, 1);
@@ -97,8 +89,7 @@ AttendanceManagementScreen::AttendanceManagementScreen(AppContext& context, QWid
     outer->addLayout(stats);
 
     buildBody();
-    outer->addWidget(m_body, 1);
-    refresh();
+    outer->addWidget(m_pages.stack, 1);
     load();
 }
 
@@ -142,29 +133,21 @@ void AttendanceManagementScreen::buildHeader(QVBoxLayout* outer) {
 }
 
 void AttendanceManagementScreen::buildBody() {
-    const CardListPages pages = CardListPages::make(this, tone::accent, true);
-    m_body = pages.stack;
-    m_cards = pages.cards;
-    QVBoxLayout* emptyColumn = pages.emptyColumn;
-    QWidget* empty = emptyColumn->parentWidget();
-    auto* people = new QLabel(QStringLiteral("👥"), empty);
-    theme::setRole(people, Role::symbol, tone::inkFaint);
-    emptyColumn->addWidget(people, 0, Qt::AlignHCenter);
-    emptyColumn->addWidget(named(new QLabel(QStringLiteral("No staff members found"), empty), "emptyText"), 0,
-                           Qt::AlignHCenter);
-    emptyColumn->addStretch(1);
-    m_error = named(pages.error, "errorText");
-    connect(pages.retry, &QPushButton::clicked, this, &AttendanceManagementScreen::load);
+    m_pages = CardListPages::make(this, tone::accent, true);
+    theme::setRole(m_pages.emptyLine(QStringLiteral("👥")), Role::symbol, tone::inkFaint);
+    m_pages.emptyLine(QStringLiteral("No staff members found"), "emptyText");
+    m_pages.emptyColumn->addStretch(1);
+    m_pages.error->setObjectName(QStringLiteral("errorText"));
+    m_pages.stack->setFailurePrefix(QStringLiteral("Error: "));
+    connect(m_pages.retry, &QPushButton::clicked, this, &AttendanceManagementScreen::load);
+    connect(m_pages.stack, &LoadingPane::settled, this, &AttendanceManagementScreen::settled);
 }
 
 // ---- rules ----
 
 QString AttendanceManagementScreen::badgeText(const std::optional<AttendanceRecord>& record) {
-    if (!record) return QStringLiteral("NOT MARKED");
-    if (record->status == QStringLiteral("PRESENT")) return QStringLiteral("PRESENT");
-    if (record->status == QStringLiteral("ON_DUTY")) return QStringLiteral("ON DUTY");
-    if (record->status == QStringLiteral("ABSENT")) return QStringLiteral("ABSENT");
-    if (record->status == QStringLiteral("HALF_DAY")) return QStringLiteral("HALF DAY");
+    for (const Mark& m : kMarks)
+        if (record && record->status == QLatin1String(m.status)) return QString::fromLatin1(m.badge);
     return QStringLiteral("NOT MARKED");
 }
 
@@ -193,44 +176,32 @@ QLabel* AttendanceManagementScreen::statCount(const QString& status) const {
     return nullptr;
 }
 
-QString AttendanceManagementScreen::bodyState() const {
-    static const char* const states[] = {"loading", "list", "empty", "error"};
-    return QString::fromLatin1(states[m_body->currentIndex()]);
-}
+QString AttendanceManagementScreen::bodyState() const { return m_pages.pageName(); }
 
-QString AttendanceManagementScreen::errorText() const { return m_error->text(); }
+QString AttendanceManagementScreen::errorText() const { return m_pages.stack->failureText(); }
 
 QString AttendanceManagementScreen::cardText(int index, const QString& label) const {
-    if (index < 0 || index >= cardCount()) return {};
-    QWidget* card = m_cardWidgets[std::size_t(index)];
-    if (label == QStringLiteral("menu")) return card->findChild<QToolButton*>() ? QStringLiteral("yes") : QString();
-    const auto* l = card->findChild<QLabel*>(label);
-    return l ? l->text() : QString();
+    if (label != QStringLiteral("menu")) return m_pages.cardText(index, label);
+    const QWidget* card = m_pages.card(index);
+    return card && card->findChild<QToolButton*>() ? QStringLiteral("yes") : QString();
 }
 
 // ---- the day ----
 
 void AttendanceManagementScreen::load() {
-    m_loading = true;
-    refresh();
+    refreshDay();
+    m_pages.clearCards();
     AttendanceService* service = &m_context.staff().attendance();
     const QDate day = m_selected.date();
-    const int generation = ++m_generation;
-    runAsync(
-        this, [service, day] { return service->loadDay(day); },
-        [this, generation](AsyncResult<AttendanceService::Day> result) {
-            // A later load (another day, a mark) supersedes this one.
-            if (generation != m_generation) return;
-            m_loading = false;
-            if (result.ok()) {
-                m_day = std::move(*result.value);
-                m_error->clear();
-            } else {
-                m_error->setText(QStringLiteral("Error: ") + result.message());
-            }
-            refresh();
-            Q_EMIT settled();
-        });
+    // A later load (another day, a mark) supersedes this one.
+    m_pages.stack->load([service, day] { return service->loadDay(day); },
+                        [this](AttendanceService::Day loaded) {
+                            m_day = std::move(loaded);
+                            refreshDay();
+                            for (int i = 0; i < int(m_day.entries.size()); ++i)
+                                m_pages.addCard(buildCard(m_day.entries[std::size_t(i)], i));
+                            return !m_day.entries.empty();
+                        });
 }
 
 void AttendanceManagementScreen::stepDays(int days) {
@@ -244,20 +215,9 @@ void AttendanceManagementScreen::setSelectedDate(const QDate& day) {
 }
 
 void AttendanceManagementScreen::pickDate() {
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Select date"));
-    auto* column = new QVBoxLayout(&dialog);
-    auto* calendar = new QCalendarWidget(&dialog);
-    calendar->setMinimumDate(QDate(2024, 1, 1));
-    calendar->setMaximumDate(m_context.clock().now().date().addDays(30));
-    calendar->setSelectedDate(m_selected.date());
-    column->addWidget(calendar);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-    column->addWidget(buttons);
-    if (dialog.exec() == QDialog::Accepted) setSelectedDate(calendar->selectedDate());
+    const DayPick pick{QStringLiteral("Select date"), QDate(2024, 1, 1), m_context.clock().now().date().addDays(30),
+                       m_selected.date(), true};
+    if (const std::optional<QDate> day = pickDay(this, pick)) setSelectedDate(*day);
 }
 
 void AttendanceManagementScreen::mark(int index, const QString& status) {
@@ -279,7 +239,7 @@ void AttendanceManagementScreen::mark(int index, const QString& status) {
         });
 }
 
-void AttendanceManagementScreen::refresh() {
+void AttendanceManagementScreen::refreshDay() {
     const bool mobile = Responsive::isMobile(this);
     m_date->setText(QLocale(QLocale::English)
                         .toString(m_selected.date(),
@@ -288,37 +248,15 @@ void AttendanceManagementScreen::refresh() {
     m_excel->setEnabled(!m_day.entries.empty());
     m_pdf->setEnabled(!m_day.entries.empty());
     for (int i = 0; i < 4; ++i) m_stats[i]->setText(QString::number(count(QString::fromLatin1(kStatCards[i].status))));
-
-    for (QWidget* w : m_cardWidgets) w->deleteLater();
-    m_cardWidgets.clear();
-    if (m_loading) {
-        m_body->setCurrentIndex(0);
-        return;
-    }
-    if (!m_error->text().isEmpty()) {
-        m_body->setCurrentIndex(3);
-        return;
-    }
-    if (m_day.entries.empty()) {
-        m_body->setCurrentIndex(2);
-        return;
-    }
-    QWidget* host = m_cards->parentWidget();
-    for (const StaffAttendanceEntry& entry : m_day.entries) {
-        QWidget* card = buildCard(entry, host);
-        m_cards->insertWidget(m_cards->count() - 1, card);
-        m_cardWidgets.push_back(card);
-    }
-    m_body->setCurrentIndex(1);
 }
 
-QWidget* AttendanceManagementScreen::buildCard(const StaffAttendanceEntry& entry, QWidget* host) {
+QWidget* AttendanceManagementScreen::buildCard(const StaffAttendanceEntry& entry, int index) {
     const auto record = recordOf(entry);
-    auto* card = new QFrame(host);
+    auto* card = new QFrame;
     card->setObjectName(QStringLiteral("attendanceCard"));
     theme::setRole(card, Role::card);
     auto* row = new QHBoxLayout(card);
-    auto* avatar = named(new QLabel(entry.initials(), card), "initials");
+    auto* avatar = label(entry.initials(), card, "initials");
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(40, 40);
     theme::setRole(avatar, Role::monogram);
@@ -326,11 +264,11 @@ QWidget* AttendanceManagementScreen::buildCard(const StaffAttendanceEntry& entry
 
     auto* column = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
-    auto* name = named(new QLabel(entry.displayName, card), "name");
+    auto* name = label(entry.displayName, card, "name");
     theme::setRole(name, Role::strong);
     nameRow->addWidget(name);
     if (!entry.isAppUser) {
-        auto* tag = named(new QLabel(QStringLiteral("Non-App"), card), "tag");
+        auto* tag = label(QStringLiteral("Non-App"), card, "tag");
         theme::setRole(tag, Role::badge, tone::warning);
         nameRow->addWidget(tag);
     }
@@ -338,13 +276,13 @@ QWidget* AttendanceManagementScreen::buildCard(const StaffAttendanceEntry& entry
     column->addLayout(nameRow);
     const QString checkIn = record && record->checkInTime ? QStringLiteral("🕘 In: ") + timeText(*record->checkInTime)
                                                           : QStringLiteral("🕘 Not checked in");
-    auto* in = named(new QLabel(checkIn, card), "checkIn");
+    auto* in = label(checkIn, card, "checkIn");
     theme::setRole(in, Role::muted);
     column->addWidget(in);
     row->addLayout(column, 1);
 
     const QString badge = badgeText(record);
-    auto* badgeLabel = named(new QLabel(badge, card), "badge");
+    auto* badgeLabel = label(badge, card, "badge");
     const QColor colour = badgeColour(badge);
     theme::setRole(badgeLabel, Role::outlineBadge, colour);
     row->addWidget(badgeLabel);
@@ -355,10 +293,9 @@ QWidget* AttendanceManagementScreen::buildCard(const StaffAttendanceEntry& entry
         menuButton->setToolTip(QStringLiteral("Mark attendance"));
         menuButton->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(menuButton);
-        const int index = int(m_cardWidgets.size());
-        for (const MenuItem& item : kMenu) {
-            const QString status = QString::fromLatin1(item.status);
-            QAction* action = menu->addAction(QString::fromLatin1(item.label));
+        for (const Mark& m : kMarks) {
+            const QString status = QString::fromLatin1(m.status);
+            QAction* action = menu->addAction(QString::fromLatin1(m.menu));
             connect(action, &QAction::triggered, this, [this, index, status] { mark(index, status); });
         }
         menuButton->setMenu(menu);

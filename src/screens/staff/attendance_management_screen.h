@@ -4,11 +4,11 @@
 #include <QWidget>
 
 #include "services/staff/attendance_service.h"
+#include "widgets/card_list_pages.h"
 
 class AppContext;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // "/attendance", home page 8 and the settings card "Staff Attendance": one day's attendance of
@@ -34,7 +34,7 @@ public:
     // Marks the entry at `index` with one of AttendanceService::kManualStatuses.
     void mark(int index, const QString& status);
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_pages.stack->state() == LoadingPane::State::busy; }
     const QDateTime& selectedDate() const { return m_selected; }
     const AttendanceService::Day& day() const { return m_day; }
     // Records of that status on the day; "UNMARKED" counts the entries without a record.
@@ -47,7 +47,7 @@ public:
     QPushButton* excelButton() const { return m_excel; }
     QPushButton* pdfButton() const { return m_pdf; }
     QLabel* statCount(const QString& status) const;
-    int cardCount() const { return int(m_cardWidgets.size()); }
+    int cardCount() const { return m_pages.cardCount(); }
     // A card's label by name: "initials", "name", "tag", "checkIn", "badge"; or "menu" ("yes"/"").
     QString cardText(int index, const QString& label) const;
 
@@ -63,8 +63,9 @@ Q_SIGNALS:
 private:
     void buildHeader(QVBoxLayout* outer);
     void buildBody();
-    void refresh();
-    QWidget* buildCard(const StaffAttendanceEntry& entry, QWidget* host);
+    // The date, the steps and exports, and the counts of the day held.
+    void refreshDay();
+    QWidget* buildCard(const StaffAttendanceEntry& entry, int index);
     std::optional<AttendanceRecord> recordOf(const StaffAttendanceEntry& entry) const;
     void exportExcel();
     void exportPdf();
@@ -73,8 +74,6 @@ private:
     AppContext& m_context;
     QDateTime m_selected;
     AttendanceService::Day m_day;
-    bool m_loading = true;
-    int m_generation = 0;
     bool m_canMark = false;
 
     QPushButton* m_date = nullptr;
@@ -82,8 +81,5 @@ private:
     QPushButton* m_excel = nullptr;
     QPushButton* m_pdf = nullptr;
     QLabel* m_stats[4] = {};
-    QStackedWidget* m_body = nullptr;
-    QVBoxLayout* m_cards = nullptr;
-    QLabel* m_error = nullptr;
-    std::vector<QWidget*> m_cardWidgets;
+    CardListPages m_pages;
 };

@@ -1,9 +1,7 @@
 #include "screens/staff/leave_management_screen.h"
 
-#include <QCalendarWidget>
 #include <algorithm>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,9 +18,11 @@
 #include "services/session/auth_service.h"
 #include "services/staff/leave_service.h"
 #include "utils/clock.h"
-#include "widgets/app_theme.h"
+#include "widgets/day_picker.h"
 #include "widgets/loading_pane.h"
+#include "widgets/page_bar.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -81,12 +81,7 @@ ApplyLeaveDialog::ApplyLeaveDialog(const QDateTime& now, QWidget* parent) : QDia
     m_reason->setObjectName(QStringLiteral("reason"));
     m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 2 + 12);
     column->addWidget(m_reason);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    column->addWidget(buttons);
+    staff_texts::answerButtons(this, column, QStringLiteral("Apply"));
     refresh();
 }
 
@@ -104,22 +99,11 @@ void ApplyLeaveDialog::setTo(const QDate& day) {
 }
 
 void ApplyLeaveDialog::pick(bool from) {
-    QDialog picker(this);
-    auto* column = new QVBoxLayout(&picker);
-    auto* calendar = new QCalendarWidget(&picker);
-    calendar->setMinimumDate(from ? QDate(2020, 1, 1) : m_from.date());
-    calendar->setMaximumDate(QDate(2030, 1, 1));
-    calendar->setSelectedDate(from ? m_from.date() : m_to.date());
-    column->addWidget(calendar);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &picker);
-    connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
-    column->addWidget(buttons);
-    if (picker.exec() != QDialog::Accepted) return;
-    if (from)
-        setFrom(calendar->selectedDate());
-    else
-        setTo(calendar->selectedDate());
+    const DayPick pick{
+        {}, from ? QDate(2020, 1, 1) : m_from.date(), QDate(2030, 1, 1), from ? m_from.date() : m_to.date()};
+    const std::optional<QDate> day = pickDay(this, pick);
+    if (!day) return;
+    from ? setFrom(*day) : setTo(*day);
 }
 
 QString ApplyLeaveDialog::dayCountText() const { return m_count->text(); }
@@ -153,8 +137,8 @@ LeaveManagementScreen::LeaveManagementScreen(AppContext& context, Staff staff, Q
         return dialog.answer();
     };
     auto* outer = new QVBoxLayout(this);
-    m_title = staff_texts::pageTitle(QStringLiteral("Leave — ") + m_staff.name, this);
-    QHBoxLayout* bar = staff_texts::pageBar(this, m_title);
+    m_title = pageTitle(QStringLiteral("Leave — ") + m_staff.name, this);
+    QHBoxLayout* bar = pageBar(this, m_title);
     auto* applyButton = new QPushButton(QStringLiteral("＋ Apply"), this);
     applyButton->setObjectName(QStringLiteral("apply"));
     connect(applyButton, &QPushButton::clicked, this, &LeaveManagementScreen::apply);
@@ -168,18 +152,15 @@ LeaveManagementScreen::LeaveManagementScreen(AppContext& context, Staff staff, Q
     m_tabs->addTab(new QWidget, QStringLiteral("Balance"));
     m_tabs->addTab(new QWidget, QStringLiteral("History"));
     m_body->setContent(m_tabs);
-    connect(m_body, &LoadingPane::settled, this, [this] {
-        m_loading = false;
-        Q_EMIT settled();
-    });
+    connect(m_body, &LoadingPane::settled, this, &LeaveManagementScreen::settled);
     outer->addWidget(m_body, 1);
     load();
 }
 
 QString LeaveManagementScreen::titleText() const { return m_title->text(); }
+bool LeaveManagementScreen::isLoading() const { return m_body->state() == LoadingPane::State::busy; }
 
 void LeaveManagementScreen::load() {
-    m_loading = true;
     LeaveService* service = &m_context.staff().leave();
     const int year = m_context.clock().now().date().year();
     using Loaded = std::pair<std::optional<StaffLeaveBalance>, std::vector<StaffLeave>>;
@@ -266,11 +247,7 @@ QWidget* LeaveManagementScreen::buildBalance() {
         QStringLiteral("⚠ LOP Taken: ") + QString::number(b.lopTaken, 'f', 1) + QStringLiteral(" days"), lop, "lop"));
     column->addWidget(lop);
     column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
+    return scrollPage(content);
 }
 
 QWidget* LeaveManagementScreen::buildHistory() {
@@ -318,11 +295,7 @@ QWidget* LeaveManagementScreen::buildHistory() {
         column->addWidget(card);
     }
     column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
+    return scrollPage(content);
 }
 
 void LeaveManagementScreen::apply() {
@@ -367,25 +340,14 @@ void LeaveManagementScreen::decide(int index, bool approving) {
         });
 }
 
-QString LeaveManagementScreen::yearText() const {
-    const auto* l = findChild<QLabel*>(QStringLiteral("year"));
-    return l ? l->text() : QString();
-}
-
-QString LeaveManagementScreen::lopText() const {
-    const auto* l = findChild<QLabel*>(QStringLiteral("lop"));
-    return l ? l->text() : QString();
-}
+QString LeaveManagementScreen::yearText() const { return staff_texts::textOf(this, "year"); }
+QString LeaveManagementScreen::lopText() const { return staff_texts::textOf(this, "lop"); }
 
 QString LeaveManagementScreen::allowanceText(const QString& code, const QString& part) const {
     const auto* card = findChild<QFrame*>(QStringLiteral("allowance:") + code);
-    if (!card) return {};
-    if (part == QStringLiteral("share")) {
-        const auto* bar = card->findChild<QProgressBar*>(QStringLiteral("share"));
-        return bar ? QString::number(bar->value()) : QString();
-    }
-    const auto* l = card->findChild<QLabel*>(part);
-    return l ? l->text() : QString();
+    if (!card || part != QStringLiteral("share")) return staff_texts::textOf(card, part);
+    const auto* bar = card->findChild<QProgressBar*>(QStringLiteral("share"));
+    return bar ? QString::number(bar->value()) : QString();
 }
 
 QString LeaveManagementScreen::leaveText(int index, const QString& part) const {
@@ -393,6 +355,5 @@ QString LeaveManagementScreen::leaveText(int index, const QString& part) const {
     if (index < 0 || index >= cards.size()) return {};
     if (part == QStringLiteral("decide"))
         return cards[index]->findChild<QPushButton*>(QStringLiteral("approve")) ? QStringLiteral("yes") : QString();
-    const auto* l = cards[index]->findChild<QLabel*>(part);
-    return l ? l->text() : QString();
+    return staff_texts::textOf(cards[index], part);
 }

@@ -75,7 +75,7 @@ public:
     void approve(int index);
     void reject(int index);
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isBusy() const { return m_busy; }
     const std::optional<StaffLeaveBalance>& balance() const { return m_balance; }
     const std::vector<StaffLeave>& leaves() const { return m_leaves; }
@@ -102,7 +102,6 @@ private:
     Asker m_asker;
     std::optional<StaffLeaveBalance> m_balance;
     std::vector<StaffLeave> m_leaves;
-    bool m_loading = true;
     bool m_busy = false;
 
     QLabel* m_title = nullptr;

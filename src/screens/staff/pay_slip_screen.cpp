@@ -20,7 +20,9 @@
 #include "utils/number_forms.h"
 #include "utils/round.h"
 #include "widgets/app_theme.h"
+#include "widgets/page_bar.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -53,8 +55,8 @@ PaySlipScreen::PaySlipScreen(AppContext& context, PaySlip slip, QWidget* parent)
     setObjectName(QStringLiteral("PaySlipScreen"));
     const PaySlipStatement statement = PaySlipStatement::of(m_slip);
     auto* outer = new QVBoxLayout(this);
-    m_title = staff_texts::pageTitle(QStringLiteral("Pay Slip — ") + m_slip.payMonth, this);
-    QHBoxLayout* bar = staff_texts::pageBar(this, m_title);
+    m_title = pageTitle(QStringLiteral("Pay Slip — ") + m_slip.payMonth, this);
+    QHBoxLayout* bar = pageBar(this, m_title);
     m_pdf = new QPushButton(QStringLiteral("PDF"), this);
     m_pdf->setObjectName(QStringLiteral("pdf"));
     m_pdf->setToolTip(QStringLiteral("Save the pay slip as a PDF"));
@@ -62,10 +64,8 @@ PaySlipScreen::PaySlipScreen(AppContext& context, PaySlip slip, QWidget* parent)
     bar->addWidget(m_pdf);
     outer->addLayout(bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
+    QScrollArea* scroll = scrollPage(nullptr, this);
+    QWidget* content = scroll->widget();
     auto* column = new QVBoxLayout(content);
     column->addWidget(buildHeader());
     auto* pair = new QHBoxLayout;
@@ -258,14 +258,10 @@ QStringList PaySlipScreen::headerLines() const {
     return out;
 }
 
-QString PaySlipScreen::statusText() const {
-    const auto* l = findChild<QLabel*>(QStringLiteral("status"));
-    return l ? l->text() : QString();
-}
+QString PaySlipScreen::statusText() const { return staff_texts::textOf(this, QStringLiteral("status")); }
 
 QString PaySlipScreen::figure(const QString& caption) const {
-    const auto* l = findChild<QLabel*>(QStringLiteral("figure:") + caption);
-    return l ? l->text() : QString();
+    return staff_texts::textOf(this, QStringLiteral("figure:") + caption);
 }
 
 std::vector<PaySlipScreen::Line> PaySlipScreen::lines(const QString& which) const {
@@ -280,6 +276,5 @@ std::vector<PaySlipScreen::Line> PaySlipScreen::lines(const QString& which) cons
 }
 
 QString PaySlipScreen::total(const QString& which) const {
-    const auto* l = findChild<QLabel*>(QStringLiteral("total:") + which);
-    return l ? l->text() : QString();
+    return staff_texts::textOf(this, QStringLiteral("total:") + which);
 }

@@ -1,14 +1,9 @@
 #include "screens/staff/payroll_run_screen.h"
 
-#include <QCalendarWidget>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QEvent>
-#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
@@ -22,10 +17,10 @@
 #include "utils/app_exception.h"
 #include "utils/clock.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
-#include "widgets/card_list_pages.h"
+#include "widgets/day_picker.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_tones.h"
 
 namespace {
 
@@ -123,51 +118,23 @@ void PayrollRunScreen::refreshMonth() {
 }
 
 void PayrollRunScreen::pickMonth() {
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Select Month"));
-    auto* column = new QVBoxLayout(&dialog);
-    auto* calendar = new QCalendarWidget(&dialog);
-    calendar->setMinimumDate(QDate(2020, 1, 1));
-    calendar->setMaximumDate(m_context.clock().now().date());
-    calendar->setSelectedDate(m_month);
-    calendar->setStyleSheet(
-        AppTheme::css(u"QCalendarWidget QWidget#qt_calendar_navigationbar { background: @indigo; }"));
-    column->addWidget(calendar);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-    column->addWidget(buttons);
-    if (dialog.exec() == QDialog::Accepted) selectMonth(calendar->selectedDate());
+    const DayPick pick{
+        QStringLiteral("Select Month"), QDate(2020, 1, 1), m_context.clock().now().date(), m_month, true, tone::indigo};
+    if (const std::optional<QDate> day = pickDay(this, pick)) selectMonth(*day);
 }
 
 void PayrollRunScreen::load() {
-    m_loading = true;
-    m_loadError.clear();
-    refreshBody();
     PayrollService* payroll = &m_context.staff().payroll();
-    const int generation = ++m_generation;
-    runAsync(
-        this,
+    m_pages.stack->load(
         [payroll, key = monthKey()] {
             Loaded out{payroll->getPayrollRunByMonth(key), {}};
             if (out.first) out.second = payroll->getPaySlipsByRun(out.first->runId);
             return out;
         },
-        [this, generation](AsyncResult<Loaded> result) {
-            if (generation != m_generation) return;
-            m_loading = false;
-            refreshNotes();
-            if (result.ok()) {
-                m_run = std::move(result.value->first);
-                m_slips = std::move(result.value->second);
-            } else {
-                m_loadError = result.message();
-            }
-            refreshSummary();
-            refreshActions();
-            refreshBody();
-            Q_EMIT settled();
+        [this](Loaded loaded) {
+            m_run = std::move(loaded.first);
+            m_slips = std::move(loaded.second);
+            return !m_slips.empty();
         });
 }
 
@@ -225,14 +192,12 @@ void PayrollRunScreen::calculate() {
                 const QString message = result.message();
                 SnackBar::showError(this, message == kNoStaff ? message : QStringLiteral("Calculation failed: ") + message);
             } else if (key == monthKey()) {
-                ++m_generation; // a load of the month started meanwhile would show the older state
-                m_loading = false;
-                m_loadError.clear();
+                m_pages.stack->cancel(); // a load of the month started meanwhile would show the older state
                 m_run = std::move(result.value->run);
                 m_slips = std::move(result.value->slips);
                 showNotes(std::move(result.value->notes));
                 refreshSummary();
-                refreshBody();
+                showSlips();
             }
             refreshActions();
             if (result.ok()) {
@@ -244,51 +209,41 @@ void PayrollRunScreen::calculate() {
 }
 
 void PayrollRunScreen::finalize() {
-    if (!m_run || m_busy || m_calculating) return;
-    if (!ask(QStringLiteral("Finalize Payroll?"), QStringLiteral("Pay slips will be locked. This cannot be undone.")))
-        return;
-    m_busy = true;
-    refreshActions();
-    PayrollService* payroll = &m_context.staff().payroll();
-    runAsync(this, [payroll, id = m_run->runId] { return payroll->finalizeRun(id); },
-             [this](AsyncResult<PayrollRun> result) {
-                 m_busy = false;
-                 if (result.ok()) {
-                     if (m_run && m_run->runId == result.value->runId) m_run = std::move(*result.value);
-                     refreshSummary();
-                     SnackBar::showSuccess(this, QStringLiteral("Payroll finalized ✓"));
-                 } else {
-                     SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
-                 }
-                 refreshActions();
-                 Q_EMIT settled();
-             });
+    step(QStringLiteral("Finalize Payroll?"), QStringLiteral("Pay slips will be locked. This cannot be undone."),
+         QStringLiteral("Payroll finalized ✓"), [](PayrollService* payroll, const QString& id) {
+             return Stepped{payroll->finalizeRun(id), std::nullopt};
+         });
 }
 
 void PayrollRunScreen::disburse() {
+    step(QStringLiteral("Mark as Disbursed?"),
+         QStringLiteral("All pay slips will be marked PAID and journal entries created for wage disbursement."),
+         QStringLiteral("Wages disbursed ✓"), [](PayrollService* payroll, const QString& id) {
+             PayrollRun run = payroll->markDisbursed(id);
+             return Stepped{run, payroll->getPaySlipsByRun(id)};
+         });
+}
+
+void PayrollRunScreen::step(const QString& title, const QString& message, const QString& done,
+                            std::function<Stepped(PayrollService*, const QString&)> work) {
     if (!m_run || m_busy || m_calculating) return;
-    if (!ask(QStringLiteral("Mark as Disbursed?"),
-             QStringLiteral("All pay slips will be marked PAID and journal entries created for wage disbursement.")))
-        return;
+    if (!ask(title, message)) return;
     m_busy = true;
     refreshActions();
     PayrollService* payroll = &m_context.staff().payroll();
     runAsync(
-        this,
-        [payroll, id = m_run->runId] {
-            PayrollRun run = payroll->markDisbursed(id);
-            return Loaded{run, payroll->getPaySlipsByRun(id)};
-        },
-        [this](AsyncResult<Loaded> result) {
+        this, [payroll, work, id = m_run->runId] { return work(payroll, id); },
+        [this, done](AsyncResult<Stepped> result) {
             m_busy = false;
             if (result.ok()) {
-                if (m_run && m_run->runId == result.value->first->runId) {
-                    m_run = std::move(result.value->first);
-                    m_slips = std::move(result.value->second);
+                // The month shown may have changed meanwhile; its own run stays.
+                if (m_run && m_run->runId == result.value->run.runId) {
+                    m_run = std::move(result.value->run);
+                    if (result.value->slips) m_slips = std::move(*result.value->slips);
                 }
                 refreshSummary();
-                refreshBody();
-                SnackBar::showSuccess(this, QStringLiteral("Wages disbursed ✓"));
+                if (result.value->slips) refreshBody();
+                SnackBar::showSuccess(this, done);
             } else {
                 SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
             }
@@ -306,7 +261,7 @@ void PayrollRunScreen::openSlip(int index) {
 // ---- what tests read ----
 
 QString PayrollRunScreen::bodyState() const {
-    switch (m_body->currentIndex()) {
+    switch (m_pages.stack->currentIndex()) {
     case CardListPages::loading: return QStringLiteral("loading");
     case CardListPages::list: return QStringLiteral("cards");
     case CardListPages::empty: return QStringLiteral("empty");
@@ -315,7 +270,7 @@ QString PayrollRunScreen::bodyState() const {
     }
 }
 
-QString PayrollRunScreen::errorText() const { return m_error->text(); }
+QString PayrollRunScreen::errorText() const { return m_pages.stack->failureText(); }
 
 QStringList PayrollRunScreen::actionTexts() const {
     QStringList out;

@@ -10,14 +10,15 @@
 #include "models/pay_slip.h"
 #include "models/payroll_run.h"
 #include "services/documents/workbook.h"
+#include "widgets/card_list_pages.h"
 #include "widgets/confirmation_dialog.h"
 
 class AppContext;
+class PayrollService;
 class QDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QTableWidget;
 class QVBoxLayout;
 
@@ -39,8 +40,6 @@ public:
 
     void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
 
-    // The month shown, as its first day.
-    QDate selectedMonth() const { return m_month; }
     QString monthKey() const;
     QString monthTitle() const; // "March 2025"
     // Shows the month of `day`, up to the current one, and loads it.
@@ -56,7 +55,7 @@ public:
     void exportExcel();
     void exportPdf();
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_pages.stack->state() == LoadingPane::State::busy; }
     bool isCalculating() const { return m_calculating; }
     bool isBusy() const { return m_busy; }
     const std::optional<PayrollRun>& run() const { return m_run; }
@@ -78,7 +77,7 @@ public:
     // A summary cell by its caption ("Gross Pay", "Deductions", "Net Pay", "Staff") or "status".
     QString summaryText(const QString& cell) const;
     QString tableText(int row, int column) const;
-    int cardCount() const { return int(m_cardWidgets.size()); }
+    int cardCount() const { return m_pages.cardCount(); }
     // A card's label: "position", "name", "meta", "status", "Present", "LOP", "Gross", "Deductions",
     // "Net Pay".
     QString cardText(int index, const QString& part) const;
@@ -110,6 +109,11 @@ protected:
 
 private:
     struct Calculated;
+    // What a step on the run answers: the run as it stands after it, and its slips where it changed them.
+    struct Stepped {
+        PayrollRun run;
+        std::optional<std::vector<PaySlip>> slips;
+    };
 
     void buildTitleBar(QVBoxLayout* outer);
     void buildMonthBar(QVBoxLayout* outer);
@@ -122,12 +126,17 @@ private:
     // Works the month's notes out again from the active staff, in the background.
     void refreshNotes();
     void refreshActions();
+    // Shows the slips held again (at the width of now), unless a load runs or failed.
     void refreshBody();
+    void showSlips();
     void fillTable();
     void fillCards();
     void pickMonth();
     void warnZeroAttendance();
     bool ask(const QString& title, const QString& message);
+    // Asks, then runs `work` on the run shown (one step at a time) and shows what it answers.
+    void step(const QString& title, const QString& message, const QString& done,
+              std::function<Stepped(PayrollService*, const QString& runId)> work);
     bool wide() const;
 
     AppContext& m_context;
@@ -136,11 +145,8 @@ private:
     std::optional<PayrollRun> m_run;
     std::vector<PaySlip> m_slips;
     QStringList m_notes;
-    QString m_loadError;
-    bool m_loading = false;
     bool m_calculating = false;
     bool m_busy = false;
-    int m_generation = 0;
     bool m_shownWide = false;
     QPointer<QWidget> m_watchedWindow;
     QPointer<QDialog> m_zeroDialog;
@@ -159,10 +165,7 @@ private:
     QPushButton* m_finalize = nullptr;
     QPushButton* m_disburse = nullptr;
     QPushButton* m_emptyCalculate = nullptr;
-    QStackedWidget* m_body = nullptr;
-    QVBoxLayout* m_cards = nullptr;
-    QLabel* m_error = nullptr;
+    CardListPages m_pages;
     QLabel* m_notesLabel = nullptr;
     QTableWidget* m_table = nullptr;
-    std::vector<QWidget*> m_cardWidgets;
 };

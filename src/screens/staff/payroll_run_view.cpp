@@ -6,10 +6,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -20,9 +18,10 @@
 #include "services/staff/payroll_service.h"
 #include "widgets/app_theme.h"
 #include "widgets/back_button.h"
-#include "widgets/card_list_pages.h"
 #include "widgets/card_tap.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/page_bar.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_tones.h"
 #include "widgets/export_helper.h"
 #include "widgets/theme_roles.h"
@@ -60,7 +59,7 @@ void PayrollRunScreen::buildTitleBar(QVBoxLayout* outer) {
     m_back->hide();
     row->addWidget(m_back);
     auto* words = new QVBoxLayout;
-    QLabel* title = staff_texts::pageTitle(QStringLiteral("Payroll Processing"), bar);
+    QLabel* title = pageTitle(QStringLiteral("Payroll Processing"), bar);
     words->addWidget(title);
     m_subtitle = label(QString(), bar, "monthSubtitle");
     words->addWidget(m_subtitle);
@@ -143,12 +142,9 @@ void PayrollRunScreen::buildActions(QVBoxLayout* outer) {
     theme::setRole(m_notesLabel, Role::warningNote);
     m_notesLabel->setVisible(false);
     outer->addWidget(m_notesLabel);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea* scroll = scrollStrip(nullptr, this);
     scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    m_actionRow = new QWidget(scroll);
+    m_actionRow = scroll->widget();
     auto* row = new QHBoxLayout(m_actionRow);
     row->setContentsMargins(0, 0, 0, 0);
     m_calculate = stepButton(QStringLiteral("Calculate Payroll"), QStringLiteral("∑"), tone::indigo, m_actionRow);
@@ -162,33 +158,35 @@ void PayrollRunScreen::buildActions(QVBoxLayout* outer) {
     connect(m_calculate, &QPushButton::clicked, this, &PayrollRunScreen::calculate);
     connect(m_finalize, &QPushButton::clicked, this, &PayrollRunScreen::finalize);
     connect(m_disburse, &QPushButton::clicked, this, &PayrollRunScreen::disburse);
-    scroll->setWidget(m_actionRow);
     scroll->setFixedHeight(m_calculate->sizeHint().height() + 8);
     outer->addWidget(scroll);
 }
 
 void PayrollRunScreen::buildBody(QVBoxLayout* outer) {
-    const CardListPages pages = CardListPages::make(this, tone::indigo, true);
-    m_body = pages.stack;
-    m_cards = pages.cards;
-    m_error = pages.error;
-    m_error->setObjectName(QStringLiteral("errorText"));
+    m_pages = CardListPages::make(this, tone::indigo, true);
+    const CardListPages& pages = m_pages;
+    pages.error->setObjectName(QStringLiteral("errorText"));
     connect(pages.retry, &QPushButton::clicked, this, &PayrollRunScreen::load);
-    QWidget* empty = pages.emptyColumn->parentWidget();
-    pages.emptyColumn->addWidget(label(QStringLiteral("👛"), empty), 0, Qt::AlignHCenter);
-    QLabel* headline = label(QStringLiteral("No Payroll for this Month"), empty, "emptyText");
-    theme::setRole(headline, Role::emptyState);
-    pages.emptyColumn->addWidget(headline, 0, Qt::AlignHCenter);
-    pages.emptyColumn->addWidget(label(QStringLiteral("Click \"Calculate Payroll\" to process salaries"), empty), 0,
-                                 Qt::AlignHCenter);
-    m_emptyCalculate = stepButton(QStringLiteral("Calculate Payroll"), QStringLiteral("∑"), tone::indigo, empty);
+    // Every load's end, its answer or its failure, is shown whole: the notes, the run and the slips.
+    connect(pages.stack, &LoadingPane::settled, this, [this] {
+        refreshNotes();
+        refreshSummary();
+        refreshActions();
+        refreshBody();
+        Q_EMIT settled();
+    });
+    pages.emptyLine(QStringLiteral("👛"));
+    theme::setRole(pages.emptyLine(QStringLiteral("No Payroll for this Month"), "emptyText"), Role::emptyState);
+    pages.emptyLine(QStringLiteral("Click \"Calculate Payroll\" to process salaries"));
+    m_emptyCalculate = stepButton(QStringLiteral("Calculate Payroll"), QStringLiteral("∑"), tone::indigo,
+                                  pages.emptyColumn->parentWidget());
     m_emptyCalculate->setObjectName(QStringLiteral("emptyCalculate"));
     m_emptyCalculate->hide();
     connect(m_emptyCalculate, &QPushButton::clicked, this, &PayrollRunScreen::calculate);
     pages.emptyColumn->addWidget(m_emptyCalculate, 0, Qt::AlignHCenter);
     pages.emptyColumn->addStretch(1);
 
-    m_table = new QTableWidget(0, 9, m_body);
+    m_table = new QTableWidget(0, 9, pages.stack);
     m_table->setHorizontalHeaderLabels(
         {"Code", "Name", "Designation", "Present", "LOP", "Gross", "Deductions", "Net Pay", "Status"});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -198,8 +196,8 @@ void PayrollRunScreen::buildBody(QVBoxLayout* outer) {
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) { openSlip(row); });
     connect(m_table, &QTableWidget::cellActivated, this, [this](int row, int) { openSlip(row); });
-    m_body->insertWidget(kTablePage, m_table);
-    outer->addWidget(m_body, 1);
+    pages.stack->insertWidget(kTablePage, m_table);
+    outer->addWidget(pages.stack, 1);
 }
 
 // ---- refreshing what shows ----
@@ -254,26 +252,23 @@ void PayrollRunScreen::refreshActions() {
 }
 
 void PayrollRunScreen::refreshBody() {
-    if (m_loading) {
-        m_body->setCurrentIndex(CardListPages::loading);
-        return;
-    }
-    if (!m_loadError.isEmpty()) {
-        m_error->setText(m_loadError);
-        m_body->setCurrentIndex(CardListPages::failed);
-        return;
-    }
+    const auto state = m_pages.stack->state();
+    if (state == LoadingPane::State::busy || state == LoadingPane::State::failed) return;
+    showSlips();
+}
+
+void PayrollRunScreen::showSlips() {
     if (m_slips.empty()) {
-        m_body->setCurrentIndex(CardListPages::empty);
+        m_pages.stack->showEmpty();
         return;
     }
     m_shownWide = wide();
     if (m_shownWide) {
         fillTable();
-        m_body->setCurrentIndex(kTablePage);
+        m_pages.stack->setCurrentIndex(kTablePage);
     } else {
         fillCards();
-        m_body->setCurrentIndex(CardListPages::list);
+        m_pages.stack->showContent();
     }
 }
 
@@ -302,12 +297,10 @@ void PayrollRunScreen::fillTable() {
 }
 
 void PayrollRunScreen::fillCards() {
-    for (QWidget* w : m_cardWidgets) delete w;
-    m_cardWidgets.clear();
-    QWidget* host = m_cards->parentWidget();
+    m_pages.clearCards();
     for (int i = 0; i < int(m_slips.size()); ++i) {
         const PaySlip& s = m_slips[std::size_t(i)];
-        auto* card = new QFrame(host);
+        auto* card = new QFrame;
         card->setObjectName(QStringLiteral("slipCard"));
         card->setCursor(Qt::PointingHandCursor);
         theme::setRole(card, Role::card);
@@ -341,16 +334,14 @@ void PayrollRunScreen::fillCards() {
         }
         column->addLayout(figures);
         card->installEventFilter(new CardTap(card, [this, i] { openSlip(i); }));
-        m_cards->insertWidget(m_cards->count() - 1, card);
-        m_cardWidgets.push_back(card);
+        m_pages.addCard(card);
     }
 }
 
 bool PayrollRunScreen::hasSummary() const { return !m_summary->isHidden(); }
 
 QString PayrollRunScreen::summaryText(const QString& cell) const {
-    const auto* l = m_summary->findChild<QLabel*>(QStringLiteral("summary:") + cell);
-    return l ? l->text() : QString();
+    return staff_texts::textOf(m_summary, QStringLiteral("summary:") + cell);
 }
 
 QString PayrollRunScreen::tableText(int row, int column) const {
@@ -359,11 +350,7 @@ QString PayrollRunScreen::tableText(int row, int column) const {
     return item ? item->text() : QString();
 }
 
-QString PayrollRunScreen::cardText(int index, const QString& part) const {
-    if (index < 0 || index >= int(m_cardWidgets.size())) return {};
-    const auto* l = m_cardWidgets[std::size_t(index)]->findChild<QLabel*>(part);
-    return l ? l->text() : QString();
-}
+QString PayrollRunScreen::cardText(int index, const QString& part) const { return m_pages.cardText(index, part); }
 
 // ---- members paid for no day ----
 

@@ -1,14 +1,12 @@
 #include "screens/staff/salary_advance_screen.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -19,8 +17,8 @@
 #include "services/staff/salary_advance_service.h"
 #include "utils/clock.h"
 #include "utils/number_forms.h"
-#include "widgets/card_list_pages.h"
 #include "widgets/decimal_input_formatter.h"
+#include "widgets/page_bar.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
@@ -70,12 +68,7 @@ GrantAdvanceDialog::GrantAdvanceDialog(const QString& staffName, const QDateTime
     m_mode->addItem(QStringLiteral("Bank"), QStringLiteral("bank_transfer"));
     modeRow->addWidget(m_mode, 1);
     column->addLayout(modeRow);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    m_grant = buttons->addButton(QStringLiteral("Grant"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    column->addWidget(buttons);
+    m_grant = staff_texts::answerButtons(this, column, QStringLiteral("Grant"));
     connect(m_amount, &QLineEdit::textChanged, this, &GrantAdvanceDialog::refresh);
     connect(m_emis, &QComboBox::currentIndexChanged, this, &GrantAdvanceDialog::refresh);
     refresh();
@@ -122,23 +115,20 @@ SalaryAdvanceScreen::SalaryAdvanceScreen(AppContext& context, Staff staff, QWidg
         return dialog.answer();
     };
     auto* outer = new QVBoxLayout(this);
-    m_title = staff_texts::pageTitle(QStringLiteral("Salary Advances — ") + m_staff.name, this);
-    QHBoxLayout* bar = staff_texts::pageBar(this, m_title);
+    m_title = pageTitle(QStringLiteral("Salary Advances — ") + m_staff.name, this);
+    QHBoxLayout* bar = pageBar(this, m_title);
     outer->addLayout(bar);
 
-    const CardListPages pages = CardListPages::make(this, tone::indigo, true);
-    m_body = pages.stack;
-    m_cards = pages.cards;
-    QWidget* empty = pages.emptyColumn->parentWidget();
-    pages.emptyColumn->addWidget(label(QStringLiteral("💰"), empty), 0, Qt::AlignHCenter);
-    pages.emptyColumn->addWidget(label(QStringLiteral("No salary advances"), empty, "emptyText"), 0, Qt::AlignHCenter);
-    pages.emptyColumn->addWidget(label(QStringLiteral("Grant an advance to track repayments"), empty), 0,
-                                 Qt::AlignHCenter);
-    pages.emptyColumn->addStretch(1);
-    m_error = pages.error;
-    m_error->setObjectName(QStringLiteral("errorText"));
-    connect(pages.retry, &QPushButton::clicked, this, &SalaryAdvanceScreen::load);
-    outer->addWidget(m_body, 1);
+    m_pages = CardListPages::make(this, tone::indigo, true);
+    m_pages.emptyLine(QStringLiteral("💰"));
+    m_pages.emptyLine(QStringLiteral("No salary advances"), "emptyText");
+    m_pages.emptyLine(QStringLiteral("Grant an advance to track repayments"));
+    m_pages.emptyColumn->addStretch(1);
+    m_pages.error->setObjectName(QStringLiteral("errorText"));
+    m_pages.stack->setFailurePrefix(QStringLiteral("Error: "));
+    connect(m_pages.retry, &QPushButton::clicked, this, &SalaryAdvanceScreen::load);
+    connect(m_pages.stack, &LoadingPane::settled, this, &SalaryAdvanceScreen::settled);
+    outer->addWidget(m_pages.stack, 1);
 
     if (m_context.auth().hasPermission(SalaryAdvanceService::kManage)) {
         m_grant = new QPushButton(QStringLiteral("＋ Grant Advance"), this);
@@ -152,45 +142,22 @@ SalaryAdvanceScreen::SalaryAdvanceScreen(AppContext& context, Staff staff, QWidg
 
 QString SalaryAdvanceScreen::titleText() const { return m_title->text(); }
 
-QString SalaryAdvanceScreen::bodyState() const {
-    static const char* const states[] = {"loading", "list", "empty", "error"};
-    return QString::fromLatin1(states[m_body->currentIndex()]);
-}
+QString SalaryAdvanceScreen::bodyState() const { return m_pages.pageName(); }
 
 void SalaryAdvanceScreen::load() {
-    m_loading = true;
-    m_body->setCurrentIndex(CardListPages::loading);
     SalaryAdvanceService* service = &m_context.staff().advances();
-    const int generation = ++m_generation;
-    runAsync(this, [service, id = m_staff.staffId] { return service->getAdvancesForStaff(id); },
-             [this, generation](AsyncResult<std::vector<SalaryAdvance>> result) {
-                 if (generation != m_generation) return;
-                 m_loading = false;
-                 if (result.ok()) {
-                     m_advances = std::move(*result.value);
-                     m_error->clear();
-                 } else {
-                     m_error->setText(QStringLiteral("Error: ") + result.message());
-                 }
-                 rebuild();
-                 Q_EMIT settled();
-             });
+    m_pages.clearCards();
+    m_pages.stack->load([service, id = m_staff.staffId] { return service->getAdvancesForStaff(id); },
+                        [this](std::vector<SalaryAdvance> advances) {
+                            m_advances = std::move(advances);
+                            rebuild();
+                            return !m_advances.empty();
+                        });
 }
 
 void SalaryAdvanceScreen::rebuild() {
-    for (QWidget* w : m_cardWidgets) delete w;
-    m_cardWidgets.clear();
-    if (!m_error->text().isEmpty()) {
-        m_body->setCurrentIndex(CardListPages::failed);
-        return;
-    }
-    if (m_advances.empty()) {
-        m_body->setCurrentIndex(CardListPages::empty);
-        return;
-    }
-    QWidget* host = m_cards->parentWidget();
     for (const SalaryAdvance& a : m_advances) {
-        auto* card = new QFrame(host);
+        auto* card = new QFrame;
         card->setObjectName(QStringLiteral("advanceCard"));
         theme::setRole(card, Role::card);
         auto* c = new QVBoxLayout(card);
@@ -220,21 +187,15 @@ void SalaryAdvanceScreen::rebuild() {
         c->addWidget(label(QStringLiteral("%1/%2 EMIs paid · ").arg(a.paidEMIs).arg(a.totalEMIs) +
                                staff_texts::money(a.balanceAmount) + QStringLiteral(" balance"),
                            card, "emis"));
-        m_cards->insertWidget(m_cards->count() - 1, card);
-        m_cardWidgets.push_back(card);
+        m_pages.addCard(card);
     }
-    m_body->setCurrentIndex(CardListPages::list);
 }
 
 QString SalaryAdvanceScreen::cardText(int index, const QString& part) const {
-    if (index < 0 || index >= int(m_cardWidgets.size())) return {};
-    QWidget* card = m_cardWidgets[std::size_t(index)];
-    if (part == QStringLiteral("progress")) {
-        const auto* bar = card->findChild<QProgressBar*>(QStringLiteral("progress"));
-        return bar ? QString::number(bar->value()) : QString();
-    }
-    const auto* l = card->findChild<QLabel*>(part);
-    return l ? l->text() : QString();
+    if (part != QStringLiteral("progress")) return m_pages.cardText(index, part);
+    const QWidget* card = m_pages.card(index);
+    const auto* bar = card ? card->findChild<QProgressBar*>(QStringLiteral("progress")) : nullptr;
+    return bar ? QString::number(bar->value()) : QString();
 }
 
 void SalaryAdvanceScreen::grantAdvance() {

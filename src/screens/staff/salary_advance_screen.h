@@ -9,14 +9,13 @@
 
 #include "models/salary_advance.h"
 #include "models/staff.h"
+#include "widgets/card_list_pages.h"
 
 class AppContext;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 
 // The grant of one advance: its amount, an optional purpose, the number of monthly instalments and
 // how it is paid out. "Grant" is offered only while the amount is above 0.
@@ -37,7 +36,6 @@ public:
 
     QLineEdit* amountField() const { return m_amount; }
     QLineEdit* purposeField() const { return m_purpose; }
-    QComboBox* emiChoice() const { return m_emis; }
     QComboBox* modeChoice() const { return m_mode; }
     QPushButton* grantButton() const { return m_grant; }
     // "EMI per month: ₹3333.33", or "" while the amount is not above 0.
@@ -71,7 +69,7 @@ public:
     void load();
     void grantAdvance();
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_pages.stack->state() == LoadingPane::State::busy; }
     const std::vector<SalaryAdvance>& advances() const { return m_advances; }
     QPushButton* grantButton() const { return m_grant; }
     QString titleText() const;
@@ -89,13 +87,8 @@ private:
     Staff m_staff;
     Asker m_asker;
     std::vector<SalaryAdvance> m_advances;
-    bool m_loading = true;
-    int m_generation = 0;
 
     QLabel* m_title = nullptr;
     QPushButton* m_grant = nullptr;
-    QStackedWidget* m_body = nullptr;
-    QVBoxLayout* m_cards = nullptr;
-    QLabel* m_error = nullptr;
-    std::vector<QWidget*> m_cardWidgets;
+    CardListPages m_pages;
 };

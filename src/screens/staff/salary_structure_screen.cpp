@@ -26,7 +26,9 @@
 #include "widgets/app_theme.h"
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/loading_pane.h"
+#include "widgets/page_bar.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 
@@ -90,8 +92,8 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     : QWidget(parent), m_context(context), m_staff(std::move(staff)), m_salaryType(m_staff.salaryType) {
     setObjectName(QStringLiteral("SalaryStructureScreen"));
     auto* outer = new QVBoxLayout(this);
-    m_title = staff_texts::pageTitle(QStringLiteral("Salary Structure — ") + m_staff.name, this);
-    QHBoxLayout* bar = staff_texts::pageBar(this, m_title);
+    m_title = pageTitle(QStringLiteral("Salary Structure — ") + m_staff.name, this);
+    QHBoxLayout* bar = pageBar(this, m_title);
     m_save = new QPushButton(QStringLiteral("Save"), this);
     m_save->setObjectName(QStringLiteral("save"));
     theme::setRole(m_save, Role::primaryAction);
@@ -216,11 +218,7 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     // As the record's own default: a member left untaxed by an unticked box would go unnoticed.
     m_toggles["tds"]->setChecked(true);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(form);
-    m_body->setContent(scroll);
+    m_body->setContent(scrollPage(form));
     outer->addWidget(m_body, 1);
     m_built = true;
     refresh();
@@ -228,7 +226,6 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     PayrollService* payroll = &m_context.staff().payroll();
     m_body->load([payroll, id = m_staff.staffId] { return payroll->getActiveStructure(id); },
                  [this](std::optional<SalaryStructure> structure) {
-                     m_loading = false;
                      m_loadedStructure = std::move(structure);
                      if (m_loadedStructure) populate(*m_loadedStructure);
                      refresh();
@@ -313,6 +310,7 @@ void SalaryStructureScreen::refresh() {
     m_days30->setChecked(m_workingDays == 30);
 }
 
+bool SalaryStructureScreen::isLoading() const { return m_body->state() != LoadingPane::State::content; }
 QLineEdit* SalaryStructureScreen::field(const QString& key) const { return m_fields.value(key); }
 QCheckBox* SalaryStructureScreen::toggle(const QString& key) const { return m_toggles.value(key); }
 QPushButton* SalaryStructureScreen::daysButton(int days) const { return days == 30 ? m_days30 : m_days26; }
@@ -395,7 +393,7 @@ SalaryStructure SalaryStructureScreen::buildRecord() const {
 }
 
 void SalaryStructureScreen::save() {
-    if (m_loading || m_saving) return;
+    if (isLoading() || m_saving) return;
     for (QLabel* e : m_errors) e->hide();
     const QString key = requiredKey();
     if (!key.isEmpty() && m_fields[key]->text().trimmed().isEmpty()) {

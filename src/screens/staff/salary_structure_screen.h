@@ -39,11 +39,11 @@ public:
     QLineEdit* field(const QString& key) const;
     QString fieldError(const QString& key) const;
     QComboBox* typeChoice() const { return m_type; }
-    QComboBox* pfChoice() const { return m_pfType; }
     QCheckBox* toggle(const QString& key) const; // "pf", "esi", "pt", "tds"
     QPushButton* daysButton(int days) const;
     QString previewText() const;
-    bool isLoading() const { return m_loading; }
+    // Until the structure was read: the form is never saved over one it could not read.
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
     qint64 workingDays() const { return m_workingDays; }
     // Which type card shows: "consolidated", "monthly_fixed", "daily_wage", "hourly" or "".
@@ -70,7 +70,6 @@ private:
     AppContext& m_context;
     Staff m_staff;
     std::optional<SalaryStructure> m_loadedStructure;
-    bool m_loading = true;
     bool m_built = false;
     bool m_saving = false;
     QString m_salaryType;

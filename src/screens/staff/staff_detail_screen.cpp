@@ -24,7 +24,9 @@
 #include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
 #include "widgets/loading_pane.h"
+#include "widgets/page_bar.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 
@@ -73,22 +75,14 @@ std::optional<QString> when(bool shown, const QString& value) {
     return value;
 }
 
-QWidget* scrolling(QWidget* content, QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
-}
-
 } // namespace
 
 StaffDetailScreen::StaffDetailScreen(AppContext& context, Staff staff, QWidget* parent)
     : QWidget(parent), m_context(context), m_staff(std::move(staff)) {
     setObjectName(QStringLiteral("StaffDetailScreen"));
     auto* outer = new QVBoxLayout(this);
-    m_title = staff_texts::pageTitle(m_staff.name, this);
-    QHBoxLayout* bar = staff_texts::pageBar(this, m_title);
+    m_title = pageTitle(m_staff.name, this);
+    QHBoxLayout* bar = pageBar(this, m_title);
     if (m_context.auth().hasPermission(QStringLiteral("staff_manage"))) {
         m_edit = new QPushButton(QStringLiteral("✎"), this);
         m_edit->setObjectName(QStringLiteral("edit"));
@@ -103,10 +97,7 @@ StaffDetailScreen::StaffDetailScreen(AppContext& context, Staff staff, QWidget* 
     m_body->setFailurePrefix(QStringLiteral("Error: "));
     m_body->setRetryable(true);
     connect(m_body, &LoadingPane::retryRequested, this, &StaffDetailScreen::load);
-    connect(m_body, &LoadingPane::settled, this, [this] {
-        m_loading = false;
-        Q_EMIT settled();
-    });
+    connect(m_body, &LoadingPane::settled, this, &StaffDetailScreen::settled);
     m_tabs = new QTabWidget;
     m_tabs->addTab(new QWidget, QStringLiteral("Profile"));
     m_tabs->addTab(new QWidget, QStringLiteral("Salary"));
@@ -117,10 +108,10 @@ StaffDetailScreen::StaffDetailScreen(AppContext& context, Staff staff, QWidget* 
 }
 
 QString StaffDetailScreen::titleText() const { return m_title->text(); }
+bool StaffDetailScreen::isLoading() const { return m_body->state() == LoadingPane::State::busy; }
 QString StaffDetailScreen::errorText() const { return m_body->failureText(); }
 
 void StaffDetailScreen::load() {
-    m_loading = true;
     PayrollService* payroll = &m_context.staff().payroll();
     const QString staffId = m_staff.staffId;
     using Loaded = std::pair<std::optional<SalaryStructure>, std::vector<PaySlip>>;
@@ -205,7 +196,7 @@ QWidget* StaffDetailScreen::buildProfile() {
     buttons->addWidget(advances);
     column->addLayout(buttons);
     column->addStretch(1);
-    return scrolling(content, m_tabs);
+    return scrollPage(content, m_tabs);
 }
 
 QWidget* StaffDetailScreen::buildSalary() {
@@ -251,7 +242,7 @@ QWidget* StaffDetailScreen::buildSalary() {
         }
     }
     column->addStretch(1);
-    return scrolling(content, m_tabs);
+    return scrollPage(content, m_tabs);
 }
 
 QWidget* StaffDetailScreen::buildSlips() {
@@ -289,7 +280,7 @@ QWidget* StaffDetailScreen::buildSlips() {
         column->addWidget(card);
     }
     column->addStretch(1);
-    return scrolling(content, m_tabs);
+    return scrollPage(content, m_tabs);
 }
 
 std::optional<QString> StaffDetailScreen::rowValue(const QString& rowLabel) const {
@@ -311,9 +302,7 @@ QPushButton* StaffDetailScreen::button(const QString& text) const {
 
 QString StaffDetailScreen::slipText(int index, const QString& name) const {
     const QList<QFrame*> cards = findChildren<QFrame*>(QStringLiteral("slipCard"));
-    if (index < 0 || index >= cards.size()) return {};
-    const auto* l = cards[index]->findChild<QLabel*>(name);
-    return l ? l->text() : QString();
+    return index < 0 || index >= cards.size() ? QString() : staff_texts::textOf(cards[index], name);
 }
 
 // ---- the pages it opens ----

@@ -25,7 +25,7 @@ public:
     StaffDetailScreen(AppContext& context, Staff staff, QWidget* parent = nullptr);
 
     void load();
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const Staff& staff() const { return m_staff; }
     QString titleText() const;
     QTabWidget* tabs() const { return m_tabs; }
@@ -61,7 +61,6 @@ private:
     Staff m_staff;
     std::optional<SalaryStructure> m_structure;
     std::vector<PaySlip> m_slips;
-    bool m_loading = true;
 
     QLabel* m_title = nullptr;
     QPushButton* m_edit = nullptr;

@@ -10,7 +10,6 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -29,7 +28,7 @@
 #include "widgets/export_helper.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/person_row_delegate.h"
-#include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 
@@ -115,18 +114,20 @@ StaffListScreen::StaffListScreen(AppContext& context, QWidget* parent) : QWidget
 
     const CardListPages pages = CardListPages::make(this, tone::indigo, true);
     m_body = pages.stack;
-    buildList(m_body);
-    QWidget* empty = pages.emptyColumn->parentWidget();
-    auto* icon = label(QStringLiteral("👥"), empty);
-    theme::setRole(icon, Role::symbol, tone::inkFaint);
-    pages.emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
-    pages.emptyColumn->addWidget(label(QStringLiteral("No staff found"), empty, "emptyText"), 0, Qt::AlignHCenter);
-    pages.emptyColumn->addWidget(label(QStringLiteral("Adjust filters or add a new staff member"), empty), 0,
-                                 Qt::AlignHCenter);
+    buildList();
+    theme::setRole(pages.emptyLine(QStringLiteral("👥")), Role::symbol, tone::inkFaint);
+    pages.emptyLine(QStringLiteral("No staff found"), "emptyText");
+    pages.emptyLine(QStringLiteral("Adjust filters or add a new staff member"));
     pages.emptyColumn->addStretch(1);
-    m_error = pages.error;
-    m_error->setObjectName(QStringLiteral("errorText"));
+    pages.error->setObjectName(QStringLiteral("errorText"));
+    m_body->setFailurePrefix(QStringLiteral("Error: "));
     connect(pages.retry, &QPushButton::clicked, this, &StaffListScreen::load);
+    connect(m_body, &LoadingPane::settled, this, [this] {
+        m_excel->setEnabled(true);
+        m_pdf->setEnabled(true);
+        refreshCounts();
+        Q_EMIT settled();
+    });
     outer->addWidget(m_body, 1);
 
     if (m_context.auth().hasPermission(QStringLiteral("staff_manage"))) {
@@ -223,11 +224,7 @@ void StaffListScreen::buildFilters(QVBoxLayout* outer) {
         chips->addWidget(b);
     }
     chips->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(strip);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea* scroll = scrollStrip(strip, this);
     scroll->setFixedHeight(strip->sizeHint().height() + 16);
     outer->addWidget(scroll);
 }
@@ -254,38 +251,26 @@ bool StaffListScreen::passes(const Staff& s, const QString& status, const QStrin
 // ---- the list ----
 
 void StaffListScreen::load() {
-    m_loading = true;
     m_excel->setEnabled(false);
     m_pdf->setEnabled(false);
-    m_body->setCurrentIndex(CardListPages::loading);
     StaffService* service = &m_context.staff().staff();
-    const int generation = ++m_generation;
-    runAsync(
-        this, [service] { return service->getAllStaff(); },
-        [this, generation](AsyncResult<std::vector<Staff>> result) {
-            if (generation != m_generation) return;
-            m_loading = false;
-            m_excel->setEnabled(true);
-            m_pdf->setEnabled(true);
-            if (result.ok()) {
-                m_all = std::move(*result.value);
-                m_error->clear();
-            } else {
-                m_error->setText(QStringLiteral("Error: ") + result.message());
-            }
-            applyFilter();
-            if (!m_faded && result.ok()) {
-                m_faded = true;
-                auto* fade = new QPropertyAnimation(m_countsBar->graphicsEffect(), "opacity", this);
-                fade->setDuration(500);
-                fade->setEasingCurve(QEasingCurve::OutCubic);
-                fade->setStartValue(0.0);
-                fade->setEndValue(1.0);
-                fade->start(QAbstractAnimation::DeleteWhenStopped);
-            }
-            Q_EMIT settled();
-        });
+    m_body->load([service] { return service->getAllStaff(); },
+                 [this](std::vector<Staff> all) {
+                     m_all = std::move(all);
+                     if (!m_faded) {
+                         m_faded = true;
+                         auto* fade = new QPropertyAnimation(m_countsBar->graphicsEffect(), "opacity", this);
+                         fade->setDuration(500);
+                         fade->setEasingCurve(QEasingCurve::OutCubic);
+                         fade->setStartValue(0.0);
+                         fade->setEndValue(1.0);
+                         fade->start(QAbstractAnimation::DeleteWhenStopped);
+                     }
+                     return filterShown();
+                 });
 }
+
+bool StaffListScreen::isLoading() const { return m_body->state() == LoadingPane::State::busy; }
 
 void StaffListScreen::setStatusFilter(const QString& status) {
     m_status = status;
@@ -307,23 +292,23 @@ void StaffListScreen::refreshChips() {
 }
 
 void StaffListScreen::applyFilter() {
+    const bool any = filterShown();
+    // While a load runs or after it failed, its own page stays.
+    const LoadingPane::State state = m_body->state();
+    if (state == LoadingPane::State::busy || state == LoadingPane::State::failed) return;
+    any ? m_body->showContent() : m_body->showEmpty();
+}
+
+bool StaffListScreen::filterShown() {
     m_shown.clear();
     const QString search = m_search->text();
     for (const Staff& s : m_all)
         if (passes(s, m_status, m_type, search)) m_shown.push_back(s);
     refreshCounts();
     m_rows->setRows(m_shown);
-    if (m_loading) return;
-    if (!m_error->text().isEmpty()) {
-        m_body->setCurrentIndex(CardListPages::failed);
-        return;
-    }
-    if (m_shown.empty()) {
-        m_body->setCurrentIndex(CardListPages::empty);
-        return;
-    }
+    if (m_shown.empty()) return false;
     layoutCards();
-    m_body->setCurrentIndex(CardListPages::list);
+    return true;
 }
 
 int StaffListScreen::activeShown() const {
@@ -341,7 +326,7 @@ void StaffListScreen::refreshCounts() {
     m_active->setText(QString::number(active));
     m_inactive->setText(QString::number(total - active));
     m_pill->setText(QString::number(m_shown.size()) + QStringLiteral(" shown"));
-    m_pill->setVisible(!m_loading && int(m_shown.size()) != total);
+    m_pill->setVisible(!isLoading() && int(m_shown.size()) != total);
 }
 
 int StaffListScreen::columnsFor(int width) const {
@@ -350,14 +335,11 @@ int StaffListScreen::columnsFor(int width) const {
     return 1;
 }
 
-void StaffListScreen::buildList(QStackedWidget* body) {
+void StaffListScreen::buildList() {
     // The list's page is a view of the shown members, painted, in place of a grid of cards.
-    QWidget* column = body->widget(CardListPages::list);
-    body->removeWidget(column);
-    column->deleteLater();
     m_rows = new PagedRowsModel<Staff>({}, [this](const Staff& member, int role) { return rowData(member, role); },
                                        this);
-    m_list = new PagedListView(body);
+    m_list = new PagedListView;
     m_list->setObjectName(QStringLiteral("staffList"));
     m_list->setFlow(QListView::LeftToRight);
     m_list->setWrapping(true);
@@ -370,7 +352,7 @@ void StaffListScreen::buildList(QStackedWidget* body) {
     m_list->setModel(m_rows);
     m_list->installEventFilter(this);
     connect(m_list, &PagedListView::chosen, this, &StaffListScreen::openCard);
-    body->insertWidget(CardListPages::list, m_list);
+    m_body->setContent(m_list);
 }
 
 void StaffListScreen::layoutCards() {
@@ -419,7 +401,7 @@ QVariant StaffListScreen::rowData(const Staff& s, int role) const {
 }
 
 int StaffListScreen::cardCount() const {
-    return m_body->currentIndex() == CardListPages::list ? m_rows->rowCount() : 0;
+    return m_body->state() == LoadingPane::State::content ? m_rows->rowCount() : 0;
 }
 
 QVariant StaffListScreen::cardData(int index, int role) const {
@@ -455,7 +437,7 @@ QString StaffListScreen::bodyState() const {
     return QString::fromLatin1(states[m_body->currentIndex()]);
 }
 
-QString StaffListScreen::errorText() const { return m_error->text(); }
+QString StaffListScreen::errorText() const { return m_body->failureText(); }
 QString StaffListScreen::subtitleText() const { return m_subtitle->text(); }
 
 QString StaffListScreen::countText(const QString& card) const {
@@ -489,12 +471,15 @@ std::vector<WorkbookRow> StaffListScreen::excelRows() const {
     return rows;
 }
 
-QString StaffListScreen::excelSummary() const {
+QString StaffListScreen::excelSummary() const { return shownTotals(QStringLiteral(" | ")); }
+
+QString StaffListScreen::shownTotals(const QString& bar) const {
     const int active = activeShown();
-    return QStringLiteral("Total: %1 | Active: %2 | Inactive: %3")
+    return QStringLiteral("Total: %1%4Active: %2%4Inactive: %3")
         .arg(m_shown.size())
         .arg(active)
-        .arg(int(m_shown.size()) - active);
+        .arg(int(m_shown.size()) - active)
+        .arg(bar);
 }
 
 QStringList StaffListScreen::pdfHeaders() const {
@@ -511,13 +496,7 @@ std::vector<QStringList> StaffListScreen::pdfRows() const {
     return rows;
 }
 
-QString StaffListScreen::pdfFooter() const {
-    const int active = activeShown();
-    return QStringLiteral("Total: %1  |  Active: %2  |  Inactive: %3")
-        .arg(m_shown.size())
-        .arg(active)
-        .arg(int(m_shown.size()) - active);
-}
+QString StaffListScreen::pdfFooter() const { return shownTotals(QStringLiteral("  |  ")); }
 
 QString StaffListScreen::pdfSubtitle() const {
     return QStringLiteral("As of ") + staff_texts::date(m_context.clock().now());

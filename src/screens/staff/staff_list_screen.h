@@ -9,12 +9,12 @@
 #include "widgets/paged_list_model.h"
 
 class AppContext;
+class LoadingPane;
 class PagedListView;
 class PersonRowDelegate;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // "/staff", home page 9 and the settings card "Staff Directory": every member of the shop as cards
@@ -39,8 +39,7 @@ public:
     void setTypeFilter(const QString& type);
     void setSearchText(const QString& text);
 
-    bool isLoading() const { return m_loading; }
-    const std::vector<Staff>& allStaff() const { return m_all; }
+    bool isLoading() const;
     const std::vector<Staff>& shownStaff() const { return m_shown; }
     // "loading", "list", "empty" or "error".
     QString bodyState() const;
@@ -87,22 +86,24 @@ private:
     void buildCounts(QVBoxLayout* outer);
     void buildFilters(QVBoxLayout* outer);
     void applyFilter();
+    // The members passing the filters, into the list; whether there are any.
+    bool filterShown();
     void refreshCounts();
     void refreshChips();
-    void buildList(QStackedWidget* body);
+    void buildList();
     void layoutCards();
     int columnsFor(int width) const;
     QVariant rowData(const Staff& member, int role) const;
     void exportExcel();
     void exportPdf();
     int activeShown() const;
+    // The shown members' counts, the parts parted by `bar`.
+    QString shownTotals(const QString& bar) const;
 
     AppContext& m_context;
     std::vector<Staff> m_all;
     std::vector<Staff> m_shown;
-    bool m_loading = true;
     bool m_faded = false;
-    int m_generation = 0;
     int m_columns = 0;
     QString m_status = QStringLiteral("all");
     QString m_type = QStringLiteral("All");
@@ -121,9 +122,8 @@ private:
     QLineEdit* m_search = nullptr;
     std::vector<std::pair<QString, QPushButton*>> m_statusChips;
     std::vector<std::pair<QString, QPushButton*>> m_typeChips;
-    QStackedWidget* m_body = nullptr;
+    LoadingPane* m_body = nullptr;
     PagedRowsModel<Staff>* m_rows = nullptr;
     PagedListView* m_list = nullptr;
     PersonRowDelegate* m_delegate = nullptr;
-    QLabel* m_error = nullptr;
 };

@@ -1,13 +1,13 @@
 #include "screens/staff/staff_texts.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
+#include <QLocale>
 
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
-#include "widgets/back_button.h"
 #include "widgets/theme_roles.h"
 
 namespace staff_texts {
@@ -59,6 +59,11 @@ std::optional<QString> aadhaarToStore(const QString& typed) {
     return digits.right(4);
 }
 
+QString textOf(const QObject* parent, const QString& name) {
+    const auto* l = parent ? parent->findChild<QLabel*>(name) : nullptr;
+    return l ? l->text() : QString();
+}
+
 QLabel* label(const QString& text, QWidget* parent, const char* name) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
@@ -66,17 +71,14 @@ QLabel* label(const QString& text, QWidget* parent, const char* name) {
     return l;
 }
 
-QLabel* pageTitle(const QString& text, QWidget* parent) {
-    QLabel* title = label(text, parent, "title");
-    theme::setRole(title, Role::title);
-    return title;
-}
-
-QHBoxLayout* pageBar(QWidget* screen, QLabel* title) {
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(backButton(screen));
-    bar->addWidget(title, 1);
-    return bar;
+QPushButton* answerButtons(QDialog* dialog, QBoxLayout* column, const QString& accept) {
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* yes = buttons->addButton(accept, QDialogButtonBox::AcceptRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    return yes;
 }
 
 QLabel* badge(const QString& text, const QColor& colour, QWidget* parent, const char* name) {

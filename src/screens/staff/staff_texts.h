@@ -3,12 +3,13 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
-#include <QStringView>
 #include <optional>
 
-class QHBoxLayout;
+class QBoxLayout;
+class QDialog;
 class QLabel;
 class QPushButton;
+class QObject;
 class QWidget;
 
 // The texts the staff screens share: money, dates, initials and stored codes as a user reads them.
@@ -30,13 +31,12 @@ QString maskedAadhaar(const QString& stored);
 // The last four digits among `typed`, none when it holds no digit.
 std::optional<QString> aadhaarToStore(const QString& typed);
 
+// The text of the label named `name` under `parent`; "" when there is none (or no parent).
+QString textOf(const QObject* parent, const QString& name);
 // A plain-text label with an object name tests can find.
 QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr);
-// The bold page title (object name "title").
-QLabel* pageTitle(const QString& text, QWidget* parent);
-// The bar atop a pushed staff page: the back button and the title, stretched; the caller adds its
-// own buttons after them.
-QHBoxLayout* pageBar(QWidget* screen, QLabel* title);
+// "Cancel" and `accept` at the foot of `dialog`'s `column`, closing it as they say; the accept button.
+QPushButton* answerButtons(QDialog* dialog, QBoxLayout* column, const QString& accept);
 // A small rounded badge in `colour`.
 QLabel* badge(const QString& text, const QColor& colour, QWidget* parent, const char* name = nullptr);
 

@@ -14,8 +14,8 @@
 #include "screens/support/support_texts.h"
 #include "services/session/auth_service.h"
 #include "services/support/support_service.h"
-#include "widgets/back_button.h"
 #include "widgets/busy_button.h"
+#include "widgets/page_bar.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
@@ -23,16 +23,9 @@
 
 namespace {
 
-QLabel* fieldLabel(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    theme::setRole(l, Role::formLabel);
-    return l;
-}
-
+// The line under a field that says what is wrong with it, hidden while there is nothing.
 QLabel* messageLabel(QWidget* parent, const char* name) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    theme::setRole(l, Role::errorText);
+    QLabel* l = support_texts::label(QString(), parent, name, Role::errorText);
     l->hide();
     return l;
 }
@@ -48,15 +41,9 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
     setObjectName(QStringLiteral("NewTicketScreen"));
     auto* outer = new QVBoxLayout(this);
 
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(backButton(this));
-    auto* title = new QLabel(QStringLiteral("New Support Ticket"), this);
-    title->setObjectName(QStringLiteral("title"));
-    theme::setRole(title, Role::title);
-    bar->addWidget(title, 1);
-    outer->addLayout(bar);
+    outer->addLayout(pageBar(this, pageTitle(QStringLiteral("New Support Ticket"), this)));
 
-    outer->addWidget(fieldLabel(QStringLiteral("Subject *"), this));
+    outer->addWidget(theme::roleLabel(QStringLiteral("Subject *"), this, Role::formLabel));
     m_subject = new QLineEdit(this);
     m_subject->setObjectName(QStringLiteral("subject"));
     m_subject->setPlaceholderText(QStringLiteral("Brief description of the issue"));
@@ -65,9 +52,7 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
     auto* subjectFoot = new QHBoxLayout;
     m_subjectMessage = messageLabel(this, "subjectMessage");
     subjectFoot->addWidget(m_subjectMessage, 1);
-    m_subjectCounter = new QLabel(this);
-    m_subjectCounter->setObjectName(QStringLiteral("subjectCounter"));
-    theme::setRole(m_subjectCounter, Role::note);
+    m_subjectCounter = support_texts::label(QString(), this, "subjectCounter", Role::note);
     subjectFoot->addWidget(m_subjectCounter, 0, Qt::AlignRight);
     outer->addLayout(subjectFoot);
     const auto count = [this] {
@@ -76,7 +61,7 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
     connect(m_subject, &QLineEdit::textChanged, this, count);
     count();
 
-    outer->addWidget(fieldLabel(QStringLiteral("Description *"), this));
+    outer->addWidget(theme::roleLabel(QStringLiteral("Description *"), this, Role::formLabel));
     m_description = new QPlainTextEdit(this);
     m_description->setObjectName(QStringLiteral("description"));
     m_description->setPlaceholderText(QStringLiteral("Describe your issue in detail..."));
@@ -90,7 +75,7 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
     m_descriptionMessage = messageLabel(this, "descriptionMessage");
     outer->addWidget(m_descriptionMessage);
 
-    outer->addWidget(fieldLabel(QStringLiteral("Priority"), this));
+    outer->addWidget(theme::roleLabel(QStringLiteral("Priority"), this, Role::formLabel));
     auto* tiles = new QHBoxLayout;
     for (TicketPriority p : ticketPriorities()) {
         auto* tile = new QPushButton(this);
@@ -103,8 +88,7 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
         QWidget* dot = support_texts::priorityDot(p, tile, 10);
         dot->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(dot, 0, Qt::AlignHCenter);
-        auto* label = new QLabel(support_texts::priorityLabel(p), tile);
-        label->setObjectName(QStringLiteral("tileLabel"));
+        QLabel* label = support_texts::label(support_texts::priorityLabel(p), tile, "tileLabel");
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(label, 0, Qt::AlignHCenter);
         connect(tile, &QPushButton::clicked, this, [this, p] { choosePriority(p); });

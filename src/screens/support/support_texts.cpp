@@ -2,8 +2,10 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QWidget>
 
+#include "widgets/loading_pane.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -105,6 +107,24 @@ QWidget* priorityDot(TicketPriority priority, QWidget* parent, int diameter) {
     dot->setObjectName(QStringLiteral("priorityDot"));
     dot->setFixedSize(diameter, diameter);
     return dot;
+}
+
+QLabel* label(const QString& text, QWidget* parent, const char* name, std::optional<Role> role) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    if (role) theme::setRole(l, *role);
+    return l;
+}
+
+void headFailure(LoadingPane* pane, const QString& heading) {
+    QLabel* error = pane->failureLabel();
+    error->setObjectName(QStringLiteral("errorText"));
+    pane->setRetryable(true);
+    auto* column = qobject_cast<QVBoxLayout*>(error->parentWidget()->layout());
+    if (!column) return;
+    column->insertWidget(column->indexOf(error),
+                         label(heading, error->parentWidget(), "errorTitle", Role::sectionTitle), 0, Qt::AlignHCenter);
 }
 
 } // namespace support_texts

@@ -3,9 +3,12 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 #include "models/support_ticket.h"
+#include "widgets/theme_roles.h"
 
+class LoadingPane;
 class QLabel;
 class QWidget;
 
@@ -29,5 +32,11 @@ QString messageTime(const QDateTime& createdAt);
 QLabel* statusChip(TicketStatus status, QWidget* parent, bool large = false);
 // A small circle in the priority colour (object name "priorityDot").
 QWidget* priorityDot(TicketPriority priority, QWidget* parent, int diameter = 8);
+
+// A plain-text label tests find by `name`, in the look of `role` where one is given.
+QLabel* label(const QString& text, QWidget* parent, const char* name, std::optional<Role> role = {});
+
+// Names the failed page's text "errorText" and puts `heading` (object name "errorTitle") above it.
+void headFailure(LoadingPane* pane, const QString& heading);
 
 } // namespace support_texts

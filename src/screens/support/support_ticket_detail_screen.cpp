@@ -10,8 +10,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStackedWidget>
-#include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,25 +18,16 @@
 #include "screens/support/support_texts.h"
 #include "services/session/auth_service.h"
 #include "services/support/support_service.h"
-#include "widgets/back_button.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/elided_label.h"
+#include "widgets/card_list_pages.h"
+#include "widgets/page_bar.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
-
-enum Page { loadingPage = 0, threadPage = 1, failedPage = 2 };
-
-QLabel* namedLabel(const QString& text, QWidget* parent, const char* name, std::optional<Role> role = {}) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    if (role) theme::setRole(l, *role);
-    return l;
-}
 
 QFrame* messageBubble(const TicketMessage& m, QWidget* parent) {
     const bool shop = m.isFromShop();
@@ -50,14 +39,13 @@ QFrame* messageBubble(const TicketMessage& m, QWidget* parent) {
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(3);
     const QString label = shop ? QStringLiteral("You") : m.senderName.value_or(QStringLiteral("Support"));
-    column->addWidget(namedLabel(label, bubble, "bubbleLabel", Role::captionStrong));
-    QLabel* text = namedLabel(m.message, bubble, "bubbleText");
+    column->addWidget(support_texts::label(label, bubble, "bubbleLabel", Role::captionStrong));
+    QLabel* text = support_texts::label(m.message, bubble, "bubbleText");
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
-    column->addWidget(
-        namedLabel(support_texts::messageTime(m.createdAt), bubble, "bubbleTime", Role::note), 0,
-        shop ? Qt::AlignRight : Qt::AlignLeft);
+    column->addWidget(support_texts::label(support_texts::messageTime(m.createdAt), bubble, "bubbleTime", Role::note),
+                      0, shop ? Qt::AlignRight : Qt::AlignLeft);
     return bubble;
 }
 
@@ -66,8 +54,8 @@ QFrame* noteBanner(const QString& note, QWidget* parent) {
     banner->setObjectName(QStringLiteral("adminNoteBanner"));
     theme::setRole(banner, Role::noticePanel);
     auto* row = new QHBoxLayout(banner);
-    row->addWidget(namedLabel(QStringLiteral("📝"), banner, "noteIcon"), 0, Qt::AlignTop);
-    QLabel* text = namedLabel(note, banner, "adminNote");
+    row->addWidget(support_texts::label(QStringLiteral("📝"), banner, "noteIcon"), 0, Qt::AlignTop);
+    QLabel* text = support_texts::label(note, banner, "adminNote");
     text->setWordWrap(true);
     row->addWidget(text, 1);
     return banner;
@@ -80,45 +68,28 @@ SupportTicketDetailScreen::SupportTicketDetailScreen(AppContext& context, Suppor
     setObjectName(QStringLiteral("SupportTicketDetailScreen"));
     auto* outer = new QVBoxLayout(this);
 
-    m_titleBar = new QHBoxLayout;
-    m_titleBar->addWidget(backButton(this));
     m_title = new ElidedLabel(m_passed.subject, this);
     m_title->setObjectName(QStringLiteral("title"));
     theme::setRole(m_title, Role::title);
-    m_titleBar->addWidget(m_title, 1);
+    m_titleBar = pageBar(this, m_title);
     outer->addLayout(m_titleBar);
 
-    m_body = new QStackedWidget(this);
-    auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::accent, 36, busy), 0, Qt::AlignCenter);
-    m_body->addWidget(busy);
-    m_scroll = new QScrollArea(m_body);
+    // The thread's rows are the list's cards: the messages, then the support team's note.
+    m_pages = CardListPages::make(this, tone::accent, true);
+    m_scroll = qobject_cast<QScrollArea*>(m_pages.stack->content());
     m_scroll->setObjectName(QStringLiteral("thread"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* host = new QWidget(m_scroll);
-    m_thread = new QVBoxLayout(host);
-    m_thread->setSpacing(8);
-    m_thread->addStretch(1);
-    m_scroll->setWidget(host);
-    m_body->addWidget(m_scroll);
-    auto* failed = new QWidget(m_body);
-    auto* failedColumn = new QVBoxLayout(failed);
-    failedColumn->addStretch(1);
-    failedColumn->addWidget(namedLabel(QStringLiteral("Failed to load thread"), failed, "errorTitle",
-                                       Role::sectionTitle),
-                            0, Qt::AlignHCenter);
-    m_error = namedLabel(QString(), failed, "errorText");
-    m_error->setWordWrap(true);
-    m_error->setAlignment(Qt::AlignCenter);
-    failedColumn->addWidget(m_error);
-    auto* retry = new QPushButton(QStringLiteral("Retry"), failed);
-    retry->setObjectName(QStringLiteral("retry"));
-    connect(retry, &QPushButton::clicked, this, [this] { load(); });
-    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch(1);
-    m_body->addWidget(failed);
-    outer->addWidget(m_body, 1);
+    support_texts::headFailure(m_pages.stack, QStringLiteral("Failed to load thread"));
+    connect(m_pages.stack, &LoadingPane::retryRequested, this, [this] { load(); });
+    connect(m_pages.stack, &LoadingPane::settled, this, [this] {
+        rebuild();
+        // A reply waits for its silent reload before the bar is free again.
+        if (m_sending) {
+            setSending(false);
+            Q_EMIT replySettled(true);
+        }
+        Q_EMIT settled();
+    });
+    outer->addWidget(m_pages.stack, 1);
     // A thread that grows after it was laid out still ends in view, until the user scrolls.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
         if (property("followEnd").toBool()) m_scroll->verticalScrollBar()->setValue(max);
@@ -168,32 +139,14 @@ const SupportTicket& SupportTicketDetailScreen::shownTicket() const {
 }
 
 void SupportTicketDetailScreen::load(bool silent) {
-    if (!silent) {
-        m_loading = true;
-        m_failure.clear();
-        m_body->setCurrentIndex(loadingPage);
-    }
     SupportService* support = &m_context.support();
-    const int generation = ++m_generation;
     ++m_loads;
-    runAsync(this, [support, id = m_passed.ticketId] { return support->getTicketDetail(id); },
-             [this, generation](AsyncResult<TicketDetail> result) {
-                 if (generation != m_generation) return;
-                 m_loading = false;
-                 if (result.ok()) {
-                     m_detail = std::move(*result.value);
-                     m_failure.clear();
-                 } else {
-                     m_failure = result.message();
-                 }
-                 rebuild();
-                 // A reply waits for its silent reload before the bar is free again.
-                 if (m_sending) {
-                     setSending(false);
-                     Q_EMIT replySettled(true);
-                 }
-                 Q_EMIT settled();
-             });
+    const auto read = [support, id = m_passed.ticketId] { return support->getTicketDetail(id); };
+    const auto keep = [this](TicketDetail detail) {
+        m_detail = std::move(detail);
+        return true;
+    };
+    silent ? m_pages.stack->reload(read, keep) : m_pages.stack->load(read, keep);
 }
 
 void SupportTicketDetailScreen::rebuild() {
@@ -203,31 +156,15 @@ void SupportTicketDetailScreen::rebuild() {
     m_status = support_texts::statusChip(t.status, this, true);
     m_titleBar->addWidget(m_status);
     m_replyBar->setVisible(t.status != TicketStatus::closed);
-    if (m_loading) {
-        m_body->setCurrentIndex(loadingPage);
-        return;
-    }
-    if (!m_failure.isEmpty()) {
-        m_error->setText(m_failure);
-        m_body->setCurrentIndex(failedPage);
-        return;
-    }
-    rebuildThread();
-    m_body->setCurrentIndex(threadPage);
+    if (m_pages.stack->state() == LoadingPane::State::content) rebuildThread();
 }
 
 void SupportTicketDetailScreen::rebuildThread() {
-    for (QWidget* w : m_threadWidgets) delete w;
-    m_threadWidgets.clear();
+    m_pages.clearCards();
     m_bubbles.clear();
-    QWidget* host = m_thread->parentWidget();
-    const auto append = [this](QWidget* row) {
-        m_thread->insertWidget(m_thread->count() - 1, row);
-        m_threadWidgets.push_back(row);
-    };
     if (m_detail) {
         for (const TicketMessage& m : m_detail->messages) {
-            auto* row = new QWidget(host);
+            auto* row = new QWidget;
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
             QFrame* bubble = messageBubble(m, row);
@@ -236,10 +173,10 @@ void SupportTicketDetailScreen::rebuildThread() {
             line->addWidget(bubble);
             if (!m.isFromShop()) line->addStretch(1);
             m_bubbles.push_back(bubble);
-            append(row);
+            m_pages.addCard(row);
         }
     }
-    if (const auto& note = shownTicket().adminNote) append(noteBanner(*note, host));
+    if (const auto& note = shownTicket().adminNote) m_pages.addCard(noteBanner(*note, nullptr));
     setProperty("followEnd", true);
     QTimer::singleShot(0, this, &SupportTicketDetailScreen::scrollToEnd);
 }
@@ -295,11 +232,11 @@ void SupportTicketDetailScreen::sendReply() {
 }
 
 QString SupportTicketDetailScreen::threadState() const {
-    static const char* const states[] = {"loading", "thread", "error"};
-    return QString::fromLatin1(states[m_body->currentIndex()]);
+    static const char* const states[] = {"loading", "thread", "empty", "error"};
+    return QString::fromLatin1(states[m_pages.stack->currentIndex()]);
 }
 
-QString SupportTicketDetailScreen::failureText() const { return m_error->text(); }
+QString SupportTicketDetailScreen::failureText() const { return m_pages.stack->failureText(); }
 
 bool SupportTicketDetailScreen::hasReplyBar() const { return !m_replyBar->isHidden(); }
 
@@ -321,7 +258,7 @@ std::vector<SupportTicketDetailScreen::BubbleView> SupportTicketDetailScreen::bu
 }
 
 std::optional<QString> SupportTicketDetailScreen::noteText() const {
-    for (const QWidget* w : m_threadWidgets)
-        if (const auto* note = w->findChild<QLabel*>(QStringLiteral("adminNote"))) return note->text();
+    for (int i = 0; i < m_pages.cardCount(); ++i)
+        if (const auto* note = m_pages.card(i)->findChild<QLabel*>(QStringLiteral("adminNote"))) return note->text();
     return std::nullopt;
 }

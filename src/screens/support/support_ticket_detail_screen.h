@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "models/support_ticket.h"
+#include "widgets/card_list_pages.h"
 
 class AppContext;
 class BusySpinner;
@@ -14,8 +15,6 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 
 // One ticket's thread: the shop's messages at the right ("You"), the support side's at the left,
 // the support team's note last, and a reply bar while the ticket is not closed. After a reply the
@@ -32,7 +31,7 @@ public:
     // The loaded ticket, or the one the list passed in while none is loaded.
     const SupportTicket& shownTicket() const;
     const std::optional<TicketDetail>& detail() const { return m_detail; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_pages.stack->state() == LoadingPane::State::busy; }
     bool isSending() const { return m_sending; }
     // "loading", "thread" or "error".
     QString threadState() const;
@@ -54,7 +53,6 @@ public:
     std::vector<BubbleView> bubbles() const;
     // The note banner's text, or none when there is no banner.
     std::optional<QString> noteText() const;
-    QScrollArea* threadArea() const { return m_scroll; }
     int loadCount() const { return m_loads; }
 
 Q_SIGNALS:
@@ -76,20 +74,14 @@ private:
     AppContext& m_context;
     SupportTicket m_passed;
     std::optional<TicketDetail> m_detail;
-    QString m_failure;
-    bool m_loading = true;
     bool m_sending = false;
-    int m_generation = 0;
     int m_loads = 0;
 
     ElidedLabel* m_title = nullptr;
     QHBoxLayout* m_titleBar = nullptr;
     QLabel* m_status = nullptr;
-    QStackedWidget* m_body = nullptr;
+    CardListPages m_pages;
     QScrollArea* m_scroll = nullptr;
-    QVBoxLayout* m_thread = nullptr;
-    QLabel* m_error = nullptr;
-    std::vector<QWidget*> m_threadWidgets;
     std::vector<QWidget*> m_bubbles;
     QWidget* m_replyBar = nullptr;
     QPlainTextEdit* m_reply = nullptr;

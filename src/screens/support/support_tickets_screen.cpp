@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <any>
 #include <functional>
@@ -20,19 +19,12 @@
 #include "screens/support/support_ticket_detail_screen.h"
 #include "services/support/support_service.h"
 #include "utils/clock.h"
-#include "widgets/back_button.h"
-#include "widgets/card_list_pages.h"
 #include "widgets/elided_label.h"
-#include "widgets/run_async.h"
+#include "widgets/page_bar.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
-
-QLabel* named(QLabel* label, const char* name) {
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
 
 // A ticket's row: opens on a left click, and on Return or Space while it has the focus.
 class TicketTile : public QFrame {
@@ -68,11 +60,7 @@ SupportTicketsScreen::SupportTicketsScreen(AppContext& context, QWidget* parent)
     setObjectName(QStringLiteral("SupportTicketsScreen"));
     auto* outer = new QVBoxLayout(this);
 
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(backButton(this));
-    auto* title = named(new QLabel(QStringLiteral("Support Tickets"), this), "title");
-    theme::setRole(title, Role::title);
-    bar->addWidget(title, 1);
+    QHBoxLayout* bar = pageBar(this, pageTitle(QStringLiteral("Support Tickets"), this));
     m_refresh = new QPushButton(QStringLiteral("↻"), this);
     m_refresh->setObjectName(QStringLiteral("refresh"));
     m_refresh->setToolTip(QStringLiteral("Refresh (F5)"));
@@ -83,30 +71,18 @@ SupportTicketsScreen::SupportTicketsScreen(AppContext& context, QWidget* parent)
     refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refreshKey, &QShortcut::activated, this, &SupportTicketsScreen::load);
 
-    const CardListPages pages = CardListPages::make(this, tone::accent, true);
-    m_body = pages.stack;
-    m_rows = pages.cards;
-    m_rows->setSpacing(0);
-    QWidget* empty = pages.emptyColumn->parentWidget();
-    auto* icon = named(new QLabel(QStringLiteral("🎧"), empty), "emptyIcon");
-    theme::setRole(icon, Role::symbol);
-    pages.emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* emptyTitle = named(new QLabel(QStringLiteral("No support tickets yet"), empty), "emptyText");
-    theme::setRole(emptyTitle, Role::sectionTitle);
-    pages.emptyColumn->addWidget(emptyTitle, 0, Qt::AlignHCenter);
-    pages.emptyColumn->addWidget(new QLabel(QStringLiteral("Tap + New Ticket to contact support"), empty), 0,
-                                 Qt::AlignHCenter);
+    m_pages = CardListPages::make(this, tone::accent, true);
+    const CardListPages& pages = m_pages;
+    pages.cards->setSpacing(0);
+    theme::setRole(pages.emptyLine(QStringLiteral("🎧"), "emptyIcon"), Role::symbol);
+    theme::setRole(pages.emptyLine(QStringLiteral("No support tickets yet"), "emptyText"), Role::sectionTitle);
+    pages.emptyLine(QStringLiteral("Tap + New Ticket to contact support"));
     pages.emptyColumn->addStretch(1);
     // The failure's own words under the screen's heading for it.
-    m_error = pages.error;
-    m_error->setObjectName(QStringLiteral("errorText"));
-    if (auto* failedColumn = qobject_cast<QVBoxLayout*>(m_error->parentWidget()->layout())) {
-        auto* heading = named(new QLabel(QStringLiteral("Failed to load tickets"), m_error->parentWidget()), "errorTitle");
-        theme::setRole(heading, Role::sectionTitle);
-        failedColumn->insertWidget(failedColumn->indexOf(m_error), heading, 0, Qt::AlignHCenter);
-    }
+    support_texts::headFailure(pages.stack, QStringLiteral("Failed to load tickets"));
     connect(pages.retry, &QPushButton::clicked, this, &SupportTicketsScreen::load);
-    outer->addWidget(m_body, 1);
+    connect(pages.stack, &LoadingPane::settled, this, &SupportTicketsScreen::settled);
+    outer->addWidget(pages.stack, 1);
 
     m_newTicket = new QPushButton(QStringLiteral("+ New Ticket"), this);
     m_newTicket->setObjectName(QStringLiteral("newTicket"));
@@ -120,66 +96,37 @@ SupportTicketsScreen::SupportTicketsScreen(AppContext& context, QWidget* parent)
     load();
 }
 
-QString SupportTicketsScreen::bodyState() const {
-    static const char* const states[] = {"loading", "list", "empty", "error"};
-    return QString::fromLatin1(states[m_body->currentIndex()]);
-}
+QString SupportTicketsScreen::bodyState() const { return m_pages.pageName(); }
 
-QString SupportTicketsScreen::failureText() const { return m_error->text(); }
+QString SupportTicketsScreen::failureText() const { return m_pages.stack->failureText(); }
 
 void SupportTicketsScreen::load() {
-    m_loading = true;
-    m_failure.clear();
-    m_body->setCurrentIndex(CardListPages::loading);
     SupportService* support = &m_context.support();
-    const int generation = ++m_generation;
-    runAsync(this, [support] { return support->getTickets(); },
-             [this, generation](AsyncResult<std::vector<SupportTicket>> result) {
-                 // A later load owns the screen; this answer is stale.
-                 if (generation != m_generation) return;
-                 m_loading = false;
-                 if (result.ok())
-                     m_tickets = std::move(*result.value);
-                 else
-                     m_failure = result.message();
-                 rebuild();
-                 Q_EMIT settled();
-             });
+    m_pages.clearCards();
+    // A later load owns the screen; an earlier one's answer is stale.
+    m_pages.stack->load([support] { return support->getTickets(); },
+                        [this](std::vector<SupportTicket> tickets) {
+                            m_tickets = std::move(tickets);
+                            rebuild();
+                            return !m_tickets.empty();
+                        });
 }
 
 void SupportTicketsScreen::rebuild() {
-    for (QWidget* w : m_rowWidgets) delete w;
-    m_rowWidgets.clear();
-    if (!m_failure.isEmpty()) {
-        m_error->setText(m_failure);
-        m_body->setCurrentIndex(CardListPages::failed);
-        return;
-    }
-    m_error->clear();
-    if (m_tickets.empty()) {
-        m_body->setCurrentIndex(CardListPages::empty);
-        return;
-    }
-    QWidget* host = m_rows->parentWidget();
     for (int i = 0; i < int(m_tickets.size()); ++i) {
         if (i > 0) {
-            auto* divider = new QFrame(host);
+            auto* divider = new QFrame;
             divider->setFrameShape(QFrame::HLine);
             theme::setRole(divider, Role::rule);
-            m_rows->insertWidget(m_rows->count() - 1, divider);
-            m_rowWidgets.push_back(divider);
+            m_pages.addCard(divider);
         }
-        QWidget* row = buildRow(i, host);
-        m_rows->insertWidget(m_rows->count() - 1, row);
-        m_rowWidgets.push_back(row);
+        m_pages.addCard(buildRow(i));
     }
-    m_body->setCurrentIndex(CardListPages::list);
 }
 
-QWidget* SupportTicketsScreen::buildRow(int index, QWidget* host) {
+QWidget* SupportTicketsScreen::buildRow(int index) {
     const SupportTicket& t = m_tickets[std::size_t(index)];
-    auto* tile = new TicketTile([this, index] { openTicket(index); }, host);
-    tile->setProperty("ticketIndex", index);
+    auto* tile = new TicketTile([this, index] { openTicket(index); }, nullptr);
     auto* row = new QHBoxLayout(tile);
     auto* column = new QVBoxLayout;
     auto* first = new QHBoxLayout;
@@ -191,13 +138,10 @@ QWidget* SupportTicketsScreen::buildRow(int index, QWidget* host) {
     column->addLayout(first);
     auto* second = new QHBoxLayout;
     second->addWidget(support_texts::priorityDot(t.priority, tile), 0, Qt::AlignVCenter);
-    auto* priority = named(new QLabel(support_texts::priorityLabel(t.priority), tile), "priority");
-    theme::setRole(priority, Role::caption);
-    second->addWidget(priority);
+    second->addWidget(support_texts::label(support_texts::priorityLabel(t.priority), tile, "priority", Role::caption));
     second->addStretch(1);
-    auto* age = named(new QLabel(support_texts::age(t.updatedAt, m_context.clock().now()), tile), "age");
-    theme::setRole(age, Role::note);
-    second->addWidget(age);
+    second->addWidget(
+        support_texts::label(support_texts::age(t.updatedAt, m_context.clock().now()), tile, "age", Role::note));
     column->addLayout(second);
     row->addLayout(column, 1);
     auto* chevron = new QLabel(QStringLiteral("›"), tile);
@@ -207,16 +151,11 @@ QWidget* SupportTicketsScreen::buildRow(int index, QWidget* host) {
 }
 
 QString SupportTicketsScreen::rowText(int index, const QString& part) const {
-    for (QWidget* w : m_rowWidgets) {
-        if (w->property("ticketIndex").toInt() != index || !w->property("ticketIndex").isValid()) continue;
-        if (part == QLatin1String("subject"))
-            if (const auto* l = w->findChild<ElidedLabel*>(QStringLiteral("subject"))) return l->fullText();
-        if (part == QLatin1String("status"))
-            if (const auto* l = w->findChild<QLabel*>(QStringLiteral("statusChip"))) return l->text();
-        if (const auto* l = w->findChild<QLabel*>(part)) return l->text();
-        return {};
-    }
-    return {};
+    // Rows and rules alternate.
+    const QWidget* row = m_pages.card(2 * index);
+    if (row && part == QLatin1String("subject"))
+        if (const auto* l = row->findChild<ElidedLabel*>(QStringLiteral("subject"))) return l->fullText();
+    return m_pages.cardText(2 * index, part == QLatin1String("status") ? QStringLiteral("statusChip") : part);
 }
 
 void SupportTicketsScreen::openTicket(int index) {

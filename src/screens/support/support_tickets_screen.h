@@ -4,12 +4,10 @@
 #include <vector>
 
 #include "models/support_ticket.h"
+#include "widgets/card_list_pages.h"
 
 class AppContext;
-class QLabel;
 class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 
 // The shop's support tickets, as the cloud has them now: each row its subject, status, priority
 // and the age of its last update. A row opens the ticket's thread and "New Ticket" the form; the
@@ -23,7 +21,7 @@ public:
     void openTicket(int index);
     void openNewTicket();
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_pages.stack->state() == LoadingPane::State::busy; }
     const std::vector<SupportTicket>& tickets() const { return m_tickets; }
     // "loading", "list", "empty" or "error".
     QString bodyState() const;
@@ -33,7 +31,7 @@ public:
     QPushButton* newTicketButton() const { return m_newTicket; }
     QPushButton* refreshButton() const { return m_refresh; }
     // How many loads have been started.
-    int loadCount() const { return m_generation; }
+    int loadCount() const { return m_pages.stack->generation(); }
 
 Q_SIGNALS:
     // A load finished (either way) and the body shows its outcome.
@@ -41,18 +39,13 @@ Q_SIGNALS:
 
 private:
     void rebuild();
-    QWidget* buildRow(int index, QWidget* host);
+    QWidget* buildRow(int index);
 
     AppContext& m_context;
     std::vector<SupportTicket> m_tickets;
-    QString m_failure;
-    bool m_loading = true;
-    int m_generation = 0;
 
     QPushButton* m_refresh = nullptr;
     QPushButton* m_newTicket = nullptr;
-    QStackedWidget* m_body = nullptr;
-    QVBoxLayout* m_rows = nullptr;
-    QLabel* m_error = nullptr;
-    std::vector<QWidget*> m_rowWidgets;
+    // The rows, a rule between each two.
+    CardListPages m_pages;
 };

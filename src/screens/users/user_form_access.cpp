@@ -4,7 +4,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -18,6 +17,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -41,14 +41,6 @@ QFrame* groupCard(const QString& glyph, const QString& title, QVBoxLayout** cont
     layout->addLayout(head);
     *content = layout;
     return card;
-}
-
-QScrollArea* scrollingPage(QWidget* content) {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
 }
 
 void setOpacity(QWidget* w, double opacity) {
@@ -144,7 +136,7 @@ QWidget* UserFormScreen::buildAccessControlSection() {
         content->addWidget(buildPermissionGrid());
     }
     column->addStretch(1);
-    return scrollingPage(page);
+    return scrollPage(page);
 }
 
 QWidget* UserFormScreen::buildRoleSelector() {
@@ -336,5 +328,5 @@ QWidget* UserFormScreen::buildPersonalProfileSection() {
         }
     }
     column->addStretch(1);
-    return scrollingPage(page);
+    return scrollPage(page);
 }

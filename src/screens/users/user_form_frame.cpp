@@ -4,17 +4,16 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "screens/users/user_form_screen.h"
 #include "screens/users/user_roles.h"
 #include "screens/users/users_look.h"
 #include "widgets/app_theme.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_roles.h"
 #include "widgets/busy_button.h"
 #include "widgets/glyph_icon.h"
@@ -128,14 +127,12 @@ QWidget* UserFormScreen::buildSectionStrip() {
 }
 
 QWidget* UserFormScreen::buildSidebar() {
-    auto* scroll = new QScrollArea;
+    QScrollArea* scroll = scrollPage();
     scroll->setObjectName(QStringLiteral("formSidebar"));
     scroll->setFixedWidth(kSidebarWidth);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(AppTheme::css(u"QScrollArea#formSidebar { background: @surface; border-right: 1px solid "
                                         u"@line; }"));
-    auto* content = new QWidget;
+    QWidget* content = scroll->widget();
     content->setStyleSheet(AppTheme::css(u"background: @surface;"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
@@ -201,7 +198,6 @@ QWidget* UserFormScreen::buildSidebar() {
     boxColumn->addWidget(keyHintRow(QStringLiteral("Esc"), QStringLiteral("Close screen")));
     column->addWidget(box);
     column->addStretch(1);
-    scroll->setWidget(content);
     m_sidebar = scroll;
     return scroll;
 }

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QString>
-#include <QStringView>
 
 #include "widgets/theme_roles.h"
 

@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QDebug>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -22,12 +21,13 @@
 #include "providers/shell_services.h"
 #include "screens/users/user_form_screen.h"
 #include "screens/users/user_roles.h"
+#include "screens/users/users_look.h"
 #include "services/session/auth_service.h"
 #include "services/session/user_admin_service.h"
 #include "widgets/app_theme.h"
-#include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/painted_card.h"
 #include "widgets/responsive.h"
@@ -41,12 +41,7 @@ namespace {
 
 constexpr int kGuidePage = 7;
 
-enum BodyPage { loadingPage, failedPage, contentPage };
-
-QLabel* text(const QString& value, Role role) { return theme::roleLabel(value, nullptr, role); }
-QLabel* text(const QString& value, Role role, const QColor& colour) {
-    return theme::roleLabel(value, nullptr, role, colour);
-}
+using users_look::plain;
 
 // The cards' view, which keeps a strip free under its rows.
 class UsersListView : public PagedListView {
@@ -82,18 +77,18 @@ UsersScreen::UsersScreen(AppContext& context, QWidget* parent) : QWidget(parent)
 
 bool UsersScreen::isDenied() const { return m_gate->currentIndex() == 0; }
 
-bool UsersScreen::isLoading() const { return !isDenied() && m_body->currentIndex() == loadingPage; }
+bool UsersScreen::isLoading() const { return !isDenied() && m_body->state() == LoadingPane::State::busy; }
 
 QWidget* UsersScreen::buildDenied() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("accessDenied"));
     auto* layout = new QVBoxLayout(page);
     layout->addStretch();
-    layout->addWidget(text(QStringLiteral("🔒"), Role::symbol), 0, Qt::AlignHCenter);
-    QLabel* title = text(kDeniedTitle, Role::title);
+    layout->addWidget(plain(QStringLiteral("🔒"), Role::symbol), 0, Qt::AlignHCenter);
+    QLabel* title = plain(kDeniedTitle, Role::title);
     title->setObjectName(QStringLiteral("deniedTitle"));
     layout->addWidget(title, 0, Qt::AlignHCenter);
-    QLabel* detail = text(UserAdminService::kManageUsersDenied, Role::muted);
+    QLabel* detail = plain(UserAdminService::kManageUsersDenied, Role::muted);
     detail->setObjectName(QStringLiteral("deniedText"));
     layout->addWidget(detail, 0, Qt::AlignHCenter);
     layout->addStretch();
@@ -118,13 +113,13 @@ QWidget* UsersScreen::buildHeader() {
     row->addWidget(back);
     auto* titles = new QVBoxLayout;
     auto* badges = new QHBoxLayout;
-    QLabel* security = text(QStringLiteral("SECURITY TERMINAL"), Role::badge, AppTheme::tertiary);
+    QLabel* security = plain(QStringLiteral("SECURITY TERMINAL"), Role::badge, AppTheme::tertiary);
     security->setObjectName(QStringLiteral("securityBadge"));
     badges->addWidget(security);
-    badges->addWidget(text(QStringLiteral("USER AUTHENTICATION & ACCESS"), Role::overline));
+    badges->addWidget(plain(QStringLiteral("USER AUTHENTICATION & ACCESS"), Role::overline));
     badges->addStretch();
     titles->addLayout(badges);
-    QLabel* title = text(QStringLiteral("Access Control"), Role::appBarTitle);
+    QLabel* title = plain(QStringLiteral("Access Control"), Role::appBarTitle);
     titles->addWidget(title);
     row->addLayout(titles, 1);
     return header;
@@ -135,12 +130,12 @@ QWidget* UsersScreen::buildSyncCard() {
     card->setObjectName(QStringLiteral("syncInfoCard"));
     theme::setRole(card, Role::panel);
     auto* row = new QHBoxLayout(card);
-    row->addWidget(text(QStringLiteral("🖧"), Role::mark));
+    row->addWidget(plain(QStringLiteral("🖧"), Role::mark));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(text(QStringLiteral("Multi-Device Network Sync Active"), Role::strong, AppTheme::primary));
-    QLabel* detail = text(QStringLiteral("Any user created here is automatically available on all PCs, Tablets, and "
-                                         "Mobiles connected to your shop's WiFi. No central server required."),
-                          Role::caption);
+    texts->addWidget(plain(QStringLiteral("Multi-Device Network Sync Active"), Role::strong, AppTheme::primary));
+    QLabel* detail = plain(QStringLiteral("Any user created here is automatically available on all PCs, Tablets, and "
+                                          "Mobiles connected to your shop's WiFi. No central server required."),
+                           Role::caption);
     detail->setWordWrap(true);
     texts->addWidget(detail);
     row->addLayout(texts, 1);
@@ -161,26 +156,18 @@ QWidget* UsersScreen::buildMain() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(buildHeader());
 
-    m_body = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new BusySpinner(AppTheme::primary, 32), 0, Qt::AlignCenter);
-    m_body->insertWidget(loadingPage, loading);
-
-    auto* failed = new QWidget;
-    failed->setObjectName(QStringLiteral("loadFailed"));
-    auto* failedLayout = new QVBoxLayout(failed);
-    failedLayout->addStretch();
-    m_loadError = text(QString(), Role::errorText);
-    m_loadError->setObjectName(QStringLiteral("loadError"));
-    m_loadError->setWordWrap(true);
-    failedLayout->addWidget(m_loadError, 0, Qt::AlignHCenter);
-    auto* retry = new QPushButton(QStringLiteral("Retry"));
-    retry->setObjectName(QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, this, &UsersScreen::loadUsers);
-    failedLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    failedLayout->addStretch();
-    m_body->insertWidget(failedPage, failed);
+    m_body = new LoadingPane;
+    m_body->setBusySpinner(AppTheme::primary, 32);
+    m_body->failureLabel()->setObjectName(QStringLiteral("loadError"));
+    theme::setRole(m_body->failureLabel(), Role::errorText);
+    m_body->retryButton()->setObjectName(QStringLiteral("retryButton"));
+    m_body->setRetryable(true);
+    connect(m_body, &LoadingPane::retryRequested, this, &UsersScreen::loadUsers);
+    connect(m_body, &LoadingPane::settled, this, [this] {
+        if (m_body->state() == LoadingPane::State::failed)
+            qDebug().noquote() << "UsersScreen: [ACCESS CONTROL] [LOCAL DB] ✗ Loading the users failed: " +
+                                      m_body->failureText();
+    });
 
     auto* content = new QWidget;
     auto* contentLayout = new QVBoxLayout(content);
@@ -191,15 +178,15 @@ QWidget* UsersScreen::buildMain() {
     m_empty->setObjectName(QStringLiteral("noUsers"));
     auto* emptyLayout = new QVBoxLayout(m_empty);
     emptyLayout->addStretch();
-    emptyLayout->addWidget(text(QStringLiteral("👥"), Role::symbol), 0, Qt::AlignHCenter);
-    emptyLayout->addWidget(text(QStringLiteral("No users configured yet"), Role::emptyState), 0, Qt::AlignHCenter);
-    emptyLayout->addWidget(text(QStringLiteral("Create users to allow staff to access this terminal"), Role::muted), 0,
+    emptyLayout->addWidget(plain(QStringLiteral("👥"), Role::symbol), 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(plain(QStringLiteral("No users configured yet"), Role::emptyState), 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(plain(QStringLiteral("Create users to allow staff to access this terminal"), Role::muted), 0,
                            Qt::AlignHCenter);
     emptyLayout->addStretch();
     contentLayout->addWidget(m_empty, 1);
     buildList(content);
     contentLayout->addWidget(m_list, 1);
-    m_body->insertWidget(contentPage, content);
+    m_body->setContent(content);
     layout->addWidget(m_body, 1);
 
     m_add = new QPushButton(QStringLiteral("Add Terminal User"), this);
@@ -212,35 +199,23 @@ QWidget* UsersScreen::buildMain() {
 
 void UsersScreen::loadUsers() {
     if (isDenied()) return;
-    m_body->setCurrentIndex(loadingPage);
     m_add->hide();
     UserAdminService* admin = &m_context.session().userAdmin();
-    runAsync(
-        this,
-        [admin] {
-            const std::vector<User> stored = admin->getShopUsers();
-            return QList<User>(stored.begin(), stored.end());
-        },
-        [this](AsyncResult<QList<User>> r) {
-            if (!r.ok()) {
-                qDebug().noquote() << "UsersScreen: [ACCESS CONTROL] [LOCAL DB] ✗ Loading the users failed: " +
-                                          r.message();
-                m_loadError->setText(r.message());
-                m_body->setCurrentIndex(failedPage);
-                return;
-            }
-            m_users = std::move(*r.value);
-            showUsers();
-        });
+    m_body->load([admin] { return admin->getShopUsers(); },
+                 [this](std::vector<User> stored) {
+                     m_users = QList<User>(stored.begin(), stored.end());
+                     m_rows->setRows(std::move(stored));
+                     showUsers();
+                     // The page holds its own empty notice under the sync card.
+                     return true;
+                 });
 }
 
 void UsersScreen::showUsers() {
-    m_rows->setRows(std::vector<User>(m_users.begin(), m_users.end()));
     m_empty->setVisible(m_users.isEmpty());
     m_list->setVisible(!m_users.isEmpty());
     m_columns = 0;
     applyWidth();
-    m_body->setCurrentIndex(contentPage);
     m_add->show();
     m_add->raise();
     placeAddButton();

@@ -8,9 +8,9 @@
 #include "widgets/paged_list_model.h"
 
 class AppContext;
+class LoadingPane;
 class PagedListView;
 class UserCardDelegate;
-class QLabel;
 class QPushButton;
 class QStackedWidget;
 
@@ -79,8 +79,7 @@ private:
 
     AppContext& m_context;
     QStackedWidget* m_gate = nullptr;
-    QStackedWidget* m_body = nullptr;
-    QLabel* m_loadError = nullptr;
+    LoadingPane* m_body = nullptr;
     QWidget* m_empty = nullptr;
     PagedRowsModel<User>* m_rows = nullptr;
     PagedListView* m_list = nullptr;

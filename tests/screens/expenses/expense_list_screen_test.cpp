@@ -326,12 +326,13 @@ TEST_F(ExpenseListScreenTest, AFailedLoadSaysWhyAndRetries) {
     open(900, std::move(options));
     EXPECT_EQ(screen->loadError(), QStringLiteral("The database is not open yet."));
     EXPECT_EQ(shown<QLabel>("expenseLoadErrorText").at(0)->text(), QStringLiteral("The database is not open yet."));
+    EXPECT_EQ(shown("loadingFailed").size(), 1u);
     EXPECT_TRUE(shown("expenseSearchBar").empty());
     fail = false;
     shown<QPushButton>("expenseRetry").at(0)->click();
     settle();
     EXPECT_TRUE(screen->loadError().isEmpty());
-    EXPECT_TRUE(shown("expenseLoadError").empty());
+    EXPECT_TRUE(shown("loadingFailed").empty());
     EXPECT_EQ(shown("expenseEmptyState").size(), 1u);
 }
 
