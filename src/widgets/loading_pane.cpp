@@ -62,10 +62,10 @@ void LoadingPane::setEmptyPage(QWidget* page) {
     replacePage(m_empty, page, int(State::empty));
 }
 
-void LoadingPane::setBusySpinner(const QColor& colour) {
+void LoadingPane::setBusySpinner(const QColor& colour, int size) {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("loadingBusy"));
-    (new QVBoxLayout(page))->addWidget(new BusySpinner(colour, 36, page), 0, Qt::AlignCenter);
+    (new QVBoxLayout(page))->addWidget(new BusySpinner(colour, size, page), 0, Qt::AlignCenter);
     m_busyText = nullptr;
     replacePage(m_busy, page, int(State::busy));
 }
@@ -89,6 +89,17 @@ void LoadingPane::showEmpty() { show(State::empty); }
 void LoadingPane::showFailed(const QString& message) {
     m_failedText->setText(m_failurePrefix + message);
     show(State::failed);
+}
+
+void LoadingPane::showRows(bool reading, bool rows, const QString& failure) {
+    if (reading)
+        showBusy();
+    else if (rows)
+        showContent();
+    else if (!failure.isEmpty())
+        showFailed(failure);
+    else
+        showEmpty();
 }
 
 void LoadingPane::show(State state) { setCurrentIndex(int(state)); }

@@ -13,7 +13,7 @@
 #include "providers/billing_services.h"
 #include "screens/billing/billing_flows.h"
 #include "screens/billing/create_invoice_screen.h"
-#include "screens/billing/finalize_invoice_dialog.h"
+#include "widgets/finalize_invoice_dialog.h"
 #include "widgets/invoice_printing.h"
 #include "services/session/auth_service.h"
 #include "widgets/confirmation_dialog.h"
@@ -36,7 +36,6 @@ void CreateInvoiceScreen::bindShortcuts() {
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         shortcut->setAutoRepeat(true);
         connect(shortcut, &QShortcut::activated, this, action);
-        m_shortcuts.push_back(shortcut);
     };
     bind(QKeySequence(Qt::Key_F1), [this] { addProduct(); });
     bind(QKeySequence(Qt::Key_F2), [this] { selectCustomer(); });

@@ -19,13 +19,12 @@ QuantityEditDialog::QuantityEditDialog(const InvoiceLineItem& line, QWidget* con
     setWindowTitle(line.productName);
     const QString current = QString::number(qint64(std::trunc(line.orderedQuantity)));
     auto* column = new QVBoxLayout(this);
-    auto* title = new QLabel(line.productName, this);
-    theme::setRole(title, Role::title);
+    auto* title = theme::roleLabel(line.productName, this, Role::title);
     column->addWidget(title);
     auto* now = new QLabel(QStringLiteral("Current: %1 %2").arg(current, line.unit), this);
     now->setObjectName(QStringLiteral("currentQuantity"));
     column->addWidget(now);
-    column->addWidget(quantity_fields::caption(QStringLiteral("NEW QUANTITY"), this));
+    column->addWidget(theme::roleLabel(QStringLiteral("NEW QUANTITY"), this, Role::overline));
     m_quantity = quantity_fields::unitField(QStringLiteral("quantityField"), line.unit, column, this,
                                            quantity_fields::Keys::asTyped);
     m_quantity->setText(current);

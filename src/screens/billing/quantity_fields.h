@@ -11,8 +11,6 @@
 #include <limits>
 
 #include "widgets/whole_number_input_formatter.h"
-#include "widgets/theme_roles.h"
-#include "widgets/theme_tones.h"
 
 // The parts the two quantity dialogs are made of.
 namespace billing {
@@ -75,12 +73,6 @@ inline QLineEdit* unitField(const QString& objectName, const QString& unit, QVBo
     row->addWidget(new QLabel(unit, parent));
     column->addLayout(row);
     return field;
-}
-
-inline QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    theme::setRole(label, Role::overline);
-    return label;
 }
 
 } // namespace quantity_fields

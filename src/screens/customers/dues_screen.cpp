@@ -16,7 +16,6 @@
 
 #include "config/app_router.h"
 #include "screens/customers/customers_routes.h"
-#include "screens/customers/customers_look.h"
 #include "screens/customers/dues_party_card.h"
 #include "screens/customers/dues_shortcut_help.h"
 #include "screens/customers/dues_summary.h"
@@ -39,8 +38,6 @@ struct Load {
     std::optional<std::vector<Supplier>> suppliers;
     QString error;
 };
-
-using customers_look::label;
 
 } // namespace
 
@@ -66,10 +63,10 @@ void DuesScreen::buildDenied() {
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
     layout->addWidget(new QLabel(QStringLiteral("🔒"), this), 0, Qt::AlignHCenter);
-    auto* heading = label(QStringLiteral("Access Denied"), Role::title, this);
+    auto* heading = theme::roleLabel(QStringLiteral("Access Denied"), this, Role::title);
     heading->setObjectName(QStringLiteral("deniedTitle"));
     layout->addWidget(heading, 0, Qt::AlignHCenter);
-    auto* text = label(QStringLiteral("You do not have permission to view dues."), this);
+    auto* text = new QLabel(QStringLiteral("You do not have permission to view dues."), this);
     text->setObjectName(QStringLiteral("deniedText"));
     layout->addWidget(text, 0, Qt::AlignHCenter);
     layout->addStretch(1);
@@ -131,19 +128,17 @@ QWidget* DuesScreen::buildHeader() {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
     row->addWidget(back);
-    row->addWidget(label(QStringLiteral("👛"), Role::headline, header));
+    row->addWidget(theme::roleLabel(QStringLiteral("👛"), header, Role::headline));
     auto* titles = new QVBoxLayout;
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(
-        label(QStringLiteral("DUES TERMINAL"), Role::title, header));
-    titleRow->addWidget(
-        label(QStringLiteral("OUTSTANDING"), Role::solidBadge, tone::dangerDeep, header));
+    titleRow->addWidget(theme::roleLabel(QStringLiteral("DUES TERMINAL"), header, Role::title));
+    titleRow->addWidget(theme::roleLabel(QStringLiteral("OUTSTANDING"), header, Role::solidBadge, tone::dangerDeep));
     titleRow->addStretch(1);
     titles->addLayout(titleRow);
-    titles->addWidget(label(QStringLiteral("Receivables & payables — all parties"), Role::caption, header));
+    titles->addWidget(theme::roleLabel(QStringLiteral("Receivables & payables — all parties"), header, Role::caption));
     row->addLayout(titles, 1);
-    row->addWidget(label(QStringLiteral("Ctrl+1/2  Switch tab"), Role::muted, header));
-    row->addWidget(label(QStringLiteral("↑↓  Enter  Navigate & settle"), Role::muted, header));
+    row->addWidget(theme::roleLabel(QStringLiteral("Ctrl+1/2  Switch tab"), header, Role::muted));
+    row->addWidget(theme::roleLabel(QStringLiteral("↑↓  Enter  Navigate & settle"), header, Role::muted));
     auto* refresh = new QPushButton(QStringLiteral("⟳"), header);
     refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setToolTip(QStringLiteral("Refresh  F5"));
@@ -195,12 +190,11 @@ QWidget* DuesScreen::buildTab(int tab) {
     auto* empty = new QWidget(t.body);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(label(QStringLiteral("✔"), Role::symbol, tone::success, empty), 0,
+    emptyColumn->addWidget(theme::roleLabel(QStringLiteral("✔"), empty, Role::symbol, tone::success), 0,
                            Qt::AlignHCenter);
-    emptyColumn->addWidget(
-        label(QStringLiteral("All Settled Up"), Role::emptyState, empty), 0,
-        Qt::AlignHCenter);
-    t.empty = label(QString(), Role::muted, empty);
+    emptyColumn->addWidget(theme::roleLabel(QStringLiteral("All Settled Up"), empty, Role::emptyState), 0,
+                           Qt::AlignHCenter);
+    t.empty = theme::roleLabel(QString(), empty, Role::muted);
     t.empty->setObjectName(QStringLiteral("emptyLine"));
     emptyColumn->addWidget(t.empty, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);

@@ -2,12 +2,10 @@
 
 #include <QDebug>
 #include <QEvent>
-#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -16,7 +14,6 @@
 #include "screens/customers/customers_routes.h"
 #include "models/party.h"
 #include "providers/app_context.h"
-#include "screens/customers/customers_look.h"
 #include "services/documents/workbook.h"
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
@@ -25,6 +22,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/export_helper.h"
+#include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -34,8 +32,6 @@
 #include "widgets/theme_roles.h"
 
 namespace {
-
-enum Content { kBusy, kCards, kEmpty, kFailed };
 
 // Summed in paise, so a long list adds up to what its cards show.
 double balanceOf(const std::vector<PartyListRow>& rows) {
@@ -122,8 +118,7 @@ PartyListScreen::PartyListScreen(AppContext& context, PartyListKind kind, QWidge
     outer->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 10, 16, 10);
-    auto* title = new QLabel(m_kind.title, this);
-    theme::setRole(title, Role::title);
+    auto* title = theme::roleLabel(m_kind.title, this, Role::title);
     bar->addWidget(title);
     bar->addStretch(1);
     m_excel = new QPushButton(m_kind.excelText, this);
@@ -177,27 +172,20 @@ void PartyListScreen::buildBody(QWidget* body) {
     searchRow->addWidget(clear);
     column->addLayout(searchRow);
 
-    m_content = new QStackedWidget(body);
-    auto* busy = new QWidget(m_content);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(m_kind.accent, 36, busy), 0, Qt::AlignCenter);
+    m_content = new LoadingPane(body);
+    m_content->setBusySpinner(m_kind.accent);
     buildCards();
-    auto* empty = new QWidget(m_content);
+    m_content->setContent(m_list);
+    auto* empty = new QWidget;
     auto* emptyLayout = new QVBoxLayout(empty);
     if (!m_kind.emptyIcon.isEmpty()) emptyLayout->addWidget(new QLabel(m_kind.emptyIcon, empty), 0, Qt::AlignHCenter);
-    m_emptyTitle = new QLabel(m_kind.emptyTitle, empty);
-    theme::setRole(m_emptyTitle, Role::emptyState);
+    m_emptyTitle = theme::roleLabel(m_kind.emptyTitle, empty, Role::emptyState);
     emptyLayout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(new QLabel(m_kind.emptyText, empty), 0, Qt::AlignHCenter);
     m_emptyAdd = new QPushButton(m_kind.emptyAdd, empty);
     m_emptyAdd->setVisible(m_canCreate);
     emptyLayout->addWidget(m_emptyAdd, 0, Qt::AlignHCenter);
-    // A first load that failed shows neither cards nor the empty page: nothing is known yet.
-    m_failedText = new QLabel(m_content);
-    m_failedText->setAlignment(Qt::AlignCenter);
-    m_content->addWidget(busy);
-    m_content->addWidget(m_list);
-    m_content->addWidget(empty);
-    m_content->addWidget(m_failedText);
+    m_content->setEmptyPage(empty);
     column->addWidget(m_content, 1);
     m_moreSpinner = new BusySpinner(m_kind.accent, 24, body);
     m_moreSpinner->hide();
@@ -250,9 +238,8 @@ void PartyListScreen::buildDenied() {
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
     if (!m_kind.deniedIcon.isEmpty()) layout->addWidget(new QLabel(m_kind.deniedIcon, this), 0, Qt::AlignHCenter);
-    auto* heading = new QLabel(QStringLiteral("Access Denied"), this);
+    auto* heading = theme::roleLabel(QStringLiteral("Access Denied"), this, Role::title);
     heading->setObjectName(QStringLiteral("deniedTitle"));
-    theme::setRole(heading, Role::title);
     layout->addWidget(heading, 0, Qt::AlignHCenter);
     auto* text = new QLabel(m_kind.deniedText, this);
     text->setWordWrap(true);
@@ -288,7 +275,6 @@ void PartyListScreen::readFailed(const QString& message) {
     if (m_kind.saysWhyALoadFailed) {
         // What was shown stays shown; a list never read says why instead of "none".
         SnackBar::showError(this, message);
-        m_failedText->setText(message);
     }
     showList();
     Q_EMIT loaded();
@@ -307,11 +293,7 @@ int PartyListScreen::columns() const {
 
 QString PartyListScreen::contentText() const {
     if (!m_content) return {};
-    switch (m_content->currentIndex()) {
-    case kEmpty: return m_emptyTitle->text();
-    case kFailed: return m_failedText->text();
-    default: return {};
-    }
+    return m_content->state() == LoadingPane::State::empty ? m_emptyTitle->text() : m_content->failureText();
 }
 
 void PartyListScreen::showList() {
@@ -325,16 +307,10 @@ void PartyListScreen::showList() {
     m_excel->setEnabled(!shown.empty());
     m_pdf->setEnabled(!shown.empty());
     m_moreSpinner->setVisible(isLoadingMore());
-    if (isLoading()) {
-        m_content->setCurrentIndex(kBusy);
-        return;
-    }
-    if (shown.empty()) {
-        m_content->setCurrentIndex(m_neverLoaded && m_kind.saysWhyALoadFailed ? kFailed : kEmpty);
-        return;
-    }
     layoutCards();
-    m_content->setCurrentIndex(kCards);
+    // A first load that failed shows neither cards nor the empty page: nothing is known yet.
+    const bool saysWhy = m_neverLoaded && m_kind.saysWhyALoadFailed;
+    m_content->showRows(isLoading(), !shown.empty(), saysWhy ? m_model->failure() : QString());
 }
 
 void PartyListScreen::layoutCards() {

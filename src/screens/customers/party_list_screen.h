@@ -12,12 +12,12 @@
 #include "widgets/paged_list_model.h"
 
 class AppContext;
+class LoadingPane;
 class PagedListView;
 class QAbstractScrollArea;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class StatTile;
 
 // A party as its card and the exports show it; `party` is the record itself (a Customer, a
@@ -224,11 +224,10 @@ private:
     bool m_neverLoaded = true;
 
     QLineEdit* m_search = nullptr;
-    QStackedWidget* m_content = nullptr;
+    LoadingPane* m_content = nullptr;
     PagedListView* m_list = nullptr;
     PartyCardDelegate* m_cards = nullptr;
     QLabel* m_emptyTitle = nullptr;
-    QLabel* m_failedText = nullptr;
     QWidget* m_moreSpinner = nullptr;
     QPushButton* m_excel = nullptr;
     QPushButton* m_pdf = nullptr;

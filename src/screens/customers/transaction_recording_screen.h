@@ -155,7 +155,6 @@ private:
     bool m_desktop = true;
     quint64 m_partyGeneration = 0;
 
-    QWidget* m_appBarIcon = nullptr;
     QWidget* m_badge = nullptr;
     QWidget* m_hero = nullptr;
     QWidget* m_summary = nullptr;

@@ -14,7 +14,6 @@
 
 #include "config/app_router.h"
 #include "models/party.h"
-#include "screens/customers/customers_look.h"
 #include "screens/customers/party_search_page.h"
 #include "screens/customers/transaction_recording_screen.h"
 #include "services/session/vendor_service.h"

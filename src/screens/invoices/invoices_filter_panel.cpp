@@ -58,8 +58,7 @@ QFrame* InvoicesScreen::buildFilterPanel() {
     auto* outer = new QVBoxLayout(panel);
     auto* head = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    auto* heading = new QLabel(QStringLiteral("SALES FILTERS"), panel);
-    theme::setRole(heading, Role::sectionTitle);
+    auto* heading = theme::roleLabel(QStringLiteral("SALES FILTERS"), panel, Role::sectionTitle);
     titles->addWidget(heading);
     titles->addWidget(new QLabel(QStringLiteral("Refine your search results"), panel));
     auto* close = new QPushButton(QStringLiteral("✕"), panel);
@@ -289,9 +288,8 @@ void InvoicesScreen::refreshFilterViews() {
         delete item;
     }
     for (const QString& text : activeFilterChips()) {
-        auto* chip = new QLabel(text, m_chips->parentWidget());
+        auto* chip = theme::roleLabel(text, m_chips->parentWidget(), Role::outlineBadge, tone::accent);
         chip->setObjectName(QStringLiteral("filterChip"));
-        theme::setRole(chip, Role::outlineBadge, tone::accent);
         m_chips->addWidget(chip);
     }
     m_chips->addStretch(1);

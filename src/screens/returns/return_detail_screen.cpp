@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
@@ -19,9 +18,9 @@
 #include "utils/error_handler.h"
 #include "utils/number_forms.h"
 #include "utils/paired_texts.h"
-#include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/app_theme.h"
@@ -116,10 +115,9 @@ ReturnDetailScreen::ReturnDetailScreen(AppContext& context, ReturnDetailKind kin
     connect(m_delete, &QPushButton::clicked, this, &ReturnDetailScreen::deleteReturn);
     outer->addLayout(bar);
 
-    m_pages = new QStackedWidget(this);
-    auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(QColor(m_kind.accent), 36, busy), 0, Qt::AlignCenter);
-    auto* scroll = new QScrollArea(m_pages);
+    m_pages = new LoadingPane(this);
+    m_pages->setBusySpinner(QColor(m_kind.accent));
+    auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
@@ -127,8 +125,7 @@ ReturnDetailScreen::ReturnDetailScreen(AppContext& context, ReturnDetailKind kin
     m_body = new QVBoxLayout(body);
     scroll->setWidget(body);
     scroll->setAlignment(Qt::AlignHCenter);
-    m_pages->addWidget(busy);
-    m_pages->addWidget(scroll);
+    m_pages->setContent(scroll);
     outer->addWidget(m_pages, 1);
 
     const auto read = m_kind.readLines;
@@ -143,15 +140,12 @@ ReturnDetailScreen::ReturnDetailScreen(AppContext& context, ReturnDetailKind kin
                 SnackBar::showError(this, result.message());
             }
             build();
-            setLoading(false);
+            m_pages->showContent();
             Q_EMIT settled();
         });
 }
 
-void ReturnDetailScreen::setLoading(bool loading) {
-    m_loading = loading;
-    m_pages->setCurrentIndex(loading ? 0 : 1);
-}
+bool ReturnDetailScreen::isLoading() const { return m_pages->state() == LoadingPane::State::busy; }
 
 QString ReturnDetailScreen::referenceText() const { return m_header.invoiceNo.value_or(QStringLiteral("N/A")); }
 
@@ -252,14 +246,14 @@ void ReturnDetailScreen::build() {
 }
 
 void ReturnDetailScreen::printReturn() {
-    setLoading(true);
+    m_pages->showBusy();
     const auto print = m_kind.print;
     const std::any record = m_record;
     const std::any lines = m_linesRecord;
     runAsync(
         this, [print, record, lines] { print(record, lines); },
         [this](AsyncResult<void> result) {
-            setLoading(false);
+            m_pages->showContent();
             if (!result.ok()) SnackBar::showError(this, QStringLiteral("Error printing: ") + result.message());
             Q_EMIT settled();
         });
@@ -293,14 +287,14 @@ void ReturnDetailScreen::deleteReturn() {
     if (!m_kind.deleteIcon.isEmpty())
         ask.icon = glyphIcon(m_kind.deleteIcon, ConfirmationDialog::accentColor(ConfirmDialogVariant::warning), 28);
     if (!ConfirmationDialog::show(this, ask)) return;
-    setLoading(true);
+    m_pages->showBusy();
     const auto remove = m_kind.remove;
     const std::any record = m_record;
     runAsync(
         this, [remove, record] { remove(record); },
         [this](AsyncResult<void> result) {
             if (!result.ok()) {
-                setLoading(false);
+                m_pages->showContent();
                 SnackBar::show(this, m_kind.failureText(result.error), m_kind.deleteFailureKind);
                 Q_EMIT settled();
                 return;

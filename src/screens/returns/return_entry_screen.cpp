@@ -152,8 +152,7 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     if (!m_kind.figureCaption.isEmpty()) {
         auto* figureBox = new QVBoxLayout;
         auto* caption = theme::roleLabel(m_kind.figureCaption, items, Role::caption);
-        m_figure = new QLabel(items);
-        theme::setRole(m_figure, Role::strong);
+        m_figure = theme::roleLabel(QString(), items, Role::strong);
         figureBox->addWidget(caption, 0, Qt::AlignRight);
         figureBox->addWidget(m_figure, 0, Qt::AlignRight);
         header->addLayout(figureBox);

@@ -12,10 +12,10 @@
 #include "widgets/paged_list_model.h"
 
 class AppContext;
+class LoadingPane;
 class PagedListView;
 class QAbstractScrollArea;
 class QPushButton;
-class QStackedWidget;
 class QWidget;
 
 // Which way the goods went back: from a customer, or out to a supplier.
@@ -144,7 +144,7 @@ private:
     bool m_loadedOnce = false;
     int m_requests = 0;
     PagedListView* m_list = nullptr;
-    QStackedWidget* m_content = nullptr;
+    LoadingPane* m_content = nullptr;
     QWidget* m_moreRow = nullptr;
     QPushButton* m_excel = nullptr;
     QPushButton* m_pdf = nullptr;

@@ -1,4 +1,4 @@
-#include "screens/billing/finalize_invoice_dialog.h"
+#include "widgets/finalize_invoice_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
