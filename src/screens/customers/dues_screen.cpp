@@ -16,7 +16,7 @@
 
 #include "config/app_router.h"
 #include "screens/customers/customers_routes.h"
-#include "screens/customers/dues_party_card.h"
+#include "widgets/dues_party_card.h"
 #include "screens/customers/dues_shortcut_help.h"
 #include "screens/customers/dues_summary.h"
 #include "widgets/transaction_recording_extra.h"

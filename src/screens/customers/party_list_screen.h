@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "screens/customers/party_card_delegate.h"
+#include "widgets/party_card_delegate.h"
 #include "widgets/paged_list_model.h"
 
 class AppContext;
