@@ -8,7 +8,7 @@
 #include "widgets/theme_tones.h"
 
 InvoiceSearchDelegate::InvoiceSearchDelegate(SalesReturnService& returns, QWidget* parent)
-    : SearchPage(QStringLiteral("Search"), parent), m_returns(returns) {
+    : RecordSearchPage(QStringLiteral("Search"), parent), m_returns(returns) {
     setObjectName(QStringLiteral("InvoiceSearchDelegate"));
     start();
 }
@@ -40,5 +40,3 @@ QVariant InvoiceSearchDelegate::rowData(int index, int role) const {
     default: return {};
     }
 }
-
-void InvoiceSearchDelegate::chooseRow(int index) { close(std::any(m_results[size_t(index)])); }
