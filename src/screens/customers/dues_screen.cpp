@@ -16,6 +16,7 @@
 
 #include "config/app_router.h"
 #include "screens/customers/customers_routes.h"
+#include "widgets/access_denied_page.h"
 #include "widgets/dues_party_card.h"
 #include "screens/customers/dues_shortcut_help.h"
 #include "screens/customers/dues_summary.h"
@@ -59,18 +60,7 @@ DuesScreen::DuesScreen(Services services, QWidget* parent) : QWidget(parent), m_
 
 DuesScreen::~DuesScreen() { qApp->removeEventFilter(this); }
 
-void DuesScreen::buildDenied() {
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    layout->addWidget(new QLabel(QStringLiteral("🔒"), this), 0, Qt::AlignHCenter);
-    auto* heading = theme::roleLabel(QStringLiteral("Access Denied"), this, Role::title);
-    heading->setObjectName(QStringLiteral("deniedTitle"));
-    layout->addWidget(heading, 0, Qt::AlignHCenter);
-    auto* text = new QLabel(QStringLiteral("You do not have permission to view dues."), this);
-    text->setObjectName(QStringLiteral("deniedText"));
-    layout->addWidget(text, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-}
+void DuesScreen::buildDenied() { layOutAccessDenied(this, QStringLiteral("You do not have permission to view dues.")); }
 
 void DuesScreen::build() {
     auto* outer = new QVBoxLayout(this);

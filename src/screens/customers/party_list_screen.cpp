@@ -18,6 +18,7 @@
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
 #include "utils/paired_texts.h"
+#include "widgets/access_denied_page.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
@@ -235,23 +236,13 @@ void PartyListScreen::buildCards() {
 }
 
 void PartyListScreen::buildDenied() {
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    if (!m_kind.deniedIcon.isEmpty()) layout->addWidget(new QLabel(m_kind.deniedIcon, this), 0, Qt::AlignHCenter);
-    auto* heading = theme::roleLabel(QStringLiteral("Access Denied"), this, Role::title);
-    heading->setObjectName(QStringLiteral("deniedTitle"));
-    layout->addWidget(heading, 0, Qt::AlignHCenter);
-    auto* text = new QLabel(m_kind.deniedText, this);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    layout->addWidget(text);
+    QVBoxLayout* layout = layOutAccessDenied(this, m_kind.deniedText, m_kind.deniedIcon);
     auto* back = new QPushButton(QStringLiteral("Go Back"), this);
     back->setObjectName(QStringLiteral("goBack"));
     connect(back, &QPushButton::clicked, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
-    layout->addWidget(back, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
+    layout->insertWidget(layout->count() - 1, back, 0, Qt::AlignHCenter);
 }
 
 // ---- loading ----

@@ -23,6 +23,7 @@
 #include "services/documents/workbook.h"
 #include "services/session/auth_service.h"
 #include "utils/money.h"
+#include "widgets/access_denied_page.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/export_helper.h"
 #include "widgets/loading_pane.h"
@@ -156,15 +157,7 @@ QWidget* InvoicesScreen::buildBody() {
 
 void InvoicesScreen::buildDenied() {
     m_denied = true;
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    layout->addWidget(new QLabel(QStringLiteral("🔒"), this), 0, Qt::AlignHCenter);
-    auto* heading = theme::roleLabel(QStringLiteral("Access Denied"), this, Role::title);
-    heading->setObjectName(QStringLiteral("deniedTitle"));
-    layout->addWidget(heading, 0, Qt::AlignHCenter);
-    layout->addWidget(new QLabel(QStringLiteral("You do not have permission to view sales records."), this), 0,
-                      Qt::AlignHCenter);
-    layout->addStretch(1);
+    layOutAccessDenied(this, QStringLiteral("You do not have permission to view sales records."));
 }
 
 QWidget* InvoicesScreen::buildHeader() {
