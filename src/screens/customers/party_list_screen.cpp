@@ -273,14 +273,7 @@ void PartyListScreen::readFailed(const QString& message) {
 
 // ---- showing ----
 
-int PartyListScreen::columns() const {
-    switch (Responsive::layoutFor(window()->width(), true)) {
-    case Responsive::Layout::mobile: return 1;
-    case Responsive::Layout::tablet: return 2;
-    case Responsive::Layout::desktop: return 3;
-    }
-    return 1;
-}
+int PartyListScreen::columns() const { return Responsive::cardColumns(this); }
 
 QString PartyListScreen::contentText() const {
     if (!m_content) return {};

@@ -268,14 +268,7 @@ void InvoicesScreen::readFailed(const QString& message) {
 
 // ---- showing ----
 
-int InvoicesScreen::columns() const {
-    switch (Responsive::layoutFor(window()->width(), true)) {
-    case Responsive::Layout::mobile: return 1;
-    case Responsive::Layout::tablet: return 2;
-    case Responsive::Layout::desktop: return 3;
-    }
-    return 1;
-}
+int InvoicesScreen::columns() const { return Responsive::cardColumns(this); }
 
 QString InvoicesScreen::bodyText() const {
     if (!m_body) return {};
