@@ -232,23 +232,20 @@ QWidget* TransactionRecordingScreen::buildSummary() {
     column->addWidget(description);
     column->addSpacing(12);
     column->addWidget(theme::roleLabel(QStringLiteral("LIVE SUMMARY"), panel, Role::overline));
-    const auto summaryRow = [&](const QString& caption, QLabel** value) {
+    // Each value under its caption, in a row of its own (a row not shown hides both).
+    const QString captions[kSummaryRows] = {
+        TransactionRecordingService::isSupplierSide(m_extra.type) ? QStringLiteral("Supplier") : QStringLiteral("Customer"),
+        QStringLiteral("Amount"), QStringLiteral("Payment via"), QStringLiteral("Account"),
+        QStringLiteral("Current Balance")};
+    for (int i = 0; i < kSummaryRows; ++i) {
         auto* row = new QWidget(panel);
         auto* layout = new QVBoxLayout(row);
         layout->setContentsMargins(0, 4, 0, 4);
-        layout->addWidget(theme::roleLabel(caption.toUpper(), row, Role::caption));
-        *value = theme::roleLabel(QString(), row, Role::strong);
-        layout->addWidget(*value);
+        layout->addWidget(theme::roleLabel(captions[i].toUpper(), row, Role::caption));
+        m_summaryValues[size_t(i)] = theme::roleLabel(QString(), row, Role::strong);
+        layout->addWidget(m_summaryValues[size_t(i)]);
         column->addWidget(row);
-        return row;
-    };
-    summaryRow(TransactionRecordingService::isSupplierSide(m_extra.type) ? QStringLiteral("Supplier")
-                                                                         : QStringLiteral("Customer"),
-               &m_summaryParty);
-    summaryRow(QStringLiteral("Amount"), &m_summaryAmount);
-    summaryRow(QStringLiteral("Payment via"), &m_summaryMode);
-    m_summaryAccountRow = summaryRow(QStringLiteral("Account"), &m_summaryAccount);
-    m_summaryBalanceRow = summaryRow(QStringLiteral("Current Balance"), &m_summaryBalance);
+    }
     column->addSpacing(12);
     column->addWidget(theme::roleLabel(QStringLiteral("KEYBOARD SHORTCUTS"), panel, Role::overline));
     const std::pair<const char*, const char*> shortcuts[] = {{"F1", "Select / change entity"},

@@ -251,7 +251,6 @@ void InvoicesScreen::resetFilters() {
         m_minField->clear();
         m_maxField->clear();
     }
-    m_clearSearch->hide();
     refreshFilterViews();
     loadInitial();
 }

@@ -70,7 +70,6 @@ InvoicesScreen::InvoicesScreen(AppContext& context, int refreshCounter, QWidget*
         return;
     }
     m_service = &context.billing().invoices();
-    m_canSearch = auth.hasPermission(QStringLiteral("sales_search_filter"));
     m_canExport = auth.hasPermission(QStringLiteral("sales_export"));
     m_canSeeDrafts = auth.hasPermission(QStringLiteral("sales_view_draft"));
 
@@ -198,26 +197,25 @@ QWidget* InvoicesScreen::buildHeader() {
 }
 
 QWidget* InvoicesScreen::buildSearchRow() {
-    m_searchRow = new QWidget(this);
-    auto* row = new QHBoxLayout(m_searchRow);
+    auto* searchRow = new QWidget(this);
+    auto* row = new QHBoxLayout(searchRow);
     row->setContentsMargins(0, 8, 0, 0);
-    m_search = new QLineEdit(m_searchRow);
+    m_search = new QLineEdit(searchRow);
     m_search->setPlaceholderText(QStringLiteral("Search invoice, customer or phone..."));
-    m_clearSearch = new QPushButton(QStringLiteral("✕"), m_searchRow);
-    m_clearSearch->setToolTip(QStringLiteral("Clear"));
-    m_clearSearch->hide();
-    m_filterButton = new QPushButton(QStringLiteral("FILTERS"), m_searchRow);
+    // Shown while there is a text to clear (a reset of the filters clears it too).
+    auto* clear = new QPushButton(QStringLiteral("✕"), searchRow);
+    clear->setToolTip(QStringLiteral("Clear"));
+    clear->hide();
+    m_filterButton = new QPushButton(QStringLiteral("FILTERS"), searchRow);
     m_filterButton->setObjectName(QStringLiteral("filterButton"));
     row->addWidget(m_search, 1);
-    row->addWidget(m_clearSearch);
+    row->addWidget(clear);
     row->addWidget(m_filterButton);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_clearSearch->setVisible(!text.isEmpty());
-    });
-    connect(m_clearSearch, &QPushButton::clicked, m_search, &QLineEdit::clear);
+    connect(m_search, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+    connect(clear, &QPushButton::clicked, m_search, &QLineEdit::clear);
     connect(m_filterButton, &QPushButton::clicked, this, &InvoicesScreen::openFilters);
-    m_searchRow->setVisible(m_canSearch);
-    return m_searchRow;
+    searchRow->setVisible(m_context.auth().hasPermission(QStringLiteral("sales_search_filter")));
+    return searchRow;
 }
 
 // ---- arguments ----

@@ -132,7 +132,6 @@ private:
     AppContext& m_context;
     InvoiceService* m_service = nullptr;
     bool m_denied = false;
-    bool m_canSearch = false;
     bool m_canExport = false;
     bool m_canSeeDrafts = false;
     std::optional<int> m_refreshCounter;
@@ -149,9 +148,7 @@ private:
     bool m_ascending = false;
 
     QLineEdit* m_search = nullptr;
-    QPushButton* m_clearSearch = nullptr;
     QPushButton* m_filterButton = nullptr;
-    QWidget* m_searchRow = nullptr;
     QPushButton* m_excel = nullptr;
     QPushButton* m_pdf = nullptr;
     QFrame* m_totalBox = nullptr;
