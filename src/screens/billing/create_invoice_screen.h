@@ -143,6 +143,7 @@ private:
     void endSave();
     // "Discard this bill?": "Keep Bill" (focused, so Enter keeps it) or "Discard", which closes.
     void askToDiscard();
+    void runStep(void (BillingFlows::*step)());
 
     AppContext& m_context;
     Args m_args;

@@ -46,13 +46,7 @@ QuantityDialog::QuantityDialog(const Product& product, const ProductBatch& batch
     auto* help = theme::roleLabel(QStringLiteral("Auto-calculated based on quantity"), this, Role::caption);
     column->addWidget(help);
 
-    auto* buttons = new QHBoxLayout;
-    m_cancel = quantity_fields::plainButton(QStringLiteral("CANCEL"), this);
-    m_add = quantity_fields::plainButton(QStringLiteral("ADD TO BILL"), this);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_add);
-    column->addLayout(buttons);
+    m_add = quantity_fields::footButtons(this, column, QStringLiteral("ADD TO BILL"), &m_cancel);
 
     m_quantity->setText(QStringLiteral("1"));
     m_refill->setText(QString::number(m_perUnit));
@@ -60,7 +54,6 @@ QuantityDialog::QuantityDialog(const Product& product, const ProductBatch& batch
     connect(m_quantity, &QLineEdit::returnPressed, this, &QuantityDialog::submit);
     connect(m_refill, &QLineEdit::returnPressed, this, &QuantityDialog::submit);
     connect(m_add, &QPushButton::clicked, this, &QuantityDialog::submit);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_quantity->setFocus();
     m_quantity->selectAll();
 }

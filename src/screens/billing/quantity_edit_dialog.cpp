@@ -28,16 +28,9 @@ QuantityEditDialog::QuantityEditDialog(const InvoiceLineItem& line, QWidget* con
     m_quantity = quantity_fields::unitField(QStringLiteral("quantityField"), line.unit, column, this,
                                            quantity_fields::Keys::asTyped);
     m_quantity->setText(current);
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = quantity_fields::plainButton(QStringLiteral("CANCEL"), this);
-    m_update = quantity_fields::plainButton(QStringLiteral("UPDATE QTY"), this);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_update);
-    column->addLayout(buttons);
+    m_update = quantity_fields::footButtons(this, column, QStringLiteral("UPDATE QTY"));
     connect(m_quantity, &QLineEdit::returnPressed, this, &QuantityEditDialog::submit);
     connect(m_update, &QPushButton::clicked, this, &QuantityEditDialog::submit);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_quantity->setFocus();
     m_quantity->selectAll();
 }

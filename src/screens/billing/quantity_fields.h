@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +57,21 @@ inline QPushButton* plainButton(const QString& label, QWidget* parent) {
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
+}
+
+// The dialog's foot: "CANCEL", which rejects it, and `confirm` at the end.
+inline QPushButton* footButtons(QDialog* dialog, QVBoxLayout* column, const QString& confirm,
+                                QPushButton** cancel = nullptr) {
+    auto* buttons = new QHBoxLayout;
+    auto* no = plainButton(QStringLiteral("CANCEL"), dialog);
+    auto* yes = plainButton(confirm, dialog);
+    buttons->addStretch(1);
+    buttons->addWidget(no);
+    buttons->addWidget(yes);
+    column->addLayout(buttons);
+    QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
+    if (cancel) *cancel = no;
+    return yes;
 }
 
 // A number field with its unit after the number. A digits-only field refuses every other key
