@@ -10,6 +10,7 @@
 
 #include "providers/invoice_creation_state.h"
 #include "widgets/bill_parts.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -97,9 +98,7 @@ QPushButton* BillSummaryPanel::buildActionButton(const QString& text, const QStr
 }
 
 QWidget* BillSummaryPanel::buildBreakdown() {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll(this);
     scroll->setFocusPolicy(Qt::NoFocus);
     auto* inner = new QWidget(scroll);
     auto* column = new QVBoxLayout(inner);

@@ -14,6 +14,7 @@
 #include "providers/billing_services.h"
 #include "screens/billing/bill_line_card.h"
 #include "widgets/bill_parts.h"
+#include "widgets/frameless_scroll.h"
 #include "screens/billing/bill_summary_panel.h"
 #include "screens/billing/billing_flows.h"
 #include "widgets/pressable_frame.h"
@@ -255,9 +256,7 @@ QWidget* CreateInvoiceScreen::buildItemsColumn(QWidget* parent) {
     compact->addWidget(compactAdd);
     layout->addWidget(m_compactToolbar);
 
-    m_itemsScroll = new QScrollArea(column);
-    m_itemsScroll->setWidgetResizable(true);
-    m_itemsScroll->setFrameShape(QFrame::NoFrame);
+    m_itemsScroll = framelessScroll(column);
     m_itemsScroll->setFocusPolicy(Qt::NoFocus);
     m_cardsHost = new QWidget(m_itemsScroll);
     m_cardsLayout = new QVBoxLayout(m_cardsHost);

@@ -24,6 +24,7 @@
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 #include "widgets/clear_layout.h"
+#include "widgets/frameless_scroll.h"
 
 namespace {
 
@@ -53,9 +54,7 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     theme::setRole(m_pages->failureLabel(), Role::notice);
     outer->addWidget(m_pages);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll();
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);

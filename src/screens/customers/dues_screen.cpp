@@ -110,14 +110,19 @@ void DuesScreen::build() {
 QWidget* DuesScreen::buildHeader() {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
-    auto* back = new QPushButton(QStringLiteral("←"), header);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setToolTip(QStringLiteral("Back  Esc"));
-    back->setFocusPolicy(Qt::NoFocus);
-    connect(back, &QPushButton::clicked, this, [this] {
+    // The header's buttons leave the focus where it is: the screen's own keys drive the lists.
+    const auto button = [this, header, row](const QString& glyph, const QString& name, const QString& tip,
+                                            auto pressed) {
+        auto* b = new QPushButton(glyph, header);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, pressed);
+        row->addWidget(b);
+    };
+    button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back  Esc"), [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
-    row->addWidget(back);
     row->addWidget(theme::roleLabel(QStringLiteral("👛"), header, Role::headline));
     auto* titles = new QVBoxLayout;
     auto* titleRow = new QHBoxLayout;
@@ -129,18 +134,9 @@ QWidget* DuesScreen::buildHeader() {
     row->addLayout(titles, 1);
     row->addWidget(theme::roleLabel(QStringLiteral("Ctrl+1/2  Switch tab"), header, Role::muted));
     row->addWidget(theme::roleLabel(QStringLiteral("↑↓  Enter  Navigate & settle"), header, Role::muted));
-    auto* refresh = new QPushButton(QStringLiteral("⟳"), header);
-    refresh->setObjectName(QStringLiteral("refreshButton"));
-    refresh->setToolTip(QStringLiteral("Refresh  F5"));
-    refresh->setFocusPolicy(Qt::NoFocus);
-    connect(refresh, &QPushButton::clicked, this, &DuesScreen::fullLoad);
-    row->addWidget(refresh);
-    auto* keys = new QPushButton(QStringLiteral("⌨"), header);
-    keys->setObjectName(QStringLiteral("shortcutsButton"));
-    keys->setToolTip(QStringLiteral("Keyboard shortcuts"));
-    keys->setFocusPolicy(Qt::NoFocus);
-    connect(keys, &QPushButton::clicked, this, &DuesScreen::showShortcutHelp);
-    row->addWidget(keys);
+    button(QStringLiteral("⟳"), QStringLiteral("refreshButton"), QStringLiteral("Refresh  F5"), [this] { fullLoad(); });
+    button(QStringLiteral("⌨"), QStringLiteral("shortcutsButton"), QStringLiteral("Keyboard shortcuts"),
+           [this] { showShortcutHelp(); });
     return header;
 }
 

@@ -18,6 +18,7 @@
 #include "utils/contact_checks.h"
 #include "utils/error_handler.h"
 #include "widgets/app_theme.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -168,9 +169,7 @@ PartyFormScreen::~PartyFormScreen() {
 }
 
 QWidget* PartyFormScreen::buildForm() {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll(this);
     auto* page = new QWidget(scroll);
     QWidget* body = page;
     if (m_kind.banded) {

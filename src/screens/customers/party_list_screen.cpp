@@ -219,7 +219,7 @@ void PartyListScreen::buildCards() {
     m_list->setWrapping(true);
     m_list->setResizeMode(QListView::Adjust);
     // The cells follow the width the cards get, which is known once the list is laid out.
-    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &PagedListView::viewportResized, this, &PartyListScreen::layoutCards);
     m_cards = new PartyCardDelegate(m_list);
     m_list->setItemDelegate(m_cards);
     m_list->setModel(m_model);
@@ -302,11 +302,6 @@ void PartyListScreen::layoutCards() {
     if (width == m_cards->cellWidth()) return;
     m_cards->setCellWidth(width);
     m_list->doItemsLayout();
-}
-
-bool PartyListScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize) layoutCards();
-    return QWidget::eventFilter(watched, event);
 }
 
 void PartyListScreen::resizeEvent(QResizeEvent* event) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "widgets/party_card_delegate.h"
+#include "utils/records_as.h"
 #include "widgets/paged_list_model.h"
 
 class AppContext;
@@ -191,14 +192,10 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     template <class Party>
     std::vector<Party> partiesAs() const {
-        std::vector<Party> parties;
-        parties.reserve(rows().size());
-        for (const PartyListRow& row : rows()) parties.push_back(std::any_cast<const Party&>(row.party));
-        return parties;
+        return recordsAs<Party>(rows(), &PartyListRow::party);
     }
 
 private:

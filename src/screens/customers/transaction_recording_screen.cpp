@@ -19,6 +19,7 @@
 #include "models/transaction_style.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -128,9 +129,7 @@ void TransactionRecordingScreen::build() {
     theme::setRole(m_divider, Role::rule);
     middle->addWidget(m_divider);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll(this);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 16, 24, 16);

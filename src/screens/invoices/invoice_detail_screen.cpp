@@ -23,6 +23,7 @@
 #include "utils/number_forms.h"
 #include "widgets/back_button.h"
 #include "widgets/confirmation_dialog.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/invoice_printing.h"
 #include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
@@ -60,9 +61,7 @@ InvoiceDetailScreen::InvoiceDetailScreen(AppContext& context, Invoice invoice, P
 
     m_pages = new LoadingPane(this);
     m_pages->setBusySpinner(tone::action);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll();
     auto* host = new QWidget(scroll);
     auto* centre = new QHBoxLayout(host);
     m_content = new QWidget(host);

@@ -20,6 +20,7 @@
 #include "screens/invoices/invoices_screen.h"
 #include "utils/clock.h"
 #include "widgets/date_range_dialog.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
@@ -69,9 +70,7 @@ QFrame* InvoicesScreen::buildFilterPanel() {
     outer->addLayout(head);
     connect(close, &QPushButton::clicked, panel, &QWidget::hide);
 
-    auto* scroll = new QScrollArea(panel);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll(panel);
     auto* content = new QWidget(scroll);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -26,6 +26,7 @@
 #include "widgets/access_denied_page.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/export_helper.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/responsive.h"
@@ -84,9 +85,7 @@ InvoicesScreen::InvoicesScreen(AppContext& context, int refreshCounter, QWidget*
     bar->setContentsMargins(0, 4, 0, 4);
     auto* caption = theme::roleLabel(QStringLiteral("ACTIVE FILTERS"), m_filterBar, Role::overline);
     bar->addWidget(caption);
-    auto* chipScroll = new QScrollArea(m_filterBar);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
+    auto* chipScroll = framelessScroll(m_filterBar);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(34);
     auto* chipHost = new QWidget(chipScroll);
@@ -122,7 +121,7 @@ QWidget* InvoicesScreen::buildBody() {
     m_list->setWrapping(true);
     m_list->setResizeMode(QListView::Adjust);
     // The cells follow the width the cards get, which is known once the list is laid out.
-    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &PagedListView::viewportResized, this, &InvoicesScreen::layoutCards);
     m_cards = new InvoiceCardDelegate(m_list);
     m_list->setItemDelegate(m_cards);
     m_list->setModel(m_model);
@@ -302,11 +301,6 @@ void InvoicesScreen::layoutCards() {
     if (cell == m_cards->cellSize()) return;
     m_cards->setCellSize(cell);
     m_list->doItemsLayout();
-}
-
-bool InvoicesScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize) layoutCards();
-    return QWidget::eventFilter(watched, event);
 }
 
 void InvoicesScreen::resizeEvent(QResizeEvent* event) {

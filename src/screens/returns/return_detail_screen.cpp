@@ -24,6 +24,7 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/app_theme.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/theme_roles.h"
 
 namespace {
@@ -117,9 +118,7 @@ ReturnDetailScreen::ReturnDetailScreen(AppContext& context, ReturnDetailKind kin
 
     m_pages = new LoadingPane(this);
     m_pages->setBusySpinner(QColor(m_kind.accent));
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll();
     auto* body = new QWidget(scroll);
     body->setMaximumWidth(800);
     m_body = new QVBoxLayout(body);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "utils/records_as.h"
 #include "widgets/paged_list_model.h"
 
 class AppContext;
@@ -116,10 +117,7 @@ Q_SIGNALS:
 protected:
     template <class Return>
     std::vector<Return> returnsAs() const {
-        std::vector<Return> returns;
-        returns.reserve(rows().size());
-        for (const ReturnListRow& row : rows()) returns.push_back(std::any_cast<const Return&>(row.record));
-        return returns;
+        return recordsAs<Return>(rows(), &ReturnListRow::record);
     }
 
 private:
