@@ -14,7 +14,7 @@
 #include "models/product.h"
 #include "models/product_batch.h"
 #include "models/vendor.h"
-#include "providers/finalize_invoice_result.h"
+#include "models/finalize_invoice_result.h"
 #include "providers/invoice_creation_state.h"
 #include "services/billing/invoice_service.h"
 

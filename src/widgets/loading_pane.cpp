@@ -91,4 +91,15 @@ void LoadingPane::showFailed(const QString& message) {
     show(State::failed);
 }
 
+void LoadingPane::showRows(bool reading, bool rows, const QString& failure) {
+    if (reading)
+        showBusy();
+    else if (rows)
+        showContent();
+    else if (!failure.isEmpty())
+        showFailed(failure);
+    else
+        showEmpty();
+}
+
 void LoadingPane::show(State state) { setCurrentIndex(int(state)); }

@@ -48,6 +48,10 @@ public:
     void showContent();
     void showEmpty();
     void showFailed(const QString& message);
+    // The page of a list read a page at a time: busy while its first page is `reading`, the content
+    // while it has `rows`, else the failed page with `failure` when one is given (a list never read
+    // says why rather than "none"), else the empty page.
+    void showRows(bool reading, bool rows, const QString& failure = {});
 
     // Shows the busy page and runs `work` off the GUI thread. Its answer, when still the newest,
     // fails the pane with the failure's text or is handed to `apply` on the GUI thread; `apply`

@@ -74,6 +74,11 @@ void PagedListView::hideEvent(QHideEvent* event) {
     startAfresh();
 }
 
+void PagedListView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    Q_EMIT viewportResized();
+}
+
 bool PagedListView::takeKey(const QKeyEvent& key) {
     const int rows = count();
     if (rows == 0 || !isVisible()) return false;

@@ -45,11 +45,14 @@ public:
 Q_SIGNALS:
     // A row was chosen: Enter on the highlighted one or a click.
     void chosen(int row);
+    // The viewport took a new size (a grid of cards lays its cells out again).
+    void viewportResized();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void startAfresh();

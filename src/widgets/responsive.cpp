@@ -17,6 +17,15 @@ Responsive::Layout Responsive::layoutFor(int width, bool hasTablet) {
     return Layout::mobile;
 }
 
+int Responsive::cardColumns(const QWidget* context) {
+    switch (layoutFor(windowWidth(context), true)) {
+    case Layout::mobile: return 1;
+    case Layout::tablet: return 2;
+    case Layout::desktop: return 3;
+    }
+    return 1;
+}
+
 int Responsive::windowWidth(const QWidget* context) { return context ? context->window()->width() : 0; }
 
 bool Responsive::isMobile(const QWidget* context) { return windowWidth(context) < kTabletWidth; }

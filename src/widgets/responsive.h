@@ -23,6 +23,8 @@ public:
     static bool isMobile(const QWidget* context);
     static bool isTablet(const QWidget* context);
     static bool isDesktop(const QWidget* context);
+    // How many columns a grid of cards has in `context`'s window: one narrow, two medium, three wide.
+    static int cardColumns(const QWidget* context);
 
     QWidget* shown() const;
 

@@ -163,6 +163,32 @@ TEST(CardListPages, CardsGoBeforeTheClosingStretchAreReadByTheirLabelsAndClearWh
     EXPECT_EQ(pages.pageName(), QStringLiteral("empty"));
 }
 
+TEST(LoadingPane, AListReadAPageAtATimeShowsBusyItsRowsOrWhyItWasNeverRead) {
+    struct Case {
+        const char* name;
+        bool reading;
+        bool rows;
+        QString failure;
+        LoadingPane::State state;
+    };
+    const QString why = QStringLiteral("No internet connection detected");
+    const std::vector<Case> cases{
+        // A first page being read hides whatever the list showed, rows or a failure.
+        {"reading", true, true, why, LoadingPane::State::busy},
+        {"rows", false, true, {}, LoadingPane::State::content},
+        // Rows read before a failed page stay shown.
+        {"rows after a failure", false, true, why, LoadingPane::State::content},
+        {"none", false, false, {}, LoadingPane::State::empty},
+        {"never read", false, false, why, LoadingPane::State::failed},
+    };
+    for (const Case& c : cases) {
+        LoadingPane pane;
+        pane.showRows(c.reading, c.rows, c.failure);
+        EXPECT_EQ(pane.state(), c.state) << c.name;
+        EXPECT_EQ(pane.failureText(), c.state == LoadingPane::State::failed ? why : QString()) << c.name;
+    }
+}
+
 TEST(FormBlock, FieldsAreFoundByKeyAndErrorsShowUnderTheirFieldAndMarkIt) {
     FormBlock form{{QStringLiteral("name"), QStringLiteral("Name"), new QLineEdit},
                    {QStringLiteral("age"), QStringLiteral("Age"), new QSpinBox, QStringLiteral("In whole years")}};

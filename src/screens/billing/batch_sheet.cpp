@@ -25,9 +25,8 @@ BatchSheet::BatchSheet(const Product& product, std::vector<ProductBatch> batches
     auto* titles = new QVBoxLayout;
     auto* label = new QLabel(QStringLiteral("Select Batch for"), card());
     label->setStyleSheet(BillParts::mutedTextStyle());
-    auto* name = new QLabel(product.name, card());
+    auto* name = theme::roleLabel(product.name, card(), Role::title);
     name->setObjectName(QStringLiteral("productName"));
-    theme::setRole(name, Role::title);
     titles->addWidget(label);
     titles->addWidget(name);
     header->addLayout(titles, 1);

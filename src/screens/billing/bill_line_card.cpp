@@ -82,15 +82,14 @@ QLayout* BillLineCard::buildFigures(const InvoiceLineItem& line) {
     qty->setTextFormat(Qt::PlainText);
     right->addWidget(qty, 0, Qt::AlignRight);
     if (line.discount > 0) {
-        auto* saved = new QLabel(QStringLiteral("Saved ") + NumberForms::screenMoney(line.discount), this);
+        auto* saved = theme::roleLabel(QStringLiteral("Saved ") + NumberForms::screenMoney(line.discount), this,
+                                       Role::caption, tone::success);
         saved->setObjectName(QStringLiteral("itemSaved"));
-        theme::setRole(saved, Role::caption, tone::success);
         right->addWidget(saved, 0, Qt::AlignRight);
     }
     const Money lineTotal = Money::of(line.amount) + Money::of(line.cgst) + Money::of(line.sgst) + Money::of(line.igst);
-    auto* total = new QLabel(NumberForms::screenMoney(lineTotal), this);
+    auto* total = theme::roleLabel(NumberForms::screenMoney(lineTotal), this, Role::strong);
     total->setObjectName(QStringLiteral("itemTotal"));
-    theme::setRole(total, Role::strong);
     right->addWidget(total, 0, Qt::AlignRight);
     return right;
 }

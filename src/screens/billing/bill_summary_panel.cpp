@@ -10,6 +10,7 @@
 
 #include "providers/invoice_creation_state.h"
 #include "widgets/bill_parts.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -39,8 +40,7 @@ BillSummaryPanel::BillSummaryPanel(bool editing, QWidget* parent) : QFrame(paren
     auto* head = new QHBoxLayout;
     head->addWidget(new QLabel(QStringLiteral("🧾"), this));
     auto* headLines = new QVBoxLayout;
-    auto* terminal = new QLabel(QStringLiteral("BILLING TERMINAL"), this);
-    theme::setRole(terminal, Role::sectionHeading);
+    auto* terminal = theme::roleLabel(QStringLiteral("BILLING TERMINAL"), this, Role::sectionHeading);
     headLines->addWidget(terminal);
     m_mode = new QLabel(editing ? QStringLiteral("Edit Invoice") : QStringLiteral("New Invoice"), this);
     m_mode->setObjectName(QStringLiteral("summaryMode"));
@@ -51,31 +51,26 @@ BillSummaryPanel::BillSummaryPanel(bool editing, QWidget* parent) : QFrame(paren
     head->addWidget(m_count);
     layout->addLayout(head);
 
-    auto* customer = new QHBoxLayout;
-    customer->addWidget(caption(QStringLiteral("CUSTOMER"), this));
-    m_customerIcon = new QLabel(this);
-    customer->addWidget(m_customerIcon);
-    m_customer = new QLabel(this);
-    m_customer->setObjectName(QStringLiteral("summaryCustomer"));
-    m_customer->setTextFormat(Qt::PlainText);
-    customer->addWidget(m_customer, 1);
-    QPushButton* f2 = BillParts::badgeButton(QStringLiteral("F2"), this);
-    connect(f2, &QPushButton::clicked, this, &BillSummaryPanel::customerRequested);
-    customer->addWidget(f2);
-    layout->addLayout(customer);
-
-    auto* payment = new QHBoxLayout;
-    payment->addWidget(caption(QStringLiteral("PAYMENT MODE"), this));
-    m_paymentIcon = new QLabel(this);
-    payment->addWidget(m_paymentIcon);
-    m_payment = new QLabel(this);
-    m_payment->setObjectName(QStringLiteral("summaryPayment"));
-    m_payment->setTextFormat(Qt::PlainText);
-    payment->addWidget(m_payment, 1);
-    QPushButton* cycle = BillParts::badgeButton(QStringLiteral("Ctrl+M"), this);
-    connect(cycle, &QPushButton::clicked, this, &BillSummaryPanel::paymentModeCycleRequested);
-    payment->addWidget(cycle);
-    layout->addLayout(payment);
+    // The customer's and the payment's rows: a caption, an icon, the value and the key that changes it.
+    const auto pickRow = [this, layout](const QString& title, const QString& name, const QString& keys, QLabel*& icon,
+                                        QLabel*& value, void (BillSummaryPanel::*request)()) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(caption(title, this));
+        icon = new QLabel(this);
+        row->addWidget(icon);
+        value = new QLabel(this);
+        value->setObjectName(name);
+        value->setTextFormat(Qt::PlainText);
+        row->addWidget(value, 1);
+        QPushButton* change = BillParts::badgeButton(keys, this);
+        connect(change, &QPushButton::clicked, this, request);
+        row->addWidget(change);
+        layout->addLayout(row);
+    };
+    pickRow(QStringLiteral("CUSTOMER"), QStringLiteral("summaryCustomer"), QStringLiteral("F2"), m_customerIcon,
+            m_customer, &BillSummaryPanel::customerRequested);
+    pickRow(QStringLiteral("PAYMENT MODE"), QStringLiteral("summaryPayment"), QStringLiteral("Ctrl+M"), m_paymentIcon,
+            m_payment, &BillSummaryPanel::paymentModeCycleRequested);
 
     layout->addWidget(buildBreakdown(), 1);
 
@@ -103,9 +98,7 @@ QPushButton* BillSummaryPanel::buildActionButton(const QString& text, const QStr
 }
 
 QWidget* BillSummaryPanel::buildBreakdown() {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll(this);
     scroll->setFocusPolicy(Qt::NoFocus);
     auto* inner = new QWidget(scroll);
     auto* column = new QVBoxLayout(inner);
@@ -127,9 +120,8 @@ QWidget* BillSummaryPanel::buildBreakdown() {
     column->addWidget(BillParts::rule(inner));
     column->addWidget(caption(QStringLiteral("TOTAL PAYABLE"), inner));
     auto* totalRow = new QHBoxLayout;
-    m_totalPayable = new QLabel(inner);
+    m_totalPayable = theme::roleLabel(QString(), inner, Role::headline);
     m_totalPayable->setObjectName(QStringLiteral("totalPayable"));
-    theme::setRole(m_totalPayable, Role::headline);
     totalRow->addWidget(m_totalPayable);
     totalRow->addStretch(1);
     m_totalCount = new QLabel(inner);

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -15,13 +14,14 @@
 #include "providers/billing_services.h"
 #include "screens/billing/bill_line_card.h"
 #include "widgets/bill_parts.h"
+#include "widgets/frameless_scroll.h"
 #include "screens/billing/bill_summary_panel.h"
 #include "screens/billing/billing_flows.h"
 #include "widgets/pressable_frame.h"
 #include "services/session/auth_service.h"
 #include "services/session/vendor_service.h"
 #include "services/shell/terminology_service.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -63,8 +63,9 @@ CreateInvoiceScreen::CreateInvoiceScreen(AppContext& context, Args args, QWidget
     outer->addWidget(buildAppBar());
     outer->addWidget(BillParts::rule(this));
 
-    m_body = new QStackedWidget(this);
-    auto* content = new QWidget(m_body);
+    m_body = new LoadingPane(this);
+    m_body->setBusySpinner(tone::action);
+    auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -83,11 +84,7 @@ CreateInvoiceScreen::CreateInvoiceScreen(AppContext& context, Args args, QWidget
     connect(m_summary, &BillSummaryPanel::paymentModeCycleRequested, this, &CreateInvoiceScreen::cyclePaymentMode);
     connect(m_summary, &BillSummaryPanel::saveRequested, this, &CreateInvoiceScreen::saveInvoice);
     row->addWidget(m_summary);
-    m_body->addWidget(content);
-    auto* busy = new QWidget(m_body);
-    busy->setObjectName(QStringLiteral("billBusy"));
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
-    m_body->addWidget(busy);
+    m_body->setContent(content);
     outer->addWidget(m_body, 1);
     // A completed bill waits for the shop's counters to choose their hub (or for its election to
     // settle) before its stock is reserved: the cashier sees why the save takes a moment.
@@ -152,12 +149,11 @@ QWidget* CreateInvoiceScreen::buildAppBar() {
     layout->addWidget(new QLabel(QStringLiteral("🧾"), bar));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    m_title = new QLabel(isEditMode() ? QStringLiteral("Edit Transaction") : QStringLiteral("Billing Terminal"), bar);
+    m_title = theme::roleLabel(isEditMode() ? QStringLiteral("Edit Transaction") : QStringLiteral("Billing Terminal"),
+                               bar, Role::title);
     m_title->setObjectName(QStringLiteral("billTitle"));
-    theme::setRole(m_title, Role::title);
     titles->addWidget(m_title);
-    auto* hint = new QLabel(QStringLiteral("F1 · Add product   F2 · Customer   F6 · Scan"), bar);
-    theme::setRole(hint, Role::caption);
+    auto* hint = theme::roleLabel(QStringLiteral("F1 · Add product   F2 · Customer   F6 · Scan"), bar, Role::caption);
     titles->addWidget(hint);
     layout->addLayout(titles);
     layout->addStretch(1);
@@ -176,8 +172,7 @@ QWidget* CreateInvoiceScreen::buildCustomerHeader(QWidget* parent) {
     card->setObjectName(QStringLiteral("customerHeader"));
     theme::setRole(card, Role::card);
     auto* layout = new QHBoxLayout(card);
-    m_avatar = new QLabel(card);
-    theme::setRole(m_avatar, Role::headline);
+    m_avatar = theme::roleLabel(QString(), card, Role::headline);
     layout->addWidget(m_avatar);
     auto* lines = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
@@ -186,8 +181,7 @@ QWidget* CreateInvoiceScreen::buildCustomerHeader(QWidget* parent) {
     m_customerName->setTextFormat(Qt::PlainText);
     theme::setRole(m_customerName, Role::sectionTitle);
     nameRow->addWidget(m_customerName);
-    m_verified = new QLabel(QStringLiteral("✔"), card);
-    theme::setRole(m_verified, Role::toneText, tone::action);
+    m_verified = theme::roleLabel(QStringLiteral("✔"), card, Role::toneText, tone::action);
     nameRow->addWidget(m_verified);
     nameRow->addWidget(BillParts::badge(QStringLiteral("F2"), card));
     nameRow->addStretch(1);
@@ -229,13 +223,11 @@ QWidget* CreateInvoiceScreen::buildItemsColumn(QWidget* parent) {
     m_desktopToolbar = new QWidget(column);
     auto* desktop = new QHBoxLayout(m_desktopToolbar);
     desktop->setContentsMargins(0, 0, 0, 0);
-    m_desktopItemsTitle = new QLabel(m_desktopToolbar);
+    m_desktopItemsTitle = theme::roleLabel(QString(), m_desktopToolbar, Role::strong);
     m_desktopItemsTitle->setObjectName(QStringLiteral("itemsTitle"));
-    theme::setRole(m_desktopItemsTitle, Role::strong);
     desktop->addWidget(m_desktopItemsTitle);
-    m_selectedChip = new QLabel(m_desktopToolbar);
+    m_selectedChip = theme::roleLabel(QString(), m_desktopToolbar, Role::badge);
     m_selectedChip->setObjectName(QStringLiteral("selectedChip"));
-    theme::setRole(m_selectedChip, Role::badge);
     desktop->addWidget(m_selectedChip);
     desktop->addStretch(1);
     auto* scan = new QPushButton(QStringLiteral("F6 Scan"), m_desktopToolbar);
@@ -251,9 +243,8 @@ QWidget* CreateInvoiceScreen::buildItemsColumn(QWidget* parent) {
     m_compactToolbar = new QWidget(column);
     auto* compact = new QHBoxLayout(m_compactToolbar);
     compact->setContentsMargins(0, 0, 0, 0);
-    m_compactItemsTitle = new QLabel(m_compactToolbar);
+    m_compactItemsTitle = theme::roleLabel(QString(), m_compactToolbar, Role::strong);
     m_compactItemsTitle->setObjectName(QStringLiteral("compactItemsTitle"));
-    theme::setRole(m_compactItemsTitle, Role::strong);
     compact->addWidget(m_compactItemsTitle);
     compact->addStretch(1);
     auto* compactScan = new QPushButton(QStringLiteral("▦"), m_compactToolbar);
@@ -265,9 +256,7 @@ QWidget* CreateInvoiceScreen::buildItemsColumn(QWidget* parent) {
     compact->addWidget(compactAdd);
     layout->addWidget(m_compactToolbar);
 
-    m_itemsScroll = new QScrollArea(column);
-    m_itemsScroll->setWidgetResizable(true);
-    m_itemsScroll->setFrameShape(QFrame::NoFrame);
+    m_itemsScroll = framelessScroll(column);
     m_itemsScroll->setFocusPolicy(Qt::NoFocus);
     m_cardsHost = new QWidget(m_itemsScroll);
     m_cardsLayout = new QVBoxLayout(m_cardsHost);
@@ -313,9 +302,8 @@ QWidget* CreateInvoiceScreen::buildBottomPanel(QWidget* parent) {
     m_bottomCount = new QLabel(m_bottom);
     m_bottomCount->setObjectName(QStringLiteral("bottomCount"));
     totals->addWidget(m_bottomCount);
-    m_bottomTotal = new QLabel(m_bottom);
+    m_bottomTotal = theme::roleLabel(QString(), m_bottom, Role::headline);
     m_bottomTotal->setObjectName(QStringLiteral("bottomTotal"));
-    theme::setRole(m_bottomTotal, Role::headline);
     totals->addWidget(m_bottomTotal);
     line->addLayout(totals, 1);
     m_compactDraft = new QPushButton(QStringLiteral("Draft"), m_bottom);
@@ -341,7 +329,7 @@ void CreateInvoiceScreen::refresh() {
     const size_t n = s.items.size();
     const BillTotals totals = s.totals();
 
-    m_body->setCurrentIndex(s.isLoading ? 1 : 0);
+    s.isLoading ? m_body->showBusy() : m_body->showContent();
 
     m_avatar->setText(walkIn ? QStringLiteral("🚶") : QStringLiteral("👤"));
     m_customerName->setText(s.customerName);
@@ -407,7 +395,7 @@ void CreateInvoiceScreen::rebuildCards() {
     }
 }
 
-bool CreateInvoiceScreen::showsBusy() const { return m_body->currentIndex() == 1; }
+bool CreateInvoiceScreen::showsBusy() const { return m_body->state() == LoadingPane::State::busy; }
 
 QString CreateInvoiceScreen::breakdownValue(const QString& label) const { return m_summary->breakdownValue(label); }
 QLabel* CreateInvoiceScreen::summaryTitle() const { return m_summary->modeTitle(); }

@@ -10,7 +10,7 @@
 
 #include "config/app_router.h"
 #include "models/invoice.h"
-#include "providers/finalize_invoice_result.h"
+#include "models/finalize_invoice_result.h"
 #include "providers/invoice_creation_notifier.h"
 #include "widgets/responsive.h"
 
@@ -18,6 +18,7 @@ class AppContext;
 struct AiMatchedItem;
 class BillingFlows;
 class BillSummaryPanel;
+class LoadingPane;
 class QComboBox;
 class QDialog;
 class QFrame;
@@ -25,8 +26,6 @@ class QLabel;
 class QTimer;
 class QPushButton;
 class QScrollArea;
-class QShortcut;
-class QStackedWidget;
 class QVBoxLayout;
 
 // What the billing screen is opened with: the draft to edit (none for a new bill), and whether the
@@ -144,6 +143,7 @@ private:
     void endSave();
     // "Discard this bill?": "Keep Bill" (focused, so Enter keeps it) or "Discard", which closes.
     void askToDiscard();
+    void runStep(void (BillingFlows::*step)());
 
     AppContext& m_context;
     Args m_args;
@@ -158,12 +158,11 @@ private:
     bool m_firstShow = true;
     bool m_reportedLoadError = false;
     Responsive::Layout m_layout = Responsive::Layout::desktop;
-    std::vector<QShortcut*> m_shortcuts;
 
     QLabel* m_title = nullptr;
     QLabel* m_hubWait = nullptr;
     QTimer* m_hubWaitPoll = nullptr;
-    QStackedWidget* m_body = nullptr;
+    LoadingPane* m_body = nullptr;
     // Customer header.
     QLabel* m_avatar = nullptr;
     QLabel* m_customerName = nullptr;

@@ -13,7 +13,7 @@
 #include "providers/billing_services.h"
 #include "screens/billing/billing_flows.h"
 #include "screens/billing/create_invoice_screen.h"
-#include "screens/billing/finalize_invoice_dialog.h"
+#include "widgets/finalize_invoice_dialog.h"
 #include "widgets/invoice_printing.h"
 #include "services/session/auth_service.h"
 #include "widgets/confirmation_dialog.h"
@@ -36,7 +36,6 @@ void CreateInvoiceScreen::bindShortcuts() {
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         shortcut->setAutoRepeat(true);
         connect(shortcut, &QShortcut::activated, this, action);
-        m_shortcuts.push_back(shortcut);
     };
     bind(QKeySequence(Qt::Key_F1), [this] { addProduct(); });
     bind(QKeySequence(Qt::Key_F2), [this] { selectCustomer(); });
@@ -181,24 +180,16 @@ void CreateInvoiceScreen::onCartChanged() {
 
 // ---- steps of other screens ----
 
-void CreateInvoiceScreen::addProduct() {
-    if (m_flows) m_flows->addProduct();
+// Without registered steps (makeBillingFlows said so) their keys do nothing.
+void CreateInvoiceScreen::runStep(void (BillingFlows::*step)()) {
+    if (m_flows) (m_flows.get()->*step)();
 }
-void CreateInvoiceScreen::selectCustomer() {
-    if (m_flows) m_flows->selectCustomer();
-}
-void CreateInvoiceScreen::newCustomer() {
-    if (m_flows) m_flows->newCustomer();
-}
-void CreateInvoiceScreen::editCustomer() {
-    if (m_flows) m_flows->editCustomer();
-}
-void CreateInvoiceScreen::walkIn() {
-    if (m_flows) m_flows->walkIn();
-}
-void CreateInvoiceScreen::scanBarcode() {
-    if (m_flows) m_flows->scanBarcode();
-}
+void CreateInvoiceScreen::addProduct() { runStep(&BillingFlows::addProduct); }
+void CreateInvoiceScreen::selectCustomer() { runStep(&BillingFlows::selectCustomer); }
+void CreateInvoiceScreen::newCustomer() { runStep(&BillingFlows::newCustomer); }
+void CreateInvoiceScreen::editCustomer() { runStep(&BillingFlows::editCustomer); }
+void CreateInvoiceScreen::walkIn() { runStep(&BillingFlows::walkIn); }
+void CreateInvoiceScreen::scanBarcode() { runStep(&BillingFlows::scanBarcode); }
 
 void CreateInvoiceScreen::cyclePaymentMode() { m_cart->setPaymentMode(nextPaymentMode(m_cart->state().paymentMode)); }
 

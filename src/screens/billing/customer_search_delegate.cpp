@@ -11,7 +11,7 @@
 namespace billing {
 
 CustomerSearchDelegate::CustomerSearchDelegate(std::shared_ptr<CustomerLookup> customers, QWidget* parent)
-    : SearchPage(QStringLiteral("Search Customers"), parent), m_customers(std::move(customers)) {
+    : RecordSearchPage(QStringLiteral("Search Customers"), parent), m_customers(std::move(customers)) {
     setObjectName(QStringLiteral("BillingCustomerSearch"));
     setMessageButton(QStringLiteral("Register New Customer"), [this] { registerNewCustomer(); });
     start();
@@ -59,8 +59,6 @@ QVariant CustomerSearchDelegate::rowData(int index, int role) const {
     default: return {};
     }
 }
-
-void CustomerSearchDelegate::chooseRow(int index) { close(std::any(m_results[size_t(index)])); }
 
 void CustomerSearchDelegate::registerNewCustomer() {
     AppRouter* router = AppRouter::of(this);

@@ -5,7 +5,7 @@
 
 #include "models/party.h"
 #include "screens/customers/customers_routes.h"
-#include "widgets/billing_search_page.h"
+#include "widgets/record_search_page.h"
 
 namespace billing {
 
@@ -19,12 +19,10 @@ inline const auto& kEditCustomerRoute = ::kEditCustomerRoute;
 // else those matching it; closes with the chosen Customer, or nothing. When nothing matches, its
 // "Register New Customer" button opens the customer form, and the customer saved there is the
 // page's choice.
-class CustomerSearchDelegate : public SearchPage {
+class CustomerSearchDelegate : public RecordSearchPage<Customer> {
     Q_OBJECT
 public:
     explicit CustomerSearchDelegate(std::shared_ptr<CustomerLookup> customers, QWidget* parent = nullptr);
-
-    const std::vector<Customer>& results() const { return m_results; }
 
     // The phone line of a customer row.
     static QString contactLine(const Customer& customer);
@@ -32,13 +30,11 @@ public:
 protected:
     void rebuild(const QString& query, quint64 generation) override;
     QVariant rowData(int index, int role) const override;
-    void chooseRow(int index) override;
 
 private:
     void registerNewCustomer();
 
     std::shared_ptr<CustomerLookup> m_customers;
-    std::vector<Customer> m_results;
 };
 
 } // namespace billing

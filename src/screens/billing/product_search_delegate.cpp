@@ -17,7 +17,7 @@
 namespace billing {
 
 ProductSearchDelegate::ProductSearchDelegate(ProductService& products, TerminologyService& terms, QWidget* parent)
-    : SearchPage(terms.getString(TermKey::searchProducts), parent), m_products(products),
+    : RecordSearchPage(terms.getString(TermKey::searchProducts), parent), m_products(products),
       m_hint(terms.getString(TermKey::searchProducts)) {
     setObjectName(QStringLiteral("BillingProductSearch"));
     m_scan = new QPushButton(QStringLiteral("Scan"), this);
@@ -74,8 +74,6 @@ QVariant ProductSearchDelegate::rowData(int index, int role) const {
     default: return {};
     }
 }
-
-void ProductSearchDelegate::chooseRow(int index) { close(std::any(m_results[size_t(index)])); }
 
 void ProductSearchDelegate::scanBarcode() {
     if (Responsive::isDesktop(this)) {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "models/product.h"
-#include "widgets/billing_search_page.h"
+#include "widgets/record_search_page.h"
 
 class ProductService;
 class TerminologyService;
@@ -14,12 +14,11 @@ namespace billing {
 // for an empty query, only a hint), and closes with the chosen Product, or nothing. Its "Scan
 // Barcode" button reads a code through the camera page on narrow layouts and closes with the
 // product of that barcode; on the desktop the keyboard-wedge scanner types into the query.
-class ProductSearchDelegate : public SearchPage {
+class ProductSearchDelegate : public RecordSearchPage<Product> {
     Q_OBJECT
 public:
     ProductSearchDelegate(ProductService& products, TerminologyService& terms, QWidget* parent = nullptr);
 
-    const std::vector<Product>& results() const { return m_results; }
     QPushButton* scanButton() const { return m_scan; }
 
     // The badge of a product row, from its formulation.
@@ -29,7 +28,6 @@ public:
 protected:
     void rebuild(const QString& query, quint64 generation) override;
     QVariant rowData(int index, int role) const override;
-    void chooseRow(int index) override;
 
 private:
     void scanBarcode();
@@ -37,7 +35,6 @@ private:
     ProductService& m_products;
     QString m_hint;
     QPushButton* m_scan;
-    std::vector<Product> m_results;
 };
 
 } // namespace billing

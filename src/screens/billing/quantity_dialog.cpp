@@ -22,9 +22,8 @@ QuantityDialog::QuantityDialog(const Product& product, const ProductBatch& batch
     setModal(true);
     setWindowTitle(product.name);
     auto* column = new QVBoxLayout(this);
-    auto* title = new QLabel(this);
+    auto* title = theme::roleLabel(QString(), this, Role::title);
     title->setObjectName(QStringLiteral("dialogTitle"));
-    theme::setRole(title, Role::title);
     title->setText(title->fontMetrics().elidedText(product.name, Qt::ElideRight, 320));
     title->setToolTip(product.name);
     column->addWidget(title);
@@ -32,29 +31,22 @@ QuantityDialog::QuantityDialog(const Product& product, const ProductBatch& batch
     auto* stock = new QFrame(this);
     theme::setRole(stock, Role::panel, tone::fill);
     auto* stockColumn = new QVBoxLayout(stock);
-    stockColumn->addWidget(quantity_fields::caption(QStringLiteral("AVAILABLE STOCK"), stock));
-    auto* available = new QLabel(QStringLiteral("%1 %2").arg(batch.quantityAvailable).arg(product.unit), stock);
+    stockColumn->addWidget(theme::roleLabel(QStringLiteral("AVAILABLE STOCK"), stock, Role::overline));
+    auto* available = theme::roleLabel(QStringLiteral("%1 %2").arg(batch.quantityAvailable).arg(product.unit), stock,
+                                       Role::sectionTitle);
     available->setObjectName(QStringLiteral("availableStock"));
-    theme::setRole(available, Role::sectionTitle);
     stockColumn->addWidget(available);
     column->addWidget(stock);
 
-    column->addWidget(quantity_fields::caption(QStringLiteral("QUANTITY TO ADD"), this));
+    column->addWidget(theme::roleLabel(QStringLiteral("QUANTITY TO ADD"), this, Role::overline));
     m_quantity = quantity_fields::unitField(QStringLiteral("quantityField"), product.unit, column, this,
                                            quantity_fields::Keys::asTyped);
-    column->addWidget(quantity_fields::caption(QStringLiteral("REFILL REQUIRED IN"), this));
+    column->addWidget(theme::roleLabel(QStringLiteral("REFILL REQUIRED IN"), this, Role::overline));
     m_refill = quantity_fields::unitField(QStringLiteral("refillField"), QStringLiteral("days"), column, this);
-    auto* help = new QLabel(QStringLiteral("Auto-calculated based on quantity"), this);
-    theme::setRole(help, Role::caption);
+    auto* help = theme::roleLabel(QStringLiteral("Auto-calculated based on quantity"), this, Role::caption);
     column->addWidget(help);
 
-    auto* buttons = new QHBoxLayout;
-    m_cancel = quantity_fields::plainButton(QStringLiteral("CANCEL"), this);
-    m_add = quantity_fields::plainButton(QStringLiteral("ADD TO BILL"), this);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_add);
-    column->addLayout(buttons);
+    m_add = quantity_fields::footButtons(this, column, QStringLiteral("ADD TO BILL"), &m_cancel);
 
     m_quantity->setText(QStringLiteral("1"));
     m_refill->setText(QString::number(m_perUnit));
@@ -62,7 +54,6 @@ QuantityDialog::QuantityDialog(const Product& product, const ProductBatch& batch
     connect(m_quantity, &QLineEdit::returnPressed, this, &QuantityDialog::submit);
     connect(m_refill, &QLineEdit::returnPressed, this, &QuantityDialog::submit);
     connect(m_add, &QPushButton::clicked, this, &QuantityDialog::submit);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_quantity->setFocus();
     m_quantity->selectAll();
 }

@@ -19,26 +19,18 @@ QuantityEditDialog::QuantityEditDialog(const InvoiceLineItem& line, QWidget* con
     setWindowTitle(line.productName);
     const QString current = QString::number(qint64(std::trunc(line.orderedQuantity)));
     auto* column = new QVBoxLayout(this);
-    auto* title = new QLabel(line.productName, this);
-    theme::setRole(title, Role::title);
+    auto* title = theme::roleLabel(line.productName, this, Role::title);
     column->addWidget(title);
     auto* now = new QLabel(QStringLiteral("Current: %1 %2").arg(current, line.unit), this);
     now->setObjectName(QStringLiteral("currentQuantity"));
     column->addWidget(now);
-    column->addWidget(quantity_fields::caption(QStringLiteral("NEW QUANTITY"), this));
+    column->addWidget(theme::roleLabel(QStringLiteral("NEW QUANTITY"), this, Role::overline));
     m_quantity = quantity_fields::unitField(QStringLiteral("quantityField"), line.unit, column, this,
                                            quantity_fields::Keys::asTyped);
     m_quantity->setText(current);
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = quantity_fields::plainButton(QStringLiteral("CANCEL"), this);
-    m_update = quantity_fields::plainButton(QStringLiteral("UPDATE QTY"), this);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_update);
-    column->addLayout(buttons);
+    m_update = quantity_fields::footButtons(this, column, QStringLiteral("UPDATE QTY"));
     connect(m_quantity, &QLineEdit::returnPressed, this, &QuantityEditDialog::submit);
     connect(m_update, &QPushButton::clicked, this, &QuantityEditDialog::submit);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_quantity->setFocus();
     m_quantity->selectAll();
 }

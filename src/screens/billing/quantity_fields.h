@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,8 +12,6 @@
 #include <limits>
 
 #include "widgets/whole_number_input_formatter.h"
-#include "widgets/theme_roles.h"
-#include "widgets/theme_tones.h"
 
 // The parts the two quantity dialogs are made of.
 namespace billing {
@@ -60,6 +59,21 @@ inline QPushButton* plainButton(const QString& label, QWidget* parent) {
     return button;
 }
 
+// The dialog's foot: "CANCEL", which rejects it, and `confirm` at the end.
+inline QPushButton* footButtons(QDialog* dialog, QVBoxLayout* column, const QString& confirm,
+                                QPushButton** cancel = nullptr) {
+    auto* buttons = new QHBoxLayout;
+    auto* no = plainButton(QStringLiteral("CANCEL"), dialog);
+    auto* yes = plainButton(confirm, dialog);
+    buttons->addStretch(1);
+    buttons->addWidget(no);
+    buttons->addWidget(yes);
+    column->addLayout(buttons);
+    QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
+    if (cancel) *cancel = no;
+    return yes;
+}
+
 // A number field with its unit after the number. A digits-only field refuses every other key
 // without a sign; a quantity field takes what is typed and its dialog says what it cannot take.
 enum class Keys { digitsOnly, asTyped };
@@ -75,12 +89,6 @@ inline QLineEdit* unitField(const QString& objectName, const QString& unit, QVBo
     row->addWidget(new QLabel(unit, parent));
     column->addLayout(row);
     return field;
-}
-
-inline QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    theme::setRole(label, Role::overline);
-    return label;
 }
 
 } // namespace quantity_fields

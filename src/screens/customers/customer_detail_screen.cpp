@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
@@ -14,25 +13,22 @@
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
 #include "providers/customer_services.h"
-#include "screens/customers/customers_look.h"
 #include "services/billing/invoice_service.h"
 #include "services/customers/customer_service.h"
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
-#include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 #include "widgets/clear_layout.h"
+#include "widgets/frameless_scroll.h"
 
 namespace {
 
-enum Page { kLoading, kShown, kNotice };
-enum History { kHistoryBusy, kHistoryCards, kHistoryText };
-
+const QString kNoInvoices = QStringLiteral("🧾 No invoices found");
 const QString kNotAvailable = QStringLiteral("N/A");
 
 QString orNA(const std::optional<QString>& value) {
@@ -53,16 +49,12 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     setObjectName(QStringLiteral("CustomerDetailScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(this);
+    m_pages = new LoadingPane(this);
+    m_pages->setBusySpinner(tone::action);
+    theme::setRole(m_pages->failureLabel(), Role::notice);
     outer->addWidget(m_pages);
 
-    auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
-    m_pages->addWidget(busy);
-
-    auto* scroll = new QScrollArea(m_pages);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll();
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
@@ -87,9 +79,8 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     m_avatar->setFixedSize(64, 64);
     m_avatar->setAlignment(Qt::AlignCenter);
     theme::setRole(m_avatar, Role::avatarLarge);
-    m_name = new QLabel(band);
+    m_name = theme::roleLabel(QString(), band, Role::title);
     m_name->setObjectName(QStringLiteral("name"));
-    theme::setRole(m_name, Role::title);
     m_id = new QLabel(band);
     m_id->setObjectName(QStringLiteral("customerId"));
     bandLayout->addWidget(m_avatar, 0, Qt::AlignHCenter);
@@ -102,31 +93,33 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     m_profileLayout->setContentsMargins(0, 16, 0, 0);
     column->addWidget(m_profile);
 
-    auto* historyTitle = new QLabel(QStringLiteral("🕘 Transaction History"), body);
-    theme::setRole(historyTitle, Role::sectionTitle);
+    auto* historyTitle = theme::roleLabel(QStringLiteral("🕘 Transaction History"), body, Role::sectionTitle);
     historyTitle->setContentsMargins(0, 16, 0, 0);
     column->addWidget(historyTitle);
-    m_history = new QStackedWidget(body);
-    auto* historyBusy = new QWidget(m_history);
-    (new QVBoxLayout(historyBusy))->addWidget(new BusySpinner(tone::action, 28, historyBusy), 0, Qt::AlignCenter);
-    auto* cards = new QWidget(m_history);
+    m_history = new LoadingPane(body);
+    m_history->setBusySpinner(tone::action, 28);
+    auto* cards = new QWidget;
     m_cardsLayout = new QVBoxLayout(cards);
     m_cardsLayout->setContentsMargins(0, 0, 0, 0);
-    m_historyText = new QLabel(m_history);
-    m_historyText->setAlignment(Qt::AlignCenter);
-    m_history->addWidget(historyBusy);
-    m_history->addWidget(cards);
-    m_history->addWidget(m_historyText);
+    m_history->setContent(cards);
+    auto* none = new QLabel(kNoInvoices);
+    none->setAlignment(Qt::AlignCenter);
+    m_history->setEmptyPage(none);
     column->addWidget(m_history);
     column->addSpacing(40);
     column->addStretch(1);
     scroll->setWidget(body);
-    m_pages->addWidget(scroll);
+    m_pages->setContent(scroll);
 
-    m_notice = new QLabel(m_pages);
-    m_notice->setAlignment(Qt::AlignCenter);
-    theme::setRole(m_notice, Role::notice);
-    m_pages->addWidget(m_notice);
+    auto* notFound = theme::roleLabel(CustomerService::kNotFound, nullptr, Role::notice);
+    notFound->setAlignment(Qt::AlignCenter);
+    m_pages->setEmptyPage(notFound);
+    // A failed read of the customer or of their history is told in a snack bar as well.
+    for (LoadingPane* pane : {m_pages, m_history})
+        connect(pane, &LoadingPane::settled, this, [this, pane] {
+            if (pane->state() == LoadingPane::State::failed) SnackBar::showError(this, pane->failureText());
+            if (!isLoading()) Q_EMIT loaded();
+        });
 
     m_mobile = Responsive::isMobile(this);
     load();
@@ -135,43 +128,32 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
 // ---- loading ----
 
 void CustomerDetailScreen::load() {
-    m_pages->setCurrentIndex(kLoading);
     CustomerService* customers = &m_context.customers().customers();
     InvoiceService* invoices = &m_context.billing().invoices();
     const QString customerId = m_customer.customerId;
-    runAsync(
-        this, [customers, customerId] { return customers->getCustomer(customerId); },
-        [this, invoices, customerId](AsyncResult<std::optional<Customer>> result) {
-            if (!result.ok() || !*result.value) {
-                m_loading = false;
-                m_found = false;
-                if (!result.ok()) SnackBar::showError(this, result.message());
-                m_notice->setText(result.ok() ? CustomerService::kNotFound : result.message());
-                m_pages->setCurrentIndex(kNotice);
-                Q_EMIT loaded();
-                return;
-            }
-            m_customer = **result.value;
-            showCustomer();
-            m_pages->setCurrentIndex(kShown);
-            m_history->setCurrentIndex(kHistoryBusy);
-            runAsync(
-                this, [invoices, customerId] { return invoices->getCustomerInvoices(customerId); },
-                [this](AsyncResult<std::vector<Invoice>> list) {
-                    m_loading = false;
-                    if (!list.ok()) {
-                        // Not knowing the history is not having none: no "No invoices found".
-                        SnackBar::showError(this, list.message());
-                        m_historyText->setText(list.message());
-                        m_history->setCurrentIndex(kHistoryText);
-                    } else {
-                        m_invoices = std::move(*list.value);
-                        m_invoicesLoaded = true;
-                        showInvoices();
-                    }
-                    Q_EMIT loaded();
-                });
-        });
+    m_pages->load([customers, customerId] { return customers->getCustomer(customerId); },
+                  [this, invoices, customerId](std::optional<Customer> customer) {
+                      if (!customer) return false;
+                      m_customer = std::move(*customer);
+                      showCustomer();
+                      // Not knowing the history is not having none: a failed read shows its own text.
+                      m_history->load([invoices, customerId] { return invoices->getCustomerInvoices(customerId); },
+                                      [this](std::vector<Invoice> list) {
+                                          m_invoices = std::move(list);
+                                          showInvoices();
+                                          return !m_invoices.empty();
+                                      });
+                      return true;
+                  });
+}
+
+bool CustomerDetailScreen::isLoading() const {
+    return m_pages->state() == LoadingPane::State::busy ||
+           (m_pages->state() == LoadingPane::State::content && m_history->state() == LoadingPane::State::busy);
+}
+
+bool CustomerDetailScreen::isFound() const {
+    return m_pages->state() != LoadingPane::State::empty && m_pages->state() != LoadingPane::State::failed;
 }
 
 // ---- showing ----
@@ -179,7 +161,7 @@ void CustomerDetailScreen::load() {
 QString CustomerDetailScreen::balanceIcon() const { return m_balanceIcon ? m_balanceIcon->text() : QString(); }
 
 QString CustomerDetailScreen::notice() const {
-    return m_pages->currentIndex() == kNotice ? m_notice->text() : QString();
+    return m_pages->state() == LoadingPane::State::empty ? CustomerService::kNotFound : m_pages->failureText();
 }
 
 void CustomerDetailScreen::showCustomer() {
@@ -195,13 +177,12 @@ void CustomerDetailScreen::showCustomer() {
     const QColor colour = owes ? tone::danger : tone::teal;
     theme::setRole(balanceCard, Role::card, colour);
     auto* balanceLayout = new QHBoxLayout(balanceCard);
-    m_balanceIcon = new QLabel(owes ? QStringLiteral("⚠") : QStringLiteral("✓"), balanceCard);
-    theme::setRole(m_balanceIcon, Role::headline, colour);
+    m_balanceIcon =
+        theme::roleLabel(owes ? QStringLiteral("⚠") : QStringLiteral("✓"), balanceCard, Role::headline, colour);
     auto* balanceText = new QVBoxLayout;
     balanceText->addWidget(new QLabel(QStringLiteral("OUTSTANDING BALANCE"), balanceCard));
-    m_balance = new QLabel(NumberForms::screenMoney(c.outstandingBalance), balanceCard);
+    m_balance = theme::roleLabel(NumberForms::screenMoney(c.outstandingBalance), balanceCard, Role::headline, colour);
     m_balance->setObjectName(QStringLiteral("balance"));
-    theme::setRole(m_balance, Role::headline, colour);
     balanceText->addWidget(m_balance);
     balanceLayout->addWidget(m_balanceIcon);
     balanceLayout->addLayout(balanceText, 1);
@@ -236,12 +217,10 @@ QWidget* CustomerDetailScreen::infoCard(const QString& title, const std::vector<
     card->setObjectName(QStringLiteral("infoCard"));
     theme::setRole(card, Role::card);
     auto* layout = new QVBoxLayout(card);
-    auto* heading = new QLabel(title.toUpper(), card);
-    theme::setRole(heading, Role::sectionHeading);
+    auto* heading = theme::roleLabel(title.toUpper(), card, Role::sectionHeading);
     layout->addWidget(heading);
     for (const auto& [label, value] : rows) {
-        auto* caption = new QLabel(label, card);
-        theme::setRole(caption, Role::caption);
+        auto* caption = theme::roleLabel(label, card, Role::caption);
         auto* text = new QLabel(value, card);
         text->setObjectName(QStringLiteral("row:") + label);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -272,16 +251,10 @@ QString CustomerDetailScreen::tagOf(const Invoice& invoice) {
 void CustomerDetailScreen::showInvoices() {
     for (QWidget* c : m_cards) c->deleteLater();
     m_cards.clear();
-    if (m_invoices.empty()) {
-        m_historyText->setText(QStringLiteral("🧾 No invoices found"));
-        m_history->setCurrentIndex(kHistoryText);
-        return;
-    }
     for (int i = 0; i < int(m_invoices.size()); ++i) {
         m_cards.push_back(makeInvoiceCard(i));
         m_cardsLayout->addWidget(m_cards.back());
     }
-    m_history->setCurrentIndex(kHistoryCards);
 }
 
 QWidget* CustomerDetailScreen::makeInvoiceCard(int index) {
@@ -294,18 +267,15 @@ QWidget* CustomerDetailScreen::makeInvoiceCard(int index) {
     auto* layout = new QHBoxLayout(card);
     layout->addWidget(new QLabel(QStringLiteral("🧾"), card));
     auto* text = new QVBoxLayout;
-    auto* number = new QLabel(QStringLiteral("Invoice #") + invoice.invoiceNo, card);
-    theme::setRole(number, Role::strong);
+    auto* number = theme::roleLabel(QStringLiteral("Invoice #") + invoice.invoiceNo, card, Role::strong);
     text->addWidget(number);
     text->addWidget(new QLabel(invoice.invoiceDate.toString(QStringLiteral("dd MMM yyyy, hh:mm AP")), card));
     layout->addLayout(text, 1);
     auto* right = new QVBoxLayout;
-    auto* amount = new QLabel(NumberForms::screenMoney(invoice.totalAmount), card);
-    theme::setRole(amount, Role::strong);
+    auto* amount = theme::roleLabel(NumberForms::screenMoney(invoice.totalAmount), card, Role::strong);
     const QString tagText = tagOf(invoice);
-    auto* tag = new QLabel(tagText, card);
+    auto* tag = theme::roleLabel(tagText, card, Role::solidBadge, tagColour(tagText));
     tag->setObjectName(QStringLiteral("tag"));
-    theme::setRole(tag, Role::solidBadge, tagColour(tagText));
     right->addWidget(amount, 0, Qt::AlignRight);
     right->addWidget(tag, 0, Qt::AlignRight);
     layout->addLayout(right);
@@ -324,7 +294,7 @@ QString CustomerDetailScreen::invoiceTag(int index) const {
 }
 
 QString CustomerDetailScreen::historyText() const {
-    return m_history->currentIndex() == kHistoryText ? m_historyText->text() : QString();
+    return m_history->state() == LoadingPane::State::empty ? kNoInvoices : m_history->failureText();
 }
 
 void CustomerDetailScreen::resizeEvent(QResizeEvent* event) {
@@ -332,7 +302,7 @@ void CustomerDetailScreen::resizeEvent(QResizeEvent* event) {
     const bool mobile = Responsive::isMobile(this);
     if (mobile == m_mobile) return;
     m_mobile = mobile;
-    if (m_found && !m_loading) showCustomer();
+    if (isFound() && !isLoading()) showCustomer();
 }
 
 // ---- actions ----
@@ -349,7 +319,7 @@ void CustomerDetailScreen::openInvoice(int index) {
 }
 
 void CustomerDetailScreen::edit() {
-    if (!m_found || m_loading || m_edit->isHidden()) return;
+    if (!isFound() || isLoading() || m_edit->isHidden()) return;
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<CustomerDetailScreen> self(this);

@@ -8,9 +8,9 @@
 #include "models/party.h"
 
 class AppContext;
+class LoadingPane;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // "/customers/detail": one customer as stored (read again by its id, whatever record it was opened
@@ -24,8 +24,8 @@ public:
 
     // The customer shown: the stored one once read.
     const Customer& customer() const { return m_customer; }
-    bool isLoading() const { return m_loading; }
-    bool isFound() const { return m_found; }
+    bool isLoading() const;
+    bool isFound() const;
     const std::vector<Invoice>& invoices() const { return m_invoices; }
 
     QLabel* nameLabel() const { return m_name; }
@@ -66,13 +66,9 @@ private:
     AppContext& m_context;
     Customer m_customer;
     std::vector<Invoice> m_invoices;
-    bool m_loading = true;
-    bool m_found = true;
-    bool m_invoicesLoaded = false;
     bool m_mobile = false;
 
-    QStackedWidget* m_pages = nullptr;
-    QLabel* m_notice = nullptr;
+    LoadingPane* m_pages = nullptr;
     QLabel* m_avatar = nullptr;
     QLabel* m_name = nullptr;
     QLabel* m_id = nullptr;
@@ -81,8 +77,7 @@ private:
     QVBoxLayout* m_profileLayout = nullptr;
     QLabel* m_balance = nullptr;
     QLabel* m_balanceIcon = nullptr;
-    QStackedWidget* m_history = nullptr;
-    QLabel* m_historyText = nullptr;
+    LoadingPane* m_history = nullptr;
     QVBoxLayout* m_cardsLayout = nullptr;
     std::vector<QWidget*> m_cards;
 };

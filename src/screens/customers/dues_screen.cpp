@@ -16,8 +16,8 @@
 
 #include "config/app_router.h"
 #include "screens/customers/customers_routes.h"
-#include "screens/customers/customers_look.h"
-#include "screens/customers/dues_party_card.h"
+#include "widgets/access_denied_page.h"
+#include "widgets/dues_party_card.h"
 #include "screens/customers/dues_shortcut_help.h"
 #include "screens/customers/dues_summary.h"
 #include "widgets/transaction_recording_extra.h"
@@ -40,8 +40,6 @@ struct Load {
     QString error;
 };
 
-using customers_look::label;
-
 } // namespace
 
 QString DuesScreen::money(double value) { return NumberForms::screenMoney(value); }
@@ -62,18 +60,7 @@ DuesScreen::DuesScreen(Services services, QWidget* parent) : QWidget(parent), m_
 
 DuesScreen::~DuesScreen() { qApp->removeEventFilter(this); }
 
-void DuesScreen::buildDenied() {
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    layout->addWidget(new QLabel(QStringLiteral("🔒"), this), 0, Qt::AlignHCenter);
-    auto* heading = label(QStringLiteral("Access Denied"), Role::title, this);
-    heading->setObjectName(QStringLiteral("deniedTitle"));
-    layout->addWidget(heading, 0, Qt::AlignHCenter);
-    auto* text = label(QStringLiteral("You do not have permission to view dues."), this);
-    text->setObjectName(QStringLiteral("deniedText"));
-    layout->addWidget(text, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-}
+void DuesScreen::buildDenied() { layOutAccessDenied(this, QStringLiteral("You do not have permission to view dues.")); }
 
 void DuesScreen::build() {
     auto* outer = new QVBoxLayout(this);
@@ -123,39 +110,33 @@ void DuesScreen::build() {
 QWidget* DuesScreen::buildHeader() {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
-    auto* back = new QPushButton(QStringLiteral("←"), header);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setToolTip(QStringLiteral("Back  Esc"));
-    back->setFocusPolicy(Qt::NoFocus);
-    connect(back, &QPushButton::clicked, this, [this] {
+    // The header's buttons leave the focus where it is: the screen's own keys drive the lists.
+    const auto button = [this, header, row](const QString& glyph, const QString& name, const QString& tip,
+                                            auto pressed) {
+        auto* b = new QPushButton(glyph, header);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, pressed);
+        row->addWidget(b);
+    };
+    button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back  Esc"), [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
-    row->addWidget(back);
-    row->addWidget(label(QStringLiteral("👛"), Role::headline, header));
+    row->addWidget(theme::roleLabel(QStringLiteral("👛"), header, Role::headline));
     auto* titles = new QVBoxLayout;
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(
-        label(QStringLiteral("DUES TERMINAL"), Role::title, header));
-    titleRow->addWidget(
-        label(QStringLiteral("OUTSTANDING"), Role::solidBadge, tone::dangerDeep, header));
+    titleRow->addWidget(theme::roleLabel(QStringLiteral("DUES TERMINAL"), header, Role::title));
+    titleRow->addWidget(theme::roleLabel(QStringLiteral("OUTSTANDING"), header, Role::solidBadge, tone::dangerDeep));
     titleRow->addStretch(1);
     titles->addLayout(titleRow);
-    titles->addWidget(label(QStringLiteral("Receivables & payables — all parties"), Role::caption, header));
+    titles->addWidget(theme::roleLabel(QStringLiteral("Receivables & payables — all parties"), header, Role::caption));
     row->addLayout(titles, 1);
-    row->addWidget(label(QStringLiteral("Ctrl+1/2  Switch tab"), Role::muted, header));
-    row->addWidget(label(QStringLiteral("↑↓  Enter  Navigate & settle"), Role::muted, header));
-    auto* refresh = new QPushButton(QStringLiteral("⟳"), header);
-    refresh->setObjectName(QStringLiteral("refreshButton"));
-    refresh->setToolTip(QStringLiteral("Refresh  F5"));
-    refresh->setFocusPolicy(Qt::NoFocus);
-    connect(refresh, &QPushButton::clicked, this, &DuesScreen::fullLoad);
-    row->addWidget(refresh);
-    auto* keys = new QPushButton(QStringLiteral("⌨"), header);
-    keys->setObjectName(QStringLiteral("shortcutsButton"));
-    keys->setToolTip(QStringLiteral("Keyboard shortcuts"));
-    keys->setFocusPolicy(Qt::NoFocus);
-    connect(keys, &QPushButton::clicked, this, &DuesScreen::showShortcutHelp);
-    row->addWidget(keys);
+    row->addWidget(theme::roleLabel(QStringLiteral("Ctrl+1/2  Switch tab"), header, Role::muted));
+    row->addWidget(theme::roleLabel(QStringLiteral("↑↓  Enter  Navigate & settle"), header, Role::muted));
+    button(QStringLiteral("⟳"), QStringLiteral("refreshButton"), QStringLiteral("Refresh  F5"), [this] { fullLoad(); });
+    button(QStringLiteral("⌨"), QStringLiteral("shortcutsButton"), QStringLiteral("Keyboard shortcuts"),
+           [this] { showShortcutHelp(); });
     return header;
 }
 
@@ -195,12 +176,11 @@ QWidget* DuesScreen::buildTab(int tab) {
     auto* empty = new QWidget(t.body);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(label(QStringLiteral("✔"), Role::symbol, tone::success, empty), 0,
+    emptyColumn->addWidget(theme::roleLabel(QStringLiteral("✔"), empty, Role::symbol, tone::success), 0,
                            Qt::AlignHCenter);
-    emptyColumn->addWidget(
-        label(QStringLiteral("All Settled Up"), Role::emptyState, empty), 0,
-        Qt::AlignHCenter);
-    t.empty = label(QString(), Role::muted, empty);
+    emptyColumn->addWidget(theme::roleLabel(QStringLiteral("All Settled Up"), empty, Role::emptyState), 0,
+                           Qt::AlignHCenter);
+    t.empty = theme::roleLabel(QString(), empty, Role::muted);
     t.empty->setObjectName(QStringLiteral("emptyLine"));
     emptyColumn->addWidget(t.empty, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);

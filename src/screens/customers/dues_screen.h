@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "models/party.h"
-#include "screens/customers/dues_party_card.h"
+#include "widgets/dues_party_card.h"
 
 class AuthService;
 class CustomerService;
@@ -19,7 +19,6 @@ class QLineEdit;
 class QProgressBar;
 class QStackedWidget;
 class QTabBar;
-class QVBoxLayout;
 class SupplierService;
 
 // "DUES TERMINAL": the shop's four party totals with the net position, the customers who owe the

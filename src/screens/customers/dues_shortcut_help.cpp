@@ -7,11 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "screens/customers/customers_look.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
-
-using customers_look::label;
 
 DuesShortcutHelp::DuesShortcutHelp(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("duesShortcuts"));
@@ -19,7 +16,7 @@ DuesShortcutHelp::DuesShortcutHelp(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
     auto* column = new QVBoxLayout(this);
     auto* head = new QHBoxLayout;
-    head->addWidget(label(QStringLiteral("⌨  Keyboard Shortcuts"), Role::strong, this), 1);
+    head->addWidget(theme::roleLabel(QStringLiteral("⌨  Keyboard Shortcuts"), this, Role::strong), 1);
     auto* close = new QPushButton(QStringLiteral("✕"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     head->addWidget(close);
@@ -35,17 +32,18 @@ DuesShortcutHelp::DuesShortcutHelp(QWidget* parent) : QDialog(parent) {
           {"F5  or  Ctrl+R", "Refresh all data"},
           {"Esc", "Close screen / Go back"}}}};
     for (const auto& [title, rows] : sections) {
-        column->addWidget(label(QString::fromUtf8(title), Role::overline, this));
+        column->addWidget(theme::roleLabel(QString::fromUtf8(title), this, Role::overline));
         for (const auto& [keys, text] : rows) {
             auto* row = new QHBoxLayout;
-            row->addWidget(label(QString::fromUtf8(keys), Role::code, this));
-            row->addWidget(label(QString::fromUtf8(text), this), 1);
+            row->addWidget(theme::roleLabel(QString::fromUtf8(keys), this, Role::code));
+            row->addWidget(new QLabel(QString::fromUtf8(text), this), 1);
             column->addLayout(row);
         }
     }
-    auto* tip = label(QStringLiteral("Tip: Press ↓ to focus the first row, then Enter to settle. Works with search "
-                                     "active — navigate filtered results directly."),
-                      Role::caption, this);
+    auto* tip =
+        theme::roleLabel(QStringLiteral("Tip: Press ↓ to focus the first row, then Enter to settle. Works with search "
+                                        "active — navigate filtered results directly."),
+                         this, Role::caption);
     tip->setWordWrap(true);
     column->addWidget(tip);
 }

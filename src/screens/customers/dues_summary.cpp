@@ -7,17 +7,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "screens/customers/customers_look.h"
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
-
-namespace {
-
-using customers_look::label;
-
-} // namespace
 
 DuesSummary::DuesSummary(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
@@ -41,9 +34,9 @@ DuesSummary::DuesSummary(QWidget* parent) : QWidget(parent) {
         theme::setRole(tile, Role::card);
         auto* t = new QVBoxLayout(tile);
         const QColor colour = order[i].colour;
-        t->addWidget(label(QString::fromLatin1(order[i].top) + '\n' + QString::fromLatin1(order[i].bottom),
-                           Role::overline, colour, tile));
-        auto* value = label(QString(), Role::sectionTitle, colour, tile);
+        t->addWidget(theme::roleLabel(QString::fromLatin1(order[i].top) + '\n' + QString::fromLatin1(order[i].bottom),
+                                      tile, Role::overline, colour));
+        auto* value = theme::roleLabel(QString(), tile, Role::sectionTitle, colour);
         value->setObjectName(QStringLiteral("tileValue"));
         m_tileValues[size_t(order[i].total)] = value;
         t->addWidget(value);
@@ -54,13 +47,13 @@ DuesSummary::DuesSummary(QWidget* parent) : QWidget(parent) {
     m_netBar->setObjectName(QStringLiteral("netBar"));
     auto* net = new QHBoxLayout(m_netBar);
     auto* netText = new QVBoxLayout;
-    m_netTitle = label(QString(), Role::strong, m_netBar);
+    m_netTitle = theme::roleLabel(QString(), m_netBar, Role::strong);
     m_netTitle->setObjectName(QStringLiteral("netTitle"));
-    m_netLine = label(QString(), Role::caption, m_netBar);
+    m_netLine = theme::roleLabel(QString(), m_netBar, Role::caption);
     netText->addWidget(m_netTitle);
     netText->addWidget(m_netLine);
     net->addLayout(netText, 1);
-    m_netAmount = label(QString(), Role::amount, m_netBar);
+    m_netAmount = theme::roleLabel(QString(), m_netBar, Role::amount);
     m_netAmount->setObjectName(QStringLiteral("netAmount"));
     net->addWidget(m_netAmount);
     column->addWidget(m_netBar);

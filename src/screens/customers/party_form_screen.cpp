@@ -11,16 +11,15 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 
-#include "screens/customers/customers_look.h"
 #include "services/customers/customer_service.h"
 #include "services/session/vendor_service.h"
 #include "services/shell/pincode_service.h"
 #include "utils/contact_checks.h"
 #include "utils/error_handler.h"
 #include "widgets/app_theme.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/frameless_scroll.h"
+#include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
@@ -28,8 +27,6 @@
 #include "utils/paired_texts.h"
 
 namespace {
-
-enum Page { kForm, kBusy, kNotice };
 
 using F = PartyFormField;
 
@@ -129,25 +126,27 @@ PartyFormScreen::PartyFormScreen(PartyFormKind kind, VendorService& vendors, Pin
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 10, 16, 10);
-    m_title = new QLabel(isEditing() ? m_kind.editTitle : m_kind.newTitle, this);
-    theme::setRole(m_title, Role::title);
-    m_hint = new QLabel(m_kind.hint, this);
-    theme::setRole(m_hint, Role::caption);
+    m_title = theme::roleLabel(isEditing() ? m_kind.editTitle : m_kind.newTitle, this, Role::title);
+    m_hint = theme::roleLabel(m_kind.hint, this, Role::caption);
     bar->addWidget(m_title);
     bar->addStretch(1);
     bar->addWidget(m_hint);
     outer->addLayout(bar);
 
-    m_pages = new QStackedWidget(this);
-    m_pages->addWidget(buildForm());
-    auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
-    m_pages->addWidget(busy);
-    m_notice = new QLabel(m_pages);
-    m_notice->setObjectName(QStringLiteral("notice"));
-    m_notice->setAlignment(Qt::AlignCenter);
-    theme::setRole(m_notice, Role::notice);
-    m_pages->addWidget(m_notice);
+    m_pages = new LoadingPane(this);
+    m_pages->setBusySpinner(tone::action);
+    m_pages->setContent(buildForm());
+    m_pages->showContent();
+    // Not found, or not read: the form is never shown over a party it could not read.
+    auto* notFound = theme::roleLabel(m_kind.notFound, nullptr, Role::notice);
+    notFound->setAlignment(Qt::AlignCenter);
+    m_pages->setEmptyPage(notFound);
+    theme::setRole(m_pages->failureLabel(), Role::notice);
+    connect(m_pages, &LoadingPane::settled, this, [this] {
+        if (m_pages->state() == LoadingPane::State::failed) SnackBar::showError(this, m_pages->failureText());
+        if (m_pages->state() == LoadingPane::State::content) m_fields[at(F::Name)]->setFocus();
+        Q_EMIT ready();
+    });
     outer->addWidget(m_pages, 1);
 
     auto* saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
@@ -170,9 +169,7 @@ PartyFormScreen::~PartyFormScreen() {
 }
 
 QWidget* PartyFormScreen::buildForm() {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll(this);
     auto* page = new QWidget(scroll);
     QWidget* body = page;
     if (m_kind.banded) {
@@ -194,9 +191,8 @@ QWidget* PartyFormScreen::buildForm() {
         column->addWidget(band);
         heading = band;
     }
-    auto* header = new QLabel(isEditing() ? m_kind.editHeader : m_kind.newHeader, heading);
+    auto* header = theme::roleLabel(isEditing() ? m_kind.editHeader : m_kind.newHeader, heading, Role::title);
     header->setObjectName(QStringLiteral("header"));
-    theme::setRole(header, Role::title);
     m_subtitle = new QLabel(heading);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     headingLayout->addWidget(header);
@@ -207,8 +203,7 @@ QWidget* PartyFormScreen::buildForm() {
         m_fields[size_t(f)]->setObjectName(QStringLiteral("field%1").arg(f));
         if (const int most = m_kind.maxLengths[size_t(f)]) m_fields[size_t(f)]->setMaxLength(most);
         m_labels[size_t(f)] = new QLabel(body);
-        m_errors[size_t(f)] = new QLabel(body);
-        theme::setRole(m_errors[size_t(f)], Role::errorText);
+        m_errors[size_t(f)] = theme::roleLabel(QString(), body, Role::errorText);
         m_errors[size_t(f)]->hide();
     }
     for (F f : {F::Phone, F::Amount, F::Pincode}) m_fields[at(f)]->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -268,9 +263,8 @@ QWidget* PartyFormScreen::card(const QString& title, QLayout* content) {
     frame->setObjectName(QStringLiteral("card"));
     theme::setRole(frame, Role::card);
     auto* layout = new QVBoxLayout(frame);
-    auto* heading = new QLabel(title.toUpper(), frame);
+    auto* heading = theme::roleLabel(title.toUpper(), frame, Role::sectionHeading);
     heading->setObjectName(QStringLiteral("cardTitle"));
-    theme::setRole(heading, Role::sectionHeading);
     layout->addWidget(heading);
     layout->addLayout(content);
     return frame;
@@ -308,38 +302,25 @@ QString PartyFormScreen::errorText(int f) const {
     return m_errors[size_t(f)]->isHidden() ? QString() : m_errors[size_t(f)]->text();
 }
 
-QString PartyFormScreen::notice() const { return m_pages->currentIndex() == kNotice ? m_notice->text() : QString(); }
-
-void PartyFormScreen::showNotice(const QString& text) {
-    m_notice->setText(text);
-    m_pages->setCurrentIndex(kNotice);
+QString PartyFormScreen::notice() const {
+    return m_pages->state() == LoadingPane::State::empty ? m_kind.notFound : m_pages->failureText();
 }
+
+bool PartyFormScreen::isLoading() const { return m_pages->state() == LoadingPane::State::busy && !m_saving; }
 
 // ---- the stored party ----
 
 void PartyFormScreen::loadStored() {
-    m_loading = true;
-    m_pages->setCurrentIndex(kBusy);
     const auto read = m_kind.readStored;
     const std::any editing = *m_editing;
-    runAsync(
-        this, [read, editing] { return read(editing); },
-        [this](AsyncResult<std::optional<std::any>> result) {
-            m_loading = false;
-            if (!result.ok()) {
-                SnackBar::showError(this, result.message());
-                showNotice(result.message());
-            } else if (!*result.value) {
-                showNotice(m_kind.notFound);
-            } else {
-                // What another terminal or a sale changed since the copy was made shows, and stays.
-                m_editing = **result.value;
-                fill(m_editing);
-                m_pages->setCurrentIndex(kForm);
-                m_fields[at(F::Name)]->setFocus();
-            }
-            Q_EMIT ready();
-        });
+    m_pages->load([read, editing] { return read(editing); },
+                  [this](std::optional<std::any> stored) {
+                      if (!stored) return false;
+                      // What another terminal or a sale changed since the copy was made shows, and stays.
+                      m_editing = std::move(*stored);
+                      fill(m_editing);
+                      return true;
+                  });
 }
 
 void PartyFormScreen::fill(const std::optional<std::any>& party) {
@@ -428,11 +409,11 @@ bool PartyFormScreen::validate() {
 
 void PartyFormScreen::setSaving(bool saving) {
     m_saving = saving;
-    m_pages->setCurrentIndex(saving ? kBusy : kForm);
+    saving ? m_pages->showBusy() : m_pages->showContent();
 }
 
 void PartyFormScreen::save() {
-    if (m_saving || m_loading || m_pages->currentIndex() == kNotice) return;
+    if (m_saving || m_pages->state() != LoadingPane::State::content) return;
     if (!validate()) return;
     setSaving(true);
     if (isEditing()) {

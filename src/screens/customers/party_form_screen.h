@@ -20,12 +20,12 @@
 #include "widgets/party_form_dialogs.h"
 #include "widgets/snack_bar.h"
 
+class LoadingPane;
 class PincodeLookup;
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class VendorService;
 
 // The form's fields in their order; the fifth is the party's amount (a customer's credit limit, a
@@ -117,7 +117,7 @@ public:
 
     bool isEditing() const { return m_editing.has_value(); }
     // An edit that reads the stored party first shows the form once it is there.
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
     bool isLookingUp() const { return m_lookingUp; }
     // By the field's place in PartyFormField (a form's own Field names the same places).
@@ -157,7 +157,6 @@ private:
     void askAboutDuplicates(const QStringList& found);
     void store();
     void setSaving(bool saving);
-    void showNotice(const QString& text);
 
     const PartyFormKind m_kind;
     VendorService& m_vendors;
@@ -170,11 +169,9 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_hint = nullptr;
     QLabel* m_subtitle = nullptr;
-    QLabel* m_notice = nullptr;
     QPushButton* m_saveButton = nullptr;
-    QStackedWidget* m_pages = nullptr;
+    LoadingPane* m_pages = nullptr;
     std::vector<QBoxLayout*> m_rows;
-    bool m_loading = false;
     bool m_saving = false;
     bool m_lookingUp = false;
     bool m_mobile = false;

@@ -2,12 +2,10 @@
 
 #include <QDebug>
 #include <QEvent>
-#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -16,15 +14,16 @@
 #include "screens/customers/customers_routes.h"
 #include "models/party.h"
 #include "providers/app_context.h"
-#include "screens/customers/customers_look.h"
 #include "services/documents/workbook.h"
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
 #include "utils/paired_texts.h"
+#include "widgets/access_denied_page.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/export_helper.h"
+#include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -34,8 +33,6 @@
 #include "widgets/theme_roles.h"
 
 namespace {
-
-enum Content { kBusy, kCards, kEmpty, kFailed };
 
 // Summed in paise, so a long list adds up to what its cards show.
 double balanceOf(const std::vector<PartyListRow>& rows) {
@@ -122,8 +119,7 @@ PartyListScreen::PartyListScreen(AppContext& context, PartyListKind kind, QWidge
     outer->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 10, 16, 10);
-    auto* title = new QLabel(m_kind.title, this);
-    theme::setRole(title, Role::title);
+    auto* title = theme::roleLabel(m_kind.title, this, Role::title);
     bar->addWidget(title);
     bar->addStretch(1);
     m_excel = new QPushButton(m_kind.excelText, this);
@@ -177,27 +173,20 @@ void PartyListScreen::buildBody(QWidget* body) {
     searchRow->addWidget(clear);
     column->addLayout(searchRow);
 
-    m_content = new QStackedWidget(body);
-    auto* busy = new QWidget(m_content);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(m_kind.accent, 36, busy), 0, Qt::AlignCenter);
+    m_content = new LoadingPane(body);
+    m_content->setBusySpinner(m_kind.accent);
     buildCards();
-    auto* empty = new QWidget(m_content);
+    m_content->setContent(m_list);
+    auto* empty = new QWidget;
     auto* emptyLayout = new QVBoxLayout(empty);
     if (!m_kind.emptyIcon.isEmpty()) emptyLayout->addWidget(new QLabel(m_kind.emptyIcon, empty), 0, Qt::AlignHCenter);
-    m_emptyTitle = new QLabel(m_kind.emptyTitle, empty);
-    theme::setRole(m_emptyTitle, Role::emptyState);
+    m_emptyTitle = theme::roleLabel(m_kind.emptyTitle, empty, Role::emptyState);
     emptyLayout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(new QLabel(m_kind.emptyText, empty), 0, Qt::AlignHCenter);
     m_emptyAdd = new QPushButton(m_kind.emptyAdd, empty);
     m_emptyAdd->setVisible(m_canCreate);
     emptyLayout->addWidget(m_emptyAdd, 0, Qt::AlignHCenter);
-    // A first load that failed shows neither cards nor the empty page: nothing is known yet.
-    m_failedText = new QLabel(m_content);
-    m_failedText->setAlignment(Qt::AlignCenter);
-    m_content->addWidget(busy);
-    m_content->addWidget(m_list);
-    m_content->addWidget(empty);
-    m_content->addWidget(m_failedText);
+    m_content->setEmptyPage(empty);
     column->addWidget(m_content, 1);
     m_moreSpinner = new BusySpinner(m_kind.accent, 24, body);
     m_moreSpinner->hide();
@@ -230,7 +219,7 @@ void PartyListScreen::buildCards() {
     m_list->setWrapping(true);
     m_list->setResizeMode(QListView::Adjust);
     // The cells follow the width the cards get, which is known once the list is laid out.
-    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &PagedListView::viewportResized, this, &PartyListScreen::layoutCards);
     m_cards = new PartyCardDelegate(m_list);
     m_list->setItemDelegate(m_cards);
     m_list->setModel(m_model);
@@ -247,24 +236,13 @@ void PartyListScreen::buildCards() {
 }
 
 void PartyListScreen::buildDenied() {
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    if (!m_kind.deniedIcon.isEmpty()) layout->addWidget(new QLabel(m_kind.deniedIcon, this), 0, Qt::AlignHCenter);
-    auto* heading = new QLabel(QStringLiteral("Access Denied"), this);
-    heading->setObjectName(QStringLiteral("deniedTitle"));
-    theme::setRole(heading, Role::title);
-    layout->addWidget(heading, 0, Qt::AlignHCenter);
-    auto* text = new QLabel(m_kind.deniedText, this);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    layout->addWidget(text);
+    QVBoxLayout* layout = layOutAccessDenied(this, m_kind.deniedText, m_kind.deniedIcon);
     auto* back = new QPushButton(QStringLiteral("Go Back"), this);
     back->setObjectName(QStringLiteral("goBack"));
     connect(back, &QPushButton::clicked, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
-    layout->addWidget(back, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
+    layout->insertWidget(layout->count() - 1, back, 0, Qt::AlignHCenter);
 }
 
 // ---- loading ----
@@ -288,7 +266,6 @@ void PartyListScreen::readFailed(const QString& message) {
     if (m_kind.saysWhyALoadFailed) {
         // What was shown stays shown; a list never read says why instead of "none".
         SnackBar::showError(this, message);
-        m_failedText->setText(message);
     }
     showList();
     Q_EMIT loaded();
@@ -296,22 +273,11 @@ void PartyListScreen::readFailed(const QString& message) {
 
 // ---- showing ----
 
-int PartyListScreen::columns() const {
-    switch (Responsive::layoutFor(window()->width(), true)) {
-    case Responsive::Layout::mobile: return 1;
-    case Responsive::Layout::tablet: return 2;
-    case Responsive::Layout::desktop: return 3;
-    }
-    return 1;
-}
+int PartyListScreen::columns() const { return Responsive::cardColumns(this); }
 
 QString PartyListScreen::contentText() const {
     if (!m_content) return {};
-    switch (m_content->currentIndex()) {
-    case kEmpty: return m_emptyTitle->text();
-    case kFailed: return m_failedText->text();
-    default: return {};
-    }
+    return m_content->state() == LoadingPane::State::empty ? m_emptyTitle->text() : m_content->failureText();
 }
 
 void PartyListScreen::showList() {
@@ -325,16 +291,10 @@ void PartyListScreen::showList() {
     m_excel->setEnabled(!shown.empty());
     m_pdf->setEnabled(!shown.empty());
     m_moreSpinner->setVisible(isLoadingMore());
-    if (isLoading()) {
-        m_content->setCurrentIndex(kBusy);
-        return;
-    }
-    if (shown.empty()) {
-        m_content->setCurrentIndex(m_neverLoaded && m_kind.saysWhyALoadFailed ? kFailed : kEmpty);
-        return;
-    }
     layoutCards();
-    m_content->setCurrentIndex(kCards);
+    // A first load that failed shows neither cards nor the empty page: nothing is known yet.
+    const bool saysWhy = m_neverLoaded && m_kind.saysWhyALoadFailed;
+    m_content->showRows(isLoading(), !shown.empty(), saysWhy ? m_model->failure() : QString());
 }
 
 void PartyListScreen::layoutCards() {
@@ -342,11 +302,6 @@ void PartyListScreen::layoutCards() {
     if (width == m_cards->cellWidth()) return;
     m_cards->setCellWidth(width);
     m_list->doItemsLayout();
-}
-
-bool PartyListScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize) layoutCards();
-    return QWidget::eventFilter(watched, event);
 }
 
 void PartyListScreen::resizeEvent(QResizeEvent* event) {

@@ -8,16 +8,17 @@
 #include <optional>
 #include <vector>
 
-#include "screens/customers/party_card_delegate.h"
+#include "widgets/party_card_delegate.h"
+#include "utils/records_as.h"
 #include "widgets/paged_list_model.h"
 
 class AppContext;
+class LoadingPane;
 class PagedListView;
 class QAbstractScrollArea;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class StatTile;
 
 // A party as its card and the exports show it; `party` is the record itself (a Customer, a
@@ -191,14 +192,10 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     template <class Party>
     std::vector<Party> partiesAs() const {
-        std::vector<Party> parties;
-        parties.reserve(rows().size());
-        for (const PartyListRow& row : rows()) parties.push_back(std::any_cast<const Party&>(row.party));
-        return parties;
+        return recordsAs<Party>(rows(), &PartyListRow::party);
     }
 
 private:
@@ -224,11 +221,10 @@ private:
     bool m_neverLoaded = true;
 
     QLineEdit* m_search = nullptr;
-    QStackedWidget* m_content = nullptr;
+    LoadingPane* m_content = nullptr;
     PagedListView* m_list = nullptr;
     PartyCardDelegate* m_cards = nullptr;
     QLabel* m_emptyTitle = nullptr;
-    QLabel* m_failedText = nullptr;
     QWidget* m_moreSpinner = nullptr;
     QPushButton* m_excel = nullptr;
     QPushButton* m_pdf = nullptr;

@@ -4,7 +4,6 @@
 #include "services/customers/customer_service.h"
 #include "services/purchasing/supplier_service.h"
 #include "utils/number_forms.h"
-#include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 
@@ -15,17 +14,13 @@ PartySearchPage::PartySearchPage(Texts texts, Lookup lookup, QWidget* parent)
       m_lookup(std::move(lookup)) {}
 
 void PartySearchPage::rebuild(const QString& query, quint64 generation) {
-    showBusy();
-    runAsync(
-        this, [lookup = m_lookup, query] { return lookup(query); },
-        [this, query, generation](AsyncResult<std::vector<PartyRow>> result) {
-            if (!isNewest(generation)) return;
-            m_results = result.ok() ? std::move(*result.value) : std::vector<PartyRow>{};
-            if (m_results.empty())
-                showMessage(m_texts.symbol, QStringLiteral("No %1 found for \"%2\"").arg(m_texts.plural, query), {});
-            else
-                showRows(int(m_results.size()));
-        });
+    // A failed look-up reads as no match.
+    const auto none = [this, query] {
+        showMessage(m_texts.symbol, QStringLiteral("No %1 found for \"%2\"").arg(m_texts.plural, query), {});
+    };
+    showFound(
+        generation, m_results, [lookup = m_lookup, query] { return lookup(query); }, [none](const QString&) { none(); },
+        none);
 }
 
 QVariant PartySearchPage::rowData(int index, int role) const {
@@ -48,16 +43,29 @@ void PartySearchPage::chooseRow(int index) {
     close(m_results[size_t(index)].record);
 }
 
+namespace {
+
+// A side's look-up: its first parties by name for an empty query, else those that match it.
+template <class Service, class Party>
+PartySearchPage::Lookup lookupOf(Service* service, std::vector<Party> (Service::*all)(int, int),
+                                 std::vector<Party> (Service::*search)(const QString&, int, int), QString Party::*id,
+                                 int limit) {
+    return [=](const QString& query) {
+        const std::vector<Party> found =
+            query.isEmpty() ? (service->*all)(limit, 0) : (service->*search)(query, limit, 0);
+        std::vector<PartyRow> rows;
+        for (const Party& p : found) rows.push_back({p.*id, p.name, p.outstandingBalance, std::any(p)});
+        return rows;
+    };
+}
+
+} // namespace
+
 CustomerSearchDelegate::CustomerSearchDelegate(CustomerService& customers, QWidget* parent)
     : PartySearchPage(
           {QStringLiteral("Search Customer Name or ID..."), QStringLiteral("👤"), QStringLiteral("customers")},
-          [service = &customers](const QString& query) {
-              const std::vector<Customer> found =
-                  query.isEmpty() ? service->getAllCustomers(kLimit) : service->searchCustomers(query, kLimit);
-              std::vector<PartyRow> rows;
-              for (const Customer& c : found) rows.push_back({c.customerId, c.name, c.outstandingBalance, std::any(c)});
-              return rows;
-          },
+          lookupOf(&customers, &CustomerService::getAllCustomers, &CustomerService::searchCustomers,
+                   &Customer::customerId, kLimit),
           parent) {
     setObjectName(QStringLiteral("CustomerSearchDelegate"));
     start();
@@ -66,13 +74,8 @@ CustomerSearchDelegate::CustomerSearchDelegate(CustomerService& customers, QWidg
 SupplierSearchDelegate::SupplierSearchDelegate(SupplierService& suppliers, QWidget* parent)
     : PartySearchPage(
           {QStringLiteral("Search Supplier Name or ID..."), QStringLiteral("💼"), QStringLiteral("suppliers")},
-          [service = &suppliers](const QString& query) {
-              const std::vector<Supplier> found =
-                  query.isEmpty() ? service->getAllSuppliers(kLimit) : service->searchSuppliers(query, kLimit);
-              std::vector<PartyRow> rows;
-              for (const Supplier& s : found) rows.push_back({s.supplierId, s.name, s.outstandingBalance, std::any(s)});
-              return rows;
-          },
+          lookupOf(&suppliers, &SupplierService::getAllSuppliers, &SupplierService::searchSuppliers,
+                   &Supplier::supplierId, kLimit),
           parent) {
     setObjectName(QStringLiteral("SupplierSearchDelegate"));
     start();

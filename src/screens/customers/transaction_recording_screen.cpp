@@ -13,14 +13,13 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include "models/transaction_style.h"
-#include "screens/customers/customers_look.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -42,54 +41,43 @@ QString modeIcon(const QString& mode) {
     return QStringLiteral("💰");
 }
 
-QString typeIcon(FinancialTransactionType type) {
-    switch (type) {
-    case FinancialTransactionType::paymentReceived: return QStringLiteral("⬇");
-    case FinancialTransactionType::paymentMade: return QStringLiteral("⬆");
-    case FinancialTransactionType::refundGiven: return QStringLiteral("↩");
-    case FinancialTransactionType::refundReceived: return QStringLiteral("↪");
-    default: return QStringLiteral("₹");
-    }
-}
-
-using customers_look::label;
-using customers_look::styledLabel;
+// What the screen calls each kind of transaction it records.
+struct TypeTexts {
+    FinancialTransactionType type;
+    const char* icon;
+    const char* title;
+    const char* subtitle;
+    const char* description;
+};
+constexpr TypeTexts kTypeTexts[] = {
+    {FinancialTransactionType::paymentReceived, "⬇", "Record Receipt", "Customer Payment",
+     "Post money received from a customer against their outstanding balance."},
+    {FinancialTransactionType::paymentMade, "⬆", "Record Payment", "Vendor Settlement",
+     "Post money paid to a supplier to settle their outstanding invoice."},
+    {FinancialTransactionType::refundGiven, "↩", "Refund Out", "Sales Refund",
+     "Record money refunded to a customer for a returned or cancelled sale."},
+    {FinancialTransactionType::refundReceived, "↪", "Refund In", "Purchase Refund",
+     "Record money received back from a supplier for returned goods."},
+};
 
 } // namespace
 
 TransactionRecordingScreen::TypeConfig TransactionRecordingScreen::configFor(FinancialTransactionType type) {
     const TxStyle& style = txStyleFor(type);
     TypeConfig c;
-    c.icon = typeIcon(type);
     c.color = QColor::fromRgba(style.color);
     c.dark = QColor::fromRgba(style.darkColor);
     c.tint = blend(c.color, tone::surface, 0.9);
-    switch (type) {
-    case FinancialTransactionType::paymentReceived:
-        c.title = QStringLiteral("Record Receipt");
-        c.subtitle = QStringLiteral("Customer Payment");
-        c.description = QStringLiteral("Post money received from a customer against their outstanding balance.");
-        break;
-    case FinancialTransactionType::paymentMade:
-        c.title = QStringLiteral("Record Payment");
-        c.subtitle = QStringLiteral("Vendor Settlement");
-        c.description = QStringLiteral("Post money paid to a supplier to settle their outstanding invoice.");
-        break;
-    case FinancialTransactionType::refundGiven:
-        c.title = QStringLiteral("Refund Out");
-        c.subtitle = QStringLiteral("Sales Refund");
-        c.description = QStringLiteral("Record money refunded to a customer for a returned or cancelled sale.");
-        break;
-    case FinancialTransactionType::refundReceived:
-        c.title = QStringLiteral("Refund In");
-        c.subtitle = QStringLiteral("Purchase Refund");
-        c.description = QStringLiteral("Record money received back from a supplier for returned goods.");
-        break;
-    default:
-        c.title = QStringLiteral("Transaction");
-        c.subtitle = QStringLiteral("Financial Entry");
-        c.description = QStringLiteral("Record a financial transaction.");
-        break;
+    c.icon = QStringLiteral("₹");
+    c.title = QStringLiteral("Transaction");
+    c.subtitle = QStringLiteral("Financial Entry");
+    c.description = QStringLiteral("Record a financial transaction.");
+    for (const TypeTexts& t : kTypeTexts) {
+        if (t.type != type) continue;
+        c.icon = QString::fromUtf8(t.icon);
+        c.title = QString::fromUtf8(t.title);
+        c.subtitle = QString::fromUtf8(t.subtitle);
+        c.description = QString::fromUtf8(t.description);
     }
     return c;
 }
@@ -141,9 +129,7 @@ void TransactionRecordingScreen::build() {
     theme::setRole(m_divider, Role::rule);
     middle->addWidget(m_divider);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll(this);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 16, 24, 16);
@@ -190,22 +176,22 @@ QWidget* TransactionRecordingScreen::buildAppBar() {
     connect(back, &QPushButton::clicked, this, &TransactionRecordingScreen::discard);
     row->addWidget(back);
     // The transaction style's own colours, kept exact, are no tones of the theme.
-    auto* icon = styledLabel(m_cfg.icon,
-                       AppTheme::css(u"color: @surface; border-radius: 8px; padding: 4px 8px; background: "
-                                     u"qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
-                           .arg(m_cfg.dark.name(), m_cfg.color.name()),
-                       bar);
+    auto* icon = new QLabel(m_cfg.icon, bar);
+    icon->setStyleSheet(AppTheme::css(u"color: @surface; border-radius: 8px; padding: 4px 8px; background: "
+                                      u"qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
+                            .arg(m_cfg.dark.name(), m_cfg.color.name()));
     row->addWidget(icon);
     auto* titles = new QVBoxLayout;
-    auto* title = label(m_cfg.title, Role::title, bar);
+    auto* title = theme::roleLabel(m_cfg.title, bar, Role::title);
     title->setObjectName(QStringLiteral("screenTitle"));
     titles->addWidget(title);
-    titles->addWidget(label(m_cfg.subtitle, Role::caption, bar));
+    titles->addWidget(theme::roleLabel(m_cfg.subtitle, bar, Role::caption));
     row->addLayout(titles);
     row->addStretch(1);
-    m_badge = label(QStringLiteral("⌨  F1: Entity  ·  F2: Amount  ·  F3: Ref  ·  F4: Notes  ·  1–5: Pay Mode  ·  "
-                                   "← →: Cycle  ·  Ctrl+Enter: Post  ·  Esc: Back"),
-                    Role::chip, tone::inkSoft, bar);
+    m_badge =
+        theme::roleLabel(QStringLiteral("⌨  F1: Entity  ·  F2: Amount  ·  F3: Ref  ·  F4: Notes  ·  1–5: Pay Mode  ·  "
+                                        "← →: Cycle  ·  Ctrl+Enter: Post  ·  Esc: Back"),
+                         bar, Role::chip, tone::inkSoft);
     m_badge->setObjectName(QStringLiteral("shortcutBadge"));
     row->addWidget(m_badge);
     return bar;
@@ -218,10 +204,10 @@ QWidget* TransactionRecordingScreen::buildHero() {
                                       u"x2:1, y2:1, stop:0 %1, stop:1 %2); } QLabel { color: @surface; }")
                             .arg(m_cfg.dark.name(), m_cfg.color.name()));
     auto* row = new QHBoxLayout(hero);
-    row->addWidget(label(m_cfg.icon, Role::headline, hero));
+    row->addWidget(theme::roleLabel(m_cfg.icon, hero, Role::headline));
     auto* text = new QVBoxLayout;
-    text->addWidget(label(m_cfg.title, Role::title, hero));
-    auto* description = label(m_cfg.description, hero);
+    text->addWidget(theme::roleLabel(m_cfg.title, hero, Role::title));
+    auto* description = new QLabel(m_cfg.description, hero);
     description->setWordWrap(true);
     description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
     text->addWidget(description);
@@ -238,34 +224,29 @@ QWidget* TransactionRecordingScreen::buildSummary() {
                              .arg(m_cfg.dark.name(), m_cfg.color.name(), blend(m_cfg.color, Qt::black, 0.15).name()));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(20, 20, 20, 20);
-    column->addWidget(label(m_cfg.icon, Role::headline, panel));
-    column->addWidget(label(m_cfg.title.toUpper(), Role::sectionTitle, panel));
-    auto* description = label(m_cfg.description, Role::caption, panel);
+    column->addWidget(theme::roleLabel(m_cfg.icon, panel, Role::headline));
+    column->addWidget(theme::roleLabel(m_cfg.title.toUpper(), panel, Role::sectionTitle));
+    auto* description = theme::roleLabel(m_cfg.description, panel, Role::caption);
     description->setWordWrap(true);
     column->addWidget(description);
     column->addSpacing(12);
-    column->addWidget(
-        label(QStringLiteral("LIVE SUMMARY"), Role::overline, panel));
-    const auto summaryRow = [&](const QString& caption, QLabel** value) {
+    column->addWidget(theme::roleLabel(QStringLiteral("LIVE SUMMARY"), panel, Role::overline));
+    // Each value under its caption, in a row of its own (a row not shown hides both).
+    const QString captions[kSummaryRows] = {
+        TransactionRecordingService::isSupplierSide(m_extra.type) ? QStringLiteral("Supplier") : QStringLiteral("Customer"),
+        QStringLiteral("Amount"), QStringLiteral("Payment via"), QStringLiteral("Account"),
+        QStringLiteral("Current Balance")};
+    for (int i = 0; i < kSummaryRows; ++i) {
         auto* row = new QWidget(panel);
         auto* layout = new QVBoxLayout(row);
         layout->setContentsMargins(0, 4, 0, 4);
-        layout->addWidget(label(caption.toUpper(), Role::caption, row));
-        *value = label(QString(), Role::strong, row);
-        layout->addWidget(*value);
+        layout->addWidget(theme::roleLabel(captions[i].toUpper(), row, Role::caption));
+        m_summaryValues[size_t(i)] = theme::roleLabel(QString(), row, Role::strong);
+        layout->addWidget(m_summaryValues[size_t(i)]);
         column->addWidget(row);
-        return row;
-    };
-    summaryRow(TransactionRecordingService::isSupplierSide(m_extra.type) ? QStringLiteral("Supplier")
-                                                                         : QStringLiteral("Customer"),
-               &m_summaryParty);
-    summaryRow(QStringLiteral("Amount"), &m_summaryAmount);
-    summaryRow(QStringLiteral("Payment via"), &m_summaryMode);
-    m_summaryAccountRow = summaryRow(QStringLiteral("Account"), &m_summaryAccount);
-    m_summaryBalanceRow = summaryRow(QStringLiteral("Current Balance"), &m_summaryBalance);
+    }
     column->addSpacing(12);
-    column->addWidget(
-        label(QStringLiteral("KEYBOARD SHORTCUTS"), Role::overline, panel));
+    column->addWidget(theme::roleLabel(QStringLiteral("KEYBOARD SHORTCUTS"), panel, Role::overline));
     const std::pair<const char*, const char*> shortcuts[] = {{"F1", "Select / change entity"},
                                                              {"F2", "Jump to Amount field"},
                                                              {"F3", "Jump to Reference field"},
@@ -280,8 +261,8 @@ QWidget* TransactionRecordingScreen::buildSummary() {
                                                              {"Esc", "Discard & go back"}};
     for (const auto& [key, caption] : shortcuts) {
         auto* row = new QHBoxLayout;
-        row->addWidget(label(QString::fromUtf8(key), Role::bannerKey, panel));
-        row->addWidget(label(QString::fromUtf8(caption), Role::caption, panel), 1);
+        row->addWidget(theme::roleLabel(QString::fromUtf8(key), panel, Role::bannerKey));
+        row->addWidget(theme::roleLabel(QString::fromUtf8(caption), panel, Role::caption), 1);
         column->addLayout(row);
     }
     column->addStretch(1);
@@ -295,15 +276,15 @@ QWidget* TransactionRecordingScreen::buildStepCard(int step, const QString& titl
     theme::setRole(card, Role::card);
     auto* column = new QVBoxLayout(card);
     auto* header = new QHBoxLayout;
-    *mark = label(QString::number(step), card);
+    *mark = new QLabel(QString::number(step), card);
     (*mark)->setObjectName(QStringLiteral("stepMark%1").arg(step));
     (*mark)->setProperty("step", step);
     (*mark)->setFixedSize(32, 32);
     (*mark)->setAlignment(Qt::AlignCenter);
     header->addWidget(*mark);
     auto* titles = new QVBoxLayout;
-    titles->addWidget(label(title, Role::strong, card));
-    titles->addWidget(label(subtitle, Role::caption, card));
+    titles->addWidget(theme::roleLabel(title, card, Role::strong));
+    titles->addWidget(theme::roleLabel(subtitle, card, Role::caption));
     header->addLayout(titles, 1);
     column->addLayout(header);
     auto* rule = new QFrame(card);
@@ -335,7 +316,7 @@ QWidget* TransactionRecordingScreen::buildPartyCard() {
     chosen->setObjectName(QStringLiteral("chosenParty"));
     theme::setRole(chosen, Role::card);
     auto* row = new QHBoxLayout(chosen);
-    m_avatar = label(QString(), chosen);
+    m_avatar = new QLabel(QString(), chosen);
     m_avatar->setObjectName(QStringLiteral("partyAvatar"));
     m_avatar->setFixedSize(40, 40);
     m_avatar->setAlignment(Qt::AlignCenter);
@@ -343,13 +324,13 @@ QWidget* TransactionRecordingScreen::buildPartyCard() {
                                 .arg(m_cfg.color.name()));
     row->addWidget(m_avatar);
     auto* text = new QVBoxLayout;
-    m_partyName = label(QString(), Role::strong, chosen);
+    m_partyName = theme::roleLabel(QString(), chosen, Role::strong);
     m_partyName->setObjectName(QStringLiteral("partyName"));
     text->addWidget(m_partyName);
     auto* balanceRow = new QHBoxLayout;
-    m_partyBadge = label(QString(), chosen);
+    m_partyBadge = new QLabel(QString(), chosen);
     m_partyBadge->setObjectName(QStringLiteral("partyBadge"));
-    m_partyBalance = label(QString(), chosen);
+    m_partyBalance = new QLabel(QString(), chosen);
     m_partyBalance->setObjectName(QStringLiteral("partyBalance"));
     balanceRow->addWidget(m_partyBadge);
     balanceRow->addWidget(m_partyBalance);
@@ -369,20 +350,20 @@ QWidget* TransactionRecordingScreen::buildSettlement() {
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(label(QStringLiteral("Settlement Amount"), Role::muted, box));
+    column->addWidget(theme::roleLabel(QStringLiteral("Settlement Amount"), box, Role::muted));
     auto* amountRow = new QHBoxLayout;
-    amountRow->addWidget(label(QStringLiteral("₹"), Role::headline, box));
+    amountRow->addWidget(theme::roleLabel(QStringLiteral("₹"), box, Role::headline));
     m_amount = new QLineEdit(box);
     m_amount->setObjectName(QStringLiteral("amountField"));
     m_amount->setAccessibleName(QStringLiteral("Settlement Amount"));
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     amountRow->addWidget(m_amount, 1);
     column->addLayout(amountRow);
-    m_amountError = label(QString(), Role::errorText, box);
+    m_amountError = theme::roleLabel(QString(), box, Role::errorText);
     m_amountError->setObjectName(QStringLiteral("amountError"));
     m_amountError->hide();
     column->addWidget(m_amountError);
-    m_notice = label(QString(), box);
+    m_notice = new QLabel(QString(), box);
     m_notice->setObjectName(QStringLiteral("balanceNotice"));
     m_notice->setWordWrap(true);
     column->addWidget(m_notice);
@@ -403,8 +384,8 @@ QWidget* TransactionRecordingScreen::buildPaymentSection() {
     auto* column = new QVBoxLayout(m_paymentSection);
     column->setContentsMargins(0, 8, 0, 0);
     auto* header = new QHBoxLayout;
-    m_paymentHeader = label(QStringLiteral("💳  PAYMENT METHOD"), m_paymentSection);
-    m_paymentHint = label(QStringLiteral("← →  or  1-5"), Role::caption, m_paymentSection);
+    m_paymentHeader = new QLabel(QStringLiteral("💳  PAYMENT METHOD"), m_paymentSection);
+    m_paymentHint = theme::roleLabel(QStringLiteral("← →  or  1-5"), m_paymentSection, Role::caption);
     m_paymentHint->setObjectName(QStringLiteral("paymentHint"));
     header->addWidget(m_paymentHeader);
     header->addWidget(m_paymentHint);
@@ -436,13 +417,14 @@ QWidget* TransactionRecordingScreen::buildBankSelector() {
     auto* loading = new QWidget(m_bankState);
     auto* loadingRow = new QHBoxLayout(loading);
     loadingRow->addWidget(new BusySpinner(m_cfg.color, 16, loading));
-    loadingRow->addWidget(label(QStringLiteral("Loading accounts…"), loading), 1);
-    auto* none = label(QStringLiteral("⚠  No bank accounts configured. Add one in Settings."),
-                       Role::noticeBox, m_bankState);
+    loadingRow->addWidget(new QLabel(QStringLiteral("Loading accounts…"), loading), 1);
+    auto* none = theme::roleLabel(QStringLiteral("⚠  No bank accounts configured. Add one in Settings."), m_bankState,
+                                  Role::noticeBox);
     auto* chooser = new QWidget(m_bankState);
     auto* chooserColumn = new QVBoxLayout(chooser);
     chooserColumn->setContentsMargins(0, 0, 0, 0);
-    chooserColumn->addWidget(label(QStringLiteral("🏦  DEPOSIT / WITHDRAWAL ACCOUNT"), Role::overline, chooser));
+    chooserColumn->addWidget(
+        theme::roleLabel(QStringLiteral("🏦  DEPOSIT / WITHDRAWAL ACCOUNT"), chooser, Role::overline));
     m_bankCombo = new QComboBox(chooser);
     m_bankCombo->setObjectName(QStringLiteral("bankSelector"));
     chooserColumn->addWidget(m_bankCombo);
@@ -464,13 +446,13 @@ QWidget* TransactionRecordingScreen::buildReference() {
     const QString field = AppTheme::css(u"background: @fillFaint; border: 1px solid @line; border-radius: 8px; "
                                         u"padding: 6px; } *:focus { border: 1px solid %1;")
                               .arg(m_cfg.color.name());
-    column->addWidget(label(QStringLiteral("🏷  Reference Number"), Role::muted, box));
+    column->addWidget(theme::roleLabel(QStringLiteral("🏷  Reference Number"), box, Role::muted));
     m_reference = new QLineEdit(box);
     m_reference->setObjectName(QStringLiteral("referenceField"));
     m_reference->setPlaceholderText(QStringLiteral("UPI Ref, Cheque No, Invoice #, etc."));
     m_reference->setStyleSheet(QStringLiteral("QLineEdit { ") + field + QStringLiteral(" }"));
     column->addWidget(m_reference);
-    column->addWidget(label(QStringLiteral("📝  Audit Notes"), Role::muted, box));
+    column->addWidget(theme::roleLabel(QStringLiteral("📝  Audit Notes"), box, Role::muted));
     m_notes = new QPlainTextEdit(box);
     m_notes->setObjectName(QStringLiteral("notesField"));
     m_notes->setPlaceholderText(QStringLiteral("Brief description for reconciliation"));

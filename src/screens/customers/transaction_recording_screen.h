@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QWidget>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -155,7 +156,6 @@ private:
     bool m_desktop = true;
     quint64 m_partyGeneration = 0;
 
-    QWidget* m_appBarIcon = nullptr;
     QWidget* m_badge = nullptr;
     QWidget* m_hero = nullptr;
     QWidget* m_summary = nullptr;
@@ -179,13 +179,9 @@ private:
     QComboBox* m_bankCombo = nullptr;
     QLineEdit* m_reference = nullptr;
     QPlainTextEdit* m_notes = nullptr;
-    QLabel* m_summaryParty = nullptr;
-    QLabel* m_summaryAmount = nullptr;
-    QLabel* m_summaryMode = nullptr;
-    QWidget* m_summaryAccountRow = nullptr;
-    QLabel* m_summaryAccount = nullptr;
-    QWidget* m_summaryBalanceRow = nullptr;
-    QLabel* m_summaryBalance = nullptr;
+    // The side panel's live summary, a value a row.
+    enum SummaryRow { summaryParty, summaryAmount, summaryMode, summaryAccount, summaryBalance, kSummaryRows };
+    std::array<QLabel*, kSummaryRows> m_summaryValues{};
     QPushButton* m_confirm = nullptr;
     QPushButton* m_discard = nullptr;
     QGridLayout* m_footerGrid = nullptr;

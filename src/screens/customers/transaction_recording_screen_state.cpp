@@ -14,7 +14,6 @@
 
 #include "config/app_router.h"
 #include "models/party.h"
-#include "screens/customers/customers_look.h"
 #include "screens/customers/party_search_page.h"
 #include "screens/customers/transaction_recording_screen.h"
 #include "services/session/vendor_service.h"
@@ -86,9 +85,9 @@ QString TransactionRecordingScreen::bankStateText() const {
 }
 
 QString TransactionRecordingScreen::summaryText() const {
-    QStringList lines{m_summaryParty->text(), m_summaryAmount->text(), m_summaryMode->text()};
-    if (!m_summaryAccountRow->isHidden()) lines << m_summaryAccount->text();
-    if (!m_summaryBalanceRow->isHidden()) lines << m_summaryBalance->text();
+    QStringList lines;
+    for (const QLabel* value : m_summaryValues)
+        if (!value->parentWidget()->isHidden()) lines << value->text();
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -376,19 +375,20 @@ void TransactionRecordingScreen::refreshBanks() {
 }
 
 void TransactionRecordingScreen::refreshSummary() {
-    m_summaryParty->setText(m_party ? m_party->name : QStringLiteral("— not selected —"));
+    const auto value = [this](SummaryRow row) { return m_summaryValues[size_t(row)]; };
+    value(summaryParty)->setText(m_party ? m_party->name : QStringLiteral("— not selected —"));
     const auto amount = TransactionRecordingService::parseAmount(m_amount->text());
-    m_summaryAmount->setText(amount ? fmt(*amount) : QStringLiteral("— not entered —"));
-    m_summaryMode->setText(m_mode == QStringLiteral("Bank Transfer") ? QStringLiteral("Net Banking") : m_mode);
+    value(summaryAmount)->setText(amount ? fmt(*amount) : QStringLiteral("— not entered —"));
+    value(summaryMode)->setText(m_mode == QStringLiteral("Bank Transfer") ? QStringLiteral("Net Banking") : m_mode);
     const auto bank = selectedBank();
-    m_summaryAccountRow->setHidden(!(showBankSelector() && bank));
-    if (bank) m_summaryAccount->setText(bank->bankName + QStringLiteral(" (...") + masked(bank->accountNumber) + ')');
-    m_summaryBalanceRow->setHidden(!m_party);
+    value(summaryAccount)->parentWidget()->setHidden(!(showBankSelector() && bank));
+    if (bank) value(summaryAccount)->setText(bank->bankName + QStringLiteral(" (...") + masked(bank->accountNumber) + ')');
+    value(summaryBalance)->parentWidget()->setHidden(!m_party);
     if (m_party) {
         const bool due = m_party->balance > 0;
-        m_summaryBalance->setText(fmt(std::abs(m_party->balance)) +
-                                  (due ? QStringLiteral(" (due)") : QStringLiteral(" (settled)")));
-        theme::setRole(m_summaryBalance, Role::strong, due ? tone::dangerSoft : tone::successSoft);
+        value(summaryBalance)->setText(fmt(std::abs(m_party->balance)) +
+                                       (due ? QStringLiteral(" (due)") : QStringLiteral(" (settled)")));
+        theme::setRole(value(summaryBalance), Role::strong, due ? tone::dangerSoft : tone::successSoft);
     }
 }
 

@@ -4,11 +4,9 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <optional>
@@ -17,16 +15,17 @@
 #include "screens/billing/billing_routes.h"
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
-#include "screens/billing/finalize_invoice_dialog.h"
+#include "widgets/finalize_invoice_dialog.h"
 #include "services/billing/invoice_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/vendor_service.h"
 #include "utils/money.h"
 #include "utils/number_forms.h"
 #include "widgets/back_button.h"
-#include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/invoice_printing.h"
+#include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -35,8 +34,6 @@
 #include "widgets/theme_tones.h"
 
 namespace {
-
-enum Page { kSpinner, kBody };
 
 const QString kCredit = QStringLiteral("Credit");
 
@@ -62,13 +59,9 @@ InvoiceDetailScreen::InvoiceDetailScreen(AppContext& context, Invoice invoice, P
     outer->setContentsMargins(0, 0, 0, 0);
     buildAppBar(outer);
 
-    m_pages = new QStackedWidget(this);
-    auto* spinner = new QWidget(m_pages);
-    (new QVBoxLayout(spinner))->addWidget(new BusySpinner(tone::action, 36, spinner), 0, Qt::AlignCenter);
-    m_pages->addWidget(spinner);
-    auto* scroll = new QScrollArea(m_pages);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    m_pages = new LoadingPane(this);
+    m_pages->setBusySpinner(tone::action);
+    auto* scroll = framelessScroll();
     auto* host = new QWidget(scroll);
     auto* centre = new QHBoxLayout(host);
     m_content = new QWidget(host);
@@ -79,7 +72,7 @@ InvoiceDetailScreen::InvoiceDetailScreen(AppContext& context, Invoice invoice, P
     centre->addWidget(m_content, 100);
     centre->addStretch(1);
     scroll->setWidget(host);
-    m_pages->addWidget(scroll);
+    m_pages->setContent(scroll);
     outer->addWidget(m_pages, 1);
 
     m_mobile = Responsive::isMobile(this);
@@ -170,7 +163,7 @@ void InvoiceDetailScreen::load() {
     InvoiceService* invoices = &m_context.billing().invoices();
     VendorService* vendors = &m_context.vendors();
     const QString invoiceId = m_invoice.invoiceId;
-    m_pages->setCurrentIndex(kSpinner);
+    m_pages->showBusy();
     refreshActions();
     runAsync(
         this,
@@ -216,7 +209,7 @@ void InvoiceDetailScreen::showContent() {
     m_column->addWidget(buildLines(m_content));
     m_column->addWidget(buildSummary(m_content), 0, Qt::AlignRight);
     m_column->addStretch(1);
-    m_pages->setCurrentIndex(m_loading || m_busy ? kSpinner : kBody);
+    m_loading || m_busy ? m_pages->showBusy() : m_pages->showContent();
     refreshActions();
 }
 
@@ -254,9 +247,8 @@ QWidget* InvoiceDetailScreen::buildHeader(QWidget* parent) {
         return theme::roleLabel(text, header, Role::overline);
     };
     left->addWidget(caption(QStringLiteral("BILL TO")));
-    auto* name = new QLabel(m_invoice.customerName, header);
+    auto* name = theme::roleLabel(m_invoice.customerName, header, Role::sectionTitle);
     name->setObjectName(QStringLiteral("customerName"));
-    theme::setRole(name, Role::sectionTitle);
     left->addWidget(name);
     if (hasPhone()) left->addWidget(new QLabel(*m_invoice.customerPhone, header));
     if (hasEmail()) left->addWidget(new QLabel(*m_invoice.customerEmail, header));
@@ -290,8 +282,7 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
             theme::setRole(card, Role::listRow);
             auto* layout = new QHBoxLayout(card);
             auto* text = new QVBoxLayout;
-            auto* title = new QLabel(l.productName, card);
-            theme::setRole(title, Role::strong);
+            auto* title = theme::roleLabel(l.productName, card, Role::strong);
             text->addWidget(title);
             text->addWidget(new QLabel(QStringLiteral("Qty: ") + NumberForms::quantity(l.orderedQuantity) + u' ' + l.unit +
                                            QStringLiteral(" @ ") + NumberForms::screenMoney(l.rate),
@@ -307,8 +298,7 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
     const QStringList headings{QStringLiteral("Product"), QStringLiteral("Batch"), QStringLiteral("Qty"),
                                QStringLiteral("Rate"), QStringLiteral("Total")};
     for (int c = 0; c < headings.size(); ++c) {
-        auto* heading = new QLabel(headings[c], box);
-        theme::setRole(heading, Role::sectionHeading);
+        auto* heading = theme::roleLabel(headings[c], box, Role::sectionHeading);
         grid->addWidget(heading, 0, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
     }
     const int widths[] = {3, 1, 1, 1, 1};
@@ -321,8 +311,7 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
         product->setContentsMargins(0, 0, 0, 0);
         product->addWidget(new QLabel(l.productName, row));
         for (const QString& note : notes(l)) {
-            auto* small = new QLabel(note, row);
-            theme::setRole(small, Role::caption, tone::success);
+            auto* small = theme::roleLabel(note, row, Role::caption, tone::success);
             product->addWidget(small);
         }
         const QStringList cells{l.batchNumber && !l.batchNumber->isEmpty() ? *l.batchNumber : QStringLiteral("-"),

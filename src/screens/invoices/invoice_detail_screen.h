@@ -15,13 +15,12 @@
 
 class AppContext;
 class InvoiceService;
+class LoadingPane;
 class QDialog;
-class QFrame;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QTemporaryDir;
 class QVBoxLayout;
 
@@ -158,7 +157,7 @@ private:
 
     QLabel* m_title = nullptr;
     std::vector<std::pair<QString, QPushButton*>> m_actions;
-    QStackedWidget* m_pages = nullptr;
+    LoadingPane* m_pages = nullptr;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_content = nullptr;
     QLabel* m_banner = nullptr;

@@ -270,8 +270,7 @@ void InvoiceDetailScreen::askBeforeSharing(bool email, std::function<void()> sha
                                  : QStringLiteral("Send Invoice PDF via WhatsApp"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(dialog->windowTitle(), dialog);
-    theme::setRole(heading, Role::sectionTitle);
+    auto* heading = theme::roleLabel(dialog->windowTitle(), dialog, Role::sectionTitle);
     layout->addWidget(heading);
     layout->addWidget(
         new QLabel(email ? QStringLiteral("Customer email:") : QStringLiteral("Customer number:"), dialog));
@@ -292,8 +291,7 @@ void InvoiceDetailScreen::askBeforeSharing(bool email, std::function<void()> sha
                             QStringLiteral("2. Choose WhatsApp from the share sheet"),
                             QStringLiteral("3. Paste the number in WhatsApp to find the customer"),
                             QStringLiteral("4. Tap Send")};
-    auto* stepText = new QLabel(steps.join(u'\n'), dialog);
-    theme::setRole(stepText, Role::muted);
+    auto* stepText = theme::roleLabel(steps.join(u'\n'), dialog, Role::muted);
     layout->addWidget(stepText);
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);

@@ -20,6 +20,7 @@
 #include "screens/invoices/invoices_screen.h"
 #include "utils/clock.h"
 #include "widgets/date_range_dialog.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
@@ -58,8 +59,7 @@ QFrame* InvoicesScreen::buildFilterPanel() {
     auto* outer = new QVBoxLayout(panel);
     auto* head = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    auto* heading = new QLabel(QStringLiteral("SALES FILTERS"), panel);
-    theme::setRole(heading, Role::sectionTitle);
+    auto* heading = theme::roleLabel(QStringLiteral("SALES FILTERS"), panel, Role::sectionTitle);
     titles->addWidget(heading);
     titles->addWidget(new QLabel(QStringLiteral("Refine your search results"), panel));
     auto* close = new QPushButton(QStringLiteral("✕"), panel);
@@ -70,9 +70,7 @@ QFrame* InvoicesScreen::buildFilterPanel() {
     outer->addLayout(head);
     connect(close, &QPushButton::clicked, panel, &QWidget::hide);
 
-    auto* scroll = new QScrollArea(panel);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll(panel);
     auto* content = new QWidget(scroll);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -252,7 +250,6 @@ void InvoicesScreen::resetFilters() {
         m_minField->clear();
         m_maxField->clear();
     }
-    m_clearSearch->hide();
     refreshFilterViews();
     loadInitial();
 }
@@ -289,9 +286,8 @@ void InvoicesScreen::refreshFilterViews() {
         delete item;
     }
     for (const QString& text : activeFilterChips()) {
-        auto* chip = new QLabel(text, m_chips->parentWidget());
+        auto* chip = theme::roleLabel(text, m_chips->parentWidget(), Role::outlineBadge, tone::accent);
         chip->setObjectName(QStringLiteral("filterChip"));
-        theme::setRole(chip, Role::outlineBadge, tone::accent);
         m_chips->addWidget(chip);
     }
     m_chips->addStretch(1);

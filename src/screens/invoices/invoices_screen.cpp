@@ -9,8 +9,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSignalBlocker>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -25,8 +23,11 @@
 #include "services/documents/workbook.h"
 #include "services/session/auth_service.h"
 #include "utils/money.h"
+#include "widgets/access_denied_page.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/export_helper.h"
+#include "widgets/frameless_scroll.h"
+#include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -36,8 +37,6 @@
 #include "widgets/theme_tones.h"
 
 namespace {
-
-enum Body { kBodyBusy, kBodyCards, kBodyEmpty, kBodyFailed };
 
 const QString kDefaultSort = QStringLiteral("invoiceDate");
 const QString kAllModes = QStringLiteral("All");
@@ -72,7 +71,6 @@ InvoicesScreen::InvoicesScreen(AppContext& context, int refreshCounter, QWidget*
         return;
     }
     m_service = &context.billing().invoices();
-    m_canSearch = auth.hasPermission(QStringLiteral("sales_search_filter"));
     m_canExport = auth.hasPermission(QStringLiteral("sales_export"));
     m_canSeeDrafts = auth.hasPermission(QStringLiteral("sales_view_draft"));
 
@@ -85,12 +83,9 @@ InvoicesScreen::InvoicesScreen(AppContext& context, int refreshCounter, QWidget*
     m_filterBar->setObjectName(QStringLiteral("activeFilters"));
     auto* bar = new QHBoxLayout(m_filterBar);
     bar->setContentsMargins(0, 4, 0, 4);
-    auto* caption = new QLabel(QStringLiteral("ACTIVE FILTERS"), m_filterBar);
-    theme::setRole(caption, Role::overline);
+    auto* caption = theme::roleLabel(QStringLiteral("ACTIVE FILTERS"), m_filterBar, Role::overline);
     bar->addWidget(caption);
-    auto* chipScroll = new QScrollArea(m_filterBar);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
+    auto* chipScroll = framelessScroll(m_filterBar);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(34);
     auto* chipHost = new QWidget(chipScroll);
@@ -117,9 +112,8 @@ QWidget* InvoicesScreen::buildBody() {
     auto* host = new QWidget(this);
     auto* column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
-    m_body = new QStackedWidget(host);
-    auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
+    m_body = new LoadingPane(host);
+    m_body->setBusySpinner(tone::action);
     m_model = new InvoiceListModel(*m_service, this);
     m_list = new PagedListView(m_body, PagedListView::Rules::bounded);
     m_list->setObjectName(QStringLiteral("invoiceCards"));
@@ -127,33 +121,24 @@ QWidget* InvoicesScreen::buildBody() {
     m_list->setWrapping(true);
     m_list->setResizeMode(QListView::Adjust);
     // The cells follow the width the cards get, which is known once the list is laid out.
-    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &PagedListView::viewportResized, this, &InvoicesScreen::layoutCards);
     m_cards = new InvoiceCardDelegate(m_list);
     m_list->setItemDelegate(m_cards);
     m_list->setModel(m_model);
     // The field's text is the model's search text, read again once the typing pauses.
     m_list->setSearchField(m_search);
     connect(m_list, &PagedListView::chosen, this, &InvoicesScreen::openInvoice);
-    auto* empty = new QWidget(m_body);
+    m_body->setContent(m_list);
+    auto* empty = new QWidget;
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch(1);
     emptyLayout->addWidget(new QLabel(QStringLiteral("🧾"), empty), 0, Qt::AlignHCenter);
-    m_emptyText = new QLabel(kEmpty, empty);
-    theme::setRole(m_emptyText, Role::notice);
-    emptyLayout->addWidget(m_emptyText, 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(theme::roleLabel(kEmpty, empty, Role::notice), 0, Qt::AlignHCenter);
     m_emptyClear = new QPushButton(QStringLiteral("Clear Filters"), empty);
     connect(m_emptyClear, &QPushButton::clicked, this, &InvoicesScreen::resetFilters);
     emptyLayout->addWidget(m_emptyClear, 0, Qt::AlignHCenter);
     emptyLayout->addStretch(1);
-    // A first load that failed: nothing is known, so no "No sales records found".
-    m_failedText = new QLabel(m_body);
-    m_failedText->setObjectName(QStringLiteral("failedText"));
-    m_failedText->setAlignment(Qt::AlignCenter);
-    m_failedText->setWordWrap(true);
-    m_body->addWidget(busy);
-    m_body->addWidget(m_list);
-    m_body->addWidget(empty);
-    m_body->addWidget(m_failedText);
+    m_body->setEmptyPage(empty);
     column->addWidget(m_body, 1);
     m_moreSpinner = new BusySpinner(tone::action, 24, host);
     m_moreSpinner->hide();
@@ -170,16 +155,7 @@ QWidget* InvoicesScreen::buildBody() {
 
 void InvoicesScreen::buildDenied() {
     m_denied = true;
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    layout->addWidget(new QLabel(QStringLiteral("🔒"), this), 0, Qt::AlignHCenter);
-    auto* heading = new QLabel(QStringLiteral("Access Denied"), this);
-    heading->setObjectName(QStringLiteral("deniedTitle"));
-    theme::setRole(heading, Role::title);
-    layout->addWidget(heading, 0, Qt::AlignHCenter);
-    layout->addWidget(new QLabel(QStringLiteral("You do not have permission to view sales records."), this), 0,
-                      Qt::AlignHCenter);
-    layout->addStretch(1);
+    layOutAccessDenied(this, QStringLiteral("You do not have permission to view sales records."));
 }
 
 QWidget* InvoicesScreen::buildHeader() {
@@ -187,12 +163,9 @@ QWidget* InvoicesScreen::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     auto* titles = new QVBoxLayout;
-    auto* badge = new QLabel(QStringLiteral("SALES TERMINAL"), header);
-    theme::setRole(badge, Role::overline, tone::action);
-    auto* caption = new QLabel(QStringLiteral("TRANSACTION LEDGER"), header);
-    theme::setRole(caption, Role::caption);
-    auto* title = new QLabel(QStringLiteral("Sales History"), header);
-    theme::setRole(title, Role::headline);
+    auto* badge = theme::roleLabel(QStringLiteral("SALES TERMINAL"), header, Role::overline, tone::action);
+    auto* caption = theme::roleLabel(QStringLiteral("TRANSACTION LEDGER"), header, Role::caption);
+    auto* title = theme::roleLabel(QStringLiteral("Sales History"), header, Role::headline);
     titles->addWidget(badge);
     titles->addWidget(caption);
     titles->addWidget(title);
@@ -213,11 +186,9 @@ QWidget* InvoicesScreen::buildHeader() {
     m_totalBox->setObjectName(QStringLiteral("totalBox"));
     theme::setRole(m_totalBox, Role::panel);
     auto* box = new QVBoxLayout(m_totalBox);
-    auto* boxCaption = new QLabel(QStringLiteral("TOTAL REVENUE"), m_totalBox);
-    theme::setRole(boxCaption, Role::overline);
-    m_totalLabel = new QLabel(m_totalBox);
+    auto* boxCaption = theme::roleLabel(QStringLiteral("TOTAL REVENUE"), m_totalBox, Role::overline);
+    m_totalLabel = theme::roleLabel(QString(), m_totalBox, Role::amount);
     m_totalLabel->setObjectName(QStringLiteral("totalRevenue"));
-    theme::setRole(m_totalLabel, Role::amount);
     box->addWidget(boxCaption);
     box->addWidget(m_totalLabel);
     row->addWidget(m_totalBox);
@@ -225,26 +196,25 @@ QWidget* InvoicesScreen::buildHeader() {
 }
 
 QWidget* InvoicesScreen::buildSearchRow() {
-    m_searchRow = new QWidget(this);
-    auto* row = new QHBoxLayout(m_searchRow);
+    auto* searchRow = new QWidget(this);
+    auto* row = new QHBoxLayout(searchRow);
     row->setContentsMargins(0, 8, 0, 0);
-    m_search = new QLineEdit(m_searchRow);
+    m_search = new QLineEdit(searchRow);
     m_search->setPlaceholderText(QStringLiteral("Search invoice, customer or phone..."));
-    m_clearSearch = new QPushButton(QStringLiteral("✕"), m_searchRow);
-    m_clearSearch->setToolTip(QStringLiteral("Clear"));
-    m_clearSearch->hide();
-    m_filterButton = new QPushButton(QStringLiteral("FILTERS"), m_searchRow);
+    // Shown while there is a text to clear (a reset of the filters clears it too).
+    auto* clear = new QPushButton(QStringLiteral("✕"), searchRow);
+    clear->setToolTip(QStringLiteral("Clear"));
+    clear->hide();
+    m_filterButton = new QPushButton(QStringLiteral("FILTERS"), searchRow);
     m_filterButton->setObjectName(QStringLiteral("filterButton"));
     row->addWidget(m_search, 1);
-    row->addWidget(m_clearSearch);
+    row->addWidget(clear);
     row->addWidget(m_filterButton);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_clearSearch->setVisible(!text.isEmpty());
-    });
-    connect(m_clearSearch, &QPushButton::clicked, m_search, &QLineEdit::clear);
+    connect(m_search, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+    connect(clear, &QPushButton::clicked, m_search, &QLineEdit::clear);
     connect(m_filterButton, &QPushButton::clicked, this, &InvoicesScreen::openFilters);
-    m_searchRow->setVisible(m_canSearch);
-    return m_searchRow;
+    searchRow->setVisible(m_context.auth().hasPermission(QStringLiteral("sales_search_filter")));
+    return searchRow;
 }
 
 // ---- arguments ----
@@ -289,27 +259,18 @@ void InvoicesScreen::readFailed(const QString& message) {
     qDebug().noquote() << QStringLiteral("Error fetching invoices: ") + message;
     SnackBar::showError(this, message);
     // What was shown stays shown; a list never read says why instead of "none".
-    m_failedText->setText(message);
     showBody();
     Q_EMIT loaded();
 }
 
 // ---- showing ----
 
-int InvoicesScreen::columns() const {
-    switch (Responsive::layoutFor(window()->width(), true)) {
-    case Responsive::Layout::mobile: return 1;
-    case Responsive::Layout::tablet: return 2;
-    case Responsive::Layout::desktop: return 3;
-    }
-    return 1;
-}
+int InvoicesScreen::columns() const { return Responsive::cardColumns(this); }
 
 QString InvoicesScreen::bodyText() const {
     if (!m_body) return {};
-    if (m_body->currentIndex() == kBodyEmpty) return m_emptyText->text();
-    if (m_body->currentIndex() == kBodyFailed) return m_failedText->text();
-    return {};
+    if (m_body->state() == LoadingPane::State::empty) return kEmpty;
+    return m_body->failureText();
 }
 
 void InvoicesScreen::showBody() {
@@ -324,16 +285,9 @@ void InvoicesScreen::showBody() {
     m_totalLabel->setText(m_model->totalFailed() ? QStringLiteral("₹ —") : NumberForms::screenMoney(totalRevenue()));
     m_moreSpinner->setVisible(isLoadingMore());
     m_emptyClear->setVisible(activeFilterCount() > 0);
-    if (isLoading()) {
-        m_body->setCurrentIndex(kBodyBusy);
-        return;
-    }
-    if (!any) {
-        m_body->setCurrentIndex(m_model->everLoaded() ? kBodyEmpty : kBodyFailed);
-        return;
-    }
     layoutCards();
-    m_body->setCurrentIndex(kBodyCards);
+    // A first load that failed: nothing is known, so no "No sales records found".
+    m_body->showRows(isLoading(), any, m_model->everLoaded() ? QString() : m_model->failure());
 }
 
 void InvoicesScreen::layoutCards() {
@@ -347,11 +301,6 @@ void InvoicesScreen::layoutCards() {
     if (cell == m_cards->cellSize()) return;
     m_cards->setCellSize(cell);
     m_list->doItemsLayout();
-}
-
-bool InvoicesScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize) layoutCards();
-    return QWidget::eventFilter(watched, event);
 }
 
 void InvoicesScreen::resizeEvent(QResizeEvent* event) {

@@ -17,13 +17,13 @@ class QComboBox;
 class QFrame;
 class InvoiceCardDelegate;
 class InvoiceListModel;
+class LoadingPane;
 class PagedListView;
 class QAbstractScrollArea;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 // "/invoices" and the home screen's sales page: the shop's bills, newest first, 20 to a page as the
 // list scrolls, searched 500 ms after the last keystroke, filtered by period, status, payment mode,
@@ -109,7 +109,6 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildDenied();
@@ -132,7 +131,6 @@ private:
     AppContext& m_context;
     InvoiceService* m_service = nullptr;
     bool m_denied = false;
-    bool m_canSearch = false;
     bool m_canExport = false;
     bool m_canSeeDrafts = false;
     std::optional<int> m_refreshCounter;
@@ -149,26 +147,21 @@ private:
     bool m_ascending = false;
 
     QLineEdit* m_search = nullptr;
-    QPushButton* m_clearSearch = nullptr;
     QPushButton* m_filterButton = nullptr;
-    QWidget* m_searchRow = nullptr;
     QPushButton* m_excel = nullptr;
     QPushButton* m_pdf = nullptr;
     QFrame* m_totalBox = nullptr;
     QLabel* m_totalLabel = nullptr;
     QFrame* m_filterBar = nullptr;
     QHBoxLayout* m_chips = nullptr;
-    QStackedWidget* m_body = nullptr;
+    LoadingPane* m_body = nullptr;
     PagedListView* m_list = nullptr;
-    QLabel* m_emptyText = nullptr;
-    QLabel* m_failedText = nullptr;
     QPushButton* m_emptyClear = nullptr;
     QWidget* m_moreSpinner = nullptr;
 
     // The filter panel: a drawer at the end side, a sheet from the bottom on a narrow window.
     QFrame* m_panel = nullptr;
     QPushButton* m_rangeButton = nullptr;
-    QHBoxLayout* m_statusChips = nullptr;
     std::vector<std::pair<InvoiceStatus, QPushButton*>> m_statusButtons;
     std::vector<std::pair<QString, QPushButton*>> m_modeButtons;
     QLineEdit* m_minField = nullptr;

@@ -270,8 +270,7 @@ void CreateReturnScreen::buildCards() {
         auto* counts = new QVBoxLayout;
         counts->addWidget(new QLabel(soldText(index), card), 0, Qt::AlignRight);
         if (!returnedText(index).isEmpty()) {
-            auto* returned = new QLabel(returnedText(index), card);
-            theme::setRole(returned, Role::toneText, tone::warning);
+            auto* returned = theme::roleLabel(returnedText(index), card, Role::toneText, tone::warning);
             counts->addWidget(returned, 0, Qt::AlignRight);
         }
         top->addLayout(counts);

@@ -4,12 +4,11 @@
 
 #include "services/billing/sales_return_service.h"
 #include "utils/money.h"
-#include "widgets/run_async.h"
 #include "utils/number_forms.h"
 #include "widgets/theme_tones.h"
 
 InvoiceSearchDelegate::InvoiceSearchDelegate(SalesReturnService& returns, QWidget* parent)
-    : SearchPage(QStringLiteral("Search"), parent), m_returns(returns) {
+    : RecordSearchPage(QStringLiteral("Search"), parent), m_returns(returns) {
     setObjectName(QStringLiteral("InvoiceSearchDelegate"));
     start();
 }
@@ -20,22 +19,11 @@ QString InvoiceSearchDelegate::subtitleOf(const Invoice& invoice) {
 }
 
 void InvoiceSearchDelegate::rebuild(const QString& query, quint64 generation) {
-    showBusy();
     SalesReturnService* returns = &m_returns;
-    runAsync(
-        this, [returns, query] { return returns->searchInvoices(query); },
-        [this, generation](AsyncResult<std::vector<Invoice>> result) {
-            if (!isNewest(generation)) return;
-            m_results.clear();
-            if (!result.ok()) {
-                showMessage(QStringLiteral("🧾"), result.message(), QString());
-            } else if (result.value->empty()) {
-                showMessage(QStringLiteral("🧾"), QStringLiteral("No matching invoices found"), QString());
-            } else {
-                m_results = std::move(*result.value);
-                showRows(int(m_results.size()));
-            }
-        });
+    const auto say = [this](const QString& title) { showMessage(QStringLiteral("🧾"), title, QString()); };
+    showFound(
+        generation, m_results, [returns, query] { return returns->searchInvoices(query); }, say,
+        [say] { say(QStringLiteral("No matching invoices found")); });
 }
 
 QVariant InvoiceSearchDelegate::rowData(int index, int role) const {
@@ -52,5 +40,3 @@ QVariant InvoiceSearchDelegate::rowData(int index, int role) const {
     default: return {};
     }
 }
-
-void InvoiceSearchDelegate::chooseRow(int index) { close(std::any(m_results[size_t(index)])); }

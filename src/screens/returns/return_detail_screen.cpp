@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
@@ -19,12 +18,13 @@
 #include "utils/error_handler.h"
 #include "utils/number_forms.h"
 #include "utils/paired_texts.h"
-#include "widgets/busy_spinner.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/app_theme.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/theme_roles.h"
 
 namespace {
@@ -116,19 +116,15 @@ ReturnDetailScreen::ReturnDetailScreen(AppContext& context, ReturnDetailKind kin
     connect(m_delete, &QPushButton::clicked, this, &ReturnDetailScreen::deleteReturn);
     outer->addLayout(bar);
 
-    m_pages = new QStackedWidget(this);
-    auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(QColor(m_kind.accent), 36, busy), 0, Qt::AlignCenter);
-    auto* scroll = new QScrollArea(m_pages);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    m_pages = new LoadingPane(this);
+    m_pages->setBusySpinner(QColor(m_kind.accent));
+    auto* scroll = framelessScroll();
     auto* body = new QWidget(scroll);
     body->setMaximumWidth(800);
     m_body = new QVBoxLayout(body);
     scroll->setWidget(body);
     scroll->setAlignment(Qt::AlignHCenter);
-    m_pages->addWidget(busy);
-    m_pages->addWidget(scroll);
+    m_pages->setContent(scroll);
     outer->addWidget(m_pages, 1);
 
     const auto read = m_kind.readLines;
@@ -143,15 +139,12 @@ ReturnDetailScreen::ReturnDetailScreen(AppContext& context, ReturnDetailKind kin
                 SnackBar::showError(this, result.message());
             }
             build();
-            setLoading(false);
+            m_pages->showContent();
             Q_EMIT settled();
         });
 }
 
-void ReturnDetailScreen::setLoading(bool loading) {
-    m_loading = loading;
-    m_pages->setCurrentIndex(loading ? 0 : 1);
-}
+bool ReturnDetailScreen::isLoading() const { return m_pages->state() == LoadingPane::State::busy; }
 
 QString ReturnDetailScreen::referenceText() const { return m_header.invoiceNo.value_or(QStringLiteral("N/A")); }
 
@@ -252,14 +245,14 @@ void ReturnDetailScreen::build() {
 }
 
 void ReturnDetailScreen::printReturn() {
-    setLoading(true);
+    m_pages->showBusy();
     const auto print = m_kind.print;
     const std::any record = m_record;
     const std::any lines = m_linesRecord;
     runAsync(
         this, [print, record, lines] { print(record, lines); },
         [this](AsyncResult<void> result) {
-            setLoading(false);
+            m_pages->showContent();
             if (!result.ok()) SnackBar::showError(this, QStringLiteral("Error printing: ") + result.message());
             Q_EMIT settled();
         });
@@ -293,14 +286,14 @@ void ReturnDetailScreen::deleteReturn() {
     if (!m_kind.deleteIcon.isEmpty())
         ask.icon = glyphIcon(m_kind.deleteIcon, ConfirmationDialog::accentColor(ConfirmDialogVariant::warning), 28);
     if (!ConfirmationDialog::show(this, ask)) return;
-    setLoading(true);
+    m_pages->showBusy();
     const auto remove = m_kind.remove;
     const std::any record = m_record;
     runAsync(
         this, [remove, record] { remove(record); },
         [this](AsyncResult<void> result) {
             if (!result.ok()) {
-                setLoading(false);
+                m_pages->showContent();
                 SnackBar::show(this, m_kind.failureText(result.error), m_kind.deleteFailureKind);
                 Q_EMIT settled();
                 return;

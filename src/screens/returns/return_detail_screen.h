@@ -16,8 +16,8 @@
 #include "services/session/vendor_service.h"
 #include "widgets/snack_bar.h"
 
+class LoadingPane;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // A return's figures as its detail shows them.
@@ -97,7 +97,7 @@ public:
     ReturnDetailScreen(AppContext& context, ReturnDetailKind kind, ReturnDetailHeader header, std::any record,
                        QWidget* parent = nullptr);
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     // The label and amount of each summary row, top first.
     std::vector<std::pair<QString, QString>> summaryRows() const;
     QString referenceText() const;
@@ -125,7 +125,6 @@ protected:
     }
 
 private:
-    void setLoading(bool loading);
     void build();
 
     AppContext& m_context;
@@ -134,8 +133,7 @@ private:
     const std::any m_record;
     std::any m_linesRecord;
     std::vector<ReturnDetailLine> m_lines;
-    bool m_loading = true;
-    QStackedWidget* m_pages = nullptr;
+    LoadingPane* m_pages = nullptr;
     QVBoxLayout* m_body = nullptr;
     QPushButton* m_print = nullptr;
     QPushButton* m_edit = nullptr;

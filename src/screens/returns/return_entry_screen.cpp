@@ -10,15 +10,16 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "services/billing/sales_return_service.h"
 #include "services/session/vendor_service.h"
 #include "utils/error_handler.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "utils/paired_texts.h"
@@ -29,6 +30,10 @@
 namespace {
 
 constexpr int kMessageMs = 4000;
+
+// The pages in the pane, by Page: the look-up stands where nothing is chosen yet, the lines as the content.
+constexpr LoadingPane::State kPaneOf[] = {LoadingPane::State::busy, LoadingPane::State::empty,
+                                          LoadingPane::State::content, LoadingPane::State::failed};
 
 QLabel* summaryRow(QVBoxLayout* into, const QString& label, QWidget* parent) {
     auto* row = new QHBoxLayout;
@@ -105,12 +110,13 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     appBar->addWidget(m_change);
     outer->addLayout(appBar);
 
-    m_pages = new QStackedWidget(this);
-    auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(QColor(m_kind.accent), 32, busy), 0, Qt::AlignCenter);
+    m_pages = new LoadingPane(this);
+    m_pages->setBusySpinner(QColor(m_kind.accent), 32);
+    // The edited return's party could not be read.
+    m_pages->setRetryable(true);
 
     // The party look-up.
-    auto* lookup = new QWidget(m_pages);
+    auto* lookup = new QWidget;
     auto* lookupOuter = new QVBoxLayout(lookup);
     auto* panel = new QWidget(lookup);
     panel->setMaximumWidth(600);
@@ -131,7 +137,7 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     lookupOuter->addStretch(1);
 
     // The party's lines with the summary.
-    auto* split = new QWidget(m_pages);
+    auto* split = new QWidget;
     m_splitLayout = new QBoxLayout(QBoxLayout::LeftToRight, split);
     auto* items = new QWidget(split);
     auto* itemsLayout = new QVBoxLayout(items);
@@ -152,8 +158,7 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     if (!m_kind.figureCaption.isEmpty()) {
         auto* figureBox = new QVBoxLayout;
         auto* caption = theme::roleLabel(m_kind.figureCaption, items, Role::caption);
-        m_figure = new QLabel(items);
-        theme::setRole(m_figure, Role::strong);
+        m_figure = theme::roleLabel(QString(), items, Role::strong);
         figureBox->addWidget(caption, 0, Qt::AlignRight);
         figureBox->addWidget(m_figure, 0, Qt::AlignRight);
         header->addLayout(figureBox);
@@ -213,22 +218,8 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     m_splitLayout->addWidget(items, m_kind.itemsStretch);
     m_splitLayout->addWidget(m_summary);
 
-    // The edited return's party could not be read.
-    auto* failed = new QWidget(m_pages);
-    auto* failedLayout = new QVBoxLayout(failed);
-    m_failure = new QLabel(failed);
-    m_failure->setWordWrap(true);
-    m_failure->setAlignment(Qt::AlignCenter);
-    auto* retry = new QPushButton(QStringLiteral("Retry"), failed);
-    failedLayout->addStretch(1);
-    failedLayout->addWidget(m_failure);
-    failedLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    failedLayout->addStretch(1);
-
-    m_pages->addWidget(busy);
-    m_pages->addWidget(lookup);
-    m_pages->addWidget(split);
-    m_pages->addWidget(failed);
+    m_pages->setEmptyPage(lookup);
+    m_pages->setContent(split);
     outer->addWidget(m_pages, 1);
 
     connect(back, &QPushButton::clicked, this, [this] { leave(false); });
@@ -239,15 +230,17 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
         if (!m_editing) changeParty();
     });
     connect(m_confirm, &QPushButton::clicked, this, &ReturnEntryScreen::submitReturn);
-    connect(retry, &QPushButton::clicked, this, [this] {
+    connect(m_pages, &LoadingPane::retryRequested, this, [this] {
         if (m_editing) loadExisting();
     });
 }
 
-int ReturnEntryScreen::page() const { return m_pages->currentIndex(); }
+int ReturnEntryScreen::page() const {
+    return int(std::find(std::begin(kPaneOf), std::end(kPaneOf), m_pages->state()) - std::begin(kPaneOf));
+}
 
 void ReturnEntryScreen::setPage(Page page) {
-    m_pages->setCurrentIndex(page);
+    m_pages->setCurrentIndex(int(kPaneOf[page]));
     // An edited return keeps its party.
     m_change->setVisible(!m_editing && page == kItems && hasParty());
     if (page == kItems) placeSummary();
@@ -292,10 +285,10 @@ QPushButton* ReturnEntryScreen::minusButton(int index) const {
     return index >= 0 && size_t(index) < m_steppers.size() ? m_steppers[size_t(index)].minus : nullptr;
 }
 
-QString ReturnEntryScreen::failureText() const { return page() == kFailed ? m_failure->text() : QString(); }
+QString ReturnEntryScreen::failureText() const { return m_pages->failureText(); }
 
 void ReturnEntryScreen::showFailure(const QString& text) {
-    m_failure->setText(text);
+    m_pages->failureLabel()->setText(text);
     setPage(kFailed);
 }
 

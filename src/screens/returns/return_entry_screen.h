@@ -11,12 +11,12 @@
 #include "widgets/snack_bar.h"
 
 class AppContext;
+class LoadingPane;
 class QBoxLayout;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // What sets one direction's entry apart: its words and look.
@@ -142,10 +142,9 @@ private:
     void placeSummary();
 
     quint64 m_generation = 0;
-    QStackedWidget* m_pages = nullptr;
+    LoadingPane* m_pages = nullptr;
     QPushButton* m_searchButton = nullptr;
     QPushButton* m_change = nullptr;
-    QLabel* m_failure = nullptr;
     QBoxLayout* m_splitLayout = nullptr;
     QFrame* m_summary = nullptr;
     QLabel* m_value = nullptr;

@@ -1,12 +1,10 @@
 #include "screens/returns/return_list_screen.h"
 
 #include <QDebug>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
@@ -22,14 +20,13 @@
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/export_helper.h"
+#include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/return_row_delegate.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 
 namespace {
-
-enum Page { kBusy = 0, kList = 1, kEmpty = 2 };
 
 // The two lists side by side: sales returns, then purchase returns.
 const PairedText<ReturnListKind> kWords[] = {
@@ -88,11 +85,10 @@ ReturnListScreen::ReturnListScreen(AppContext& context, ReturnListKind kind, QWi
     connect(refresh, &QPushButton::clicked, this, &ReturnListScreen::loadInitial);
     outer->addLayout(bar);
 
-    m_content = new QStackedWidget(this);
-    auto* busy = new QWidget(m_content);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(accent, 36, busy), 0, Qt::AlignCenter);
-    QWidget* list = buildList(m_content);
-    auto* empty = new QWidget(m_content);
+    m_content = new LoadingPane(this);
+    m_content->setBusySpinner(accent);
+    m_content->setContent(buildList(m_content));
+    auto* empty = new QWidget;
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch(1);
     if (!m_kind.emptyIcon.isEmpty()) {
@@ -104,9 +100,7 @@ ReturnListScreen::ReturnListScreen(AppContext& context, ReturnListKind kind, QWi
     if (m_kind.accented) theme::setRole(hint, Role::muted);
     emptyLayout->addWidget(hint, 0, Qt::AlignHCenter);
     emptyLayout->addStretch(1);
-    m_content->addWidget(busy);
-    m_content->addWidget(list);
-    m_content->addWidget(empty);
+    m_content->setEmptyPage(empty);
     outer->addWidget(m_content, 1);
 
     auto* foot = new QHBoxLayout;
@@ -233,24 +227,24 @@ QString ReturnListScreen::reference(const ReturnListRow& r) {
            QStringLiteral(" • ") + DateForms::day(r.returnDate);
 }
 
-bool ReturnListScreen::showsMoreRow() const { return m_content->currentIndex() == kList && hasMore(); }
-bool ReturnListScreen::showsEmptyView() const { return m_content->currentIndex() == kEmpty; }
+bool ReturnListScreen::showsMoreRow() const { return m_content->state() == LoadingPane::State::content && hasMore(); }
+bool ReturnListScreen::showsEmptyView() const { return m_content->state() == LoadingPane::State::empty; }
 
 void ReturnListScreen::showList() {
     const bool any = !rows().empty() && !m_loading;
     m_excel->setEnabled(any);
     m_pdf->setEnabled(any);
     if (m_loading) {
-        m_content->setCurrentIndex(kBusy);
+        m_content->showBusy();
         return;
     }
     // "Nothing recorded", where a failure says so, only after a load that succeeded.
     if (rows().empty() && (m_loadedOnce || !m_kind.saysWhyALoadFailed)) {
-        m_content->setCurrentIndex(kEmpty);
+        m_content->showEmpty();
         return;
     }
     m_moreRow->setVisible(hasMore());
-    m_content->setCurrentIndex(kList);
+    m_content->showContent();
 }
 
 void ReturnListScreen::reloadOnTrue(const QString& path, std::any extra) {

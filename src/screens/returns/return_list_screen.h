@@ -9,13 +9,14 @@
 #include <optional>
 #include <vector>
 
+#include "utils/records_as.h"
 #include "widgets/paged_list_model.h"
 
 class AppContext;
+class LoadingPane;
 class PagedListView;
 class QAbstractScrollArea;
 class QPushButton;
-class QStackedWidget;
 class QWidget;
 
 // Which way the goods went back: from a customer, or out to a supplier.
@@ -116,10 +117,7 @@ Q_SIGNALS:
 protected:
     template <class Return>
     std::vector<Return> returnsAs() const {
-        std::vector<Return> returns;
-        returns.reserve(rows().size());
-        for (const ReturnListRow& row : rows()) returns.push_back(std::any_cast<const Return&>(row.record));
-        return returns;
+        return recordsAs<Return>(rows(), &ReturnListRow::record);
     }
 
 private:
@@ -144,7 +142,7 @@ private:
     bool m_loadedOnce = false;
     int m_requests = 0;
     PagedListView* m_list = nullptr;
-    QStackedWidget* m_content = nullptr;
+    LoadingPane* m_content = nullptr;
     QWidget* m_moreRow = nullptr;
     QPushButton* m_excel = nullptr;
     QPushButton* m_pdf = nullptr;

@@ -29,7 +29,7 @@
 #include "screens/billing/billing_flows.h"
 #include "screens/billing/billing_routes.h"
 #include "screens/billing/create_invoice_screen.h"
-#include "screens/billing/finalize_invoice_dialog.h"
+#include "widgets/finalize_invoice_dialog.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"

@@ -15,7 +15,7 @@
 #include "models/product_batch.h"
 #include "providers/billing_services.h"
 #include "screens/billing/create_invoice_screen.h"
-#include "screens/billing/finalize_invoice_dialog.h"
+#include "widgets/finalize_invoice_dialog.h"
 #include "screens/home/home_screen.h"
 #include "screens/home/home_screen_fixture.h"
 #include "services/billing/invoice_service.h"

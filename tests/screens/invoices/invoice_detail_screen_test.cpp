@@ -10,7 +10,7 @@
 #include "database/core/database.h"
 #include "invoice_screens_fixture.h"
 #include "screens/billing/create_invoice_screen.h"
-#include "screens/billing/finalize_invoice_dialog.h"
+#include "widgets/finalize_invoice_dialog.h"
 #include "services/documents/print_settings_service.h"
 #include "utils/error_handler.h"
 

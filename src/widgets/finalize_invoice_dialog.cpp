@@ -1,4 +1,4 @@
-#include "screens/billing/finalize_invoice_dialog.h"
+#include "widgets/finalize_invoice_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/bill_parts.h"
+#include "widgets/frameless_scroll.h"
 #include "services/session/vendor_service.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -78,9 +79,7 @@ FinalizeInvoiceDialog::FinalizeInvoiceDialog(double total, VendorService& vendor
     header->addWidget(m_close, 0, Qt::AlignTop);
     outer->addLayout(header);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll(this);
     auto* middle = new QWidget(scroll);
     auto* column = new QVBoxLayout(middle);
     column->setContentsMargins(0, 0, 0, 0);

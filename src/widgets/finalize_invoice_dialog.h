@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "models/bank_account.h"
-#include "providers/finalize_invoice_result.h"
+#include "models/finalize_invoice_result.h"
 
 class QButtonGroup;
 class QCheckBox;

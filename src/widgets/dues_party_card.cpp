@@ -1,4 +1,4 @@
-#include "screens/customers/dues_party_card.h"
+#include "widgets/dues_party_card.h"
 
 #include <QFontMetrics>
 #include <QPainter>
