@@ -145,5 +145,4 @@ void SystemHealthBar::refresh() {
     else if (m_internet == CheckStatus::ok && m_storage == CheckStatus::ok)
         overall = CheckStatus::ok;
     theme::setRole(this, Role::washPanel, StatusPill::colourOf(overall));
-    if (!checking) Q_EMIT checksSettled();
 }
