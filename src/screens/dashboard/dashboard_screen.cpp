@@ -37,6 +37,20 @@ QLabel* groupTitle(const QString& text, QWidget* parent) {
     return label;
 }
 
+// A page that says why there are no figures: a symbol over a title in its middle; the caller adds
+// its lines to `column` and closes it with a stretch.
+QWidget* notePage(const QString& symbol, const QString& title, QVBoxLayout*& column, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    column = new QVBoxLayout(page);
+    column->addStretch(1);
+    for (const QString& line : {symbol, title}) {
+        auto* label = new QLabel(line, page);
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label);
+    }
+    return page;
+}
+
 // A card of the money row or the inventory panel: tappable when it has an action.
 class MoneyCard : public QFrame {
 public:
@@ -191,15 +205,8 @@ void DashboardScreen::setContent(QWidget* content) {
 }
 
 void DashboardScreen::showDenied() {
-    auto* page = new QWidget(this);
-    auto* column = new QVBoxLayout(page);
-    column->addStretch(1);
-    auto* lock = new QLabel(QStringLiteral("🔒"), page);
-    lock->setAlignment(Qt::AlignCenter);
-    column->addWidget(lock);
-    auto* title = new QLabel(QStringLiteral("Access Denied"), page);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
+    QVBoxLayout* column = nullptr;
+    QWidget* page = notePage(QStringLiteral("🔒"), QStringLiteral("Access Denied"), column, this);
     auto* message = new QLabel(kDeniedMessage, page);
     message->setObjectName(QStringLiteral("deniedMessage"));
     message->setAlignment(Qt::AlignCenter);
@@ -222,15 +229,8 @@ void DashboardScreen::showLoading() {
 }
 
 void DashboardScreen::showError(const QString& message) {
-    auto* page = new QWidget(this);
-    auto* column = new QVBoxLayout(page);
-    column->addStretch(1);
-    auto* icon = new QLabel(QStringLiteral("⚠"), page);
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    auto* title = new QLabel(QStringLiteral("Failed to load dashboard"), page);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
+    QVBoxLayout* column = nullptr;
+    QWidget* page = notePage(QStringLiteral("⚠"), QStringLiteral("Failed to load dashboard"), column, this);
     setContent(page);
     m_errorText = new QLabel(message, page);
     m_errorText->setObjectName(QStringLiteral("dashboardError"));

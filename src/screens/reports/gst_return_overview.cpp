@@ -133,10 +133,8 @@ void GstReturnScreen::renderChecklist() {
 
 QWidget* GstReturnScreen::overviewTab(bool narrow) {
     const GstReportData& r = *m_report;
-    auto* content = new QWidget;
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(12, 12, 12, 12);
-    v->setSpacing(12);
+    QWidget* content = nullptr;
+    QVBoxLayout* v = GstBlocks::tabColumn(content);
 
     const double out = GstFigures::netOutputTax(r);
     const double itc = GstFigures::netItc(r);

@@ -344,30 +344,24 @@ void SettingsScreen::runJob(const SettingsCard& card) {
         progress->deleteLater();
         if (self->isVisible()) SnackBar::show(self, message, SnackBar::Kind::info);
     };
+    // Each job words its own result and failure.
+    const auto run = [this, finish](auto work, auto resultText, auto failureText) {
+        runAsync(this, work, [finish, resultText, failureText](auto r) {
+            finish(r.ok() ? resultText(*r.value) : failureText(failureOf(r.error)));
+        });
+    };
     switch (card.action) {
     case CardAction::recalculateStock:
-        runAsync(
-            this, [jobs] { return jobs->recalculateStock(); },
-            [finish](AsyncResult<StockHealResult> r) {
-                finish(r.ok() ? StockMaintenanceService::resultText(*r.value)
-                              : StockMaintenanceService::failureText(failureOf(r.error)));
-            });
+        run([jobs] { return jobs->recalculateStock(); }, &StockMaintenanceService::resultText,
+            &StockMaintenanceService::failureText);
         break;
     case CardAction::recalculateBalances:
-        runAsync(
-            this, [jobs] { return jobs->recalculateBalances(); },
-            [finish](AsyncResult<BalanceHealResult> r) {
-                finish(r.ok() ? FinancialMaintenanceService::resultText(*r.value)
-                              : FinancialMaintenanceService::failureText(failureOf(r.error)));
-            });
+        run([jobs] { return jobs->recalculateBalances(); }, &FinancialMaintenanceService::resultText,
+            &FinancialMaintenanceService::failureText);
         break;
     default:
-        runAsync(
-            this, [jobs] { return jobs->rebuildJournal(); },
-            [finish](AsyncResult<int> r) {
-                finish(r.ok() ? JournalRebuildService::resultText(*r.value)
-                              : JournalRebuildService::failureText(failureOf(r.error)));
-            });
+        run([jobs] { return jobs->rebuildJournal(); }, &JournalRebuildService::resultText,
+            &JournalRebuildService::failureText);
         break;
     }
 }
