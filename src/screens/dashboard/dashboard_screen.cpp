@@ -1,7 +1,6 @@
 #include "screens/dashboard/dashboard_screen.h"
 
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>

@@ -1,9 +1,7 @@
 #include "screens/home/home_screen.h"
 
-#include <QDate>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

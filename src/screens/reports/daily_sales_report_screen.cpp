@@ -1,6 +1,5 @@
 #include "screens/reports/daily_sales_report_screen.h"
 
-#include <QBrush>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>

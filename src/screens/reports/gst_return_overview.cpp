@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QTabWidget>
 #include <cmath>
 
 #include "screens/reports/gst_return_blocks.h"

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 
 #include "config/app_router.h"
 #include "screens/session/session_routes.h"

@@ -1,10 +1,8 @@
 #include "screens/session/register_screen.h"
 
-#include <QAction>
 #include <QFrame>
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>

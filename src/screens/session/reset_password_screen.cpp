@@ -1,6 +1,5 @@
 #include "screens/session/reset_password_screen.h"
 
-#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QToolButton>
 
 #include "widgets/run_async.h"
