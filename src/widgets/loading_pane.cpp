@@ -66,6 +66,10 @@ void LoadingPane::setBusySpinner(const QColor& colour, int diameter) {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("loadingBusy"));
     (new QVBoxLayout(page))->addWidget(new BusySpinner(colour, diameter, page), 0, Qt::AlignCenter);
+    setBusyPage(page);
+}
+
+void LoadingPane::setBusyPage(QWidget* page) {
     m_busyText = nullptr;
     replacePage(m_busy, page, int(State::busy));
 }

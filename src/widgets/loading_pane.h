@@ -31,6 +31,8 @@ public:
     void setBusyText(const QString& text);
     // A spinner in `colour`, `diameter` pixels across, in place of the busy page's text.
     void setBusySpinner(const QColor& colour, int diameter = 36);
+    // A screen's own busy page (a progress bar, a way to stop), owned by the pane.
+    void setBusyPage(QWidget* page);
     void setEmptyText(const QString& text);
     // What stands before the failure's own text ("Error: " makes "Error: No internet…").
     void setFailurePrefix(const QString& prefix) { m_failurePrefix = prefix; }

@@ -1,15 +1,7 @@
 #include "screens/ai/ai_product_scan_screen.h"
 
 #include <QBoxLayout>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDebug>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QTabWidget>
 
 #include "widgets/product_form_rules.h"
 #include "services/ai/ai_product_scan_service.h"

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 QLabel* tag(const QString& text, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     theme::setRole(label, Role::outlineBadge, colour);
@@ -28,6 +27,14 @@ QFrame* card(const QString& name, int position, const QColor& border, QWidget* p
     QFrame* frame = ScanScreenFrame::reviewCard(name, border, parent);
     frame->setProperty("position", position);
     return frame;
+}
+
+// The flat link at the foot of a card that picks the line's product anew.
+QPushButton* remapLink(const QString& text, const QString& name, QWidget* parent) {
+    auto* link = new QPushButton(text, parent);
+    link->setObjectName(name);
+    link->setFlat(true);
+    return link;
 }
 
 } // namespace
@@ -82,9 +89,7 @@ QWidget* AiScanScreen::sellableCard(int position, QWidget* parent) {
         bottom->addWidget(field);
     }
     bottom->addStretch(1);
-    auto* change = new QPushButton(QStringLiteral("Change Mapping"), frame);
-    change->setObjectName(QStringLiteral("changeMapping"));
-    change->setFlat(true);
+    QPushButton* change = remapLink(QStringLiteral("Change Mapping"), QStringLiteral("changeMapping"), frame);
     connect(change, &QPushButton::clicked, this, [this, position] { remapProduct(position); });
     bottom->addWidget(change);
     layout->addLayout(bottom);
@@ -107,9 +112,7 @@ QWidget* AiScanScreen::unavailableCard(int position, QWidget* parent) {
                               QStringLiteral(" ") + line.scannedItem.unit,
                           tone::inkSoft, frame));
     bottom->addStretch(1);
-    auto* link = new QPushButton(QStringLiteral("Link Catalog Product"), frame);
-    link->setObjectName(QStringLiteral("linkProduct"));
-    link->setFlat(true);
+    QPushButton* link = remapLink(QStringLiteral("Link Catalog Product"), QStringLiteral("linkProduct"), frame);
     connect(link, &QPushButton::clicked, this, [this, position] { remapProduct(position); });
     bottom->addWidget(link);
     layout->addLayout(bottom);

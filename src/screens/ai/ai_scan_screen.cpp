@@ -1,7 +1,6 @@
 #include "screens/ai/ai_scan_screen.h"
 
 #include <QBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>

@@ -25,14 +25,12 @@ public:
 
     // The line as it is mapped now; a new product changes the title, the badge and the button.
     void setItem(const AiMatchedPurchaseItem& item);
-    bool isMatched() const { return m_matched; }
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     const std::optional<QDateTime>& expiry() const { return m_expiry; }
     void setExpiry(const std::optional<QDateTime>& expiry);
 
-    QCheckBox* checkBox() const { return m_check; }
     QLabel* title() const { return m_title; }
     QLabel* subtitle() const { return m_subtitle; }
     QLabel* badge() const { return m_badge; }

@@ -1,6 +1,5 @@
 #include "screens/ai/scan_screen_frame.h"
 
-#include <QBoxLayout>
 #include <QDebug>
 #include <QFrame>
 #include <QPushButton>

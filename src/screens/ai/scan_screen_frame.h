@@ -106,7 +106,6 @@ protected:
     QString photo() const { return m_photo; }
     // Below the first layout class that is not narrow (never before the first layout).
     bool isNarrow() const { return m_layout == Responsive::Layout::mobile; }
-    bool hasLayout() const { return m_layout.has_value(); }
     // The layout class the review is laid out for (desktop before the first layout).
     Responsive::Layout layoutClass() const { return m_layout.value_or(Responsive::Layout::desktop); }
 

@@ -8,8 +8,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextBlock>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <type_traits>
 
 #include "models/invoice.h"
 #include "models/party.h"
@@ -313,69 +314,68 @@ void ChatScreen::pickImage() {
 void ChatScreen::pickAndShare(ChatMessageType kind) {
     closeAttachSheet();
     const int limit = kPickerLimit;
-    auto open = [this, kind](const QString& title, std::vector<ChatRecordPicker::Row> rows,
-                             std::vector<QJsonObject> summaries) {
-        auto* picker = new ChatRecordPicker(title, rows, this);
-        connect(picker, &QDialog::accepted, this, [this, picker, kind, summaries] {
-            const int row = picker->chosen();
-            if (row >= 0 && row < int(summaries.size())) shareRecord(kind, summaries[std::size_t(row)]);
+    // Reads the records off the GUI thread and offers them in a picker; the one chosen is shared as
+    // its summary.
+    const auto offer = [this, kind](const QString& title, auto read, auto rowOf, auto summaryOf) {
+        using Record = typename std::invoke_result_t<decltype(read)>::value_type;
+        runAsync(this, read, [this, kind, title, rowOf, summaryOf](AsyncResult<std::vector<Record>> r) {
+            if (!r.ok()) return showFailure(r.message());
+            std::vector<ChatRecordPicker::Row> rows;
+            std::vector<QJsonObject> summaries;
+            for (const Record& record : *r.value) {
+                rows.push_back(rowOf(record));
+                summaries.push_back(summaryOf(record));
+            }
+            auto* picker = new ChatRecordPicker(title, rows, this);
+            connect(picker, &QDialog::accepted, this, [this, picker, kind, summaries] {
+                const int row = picker->chosen();
+                if (row >= 0 && row < int(summaries.size())) shareRecord(kind, summaries[std::size_t(row)]);
+            });
+            openDialog(picker);
+            picker->list()->setFocus();
         });
-        openDialog(picker);
-        picker->list()->setFocus();
     };
     switch (kind) {
     case ChatMessageType::customer: {
         CustomerService* customers = &m_context.customers().customers();
-        runAsync(this, [customers, limit] { return customers->getAllCustomers(limit); },
-                 [this, open](AsyncResult<std::vector<Customer>> r) {
-                     if (!r.ok()) return showFailure(r.message());
-                     std::vector<ChatRecordPicker::Row> rows;
-                     std::vector<QJsonObject> summaries;
-                     for (const Customer& c : *r.value) {
-                         rows.push_back(
-                             {c.name, c.phone.value_or(QString()), NumberForms::screenMoney(c.outstandingBalance)});
-                         summaries.push_back(customerSummary(c));
-                     }
-                     open(QStringLiteral("Share Customer"), rows, summaries);
-                 });
+        offer(
+            QStringLiteral("Share Customer"), [customers, limit] { return customers->getAllCustomers(limit); },
+            [](const Customer& c) {
+                return ChatRecordPicker::Row{c.name, c.phone.value_or(QString()),
+                                             NumberForms::screenMoney(c.outstandingBalance)};
+            },
+            customerSummary);
         return;
     }
     case ChatMessageType::product: {
         ProductService* products = &m_context.inventory().products();
-        runAsync(this, [products, limit] { return products->getAllProducts(limit); },
-                 [this, open](AsyncResult<std::vector<Product>> r) {
-                     if (!r.ok()) return showFailure(r.message());
-                     std::vector<ChatRecordPicker::Row> rows;
-                     std::vector<QJsonObject> summaries;
-                     for (const Product& p : *r.value) {
-                         rows.push_back({p.name, QStringLiteral("MRP ") + NumberForms::screenMoney(p.mrp),
-                                         QStringLiteral("Stock: ") + QString::number(p.totalStock)});
-                         summaries.push_back(productSummary(p));
-                     }
-                     open(QStringLiteral("Share Product"), rows, summaries);
-                 });
+        offer(
+            QStringLiteral("Share Product"), [products, limit] { return products->getAllProducts(limit); },
+            [](const Product& p) {
+                return ChatRecordPicker::Row{p.name, QStringLiteral("MRP ") + NumberForms::screenMoney(p.mrp),
+                                             QStringLiteral("Stock: ") + QString::number(p.totalStock)};
+            },
+            productSummary);
         return;
     }
     case ChatMessageType::invoice: {
         InvoiceService* invoices = &m_context.billing().invoices();
-        runAsync(this, [invoices, limit] { return invoices->getNewestInvoices(limit); },
-                 [this, open](AsyncResult<std::vector<Invoice>> r) {
-                     if (!r.ok()) return showFailure(r.message());
-                     std::vector<Invoice> list = *r.value;
-                     std::stable_sort(list.begin(), list.end(),
-                                      [](const Invoice& a, const Invoice& b) { return a.invoiceDate > b.invoiceDate; });
-                     std::vector<ChatRecordPicker::Row> rows;
-                     std::vector<QJsonObject> summaries;
-                     for (const Invoice& i : list) {
-                         rows.push_back(
-                             {i.invoiceNo, i.customerName,
-                              NumberForms::screenMoney(i.totalAmount) + QStringLiteral("  ") +
-                                  QLocale(QLocale::English)
-                                      .toString(i.invoiceDate.toLocalTime().date(), QStringLiteral("dd MMM"))});
-                         summaries.push_back(invoiceSummary(i));
-                     }
-                     open(QStringLiteral("Share Invoice"), rows, summaries);
-                 });
+        offer(
+            QStringLiteral("Share Invoice"),
+            [invoices, limit] {
+                std::vector<Invoice> list = invoices->getNewestInvoices(limit);
+                std::stable_sort(list.begin(), list.end(),
+                                 [](const Invoice& a, const Invoice& b) { return a.invoiceDate > b.invoiceDate; });
+                return list;
+            },
+            [](const Invoice& i) {
+                return ChatRecordPicker::Row{
+                    i.invoiceNo, i.customerName,
+                    NumberForms::screenMoney(i.totalAmount) + QStringLiteral("  ") +
+                        QLocale(QLocale::English)
+                            .toString(i.invoiceDate.toLocalTime().date(), QStringLiteral("dd MMM"))};
+            },
+            invoiceSummary);
         return;
     }
     default:

@@ -177,10 +177,7 @@ QString ChatDeck::networkValue(const QString& label) const {
 }
 
 QStringList ChatDeck::typingRows() const { return m_typingRows; }
-QList<QPushButton*> ChatDeck::mediaTiles() const { return m_media; }
 QList<QPushButton*> ChatDeck::recordRows() const { return m_records; }
-QString ChatDeck::mediaEmptyText() const { return m_mediaEmpty; }
-QString ChatDeck::recordsEmptyText() const { return m_recordsEmpty; }
 
 QWidget* ChatDeck::networkTab(const Input& input) {
     auto* content = new QWidget;
@@ -245,8 +242,7 @@ QWidget* ChatDeck::networkTab(const Input& input) {
 
 QWidget* ChatDeck::mediaTab(const QList<ChatMessage>& images) {
     if (images.isEmpty()) {
-        m_mediaEmpty = QStringLiteral("No images shared yet");
-        return emptyState(QStringLiteral("🖼"), {m_mediaEmpty}, this);
+        return emptyState(QStringLiteral("🖼"), {QStringLiteral("No images shared yet")}, this);
     }
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
@@ -270,7 +266,6 @@ QWidget* ChatDeck::mediaTab(const QList<ChatMessage>& images) {
             tile->setAccessibleName(QStringLiteral("Picture not on this device"));
         }
         grid->addWidget(tile, i / 2, i % 2);
-        m_media << tile;
     }
     grid->setRowStretch(int(images.size() + 1) / 2, 1);
     return scrolled(content, this);
@@ -278,8 +273,7 @@ QWidget* ChatDeck::mediaTab(const QList<ChatMessage>& images) {
 
 QWidget* ChatDeck::recordsTab(QList<ChatMessage> records) {
     if (records.isEmpty()) {
-        m_recordsEmpty = QStringLiteral("No records shared yet");
-        return emptyState(QStringLiteral("📁"), {m_recordsEmpty}, this);
+        return emptyState(QStringLiteral("📁"), {QStringLiteral("No records shared yet")}, this);
     }
     std::stable_sort(records.begin(), records.end(),
                      [](const ChatMessage& a, const ChatMessage& b) { return a.timestamp > b.timestamp; });

@@ -50,10 +50,7 @@ public:
     // The value of a row of the "LOCAL NODE CONFIG" card.
     QString networkValue(const QString& label) const;
     QStringList typingRows() const;
-    QList<QPushButton*> mediaTiles() const;
     QList<QPushButton*> recordRows() const;
-    QString mediaEmptyText() const;
-    QString recordsEmptyText() const;
 
 private:
     QWidget* networkTab(const Input& input);
@@ -69,8 +66,5 @@ private:
     QStackedWidget* m_pages = nullptr;
     QHash<QString, QLabel*> m_network;
     QStringList m_typingRows;
-    QList<QPushButton*> m_media;
     QList<QPushButton*> m_records;
-    QString m_mediaEmpty;
-    QString m_recordsEmpty;
 };

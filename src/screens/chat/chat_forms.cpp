@@ -133,55 +133,39 @@ QString plainText(const QJsonObject& object) {
     return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
 }
 
-QString cardLabel(ChatMessageType type) {
-    switch (type) {
-    case ChatMessageType::invoice:
-        return QStringLiteral("INVOICE");
-    case ChatMessageType::product:
-        return QStringLiteral("PRODUCT");
-    case ChatMessageType::customer:
-        return QStringLiteral("CUSTOMER");
-    case ChatMessageType::procurement:
-        return QStringLiteral("PROCUREMENT");
-    default:
-        return QStringLiteral("RECORD");
-    }
+namespace {
+
+// How a kind of shared record is shown: its label, accent and emoji. Anything else is a "RECORD".
+struct RecordKind {
+    ChatMessageType type;
+    const char* label;
+    QColor accent;
+    const char* icon;
+};
+
+const RecordKind& kindOf(ChatMessageType type) {
+    static const RecordKind kinds[] = {
+        {ChatMessageType::invoice, "INVOICE", tone::accent, "🧾"},
+        {ChatMessageType::product, "PRODUCT", tone::success, "📦"},
+        {ChatMessageType::customer, "CUSTOMER", tone::purple, "👤"},
+        {ChatMessageType::procurement, "PROCUREMENT", tone::warning, "🛒"},
+    };
+    static const RecordKind other{ChatMessageType::text, "RECORD", tone::inkMuted, "📁"};
+    for (const RecordKind& kind : kinds)
+        if (kind.type == type) return kind;
+    return other;
 }
 
-QColor accent(ChatMessageType type) {
-    switch (type) {
-    case ChatMessageType::invoice:
-        return tone::accent;
-    case ChatMessageType::product:
-        return tone::success;
-    case ChatMessageType::customer:
-        return tone::purple;
-    case ChatMessageType::procurement:
-        return tone::warning;
-    default:
-        return tone::inkMuted;
-    }
-}
+} // namespace
 
-QString recordIcon(ChatMessageType type) {
-    switch (type) {
-    case ChatMessageType::invoice:
-        return QStringLiteral("🧾");
-    case ChatMessageType::product:
-        return QStringLiteral("📦");
-    case ChatMessageType::customer:
-        return QStringLiteral("👤");
-    case ChatMessageType::procurement:
-        return QStringLiteral("🛒");
-    default:
-        return QStringLiteral("📁");
-    }
-}
+QString cardLabel(ChatMessageType type) { return QString::fromUtf8(kindOf(type).label); }
 
-bool isRecord(ChatMessageType type) {
-    return type == ChatMessageType::invoice || type == ChatMessageType::product || type == ChatMessageType::customer ||
-           type == ChatMessageType::procurement;
-}
+QColor accent(ChatMessageType type) { return kindOf(type).accent; }
+
+QString recordIcon(ChatMessageType type) { return QString::fromUtf8(kindOf(type).icon); }
+
+// Only the four kinds of the table find themselves there.
+bool isRecord(ChatMessageType type) { return type != ChatMessageType::text && kindOf(type).type == type; }
 
 QStringList cardLines(ChatMessageType type, const QJsonObject& a) {
     const QString none = QStringLiteral("—");

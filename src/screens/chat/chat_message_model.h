@@ -35,7 +35,6 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    int messageCount() const { return int(m_messageRows.size()); }
     // -1 when the chat has no such message.
     int rowOf(const QString& messageId) const { return m_rowOf.value(messageId, -1); }
     // The message of a message row; null for a separator or a row out of range.

@@ -56,6 +56,14 @@
 
 namespace {
 
+// What a deck shows: the chat's messages and typing marks, where its pictures are fetched from and
+// the tab it opens on.
+ChatDeck::Input deckInput(const QList<ChatMessage>& messages, const QHash<QString, QString>& typing,
+                          std::optional<QString> localIp, const Preferences& preferences, int tab) {
+    const auto options = ChatService::Options::fromPreferences(preferences);
+    return {messages, typing, std::move(localIp), options.udpPort, options.imagePort, tab};
+}
+
 // Three dots pulsing one after another over a 900 ms period while someone types.
 class TypingDots : public QWidget {
 public:
@@ -489,14 +497,7 @@ void ChatScreen::rebuildDeck(const QList<ChatMessage>& messages, const QHash<QSt
     }
     m_deckPanel = nullptr;
     if (!m_wide) return;
-    ChatDeck::Input input;
-    input.messages = messages;
-    input.typing = typing;
-    input.localIp = m_chat.localIp();
-    const auto options = ChatService::Options::fromPreferences(m_context.preferences());
-    input.udpPort = options.udpPort;
-    input.imagePort = options.imagePort;
-    input.tab = m_deckTab;
+    const ChatDeck::Input input = deckInput(messages, typing, m_chat.localIp(), m_context.preferences(), m_deckTab);
     ChatDeck::Actions actions;
     actions.tabChosen = [this](int tab) { m_deckTab = tab; };
     actions.openRecord = [this](const ChatMessage& m) { openAttachment(m); };
@@ -737,26 +738,14 @@ void ChatScreen::openImage(const QString& path) {
     }
 }
 
-void ChatScreen::setDeckTab(int tab) {
-    m_deckTab = std::clamp(tab, 0, 2);
-    if (m_deckPanel) m_deckPanel->setTab(m_deckTab);
-    if (m_sheetDeck) m_sheetDeck->setTab(m_deckTab);
-}
-
 void ChatScreen::openDeckSheet() {
     auto* sheet = new QDialog(this);
     sheet->setObjectName(QStringLiteral("deckSheet"));
     sheet->setWindowTitle(QStringLiteral("Collaboration Deck"));
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    ChatDeck::Input input;
-    input.messages = m_chat.messages();
-    input.typing = m_chat.typingUsers();
-    input.localIp = m_chat.localIp();
-    const auto options = ChatService::Options::fromPreferences(m_context.preferences());
-    input.udpPort = options.udpPort;
-    input.imagePort = options.imagePort;
-    input.tab = m_deckTab;
+    const ChatDeck::Input input =
+        deckInput(m_chat.messages(), m_chat.typingUsers(), m_chat.localIp(), m_context.preferences(), m_deckTab);
     ChatDeck::Actions actions;
     actions.tabChosen = [this](int tab) { m_deckTab = tab; };
     actions.openRecord = [this, sheet](const ChatMessage& m) {

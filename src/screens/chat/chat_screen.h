@@ -99,7 +99,6 @@ public:
     void openAttachment(const ChatMessage& message);
     QDialog* showOptions(const QString& messageId);
     void openDeckSheet();
-    void setDeckTab(int tab);
     void openImage(const QString& path);
 
 protected:

@@ -1,7 +1,6 @@
 #include "screens/dashboard/dashboard_screen.h"
 
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -35,6 +34,20 @@ QLabel* groupTitle(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     theme::setRole(label, Role::navGroupTitle);
     return label;
+}
+
+// A page that says why there are no figures: a symbol over a title in its middle; the caller adds
+// its lines to `column` and closes it with a stretch.
+QWidget* notePage(const QString& symbol, const QString& title, QVBoxLayout*& column, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    column = new QVBoxLayout(page);
+    column->addStretch(1);
+    for (const QString& line : {symbol, title}) {
+        auto* label = new QLabel(line, page);
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label);
+    }
+    return page;
 }
 
 // A card of the money row or the inventory panel: tappable when it has an action.
@@ -178,30 +191,21 @@ void DashboardScreen::setContent(QWidget* content) {
         m_stack->removeWidget(m_content);
         m_content->deleteLater();
     }
-    m_greeting = m_date = m_manage = m_errorText = m_alertChip = nullptr;
-    m_retry = m_newBill = m_refresh = nullptr;
-    m_aiConsole = nullptr;
+    m_greeting = m_date = m_errorText = m_alertChip = nullptr;
+    m_retry = m_refresh = nullptr;
     m_consoleCards.clear();
     m_moneyAmounts.clear();
     m_moneyCards.clear();
     m_ringValues.clear();
     m_healthRows.clear();
-    m_expiryRows.clear();
     m_content = content;
     m_stack->addWidget(content);
     m_stack->setCurrentWidget(content);
 }
 
 void DashboardScreen::showDenied() {
-    auto* page = new QWidget(this);
-    auto* column = new QVBoxLayout(page);
-    column->addStretch(1);
-    auto* lock = new QLabel(QStringLiteral("🔒"), page);
-    lock->setAlignment(Qt::AlignCenter);
-    column->addWidget(lock);
-    auto* title = new QLabel(QStringLiteral("Access Denied"), page);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
+    QVBoxLayout* column = nullptr;
+    QWidget* page = notePage(QStringLiteral("🔒"), QStringLiteral("Access Denied"), column, this);
     auto* message = new QLabel(kDeniedMessage, page);
     message->setObjectName(QStringLiteral("deniedMessage"));
     message->setAlignment(Qt::AlignCenter);
@@ -224,15 +228,8 @@ void DashboardScreen::showLoading() {
 }
 
 void DashboardScreen::showError(const QString& message) {
-    auto* page = new QWidget(this);
-    auto* column = new QVBoxLayout(page);
-    column->addStretch(1);
-    auto* icon = new QLabel(QStringLiteral("⚠"), page);
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    auto* title = new QLabel(QStringLiteral("Failed to load dashboard"), page);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
+    QVBoxLayout* column = nullptr;
+    QWidget* page = notePage(QStringLiteral("⚠"), QStringLiteral("Failed to load dashboard"), column, this);
     setContent(page);
     m_errorText = new QLabel(message, page);
     m_errorText->setObjectName(QStringLiteral("dashboardError"));
@@ -329,18 +326,18 @@ QWidget* DashboardScreen::buildHeader(bool mobile) {
     m_greeting->setTextFormat(Qt::PlainText);
     theme::setRole(m_greeting, Role::headline, tone::surface);
     lines->addWidget(m_greeting);
-    m_manage = new QLabel(QStringLiteral("Manage your ") +
-                              m_context.terminology().getString(TermKey::managePharmacy).toLower() +
-                              QStringLiteral(" and sales terminal with ease."),
-                          header);
-    m_manage->setObjectName(QStringLiteral("dashboardManage"));
-    theme::setRole(m_manage, Role::bandText);
-    lines->addWidget(m_manage);
+    auto* manage = new QLabel(QStringLiteral("Manage your ") +
+                                  m_context.terminology().getString(TermKey::managePharmacy).toLower() +
+                                  QStringLiteral(" and sales terminal with ease."),
+                              header);
+    manage->setObjectName(QStringLiteral("dashboardManage"));
+    theme::setRole(manage, Role::bandText);
+    lines->addWidget(manage);
     outer->addLayout(lines, 1);
-    m_newBill = new QPushButton(QStringLiteral("🛒 START NEW BILL"), header);
-    m_newBill->setObjectName(QStringLiteral("startNewBill"));
-    m_newBill->setFocusPolicy(Qt::StrongFocus);
-    connect(m_newBill, &QPushButton::clicked, this, [this] { push(QStringLiteral("/create-invoice")); });
+    auto* newBill = new QPushButton(QStringLiteral("🛒 START NEW BILL"), header);
+    newBill->setObjectName(QStringLiteral("startNewBill"));
+    newBill->setFocusPolicy(Qt::StrongFocus);
+    connect(newBill, &QPushButton::clicked, this, [this] { push(QStringLiteral("/create-invoice")); });
     // The desktop's pull-to-refresh: the figures reload with the progress indicator in their place.
     m_refresh = new QPushButton(QStringLiteral("⟳"), header);
     m_refresh->setObjectName(QStringLiteral("dashboardRefresh"));
@@ -349,10 +346,10 @@ QWidget* DashboardScreen::buildHeader(bool mobile) {
     m_refresh->setFocusPolicy(Qt::StrongFocus);
     connect(m_refresh, &QPushButton::clicked, this, [this] { m_context.home().dashboard().refresh(); });
     if (mobile) {
-        outer->addWidget(m_newBill);
+        outer->addWidget(newBill);
         outer->addWidget(m_refresh);
     } else {
-        outer->addWidget(m_newBill, 0, Qt::AlignVCenter);
+        outer->addWidget(newBill, 0, Qt::AlignVCenter);
         outer->addWidget(m_refresh, 0, Qt::AlignVCenter);
     }
     return header;
@@ -363,7 +360,7 @@ QWidget* DashboardScreen::buildAiConsole(bool mobile) {
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(groupTitle(QStringLiteral("✦ AI SCANNERS & AUTOMATIONS"), section));
-    m_aiConsole = new CardGrid(&DashboardScreen::consoleCardsPerRow, mobile, section);
+    auto* grid = new CardGrid(&DashboardScreen::consoleCardsPerRow, mobile, section);
     struct Card {
         AiConsoleCard::Look look;
         RouteTarget target;
@@ -392,10 +389,10 @@ QWidget* DashboardScreen::buildAiConsole(bool mobile) {
         auto* card = new AiConsoleCard(c.look, mobile);
         const RouteTarget target = c.target;
         connect(card, &AiConsoleCard::activated, this, [this, target] { push(target); });
-        m_aiConsole->addCard(card);
+        grid->addCard(card);
         m_consoleCards << card;
     }
-    column->addWidget(m_aiConsole);
+    column->addWidget(grid);
     return section;
 }
 
@@ -559,11 +556,6 @@ QWidget* DashboardScreen::buildExpiryWatch(const DashboardState& state) {
         row->addLayout(texts, 1);
         row->addWidget(new QLabel(QString::number(alert.quantityAvailable), card));
         column->addLayout(row);
-        m_expiryRows << QStringLiteral("%1|%2 days left|%3|%4")
-                            .arg(alert.batchNumber)
-                            .arg(alert.daysToExpiry)
-                            .arg(alert.quantityAvailable)
-                            .arg(bar == tone::danger ? QStringLiteral("red") : QStringLiteral("orange"));
     }
     return card;
 }

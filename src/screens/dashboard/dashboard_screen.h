@@ -66,13 +66,10 @@ public:
     View view() const { return m_view; }
     QLabel* greetingLabel() const { return m_greeting; }
     QLabel* dateLabel() const { return m_date; }
-    QLabel* manageLine() const { return m_manage; }
     QLabel* errorText() const { return m_errorText; }
     QPushButton* retryButton() const { return m_retry; }
-    QPushButton* newBillButton() const { return m_newBill; }
     QPushButton* refreshButton() const { return m_refresh; }
     QList<AiConsoleCard*> consoleCards() const { return m_consoleCards; }
-    CardGrid* aiConsole() const { return m_aiConsole; }
     QList<QLabel*> moneyAmounts() const { return m_moneyAmounts; }
     QList<QWidget*> moneyCards() const { return m_moneyCards; }
     // The values of the ring's sections in order; the one grey section when the ring is empty.
@@ -80,7 +77,6 @@ public:
     bool ringIsEmpty() const { return m_ringEmpty; }
     QStringList healthRows() const { return m_healthRows; }
     QLabel* alertChip() const { return m_alertChip; }
-    QStringList expiryRows() const { return m_expiryRows; }
     // "N products carry a GST rate no longer in force", shown to a user with product rights once
     // counted and when there are any; opens the list of those products.
     QPushButton* staleRatesLine() const;
@@ -120,19 +116,15 @@ private:
 
     QLabel* m_greeting = nullptr;
     QLabel* m_date = nullptr;
-    QLabel* m_manage = nullptr;
     QLabel* m_errorText = nullptr;
     QPushButton* m_retry = nullptr;
-    QPushButton* m_newBill = nullptr;
     QPushButton* m_refresh = nullptr;
     QList<AiConsoleCard*> m_consoleCards;
-    CardGrid* m_aiConsole = nullptr;
     QList<QLabel*> m_moneyAmounts;
     QList<QWidget*> m_moneyCards;
     std::vector<double> m_ringValues;
     bool m_ringEmpty = true;
     QStringList m_healthRows;
     QLabel* m_alertChip = nullptr;
-    QStringList m_expiryRows;
     QPointer<QPushButton> m_staleRates;
 };

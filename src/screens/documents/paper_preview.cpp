@@ -1,6 +1,5 @@
 #include "screens/documents/paper_preview.h"
 
-#include <QEasingCurve>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>

@@ -65,7 +65,7 @@ QSize ChoiceChip::minimumSizeHint() const { return layoutMinimum(this, QPushButt
 
 OptionTile::OptionTile(const QString& glyph, const QString& title, const QString& subtitle, QColor accent,
                        QWidget* parent)
-    : QPushButton(parent), m_accent(accent) {
+    : SelectableButton(parent), m_accent(accent) {
     makePressable(this);
     setObjectName(QStringLiteral("optionTile"));
     setMinimumHeight(64);
@@ -98,7 +98,7 @@ OptionTile::OptionTile(const QString& glyph, const QString& title, const QString
     restyle();
 }
 
-void OptionTile::setSelected(bool selected) {
+void SelectableButton::setSelected(bool selected) {
     if (selected == m_selected) return;
     m_selected = selected;
     restyle();
@@ -106,7 +106,6 @@ void OptionTile::setSelected(bool selected) {
 
 QString OptionTile::title() const { return m_title->text(); }
 QString OptionTile::subtitle() const { return m_subtitle->text(); }
-void OptionTile::setSubtitle(const QString& subtitle) { m_subtitle->setText(subtitle); }
 QString OptionTile::badge() const { return m_badge->isHidden() ? QString() : m_badge->text(); }
 
 void OptionTile::setBadge(const QString& badge) {
@@ -133,7 +132,7 @@ void OptionTile::restyle() {
 
 PrinterTypeCard::PrinterTypeCard(const QString& glyph, const QString& title, const QString& description, QColor accent,
                                  QWidget* parent)
-    : QPushButton(parent), m_accent(accent) {
+    : SelectableButton(parent), m_accent(accent) {
     makePressable(this);
     setObjectName(QStringLiteral("printerTypeCard"));
     auto* column = new QVBoxLayout(this);
@@ -162,14 +161,7 @@ PrinterTypeCard::PrinterTypeCard(const QString& glyph, const QString& title, con
     restyle();
 }
 
-void PrinterTypeCard::setSelected(bool selected) {
-    if (selected == m_selected) return;
-    m_selected = selected;
-    restyle();
-}
-
 QString PrinterTypeCard::title() const { return m_title->text(); }
-bool PrinterTypeCard::checkShown() const { return m_selected; }
 
 void PrinterTypeCard::restyle() {
     theme::setRole(this, m_selected ? Role::choiceTileSelected : Role::choiceTile, m_accent);
@@ -185,8 +177,7 @@ void PrinterTypeCard::restyle() {
 
 // ---------------------------------------------------------------------------------------------------
 
-ChoiceChip::ChoiceChip(const QString& label, const QString& subLabel, QWidget* parent)
-    : QPushButton(parent) {
+ChoiceChip::ChoiceChip(const QString& label, const QString& subLabel, QWidget* parent) : SelectableButton(parent) {
     makePressable(this);
     setObjectName(QStringLiteral("choiceChip"));
     auto* column = new QVBoxLayout(this);
@@ -200,12 +191,6 @@ ChoiceChip::ChoiceChip(const QString& label, const QString& subLabel, QWidget* p
     theme::setRole(m_subLabel, Role::note);
     column->addWidget(m_label);
     column->addWidget(m_subLabel);
-    restyle();
-}
-
-void ChoiceChip::setSelected(bool selected) {
-    if (selected == m_selected) return;
-    m_selected = selected;
     restyle();
 }
 

@@ -18,9 +18,23 @@ namespace print_engine {
 // How long a section takes to grow or shrink, and a drawing to cross-fade.
 constexpr int kAnimationMs = 280;
 
+// A button shown as chosen or not: a change of choice draws it again.
+class SelectableButton : public QPushButton {
+    Q_OBJECT
+public:
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+
+protected:
+    using QPushButton::QPushButton;
+    virtual void restyle() = 0;
+
+    bool m_selected = false;
+};
+
 // A full-width tile with an icon in a circle, a bold title, a grey subtitle and a round marker at the
 // right; tinted with its accent and checked when selected.
-class OptionTile : public QPushButton {
+class OptionTile : public SelectableButton {
     Q_OBJECT
 public:
     QSize sizeHint() const override;
@@ -28,20 +42,16 @@ public:
     OptionTile(const QString& glyph, const QString& title, const QString& subtitle, QColor accent,
                QWidget* parent = nullptr);
 
-    void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
     QString title() const;
     QString subtitle() const;
-    void setSubtitle(const QString& subtitle);
     // A small green pill after the title ("DEFAULT"); empty hides it.
     void setBadge(const QString& badge);
     QString badge() const;
 
 private:
-    void restyle();
+    void restyle() override;
 
     QColor m_accent;
-    bool m_selected = false;
     QLabel* m_icon;
     QLabel* m_title;
     QLabel* m_subtitle;
@@ -51,7 +61,7 @@ private:
 
 // A card of the printer-type grid: its icon at the top left, a check badge at the top right that
 // shows only when selected, the title and two lines of description at the bottom.
-class PrinterTypeCard : public QPushButton {
+class PrinterTypeCard : public SelectableButton {
     Q_OBJECT
 public:
     QSize sizeHint() const override;
@@ -59,16 +69,12 @@ public:
     PrinterTypeCard(const QString& glyph, const QString& title, const QString& description, QColor accent,
                     QWidget* parent = nullptr);
 
-    void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
     QString title() const;
-    bool checkShown() const;
 
 private:
-    void restyle();
+    void restyle() override;
 
     QColor m_accent;
-    bool m_selected = false;
     QLabel* m_icon;
     QLabel* m_check;
     QLabel* m_title;
@@ -76,21 +82,18 @@ private:
 };
 
 // A choice chip: a heavy label over a small sub-label; filled dark blue when chosen.
-class ChoiceChip : public QPushButton {
+class ChoiceChip : public SelectableButton {
     Q_OBJECT
 public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     ChoiceChip(const QString& label, const QString& subLabel, QWidget* parent = nullptr);
 
-    void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
     QString label() const;
 
 private:
-    void restyle();
+    void restyle() override;
 
-    bool m_selected = false;
     QLabel* m_label;
     QLabel* m_subLabel;
 };

@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -22,7 +21,7 @@
 #include "services/documents/print_settings_service.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -62,13 +61,11 @@ PrintEngineScreen::PrintEngineScreen(AppContext& context, QWidget* parent) : QWi
     setAttribute(Qt::WA_StyledBackground);
     theme::setRole(this, Role::page);
 
-    m_pages = new QStackedLayout(this);
-    m_loadingPage = new QWidget;
-    auto* centre = new QVBoxLayout(m_loadingPage);
-    centre->addStretch();
-    centre->addWidget(new BusySpinner(AppTheme::primary, 36), 0, Qt::AlignCenter);
-    centre->addStretch();
-    m_pages->addWidget(m_loadingPage);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    m_pages = new LoadingPane(this);
+    m_pages->setBusySpinner(AppTheme::primary);
+    root->addWidget(m_pages);
 
     m_editingPage = new QWidget;
     auto* page = new QVBoxLayout(m_editingPage);
@@ -140,8 +137,7 @@ PrintEngineScreen::PrintEngineScreen(AppContext& context, QWidget* parent) : QWi
     m_scroll->setWidget(pageBody);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &PrintEngineScreen::onScrolled);
     page->addWidget(m_scroll, 1);
-    m_pages->addWidget(m_editingPage);
-    m_pages->setCurrentWidget(m_loadingPage);
+    m_pages->setContent(m_editingPage);
 
     for (QLineEdit* field : m_marginFields) field->setText(QStringLiteral("15"));
     refresh();
@@ -188,6 +184,10 @@ QStringList PrintEngineScreen::badgeTexts() const {
     return texts;
 }
 
+bool PrintEngineScreen::isLoading() const { return m_pages->state() == LoadingPane::State::busy; }
+
+QWidget* PrintEngineScreen::loadingPage() const { return m_pages->widget(int(LoadingPane::State::busy)); }
+
 bool PrintEngineScreen::buttonsStacked() const { return m_buttons->direction() == QBoxLayout::TopToBottom; }
 
 QString PrintEngineScreen::marginText(double millimetres) {
@@ -220,10 +220,9 @@ void PrintEngineScreen::onLoaded(const PrintSettings& settings) {
     for (int side = top; side <= left; ++side)
         m_marginFields[size_t(side)]->setText(marginText(settings.*marginMember(MarginSide(side))));
     m_settings = settings;
-    m_loading = false;
+    m_pages->showContent();
     refresh();
     for (CollapsibleSection* section : m_conditional) section->setShown(section->isShownTarget(), false);
-    m_pages->setCurrentWidget(m_editingPage);
     applyWidth();
 }
 
@@ -315,7 +314,7 @@ void PrintEngineScreen::refresh() {
     const bool thermal = type == PrinterType::Thermal;
     const bool page = type == PrinterType::Inkjet || type == PrinterType::Laser;
     const bool shown[] = {thermal, type == PrinterType::DotMatrix, !thermal, !thermal, !thermal, page, thermal};
-    for (size_t i = 0; i < m_conditional.size(); ++i) m_conditional[i]->setShown(shown[i], !m_loading);
+    for (size_t i = 0; i < m_conditional.size(); ++i) m_conditional[i]->setShown(shown[i], !isLoading());
 
     m_previewLabel->setText(PaperPreview::previewLabel(m_settings));
     m_preview->setSettings(m_settings);

@@ -13,6 +13,7 @@
 class AppContext;
 class BusyButton;
 class BusySpinner;
+class LoadingPane;
 class PaperPreview;
 class QBoxLayout;
 class QFrame;
@@ -21,7 +22,6 @@ class QLineEdit;
 class QPropertyAnimation;
 class QPushButton;
 class QScrollArea;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace print_engine {
@@ -66,12 +66,12 @@ public:
 
     // The record as edited on screen.
     const PrintSettings& settings() const { return m_settings; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isLoadingPrinters() const { return m_loadingPrinters; }
     bool isSaving() const { return m_saving; }
     bool isTesting() const { return m_testing; }
 
-    QWidget* loadingPage() const { return m_loadingPage; }
+    QWidget* loadingPage() const;
     QWidget* editingPage() const { return m_editingPage; }
     // The block of a section, label and content; a hidden one takes no space.
     QWidget* section(int number) const;
@@ -156,15 +156,13 @@ private:
 
     AppContext& m_context;
     PrintSettings m_settings;
-    bool m_loading = true;
     bool m_saving = false;
     bool m_testing = false;
     bool m_loadingPrinters = false;
     // None until the first listing ends; empty after a failed one.
     std::optional<std::vector<PrinterDescription>> m_printers;
 
-    QStackedLayout* m_pages = nullptr;
-    QWidget* m_loadingPage = nullptr;
+    LoadingPane* m_pages = nullptr;
     QWidget* m_editingPage = nullptr;
     QFrame* m_header = nullptr;
     QLabel* m_headerTag = nullptr;

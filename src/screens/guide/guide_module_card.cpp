@@ -95,7 +95,6 @@ void GuideModuleCard::setOpen(bool open) {
     m_open = open;
     if (open && m_blocks.isEmpty()) buildBody();
     m_body->setVisible(open);
-    Q_EMIT openChanged(open);
 }
 
 void GuideModuleCard::setNarrow(bool narrow) {

@@ -34,9 +34,6 @@ public:
     // The focusable parts of the card, in order: its head, then the buttons inside while it is open.
     QList<QWidget*> focusChain() const;
 
-Q_SIGNALS:
-    void openChanged(bool open);
-
 private:
     void buildBody();
     QWidget* buildSubsection(const GuideSubsection& topic);

@@ -238,7 +238,6 @@ QWidget* GuideScreen::buildSupportBanner() {
 void GuideScreen::openSupportTickets() {
     // A new page above the guide, so that going back returns here; nothing it returns is used.
     if (AppRouter* router = AppRouter::of(this)) router->push(kSupportTicketsRoute);
-    Q_EMIT supportTicketsRequested();
 }
 
 void GuideScreen::setSearchQuery(const QString& query) {

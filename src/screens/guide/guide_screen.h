@@ -61,10 +61,6 @@ public:
     bool isNarrow() const { return m_narrow; }
     int sideMargin() const { return m_narrow ? 16 : 32; }
 
-Q_SIGNALS:
-    // The support banner was used; the screen has asked its router for the tickets page.
-    void supportTicketsRequested();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -1,9 +1,7 @@
 #include "screens/home/home_screen.h"
 
-#include <QDate>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -209,13 +207,18 @@ QWidget* HomeScreen::buildTopBar() {
     m_online->setTextFormat(Qt::PlainText);
     row->addWidget(m_online);
 
-    m_chat = new QToolButton(bar);
-    m_chat->setObjectName(QStringLiteral("chatButton"));
-    m_chat->setText(QStringLiteral("💬"));
-    m_chat->setToolTip(QStringLiteral("Team Chat"));
-    m_chat->setAccessibleName(QStringLiteral("Team Chat"));
-    m_chat->setFocusPolicy(Qt::StrongFocus);
-    m_chat->setMinimumSize(40, 40);
+    // A round glyph of the bar, named by its tip for the keyboard's and the reader's sake.
+    const auto barButton = [bar](const QString& name, const QString& glyph, const QString& tip) {
+        auto* button = new QToolButton(bar);
+        button->setObjectName(name);
+        button->setText(glyph);
+        button->setToolTip(tip);
+        button->setAccessibleName(tip);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setMinimumSize(40, 40);
+        return button;
+    };
+    m_chat = barButton(QStringLiteral("chatButton"), QStringLiteral("💬"), QStringLiteral("Team Chat"));
     m_chatBadge = new QLabel(m_chat);
     m_chatBadge->setObjectName(QStringLiteral("chatBadge"));
     m_chatBadge->setAlignment(Qt::AlignCenter);
@@ -227,13 +230,7 @@ QWidget* HomeScreen::buildTopBar() {
     });
     row->addWidget(m_chat);
 
-    m_userButton = new QToolButton(bar);
-    m_userButton->setObjectName(QStringLiteral("userActionButton"));
-    m_userButton->setText(QStringLiteral("👥"));
-    m_userButton->setToolTip(QStringLiteral("Team & Account"));
-    m_userButton->setAccessibleName(QStringLiteral("Team & Account"));
-    m_userButton->setFocusPolicy(Qt::StrongFocus);
-    m_userButton->setMinimumSize(40, 40);
+    m_userButton = barButton(QStringLiteral("userActionButton"), QStringLiteral("👥"), QStringLiteral("Team & Account"));
     connect(m_userButton, &QToolButton::clicked, this, &HomeScreen::showUserPanel);
     row->addWidget(m_userButton);
     return bar;

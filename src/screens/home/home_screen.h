@@ -64,16 +64,13 @@ public:
     QFrame* syncBanner() const { return m_banner; }
     QLabel* syncBannerText() const { return m_bannerText; }
     QLabel* onlinePill() const { return m_online; }
-    QToolButton* chatButton() const { return m_chat; }
     QLabel* chatBadge() const { return m_chatBadge; }
     QToolButton* userButton() const { return m_userButton; }
     UserPanel* userPanel() const;
-    QPushButton* floatingButton() const { return m_fab; }
     QWidget* setupOverlay() const { return m_overlay; }
     int refreshCounter() const { return m_refreshCounter; }
     // The start-up has set the sync engine: the page area follows its status from now on.
     bool followsSync() const { return m_followsSync; }
-    std::optional<QString> globalSearchQuery() const { return m_globalSearchQuery; }
 
     void navigateTo(int index);
     void handleGlobalSearch(const QString& query);

@@ -1,9 +1,6 @@
 // The home screen's status and account elements: the online pill, the sync banner, the chat badge,
 // the user panel and sign-out.
 #include <QDebug>
-#include <QFrame>
-#include <QLabel>
-#include <QToolButton>
 
 #include "providers/app_context.h"
 #include "providers/auth_notifier.h"

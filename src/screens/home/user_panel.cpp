@@ -15,7 +15,7 @@
 #include "screens/home/key_button.h"
 #include "services/session/auth_service.h"
 #include "services/session/user_admin_service.h"
-#include "widgets/run_async.h"
+#include "widgets/loading_pane.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 
@@ -48,10 +48,10 @@ UserPanel::UserPanel(AppContext& context, Callbacks callbacks, QWidget* parent)
     avatar->setAlignment(Qt::AlignCenter);
     header->addWidget(avatar);
     auto* who = new QVBoxLayout;
-    m_name = new QLabel(fullName, this);
-    m_name->setObjectName(QStringLiteral("panelName"));
-    m_name->setTextFormat(Qt::PlainText);
-    who->addWidget(m_name);
+    auto* name = new QLabel(fullName, this);
+    name->setObjectName(QStringLiteral("panelName"));
+    name->setTextFormat(Qt::PlainText);
+    who->addWidget(name);
     const QString role = me ? me->role : QString();
     auto* roleText = new QLabel(roleLabel(role), this);
     roleText->setObjectName(QStringLiteral("panelRole"));
@@ -68,8 +68,8 @@ UserPanel::UserPanel(AppContext& context, Callbacks callbacks, QWidget* parent)
         header->addWidget(button);
         return button;
     };
-    m_guide = iconButton(QStringLiteral("?"), QStringLiteral("User Guide"), m_callbacks.onOpenGuide);
-    m_settings = iconButton(QStringLiteral("⚙"), QStringLiteral("System Settings"), m_callbacks.onOpenSettings);
+    iconButton(QStringLiteral("?"), QStringLiteral("User Guide"), m_callbacks.onOpenGuide);
+    iconButton(QStringLiteral("⚙"), QStringLiteral("System Settings"), m_callbacks.onOpenSettings);
     m_signOut = iconButton(QStringLiteral("⎋"), QStringLiteral("Sign Out"), m_callbacks.onLogout);
     column->addLayout(header);
 
@@ -85,14 +85,20 @@ UserPanel::UserPanel(AppContext& context, Callbacks callbacks, QWidget* parent)
     sectionRow->addWidget(m_count);
     column->addLayout(sectionRow);
 
-    auto* scroll = new QScrollArea(this);
+    m_pane = new LoadingPane(this);
+    m_pane->setEmptyText(QStringLiteral("No team members found"));
+    m_pane->setRetryable(true);
+    m_pane->failureLabel()->setObjectName(QStringLiteral("panelError"));
+    connect(m_pane, &LoadingPane::retryRequested, this, &UserPanel::loadUsers);
+    auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* bodyHost = new QWidget(scroll);
     m_body = new QVBoxLayout(bodyHost);
     m_body->setAlignment(Qt::AlignTop);
     scroll->setWidget(bodyHost);
-    column->addWidget(scroll, 1);
+    m_pane->setContent(scroll);
+    column->addWidget(m_pane, 1);
 
     if (parent) parent->installEventFilter(this);
     place();
@@ -124,64 +130,40 @@ void UserPanel::sortUsers(std::vector<User>& users) {
 
 bool UserPanel::isLive(const QString& userId) const { return userId == m_myId || m_peerIds.contains(userId); }
 
-void UserPanel::clearBody() {
-    while (QLayoutItem* item = m_body->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    m_message = nullptr;
-    m_retry = nullptr;
-    m_rowNames.clear();
-    m_rowLive.clear();
+bool UserPanel::isLoading() const { return m_pane->state() == LoadingPane::State::busy; }
+
+QLabel* UserPanel::message() const {
+    return m_pane->state() == LoadingPane::State::failed ? m_pane->failureLabel() : nullptr;
+}
+
+QPushButton* UserPanel::retryButton() const {
+    return m_pane->state() == LoadingPane::State::failed ? m_pane->retryButton() : nullptr;
 }
 
 void UserPanel::loadUsers() {
-    clearBody();
-    m_loading = true;
     m_count->hide();
-    m_message = new QLabel(QStringLiteral("Loading…"), this);
-    m_message->setObjectName(QStringLiteral("panelLoading"));
-    m_body->addWidget(m_message);
     UserAdminService* admin = &m_context.session().userAdmin();
-    runAsync(
-        this,
+    m_pane->load(
         [admin] {
             std::vector<User> users = admin->getActiveShopUsers();
             sortUsers(users);
             return users;
         },
-        [this](AsyncResult<std::vector<User>> result) {
-            if (result.ok())
-                showUsers(std::move(*result.value));
-            else
-                showFailure(result.message());
-            Q_EMIT loadedUsers();
+        [this](std::vector<User> users) {
+            showUsers(users);
+            return !users.empty();
         });
 }
 
-void UserPanel::showFailure(const QString& text) {
-    clearBody();
-    m_loading = false;
-    m_message = new QLabel(text, this);
-    m_message->setObjectName(QStringLiteral("panelError"));
-    m_message->setWordWrap(true);
-    m_message->setTextFormat(Qt::PlainText);
-    m_body->addWidget(m_message);
-    m_retry = new KeyButton(QStringLiteral("Retry"), this);
-    connect(m_retry, &QPushButton::clicked, this, &UserPanel::loadUsers);
-    m_body->addWidget(m_retry, 0, Qt::AlignLeft);
-}
-
-void UserPanel::showUsers(std::vector<User> users) {
-    clearBody();
-    m_loading = false;
+void UserPanel::showUsers(const std::vector<User>& users) {
+    while (QLayoutItem* item = m_body->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    m_rowNames.clear();
+    m_rowLive.clear();
     m_count->setText(QStringLiteral("%1 total").arg(users.size()));
     m_count->show();
-    if (users.empty()) {
-        m_message = new QLabel(QStringLiteral("No team members found"), this);
-        m_body->addWidget(m_message);
-        return;
-    }
     for (const User& user : users) {
         const bool me = user.userId == m_myId;
         const bool live = isLive(user.userId);

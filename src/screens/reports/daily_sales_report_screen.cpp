@@ -1,8 +1,5 @@
 #include "screens/reports/daily_sales_report_screen.h"
 
-#include "utils/number_forms.h"
-
-#include <QBrush>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -13,11 +10,9 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/report_services.h"
 #include "screens/reports/daily_sales_exports.h"
@@ -25,10 +20,9 @@
 #include "utils/clock.h"
 #include "utils/date_forms.h"
 #include "utils/number_forms.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/export_helper.h"
-#include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
@@ -81,41 +75,26 @@ DailySalesReportScreen::DailySalesReportScreen(AppContext& context, DailySalesBa
     root->addWidget(buildDateBar());
     root->addWidget(buildSummary());
 
-    m_body = new QStackedWidget(this);
-    m_loadingPage = new QWidget(m_body);
-    auto* lv = new QVBoxLayout(m_loadingPage);
-    lv->addStretch(1);
-    lv->addWidget(new BusySpinner(tone::accent, 32, m_loadingPage), 0, Qt::AlignCenter);
-    lv->addStretch(1);
-
-    m_emptyPage = new QWidget(m_body);
-    m_emptyPage->setObjectName(QStringLiteral("emptyState"));
-    auto* ev = new QVBoxLayout(m_emptyPage);
+    m_body = new LoadingPane(this);
+    m_body->setBusySpinner(tone::accent, 32);
+    auto* emptyPage = new QWidget;
+    emptyPage->setObjectName(QStringLiteral("emptyState"));
+    auto* ev = new QVBoxLayout(emptyPage);
     ev->addStretch(1);
-    auto* icon = label(QStringLiteral("📊"), tone::inkFaint, 56, false, m_emptyPage);
-    icon->setAlignment(Qt::AlignCenter);
-    ev->addWidget(icon);
-    m_emptyText = label(QString(), tone::inkMuted, 16, true, m_emptyPage);
+    m_emptyText = label(QString(), tone::inkMuted, 16, true);
     m_emptyText->setObjectName(QStringLiteral("emptyText"));
-    m_emptyText->setAlignment(Qt::AlignCenter);
-    ev->addWidget(m_emptyText);
-    auto* hint = label(QStringLiteral("Only finalized invoices are counted here."), tone::inkMuted, 12, false, m_emptyPage);
-    hint->setAlignment(Qt::AlignCenter);
-    ev->addWidget(hint);
+    for (QLabel* line : {label(QStringLiteral("📊"), tone::inkFaint, 56), m_emptyText,
+                         label(QStringLiteral("Only finalized invoices are counted here."), tone::inkMuted, 12)}) {
+        line->setAlignment(Qt::AlignCenter);
+        ev->addWidget(line);
+    }
     ev->addStretch(1);
+    m_body->setEmptyPage(emptyPage);
+    QLabel* failed = m_body->failureLabel();
+    failed->setObjectName(QStringLiteral("failureText"));
+    theme::setRole(failed, report_widgets::sizedRole(14, true), tone::danger);
 
-    m_failurePage = new QWidget(m_body);
-    m_failurePage->setObjectName(QStringLiteral("failureState"));
-    auto* fv = new QVBoxLayout(m_failurePage);
-    fv->addStretch(1);
-    m_failureText = label(QString(), tone::danger, 14, true, m_failurePage);
-    m_failureText->setObjectName(QStringLiteral("failureText"));
-    m_failureText->setAlignment(Qt::AlignCenter);
-    m_failureText->setWordWrap(true);
-    fv->addWidget(m_failureText);
-    fv->addStretch(1);
-
-    m_table = new QTableWidget(m_body);
+    m_table = new QTableWidget;
     m_table->setObjectName(QStringLiteral("salesTable"));
     m_table->setColumnCount(8);
     m_table->setHorizontalHeaderLabels({QStringLiteral("Staff"), QStringLiteral("Cash"), QStringLiteral("UPI"),
@@ -132,27 +111,19 @@ DailySalesReportScreen::DailySalesReportScreen(AppContext& context, DailySalesBa
     m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->setIconSize(QSize(28, 28));
 
-    m_body->addWidget(m_loadingPage);
-    m_body->addWidget(m_emptyPage);
-    m_body->addWidget(m_failurePage);
-    m_body->addWidget(m_table);
+    m_body->setContent(m_table);
+    connect(m_body, &LoadingPane::settled, this, [this] {
+        if (m_body->state() == LoadingPane::State::failed) SnackBar::showError(this, failure());
+        render();
+        Q_EMIT loaded();
+    });
     root->addWidget(m_body, 1);
     loadReport();
 }
 
 QWidget* DailySalesReportScreen::buildAppBar() {
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    theme::setRole(bar, Role::appBar);
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(12, 8, 12, 8);
-    auto* back = new QPushButton(QStringLiteral("←"), bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setFlat(true);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    h->addWidget(back);
+    QHBoxLayout* h = nullptr;
+    QFrame* bar = report_widgets::appBar(this, this, h);
     h->addWidget(label(QStringLiteral("Daily Sales Report"), tone::ink, 18, true, bar), 1);
     m_exportExcel = new QPushButton(QStringLiteral("Export Excel"), bar);
     m_exportExcel->setObjectName(QStringLiteral("exportExcel"));
@@ -249,59 +220,37 @@ void DailySalesReportScreen::pickDate() {
 }
 
 void DailySalesReportScreen::loadReport() {
-    const int generation = ++m_generation;
-    m_loading = true;
-    render();
+    // The rows of the day before are not this day's: none stand while it loads or if it fails.
+    m_rows.clear();
     const QDate day = m_selectedDate;
     const auto load = m_backend.load;
-    runAsync(
-        this, [load, day] { return load(day); },
-        [this, generation](AsyncResult<std::vector<UserSalesRow>> result) {
-            // Another day has been asked for since: these rows are not the day shown.
-            if (generation != m_generation) return;
-            m_loading = false;
-            if (result.ok()) {
-                m_rows = std::move(*result.value);
-                m_failure.clear();
-            } else {
-                // The rows of the day before are not this day's: none are shown rather than those.
-                m_rows.clear();
-                m_failure = result.message();
-                SnackBar::showError(this, m_failure);
-            }
-            render();
-            Q_EMIT loaded();
-        });
+    m_body->load([load, day] { return load(day); },
+                 [this](std::vector<UserSalesRow> rows) {
+                     m_rows = std::move(rows);
+                     return !m_rows.empty();
+                 });
+    render();
 }
+
+bool DailySalesReportScreen::isLoading() const { return m_body->state() == LoadingPane::State::busy; }
+
+QString DailySalesReportScreen::failure() const { return m_body->failureText(); }
 
 void DailySalesReportScreen::render() {
     m_dateField->setText(QStringLiteral("📅  ") + DateForms::day(m_selectedDate));
     m_todayBadge->setVisible(isToday());
     m_next->setEnabled(!isToday());
-    const bool any = !m_loading && !m_rows.empty();
+    const bool any = m_body->state() == LoadingPane::State::content;
     m_exportExcel->setEnabled(any);
     m_exportPdf->setEnabled(any);
     m_summary->setVisible(any);
-    if (m_loading) {
-        m_body->setCurrentWidget(m_loadingPage);
-        return;
-    }
-    if (!m_failure.isEmpty()) {
-        m_failureText->setText(m_failure);
-        m_body->setCurrentWidget(m_failurePage);
-        return;
-    }
-    if (m_rows.empty()) {
-        m_emptyText->setText(QStringLiteral("No sales on ") + DateForms::day(m_selectedDate));
-        m_body->setCurrentWidget(m_emptyPage);
-        return;
-    }
+    m_emptyText->setText(QStringLiteral("No sales on ") + DateForms::day(m_selectedDate));
+    if (!any) return;
     const DailySalesTotals t = DailySalesTotals::of(m_rows);
     m_grandTotal->setText(NumberForms::screenMoney(t.grandTotal));
     m_invoices->setText(QString::number(t.count));
     m_staff->setText(QString::number(m_rows.size()));
     fillTable();
-    m_body->setCurrentWidget(m_table);
 }
 
 void DailySalesReportScreen::fillTable() {

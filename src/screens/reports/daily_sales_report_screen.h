@@ -9,10 +9,10 @@
 #include "services/reports/daily_sales_service.h"
 
 class AppContext;
+class LoadingPane;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QTableWidget;
 
 // What the daily sales report reads: a day's rows (blocking, off the GUI thread) and the device
@@ -36,9 +36,9 @@ public:
 
     QDate selectedDate() const { return m_selectedDate; }
     const std::vector<UserSalesRow>& rows() const { return m_rows; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     // The text of the last load's failure; empty after a load that succeeded.
-    QString failure() const { return m_failure; }
+    QString failure() const;
 
     void selectDate(const QDate& day);
     void previousDay();
@@ -67,9 +67,6 @@ private:
     DailySalesBackend m_backend;
     QDate m_selectedDate;
     std::vector<UserSalesRow> m_rows;
-    bool m_loading = false;
-    QString m_failure;
-    int m_generation = 0;
 
     QPushButton* m_exportExcel = nullptr;
     QPushButton* m_exportPdf = nullptr;
@@ -80,11 +77,7 @@ private:
     QLabel* m_grandTotal = nullptr;
     QLabel* m_invoices = nullptr;
     QLabel* m_staff = nullptr;
-    QStackedWidget* m_body = nullptr;
-    QWidget* m_loadingPage = nullptr;
-    QWidget* m_emptyPage = nullptr;
+    LoadingPane* m_body = nullptr;
     QLabel* m_emptyText = nullptr;
-    QWidget* m_failurePage = nullptr;
-    QLabel* m_failureText = nullptr;
     QTableWidget* m_table = nullptr;
 };

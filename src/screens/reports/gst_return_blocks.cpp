@@ -79,6 +79,14 @@ QWidget* portalTip(const QString& title, const QStringList& lines) {
     return f;
 }
 
+QVBoxLayout* tabColumn(QWidget*& content) {
+    content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(12);
+    return column;
+}
+
 QWidget* scrollPage(QWidget* content) {
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);

@@ -25,6 +25,9 @@ QWidget* formHeader(const QString& caption, const QString& title, const QString&
 QFrame* section(const QString& code, const QString& title, QVBoxLayout*& body);
 // The light bulb and the title, then each line as a paragraph of its own.
 QWidget* portalTip(const QString& title, const QStringList& lines);
+// A tab's column, 12 px in from the edges of `content` and 12 px between its blocks; the tab hands
+// `content` to scrollPage once filled.
+QVBoxLayout* tabColumn(QWidget*& content);
 // A scrolling page holding `content`.
 QWidget* scrollPage(QWidget* content);
 // How a style sheet writes `colour` washed out to `alpha` (0 to 255), the tabs' background of a tint.

@@ -148,10 +148,8 @@ const char* const kMonthLabels[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "J
 
 QWidget* GstReturnScreen::gstr1Tab(bool narrow) {
     const GstReportData& r = *m_report;
-    auto* content = new QWidget;
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(12, 12, 12, 12);
-    v->setSpacing(12);
+    QWidget* content = nullptr;
+    QVBoxLayout* v = GstBlocks::tabColumn(content);
     v->addWidget(GstBlocks::formHeader(QStringLiteral("FORM GSTR-1"), r.periodLabel(),
                                        QStringLiteral("Outward supply details — export as Excel for portal upload")));
     QVBoxLayout* body = nullptr;
@@ -200,10 +198,8 @@ QWidget* GstReturnScreen::gstr1Tab(bool narrow) {
 
 QWidget* GstReturnScreen::gstr9Tab(bool) {
     const GstReportData& r = *m_report;
-    auto* content = new QWidget;
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(12, 12, 12, 12);
-    v->setSpacing(12);
+    QWidget* content = nullptr;
+    QVBoxLayout* v = GstBlocks::tabColumn(content);
     v->addWidget(GstBlocks::formHeader(QStringLiteral("FORM GSTR-9"),
                                        QStringLiteral("Annual Return — ") + QString::number(m_sel.year),
                                        QStringLiteral("Consolidated annual summary for GSTR-9 filing")));
@@ -247,10 +243,8 @@ QWidget* GstReturnScreen::monthTrendTab(bool narrow) {
         return page;
     }
     const GstReportData& r = *m_report;
-    auto* content = new QWidget;
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(12, 12, 12, 12);
-    v->setSpacing(12);
+    QWidget* content = nullptr;
+    QVBoxLayout* v = GstBlocks::tabColumn(content);
     v->addWidget(GstBlocks::formHeader(QStringLiteral("MONTHLY TREND"), QString::number(m_sel.year),
                                        QStringLiteral("Month-by-month GST liability — use for GSTR-9 reconciliation")));
     QVBoxLayout* c = nullptr;

@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <cmath>
 #include <optional>
@@ -127,10 +126,8 @@ void taxPayRow(QGridLayout* grid, int r, const QString& head, double output, dou
 
 QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
     const GstReportData& r = *m_report;
-    auto* content = new QWidget;
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(12, 12, 12, 12);
-    v->setSpacing(12);
+    QWidget* content = nullptr;
+    QVBoxLayout* v = GstBlocks::tabColumn(content);
     v->addWidget(GstBlocks::formHeader(QStringLiteral("FORM GSTR-3B"), r.periodLabel(),
                                        QStringLiteral("Monthly summary return — copy values to the GST portal")));
 

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QTabWidget>
 #include <cmath>
 
 #include "screens/reports/gst_return_blocks.h"
@@ -133,10 +132,8 @@ void GstReturnScreen::renderChecklist() {
 
 QWidget* GstReturnScreen::overviewTab(bool narrow) {
     const GstReportData& r = *m_report;
-    auto* content = new QWidget;
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(12, 12, 12, 12);
-    v->setSpacing(12);
+    QWidget* content = nullptr;
+    QVBoxLayout* v = GstBlocks::tabColumn(content);
 
     const double out = GstFigures::netOutputTax(r);
     const double itc = GstFigures::netItc(r);

@@ -6,12 +6,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "config/app_router.h"
+#include "screens/reports/report_widgets.h"
 #include "providers/app_context.h"
 #include "providers/report_services.h"
 #include "screens/reports/gst_period_pickers.h"
@@ -22,9 +21,8 @@
 #include "utils/clock.h"
 #include "utils/file_services.h"
 #include "utils/preferences.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
-#include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
@@ -118,28 +116,22 @@ void GstReturnScreen::build() {
     new QHBoxLayout(m_checklist);
     m_root->addWidget(m_checklist);
 
-    m_body = new QStackedWidget(this);
-    m_loadingPage = new QWidget(m_body);
-    auto* lv = new QVBoxLayout(m_loadingPage);
-    lv->addStretch(1);
-    lv->addWidget(new BusySpinner(tone::accent, 32, m_loadingPage), 0, Qt::AlignCenter);
+    m_body = new LoadingPane(this);
     // A year reads up to twelve months: how far it is, and a way out.
-    m_loadProgress = new QProgressBar(m_loadingPage);
+    const report_widgets::ProgressPage busy = report_widgets::progressPage(tone::accent, 260);
+    m_loadProgress = busy.bar;
     m_loadProgress->setObjectName(QStringLiteral("loadProgress"));
     m_loadProgress->setFormat(QStringLiteral("%v of %m months"));
-    m_loadProgress->setFixedWidth(260);
-    lv->addWidget(m_loadProgress, 0, Qt::AlignCenter);
-    m_cancelLoad = new QPushButton(QStringLiteral("Cancel"), m_loadingPage);
+    m_cancelLoad = busy.cancel;
     m_cancelLoad->setObjectName(QStringLiteral("cancelLoad"));
     connect(m_cancelLoad, &QPushButton::clicked, this, &GstReturnScreen::cancelLoad);
-    lv->addWidget(m_cancelLoad, 0, Qt::AlignCenter);
-    lv->addStretch(1);
+    m_body->setBusyPage(busy.page);
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(100);
     connect(m_progressTimer, &QTimer::timeout, this, &GstReturnScreen::showLoadProgress);
-    m_emptyPage = new QWidget(m_body);
-    m_emptyPage->setObjectName(QStringLiteral("emptyState"));
-    auto* ev = new QVBoxLayout(m_emptyPage);
+    auto* emptyPage = new QWidget;
+    emptyPage->setObjectName(QStringLiteral("emptyState"));
+    auto* ev = new QVBoxLayout(emptyPage);
     ev->addStretch(1);
     auto* empty = text(QStringLiteral("No report loaded"), tone::inkMuted, 15, true);
     empty->setAlignment(Qt::AlignCenter);
@@ -148,11 +140,11 @@ void GstReturnScreen::build() {
     emptyLine->setAlignment(Qt::AlignCenter);
     ev->addWidget(emptyLine);
     ev->addStretch(1);
-    m_tabs = new QTabWidget(m_body);
+    m_body->setEmptyPage(emptyPage);
+    m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("gstTabs"));
-    m_body->addWidget(m_loadingPage);
-    m_body->addWidget(m_emptyPage);
-    m_body->addWidget(m_tabs);
+    m_body->setContent(m_tabs);
+    connect(m_body, &LoadingPane::settled, this, &GstReturnScreen::render);
     m_root->addWidget(m_body, 1);
 
     m_exportBar = new QFrame(this);
@@ -170,13 +162,7 @@ QWidget* GstReturnScreen::buildHeader() {
     v->setContentsMargins(12, 8, 12, 8);
 
     auto* top = new QHBoxLayout;
-    auto* back = new QPushButton(QStringLiteral("←"), header);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setFlat(true);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    top->addWidget(back);
+    top->addWidget(report_widgets::backButton(this, header));
     top->addWidget(GstBlocks::tag(QStringLiteral("INDIA GST"), tone::warning, header));
     top->addWidget(text(QStringLiteral("GST Return Dashboard"), tone::ink, 18, true, header), 1);
     m_periodButton = new QPushButton(header);
@@ -286,7 +272,7 @@ void GstReturnScreen::pickPeriod() {
 }
 
 void GstReturnScreen::cancelLoad() {
-    if (!m_loading || !m_load) return;
+    if (!isLoading() || !m_load) return;
     m_load->cancel = true;
     m_cancelLoad->setEnabled(false);
     m_cancelLoad->setText(QStringLiteral("Cancelling…"));
@@ -300,12 +286,10 @@ void GstReturnScreen::showLoadProgress() {
 }
 
 void GstReturnScreen::loadReport() {
-    const int generation = ++m_generation;
     // A period picked while another loads: the earlier one stops at its next month.
     if (m_load) m_load->cancel = true;
     m_load = std::make_shared<LoadState>();
     const std::shared_ptr<LoadState> load = m_load;
-    m_loading = true;
     const bool year = m_sel.type == GstPeriodType::annual;
     m_loadProgress->setVisible(year);
     m_cancelLoad->setVisible(year);
@@ -313,7 +297,6 @@ void GstReturnScreen::loadReport() {
     m_cancelLoad->setText(QStringLiteral("Cancel"));
     showLoadProgress();
     if (year) m_progressTimer->start();
-    render();
     const GstSelection sel = m_sel;
     const GstReturnBackend backend = m_backend;
     struct Loaded {
@@ -322,74 +305,82 @@ void GstReturnScreen::loadReport() {
         std::optional<Gstr1Data> gstr1;
         QString gstr1Problem;
     };
-    runAsync(
-        this,
-        [sel, backend, load]() -> Loaded {
-            switch (sel.type) {
-            case GstPeriodType::monthly: {
-                Loaded loaded{backend.monthly(sel.month.month(), sel.month.year()), std::nullopt, std::nullopt, {}};
-                if (backend.gstr1) {
-                    try {
-                        loaded.gstr1 = backend.gstr1(sel.month.month(), sel.month.year());
-                    } catch (const AppException& e) {
-                        loaded.gstr1Problem = e.message();
-                    }
+    // A failure is part of the answer: the figures shown are dropped or kept as it says.
+    struct Attempt {
+        Loaded loaded;
+        std::exception_ptr error;
+    };
+    const auto read = [sel, backend, load]() -> Loaded {
+        switch (sel.type) {
+        case GstPeriodType::monthly: {
+            Loaded loaded{backend.monthly(sel.month.month(), sel.month.year()), std::nullopt, std::nullopt, {}};
+            if (backend.gstr1) {
+                try {
+                    loaded.gstr1 = backend.gstr1(sel.month.month(), sel.month.year());
+                } catch (const AppException& e) {
+                    loaded.gstr1Problem = e.message();
                 }
-                return loaded;
             }
-            case GstPeriodType::quarterly:
-                return {backend.quarterly(sel.quarter, sel.year), std::nullopt, std::nullopt, {}};
-            case GstPeriodType::annual:
-                break;
+            return loaded;
+        }
+        case GstPeriodType::quarterly:
+            return {backend.quarterly(sel.quarter, sel.year), std::nullopt, std::nullopt, {}};
+        case GstPeriodType::annual: break;
+        }
+        GstService::AnnualReport annual = backend.annual(sel.year, &load->cancel, [load](int done, int total) {
+            load->total = total;
+            load->done = done;
+        });
+        return {std::move(annual.total), std::move(annual.months), std::nullopt, {}};
+    };
+    m_body->load(
+        [read] {
+            Attempt attempt;
+            try {
+                attempt.loaded = read();
+            } catch (...) {
+                attempt.error = std::current_exception();
             }
-            GstService::AnnualReport annual = backend.annual(sel.year, &load->cancel, [load](int done, int total) {
-                load->total = total;
-                load->done = done;
-            });
-            return {std::move(annual.total), std::move(annual.months), std::nullopt, {}};
+            return attempt;
         },
-        [this, generation](AsyncResult<Loaded> result) {
-            // A later pick or switch has asked for another period: this answer is not for it.
-            if (generation != m_generation) return;
+        [this](Attempt attempt) {
             m_progressTimer->stop();
-            if (result.ok()) {
-                m_report = std::move(result.value->report);
-                m_monthlyReports = std::move(result.value->months);
-                m_gstr1 = std::move(result.value->gstr1);
-                m_gstr1Problem = result.value->gstr1Problem;
+            if (!attempt.error) {
+                m_report = std::move(attempt.loaded.report);
+                m_monthlyReports = std::move(attempt.loaded.months);
+                m_gstr1 = std::move(attempt.loaded.gstr1);
+                m_gstr1Problem = attempt.loaded.gstr1Problem;
             } else if (m_load->cancel) {
                 // Stopped on purpose: no figures of the period are shown rather than another's.
                 m_report.reset();
                 m_monthlyReports.reset();
                 m_gstr1.reset();
                 m_gstr1Problem.clear();
-                snack(result.message());
+                snack(asyncErrorMessage(attempt.error));
             } else {
                 m_gstr1.reset();
                 m_gstr1Problem.clear();
-                snack(QStringLiteral("Error loading report: ") + result.message(), true);
+                snack(QStringLiteral("Error loading report: ") + asyncErrorMessage(attempt.error), true);
             }
-            m_loading = false;
-            render();
+            return m_report.has_value();
         });
+    render();
 }
+
+bool GstReturnScreen::isLoading() const { return m_body && m_body->state() == LoadingPane::State::busy; }
+
+int GstReturnScreen::loadsStarted() const { return m_body ? m_body->generation() : 0; }
 
 void GstReturnScreen::render() {
     if (!m_body) return;
     renderHeader();
-    const bool shown = !m_loading && m_report.has_value();
+    const bool shown = !isLoading() && m_report.has_value();
     m_checklist->setVisible(shown);
     m_exportBar->setVisible(shown);
-    if (m_loading) {
-        m_body->setCurrentWidget(m_loadingPage);
-    } else if (!m_report) {
-        m_body->setCurrentWidget(m_emptyPage);
-    } else {
-        renderChecklist();
-        renderTabs();
-        renderExportBar();
-        m_body->setCurrentWidget(m_tabs);
-    }
+    if (!shown) return;
+    renderChecklist();
+    renderTabs();
+    renderExportBar();
 }
 
 void GstReturnScreen::renderHeader() {

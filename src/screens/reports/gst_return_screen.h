@@ -14,13 +14,13 @@
 #include "services/reports/gst_service.h"
 
 class AppContext;
+class LoadingPane;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class QStackedWidget;
 class QTabWidget;
 class QVBoxLayout;
 
@@ -61,9 +61,9 @@ public:
 
     const GstSelection& selection() const { return m_sel; }
     const std::optional<GstReportData>& report() const { return m_report; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     // Loads started since the screen opened (the opening one counts).
-    int loadsStarted() const { return m_generation; }
+    int loadsStarted() const;
 
     // The period chips and the pickers' confirmations.
     void switchPeriodType(GstPeriodType type);
@@ -113,8 +113,6 @@ private:
     // A month's GSTR-1 tables, or why they cannot be made (the export's own refusal).
     std::optional<Gstr1Data> m_gstr1;
     QString m_gstr1Problem;
-    bool m_loading = false;
-    int m_generation = 0;
     // The load under way: its cancel token and how many of its months are done (a year's).
     struct LoadState {
         GstService::CancelToken cancel{false};
@@ -137,12 +135,10 @@ private:
     QLabel* m_dueGstr1 = nullptr;
     QLabel* m_dueGstr3B = nullptr;
     QFrame* m_checklist = nullptr;
-    QStackedWidget* m_body = nullptr;
-    QWidget* m_loadingPage = nullptr;
+    LoadingPane* m_body = nullptr;
     QProgressBar* m_loadProgress = nullptr;
     QPushButton* m_cancelLoad = nullptr;
     QTimer* m_progressTimer = nullptr;
-    QWidget* m_emptyPage = nullptr;
     QTabWidget* m_tabs = nullptr;
     QFrame* m_exportBar = nullptr;
 };

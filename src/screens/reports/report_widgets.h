@@ -7,6 +7,11 @@
 #include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
 
+class QFrame;
+class QHBoxLayout;
+class QProgressBar;
+class QPushButton;
+
 // What the sales report screens draw alike.
 namespace report_widgets {
 
@@ -28,5 +33,19 @@ inline QLabel* label(const QString& text, const QColor& colour, int px, bool bol
     return l;
 }
 
+// The flat "←" of a report's bar: a press closes `screen` through the router.
+QPushButton* backButton(QWidget* screen, QWidget* parent);
+
+// The bar across a report's top (named "appBar"), its "←" already in `row`, where the screen adds
+// its title and actions.
+QFrame* appBar(QWidget* screen, QWidget* parent, QHBoxLayout*& row);
+
+// The busy page of a report read step by step: a spinner, how far the read has gone and "Cancel".
+struct ProgressPage {
+    QWidget* page = nullptr;
+    QProgressBar* bar = nullptr;
+    QPushButton* cancel = nullptr;
+};
+ProgressPage progressPage(const QColor& spinner, int barWidth);
 
 } // namespace report_widgets

@@ -12,14 +12,12 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
-#include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/report_services.h"
 #include "screens/reports/user_performance_figures.h"
@@ -32,7 +30,7 @@
 #include "utils/date_forms.h"
 #include "utils/number_forms.h"
 #include "utils/printing_service.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/device_parts.h"
 #include "widgets/export_helper.h"
@@ -100,25 +98,19 @@ UserPerformanceScreen::UserPerformanceScreen(AppContext& context, UserPerformanc
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(this);
-    m_loadingPage = new QWidget(m_pages);
-    auto* lv = new QVBoxLayout(m_loadingPage);
-    lv->addStretch(1);
-    lv->addWidget(new BusySpinner(tone::purple, 32, m_loadingPage), 0, Qt::AlignCenter);
-    m_progress = new QProgressBar(m_loadingPage);
+    m_pages = new LoadingPane(this);
+    const report_widgets::ProgressPage busy = report_widgets::progressPage(tone::purple, 240);
+    m_progress = busy.bar;
     m_progress->setObjectName(QStringLiteral("auditProgress"));
-    m_progress->setFixedWidth(240);
     m_progress->setRange(0, 0);
-    lv->addWidget(m_progress, 0, Qt::AlignCenter);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), m_loadingPage);
+    m_cancel = busy.cancel;
     m_cancel->setObjectName(QStringLiteral("cancelAudit"));
     connect(m_cancel, &QPushButton::clicked, this, &UserPerformanceScreen::cancelLoading);
-    lv->addWidget(m_cancel, 0, Qt::AlignCenter);
-    lv->addStretch(1);
+    m_pages->setBusyPage(busy.page);
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(100);
     connect(m_progressTimer, &QTimer::timeout, this, &UserPerformanceScreen::showProgress);
-    m_page = new QWidget(m_pages);
+    m_page = new QWidget;
     auto* pv = new QVBoxLayout(m_page);
     pv->setContentsMargins(0, 0, 0, 0);
     pv->setSpacing(0);
@@ -133,8 +125,11 @@ UserPerformanceScreen::UserPerformanceScreen(AppContext& context, UserPerformanc
     m_content->setSpacing(12);
     scroll->setWidget(holder);
     pv->addWidget(scroll, 1);
-    m_pages->addWidget(m_loadingPage);
-    m_pages->addWidget(m_page);
+    m_pages->setContent(m_page);
+    connect(m_pages, &LoadingPane::settled, this, [this] {
+        render();
+        Q_EMIT loaded();
+    });
     root->addWidget(m_pages);
     loadData();
 }
@@ -142,18 +137,8 @@ UserPerformanceScreen::UserPerformanceScreen(AppContext& context, UserPerformanc
 bool UserPerformanceScreen::narrow() const { return Responsive::isMobile(this); }
 
 QWidget* UserPerformanceScreen::buildAppBar() {
-    auto* bar = new QFrame(m_page);
-    bar->setObjectName(QStringLiteral("appBar"));
-    theme::setRole(bar, Role::appBar);
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(12, 8, 12, 8);
-    auto* back = new QPushButton(QStringLiteral("←"), bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setFlat(true);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    h->addWidget(back);
+    QHBoxLayout* h = nullptr;
+    QFrame* bar = report_widgets::appBar(this, m_page, h);
     m_title = label(QStringLiteral("User Performance Audit"), tone::ink, 18, true, bar);
     m_title->setObjectName(QStringLiteral("title"));
     h->addWidget(m_title, 1);
@@ -196,7 +181,7 @@ QWidget* UserPerformanceScreen::buildAppBar() {
 
 void UserPerformanceScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_loading || widthClass(this) == m_builtWidthClass) return;
+    if (isLoading() || widthClass(this) == m_builtWidthClass) return;
     render();
 }
 
@@ -250,19 +235,19 @@ void UserPerformanceScreen::showProgress() {
 }
 
 void UserPerformanceScreen::loadData() {
-    const int generation = ++m_generation;
     // The answer of a period no longer asked for would be dropped: stop its work too.
     if (m_load) m_load->cancelled = true;
     const auto state = std::make_shared<LoadState>();
     m_load = state;
-    m_loading = true;
-    showProgress();
-    m_progressTimer->start();
-    render();
     const auto load = m_backend.load;
     const QDateTime start = m_startDate, end = m_endDate;
-    runAsync(
-        this,
+    // A failure is part of the answer: a stopped load goes back to the period shown before, and
+    // any other failure is told on the content page.
+    struct Attempt {
+        UserPerformanceBackend::Loaded loaded;
+        std::exception_ptr error;
+    };
+    m_pages->load(
         [load, start, end, state] {
             UserPerformanceService::Progress progress;
             progress.advanced = [state](int done, int total) {
@@ -270,51 +255,55 @@ void UserPerformanceScreen::loadData() {
                 state->done = done;
             };
             progress.cancelled = [state] { return state->cancelled.load(); };
-            return load(start, end, progress);
+            Attempt attempt;
+            try {
+                attempt.loaded = load(start, end, progress);
+            } catch (...) {
+                attempt.error = std::current_exception();
+            }
+            return attempt;
         },
-        [this, generation, state, start, end](AsyncResult<UserPerformanceBackend::Loaded> result) {
-            // A later period has been asked for: these reports are not of the period shown.
-            if (generation != m_generation) return;
-            m_load.reset();
-            m_progressTimer->stop();
-            m_loading = false;
-            if (!result.ok() && state->cancelled) {
-                // Stopped on purpose: the period shown before, with its reports, stays.
-                m_startDate = m_shownStart;
-                m_endDate = m_shownEnd;
-                render();
-                Q_EMIT loaded();
-                return;
-            }
-            m_selectedUserIds.clear();
-            m_shownStart = start;
-            m_shownEnd = end;
-            if (result.ok()) {
-                m_reports = std::move(result.value->reports);
-                m_vendor = std::move(result.value->vendor);
-                m_failure.clear();
-                for (std::size_t i = 0; i < m_reports.size() && i < std::size_t(kPreselected); ++i)
-                    m_selectedUserIds << m_reports[i].user.userId;
-            } else {
-                // Another period's figures under this period's dates would be untrue: none instead.
-                m_reports.clear();
-                m_failure = result.message();
-                SnackBar::showError(this, QStringLiteral("Error loading performance data: ") + m_failure);
-            }
-            render();
-            Q_EMIT loaded();
+        [this, state, start, end](Attempt attempt) {
+            applyLoad(std::move(attempt.loaded), asyncErrorMessage(attempt.error), state->cancelled, start, end);
+            return true;
         });
+    showProgress();
+    m_progressTimer->start();
 }
 
-void UserPerformanceScreen::render() {
-    if (m_loading) {
-        m_pages->setCurrentWidget(m_loadingPage);
+void UserPerformanceScreen::applyLoad(UserPerformanceBackend::Loaded loaded, const QString& failure, bool cancelled,
+                                      const QDateTime& start, const QDateTime& end) {
+    m_load.reset();
+    m_progressTimer->stop();
+    if (!failure.isEmpty() && cancelled) {
+        // Stopped on purpose: the period shown before, with its reports, stays.
+        m_startDate = m_shownStart;
+        m_endDate = m_shownEnd;
         return;
     }
+    m_selectedUserIds.clear();
+    m_shownStart = start;
+    m_shownEnd = end;
+    m_failure = failure;
+    if (failure.isEmpty()) {
+        m_reports = std::move(loaded.reports);
+        m_vendor = std::move(loaded.vendor);
+        for (std::size_t i = 0; i < m_reports.size() && i < std::size_t(kPreselected); ++i)
+            m_selectedUserIds << m_reports[i].user.userId;
+    } else {
+        // Another period's figures under this period's dates would be untrue: none instead.
+        m_reports.clear();
+        SnackBar::showError(this, QStringLiteral("Error loading performance data: ") + m_failure);
+    }
+}
+
+bool UserPerformanceScreen::isLoading() const { return m_pages->state() == LoadingPane::State::busy; }
+
+void UserPerformanceScreen::render() {
+    if (isLoading()) return;
     m_builtWidthClass = widthClass(this);
     renderAppBar();
     renderContent();
-    m_pages->setCurrentWidget(m_page);
 }
 
 void UserPerformanceScreen::renderAppBar() {

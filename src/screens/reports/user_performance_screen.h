@@ -14,11 +14,11 @@
 #include "services/reports/user_performance_service.h"
 
 class AppContext;
+class LoadingPane;
 class QAction;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
@@ -60,7 +60,7 @@ public:
     const std::vector<UserPerformanceReport>& reports() const { return m_reports; }
     std::vector<UserPerformanceReport> selectedReports() const;
     QStringList selectedUserIds() const { return m_selectedUserIds; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     QString failure() const { return m_failure; }
     // The chart of the chosen users, or none while none is chosen.
     QWidget* chart() const { return m_chart; }
@@ -85,6 +85,8 @@ protected:
 private:
     QWidget* buildAppBar();
     void loadData();
+    void applyLoad(UserPerformanceBackend::Loaded loaded, const QString& failure, bool cancelled,
+                   const QDateTime& start, const QDateTime& end);
     void showProgress();
     void render();
     void renderAppBar();
@@ -101,10 +103,8 @@ private:
     QDateTime m_endDate;
     std::vector<UserPerformanceReport> m_reports;
     QStringList m_selectedUserIds;
-    bool m_loading = true;
     QString m_failure;
     std::optional<Vendor> m_vendor;
-    int m_generation = 0;
     // The period whose reports are shown, to go back to when a load is stopped.
     QDateTime m_shownStart;
     QDateTime m_shownEnd;
@@ -117,8 +117,7 @@ private:
     std::shared_ptr<LoadState> m_load;
     int m_builtWidthClass = -1;
 
-    QStackedWidget* m_pages = nullptr;
-    QWidget* m_loadingPage = nullptr;
+    LoadingPane* m_pages = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_cancel = nullptr;
     QTimer* m_progressTimer = nullptr;

@@ -7,24 +7,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "widgets/app_theme.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
+#include "widgets/point_label.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_roles.h"
-
-QLabel* CardForm::label(const QString& value, int pointSize, bool bold, const QColor& color) {
-    auto* l = new QLabel(value);
-    l->setTextFormat(Qt::PlainText);
-    QFont font = l->font();
-    if (pointSize > 0) font.setPointSize(pointSize);
-    font.setBold(bold);
-    l->setFont(font);
-    if (color.isValid()) theme::setRole(l, Role::toneText, color);
-    return l;
-}
 
 CardForm::CardForm(std::vector<Field> fields, const QString& cardName, int columnGap, PincodeLookup lookup,
                    QWidget* parent)
@@ -32,7 +21,7 @@ CardForm::CardForm(std::vector<Field> fields, const QString& cardName, int colum
     m_narrow = Responsive::isMobile(parent);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget;
+    m_stack = new LoadingPane;
     outer->addWidget(m_stack);
 
     auto* form = new QWidget;
@@ -49,7 +38,7 @@ CardForm::CardForm(std::vector<Field> fields, const QString& cardName, int colum
         frame->setObjectName(cardName);
         theme::setRole(frame, Role::card);
         auto* cardLayout = new QVBoxLayout(frame);
-        cardLayout->addWidget(label(title.toUpper(), 11, true));
+        cardLayout->addWidget(pointLabel(title.toUpper(), 11, true));
         auto* grid = new QGridLayout;
         if (columnGap > 0) grid->setHorizontalSpacing(columnGap);
         int row = 0, lastWide = 0, col = 0;
@@ -62,13 +51,13 @@ CardForm::CardForm(std::vector<Field> fields, const QString& cardName, int colum
             }
             auto* cell = new QVBoxLayout;
             const QString name = QString::fromLatin1(m_narrow && f.field.narrowLabel ? f.field.narrowLabel : f.field.label);
-            cell->addWidget(label(name, 9, true));
+            cell->addWidget(pointLabel(name, 9, true));
             f.edit = new QLineEdit;
             f.edit->setObjectName(QString::fromLatin1(f.field.label));
             f.edit->setAccessibleName(name);
             cell->addWidget(f.edit);
             if (f.field.required) {
-                f.mark = label(QStringLiteral("Required"), 9, false, AppTheme::error);
+                f.mark = pointLabel(QStringLiteral("Required"), 9, false, AppTheme::error);
                 f.mark->setObjectName(QStringLiteral("requiredMark"));
                 f.mark->hide();
                 cell->addWidget(f.mark);
@@ -84,25 +73,19 @@ CardForm::CardForm(std::vector<Field> fields, const QString& cardName, int colum
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(form);
-    m_stack->addWidget(scroll);
-    auto* busy = new QWidget;
-    auto* busyLayout = new QVBoxLayout(busy);
-    busyLayout->addWidget(new BusySpinner(AppTheme::primary, 32), 0, Qt::AlignCenter);
-    m_stack->addWidget(busy);
+    m_stack->setContent(scroll);
+    m_stack->setBusySpinner(AppTheme::primary, 32);
     // A load that failed: its message and a way to try again.
-    auto* failed = new QWidget;
-    auto* failedLayout = new QVBoxLayout(failed);
-    failedLayout->addStretch(1);
-    m_failure = label(QString(), 11, false, AppTheme::error);
+    m_failure = m_stack->failureLabel();
     m_failure->setObjectName(QStringLiteral("loadFailure"));
-    m_failure->setAlignment(Qt::AlignCenter);
-    failedLayout->addWidget(m_failure);
-    auto* retry = new QPushButton(QStringLiteral("Retry"));
-    retry->setObjectName(QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, this, &CardForm::retryRequested);
-    failedLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    failedLayout->addStretch(1);
-    m_stack->addWidget(failed);
+    QFont font = m_failure->font();
+    font.setPointSize(11);
+    m_failure->setFont(font);
+    theme::setRole(m_failure, Role::toneText, AppTheme::error);
+    m_stack->retryButton()->setObjectName(QStringLiteral("retryButton"));
+    m_stack->setRetryable(true);
+    connect(m_stack, &LoadingPane::retryRequested, this, &CardForm::retryRequested);
+    m_stack->showContent();
 }
 
 QLineEdit* CardForm::field(const QString& name) const {
@@ -136,14 +119,24 @@ QVBoxLayout* CardForm::card(const char* title) const {
     return nullptr;
 }
 
-CardForm::Page CardForm::page() const { return Page(m_stack->currentIndex()); }
-
-void CardForm::setPage(Page page) { m_stack->setCurrentIndex(page); }
-
-void CardForm::showFailure(const QString& text) {
-    m_failure->setText(text);
-    setPage(kFailed);
+CardForm::Page CardForm::page() const {
+    switch (m_stack->state()) {
+    case LoadingPane::State::busy: return kBusy;
+    case LoadingPane::State::failed: return kFailed;
+    default: return kForm;
+    }
 }
+
+void CardForm::setPage(Page page) {
+    if (page == kBusy)
+        m_stack->showBusy();
+    else if (page == kFailed)
+        m_stack->showFailed(m_failure->text());
+    else
+        m_stack->showContent();
+}
+
+void CardForm::showFailure(const QString& text) { m_stack->showFailed(text); }
 
 void CardForm::watchPincode() {
     connect(field(QStringLiteral("Pincode")), &QLineEdit::textChanged, this, &CardForm::onPincodeChanged,

@@ -13,9 +13,9 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 
+class LoadingPane;
 class QLabel;
 class QLineEdit;
-class QStackedWidget;
 class QVBoxLayout;
 
 // The body of a profile screen: labelled fields on titled cards (two or three to a row on a wide
@@ -47,9 +47,6 @@ public:
     // style's). Built for the width of `parent`'s window.
     CardForm(std::vector<Field> fields, const QString& cardName, int columnGap, PincodeLookup lookup,
              QWidget* parent);
-
-    // A plain-text label of that size (0: the default), weight and colour.
-    static QLabel* label(const QString& value, int pointSize = 0, bool bold = false, const QColor& color = QColor());
 
     QLineEdit* field(const QString& label) const;
     // The trimmed text of that field.
@@ -111,7 +108,7 @@ private:
     std::vector<Built> m_fields;
     std::vector<std::pair<QString, QVBoxLayout*>> m_cards;
     PincodeLookup m_lookup;
-    QStackedWidget* m_stack = nullptr;
+    LoadingPane* m_stack = nullptr;
     QVBoxLayout* m_column = nullptr;
     QLabel* m_failure = nullptr;
     bool m_narrow = false;

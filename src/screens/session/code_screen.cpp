@@ -1,7 +1,5 @@
 #include "screens/session/code_screen.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>

@@ -19,15 +19,12 @@
 #include "utils/system_time.h"
 #include "utils/unique_time.h"
 #include "widgets/app_theme.h"
+#include "widgets/point_label.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
 
 namespace {
-
-QLabel* label(const QString& value, int pointSize = 0, bool bold = false, const QColor& color = QColor()) {
-    return CardForm::label(value, pointSize, bold, color);
-}
 
 const char* const kLegal = "Legal & Contact Information";
 const char* const kAddress = "Operational Address";
@@ -57,10 +54,11 @@ EditVendorScreen::EditVendorScreen(AppContext& context, PincodeLookup lookup, st
     setObjectName(QStringLiteral("editVendorScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(label(QStringLiteral("Business Profile"), 14, true));
+    outer->addWidget(pointLabel(QStringLiteral("Business Profile"), 14, true));
     auto* header = new QVBoxLayout;
-    header->addWidget(label(QStringLiteral("🏪 Store Configuration"), 18, true), 0, Qt::AlignHCenter);
-    header->addWidget(label(QStringLiteral("Configure your business legal and banking info")), 0, Qt::AlignHCenter);
+    header->addWidget(pointLabel(QStringLiteral("🏪 Store Configuration"), 18, true), 0, Qt::AlignHCenter);
+    header->addWidget(pointLabel(QStringLiteral("Configure your business legal and banking info")), 0,
+                      Qt::AlignHCenter);
     outer->addLayout(header);
     m_form = new CardForm(
         {
@@ -96,7 +94,7 @@ void EditVendorScreen::buildForm() {
     bank->setObjectName(QStringLiteral("vendorCard"));
     auto* bankLayout = new QVBoxLayout(bank);
     auto* bankHeader = new QHBoxLayout;
-    bankHeader->addWidget(label(QStringLiteral("BANK ACCOUNTS"), 11, true), 1);
+    bankHeader->addWidget(pointLabel(QStringLiteral("BANK ACCOUNTS"), 11, true), 1);
     auto* add = new QPushButton(QStringLiteral("ADD NEW"));
     add->setObjectName(QStringLiteral("addBankAccount"));
     connect(add, &QPushButton::clicked, this, [this] { openAddBankDialog(); });
@@ -177,7 +175,7 @@ void EditVendorScreen::showAccounts() {
         delete item;
     }
     if (m_accounts.empty()) {
-        QLabel* none = label(QStringLiteral("No bank accounts configured yet"), 10, false, tone::inkFaint);
+        QLabel* none = pointLabel(QStringLiteral("No bank accounts configured yet"), 10, false, tone::inkFaint);
         none->setObjectName(QStringLiteral("noBankAccounts"));
         m_accountList->addWidget(none);
         return;
@@ -186,10 +184,10 @@ void EditVendorScreen::showAccounts() {
         auto* row = new QWidget;
         auto* layout = new QHBoxLayout(row);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(label(a.bankName, 10, true));
-        texts->addWidget(label(a.accountNumber + QStringLiteral(" • ") + a.ifscCode, 9));
+        texts->addWidget(pointLabel(a.bankName, 10, true));
+        texts->addWidget(pointLabel(a.accountNumber + QStringLiteral(" • ") + a.ifscCode, 9));
         layout->addLayout(texts, 1);
-        if (a.isDefault) layout->addWidget(label(QStringLiteral("DEFAULT"), 8, true, AppTheme::tertiary));
+        if (a.isDefault) layout->addWidget(pointLabel(QStringLiteral("DEFAULT"), 8, true, AppTheme::tertiary));
         m_accountList->addWidget(row);
     }
 }
@@ -250,10 +248,10 @@ QDialog* EditVendorScreen::openAddBankDialog() {
     dialog->setWindowTitle(QStringLiteral("Add Bank Account"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(label(QStringLiteral("Add Bank Account"), 13, true));
+    layout->addWidget(pointLabel(QStringLiteral("Add Bank Account"), 13, true));
     std::vector<QLineEdit*> edits;
     for (const char* name : {"Bank Name", "Account Holder Name", "Account Number", "IFSC Code"}) {
-        layout->addWidget(label(QString::fromLatin1(name), 9, true));
+        layout->addWidget(pointLabel(QString::fromLatin1(name), 9, true));
         auto* edit = new QLineEdit;
         edit->setObjectName(QString::fromLatin1(name));
         layout->addWidget(edit);

@@ -1,6 +1,7 @@
 #include "screens/session/gradient_card_screen.h"
 
 #include <QAction>
+#include <QDebug>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,12 +9,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "services/shell/terminology_service.h"
 #include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 
@@ -165,6 +167,17 @@ bool showFieldError(QLabel* error, const QString& message) {
     error->setText(message);
     error->setVisible(!message.isEmpty());
     return message.isEmpty();
+}
+
+void updateDomain(QWidget* screen, TerminologyService* terms, std::function<void()> then) {
+    runAsync(
+        screen, [terms] { terms->updateDomain(); },
+        [screen, then = std::move(then)](AsyncResult<void> result) {
+            if (!result.ok())
+                qDebug().noquote() << screen->objectName() + QStringLiteral(": the domain was not read:")
+                                   << result.message();
+            then();
+        });
 }
 
 } // namespace sign_in_form

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "widgets/theme_roles.h"
 
@@ -12,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class TerminologyService;
 
 // A sign-in screen's frame: a white card centred on the brand gradient, scrolling when the window
 // is too short. The card is `wideWidth` pixels wide from a window of `wideFrom` pixels on, else the
@@ -66,4 +68,7 @@ void makeMainButton(QPushButton* button);
 bool showFieldError(QLabel* error, const QString& message);
 // The sign-in screens' backdrop over all of `screen`: the primary blue sweeping into the secondary.
 void paintBackdrop(QWidget* screen);
+// Reads the shop's wording off the GUI thread (with nobody signed in it settles on the universal
+// one), then runs `then`; a failed read is logged under `screen`'s name and `then` still runs.
+void updateDomain(QWidget* screen, TerminologyService* terms, std::function<void()> then);
 } // namespace sign_in_form

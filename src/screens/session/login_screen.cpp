@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 
 #include "config/app_router.h"
 #include "screens/session/session_routes.h"
@@ -148,13 +147,7 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     refreshDomain();
     loadLastIdentifier();
     // With nobody signed in this settles on the universal wording; the brand follows when it ends.
-    TerminologyService* terms = m_terms;
-    runAsync(
-        this, [terms] { terms->updateDomain(); },
-        [this](AsyncResult<void> result) {
-            if (!result.ok()) qDebug().noquote() << "LoginScreen: the domain was not read:" << result.message();
-            refreshDomain();
-        });
+    sign_in_form::updateDomain(this, m_terms, [this] { refreshDomain(); });
 }
 
 LoginScreen::~LoginScreen() {

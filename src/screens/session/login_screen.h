@@ -39,7 +39,6 @@ public:
 
     // ---- view state, for tests ----
     bool isBusy() const { return m_busy; }
-    bool isPasswordHidden() const { return m_passwordHidden; }
     Layout layout() const { return m_layout; }
     QLineEdit* identifierField() const { return m_identifier; }
     QLineEdit* passwordField() const { return m_password; }
@@ -53,7 +52,6 @@ public:
     SystemHealthBar* healthBar() const { return m_healthBar; }
     QFrame* card() const { return m_card; }
     QWidget* brandPanel() const { return m_brandPanel; }
-    QWidget* formPanel() const { return m_formPanel; }
     QLabel* mobileHeading() const { return m_mobileHeading; }
     QLabel* brandLine() const { return m_brandLine; }
     // The stretch of the brand panel and of the form panel in the desktop layouts.

@@ -13,21 +13,14 @@
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/snack_bar.h"
+#include "widgets/point_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
 
 QLabel* text(const QString& value, int pointSize = 0, bool bold = false, const QColor& color = QColor()) {
-    auto* l = new QLabel(value);
-    l->setWordWrap(true);
-    l->setTextFormat(Qt::PlainText);
-    QFont font = l->font();
-    if (pointSize > 0) font.setPointSize(pointSize);
-    font.setBold(bold);
-    l->setFont(font);
-    if (color.isValid()) theme::setRole(l, Role::toneText, color);
-    return l;
+    return pointLabel(value, pointSize, bold, color, true);
 }
 
 QColor chipColor(PermissionsScreen::Status s) {

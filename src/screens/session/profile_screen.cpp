@@ -11,6 +11,7 @@
 #include "services/session/auth_service.h"
 #include "services/session/user_admin_service.h"
 #include "widgets/theme_tones.h"
+#include "widgets/point_label.h"
 
 namespace {
 
@@ -50,14 +51,14 @@ ProfileScreen::ProfileScreen(AppContext& context, PincodeLookup lookup, QWidget*
     setObjectName(QStringLiteral("profileScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(CardForm::label(QStringLiteral("Personal Profile"), 14, true));
+    outer->addWidget(pointLabel(QStringLiteral("Personal Profile"), 14, true));
     auto* header = new QFrame;
     auto* headerLayout = new QVBoxLayout(header);
-    headerLayout->addWidget(CardForm::label(QStringLiteral("👤"), 28), 0, Qt::AlignHCenter);
-    m_name = CardForm::label(QString(), 20, true);
+    headerLayout->addWidget(pointLabel(QStringLiteral("👤"), 28), 0, Qt::AlignHCenter);
+    m_name = pointLabel(QString(), 20, true);
     m_name->setObjectName(QStringLiteral("profileName"));
     headerLayout->addWidget(m_name, 0, Qt::AlignHCenter);
-    m_role = CardForm::label(QString(), 10, false, tone::inkMuted);
+    m_role = pointLabel(QString(), 10, false, tone::inkMuted);
     m_role->setObjectName(QStringLiteral("profileRole"));
     headerLayout->addWidget(m_role, 0, Qt::AlignHCenter);
     outer->addWidget(header);

@@ -1,11 +1,8 @@
 #include "screens/session/register_screen.h"
 
-#include <QAction>
-#include <QDebug>
 #include <QFrame>
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -114,13 +111,7 @@ RegisterScreen::RegisterScreen(AppContext& context, RegistrationExtra extra, QWi
 
     refreshHeader();
     // With nobody signed in this settles on the universal wording.
-    TerminologyService* terms = m_terms;
-    runAsync(
-        this, [terms] { terms->updateDomain(); },
-        [this](AsyncResult<void> result) {
-            if (!result.ok()) qDebug().noquote() << "RegisterScreen: the domain was not read:" << result.message();
-            refreshHeader();
-        });
+    form::updateDomain(this, m_terms, [this] { refreshHeader(); });
 }
 
 void RegisterScreen::buildBlocks() {

@@ -1,6 +1,5 @@
 #include "screens/session/reset_password_screen.h"
 
-#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,20 +31,21 @@ ResetPasswordScreen::ResetPasswordScreen(AppContext& context, ResetExtra extra, 
     column->addWidget(muted(QStringLiteral("Create a strong password for your account."), host));
     column->addSpacing(12);
 
-    column->addWidget(caption(QStringLiteral("New Password"), host));
-    m_password = field(QStringLiteral("newPasswordField"), QStringLiteral("⚷"), host);
+    // A password field under its caption, with its eye and its error line.
+    const auto passwordField = [column, host](const QString& label, const QString& name, QLabel*& error) {
+        column->addWidget(caption(label, host));
+        QLineEdit* edit = field(name, QStringLiteral("⚷"), host);
+        column->addWidget(edit);
+        error = fieldError(host);
+        column->addWidget(error);
+        return edit;
+    };
+    m_password = passwordField(QStringLiteral("New Password"), QStringLiteral("newPasswordField"), m_passwordError);
     m_passwordToggle = addPasswordToggle(m_password);
-    column->addWidget(m_password);
-    m_passwordError = fieldError(host);
-    column->addWidget(m_passwordError);
     column->addSpacing(6);
-
-    column->addWidget(caption(QStringLiteral("Confirm New Password"), host));
-    m_confirmation = field(QStringLiteral("confirmPasswordField"), QStringLiteral("⚷"), host);
-    m_confirmationToggle = addPasswordToggle(m_confirmation);
-    column->addWidget(m_confirmation);
-    m_confirmationError = fieldError(host);
-    column->addWidget(m_confirmationError);
+    m_confirmation = passwordField(QStringLiteral("Confirm New Password"), QStringLiteral("confirmPasswordField"),
+                                   m_confirmationError);
+    addPasswordToggle(m_confirmation);
     column->addSpacing(10);
 
     m_reset = new BusyButton(QStringLiteral("Reset Password"), host);

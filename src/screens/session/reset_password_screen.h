@@ -28,7 +28,6 @@ public:
     QLabel* passwordError() const { return m_passwordError; }
     QLabel* confirmationError() const { return m_confirmationError; }
     QAction* passwordToggle() const { return m_passwordToggle; }
-    QAction* confirmationToggle() const { return m_confirmationToggle; }
     BusyButton* resetButton() const { return m_reset; }
 
 private:
@@ -43,6 +42,5 @@ private:
     QLabel* m_passwordError = nullptr;
     QLabel* m_confirmationError = nullptr;
     QAction* m_passwordToggle = nullptr;
-    QAction* m_confirmationToggle = nullptr;
     BusyButton* m_reset = nullptr;
 };

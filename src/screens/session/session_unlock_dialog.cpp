@@ -25,19 +25,18 @@
 
 namespace {
 
-QLabel* makeLabel(const QString& text, Role role, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    theme::setRole(label, role);
-    return label;
-}
-
+// A plain-text label of `role`, in `colour` when one is given.
 QLabel* makeLabel(const QString& text, Role role, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    theme::setRole(label, role, colour);
+    if (colour.isValid())
+        theme::setRole(label, role, colour);
+    else
+        theme::setRole(label, role);
     return label;
 }
+
+QLabel* makeLabel(const QString& text, Role role, QWidget* parent) { return makeLabel(text, role, QColor(), parent); }
 
 QPushButton* textButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -76,9 +75,15 @@ QFrame* stageHeader(const QColor& colour, QLabel* icon, const QString& chip, con
     return header;
 }
 
-void styleMainButton(BusyButton* button, const QColor& colour) {
+// A stage's main button in `colour`, its glyph before the text and `busyText` while it works.
+BusyButton* mainButton(const QString& text, const QString& busyText, const QString& glyph, const QColor& colour,
+                       QWidget* parent) {
+    auto* button = new BusyButton(text, parent);
+    button->setBusyText(busyText);
+    button->setIdleIcon(glyphIcon(glyph, tone::surface));
     button->setMinimumHeight(44);
     theme::setRole(button, Role::primaryAction, colour);
+    return button;
 }
 
 // The text of a failed code request, as the user reads it: without a leading "Exception: ".
@@ -224,10 +229,8 @@ QWidget* SessionUnlockDialog::buildInfoCard() {
     m_infoError->hide();
     body->addWidget(m_infoError);
 
-    m_send = new BusyButton(QStringLiteral("Send Unlock Code"), frame);
-    m_send->setBusyText(QStringLiteral("Sending Code..."));
-    m_send->setIdleIcon(glyphIcon(QStringLiteral("➤"), tone::surface));
-    styleMainButton(m_send, tone::warning);
+    m_send = mainButton(QStringLiteral("Send Unlock Code"), QStringLiteral("Sending Code..."), QStringLiteral("➤"),
+                        tone::warning, frame);
     connect(m_send, &QPushButton::clicked, this, &SessionUnlockDialog::requestUnlock);
     body->addWidget(m_send);
 
@@ -338,10 +341,8 @@ QWidget* SessionUnlockDialog::buildOtpCard() {
     resendRow->addStretch();
     body->addLayout(resendRow);
 
-    m_verify = new BusyButton(QStringLiteral("Verify & Sign In"), frame);
-    m_verify->setBusyText(QStringLiteral("Verifying..."));
-    m_verify->setIdleIcon(glyphIcon(QStringLiteral("⇥"), tone::surface));
-    styleMainButton(m_verify, tone::accent);
+    m_verify = mainButton(QStringLiteral("Verify & Sign In"), QStringLiteral("Verifying..."), QStringLiteral("⇥"),
+                          tone::accent, frame);
     connect(m_verify, &QPushButton::clicked, this, &SessionUnlockDialog::confirmUnlock);
     body->addWidget(m_verify);
 

@@ -71,7 +71,6 @@ public:
     QLabel* deviceName() const { return m_deviceName; }
     QLabel* deviceModel() const { return m_deviceModel; }
     QLabel* deviceOs() const { return m_deviceOs; }
-    QLabel* osIconLabel() const { return m_osIcon; }
     StatTile* roleTile() const { return m_roleTile; }
     StatTile* syncTile() const { return m_syncTile; }
     StatTile* onlineTile() const { return m_onlineTile; }

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QToolButton>
 
 #include "widgets/run_async.h"
@@ -145,5 +144,4 @@ void SystemHealthBar::refresh() {
     else if (m_internet == CheckStatus::ok && m_storage == CheckStatus::ok)
         overall = CheckStatus::ok;
     theme::setRole(this, Role::washPanel, StatusPill::colourOf(overall));
-    if (!checking) Q_EMIT checksSettled();
 }

@@ -38,7 +38,6 @@ public:
     QString internetMessage() const { return m_internetMessage; }
     QString storageMessage() const { return m_storageMessage; }
     StatusPill* internetPill() const { return m_internetPill; }
-    StatusPill* storagePill() const { return m_storagePill; }
     QToolButton* recheckButton() const { return m_recheck; }
 
     // The internet status and message for the outcome of the HEAD request: the status when an
@@ -47,10 +46,6 @@ public:
     // Writes "1" to the probe file in `folder` and removes it; false when either step fails. The
     // folder is never created.
     static bool probeStorage(const QString& folder);
-
-Q_SIGNALS:
-    // Both statuses have left "checking" (after a run of the checks or a recheck of the internet).
-    void checksSettled();
 
 protected:
     void showEvent(QShowEvent* event) override;

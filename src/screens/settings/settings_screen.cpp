@@ -25,20 +25,11 @@
 #include "widgets/confirmation_dialog.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "widgets/point_label.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
 
 namespace {
-
-QLabel* text(const QString& value, int pointSize, bool bold = false, const QColor& color = QColor()) {
-    auto* l = new QLabel(value);
-    QFont font = l->font();
-    font.setPointSize(pointSize);
-    font.setBold(bold);
-    l->setFont(font);
-    if (color.isValid()) theme::setRole(l, Role::toneText, color);
-    return l;
-}
 
 // The modal sign that a repair job runs; nothing but the job's end closes it.
 class ProgressDialog : public QDialog {
@@ -92,8 +83,8 @@ QString failureOf(const std::exception_ptr& error) { return errorText(error, App
 
 SettingsCardWidget::SettingsCardWidget(const SettingsCard& card, QWidget* parent)
     : QFrame(parent), m_card(card), m_icon(new QLabel(QString::fromUtf8(card.glyph))),
-      m_title(text(QString::fromUtf8(card.title), 13, true)),
-      m_chevron(text(QStringLiteral("›"), 16, true, tone::inkFaint)) {
+      m_title(pointLabel(QString::fromUtf8(card.title), 13, true)),
+      m_chevron(pointLabel(QStringLiteral("›"), 16, true, tone::inkFaint)) {
     setObjectName(QStringLiteral("settingsCard"));
     setAccessibleName(QString::fromUtf8(card.title));
     setFocusPolicy(Qt::StrongFocus);
@@ -111,7 +102,7 @@ SettingsCardWidget::SettingsCardWidget(const SettingsCard& card, QWidget* parent
     column->setSpacing(2);
     m_title->setTextFormat(Qt::PlainText);
     column->addWidget(m_title);
-    QLabel* subtitle = text(QString::fromUtf8(card.subtitle), 10, false, tone::inkMuted);
+    QLabel* subtitle = pointLabel(QString::fromUtf8(card.subtitle), 10, false, tone::inkMuted);
     subtitle->setTextFormat(Qt::PlainText);
     column->addWidget(subtitle);
     // Four cards share at most 1200 pixels, so a title or a subtitle often needs a second line:
@@ -184,7 +175,7 @@ SettingsScreen::SettingsScreen(AppContext& context, AppRouter* router, QWidget* 
     body->setSpacing(0);
     const auto& groups = settingsGroups();
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        QLabel* title = text(QString::fromUtf8(groups[g]), 12, true, tone::inkMuted);
+        QLabel* title = pointLabel(QString::fromUtf8(groups[g]), 12, true, tone::inkMuted);
         QFont font = title->font();
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
         title->setFont(font);
@@ -222,17 +213,17 @@ QWidget* SettingsScreen::buildHeader() {
     theme::setRole(header, Role::banner);
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(48, 48, 48, 48);
-    QLabel* icon = text(QStringLiteral("⚙"), 32, false, tone::surface);
+    QLabel* icon = pointLabel(QStringLiteral("⚙"), 32, false, tone::surface);
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
-    column->addWidget(text(QStringLiteral("System Configuration"), 32, true, tone::surface));
-    column->addWidget(text(QStringLiteral("Global parameters and terminal-level settings control center."), 15, false,
-                           tone::surface));
+    column->addWidget(pointLabel(QStringLiteral("System Configuration"), 32, true, tone::surface));
+    column->addWidget(pointLabel(QStringLiteral("Global parameters and terminal-level settings control center."), 15,
+                                 false, tone::surface));
     auto* row = new QHBoxLayout;
-    m_operator = text(QString(), 10, true, tone::surface);
+    m_operator = pointLabel(QString(), 10, true, tone::surface);
     m_operator->setObjectName(QStringLiteral("operatorBadge"));
     m_operator->setTextFormat(Qt::PlainText);
-    m_version = text(QStringLiteral("v..."), 10, false, tone::surface);
+    m_version = pointLabel(QStringLiteral("v..."), 10, false, tone::surface);
     m_version->setObjectName(QStringLiteral("versionLabel"));
     row->addWidget(m_operator);
     row->addSpacing(12);
@@ -353,30 +344,24 @@ void SettingsScreen::runJob(const SettingsCard& card) {
         progress->deleteLater();
         if (self->isVisible()) SnackBar::show(self, message, SnackBar::Kind::info);
     };
+    // Each job words its own result and failure.
+    const auto run = [this, finish](auto work, auto resultText, auto failureText) {
+        runAsync(this, work, [finish, resultText, failureText](auto r) {
+            finish(r.ok() ? resultText(*r.value) : failureText(failureOf(r.error)));
+        });
+    };
     switch (card.action) {
     case CardAction::recalculateStock:
-        runAsync(
-            this, [jobs] { return jobs->recalculateStock(); },
-            [finish](AsyncResult<StockHealResult> r) {
-                finish(r.ok() ? StockMaintenanceService::resultText(*r.value)
-                              : StockMaintenanceService::failureText(failureOf(r.error)));
-            });
+        run([jobs] { return jobs->recalculateStock(); }, &StockMaintenanceService::resultText,
+            &StockMaintenanceService::failureText);
         break;
     case CardAction::recalculateBalances:
-        runAsync(
-            this, [jobs] { return jobs->recalculateBalances(); },
-            [finish](AsyncResult<BalanceHealResult> r) {
-                finish(r.ok() ? FinancialMaintenanceService::resultText(*r.value)
-                              : FinancialMaintenanceService::failureText(failureOf(r.error)));
-            });
+        run([jobs] { return jobs->recalculateBalances(); }, &FinancialMaintenanceService::resultText,
+            &FinancialMaintenanceService::failureText);
         break;
     default:
-        runAsync(
-            this, [jobs] { return jobs->rebuildJournal(); },
-            [finish](AsyncResult<int> r) {
-                finish(r.ok() ? JournalRebuildService::resultText(*r.value)
-                              : JournalRebuildService::failureText(failureOf(r.error)));
-            });
+        run([jobs] { return jobs->rebuildJournal(); }, &JournalRebuildService::resultText,
+            &JournalRebuildService::failureText);
         break;
     }
 }

@@ -15,6 +15,7 @@
 #include "widgets/theme_roles.h"
 #include "widgets/app_theme.h"
 #include "widgets/confirmation_dialog.h"
+#include "widgets/point_label.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
@@ -22,15 +23,7 @@
 namespace {
 
 QLabel* text(const QString& value, int pointSize = 0, bool bold = false, const QColor& color = QColor()) {
-    auto* l = new QLabel(value);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    QFont font = l->font();
-    if (pointSize > 0) font.setPointSize(pointSize);
-    font.setBold(bold);
-    l->setFont(font);
-    if (color.isValid()) theme::setRole(l, Role::toneText, color);
-    return l;
+    return pointLabel(value, pointSize, bold, color, true);
 }
 
 QFrame* card() {
@@ -111,21 +104,20 @@ UpdateScreen::UpdateScreen(AppContext& context, bool forced, std::shared_ptr<Fil
     QFrame* versions = card();
     auto* versionsLayout = new QVBoxLayout(versions);
     auto* blocks = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    left->addWidget(text(QStringLiteral("INSTALLED"), 8, true, tone::inkMuted));
-    m_installed = text(QString(), 20);
-    m_installed->setObjectName(QStringLiteral("installedVersion"));
-    m_installed->setFont(QFont(QStringLiteral("monospace"), 20));
-    left->addWidget(m_installed);
-    blocks->addLayout(left);
+    // A version under its caption, in large figures of one width.
+    const auto version = [blocks](const QString& caption, const QString& name) {
+        auto* column = new QVBoxLayout;
+        column->addWidget(text(caption, 8, true, tone::inkMuted));
+        QLabel* figures = text(QString(), 20);
+        figures->setObjectName(name);
+        figures->setFont(QFont(QStringLiteral("monospace"), 20));
+        column->addWidget(figures);
+        blocks->addLayout(column);
+        return figures;
+    };
+    m_installed = version(QStringLiteral("INSTALLED"), QStringLiteral("installedVersion"));
     blocks->addWidget(text(QStringLiteral("→"), 18, false, tone::inkMuted));
-    auto* right = new QVBoxLayout;
-    right->addWidget(text(QStringLiteral("AVAILABLE"), 8, true, tone::inkMuted));
-    m_available = text(QString(), 20);
-    m_available->setObjectName(QStringLiteral("availableVersion"));
-    m_available->setFont(QFont(QStringLiteral("monospace"), 20));
-    right->addWidget(m_available);
-    blocks->addLayout(right);
+    m_available = version(QStringLiteral("AVAILABLE"), QStringLiteral("availableVersion"));
     blocks->addStretch(1);
     versionsLayout->addLayout(blocks);
     m_status = text(QString(), 10, true);

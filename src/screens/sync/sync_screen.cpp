@@ -14,21 +14,15 @@
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/point_label.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
 
 namespace {
 
-QLabel* label(const QString& text, int pointSize = 0, bool bold = false, const QColor& color = QColor()) {
-    auto* l = new QLabel(text);
-    l->setWordWrap(true);
-    QFont font = l->font();
-    if (pointSize > 0) font.setPointSize(pointSize);
-    font.setBold(bold);
-    l->setFont(font);
-    if (color.isValid()) theme::setRole(l, Role::toneText, color);
-    return l;
+QLabel* label(const QString& value, int pointSize = 0, bool bold = false, const QColor& color = QColor()) {
+    return pointLabel(value, pointSize, bold, color, true);
 }
 
 QLabel* glyph(const QString& mark, const QColor& color, int size) {
