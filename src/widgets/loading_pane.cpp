@@ -62,11 +62,20 @@ void LoadingPane::setEmptyPage(QWidget* page) {
     replacePage(m_empty, page, int(State::empty));
 }
 
-void LoadingPane::setBusySpinner(const QColor& colour) {
+void LoadingPane::setBusySpinner(const QColor& colour, int size, const QString& text) {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("loadingBusy"));
-    (new QVBoxLayout(page))->addWidget(new BusySpinner(colour, 36, page), 0, Qt::AlignCenter);
+    auto* column = new QVBoxLayout(page);
     m_busyText = nullptr;
+    if (!text.isEmpty()) {
+        column->addStretch(1);
+        column->addWidget(new BusySpinner(colour, size, page), 0, Qt::AlignHCenter);
+        m_busyText = new QLabel(text, page);
+        column->addWidget(m_busyText, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+    } else {
+        column->addWidget(new BusySpinner(colour, size, page), 0, Qt::AlignCenter);
+    }
     replacePage(m_busy, page, int(State::busy));
 }
 
@@ -76,6 +85,13 @@ void LoadingPane::setBusyText(const QString& text) {
 
 void LoadingPane::setEmptyText(const QString& text) {
     if (m_emptyText) m_emptyText->setText(text);
+}
+
+void LoadingPane::setFailureSign(const QString& sign, const QColor& colour) {
+    auto* label = new QLabel(sign, m_failed);
+    theme::setRole(label, Role::symbol, colour);
+    // Above the failure's text, after the upper stretch.
+    static_cast<QVBoxLayout*>(m_failed->layout())->insertWidget(1, label, 0, Qt::AlignHCenter);
 }
 
 void LoadingPane::setRetryable(bool retryable) { m_retry->setVisible(retryable); }

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -22,8 +21,9 @@
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
 #include "utils/system_time.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/back_button.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -110,6 +110,21 @@ private:
     int m_count = 0;
 };
 
+// A tab with nothing to list: its symbol over `text`, in the middle of the tab.
+QWidget* emptyTab(const QString& icon, const QString& text) {
+    auto* scroll = framelessScroll();
+    auto* page = new QWidget(scroll);
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto* symbol = new QLabel(icon, page);
+    theme::setRole(symbol, Role::symbol);
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
+    column->addWidget(new QLabel(text, page), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    scroll->setWidget(page);
+    return scroll;
+}
+
 } // namespace
 
 ProductDetailScreen::ProductDetailScreen(AppContext& context, const Product& product, QWidget* parent)
@@ -122,16 +137,14 @@ ProductDetailScreen::ProductDetailScreen(AppContext& context, const Product& pro
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(this);
+    m_pages = new LoadingPane(this);
+    m_pages->setBusySpinner(tone::accent);
     outer->addWidget(m_pages);
-    auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::accent, 36, busy), 0, Qt::AlignCenter);
-    m_pages->addWidget(busy);
     auto* shown = new QWidget(m_pages);
     m_shown = new QVBoxLayout(shown);
     m_shown->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(shown);
-    m_pages->addWidget(shown);
+    m_pages->setContent(shown);
 
     // The header's actions live as long as the screen; the header around them is rebuilt.
     m_excel = new QPushButton(QStringLiteral("⊞"), this);
@@ -157,6 +170,8 @@ ProductDetailScreen::ProductDetailScreen(AppContext& context, const Product& pro
     load();
 }
 
+bool ProductDetailScreen::isLoading() const { return m_pages->state() == LoadingPane::State::busy; }
+
 ProductDetailScreen::ExpiryState ProductDetailScreen::expiryState(const ProductBatch& batch, const QDateTime& now) {
     if (!batch.expiryDate) return ExpiryState::none;
     if (batch.isExpired(now)) return ExpiryState::expired;
@@ -166,13 +181,8 @@ ProductDetailScreen::ExpiryState ProductDetailScreen::expiryState(const ProductB
 
 // ---- loading ----
 
-void ProductDetailScreen::showLoading(bool loading) {
-    m_loading = loading;
-    m_pages->setCurrentIndex(loading ? 0 : 1);
-}
-
 void ProductDetailScreen::load() {
-    showLoading(true);
+    m_pages->showBusy();
     BatchExpiryService* batches = &m_context.inventory().batchExpiry();
     InvoiceService* invoices = &m_context.billing().invoices();
     ProductService* products = &m_context.inventory().products();
@@ -195,7 +205,7 @@ void ProductDetailScreen::load() {
                 // What was shown stays; the failure is said, not hidden behind an empty list.
                 SnackBar::showError(this, result.message());
             }
-            showLoading(false);
+            m_pages->showContent();
             present();
             Q_EMIT loaded();
         });
@@ -308,9 +318,7 @@ QWidget* ProductDetailScreen::figure(const QString& title, const QString& value,
 QWidget* ProductDetailScreen::buildOverview() {
     const Product& p = m_product;
     const bool mobile = Responsive::isMobile(this);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll();
     auto* page = new QWidget(scroll);
     page->setMaximumWidth(1000);
     auto* column = new QVBoxLayout(page);
@@ -443,21 +451,10 @@ std::optional<QString> ProductDetailScreen::sectionValue(const QString& section,
 // ---- batches and sales ----
 
 QWidget* ProductDetailScreen::buildBatches() {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    if (m_batches.empty()) return emptyTab(QStringLiteral("📦"), QStringLiteral("No active batches found"));
+    auto* scroll = framelessScroll();
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
-    if (m_batches.empty()) {
-        column->addStretch(1);
-        auto* icon = new QLabel(QStringLiteral("📦"), page);
-        theme::setRole(icon, Role::symbol);
-        column->addWidget(icon, 0, Qt::AlignHCenter);
-        column->addWidget(new QLabel(QStringLiteral("No active batches found"), page), 0, Qt::AlignHCenter);
-        column->addStretch(1);
-        scroll->setWidget(page);
-        return scroll;
-    }
     const QDateTime now = m_context.systemTime().now();
     for (const ProductBatch& b : m_batches) {
         const ExpiryState state = expiryState(b, now);
@@ -505,21 +502,10 @@ QWidget* ProductDetailScreen::buildBatches() {
 }
 
 QWidget* ProductDetailScreen::buildSales() {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    if (m_sales.empty()) return emptyTab(QStringLiteral("🧾"), QStringLiteral("No recent sales found"));
+    auto* scroll = framelessScroll();
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
-    if (m_sales.empty()) {
-        column->addStretch(1);
-        auto* icon = new QLabel(QStringLiteral("🧾"), page);
-        theme::setRole(icon, Role::symbol);
-        column->addWidget(icon, 0, Qt::AlignHCenter);
-        column->addWidget(new QLabel(QStringLiteral("No recent sales found"), page), 0, Qt::AlignHCenter);
-        column->addStretch(1);
-        scroll->setWidget(page);
-        return scroll;
-    }
     for (const InvoiceLineItem& line : m_sales) {
         auto* card = new QFrame(page);
         card->setObjectName(QStringLiteral("saleRow"));
@@ -617,14 +603,14 @@ void ProductDetailScreen::confirmDelete() {
                                             "remove all associated records.")
                                  .arg(m_product.totalStock);
     if (!ConfirmationDialog::show(this, ask)) return;
-    showLoading(true);
+    m_pages->showBusy();
     ProductService* products = &m_context.inventory().products();
     const QString productId = m_product.productId;
     runAsync(
         this, [products, productId] { products->deleteProduct(productId); },
         [this](AsyncResult<void> result) {
             if (!result.ok()) {
-                showLoading(false);
+                m_pages->showContent();
                 SnackBar::showError(this, result.message());
                 Q_EMIT deleteFinished();
                 return;

@@ -10,9 +10,8 @@
 #include "screens/catalogue/catalogue_format.h"
 
 class AppContext;
-class QLabel;
+class LoadingPane;
 class QPushButton;
-class QStackedWidget;
 class QTabWidget;
 class QVBoxLayout;
 
@@ -38,7 +37,7 @@ public:
     const Product& product() const { return m_product; }
     const std::vector<ProductBatch>& batches() const { return m_batches; }
     const std::vector<InvoiceLineItem>& sales() const { return m_sales; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
 
     QTabWidget* tabs() const { return m_tabs; }
     QPushButton* excelButton() const { return m_excel; }
@@ -71,7 +70,6 @@ Q_SIGNALS:
 
 private:
     void present();
-    void showLoading(bool loading);
     QWidget* buildHeader();
     QWidget* buildOverview();
     void addSections(QVBoxLayout* column, QWidget* page, bool twoColumns) const;
@@ -84,12 +82,11 @@ private:
     Product m_product;
     std::vector<ProductBatch> m_batches;
     std::vector<InvoiceLineItem> m_sales;
-    bool m_loading = true;
     bool m_canView = false;
     bool m_canEdit = false;
     bool m_canDelete = false;
 
-    QStackedWidget* m_pages = nullptr;
+    LoadingPane* m_pages = nullptr;
     QVBoxLayout* m_shown = nullptr;
     QWidget* m_header = nullptr;
     QTabWidget* m_tabs = nullptr;

@@ -19,12 +19,13 @@
 #include "screens/catalogue/catalogue_routes.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
-#include "screens/catalogue/stale_gst_rates_dialog.h"
+#include "widgets/stale_gst_rates_dialog.h"
 #include "services/inventory/product_service.h"
 #include "services/inventory/product_suggestion_service.h"
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/product_row_delegate.h"
 #include "widgets/responsive.h"
@@ -126,10 +127,8 @@ void ProductsScreen::buildContent() {
     column->addWidget(buildHeader());
     column->addWidget(buildSearchBar());
 
-    m_body = new QStackedWidget(content);
-    auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::accent, 36, busy), 0, Qt::AlignCenter);
-    m_body->addWidget(busy);
+    m_body = new LoadingPane(content);
+    m_body->setBusySpinner(tone::accent);
     buildList(m_body);
     auto* empty = new QWidget(m_body);
     auto* emptyColumn = new QVBoxLayout(empty);
@@ -139,7 +138,7 @@ void ProductsScreen::buildContent() {
     emptyColumn->addWidget(box, 0, Qt::AlignHCenter);
     emptyColumn->addWidget(new QLabel(QStringLiteral("No products found"), empty), 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    m_body->addWidget(empty);
+    m_body->setEmptyPage(empty);
     column->addWidget(m_body, 1);
     m_moreSpinner = new BusySpinner(tone::accent, 20, content);
     m_moreSpinner->hide();
@@ -184,7 +183,7 @@ void ProductsScreen::buildList(QWidget* parent) {
     // The list's keys stand in the search field too, and typing on the list goes on in the field:
     // only a user who may search is given that.
     if (m_canSearch) m_list->setSearchField(m_search, PagedListView::FieldUse::keysOnly);
-    static_cast<QStackedWidget*>(parent)->addWidget(m_list);
+    m_body->setContent(m_list);
 }
 
 QWidget* ProductsScreen::buildHeader() {
@@ -397,9 +396,9 @@ QVariant ProductsScreen::rowData(const Product& p, int role) const {
 // ---- showing ----
 
 QString ProductsScreen::bodyState() const {
-    switch (m_body->currentIndex()) {
-    case 0: return QStringLiteral("loading");
-    case 1: return QStringLiteral("list");
+    switch (m_body->state()) {
+    case LoadingPane::State::busy: return QStringLiteral("loading");
+    case LoadingPane::State::content: return QStringLiteral("list");
     default: return QStringLiteral("empty");
     }
 }
@@ -417,9 +416,11 @@ void ProductsScreen::showState() {
     m_pdf->setEnabled(any);
     m_moreSpinner->setVisible(isLoadingMore());
     if (m_loading)
-        m_body->setCurrentIndex(0);
+        m_body->showBusy();
+    else if (products().empty())
+        m_body->showEmpty();
     else
-        m_body->setCurrentIndex(products().empty() ? 2 : 1);
+        m_body->showContent();
 }
 
 void ProductsScreen::resizeEvent(QResizeEvent* event) {

@@ -11,6 +11,7 @@
 #include "widgets/paged_list_model.h"
 
 class AppContext;
+class LoadingPane;
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -18,7 +19,6 @@ class QPushButton;
 class PagedListView;
 class ProductRowDelegate;
 class QStackedWidget;
-class QVBoxLayout;
 
 // "/products", the home screen's products tab: the shop's active catalogue 20 at a time as the list
 // scrolls, each product a painted card in its stock colour, searched 500 ms after the last
@@ -171,7 +171,7 @@ private:
     QLineEdit* m_search = nullptr;
     QPushButton* m_clear = nullptr;
     QPushButton* m_scan = nullptr;
-    QStackedWidget* m_body = nullptr;
+    LoadingPane* m_body = nullptr;
     PagedListView* m_list = nullptr;
     ProductRowDelegate* m_delegate = nullptr;
     QWidget* m_moreSpinner = nullptr;

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <utility>
 
 #include "config/app_router.h"
@@ -495,9 +494,6 @@ void RefillAlertsScreen::render() {
 
 void RefillAlertsScreen::buildList() {
     // The list's page is a view of the listed reminders, painted, in place of a column of cards.
-    QWidget* column = m_body->widget(CardListPages::list);
-    m_body->removeWidget(column);
-    column->deleteLater();
     m_rows = new PagedRowsModel<RefillAlertItem>(
         {}, [this](const RefillAlertItem& item, int role) { return rowData(item, role); }, this);
     m_list = new PagedListView(m_body);
@@ -510,7 +506,7 @@ void RefillAlertsScreen::buildList() {
     if (m_search) m_list->setSearchField(m_search, PagedListView::FieldUse::keysOnly);
     m_list->setModel(m_rows);
     m_list->viewport()->installEventFilter(this);
-    m_body->insertWidget(CardListPages::list, m_list);
+    m_body->setContent(m_list);
 }
 
 QVariantList RefillAlertsScreen::actionsOf(const RefillAlertItem& item) const {

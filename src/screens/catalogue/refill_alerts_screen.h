@@ -12,12 +12,12 @@
 #include "services/inventory/refill_service.h"
 
 class AppContext;
+class LoadingPane;
 class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class PagedListView;
 class ReminderRowDelegate;
 class UrlOpener;
@@ -69,7 +69,6 @@ public:
     bool isLoading() const { return m_loading; }
     bool isDenied() const { return m_denied; }
     Filter filter() const { return m_filter; }
-    const std::vector<RefillAlertItem>& allItems() const { return m_all; }
     const std::vector<RefillAlertItem>& listedItems() const { return m_listed; }
     QString shopName() const { return m_shopName; }
     QLineEdit* searchField() const { return m_search; }
@@ -136,7 +135,7 @@ private:
     QLabel* m_records = nullptr;
     QPushButton* m_excel = nullptr;
     QPushButton* m_pdf = nullptr;
-    QStackedWidget* m_body = nullptr;
+    LoadingPane* m_body = nullptr;
     PagedRowsModel<RefillAlertItem>* m_rows = nullptr;
     PagedListView* m_list = nullptr;
     ReminderRowDelegate* m_delegate = nullptr;

@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "models/product_batch.h"
@@ -24,6 +23,8 @@
 #include "utils/number_forms.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/loading_pane.h"
+#include "screens/purchasing/barcode_lookup.h"
 #include "screens/purchasing/purchasing_routes.h"
 
 namespace {
@@ -68,26 +69,14 @@ void PurchaseEntryScreen::scanBarcodeDirectly() {
         return;
     }
     QPointer<PurchaseEntryScreen> self(this);
-    ProductService* products = &m_context.inventory().products();
-    router->push(kScanBarcodeRoute, QStringLiteral("Scan Barcode"),
-                 [self, products](std::optional<QString> code) {
-                     if (!self || !code || code->isEmpty() || *code == QStringLiteral("-1")) return;
-                     const QString barcode = *code;
-                     runAsync(
-                         self.data(), [products, barcode] { return products->getProductByBarcode(barcode); },
-                         [self](AsyncResult<std::optional<Product>> found) {
-                             if (!found.ok()) {
-                                 SnackBar::show(self, QStringLiteral("Failed to access camera."), SnackBar::Kind::info);
-                                 return;
-                             }
-                             if (!*found.value) {
-                                 SnackBar::show(self, QStringLiteral("Product not found!"), SnackBar::Kind::info);
-                                 return;
-                             }
-                             self->selectProduct(**found.value);
-                             self->m_fields[Batch]->setFocus();
-                         });
-                 });
+    scanProductBarcode(this, *router, m_context.inventory().products(), {}, [self](const std::optional<Product>& product) {
+        if (!product) {
+            SnackBar::show(self, QStringLiteral("Product not found!"), SnackBar::Kind::info);
+            return;
+        }
+        self->selectProduct(*product);
+        self->m_fields[Batch]->setFocus();
+    });
 }
 
 void PurchaseEntryScreen::openAiPurchaseScan() {
@@ -242,7 +231,7 @@ void PurchaseEntryScreen::confirmCostAboveMrp(double cost, double mrp) {
 
 void PurchaseEntryScreen::store() {
     m_saving = true;
-    m_pages->setCurrentIndex(1);
+    m_pages->showBusy();
     BatchExpiryService::Receipt receipt;
     receipt.productId = m_product->productId;
     receipt.batchNumber = m_fields[Batch]->text().trimmed();
@@ -260,7 +249,7 @@ void PurchaseEntryScreen::store() {
         this, [batches, receipt] { return batches->addBatch(receipt); },
         [this](AsyncResult<ProductBatch> result) {
             m_saving = false;
-            m_pages->setCurrentIndex(0);
+            m_pages->showContent();
             if (!result.ok()) {
                 showError(AppErrorHandler::toUserMessage(result.error));
                 return;

@@ -11,9 +11,9 @@
 #include "models/product.h"
 
 class AppContext;
+class LoadingPane;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // "/smart-reorder", the smart reorder assistant: the products at or below their reorder trigger,
@@ -40,11 +40,9 @@ public:
     // The group's heading: the found supplier's name in capitals, else "UNASSIGNED SUPPLIERS".
     QString heading(const QString& key) const;
     int orderQuantity(const QString& productId) const;
-    bool isDelisted(const QString& productId) const { return m_delisted.contains(productId); }
     // Products over all groups not delisted, and the suppliers found.
     int listedCount() const;
     int suppliersFound() const { return int(m_suppliers.size()); }
-    QPushButton* generateButton() const { return m_generate; }
     QString excelSummary() const;
 
     void loadSuggestions();
@@ -79,7 +77,7 @@ private:
     QSet<QString> m_delisted;
     std::map<QString, int> m_quantities;
 
-    QStackedWidget* m_pages = nullptr;
+    LoadingPane* m_pages = nullptr;
     QVBoxLayout* m_list = nullptr;
     QWidget* m_listHost = nullptr;
     QWidget* m_dock = nullptr;

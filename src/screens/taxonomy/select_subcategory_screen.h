@@ -8,13 +8,12 @@
 #include "models/taxonomy_models.h"
 
 class AppContext;
+class LoadingPane;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QResizeEvent;
-class QStackedWidget;
 class QTimer;
-class QVBoxLayout;
 class TaxonomyService;
 
 // "Select Subcategory": every cached cloud sub-category, narrowed by a search over sub-category and
@@ -28,14 +27,15 @@ public:
     explicit SelectSubcategoryScreen(AppContext& context, QWidget* parent = nullptr);
 
     // ---- what tests read ----
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSearching() const { return m_searching; }
-    std::optional<QString> error() const { return m_error; }
+    // The failed load's text, none unless the load failed.
+    std::optional<QString> error() const;
     const std::vector<SubCategory>& results() const { return m_results; }
     // The cards' lines: the name, then "Category: …" when the category is known.
     QStringList cardTexts() const;
     QLineEdit* searchField() const { return m_search; }
-    QPushButton* retryButton() const { return m_retry; }
+    QPushButton* retryButton() const;
     // "wide" (above 960: the information panel beside the card), "medium" (above 600: the card
     // alone) or "narrow" (the compact header over the whole width).
     QString layoutName() const { return m_layoutName; }
@@ -67,9 +67,7 @@ private:
     std::vector<SubCategory> m_allSubcategories;
     std::vector<SubCategory> m_results;
     QHash<qint64, Category> m_categoryById;
-    bool m_loading = true;
     bool m_searching = false;
-    std::optional<QString> m_error;
     int m_searchGeneration = 0;
 
     QTimer* m_debounce;
@@ -81,10 +79,6 @@ private:
     QLabel* m_hint;
     QWidget* m_searchSpinner;
     QLineEdit* m_search;
-    QStackedWidget* m_pages;
-    QLabel* m_errorLabel;
-    QPushButton* m_retry;
-    QWidget* m_listHost = nullptr;
-    QVBoxLayout* m_list = nullptr;
+    LoadingPane* m_pages;
     class QScrollArea* m_scroll;
 };
