@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "models/product.h"
 #include "providers/app_context.h"
@@ -64,6 +65,25 @@ ExportBar exportBar(QWidget* screen, const QString& title, const QString& refres
     QPushButton* excel = button(QStringLiteral("⊞"), QStringLiteral("Export Excel"));
     QPushButton* pdf = button(QStringLiteral("⎙"), QStringLiteral("Export PDF"));
     return {row, excel, pdf, button(QStringLiteral("⟳"), refreshTip)};
+}
+
+QWidget* accessDenied(QWidget* parent, const QString& line) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("accessDenied"));
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto* lock = new QLabel(QStringLiteral("🔒"), page);
+    theme::setRole(lock, Role::symbol);
+    column->addWidget(lock, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(QStringLiteral("Access Denied"), page);
+    title->setObjectName(QStringLiteral("deniedTitle"));
+    theme::setRole(title, Role::title);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(line, page);
+    text->setObjectName(QStringLiteral("deniedLine"));
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
 }
 
 } // namespace catalogue

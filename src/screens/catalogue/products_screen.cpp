@@ -57,32 +57,6 @@ bool nonEmpty(const std::optional<QString>& text) { return text && !text->isEmpt
 
 } // namespace
 
-// The catalogue's pages. It tells the screen when a page is asked for, and lets a page that failed
-// be asked for again when the list is scrolled to its end once more.
-class ProductsScreen::Pages : public PagedRowsModel<Product> {
-public:
-    using PagedRowsModel::PagedRowsModel;
-
-    std::function<void(int offset)> onRead;
-    int readingFrom() const { return m_offset; }
-
-    bool canFetchMore(const QModelIndex& parent = {}) const override {
-        if (PagedRowsModel::canFetchMore(parent)) return true;
-        return !parent.isValid() && !failure().isEmpty() && !isLoading() && !isComplete() && !isPausing() &&
-               m_offset > 0 && m_offset == rowCount();
-    }
-
-protected:
-    void readPage(quint64 generation, const QString& search, int offset, int limit) override {
-        m_offset = offset;
-        if (onRead) onRead(offset);
-        PagedRowsModel::readPage(generation, search, offset, limit);
-    }
-
-private:
-    int m_offset = 0;
-};
-
 ProductsScreen::ProductsScreen(AppContext& context, const std::optional<QString>& initialSearch, QWidget* parent)
     : QWidget(parent), m_context(context), m_globalSearch(initialSearch) {
     setObjectName(QStringLiteral("ProductsScreen"));
@@ -97,18 +71,7 @@ ProductsScreen::ProductsScreen(AppContext& context, const std::optional<QString>
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages);
 
-    m_deniedView = new QWidget(m_pages);
-    m_deniedView->setObjectName(QStringLiteral("accessDenied"));
-    auto* denied = new QVBoxLayout(m_deniedView);
-    denied->addStretch(1);
-    auto* lock = new QLabel(QStringLiteral("🔒"), m_deniedView);
-    theme::setRole(lock, Role::symbol);
-    denied->addWidget(lock, 0, Qt::AlignHCenter);
-    auto* heading = new QLabel(QStringLiteral("Access Denied"), m_deniedView);
-    theme::setRole(heading, Role::title);
-    denied->addWidget(heading, 0, Qt::AlignHCenter);
-    denied->addWidget(new QLabel(kDenied, m_deniedView), 0, Qt::AlignHCenter);
-    denied->addStretch(1);
+    m_deniedView = catalogue::accessDenied(m_pages, kDenied);
     m_pages->addWidget(m_deniedView);
 
     buildContent();
@@ -148,7 +111,7 @@ void ProductsScreen::buildContent() {
 
 void ProductsScreen::buildList(QWidget* parent) {
     ProductService* service = &m_context.inventory().products();
-    m_rows = new Pages(
+    m_rows = new RetryingPagedRows<Product>(
         [service](const QString& query, int offset, int limit) {
             return query.isEmpty() ? service->getAllProducts(limit, offset)
                                    : service->searchProducts(query, limit, offset);

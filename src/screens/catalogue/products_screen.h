@@ -8,7 +8,7 @@
 #include "models/product.h"
 #include "screens/catalogue/catalogue_format.h"
 #include "widgets/home_page_arguments.h"
-#include "widgets/paged_list_model.h"
+#include "widgets/retrying_paged_rows.h"
 
 class AppContext;
 class LoadingPane;
@@ -119,8 +119,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Pages;
-
     void buildContent();
     void buildList(QWidget* parent);
     QWidget* buildHeader();
@@ -142,7 +140,7 @@ private:
     bool m_canAdd = false;
     bool m_canEdit = false;
 
-    Pages* m_rows = nullptr;
+    RetryingPagedRows<Product>* m_rows = nullptr;
     // Set until the first page of the latest reload has come back.
     bool m_loading = true;
     int m_requests = 0;

@@ -161,18 +161,8 @@ void RefillAlertsScreen::buildDenied(const QString& term) {
     m_denied = true;
     m_loading = false;
     auto* column = new QVBoxLayout(this);
-    column->addStretch(1);
-    auto* lock = new QLabel(QStringLiteral("🔒"), this);
-    theme::setRole(lock, Role::symbol);
-    column->addWidget(lock, 0, Qt::AlignHCenter);
-    auto* denied = new QLabel(QStringLiteral("Access Denied"), this);
-    denied->setObjectName(QStringLiteral("deniedTitle"));
-    theme::setRole(denied, Role::title);
-    column->addWidget(denied, 0, Qt::AlignHCenter);
-    auto* line = new QLabel(QStringLiteral("You do not have permission to view ") + term.toLower() + u'.', this);
-    line->setObjectName(QStringLiteral("deniedLine"));
-    column->addWidget(line, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(catalogue::accessDenied(this, QStringLiteral("You do not have permission to view ") + term.toLower() + u'.'));
 }
 
 // ---- rules and texts ----

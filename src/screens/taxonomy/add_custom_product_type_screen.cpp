@@ -6,7 +6,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 
 #include "config/app_router.h"
@@ -94,7 +93,7 @@ std::optional<QString> trimmedOrNone(const QString& text) {
 
 AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std::optional<SubCategory> initialSubcategory,
                                                        std::optional<Category> initialCategory, QWidget* parent)
-    : QWidget(parent), m_ctx(context), m_fixedChoice(initialSubcategory.has_value()),
+    : TaxonomyPage(parent), m_ctx(context), m_fixedChoice(initialSubcategory.has_value()),
       m_chosenSub(std::move(initialSubcategory)), m_chosenCat(std::move(initialCategory)) {
     setObjectName(QStringLiteral("AddCustomProductTypeScreen"));
     auto* outer = new QVBoxLayout(this);
@@ -217,16 +216,9 @@ void AddCustomProductTypeScreen::setError(const QString& text) {
     m_errorBox->setVisible(!text.isEmpty());
 }
 
-void AddCustomProductTypeScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    arrange();
-}
-
 void AddCustomProductTypeScreen::arrange() {
-    const int w = width();
-    const QString name = w > 960 ? QStringLiteral("wide") : w > 600 ? QStringLiteral("medium") : QStringLiteral("narrow");
-    if (name == m_layoutName) return;
-    m_layoutName = name;
+    const QString name = widthName(width());
+    if (!takeLayout(name)) return;
     auto* area = m_formColumn->parentWidget();
     const bool wide = name == QStringLiteral("wide");
     m_body->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);

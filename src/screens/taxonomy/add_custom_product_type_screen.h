@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QWidget>
 #include <any>
 #include <optional>
 #include <vector>
 
 #include "models/shop_taxonomy.h"
 #include "models/taxonomy_models.h"
+#include "screens/taxonomy/taxonomy_page.h"
 #include "screens/taxonomy/subcategory_choice.h"
 
 class AppContext;
@@ -21,7 +21,7 @@ class QPushButton;
 // the name is free, copies the cloud category and sub-category into the shop's taxonomy when the
 // shop lacks them, creates the type and closes with a message on the page below. Pushed (no route)
 // by the taxonomy manager, with the sub-category it has open or with no choice.
-class AddCustomProductTypeScreen : public QWidget {
+class AddCustomProductTypeScreen : public TaxonomyPage {
     Q_OBJECT
 public:
     AddCustomProductTypeScreen(AppContext& context, std::optional<SubCategory> initialSubcategory,
@@ -43,24 +43,17 @@ public:
     QPushButton* choiceBox() const { return m_choice; }
     std::optional<SubCategory> chosenSubcategory() const { return m_chosenSub; }
     std::optional<Category> chosenCategory() const { return m_chosenCat; }
-    // "wide", "medium" or "narrow", after the width of the page.
-    QString layoutName() const { return m_layoutName; }
     // The picker's answer: {"sub": SubCategory, "cat": optional Category}; anything else is ignored.
     void applyPickerResult(const std::any& result);
 
     void save();
     void init();
 
-Q_SIGNALS:
-    // A load or a save has ended (tests wait on it).
-    void settled();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void redraw();
-    void arrange();
+    void arrange() override;
     void setError(const QString& text);
     void pickSubcategory();
 
@@ -72,7 +65,6 @@ private:
     std::vector<ShopCategory> m_shopCategories;
     std::vector<ShopSubcategory> m_shopSubcategories;
     bool m_saving = false;
-    QString m_layoutName;
 
     LoadingPane* m_pages;
     QWidget* m_header;

@@ -105,7 +105,7 @@ QWidget* buildInfoPanel() {
 } // namespace
 
 SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_ctx(context), m_taxonomy(&context.inventory().taxonomy()), m_debounce(new QTimer(this)) {
+    : TaxonomyPage(parent), m_ctx(context), m_taxonomy(&context.inventory().taxonomy()), m_debounce(new QTimer(this)) {
     setObjectName(QStringLiteral("SelectSubcategoryScreen"));
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(kDebounceMs);
@@ -176,21 +176,15 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     init();
 }
 
-void SelectSubcategoryScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    arrange();
-}
-
 void SelectSubcategoryScreen::arrange() {
     const int w = width();
-    const QString name = w > 960 ? QStringLiteral("wide") : w > 600 ? QStringLiteral("medium") : QStringLiteral("narrow");
+    const QString name = widthName(w);
     const bool compact = name == QStringLiteral("narrow");
     // The card (and the panel beside it) stand centred at their widest; the compact layout fills the page.
     const int widest = name == QStringLiteral("wide") ? 1100 : 550;
     const int side = compact ? 0 : std::max(24, (w - widest) / 2);
     m_frame->parentWidget()->layout()->setContentsMargins(side, compact ? 0 : 24, side, compact ? 0 : 24);
-    if (name == m_layoutName) return;
-    m_layoutName = name;
+    if (!takeLayout(name)) return;
     m_panel->setVisible(name == QStringLiteral("wide"));
     m_frame->setMaximumWidth(compact ? QWIDGETSIZE_MAX : widest);
     m_hint->setVisible(compact);

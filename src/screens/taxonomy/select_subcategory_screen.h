@@ -1,25 +1,24 @@
 #pragma once
 
 #include <QHash>
-#include <QWidget>
 #include <optional>
 #include <vector>
 
 #include "models/taxonomy_models.h"
+#include "screens/taxonomy/taxonomy_page.h"
 
 class AppContext;
 class LoadingPane;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QResizeEvent;
 class QTimer;
 class TaxonomyService;
 
 // "Select Subcategory": every cached cloud sub-category, narrowed by a search over sub-category and
 // category names (and, online, by the cached tree's own search, whose answers come first). A tap
 // closes it with a SubcategoryChoice; any other way out gives nothing. Pushed, with no route.
-class SelectSubcategoryScreen : public QWidget {
+class SelectSubcategoryScreen : public TaxonomyPage {
     Q_OBJECT
 public:
     static constexpr int kDebounceMs = 300;
@@ -36,9 +35,6 @@ public:
     QStringList cardTexts() const;
     QLineEdit* searchField() const { return m_search; }
     QPushButton* retryButton() const;
-    // "wide" (above 960: the information panel beside the card), "medium" (above 600: the card
-    // alone) or "narrow" (the compact header over the whole width).
-    QString layoutName() const { return m_layoutName; }
     QWidget* infoPanel() const { return m_panel; }
     QWidget* card() const { return m_card; }
     // The line over the field that only the compact header shows.
@@ -47,15 +43,10 @@ public:
     void pick(int index);
     void init();
 
-Q_SIGNALS:
-    // A load or a search step has ended (tests wait on it).
-    void settled();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void arrange();
+    void arrange() override;
     void showSearchState();
     void onSearchChanged(const QString& text);
     void runSearch(const QString& text);
@@ -71,7 +62,6 @@ private:
     int m_searchGeneration = 0;
 
     QTimer* m_debounce;
-    QString m_layoutName;
     QWidget* m_frame;
     QWidget* m_panel;
     QWidget* m_card;
