@@ -9,7 +9,6 @@
 #include "models/product.h"
 #include "providers/app_context.h"
 #include "widgets/back_button.h"
-#include "widgets/export_helper.h"
 #include "utils/number_forms.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -41,13 +40,11 @@ QString decimal(double value) {
 }
 
 void exportTable(QWidget* screen, AppContext& context, const WorkbookTable& table, std::function<void()> done) {
-    ExportHelper::exportExcel(screen, context.exportSources(), table.title, table.headers, table.rows,
-                              table.summaryLine, std::move(done));
+    ExportTables::write(screen, context.exportSources(), table, std::move(done));
 }
 
 void exportTable(QWidget* screen, AppContext& context, const PdfTable& table, std::function<void()> done) {
-    ExportHelper::exportPdf(screen, context.exportSources(), table.title, table.headers, table.rows, table.columnWidths,
-                            table.subtitle, table.footer, std::move(done));
+    ExportTables::write(screen, context.exportSources(), table, std::move(done));
 }
 
 ExportBar exportBar(QWidget* screen, const QString& title, const QString& refreshTip) {

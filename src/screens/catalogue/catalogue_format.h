@@ -3,10 +3,8 @@
 #include <QColor>
 #include <QString>
 #include <functional>
-#include <optional>
-#include <vector>
 
-#include "services/documents/workbook.h"
+#include "widgets/export_tables.h"
 
 class AppContext;
 class QHBoxLayout;
@@ -30,23 +28,9 @@ QString rupees(double value);
 // The shortest text of a decimal that still shows one decimal place: 18 gives "18.0", 12.5 "12.5".
 QString decimal(double value);
 
-// A workbook export as a screen hands it over.
-struct WorkbookTable {
-    QString title;
-    QStringList headers;
-    std::vector<WorkbookRow> rows;
-    std::optional<QString> summaryLine;
-};
-
-// A PDF export as a screen hands it over.
-struct PdfTable {
-    QString title;
-    QStringList headers;
-    std::vector<QStringList> rows;
-    std::vector<double> columnWidths;
-    QString subtitle;
-    std::optional<QString> footer;
-};
+// The exports' tables, as the shared export helper writes them.
+using WorkbookTable = ExportTables::Workbook;
+using PdfTable = ExportTables::Pdf;
 
 // Through the shared export helper; `done` runs on the GUI thread when it has ended.
 void exportTable(QWidget* screen, AppContext& context, const WorkbookTable& table, std::function<void()> done);

@@ -4,7 +4,6 @@
 #include <QWidget>
 #include <any>
 #include <utility>
-#include <vector>
 
 #include "widgets/loading_pane.h"
 #include "widgets/paged_list_model.h"

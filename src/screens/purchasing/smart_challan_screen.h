@@ -4,7 +4,6 @@
 #include <QWidget>
 #include <functional>
 #include <map>
-#include <optional>
 #include <vector>
 
 #include "models/party.h"

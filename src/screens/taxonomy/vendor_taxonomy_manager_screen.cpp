@@ -373,34 +373,30 @@ void VendorTaxonomyManagerScreen::rebuildList() {
     auto* host = new QWidget;
     m_listLayout = new QVBoxLayout(host);
     m_listLayout->setSpacing(8);
+    // A level of the cloud's tree: a tile a node, marked where the shop holds it, opening the node.
+    const auto addLevel = [this](const auto& nodes, const QString& none, const auto& heldIds, const auto& pill,
+                                 const QString& browse, const auto& open) {
+        if (nodes.empty()) m_listLayout->addWidget(emptyState(none, levelIcon(m_level)));
+        for (const auto& node : nodes) {
+            const bool held = heldIds.contains(node.remoteId);
+            auto* tile = new TaxonomyTile(levelIcon(m_level), node.name);
+            tile->setMarked(held, held ? pill(node) : browse, levelColour(m_level));
+            tile->setControl(chevron());
+            connect(tile, &TaxonomyTile::tapped, this, [open, node] { open(node); });
+            m_listLayout->addWidget(tile);
+            m_tiles.push_back(tile);
+        }
+    };
     if (!m_searchQuery.isEmpty()) {
         rebuildSearchView();
     } else if (m_level == 1) {
-        const auto categories = sortedCategories();
-        if (categories.empty())
-            m_listLayout->addWidget(emptyState(QStringLiteral("No categories found"), kCategoryIcon));
-        for (const Category& c : categories) {
-            const bool selected = m_selectedCategoryIds.contains(c.remoteId);
-            auto* tile = new TaxonomyTile(kCategoryIcon, c.name);
-            tile->setMarked(selected, selected ? categoryPill(c) : QStringLiteral("Tap to browse"), levelColour(1));
-            tile->setControl(chevron());
-            connect(tile, &TaxonomyTile::tapped, this, [this, c] { openCategory(c); });
-            m_listLayout->addWidget(tile);
-            m_tiles.push_back(tile);
-        }
+        addLevel(sortedCategories(), QStringLiteral("No categories found"), m_selectedCategoryIds,
+                 [this](const Category& c) { return categoryPill(c); }, QStringLiteral("Tap to browse"),
+                 [this](const Category& c) { openCategory(c); });
     } else if (m_level == 2) {
-        const auto subs = sortedSubcategories();
-        if (subs.empty())
-            m_listLayout->addWidget(emptyState(QStringLiteral("No subcategories found"), kFolderIcon));
-        for (const SubCategory& s : subs) {
-            const bool selected = m_selectedSubcategoryIds.contains(s.remoteId);
-            auto* tile = new TaxonomyTile(kFolderIcon, s.name);
-            tile->setMarked(selected, selected ? subcategoryPill(s) : QStringLiteral("Tap to see product types"), levelColour(2));
-            tile->setControl(chevron());
-            connect(tile, &TaxonomyTile::tapped, this, [this, s] { openSubcategory(s); });
-            m_listLayout->addWidget(tile);
-            m_tiles.push_back(tile);
-        }
+        addLevel(sortedSubcategories(), QStringLiteral("No subcategories found"), m_selectedSubcategoryIds,
+                 [this](const SubCategory& s) { return subcategoryPill(s); }, QStringLiteral("Tap to see product types"),
+                 [this](const SubCategory& s) { openSubcategory(s); });
     } else {
         auto* card = new TaxonomyTile(QStringLiteral("＋"), QStringLiteral("Add Custom Product Type"));
         card->setMarked(false, QStringLiteral("Create a product type specific to your shop"), levelColour(3));
