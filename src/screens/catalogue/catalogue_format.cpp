@@ -47,21 +47,28 @@ void exportTable(QWidget* screen, AppContext& context, const PdfTable& table, st
     ExportTables::write(screen, context.exportSources(), table, std::move(done));
 }
 
+ExportButtons exportButtons(QWidget* parent) {
+    const auto button = [parent](const QString& text, const QString& name, const QString& tip) {
+        auto* b = new QPushButton(text, parent);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        return b;
+    };
+    return {button(QStringLiteral("⊞"), QStringLiteral("exportExcel"), QStringLiteral("Export Excel")),
+            button(QStringLiteral("⎙"), QStringLiteral("exportPdf"), QStringLiteral("Export PDF"))};
+}
+
 ExportBar exportBar(QWidget* screen, const QString& title, const QString& refreshTip) {
     auto* row = new QHBoxLayout;
     row->addWidget(backButton(screen));
     auto* heading = new QLabel(title, screen);
     theme::setRole(heading, Role::title);
     row->addWidget(heading, 1);
-    const auto button = [screen, row](const QString& text, const QString& tip) {
-        auto* b = new QPushButton(text, screen);
-        b->setToolTip(tip);
-        row->addWidget(b);
-        return b;
-    };
-    QPushButton* excel = button(QStringLiteral("⊞"), QStringLiteral("Export Excel"));
-    QPushButton* pdf = button(QStringLiteral("⎙"), QStringLiteral("Export PDF"));
-    return {row, excel, pdf, button(QStringLiteral("⟳"), refreshTip)};
+    const ExportButtons exports = exportButtons(screen);
+    auto* refresh = new QPushButton(QStringLiteral("⟳"), screen);
+    refresh->setToolTip(refreshTip);
+    for (QPushButton* b : {exports.excel, exports.pdf, refresh}) row->addWidget(b);
+    return {row, exports.excel, exports.pdf, refresh};
 }
 
 QWidget* accessDenied(QWidget* parent, const QString& line) {

@@ -36,6 +36,14 @@ using PdfTable = ExportTables::Pdf;
 void exportTable(QWidget* screen, AppContext& context, const WorkbookTable& table, std::function<void()> done);
 void exportTable(QWidget* screen, AppContext& context, const PdfTable& table, std::function<void()> done);
 
+// The export buttons of a catalogue screen: "⊞" (Excel, named "exportExcel") and "⎙" (PDF, named
+// "exportPdf"), which the screen connects and places.
+struct ExportButtons {
+    QPushButton* excel;
+    QPushButton* pdf;
+};
+ExportButtons exportButtons(QWidget* parent);
+
 // The bar over a stock list: the back button, the bold title, then "⊞" (Excel), "⎙" (PDF) and "⟳"
 // (with `refreshTip`), which the screen connects.
 struct ExportBar {

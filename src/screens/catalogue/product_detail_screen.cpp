@@ -147,14 +147,9 @@ ProductDetailScreen::ProductDetailScreen(AppContext& context, const Product& pro
     m_pages->setContent(shown);
 
     // The header's actions live as long as the screen; the header around them is rebuilt.
-    m_excel = new QPushButton(QStringLiteral("⊞"), this);
-    m_excel->setObjectName(QStringLiteral("exportExcel"));
-    m_excel->setToolTip(QStringLiteral("Export Excel"));
-    m_pdf = new QPushButton(QStringLiteral("⎙"), this);
-    m_pdf->setObjectName(QStringLiteral("exportPdf"));
-    m_pdf->setToolTip(QStringLiteral("Export PDF"));
-    connect(m_excel, &QPushButton::clicked, this, &ProductDetailScreen::exportExcel);
-    connect(m_pdf, &QPushButton::clicked, this, &ProductDetailScreen::exportPdf);
+    m_exports = catalogue::exportButtons(this);
+    connect(m_exports.excel, &QPushButton::clicked, this, &ProductDetailScreen::exportExcel);
+    connect(m_exports.pdf, &QPushButton::clicked, this, &ProductDetailScreen::exportPdf);
     if (m_canEdit) {
         m_edit = new QPushButton(QStringLiteral("✎"), this);
         m_edit->setObjectName(QStringLiteral("edit"));
@@ -165,7 +160,7 @@ ProductDetailScreen::ProductDetailScreen(AppContext& context, const Product& pro
         m_delete->setObjectName(QStringLiteral("delete"));
         connect(m_delete, &QPushButton::clicked, this, &ProductDetailScreen::confirmDelete);
     }
-    for (QPushButton* b : {m_excel, m_pdf, m_edit, m_delete})
+    for (QPushButton* b : {m_exports.excel, m_exports.pdf, m_edit, m_delete})
         if (b) b->hide();
     load();
 }
@@ -214,7 +209,7 @@ void ProductDetailScreen::load() {
 void ProductDetailScreen::present() {
     const int tab = m_tabs->currentIndex();
     if (m_header) {
-        for (QPushButton* b : {m_excel, m_pdf, m_edit, m_delete})
+        for (QPushButton* b : {m_exports.excel, m_exports.pdf, m_edit, m_delete})
             if (b) b->setParent(this);
         delete m_header;
     }
@@ -224,8 +219,8 @@ void ProductDetailScreen::present() {
     m_shown->addWidget(m_tabs, 1);
     rebuildTabs();
     if (tab >= 0) m_tabs->setCurrentIndex(tab);
-    m_excel->setEnabled(!m_batches.empty());
-    m_pdf->setEnabled(!m_batches.empty());
+    m_exports.excel->setEnabled(!m_batches.empty());
+    m_exports.pdf->setEnabled(!m_batches.empty());
 }
 
 QWidget* ProductDetailScreen::buildHeader() {
@@ -241,10 +236,10 @@ QWidget* ProductDetailScreen::buildHeader() {
     toolbar->addWidget(backButton(this));
     toolbar->addStretch(1);
     if (m_canView) {
-        toolbar->addWidget(m_excel);
-        toolbar->addWidget(m_pdf);
-        m_excel->show();
-        m_pdf->show();
+        toolbar->addWidget(m_exports.excel);
+        toolbar->addWidget(m_exports.pdf);
+        m_exports.excel->show();
+        m_exports.pdf->show();
     }
     for (QPushButton* b : {m_edit, m_delete}) {
         if (!b) continue;

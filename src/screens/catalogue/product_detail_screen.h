@@ -40,8 +40,8 @@ public:
     bool isLoading() const;
 
     QTabWidget* tabs() const { return m_tabs; }
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
+    QPushButton* excelButton() const { return m_exports.excel; }
+    QPushButton* pdfButton() const { return m_exports.pdf; }
     QPushButton* editButton() const { return m_edit; }
     QPushButton* deleteButton() const { return m_delete; }
     // The figure card of that title ("Total Stock", "Selling Price", "Margin", "GST Rate").
@@ -90,8 +90,7 @@ private:
     QVBoxLayout* m_shown = nullptr;
     QWidget* m_header = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QPushButton* m_excel = nullptr;
-    QPushButton* m_pdf = nullptr;
+    catalogue::ExportButtons m_exports{};
     QPushButton* m_edit = nullptr;
     QPushButton* m_delete = nullptr;
     QWidget* m_overview = nullptr;

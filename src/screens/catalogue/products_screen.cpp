@@ -193,16 +193,11 @@ QWidget* ProductsScreen::buildHeader() {
     m_stockOutBox = figureBox(QStringLiteral("STOCK OUTS"), QStringLiteral("stockOuts"),
                               catalogue::stockColour(catalogue::StockLevel::out));
     right->addWidget(m_figures);
-    m_excel = new QPushButton(QStringLiteral("⊞"), header);
-    m_excel->setObjectName(QStringLiteral("exportExcel"));
-    m_excel->setToolTip(QStringLiteral("Export Excel"));
-    m_pdf = new QPushButton(QStringLiteral("⎙"), header);
-    m_pdf->setObjectName(QStringLiteral("exportPdf"));
-    m_pdf->setToolTip(QStringLiteral("Export PDF"));
-    connect(m_excel, &QPushButton::clicked, this, &ProductsScreen::exportExcel);
-    connect(m_pdf, &QPushButton::clicked, this, &ProductsScreen::exportPdf);
-    right->addWidget(m_excel);
-    right->addWidget(m_pdf);
+    m_exports = catalogue::exportButtons(header);
+    connect(m_exports.excel, &QPushButton::clicked, this, &ProductsScreen::exportExcel);
+    connect(m_exports.pdf, &QPushButton::clicked, this, &ProductsScreen::exportPdf);
+    right->addWidget(m_exports.excel);
+    right->addWidget(m_exports.pdf);
     m_chip = new QPushButton(header);
     m_chip->setObjectName(QStringLiteral("suggestionsChip"));
     theme::setRole(m_chip, Role::noticeChip);
@@ -375,8 +370,8 @@ void ProductsScreen::showState() {
     m_staleChip->setText(QStringLiteral("⚠ ") + StaleGstRatesDialog::countText(m_staleRates));
     m_staleChip->setVisible(m_staleRates > 0 && m_canEdit);
     const bool any = !products().empty() && !m_loading;
-    m_excel->setEnabled(any);
-    m_pdf->setEnabled(any);
+    m_exports.excel->setEnabled(any);
+    m_exports.pdf->setEnabled(any);
     m_moreSpinner->setVisible(isLoadingMore());
     if (m_loading)
         m_body->showBusy();
@@ -395,8 +390,8 @@ void ProductsScreen::applyLayout() {
     const Responsive::Layout layout = Responsive::layoutFor(window()->width(), true);
     const bool mobile = layout == Responsive::Layout::mobile;
     m_figures->setVisible(!mobile);
-    m_excel->setVisible(!mobile);
-    m_pdf->setVisible(!mobile);
+    m_exports.excel->setVisible(!mobile);
+    m_exports.pdf->setVisible(!mobile);
     // The chip stands under the summary line on a narrow window and at the right otherwise.
     QBoxLayout* chipHome = mobile ? m_titles : m_right;
     if (chipHome->indexOf(m_chip) < 0) {

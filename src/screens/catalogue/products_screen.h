@@ -71,8 +71,8 @@ public:
     QPushButton* clearButton() const { return m_clear; }
     QPushButton* scanButton() const { return m_scan; }
     PagedListView* listView() const { return m_list; }
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
+    QPushButton* excelButton() const { return m_exports.excel; }
+    QPushButton* pdfButton() const { return m_exports.pdf; }
     QPushButton* suggestionsChip() const { return m_chip; }
     // "N products carry a GST rate no longer in force", for a user with product rights; opens the
     // list of those products.
@@ -161,8 +161,7 @@ private:
     QWidget* m_figures = nullptr;
     QLabel* m_activeBox = nullptr;
     QLabel* m_stockOutBox = nullptr;
-    QPushButton* m_excel = nullptr;
-    QPushButton* m_pdf = nullptr;
+    catalogue::ExportButtons m_exports{};
     QPushButton* m_chip = nullptr;
     QPushButton* m_staleChip = nullptr;
     QWidget* m_searchBar = nullptr;

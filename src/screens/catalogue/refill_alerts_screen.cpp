@@ -72,18 +72,15 @@ RefillAlertsScreen::RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlO
     m_selectedCount->hide();
     bar->addWidget(m_selectedCount);
     if (auth.hasPermission(QStringLiteral("reminders_export"))) {
-        m_excel = new QPushButton(QStringLiteral("⊞"), this);
-        m_excel->setToolTip(QStringLiteral("Export Excel"));
-        m_pdf = new QPushButton(QStringLiteral("⎙"), this);
-        m_pdf->setToolTip(QStringLiteral("Export PDF"));
-        connect(m_excel, &QPushButton::clicked, this, [this] {
+        m_exports = catalogue::exportButtons(this);
+        connect(m_exports.excel, &QPushButton::clicked, this, [this] {
             if (!exportRows().empty()) catalogue::exportTable(this, m_context, workbookTable(), {});
         });
-        connect(m_pdf, &QPushButton::clicked, this, [this] {
+        connect(m_exports.pdf, &QPushButton::clicked, this, [this] {
             if (!exportRows().empty()) catalogue::exportTable(this, m_context, pdfTable(), {});
         });
-        bar->addWidget(m_excel);
-        bar->addWidget(m_pdf);
+        bar->addWidget(m_exports.excel);
+        bar->addWidget(m_exports.pdf);
     }
     auto* refresh = new QPushButton(QStringLiteral("⟳"), this);
     refresh->setToolTip(QStringLiteral("Refresh"));

@@ -76,8 +76,8 @@ public:
     QCheckBox* selectAllBox() const { return m_selectAll; }
     QLabel* selectedLabel() const { return m_selectedCount; }
     QLabel* recordsLabel() const { return m_records; }
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
+    QPushButton* excelButton() const { return m_exports.excel; }
+    QPushButton* pdfButton() const { return m_exports.pdf; }
     QString emptyText() const;
     PagedListView* listView() const { return m_list; }
     // What the card of a listed reminder gives its painter for a role of `ReminderRowDelegate`.
@@ -133,8 +133,7 @@ private:
     QCheckBox* m_selectAll = nullptr;
     QLabel* m_selectedCount = nullptr;
     QLabel* m_records = nullptr;
-    QPushButton* m_excel = nullptr;
-    QPushButton* m_pdf = nullptr;
+    catalogue::ExportButtons m_exports{};
     LoadingPane* m_body = nullptr;
     PagedRowsModel<RefillAlertItem>* m_rows = nullptr;
     PagedListView* m_list = nullptr;
