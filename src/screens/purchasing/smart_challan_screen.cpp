@@ -21,6 +21,7 @@
 #include "utils/clock.h"
 #include "utils/error_handler.h"
 #include "utils/system_time.h"
+#include "widgets/clear_layout.h"
 #include "widgets/frameless_scroll.h"
 #include "widgets/loading_pane.h"
 #include "widgets/export_helper.h"
@@ -281,10 +282,7 @@ void SmartChallanScreen::rebuild() {
     m_generate->setText(Responsive::isMobile(this) ? QStringLiteral("GENERATE CHALLANS")
                                                    : QStringLiteral("GENERATE PURCHASE CHALLANS"));
     m_generate->setEnabled(listed >= 1 && !m_loading);
-    while (QLayoutItem* item = m_list->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    clearLayout(m_list);
     if (m_loading) {
         m_pages->showBusy();
         return;

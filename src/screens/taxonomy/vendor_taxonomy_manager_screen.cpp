@@ -28,6 +28,7 @@
 #include "screens/taxonomy/taxonomy_tile.h"
 #include "services/sync/sync_service.h"
 #include "services/taxonomy/taxonomy_service.h"
+#include "widgets/clear_layout.h"
 #include "widgets/frameless_scroll.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/glyph_icon.h"
@@ -253,10 +254,7 @@ void VendorTaxonomyManagerScreen::redraw() {
     m_progress->setVisible(m_levelLoading);
     theme::setRole(m_progress, Role::meter, colour);
 
-    while (QLayoutItem* item = m_crumbLayout->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayout(m_crumbLayout);
     const QStringList crumbs = crumbTexts();
     m_crumbs->setVisible(!crumbs.isEmpty() && !m_loading && !m_error);
     const QColor crumbColours[] = {tone::inkMuted, levelColour(1), levelColour(2)};
