@@ -339,14 +339,7 @@ void LowStockScreen::setFilter(Filter filter) {
     refresh();
 }
 
-QString LowStockScreen::bodyState() const {
-    switch (m_body->currentIndex()) {
-    case 0: return QStringLiteral("loading");
-    case 1: return QStringLiteral("list");
-    case 2: return QStringLiteral("empty");
-    default: return QStringLiteral("error");
-    }
-}
+QString LowStockScreen::bodyState() const { return catalogue::bodyState(*m_body); }
 
 QString LowStockScreen::emptyTitle() const { return m_emptyTitle->text(); }
 QString LowStockScreen::errorText() const { return m_error->text(); }

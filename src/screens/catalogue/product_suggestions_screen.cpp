@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "screens/catalogue/catalogue_format.h"
 #include "screens/catalogue/product_form_routes.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
@@ -99,14 +100,7 @@ QColor ProductSuggestionsScreen::countColour(qint64 requestCount) {
     return requestCount >= kCriticalCount ? tone::danger : tone::warning;
 }
 
-QString ProductSuggestionsScreen::bodyState() const {
-    switch (m_body->state()) {
-    case LoadingPane::State::busy: return QStringLiteral("loading");
-    case LoadingPane::State::content: return QStringLiteral("list");
-    case LoadingPane::State::empty: return QStringLiteral("empty");
-    default: return QStringLiteral("error");
-    }
-}
+QString ProductSuggestionsScreen::bodyState() const { return catalogue::bodyState(*m_body); }
 
 void ProductSuggestionsScreen::load() {
     ProductSuggestionService* service = &m_service;

@@ -353,13 +353,7 @@ QVariant ProductsScreen::rowData(const Product& p, int role) const {
 
 // ---- showing ----
 
-QString ProductsScreen::bodyState() const {
-    switch (m_body->state()) {
-    case LoadingPane::State::busy: return QStringLiteral("loading");
-    case LoadingPane::State::content: return QStringLiteral("list");
-    default: return QStringLiteral("empty");
-    }
-}
+QString ProductsScreen::bodyState() const { return catalogue::bodyState(*m_body); }
 
 void ProductsScreen::showState() {
     m_summary->setText(QStringLiteral("Managing %1 items in stock.").arg(m_activeProducts));
