@@ -62,11 +62,22 @@ void LoadingPane::setEmptyPage(QWidget* page) {
     replacePage(m_empty, page, int(State::empty));
 }
 
-void LoadingPane::setBusySpinner(const QColor& colour, int diameter) {
+void LoadingPane::setBusySpinner(const QColor& colour, int diameter, const QString& text) {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("loadingBusy"));
-    (new QVBoxLayout(page))->addWidget(new BusySpinner(colour, diameter, page), 0, Qt::AlignCenter);
+    auto* column = new QVBoxLayout(page);
+    QLabel* busyText = nullptr;
+    if (!text.isEmpty()) {
+        column->addStretch(1);
+        column->addWidget(new BusySpinner(colour, diameter, page), 0, Qt::AlignHCenter);
+        busyText = new QLabel(text, page);
+        column->addWidget(busyText, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+    } else {
+        column->addWidget(new BusySpinner(colour, diameter, page), 0, Qt::AlignCenter);
+    }
     setBusyPage(page);
+    m_busyText = busyText;
 }
 
 void LoadingPane::setBusyPage(QWidget* page) {
@@ -80,6 +91,13 @@ void LoadingPane::setBusyText(const QString& text) {
 
 void LoadingPane::setEmptyText(const QString& text) {
     if (m_emptyText) m_emptyText->setText(text);
+}
+
+void LoadingPane::setFailureSign(const QString& sign, const QColor& colour) {
+    auto* label = new QLabel(sign, m_failed);
+    theme::setRole(label, Role::symbol, colour);
+    // Above the failure's text, after the upper stretch.
+    static_cast<QVBoxLayout*>(m_failed->layout())->insertWidget(1, label, 0, Qt::AlignHCenter);
 }
 
 void LoadingPane::setRetryable(bool retryable) { m_retry->setVisible(retryable); }

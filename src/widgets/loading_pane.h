@@ -29,13 +29,15 @@ public:
     void setEmptyPage(QWidget* page);
 
     void setBusyText(const QString& text);
-    // A spinner in `colour`, `diameter` pixels across, in place of the busy page's text.
-    void setBusySpinner(const QColor& colour, int diameter = 36);
+    // A spinner in `colour`, `diameter` pixels across, in place of the busy page's text, or over `text`.
+    void setBusySpinner(const QColor& colour, int diameter = 36, const QString& text = {});
     // A screen's own busy page (a progress bar, a way to stop), owned by the pane.
     void setBusyPage(QWidget* page);
     void setEmptyText(const QString& text);
     // What stands before the failure's own text ("Error: " makes "Error: No internet…").
     void setFailurePrefix(const QString& prefix) { m_failurePrefix = prefix; }
+    // A sign in `colour` over the failure's text (a warning mark).
+    void setFailureSign(const QString& sign, const QColor& colour);
     // Whether the failed page offers "Retry" (which emits retryRequested()).
     void setRetryable(bool retryable);
 

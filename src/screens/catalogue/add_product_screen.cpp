@@ -14,6 +14,7 @@
 
 #include "screens/catalogue/collapsible_card.h"
 #include "screens/catalogue/product_form_inputs.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/product_form_rules.h"
 #include "services/inventory/gst_rate_rules.h"
 #include "services/shell/terminology_service.h"
@@ -80,10 +81,8 @@ void AddProductScreen::buildView() {
     theme::setRole(m_divider, Role::rule);
     bodyLayout->addWidget(m_divider);
 
-    m_scroll = new QScrollArea(m_body);
+    m_scroll = framelessScroll(m_body);
     m_scroll->setObjectName(QStringLiteral("formScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
     auto* canvas = new QWidget(m_scroll);
     auto* canvasLayout = new QVBoxLayout(canvas);
     canvasLayout->setContentsMargins(0, 0, 0, 24);
@@ -159,11 +158,9 @@ QWidget* AddProductScreen::buildAppBar() {
 }
 
 QWidget* AddProductScreen::buildSummaryPanel() {
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = framelessScroll(this);
     scroll->setObjectName(QStringLiteral("summaryPanel"));
     scroll->setFixedWidth(300);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* panel = new QWidget(scroll);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(20, 20, 20, 20);

@@ -27,7 +27,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 class TaxonomyService;
 class TerminologyService;
@@ -143,7 +142,6 @@ public:
     QString selectedCategory() const { return m_selectedCategory; }
     QString selectedSubCategory() const { return m_selectedSubCategory; }
     QString selectedProductType() const { return m_selectedProductType; }
-    std::optional<qint64> selectedSubCategoryId() const { return m_selectedSubCategoryId; }
     std::optional<qint64> selectedProductTypeId() const { return m_selectedProductTypeId; }
     QString packSizeUnit() const { return m_packSizeUnit; }
     QString shortName() const { return m_shortName; }
@@ -205,7 +203,6 @@ private:
     // ---- saving (add_product_screen_save.cpp) ----
     std::optional<QString> validateField(Field f) const;
     bool validateAll();
-    void showFieldErrors(bool show);
     void handleValidationFailure();
     void scrollToField(Field f);
     void confirmBelowCostThenStore(double sale, double cost);

@@ -58,20 +58,14 @@ void AddProductScreen::setInitialValues() {
         m_selectedProductType = QStringLiteral("Shirts & T-Shirts");
         m_hsnApplicable = true;
         m_formulation = QStringLiteral("Tablet");
-        set(PackSize, QStringLiteral("1.0"));
         m_packSizeUnit = QStringLiteral("tablet");
-        set(Dosage, QStringLiteral("1.0"));
-        set(StorageConditions, QStringLiteral("Store in a cool dry place"));
-        set(Unit, QStringLiteral("piece"));
-        set(ReorderTrigger, QStringLiteral("10"));
-        set(ReorderQuantity, QStringLiteral("0"));
-        set(ReturnToSupplier, QStringLiteral("0"));
-        set(ReturnPeriod, QStringLiteral("7"));
-        set(RefundPercent, QStringLiteral("100"));
-        set(DiscountMinQty, QStringLiteral("0"));
-        set(DiscountPercent, QStringLiteral("0"));
-        set(WarrantyPeriod, QStringLiteral("0"));
-        set(RefillDays, QStringLiteral("0"));
+        const std::pair<Field, const char*> defaults[] = {
+            {PackSize, "1.0"},     {Dosage, "1.0"},         {StorageConditions, "Store in a cool dry place"},
+            {Unit, "piece"},       {ReorderTrigger, "10"},  {ReorderQuantity, "0"},
+            {ReturnToSupplier, "0"}, {ReturnPeriod, "7"},   {RefundPercent, "100"},
+            {DiscountMinQty, "0"}, {DiscountPercent, "0"},  {WarrantyPeriod, "0"},
+            {RefillDays, "0"}};
+        for (const auto& [field, text] : defaults) set(field, QString::fromLatin1(text));
         m_scheduleType = QStringLiteral("OTC");
         m_prescription = false;
     } else {

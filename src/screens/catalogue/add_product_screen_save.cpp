@@ -17,6 +17,7 @@
 
 #include "services/inventory/gst_rate_rules.h"
 #include "screens/catalogue/collapsible_card.h"
+#include "screens/catalogue/product_form_inputs.h"
 #include "widgets/product_form_rules.h"
 #include "services/inventory/product_service.h"
 #include "utils/number_forms.h"
@@ -34,42 +35,12 @@ const QString kRequired = QStringLiteral("Required");
 const QString kInvalidNumber = QStringLiteral("Invalid number");
 const QString kBadHsn = QStringLiteral("HSN Code must be 4, 6, or 8 digits");
 
-// The inputs that must not be empty, and those read as numbers.
-bool isRequired(AddProductScreen::Field f) {
-    using F = AddProductScreen::Field;
-    switch (f) {
-    case F::Sku:
-    case F::Name:
-    case F::Composition:
-    case F::Strength:
-    case F::PackSize:
-    case F::Dosage:
-    case F::SalePrice:
-    case F::ReorderTrigger:
-    case F::Unit: return true;
-    default: return false;
-    }
-}
+// The inputs that must not be empty, and those read as numbers, as the form's table of inputs says.
+bool isRequired(AddProductScreen::Field f) { return ProductFormInputs::shape(f).required; }
 
 bool isNumber(AddProductScreen::Field f) {
-    using F = AddProductScreen::Field;
-    switch (f) {
-    case F::PackSize:
-    case F::Dosage:
-    case F::SalePrice:
-    case F::Mrp:
-    case F::CostPrice:
-    case F::DiscountMinQty:
-    case F::DiscountPercent:
-    case F::ReorderTrigger:
-    case F::ReorderQuantity:
-    case F::RefillDays:
-    case F::ReturnToSupplier:
-    case F::WarrantyPeriod:
-    case F::ReturnPeriod:
-    case F::RefundPercent: return true;
-    default: return false;
-    }
+    const ProductFormInputs::Kind kind = ProductFormInputs::shape(f).kind;
+    return kind == ProductFormInputs::Kind::whole || kind == ProductFormInputs::Kind::decimal;
 }
 
 } // namespace

@@ -4,11 +4,12 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "models/product.h"
 #include "providers/app_context.h"
 #include "widgets/back_button.h"
-#include "widgets/export_helper.h"
+#include "widgets/loading_pane.h"
 #include "utils/number_forms.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -40,13 +41,32 @@ QString decimal(double value) {
 }
 
 void exportTable(QWidget* screen, AppContext& context, const WorkbookTable& table, std::function<void()> done) {
-    ExportHelper::exportExcel(screen, context.exportSources(), table.title, table.headers, table.rows,
-                              table.summaryLine, std::move(done));
+    ExportTables::write(screen, context.exportSources(), table, std::move(done));
 }
 
 void exportTable(QWidget* screen, AppContext& context, const PdfTable& table, std::function<void()> done) {
-    ExportHelper::exportPdf(screen, context.exportSources(), table.title, table.headers, table.rows, table.columnWidths,
-                            table.subtitle, table.footer, std::move(done));
+    ExportTables::write(screen, context.exportSources(), table, std::move(done));
+}
+
+QString bodyState(const LoadingPane& pane) {
+    switch (pane.state()) {
+    case LoadingPane::State::busy: return QStringLiteral("loading");
+    case LoadingPane::State::content: return QStringLiteral("list");
+    case LoadingPane::State::empty: return QStringLiteral("empty");
+    case LoadingPane::State::failed: return QStringLiteral("error");
+    }
+    return {};
+}
+
+ExportButtons exportButtons(QWidget* parent) {
+    const auto button = [parent](const QString& text, const QString& name, const QString& tip) {
+        auto* b = new QPushButton(text, parent);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        return b;
+    };
+    return {button(QStringLiteral("⊞"), QStringLiteral("exportExcel"), QStringLiteral("Export Excel")),
+            button(QStringLiteral("⎙"), QStringLiteral("exportPdf"), QStringLiteral("Export PDF"))};
 }
 
 ExportBar exportBar(QWidget* screen, const QString& title, const QString& refreshTip) {
@@ -55,15 +75,30 @@ ExportBar exportBar(QWidget* screen, const QString& title, const QString& refres
     auto* heading = new QLabel(title, screen);
     theme::setRole(heading, Role::title);
     row->addWidget(heading, 1);
-    const auto button = [screen, row](const QString& text, const QString& tip) {
-        auto* b = new QPushButton(text, screen);
-        b->setToolTip(tip);
-        row->addWidget(b);
-        return b;
-    };
-    QPushButton* excel = button(QStringLiteral("⊞"), QStringLiteral("Export Excel"));
-    QPushButton* pdf = button(QStringLiteral("⎙"), QStringLiteral("Export PDF"));
-    return {row, excel, pdf, button(QStringLiteral("⟳"), refreshTip)};
+    const ExportButtons exports = exportButtons(screen);
+    auto* refresh = new QPushButton(QStringLiteral("⟳"), screen);
+    refresh->setToolTip(refreshTip);
+    for (QPushButton* b : {exports.excel, exports.pdf, refresh}) row->addWidget(b);
+    return {row, exports.excel, exports.pdf, refresh};
+}
+
+QWidget* accessDenied(QWidget* parent, const QString& line) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("accessDenied"));
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto* lock = new QLabel(QStringLiteral("🔒"), page);
+    theme::setRole(lock, Role::symbol);
+    column->addWidget(lock, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(QStringLiteral("Access Denied"), page);
+    title->setObjectName(QStringLiteral("deniedTitle"));
+    theme::setRole(title, Role::title);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(line, page);
+    text->setObjectName(QStringLiteral("deniedLine"));
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
 }
 
 } // namespace catalogue

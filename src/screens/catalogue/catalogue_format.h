@@ -3,12 +3,11 @@
 #include <QColor>
 #include <QString>
 #include <functional>
-#include <optional>
-#include <vector>
 
-#include "services/documents/workbook.h"
+#include "widgets/export_tables.h"
 
 class AppContext;
+class LoadingPane;
 class QHBoxLayout;
 class QPushButton;
 class QWidget;
@@ -30,27 +29,25 @@ QString rupees(double value);
 // The shortest text of a decimal that still shows one decimal place: 18 gives "18.0", 12.5 "12.5".
 QString decimal(double value);
 
-// A workbook export as a screen hands it over.
-struct WorkbookTable {
-    QString title;
-    QStringList headers;
-    std::vector<WorkbookRow> rows;
-    std::optional<QString> summaryLine;
-};
-
-// A PDF export as a screen hands it over.
-struct PdfTable {
-    QString title;
-    QStringList headers;
-    std::vector<QStringList> rows;
-    std::vector<double> columnWidths;
-    QString subtitle;
-    std::optional<QString> footer;
-};
+// The exports' tables, as the shared export helper writes them.
+using WorkbookTable = ExportTables::Workbook;
+using PdfTable = ExportTables::Pdf;
 
 // Through the shared export helper; `done` runs on the GUI thread when it has ended.
 void exportTable(QWidget* screen, AppContext& context, const WorkbookTable& table, std::function<void()> done);
 void exportTable(QWidget* screen, AppContext& context, const PdfTable& table, std::function<void()> done);
+
+// What a catalogue list's loading pane shows, as its tests name it: "loading", "list", "empty" or
+// "error".
+QString bodyState(const LoadingPane& pane);
+
+// The export buttons of a catalogue screen: "⊞" (Excel, named "exportExcel") and "⎙" (PDF, named
+// "exportPdf"), which the screen connects and places.
+struct ExportButtons {
+    QPushButton* excel;
+    QPushButton* pdf;
+};
+ExportButtons exportButtons(QWidget* parent);
 
 // The bar over a stock list: the back button, the bold title, then "⊞" (Excel), "⎙" (PDF) and "⟳"
 // (with `refreshTip`), which the screen connects.
@@ -61,5 +58,9 @@ struct ExportBar {
     QPushButton* refresh;
 };
 ExportBar exportBar(QWidget* screen, const QString& title, const QString& refreshTip);
+
+// The page a user without the screen's view right sees in its place: a lock over "Access Denied"
+// (named "deniedTitle") and `line` (named "deniedLine"), in the middle of the page.
+QWidget* accessDenied(QWidget* parent, const QString& line);
 
 } // namespace catalogue

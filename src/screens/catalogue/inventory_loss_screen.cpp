@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -20,7 +19,9 @@
 #include "screens/catalogue/write_off_dialog.h"
 #include "services/inventory/batch_expiry_service.h"
 #include "utils/number_forms.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "utils/date_forms.h"
@@ -67,19 +68,13 @@ QFrame* statCard(const QString& title, const QString& icon, const QColor& colour
 InventoryLossScreen::InventoryLossScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("InventoryLossScreen"));
     auto* outer = new QVBoxLayout(this);
-    const catalogue::ExportBar bar =
-        catalogue::exportBar(this, QStringLiteral("Inventory Loss Management"), QStringLiteral("Refresh Data"));
-    m_excel = bar.excel;
-    m_pdf = bar.pdf;
-    m_refresh = bar.refresh;
-    connect(m_excel, &QPushButton::clicked, this, [this] { exportCurrent(true); });
-    connect(m_pdf, &QPushButton::clicked, this, [this] { exportCurrent(false); });
-    connect(m_refresh, &QPushButton::clicked, this, &InventoryLossScreen::loadInitialData);
-    outer->addLayout(bar.row);
+    m_bar = catalogue::exportBar(this, QStringLiteral("Inventory Loss Management"), QStringLiteral("Refresh Data"));
+    connect(m_bar.excel, &QPushButton::clicked, this, [this] { exportCurrent(true); });
+    connect(m_bar.pdf, &QPushButton::clicked, this, [this] { exportCurrent(false); });
+    connect(m_bar.refresh, &QPushButton::clicked, this, &InventoryLossScreen::loadInitialData);
+    outer->addLayout(m_bar.row);
 
-    auto* stats = new QScrollArea(this);
-    stats->setFrameShape(QFrame::NoFrame);
-    stats->setWidgetResizable(true);
+    auto* stats = framelessScroll(this);
     stats->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stats->setFixedHeight(100);
     auto* strip = new QWidget(stats);
@@ -96,9 +91,8 @@ InventoryLossScreen::InventoryLossScreen(AppContext& context, QWidget* parent) :
     m_tabs->addTab(QStringLiteral("LOSS HISTORY"));
     outer->addWidget(m_tabs);
 
-    m_body = new QStackedWidget(this);
-    auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::accent, 36, busy), 0, Qt::AlignCenter);
+    m_body = new LoadingPane(this);
+    m_body->setBusySpinner(tone::accent);
     m_tabViews = new QStackedWidget(m_body);
     m_tabViews->addWidget(buildTab(m_expired, QStringLiteral("No Expired Stock"),
                                    QStringLiteral("All your active inventory is within its shelf life."),
@@ -106,8 +100,7 @@ InventoryLossScreen::InventoryLossScreen(AppContext& context, QWidget* parent) :
     m_tabViews->addWidget(buildTab(m_history, QStringLiteral("No Loss Records"),
                                    QStringLiteral("You haven't recorded any inventory losses yet."),
                                    QStringLiteral("🗎")));
-    m_body->addWidget(busy);
-    m_body->addWidget(m_tabViews);
+    m_body->setContent(m_tabViews);
     outer->addWidget(m_body, 1);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         m_tabViews->setCurrentIndex(index);
@@ -133,9 +126,7 @@ InventoryLossScreen::InventoryLossScreen(AppContext& context, QWidget* parent) :
 QWidget* InventoryLossScreen::buildTab(PagedList& l, const QString& emptyTitle, const QString& emptyMessage,
                                        const QString& icon) {
     l.view = new QStackedWidget(this);
-    l.scroll = new QScrollArea(l.view);
-    l.scroll->setWidgetResizable(true);
-    l.scroll->setFrameShape(QFrame::NoFrame);
+    l.scroll = framelessScroll(l.view);
     auto* host = new QWidget(l.scroll);
     l.rows = new QVBoxLayout(host);
     l.rows->setSpacing(8);
@@ -201,38 +192,25 @@ void InventoryLossScreen::fetch(Tab tab, quint64 generation, std::function<void(
     PagedList& l = tab == expiredTab ? static_cast<PagedList&>(m_expired) : static_cast<PagedList&>(m_history);
     ++l.fetches;
     const int offset = l.offset;
-    const auto failed = [this](const QString& message) { SnackBar::showError(this, message); };
-    if (tab == expiredTab) {
-        runAsync(
-            this, [batches, offset] { return batches->getExpiredBatches(offset); },
-            [this, generation, done, failed](AsyncResult<std::vector<ProductBatch>> r) {
-                if (generation != m_generation) return;
-                if (!r.ok())
-                    failed(r.message());
-                else {
-                    const int n = int(r.value->size());
-                    for (ProductBatch& b : *r.value) m_expired.items.push_back(std::move(b));
-                    m_expired.offset += n;
-                    m_expired.more = n == kPageSize;
-                }
-                done();
-            });
-        return;
-    }
-    runAsync(
-        this, [batches, offset] { return batches->getDamageRecords(offset); },
-        [this, generation, done, failed](AsyncResult<std::vector<DamageRecord>> r) {
+    // A page of either list lands the same way: after the rows it has, unless a newer load began.
+    const auto land = [this, generation, done](auto& list) {
+        return [this, generation, done, &list](auto r) {
             if (generation != m_generation) return;
-            if (!r.ok())
-                failed(r.message());
-            else {
+            if (!r.ok()) {
+                SnackBar::showError(this, r.message());
+            } else {
                 const int n = int(r.value->size());
-                for (DamageRecord& d : *r.value) m_history.items.push_back(std::move(d));
-                m_history.offset += n;
-                m_history.more = n == kPageSize;
+                for (auto& item : *r.value) list.items.push_back(std::move(item));
+                list.offset += n;
+                list.more = n == kPageSize;
             }
             done();
-        });
+        };
+    };
+    if (tab == expiredTab)
+        runAsync(this, [batches, offset] { return batches->getExpiredBatches(offset); }, land(m_expired));
+    else
+        runAsync(this, [batches, offset] { return batches->getDamageRecords(offset); }, land(m_history));
 }
 
 void InventoryLossScreen::maybeLoadMore(Tab tab) {
@@ -316,11 +294,14 @@ void InventoryLossScreen::render() {
     m_stats[1]->setText(QString::number(m_expired.items.size()));
     const bool onExpired = m_tabs->currentIndex() == expiredTab;
     const bool any = onExpired ? !m_expired.items.empty() : !m_history.items.empty();
-    m_excel->setEnabled(any);
-    m_pdf->setEnabled(any);
+    m_bar.excel->setEnabled(any);
+    m_bar.pdf->setEnabled(any);
     renderList(expiredTab);
     renderList(historyTab);
-    m_body->setCurrentIndex(m_loading ? 0 : 1);
+    if (m_loading)
+        m_body->showBusy();
+    else
+        m_body->showContent();
 }
 
 void InventoryLossScreen::renderList(Tab tab) {

@@ -10,6 +10,7 @@
 #include "screens/catalogue/catalogue_format.h"
 
 class AppContext;
+class LoadingPane;
 class LossBatchSheet;
 class QLabel;
 class QPushButton;
@@ -68,9 +69,9 @@ public:
     QString emptyTitle(Tab tab) const;
     QTabBar* tabBar() const { return m_tabs; }
     QString statValue(int index) const;
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
-    QPushButton* refreshButton() const { return m_refresh; }
+    QPushButton* excelButton() const { return m_bar.excel; }
+    QPushButton* pdfButton() const { return m_bar.pdf; }
+    QPushButton* refreshButton() const { return m_bar.refresh; }
     QPushButton* recordLossButton() const { return m_recordLoss; }
     WriteOffDialog* writeOffDialog() const;
     LossBatchSheet* batchSheet() const;
@@ -119,11 +120,9 @@ private:
 
     QLabel* m_stats[2] = {};
     QTabBar* m_tabs = nullptr;
-    QStackedWidget* m_body = nullptr;
+    LoadingPane* m_body = nullptr;
     QStackedWidget* m_tabViews = nullptr;
-    QPushButton* m_excel = nullptr;
-    QPushButton* m_pdf = nullptr;
-    QPushButton* m_refresh = nullptr;
+    catalogue::ExportBar m_bar{};
     QPushButton* m_recordLoss = nullptr;
     QPointer<WriteOffDialog> m_dialog;
     QPointer<LossBatchSheet> m_sheet;

@@ -4,10 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSet>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -79,18 +77,15 @@ struct Loaded {
 LowStockScreen::LowStockScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("LowStockScreen"));
     auto* outer = new QVBoxLayout(this);
-    const catalogue::ExportBar bar =
-        catalogue::exportBar(this, QStringLiteral("Low Stock Overview"), QStringLiteral("Refresh"));
-    m_excel = bar.excel;
-    m_pdf = bar.pdf;
-    connect(m_excel, &QPushButton::clicked, this, [this] {
+    m_bar = catalogue::exportBar(this, QStringLiteral("Low Stock Overview"), QStringLiteral("Refresh"));
+    connect(m_bar.excel, &QPushButton::clicked, this, [this] {
         if (!listed().empty()) catalogue::exportTable(this, m_context, workbookTable(), {});
     });
-    connect(m_pdf, &QPushButton::clicked, this, [this] {
+    connect(m_bar.pdf, &QPushButton::clicked, this, [this] {
         if (!listed().empty()) catalogue::exportTable(this, m_context, pdfTable(), {});
     });
-    connect(bar.refresh, &QPushButton::clicked, this, &LowStockScreen::load);
-    outer->addLayout(bar.row);
+    connect(m_bar.refresh, &QPushButton::clicked, this, &LowStockScreen::load);
+    outer->addLayout(m_bar.row);
 
     auto* summary = new QHBoxLayout;
     const StockClass classes[] = {StockClass::outOfStock, StockClass::critical, StockClass::low};
@@ -150,9 +145,6 @@ void LowStockScreen::buildBody() {
     const CardListPages pages = CardListPages::make(this, tone::accent, true);
     m_body = pages.stack;
     // The list's page is a view of the filtered rows, painted, in place of a column of cards.
-    QWidget* column = m_body->widget(CardListPages::list);
-    m_body->removeWidget(column);
-    column->deleteLater();
     m_rows = new PagedRowsModel<Product>({}, [this](const Product& p, int role) { return rowData(p, role); }, this);
     m_list = new PagedListView(m_body);
     m_list->setObjectName(QStringLiteral("lowStockList"));
@@ -161,7 +153,7 @@ void LowStockScreen::buildBody() {
     // typing on the list goes on in the field.
     m_list->setSearchField(m_search, PagedListView::FieldUse::keysOnly);
     m_list->setModel(m_rows);
-    m_body->insertWidget(CardListPages::list, m_list);
+    m_body->setContent(m_list);
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
     auto* check = new QLabel(QStringLiteral("✓"), empty);
@@ -347,14 +339,7 @@ void LowStockScreen::setFilter(Filter filter) {
     refresh();
 }
 
-QString LowStockScreen::bodyState() const {
-    switch (m_body->currentIndex()) {
-    case 0: return QStringLiteral("loading");
-    case 1: return QStringLiteral("list");
-    case 2: return QStringLiteral("empty");
-    default: return QStringLiteral("error");
-    }
-}
+QString LowStockScreen::bodyState() const { return catalogue::bodyState(*m_body); }
 
 QString LowStockScreen::emptyTitle() const { return m_emptyTitle->text(); }
 QString LowStockScreen::errorText() const { return m_error->text(); }
@@ -374,8 +359,8 @@ void LowStockScreen::refresh() {
         m_chips[i]->setChecked(int(m_filter) == i);
         theme::setRole(m_chips[i], Role::filterChip, chipColours[i]);
     }
-    m_excel->setEnabled(!m_products.empty());
-    m_pdf->setEnabled(!m_products.empty());
+    m_bar.excel->setEnabled(!m_products.empty());
+    m_bar.pdf->setEnabled(!m_products.empty());
 
     if (m_loading) {
         m_body->setCurrentIndex(CardListPages::loading);

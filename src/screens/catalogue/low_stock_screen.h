@@ -10,11 +10,11 @@
 #include "widgets/paged_list_model.h"
 
 class AppContext;
+class LoadingPane;
 class PagedListView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 // "/low-stock", "Low Stock Overview": every active product at or below its reorder trigger, each
 // out of stock, critical or low, with counts over all of them, a search, class chips, cards with the
@@ -61,8 +61,8 @@ public:
     QLineEdit* searchField() const { return m_search; }
     QPushButton* chip(Filter filter) const { return m_chips[int(filter)]; }
     QPushButton* clearFiltersButton() const { return m_clearFilters; }
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
+    QPushButton* excelButton() const { return m_bar.excel; }
+    QPushButton* pdfButton() const { return m_bar.pdf; }
     QPushButton* smartReorderButton() const { return m_smartReorder; }
     QLabel* summaryCount(StockClass stockClass) const { return m_summary[int(stockClass)]; }
     int cardCount() const;
@@ -91,11 +91,10 @@ private:
     QLineEdit* m_search = nullptr;
     QPushButton* m_chips[4] = {};
     QLabel* m_summary[3] = {};
-    QPushButton* m_excel = nullptr;
-    QPushButton* m_pdf = nullptr;
+    catalogue::ExportBar m_bar{};
     QPushButton* m_smartReorder = nullptr;
     QPushButton* m_clearFilters = nullptr;
-    QStackedWidget* m_body = nullptr;
+    LoadingPane* m_body = nullptr;
     PagedRowsModel<Product>* m_rows = nullptr;
     PagedListView* m_list = nullptr;
     QLabel* m_emptyTitle = nullptr;

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -22,8 +21,9 @@
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
 #include "utils/system_time.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/back_button.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -110,6 +110,21 @@ private:
     int m_count = 0;
 };
 
+// A tab with nothing to list: its symbol over `text`, in the middle of the tab.
+QWidget* emptyTab(const QString& icon, const QString& text) {
+    auto* scroll = framelessScroll();
+    auto* page = new QWidget(scroll);
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto* symbol = new QLabel(icon, page);
+    theme::setRole(symbol, Role::symbol);
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
+    column->addWidget(new QLabel(text, page), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    scroll->setWidget(page);
+    return scroll;
+}
+
 } // namespace
 
 ProductDetailScreen::ProductDetailScreen(AppContext& context, const Product& product, QWidget* parent)
@@ -122,26 +137,19 @@ ProductDetailScreen::ProductDetailScreen(AppContext& context, const Product& pro
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(this);
+    m_pages = new LoadingPane(this);
+    m_pages->setBusySpinner(tone::accent);
     outer->addWidget(m_pages);
-    auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::accent, 36, busy), 0, Qt::AlignCenter);
-    m_pages->addWidget(busy);
     auto* shown = new QWidget(m_pages);
     m_shown = new QVBoxLayout(shown);
     m_shown->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(shown);
-    m_pages->addWidget(shown);
+    m_pages->setContent(shown);
 
     // The header's actions live as long as the screen; the header around them is rebuilt.
-    m_excel = new QPushButton(QStringLiteral("⊞"), this);
-    m_excel->setObjectName(QStringLiteral("exportExcel"));
-    m_excel->setToolTip(QStringLiteral("Export Excel"));
-    m_pdf = new QPushButton(QStringLiteral("⎙"), this);
-    m_pdf->setObjectName(QStringLiteral("exportPdf"));
-    m_pdf->setToolTip(QStringLiteral("Export PDF"));
-    connect(m_excel, &QPushButton::clicked, this, &ProductDetailScreen::exportExcel);
-    connect(m_pdf, &QPushButton::clicked, this, &ProductDetailScreen::exportPdf);
+    m_exports = catalogue::exportButtons(this);
+    connect(m_exports.excel, &QPushButton::clicked, this, &ProductDetailScreen::exportExcel);
+    connect(m_exports.pdf, &QPushButton::clicked, this, &ProductDetailScreen::exportPdf);
     if (m_canEdit) {
         m_edit = new QPushButton(QStringLiteral("✎"), this);
         m_edit->setObjectName(QStringLiteral("edit"));
@@ -152,10 +160,12 @@ ProductDetailScreen::ProductDetailScreen(AppContext& context, const Product& pro
         m_delete->setObjectName(QStringLiteral("delete"));
         connect(m_delete, &QPushButton::clicked, this, &ProductDetailScreen::confirmDelete);
     }
-    for (QPushButton* b : {m_excel, m_pdf, m_edit, m_delete})
+    for (QPushButton* b : {m_exports.excel, m_exports.pdf, m_edit, m_delete})
         if (b) b->hide();
     load();
 }
+
+bool ProductDetailScreen::isLoading() const { return m_pages->state() == LoadingPane::State::busy; }
 
 ProductDetailScreen::ExpiryState ProductDetailScreen::expiryState(const ProductBatch& batch, const QDateTime& now) {
     if (!batch.expiryDate) return ExpiryState::none;
@@ -166,13 +176,8 @@ ProductDetailScreen::ExpiryState ProductDetailScreen::expiryState(const ProductB
 
 // ---- loading ----
 
-void ProductDetailScreen::showLoading(bool loading) {
-    m_loading = loading;
-    m_pages->setCurrentIndex(loading ? 0 : 1);
-}
-
 void ProductDetailScreen::load() {
-    showLoading(true);
+    m_pages->showBusy();
     BatchExpiryService* batches = &m_context.inventory().batchExpiry();
     InvoiceService* invoices = &m_context.billing().invoices();
     ProductService* products = &m_context.inventory().products();
@@ -195,7 +200,7 @@ void ProductDetailScreen::load() {
                 // What was shown stays; the failure is said, not hidden behind an empty list.
                 SnackBar::showError(this, result.message());
             }
-            showLoading(false);
+            m_pages->showContent();
             present();
             Q_EMIT loaded();
         });
@@ -204,7 +209,7 @@ void ProductDetailScreen::load() {
 void ProductDetailScreen::present() {
     const int tab = m_tabs->currentIndex();
     if (m_header) {
-        for (QPushButton* b : {m_excel, m_pdf, m_edit, m_delete})
+        for (QPushButton* b : {m_exports.excel, m_exports.pdf, m_edit, m_delete})
             if (b) b->setParent(this);
         delete m_header;
     }
@@ -214,8 +219,8 @@ void ProductDetailScreen::present() {
     m_shown->addWidget(m_tabs, 1);
     rebuildTabs();
     if (tab >= 0) m_tabs->setCurrentIndex(tab);
-    m_excel->setEnabled(!m_batches.empty());
-    m_pdf->setEnabled(!m_batches.empty());
+    m_exports.excel->setEnabled(!m_batches.empty());
+    m_exports.pdf->setEnabled(!m_batches.empty());
 }
 
 QWidget* ProductDetailScreen::buildHeader() {
@@ -231,10 +236,10 @@ QWidget* ProductDetailScreen::buildHeader() {
     toolbar->addWidget(backButton(this));
     toolbar->addStretch(1);
     if (m_canView) {
-        toolbar->addWidget(m_excel);
-        toolbar->addWidget(m_pdf);
-        m_excel->show();
-        m_pdf->show();
+        toolbar->addWidget(m_exports.excel);
+        toolbar->addWidget(m_exports.pdf);
+        m_exports.excel->show();
+        m_exports.pdf->show();
     }
     for (QPushButton* b : {m_edit, m_delete}) {
         if (!b) continue;
@@ -308,9 +313,7 @@ QWidget* ProductDetailScreen::figure(const QString& title, const QString& value,
 QWidget* ProductDetailScreen::buildOverview() {
     const Product& p = m_product;
     const bool mobile = Responsive::isMobile(this);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll();
     auto* page = new QWidget(scroll);
     page->setMaximumWidth(1000);
     auto* column = new QVBoxLayout(page);
@@ -443,21 +446,10 @@ std::optional<QString> ProductDetailScreen::sectionValue(const QString& section,
 // ---- batches and sales ----
 
 QWidget* ProductDetailScreen::buildBatches() {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    if (m_batches.empty()) return emptyTab(QStringLiteral("📦"), QStringLiteral("No active batches found"));
+    auto* scroll = framelessScroll();
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
-    if (m_batches.empty()) {
-        column->addStretch(1);
-        auto* icon = new QLabel(QStringLiteral("📦"), page);
-        theme::setRole(icon, Role::symbol);
-        column->addWidget(icon, 0, Qt::AlignHCenter);
-        column->addWidget(new QLabel(QStringLiteral("No active batches found"), page), 0, Qt::AlignHCenter);
-        column->addStretch(1);
-        scroll->setWidget(page);
-        return scroll;
-    }
     const QDateTime now = m_context.systemTime().now();
     for (const ProductBatch& b : m_batches) {
         const ExpiryState state = expiryState(b, now);
@@ -505,21 +497,10 @@ QWidget* ProductDetailScreen::buildBatches() {
 }
 
 QWidget* ProductDetailScreen::buildSales() {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    if (m_sales.empty()) return emptyTab(QStringLiteral("🧾"), QStringLiteral("No recent sales found"));
+    auto* scroll = framelessScroll();
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
-    if (m_sales.empty()) {
-        column->addStretch(1);
-        auto* icon = new QLabel(QStringLiteral("🧾"), page);
-        theme::setRole(icon, Role::symbol);
-        column->addWidget(icon, 0, Qt::AlignHCenter);
-        column->addWidget(new QLabel(QStringLiteral("No recent sales found"), page), 0, Qt::AlignHCenter);
-        column->addStretch(1);
-        scroll->setWidget(page);
-        return scroll;
-    }
     for (const InvoiceLineItem& line : m_sales) {
         auto* card = new QFrame(page);
         card->setObjectName(QStringLiteral("saleRow"));
@@ -617,14 +598,14 @@ void ProductDetailScreen::confirmDelete() {
                                             "remove all associated records.")
                                  .arg(m_product.totalStock);
     if (!ConfirmationDialog::show(this, ask)) return;
-    showLoading(true);
+    m_pages->showBusy();
     ProductService* products = &m_context.inventory().products();
     const QString productId = m_product.productId;
     runAsync(
         this, [products, productId] { products->deleteProduct(productId); },
         [this](AsyncResult<void> result) {
             if (!result.ok()) {
-                showLoading(false);
+                m_pages->showContent();
                 SnackBar::showError(this, result.message());
                 Q_EMIT deleteFinished();
                 return;

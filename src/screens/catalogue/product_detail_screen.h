@@ -10,9 +10,8 @@
 #include "screens/catalogue/catalogue_format.h"
 
 class AppContext;
-class QLabel;
+class LoadingPane;
 class QPushButton;
-class QStackedWidget;
 class QTabWidget;
 class QVBoxLayout;
 
@@ -38,11 +37,11 @@ public:
     const Product& product() const { return m_product; }
     const std::vector<ProductBatch>& batches() const { return m_batches; }
     const std::vector<InvoiceLineItem>& sales() const { return m_sales; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
 
     QTabWidget* tabs() const { return m_tabs; }
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
+    QPushButton* excelButton() const { return m_exports.excel; }
+    QPushButton* pdfButton() const { return m_exports.pdf; }
     QPushButton* editButton() const { return m_edit; }
     QPushButton* deleteButton() const { return m_delete; }
     // The figure card of that title ("Total Stock", "Selling Price", "Margin", "GST Rate").
@@ -71,7 +70,6 @@ Q_SIGNALS:
 
 private:
     void present();
-    void showLoading(bool loading);
     QWidget* buildHeader();
     QWidget* buildOverview();
     void addSections(QVBoxLayout* column, QWidget* page, bool twoColumns) const;
@@ -84,17 +82,15 @@ private:
     Product m_product;
     std::vector<ProductBatch> m_batches;
     std::vector<InvoiceLineItem> m_sales;
-    bool m_loading = true;
     bool m_canView = false;
     bool m_canEdit = false;
     bool m_canDelete = false;
 
-    QStackedWidget* m_pages = nullptr;
+    LoadingPane* m_pages = nullptr;
     QVBoxLayout* m_shown = nullptr;
     QWidget* m_header = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QPushButton* m_excel = nullptr;
-    QPushButton* m_pdf = nullptr;
+    catalogue::ExportButtons m_exports{};
     QPushButton* m_edit = nullptr;
     QPushButton* m_delete = nullptr;
     QWidget* m_overview = nullptr;

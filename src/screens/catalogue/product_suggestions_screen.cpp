@@ -6,10 +6,10 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "screens/catalogue/catalogue_format.h"
 #include "screens/catalogue/product_form_routes.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
@@ -76,8 +76,7 @@ ProductSuggestionsScreen::ProductSuggestionsScreen(AppContext& context, QWidget*
     hint->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(hint, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    m_error = pages.error;
-    m_error->setObjectName(QStringLiteral("error"));
+    pages.error->setObjectName(QStringLiteral("error"));
     connect(pages.retry, &QPushButton::clicked, this, [this] {
         m_loading = true;
         showList();
@@ -101,14 +100,7 @@ QColor ProductSuggestionsScreen::countColour(qint64 requestCount) {
     return requestCount >= kCriticalCount ? tone::danger : tone::warning;
 }
 
-QString ProductSuggestionsScreen::bodyState() const {
-    switch (m_body->currentIndex()) {
-    case 0: return QStringLiteral("loading");
-    case 1: return QStringLiteral("list");
-    case 2: return QStringLiteral("empty");
-    default: return QStringLiteral("error");
-    }
-}
+QString ProductSuggestionsScreen::bodyState() const { return catalogue::bodyState(*m_body); }
 
 void ProductSuggestionsScreen::load() {
     ProductSuggestionService* service = &m_service;
@@ -123,7 +115,7 @@ void ProductSuggestionsScreen::load() {
             } else if (first || m_failed) {
                 // Nothing was listed yet: the failure takes the body's place, with a retry.
                 m_failed = true;
-                m_error->setText(result.message());
+                m_body->failureLabel()->setText(result.message());
             } else {
                 SnackBar::showError(this, result.message());
             }
@@ -137,18 +129,9 @@ void ProductSuggestionsScreen::showList() {
     m_cardWidgets.clear();
     m_pending->setVisible(!m_suggestions.empty() && !m_failed && !m_loading);
     m_pending->setText(QStringLiteral("%1 pending").arg(m_suggestions.size()));
-    if (m_loading) {
-        m_body->setCurrentIndex(0);
-        return;
-    }
-    if (m_failed) {
-        m_body->setCurrentIndex(3);
-        return;
-    }
-    if (m_suggestions.empty()) {
-        m_body->setCurrentIndex(2);
-        return;
-    }
+    if (m_loading) return m_body->showBusy();
+    if (m_failed) return m_body->setCurrentIndex(int(LoadingPane::State::failed));
+    if (m_suggestions.empty()) return m_body->showEmpty();
     QWidget* host = m_cards->parentWidget();
     const QDateTime now = m_context.clock().now();
     for (int i = 0; i < int(m_suggestions.size()); ++i) {
@@ -188,8 +171,10 @@ void ProductSuggestionsScreen::showList() {
         m_cards->insertWidget(i, card);
         m_cardWidgets.push_back(card);
     }
-    m_body->setCurrentIndex(1);
+    m_body->showContent();
 }
+
+QLabel* ProductSuggestionsScreen::errorLabel() const { return m_body->failureLabel(); }
 
 QWidget* ProductSuggestionsScreen::card(int index) const {
     return index >= 0 && index < int(m_cardWidgets.size()) ? m_cardWidgets[size_t(index)] : nullptr;

@@ -7,9 +7,9 @@
 #include "services/inventory/product_suggestion_service.h"
 
 class AppContext;
+class LoadingPane;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // "/product-suggestions": the names customers asked for that the catalogue lacks, most asked for
@@ -33,7 +33,7 @@ public:
     // Which body shows: "loading", "list", "empty" or "error".
     QString bodyState() const;
     QLabel* pendingBadge() const { return m_pending; }
-    QLabel* errorLabel() const { return m_error; }
+    QLabel* errorLabel() const;
     QWidget* card(int index) const;
     QPushButton* addButton(int index) const;
     QPushButton* dismissButton(int index) const;
@@ -59,8 +59,7 @@ private:
     bool m_failed = false;
 
     QLabel* m_pending = nullptr;
-    QStackedWidget* m_body = nullptr;
+    LoadingPane* m_body = nullptr;
     QVBoxLayout* m_cards = nullptr;
-    QLabel* m_error = nullptr;
     std::vector<QWidget*> m_cardWidgets;
 };

@@ -19,12 +19,13 @@
 #include "screens/catalogue/catalogue_routes.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
-#include "screens/catalogue/stale_gst_rates_dialog.h"
+#include "widgets/stale_gst_rates_dialog.h"
 #include "services/inventory/product_service.h"
 #include "services/inventory/product_suggestion_service.h"
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/product_row_delegate.h"
 #include "widgets/responsive.h"
@@ -56,32 +57,6 @@ bool nonEmpty(const std::optional<QString>& text) { return text && !text->isEmpt
 
 } // namespace
 
-// The catalogue's pages. It tells the screen when a page is asked for, and lets a page that failed
-// be asked for again when the list is scrolled to its end once more.
-class ProductsScreen::Pages : public PagedRowsModel<Product> {
-public:
-    using PagedRowsModel::PagedRowsModel;
-
-    std::function<void(int offset)> onRead;
-    int readingFrom() const { return m_offset; }
-
-    bool canFetchMore(const QModelIndex& parent = {}) const override {
-        if (PagedRowsModel::canFetchMore(parent)) return true;
-        return !parent.isValid() && !failure().isEmpty() && !isLoading() && !isComplete() && !isPausing() &&
-               m_offset > 0 && m_offset == rowCount();
-    }
-
-protected:
-    void readPage(quint64 generation, const QString& search, int offset, int limit) override {
-        m_offset = offset;
-        if (onRead) onRead(offset);
-        PagedRowsModel::readPage(generation, search, offset, limit);
-    }
-
-private:
-    int m_offset = 0;
-};
-
 ProductsScreen::ProductsScreen(AppContext& context, const std::optional<QString>& initialSearch, QWidget* parent)
     : QWidget(parent), m_context(context), m_globalSearch(initialSearch) {
     setObjectName(QStringLiteral("ProductsScreen"));
@@ -96,18 +71,7 @@ ProductsScreen::ProductsScreen(AppContext& context, const std::optional<QString>
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages);
 
-    m_deniedView = new QWidget(m_pages);
-    m_deniedView->setObjectName(QStringLiteral("accessDenied"));
-    auto* denied = new QVBoxLayout(m_deniedView);
-    denied->addStretch(1);
-    auto* lock = new QLabel(QStringLiteral("🔒"), m_deniedView);
-    theme::setRole(lock, Role::symbol);
-    denied->addWidget(lock, 0, Qt::AlignHCenter);
-    auto* heading = new QLabel(QStringLiteral("Access Denied"), m_deniedView);
-    theme::setRole(heading, Role::title);
-    denied->addWidget(heading, 0, Qt::AlignHCenter);
-    denied->addWidget(new QLabel(kDenied, m_deniedView), 0, Qt::AlignHCenter);
-    denied->addStretch(1);
+    m_deniedView = catalogue::accessDenied(m_pages, kDenied);
     m_pages->addWidget(m_deniedView);
 
     buildContent();
@@ -126,10 +90,8 @@ void ProductsScreen::buildContent() {
     column->addWidget(buildHeader());
     column->addWidget(buildSearchBar());
 
-    m_body = new QStackedWidget(content);
-    auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::accent, 36, busy), 0, Qt::AlignCenter);
-    m_body->addWidget(busy);
+    m_body = new LoadingPane(content);
+    m_body->setBusySpinner(tone::accent);
     buildList(m_body);
     auto* empty = new QWidget(m_body);
     auto* emptyColumn = new QVBoxLayout(empty);
@@ -139,7 +101,7 @@ void ProductsScreen::buildContent() {
     emptyColumn->addWidget(box, 0, Qt::AlignHCenter);
     emptyColumn->addWidget(new QLabel(QStringLiteral("No products found"), empty), 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    m_body->addWidget(empty);
+    m_body->setEmptyPage(empty);
     column->addWidget(m_body, 1);
     m_moreSpinner = new BusySpinner(tone::accent, 20, content);
     m_moreSpinner->hide();
@@ -149,7 +111,7 @@ void ProductsScreen::buildContent() {
 
 void ProductsScreen::buildList(QWidget* parent) {
     ProductService* service = &m_context.inventory().products();
-    m_rows = new Pages(
+    m_rows = new RetryingPagedRows<Product>(
         [service](const QString& query, int offset, int limit) {
             return query.isEmpty() ? service->getAllProducts(limit, offset)
                                    : service->searchProducts(query, limit, offset);
@@ -184,7 +146,7 @@ void ProductsScreen::buildList(QWidget* parent) {
     // The list's keys stand in the search field too, and typing on the list goes on in the field:
     // only a user who may search is given that.
     if (m_canSearch) m_list->setSearchField(m_search, PagedListView::FieldUse::keysOnly);
-    static_cast<QStackedWidget*>(parent)->addWidget(m_list);
+    m_body->setContent(m_list);
 }
 
 QWidget* ProductsScreen::buildHeader() {
@@ -231,16 +193,11 @@ QWidget* ProductsScreen::buildHeader() {
     m_stockOutBox = figureBox(QStringLiteral("STOCK OUTS"), QStringLiteral("stockOuts"),
                               catalogue::stockColour(catalogue::StockLevel::out));
     right->addWidget(m_figures);
-    m_excel = new QPushButton(QStringLiteral("⊞"), header);
-    m_excel->setObjectName(QStringLiteral("exportExcel"));
-    m_excel->setToolTip(QStringLiteral("Export Excel"));
-    m_pdf = new QPushButton(QStringLiteral("⎙"), header);
-    m_pdf->setObjectName(QStringLiteral("exportPdf"));
-    m_pdf->setToolTip(QStringLiteral("Export PDF"));
-    connect(m_excel, &QPushButton::clicked, this, &ProductsScreen::exportExcel);
-    connect(m_pdf, &QPushButton::clicked, this, &ProductsScreen::exportPdf);
-    right->addWidget(m_excel);
-    right->addWidget(m_pdf);
+    m_exports = catalogue::exportButtons(header);
+    connect(m_exports.excel, &QPushButton::clicked, this, &ProductsScreen::exportExcel);
+    connect(m_exports.pdf, &QPushButton::clicked, this, &ProductsScreen::exportPdf);
+    right->addWidget(m_exports.excel);
+    right->addWidget(m_exports.pdf);
     m_chip = new QPushButton(header);
     m_chip->setObjectName(QStringLiteral("suggestionsChip"));
     theme::setRole(m_chip, Role::noticeChip);
@@ -396,13 +353,7 @@ QVariant ProductsScreen::rowData(const Product& p, int role) const {
 
 // ---- showing ----
 
-QString ProductsScreen::bodyState() const {
-    switch (m_body->currentIndex()) {
-    case 0: return QStringLiteral("loading");
-    case 1: return QStringLiteral("list");
-    default: return QStringLiteral("empty");
-    }
-}
+QString ProductsScreen::bodyState() const { return catalogue::bodyState(*m_body); }
 
 void ProductsScreen::showState() {
     m_summary->setText(QStringLiteral("Managing %1 items in stock.").arg(m_activeProducts));
@@ -413,13 +364,15 @@ void ProductsScreen::showState() {
     m_staleChip->setText(QStringLiteral("⚠ ") + StaleGstRatesDialog::countText(m_staleRates));
     m_staleChip->setVisible(m_staleRates > 0 && m_canEdit);
     const bool any = !products().empty() && !m_loading;
-    m_excel->setEnabled(any);
-    m_pdf->setEnabled(any);
+    m_exports.excel->setEnabled(any);
+    m_exports.pdf->setEnabled(any);
     m_moreSpinner->setVisible(isLoadingMore());
     if (m_loading)
-        m_body->setCurrentIndex(0);
+        m_body->showBusy();
+    else if (products().empty())
+        m_body->showEmpty();
     else
-        m_body->setCurrentIndex(products().empty() ? 2 : 1);
+        m_body->showContent();
 }
 
 void ProductsScreen::resizeEvent(QResizeEvent* event) {
@@ -431,8 +384,8 @@ void ProductsScreen::applyLayout() {
     const Responsive::Layout layout = Responsive::layoutFor(window()->width(), true);
     const bool mobile = layout == Responsive::Layout::mobile;
     m_figures->setVisible(!mobile);
-    m_excel->setVisible(!mobile);
-    m_pdf->setVisible(!mobile);
+    m_exports.excel->setVisible(!mobile);
+    m_exports.pdf->setVisible(!mobile);
     // The chip stands under the summary line on a narrow window and at the right otherwise.
     QBoxLayout* chipHome = mobile ? m_titles : m_right;
     if (chipHome->indexOf(m_chip) < 0) {

@@ -8,9 +8,10 @@
 #include "models/product.h"
 #include "screens/catalogue/catalogue_format.h"
 #include "widgets/home_page_arguments.h"
-#include "widgets/paged_list_model.h"
+#include "widgets/retrying_paged_rows.h"
 
 class AppContext;
+class LoadingPane;
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -18,7 +19,6 @@ class QPushButton;
 class PagedListView;
 class ProductRowDelegate;
 class QStackedWidget;
-class QVBoxLayout;
 
 // "/products", the home screen's products tab: the shop's active catalogue 20 at a time as the list
 // scrolls, each product a painted card in its stock colour, searched 500 ms after the last
@@ -71,8 +71,8 @@ public:
     QPushButton* clearButton() const { return m_clear; }
     QPushButton* scanButton() const { return m_scan; }
     PagedListView* listView() const { return m_list; }
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
+    QPushButton* excelButton() const { return m_exports.excel; }
+    QPushButton* pdfButton() const { return m_exports.pdf; }
     QPushButton* suggestionsChip() const { return m_chip; }
     // "N products carry a GST rate no longer in force", for a user with product rights; opens the
     // list of those products.
@@ -119,8 +119,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Pages;
-
     void buildContent();
     void buildList(QWidget* parent);
     QWidget* buildHeader();
@@ -142,7 +140,7 @@ private:
     bool m_canAdd = false;
     bool m_canEdit = false;
 
-    Pages* m_rows = nullptr;
+    RetryingPagedRows<Product>* m_rows = nullptr;
     // Set until the first page of the latest reload has come back.
     bool m_loading = true;
     int m_requests = 0;
@@ -163,15 +161,14 @@ private:
     QWidget* m_figures = nullptr;
     QLabel* m_activeBox = nullptr;
     QLabel* m_stockOutBox = nullptr;
-    QPushButton* m_excel = nullptr;
-    QPushButton* m_pdf = nullptr;
+    catalogue::ExportButtons m_exports{};
     QPushButton* m_chip = nullptr;
     QPushButton* m_staleChip = nullptr;
     QWidget* m_searchBar = nullptr;
     QLineEdit* m_search = nullptr;
     QPushButton* m_clear = nullptr;
     QPushButton* m_scan = nullptr;
-    QStackedWidget* m_body = nullptr;
+    LoadingPane* m_body = nullptr;
     PagedListView* m_list = nullptr;
     ProductRowDelegate* m_delegate = nullptr;
     QWidget* m_moreSpinner = nullptr;

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <utility>
 
 #include "config/app_router.h"
@@ -73,18 +72,15 @@ RefillAlertsScreen::RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlO
     m_selectedCount->hide();
     bar->addWidget(m_selectedCount);
     if (auth.hasPermission(QStringLiteral("reminders_export"))) {
-        m_excel = new QPushButton(QStringLiteral("⊞"), this);
-        m_excel->setToolTip(QStringLiteral("Export Excel"));
-        m_pdf = new QPushButton(QStringLiteral("⎙"), this);
-        m_pdf->setToolTip(QStringLiteral("Export PDF"));
-        connect(m_excel, &QPushButton::clicked, this, [this] {
+        m_exports = catalogue::exportButtons(this);
+        connect(m_exports.excel, &QPushButton::clicked, this, [this] {
             if (!exportRows().empty()) catalogue::exportTable(this, m_context, workbookTable(), {});
         });
-        connect(m_pdf, &QPushButton::clicked, this, [this] {
+        connect(m_exports.pdf, &QPushButton::clicked, this, [this] {
             if (!exportRows().empty()) catalogue::exportTable(this, m_context, pdfTable(), {});
         });
-        bar->addWidget(m_excel);
-        bar->addWidget(m_pdf);
+        bar->addWidget(m_exports.excel);
+        bar->addWidget(m_exports.pdf);
     }
     auto* refresh = new QPushButton(QStringLiteral("⟳"), this);
     refresh->setToolTip(QStringLiteral("Refresh"));
@@ -162,18 +158,8 @@ void RefillAlertsScreen::buildDenied(const QString& term) {
     m_denied = true;
     m_loading = false;
     auto* column = new QVBoxLayout(this);
-    column->addStretch(1);
-    auto* lock = new QLabel(QStringLiteral("🔒"), this);
-    theme::setRole(lock, Role::symbol);
-    column->addWidget(lock, 0, Qt::AlignHCenter);
-    auto* denied = new QLabel(QStringLiteral("Access Denied"), this);
-    denied->setObjectName(QStringLiteral("deniedTitle"));
-    theme::setRole(denied, Role::title);
-    column->addWidget(denied, 0, Qt::AlignHCenter);
-    auto* line = new QLabel(QStringLiteral("You do not have permission to view ") + term.toLower() + u'.', this);
-    line->setObjectName(QStringLiteral("deniedLine"));
-    column->addWidget(line, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(catalogue::accessDenied(this, QStringLiteral("You do not have permission to view ") + term.toLower() + u'.'));
 }
 
 // ---- rules and texts ----
@@ -495,9 +481,6 @@ void RefillAlertsScreen::render() {
 
 void RefillAlertsScreen::buildList() {
     // The list's page is a view of the listed reminders, painted, in place of a column of cards.
-    QWidget* column = m_body->widget(CardListPages::list);
-    m_body->removeWidget(column);
-    column->deleteLater();
     m_rows = new PagedRowsModel<RefillAlertItem>(
         {}, [this](const RefillAlertItem& item, int role) { return rowData(item, role); }, this);
     m_list = new PagedListView(m_body);
@@ -510,7 +493,7 @@ void RefillAlertsScreen::buildList() {
     if (m_search) m_list->setSearchField(m_search, PagedListView::FieldUse::keysOnly);
     m_list->setModel(m_rows);
     m_list->viewport()->installEventFilter(this);
-    m_body->insertWidget(CardListPages::list, m_list);
+    m_body->setContent(m_list);
 }
 
 QVariantList RefillAlertsScreen::actionsOf(const RefillAlertItem& item) const {

@@ -12,12 +12,12 @@
 #include "services/inventory/refill_service.h"
 
 class AppContext;
+class LoadingPane;
 class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class PagedListView;
 class ReminderRowDelegate;
 class UrlOpener;
@@ -69,7 +69,6 @@ public:
     bool isLoading() const { return m_loading; }
     bool isDenied() const { return m_denied; }
     Filter filter() const { return m_filter; }
-    const std::vector<RefillAlertItem>& allItems() const { return m_all; }
     const std::vector<RefillAlertItem>& listedItems() const { return m_listed; }
     QString shopName() const { return m_shopName; }
     QLineEdit* searchField() const { return m_search; }
@@ -77,8 +76,8 @@ public:
     QCheckBox* selectAllBox() const { return m_selectAll; }
     QLabel* selectedLabel() const { return m_selectedCount; }
     QLabel* recordsLabel() const { return m_records; }
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
+    QPushButton* excelButton() const { return m_exports.excel; }
+    QPushButton* pdfButton() const { return m_exports.pdf; }
     QString emptyText() const;
     PagedListView* listView() const { return m_list; }
     // What the card of a listed reminder gives its painter for a role of `ReminderRowDelegate`.
@@ -134,9 +133,8 @@ private:
     QCheckBox* m_selectAll = nullptr;
     QLabel* m_selectedCount = nullptr;
     QLabel* m_records = nullptr;
-    QPushButton* m_excel = nullptr;
-    QPushButton* m_pdf = nullptr;
-    QStackedWidget* m_body = nullptr;
+    catalogue::ExportButtons m_exports{};
+    LoadingPane* m_body = nullptr;
     PagedRowsModel<RefillAlertItem>* m_rows = nullptr;
     PagedListView* m_list = nullptr;
     ReminderRowDelegate* m_delegate = nullptr;

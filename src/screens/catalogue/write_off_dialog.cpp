@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/form_block.h"
 #include "widgets/whole_number_input_formatter.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
@@ -35,18 +36,16 @@ WriteOffDialog::WriteOffDialog(const ProductBatch& batch, QWidget* parent)
     text->setWordWrap(true);
     column->addWidget(text);
 
-    column->addWidget(new QLabel(QStringLiteral("Quantity to Remove"), this));
-    m_quantity = new QLineEdit(QString::number(batch.quantityAvailable), this);
+    m_quantity = new QLineEdit(QString::number(batch.quantityAvailable));
     m_quantity->setPlaceholderText(QStringLiteral("Max: %1").arg(batch.quantityAvailable));
     m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
     m_quantity->setValidator(new WholeNumberInputFormatter(m_quantity));
-    column->addWidget(m_quantity);
-
-    column->addWidget(new QLabel(QStringLiteral("Reason for Loss"), this));
-    m_reason = new QComboBox(this);
+    m_reason = new QComboBox;
     for (const QString& r : reasons()) m_reason->addItem(r.toUpper(), r);
     m_reason->setCurrentIndex(0);
-    column->addWidget(m_reason);
+    column->addWidget(new FormBlock({{QStringLiteral("quantity"), QStringLiteral("Quantity to Remove"), m_quantity},
+                                     {QStringLiteral("reason"), QStringLiteral("Reason for Loss"), m_reason}},
+                                    this));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

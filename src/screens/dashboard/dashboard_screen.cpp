@@ -15,7 +15,7 @@
 #include "providers/inventory_services.h"
 #include "providers/navigation_provider.h"
 #include "screens/catalogue/product_form_routes.h"
-#include "screens/catalogue/stale_gst_rates_dialog.h"
+#include "widgets/stale_gst_rates_dialog.h"
 #include "screens/dashboard/ai_console_card.h"
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"

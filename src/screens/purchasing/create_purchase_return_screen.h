@@ -53,7 +53,6 @@ public:
 
     void openSupplierSearch();
     void selectSupplier(const Supplier& supplier);
-    void changeSupplier() { changeParty(); }
 
 private:
     bool hasParty() const override { return m_supplier.has_value(); }

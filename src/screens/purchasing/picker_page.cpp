@@ -4,20 +4,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
-
-namespace {
-constexpr int kBusyPage = 0;
-constexpr int kListPage = 1;
-constexpr int kMessagePage = 2;
-} // namespace
 
 PickerPage::PickerPage(const Bar& bar, QWidget* parent, PickerRowDelegate::Look look) : QWidget(parent) {
     setObjectName(bar.objectName);
@@ -36,9 +29,8 @@ PickerPage::PickerPage(const Bar& bar, QWidget* parent, PickerRowDelegate::Look 
     m_bar->addWidget(m_clear);
     outer->addLayout(m_bar);
 
-    m_body = new QStackedWidget(this);
-    auto* busy = new QWidget(m_body);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 32, busy), 0, Qt::AlignCenter);
+    m_body = new LoadingPane(this);
+    m_body->setBusySpinner(tone::action, 32);
     // The rows are the picker's results by their place; the picker itself says what each shows.
     m_rows = new PagedRowsModel<int>({}, [this](const int& i, int role) { return rowData(i, role); }, this);
     m_list = new PagedListView(m_body);
@@ -47,27 +39,25 @@ PickerPage::PickerPage(const Bar& bar, QWidget* parent, PickerRowDelegate::Look 
     // The query runs at every change of its own; the field gives the list its keys only.
     m_list->setSearchField(m_search, PagedListView::FieldUse::keysOnly);
     connect(m_list, &PagedListView::chosen, this, [this](int i) { chooseRow(i); });
-    m_body->insertWidget(kBusyPage, busy);
-    m_body->insertWidget(kListPage, m_list);
+    m_body->setContent(m_list);
     outer->addWidget(m_body, 1);
 
     connect(back, &QPushButton::clicked, this, [this] { close({}); });
     connect(m_clear, &QPushButton::clicked, m_search, &QLineEdit::clear);
     connect(m_search, &QLineEdit::textChanged, this, [this, clearOnly = bar.clearOnlyWithQuery](const QString& text) {
         if (clearOnly) m_clear->setVisible(!text.isEmpty());
-        ++m_generation;
+        m_body->cancel();
         m_searching = false;
         runQuery(text);
     });
 }
 
-bool PickerPage::isListShown() const { return m_body->currentIndex() == kListPage; }
+bool PickerPage::isListShown() const { return m_body->state() == LoadingPane::State::content; }
 
 void PickerPage::addAction(QPushButton* button) { m_bar->addWidget(button); }
 
 void PickerPage::setMessagePage(QWidget* page) {
-    page->setParent(m_body);
-    m_body->insertWidget(kMessagePage, page);
+    m_body->setEmptyPage(page);
 }
 
 QWidget* PickerPage::titledMessage(QPushButton* button) {
@@ -94,7 +84,7 @@ void PickerPage::showTitled(const QString& title, const QString& line) {
     showMessagePage();
 }
 
-bool PickerPage::isMessageShown() const { return m_body->currentIndex() == kMessagePage; }
+bool PickerPage::isMessageShown() const { return m_body->state() == LoadingPane::State::empty; }
 
 QString PickerPage::messageTitle() const { return m_title && isMessageShown() ? m_title->text() : QString(); }
 
@@ -102,19 +92,19 @@ QString PickerPage::messageLine() const { return m_line && isMessageShown() ? m_
 
 void PickerPage::start() {
     m_search->setFocus();
-    ++m_generation;
+    m_body->cancel();
     runQuery(m_search->text());
 }
 
-void PickerPage::showBusy() { m_body->setCurrentIndex(kBusyPage); }
+void PickerPage::showBusy() { m_body->showBusy(); }
 
-void PickerPage::showMessagePage() { m_body->setCurrentIndex(kMessagePage); }
+void PickerPage::showMessagePage() { m_body->showEmpty(); }
 
 void PickerPage::showRows(int count) {
     std::vector<int> rows(size_t(qMax(0, count)));
     for (int i = 0; i < count; ++i) rows[size_t(i)] = i;
     // Shown before the rows land, so the new answer's highlight starts at its first row.
-    m_body->setCurrentIndex(kListPage);
+    m_body->showContent();
     m_rows->setRows(std::move(rows));
 }
 

@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <any>
 #include <utility>
-#include <vector>
 
+#include "widgets/loading_pane.h"
 #include "widgets/paged_list_model.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/picker_row_delegate.h"
@@ -15,8 +15,6 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 
 // The full page a purchasing screen picks a product or a supplier on: a back button that closes it
 // with nothing, the query field, a clear button and the picker's own buttons in a bar over a body
@@ -71,11 +69,11 @@ protected:
     // Runs `find` on the pool with the spinner showing; `settle` gets the newest query's answer only.
     template <class Find, class Settle>
     void search(Find find, Settle settle) {
-        const quint64 generation = m_generation;
+        const int generation = m_body->generation();
         m_searching = true;
         showBusy();
         runAsync(this, std::move(find), [this, generation, settle = std::move(settle)](auto result) {
-            if (generation != m_generation) return;
+            if (generation != m_body->generation()) return;
             m_searching = false;
             settle(std::move(result));
             Q_EMIT resultsShown();
@@ -92,11 +90,10 @@ private:
     QLineEdit* m_search;
     QPushButton* m_clear;
     QHBoxLayout* m_bar;
-    QStackedWidget* m_body;
+    LoadingPane* m_body;
     PagedRowsModel<int>* m_rows;
     PagedListView* m_list;
     QLabel* m_title = nullptr;
     QLabel* m_line = nullptr;
-    quint64 m_generation = 0;
     bool m_searching = false;
 };

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
+#include "screens/purchasing/barcode_lookup.h"
 #include "screens/purchasing/purchasing_routes.h"
 #include "screens/catalogue/product_form_routes.h"
 #include "services/inventory/product_service.h"
@@ -112,22 +113,11 @@ void ProductSearchDelegate::scanBarcode() {
         return;
     }
     QPointer<ProductSearchDelegate> self(this);
-    ProductService* products = &m_products;
-    router->push(kScanBarcodeRoute, QStringLiteral("Scan Barcode"),
-                 [self, products](std::optional<QString> code) {
-                     if (!self || !code || code->isEmpty() || *code == QStringLiteral("-1")) return;
-                     const QString barcode = *code;
-                     self->searchField()->setText(barcode);
-                     runAsync(
-                         self.data(), [products, barcode] { return products->getProductByBarcode(barcode); },
-                         [self](AsyncResult<std::optional<Product>> found) {
-                             if (!found.ok()) {
-                                 SnackBar::show(self, QStringLiteral("Failed to access camera."), SnackBar::Kind::info);
-                                 return;
-                             }
-                             if (*found.value) self->close(std::any(**found.value));
-                         });
-                 });
+    scanProductBarcode(
+        this, *router, m_products, [self](const QString& code) { self->searchField()->setText(code); },
+        [self](const std::optional<Product>& product) {
+            if (product) self->close(std::any(*product));
+        });
 }
 
 } // namespace receipt

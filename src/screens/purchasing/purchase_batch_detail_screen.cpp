@@ -1,7 +1,6 @@
 #include "screens/purchasing/purchase_batch_detail_screen.h"
 
 #include <QFrame>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -9,7 +8,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
@@ -24,7 +22,8 @@
 #include "services/purchasing/supplier_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/vendor_service.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/frameless_scroll.h"
+#include "widgets/loading_pane.h"
 #include "widgets/export_helper.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -108,18 +107,14 @@ PurchaseBatchDetailScreen::PurchaseBatchDetailScreen(AppContext& context, Produc
     connect(m_cancelButton, &QPushButton::clicked, this, &PurchaseBatchDetailScreen::confirmCancel);
     outer->addLayout(bar);
 
-    m_pages = new QStackedWidget(this);
-    auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
-    auto* scroll = new QScrollArea(m_pages);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    m_pages = new LoadingPane(this);
+    m_pages->setBusySpinner(tone::action);
+    auto* scroll = framelessScroll(m_pages);
     auto* body = new QWidget(scroll);
     body->setMaximumWidth(900);
     m_body = new QVBoxLayout(body);
     scroll->setWidget(body);
-    m_pages->addWidget(busy);
-    m_pages->addWidget(scroll);
+    m_pages->setContent(scroll);
     outer->addWidget(m_pages, 1);
 
     ProductService* products = &context.inventory().products();
@@ -143,16 +138,17 @@ PurchaseBatchDetailScreen::PurchaseBatchDetailScreen(AppContext& context, Produc
                 m_supplier = result.value->supplier;
                 m_shop = result.value->shop;
             }
-            m_loading = false;
             m_excelButton->setVisible(canExport);
             m_pdfButton->setVisible(canExport);
             m_printButton->show();
             m_cancelButton->setVisible(canCancel(m_batch) &&
                                        m_context.auth().hasPermission(QStringLiteral("procurement_delete")));
             build();
-            m_pages->setCurrentIndex(1);
+            m_pages->showContent();
         });
 }
+
+bool PurchaseBatchDetailScreen::isLoading() const { return m_pages->state() == LoadingPane::State::busy; }
 
 bool PurchaseBatchDetailScreen::canCancel(const ProductBatch& b) {
     return !b.isDeleted && b.status != QStringLiteral("cancelled") && b.quantitySold == 0 && b.quantityReserved == 0 &&
@@ -329,38 +325,42 @@ void PurchaseBatchDetailScreen::printDetail() {
         });
 }
 
-std::vector<QStringList> PurchaseBatchDetailScreen::pdfRows() const {
+// The rows both exports open with: what the batch is and where it came from.
+std::vector<QStringList> PurchaseBatchDetailScreen::headRows() const {
     const ProductBatch& b = m_batch;
     return {{QStringLiteral("Product"), m_product ? m_product->name : b.productId},
             {QStringLiteral("Batch No"), b.batchNumber},
             {QStringLiteral("Supplier"), m_supplier ? m_supplier->name : b.supplierId},
             {QStringLiteral("Invoice No"), b.invoiceNumber.value_or(QString())},
             {QStringLiteral("Received Date"), DateForms::day(b.receivedDate)},
-            {QStringLiteral("Expiry Date"), b.expiryDate ? DateForms::day(*b.expiryDate) : QStringLiteral("No expiry")},
-            {QStringLiteral("Qty Received"), QString::number(b.quantityReceived)},
-            {QStringLiteral("Qty Available"), QString::number(b.quantityAvailable)},
-            {QStringLiteral("Cost Price"), QStringLiteral("Rs. ") + QString::number(b.costPrice, 'f', 2)},
-            {QStringLiteral("MRP"), QStringLiteral("Rs. ") + QString::number(b.mrp, 'f', 2)},
-            {QStringLiteral("Status"), b.status}};
+            {QStringLiteral("Expiry Date"), b.expiryDate ? DateForms::day(*b.expiryDate) : QStringLiteral("No expiry")}};
+}
+
+std::vector<QStringList> PurchaseBatchDetailScreen::pdfRows() const {
+    const ProductBatch& b = m_batch;
+    std::vector<QStringList> rows = headRows();
+    rows.insert(rows.end(), {{QStringLiteral("Qty Received"), QString::number(b.quantityReceived)},
+                             {QStringLiteral("Qty Available"), QString::number(b.quantityAvailable)},
+                             {QStringLiteral("Cost Price"), QStringLiteral("Rs. ") + QString::number(b.costPrice, 'f', 2)},
+                             {QStringLiteral("MRP"), QStringLiteral("Rs. ") + QString::number(b.mrp, 'f', 2)},
+                             {QStringLiteral("Status"), b.status}});
+    return rows;
 }
 
 std::vector<QStringList> PurchaseBatchDetailScreen::excelRows() const {
     const ProductBatch& b = m_batch;
-    return {{QStringLiteral("Product"), m_product ? m_product->name : b.productId},
-            {QStringLiteral("Batch No"), b.batchNumber},
-            {QStringLiteral("Supplier"), m_supplier ? m_supplier->name : b.supplierId},
-            {QStringLiteral("Invoice No"), b.invoiceNumber.value_or(QString())},
-            {QStringLiteral("Received Date"), DateForms::day(b.receivedDate)},
-            {QStringLiteral("Expiry Date"), b.expiryDate ? DateForms::day(*b.expiryDate) : QStringLiteral("No expiry")},
-            {QStringLiteral("Mfg Date"),
-             b.manufacturingDate ? DateForms::day(*b.manufacturingDate) : QStringLiteral("N/A")},
-            {QStringLiteral("Qty Received"), QString::number(b.quantityReceived)},
-            {QStringLiteral("Qty Available"), QString::number(b.quantityAvailable)},
-            {QStringLiteral("Qty Sold"), QString::number(b.quantitySold)},
-            {QStringLiteral("Cost Price (Rs.)"), QString::number(b.costPrice, 'f', 2)},
-            {QStringLiteral("MRP (Rs.)"), QString::number(b.mrp, 'f', 2)},
-            {QStringLiteral("Total Value (Rs.)"), QString::number(b.costPrice * b.quantityAvailable, 'f', 2)},
-            {QStringLiteral("Status"), b.status}};
+    std::vector<QStringList> rows = headRows();
+    rows.insert(rows.end(),
+                {{QStringLiteral("Mfg Date"),
+                  b.manufacturingDate ? DateForms::day(*b.manufacturingDate) : QStringLiteral("N/A")},
+                 {QStringLiteral("Qty Received"), QString::number(b.quantityReceived)},
+                 {QStringLiteral("Qty Available"), QString::number(b.quantityAvailable)},
+                 {QStringLiteral("Qty Sold"), QString::number(b.quantitySold)},
+                 {QStringLiteral("Cost Price (Rs.)"), QString::number(b.costPrice, 'f', 2)},
+                 {QStringLiteral("MRP (Rs.)"), QString::number(b.mrp, 'f', 2)},
+                 {QStringLiteral("Total Value (Rs.)"), QString::number(b.costPrice * b.quantityAvailable, 'f', 2)},
+                 {QStringLiteral("Status"), b.status}});
+    return rows;
 }
 
 void PurchaseBatchDetailScreen::exportPdf() {

@@ -9,9 +9,9 @@
 #include "models/vendor.h"
 
 class AppContext;
+class LoadingPane;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // One received batch in full: product, prices and expiry, its four stock figures, cost and margin,
@@ -28,7 +28,7 @@ public:
     // Potential profit over the procurement cost, one decimal and "%" (division by 1 at no cost).
     static QString marginText(const ProductBatch& batch);
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isCancelling() const { return m_cancelling; }
     bool isPrinting() const { return m_printing; }
     QPushButton* cancelButton() const { return m_cancelButton; }
@@ -53,16 +53,16 @@ Q_SIGNALS:
 
 private:
     void build();
+    std::vector<QStringList> headRows() const;
 
     AppContext& m_context;
     ProductBatch m_batch;
     std::optional<Product> m_product;
     std::optional<Supplier> m_supplier;
     std::optional<Vendor> m_shop;
-    bool m_loading = true;
     bool m_cancelling = false;
     bool m_printing = false;
-    QStackedWidget* m_pages = nullptr;
+    LoadingPane* m_pages = nullptr;
     QVBoxLayout* m_body = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_printButton = nullptr;

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "providers/app_context.h"
@@ -22,7 +21,8 @@
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
 #include "utils/number_forms.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/frameless_scroll.h"
+#include "widgets/loading_pane.h"
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/run_async.h"
 #include "widgets/whole_number_input_formatter.h"
@@ -53,10 +53,9 @@ PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) :
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(buildTitleBar());
 
-    m_pages = new QStackedWidget(this);
-    auto* scroll = new QScrollArea(m_pages);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    m_pages = new LoadingPane(this);
+    m_pages->setBusySpinner(tone::action);
+    auto* scroll = framelessScroll(m_pages);
     auto* body = new QWidget(scroll);
     body->setMaximumWidth(1000);
     auto* column = new QVBoxLayout(body);
@@ -76,10 +75,8 @@ PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) :
     column->addWidget(m_saveButton);
     column->addStretch(1);
     scroll->setWidget(body);
-    m_pages->addWidget(scroll);
-    auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
-    m_pages->addWidget(busy);
+    m_pages->setContent(scroll);
+    m_pages->showContent();
     outer->addWidget(m_pages, 1);
     bindShortcuts();
 

@@ -12,13 +12,13 @@
 #include "widgets/responsive.h"
 
 class AppContext;
+class LoadingPane;
 class QCheckBox;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // "/purchase-entry", the Procurement Terminal: one goods receipt per save. A product and a supplier
@@ -61,7 +61,6 @@ public:
     const std::optional<Product>& product() const { return m_product; }
     const std::optional<Supplier>& supplier() const { return m_supplier; }
     bool isSaving() const { return m_saving; }
-    bool hasDates() const { return m_hasDates; }
     Responsive::Layout layoutClass() const { return m_layout; }
     QLineEdit* field(Field f) const { return m_fields[f]; }
     QLabel* label(Field f) const { return m_labels[f]; }
@@ -126,7 +125,7 @@ private:
     QWidget* m_cardsHost = nullptr;
     QVBoxLayout* m_cardsLayout = nullptr;
     QPushButton* m_saveButton = nullptr;
-    QStackedWidget* m_pages = nullptr;
+    LoadingPane* m_pages = nullptr;
     Responsive::Layout m_layout = Responsive::Layout::desktop;
     bool m_arranged = false;
 };

@@ -1,16 +1,11 @@
 // The goods receipt's actions: the pickers, the scanner and the date dialogs it opens, and the
 // checked save.
 
-#include <QCalendarWidget>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QVBoxLayout>
 
 #include "models/product_batch.h"
 #include "providers/app_context.h"
@@ -24,6 +19,9 @@
 #include "utils/number_forms.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/day_picker_dialog.h"
+#include "widgets/loading_pane.h"
+#include "screens/purchasing/barcode_lookup.h"
 #include "screens/purchasing/purchasing_routes.h"
 
 namespace {
@@ -68,26 +66,14 @@ void PurchaseEntryScreen::scanBarcodeDirectly() {
         return;
     }
     QPointer<PurchaseEntryScreen> self(this);
-    ProductService* products = &m_context.inventory().products();
-    router->push(kScanBarcodeRoute, QStringLiteral("Scan Barcode"),
-                 [self, products](std::optional<QString> code) {
-                     if (!self || !code || code->isEmpty() || *code == QStringLiteral("-1")) return;
-                     const QString barcode = *code;
-                     runAsync(
-                         self.data(), [products, barcode] { return products->getProductByBarcode(barcode); },
-                         [self](AsyncResult<std::optional<Product>> found) {
-                             if (!found.ok()) {
-                                 SnackBar::show(self, QStringLiteral("Failed to access camera."), SnackBar::Kind::info);
-                                 return;
-                             }
-                             if (!*found.value) {
-                                 SnackBar::show(self, QStringLiteral("Product not found!"), SnackBar::Kind::info);
-                                 return;
-                             }
-                             self->selectProduct(**found.value);
-                             self->m_fields[Batch]->setFocus();
-                         });
-                 });
+    scanProductBarcode(this, *router, m_context.inventory().products(), {}, [self](const std::optional<Product>& product) {
+        if (!product) {
+            SnackBar::show(self, QStringLiteral("Product not found!"), SnackBar::Kind::info);
+            return;
+        }
+        self->selectProduct(*product);
+        self->m_fields[Batch]->setFocus();
+    });
 }
 
 void PurchaseEntryScreen::openAiPurchaseScan() {
@@ -102,28 +88,10 @@ void PurchaseEntryScreen::openAiPurchaseScan() {
 }
 
 void PurchaseEntryScreen::selectDate(DateKind kind) {
-    const QDateTime now = m_context.clock().now();
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("datePicker"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* calendar = new QCalendarWidget(dialog);
-    if (kind == DateKind::expiry)
-        calendar->setDateRange(now.date(), QDate(2100, 1, 1));
-    else
-        calendar->setDateRange(QDate(2000, 1, 1), now.date());
-    calendar->setSelectedDate(date(kind).date());
-    layout->addWidget(calendar);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    // The day is picked by keys: the arrows move it in the calendar and Enter there takes it, as OK does.
-    connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
-    connect(dialog, &QDialog::accepted, this,
-            [this, kind, calendar] { setDate(kind, QDateTime(calendar->selectedDate(), QTime(0, 0))); });
-    dialog->open();
-    calendar->setFocus(Qt::OtherFocusReason);
+    const QDate today = m_context.clock().now().date();
+    const bool expiry = kind == DateKind::expiry;
+    pickDay(this, expiry ? today : QDate(2000, 1, 1), expiry ? QDate(2100, 1, 1) : today, date(kind).date(),
+            [this, kind](const QDate& day) { setDate(kind, QDateTime(day, QTime(0, 0))); });
 }
 
 // ---- the save ----
@@ -242,7 +210,7 @@ void PurchaseEntryScreen::confirmCostAboveMrp(double cost, double mrp) {
 
 void PurchaseEntryScreen::store() {
     m_saving = true;
-    m_pages->setCurrentIndex(1);
+    m_pages->showBusy();
     BatchExpiryService::Receipt receipt;
     receipt.productId = m_product->productId;
     receipt.batchNumber = m_fields[Batch]->text().trimmed();
@@ -260,7 +228,7 @@ void PurchaseEntryScreen::store() {
         this, [batches, receipt] { return batches->addBatch(receipt); },
         [this](AsyncResult<ProductBatch> result) {
             m_saving = false;
-            m_pages->setCurrentIndex(0);
+            m_pages->showContent();
             if (!result.ok()) {
                 showError(AppErrorHandler::toUserMessage(result.error));
                 return;

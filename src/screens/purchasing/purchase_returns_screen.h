@@ -15,5 +15,4 @@ public:
     explicit PurchaseReturnsScreen(AppContext& context, QWidget* parent = nullptr);
 
     std::vector<PurchaseReturn> returns() const { return returnsAs<PurchaseReturn>(); }
-    void processReturnOut() { processReturn(); }
 };

@@ -6,12 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSet>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -25,8 +22,9 @@
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
-#include "widgets/busy_spinner.h"
-#include "widgets/card_tap.h"
+#include "widgets/loading_pane.h"
+#include "widgets/paged_list_view.h"
+#include "widgets/card_row_delegate.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/export_helper.h"
 #include "widgets/responsive.h"
@@ -116,16 +114,15 @@ PurchasesScreen::PurchasesScreen(AppContext& context, QWidget* parent) : QWidget
     outer->addWidget(m_filterBar);
 
     auto* middle = new QHBoxLayout;
-    m_content = new QStackedWidget(this);
-    auto* busy = new QWidget(m_content);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
-    auto* scroll = new QScrollArea(m_content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* rowsHost = new QWidget(scroll);
-    m_rows = new QVBoxLayout(rowsHost);
-    m_rows->addStretch(1);
-    scroll->setWidget(rowsHost);
+    m_content = new LoadingPane(this);
+    m_content->setBusySpinner(tone::action);
+    m_rows = new PagedRowsModel<ProductBatch>(
+        {}, [this](const ProductBatch& b, int role) { return rowData(b, role); }, this);
+    m_list = new PagedListView(m_content);
+    m_list->setObjectName(QStringLiteral("purchaseList"));
+    m_list->setItemDelegate(new CardRowDelegate(m_list, false));
+    m_list->setModel(m_rows);
+    connect(m_list, &PagedListView::chosen, this, &PurchasesScreen::openDetail);
     auto* empty = new QWidget(m_content);
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch(1);
@@ -135,9 +132,8 @@ PurchasesScreen::PurchasesScreen(AppContext& context, QWidget* parent) : QWidget
     connect(clearFilters, &QPushButton::clicked, this, &PurchasesScreen::resetFilters);
     emptyLayout->addWidget(clearFilters, 0, Qt::AlignHCenter);
     emptyLayout->addStretch(1);
-    m_content->addWidget(busy);
-    m_content->addWidget(scroll);
-    m_content->addWidget(empty);
+    m_content->setContent(m_list);
+    m_content->setEmptyPage(empty);
     middle->addWidget(m_content, 1);
     middle->addWidget(buildFilterPanel());
     outer->addLayout(middle, 1);
@@ -313,7 +309,7 @@ void PurchasesScreen::loadPurchases() {
     if (!m_search) return;
     m_loading = true;
     ++m_loads;
-    m_content->setCurrentIndex(0);
+    m_content->showBusy();
     BatchExpiryService::BatchSearch search;
     search.query = m_search->text();
     search.receivedRange = m_range;
@@ -360,8 +356,7 @@ double PurchasesScreen::totalValue() const {
 
 QString PurchasesScreen::rowTitle(int index) const {
     if (index < 0 || index >= int(m_batches.size())) return {};
-    const QString name = productName(m_batches[size_t(index)].productId);
-    return (name.isEmpty() ? QStringLiteral("Unknown Product") : name).toUpper();
+    return rowData(m_batches[size_t(index)], Qt::DisplayRole).toString();
 }
 
 void PurchasesScreen::showRows() {
@@ -372,40 +367,28 @@ void PurchasesScreen::showRows() {
     m_pdf->setEnabled(!m_batches.empty());
     m_total->setVisible(wide);
     m_total->setText(QStringLiteral("ACTIVE VALUE  ") + NumberForms::screenMoney(totalValue()));
-    for (QWidget* w : m_rowWidgets) w->deleteLater();
-    m_rowWidgets.clear();
     if (m_loading) return;
+    m_rows->setRows(m_batches);
     if (m_batches.empty()) {
         refreshFilterBar();
-        m_content->setCurrentIndex(2);
+        m_content->showEmpty();
         return;
     }
-    QWidget* host = m_rows->parentWidget();
-    for (int i = 0; i < int(m_batches.size()); ++i) {
-        const ProductBatch& b = m_batches[size_t(i)];
-        auto* row = new QFrame(host);
-        row->setObjectName(QStringLiteral("purchaseRow"));
-        theme::setRole(row, Role::card);
-        auto* layout = new QHBoxLayout(row);
-        auto* text = new QVBoxLayout;
-        auto* name = new QLabel(rowTitle(i), row);
-        theme::setRole(name, Role::strong);
-        text->addWidget(name);
-        text->addWidget(new QLabel(QStringLiteral("BATCH: ") + b.batchNumber + QStringLiteral("   📅 ") +
-                                       DateForms::day(b.receivedDate).toUpper(),
-                                   row));
-        layout->addLayout(text, 1);
-        auto* value = new QVBoxLayout;
-        value->addWidget(new QLabel(NumberForms::screenMoney(b.costPrice * b.quantityReceived), row), 0,
-                         Qt::AlignRight);
-        value->addWidget(new QLabel(QStringLiteral("%1 UNITS").arg(b.quantityReceived), row), 0, Qt::AlignRight);
-        layout->addLayout(value);
-        layout->addWidget(new QLabel(QStringLiteral("›"), row));
-        row->installEventFilter(new CardTap(row, [this, i] { openDetail(i); }));
-        m_rows->insertWidget(i, row);
-        m_rowWidgets.push_back(row);
+    m_content->showContent();
+}
+
+QVariant PurchasesScreen::rowData(const ProductBatch& b, int role) const {
+    switch (role) {
+    case Qt::DisplayRole: {
+        const QString name = productName(b.productId);
+        return (name.isEmpty() ? QStringLiteral("Unknown Product") : name).toUpper();
     }
-    m_content->setCurrentIndex(1);
+    case CardRowDelegate::DetailRole:
+        return QStringLiteral("BATCH: ") + b.batchNumber + QStringLiteral("   📅 ") + DateForms::day(b.receivedDate).toUpper();
+    case CardRowDelegate::AmountRole: return NumberForms::screenMoney(b.costPrice * b.quantityReceived);
+    case CardRowDelegate::AmountDetailRole: return QStringLiteral("%1 UNITS").arg(b.quantityReceived);
+    default: return {};
+    }
 }
 
 void PurchasesScreen::openDetail(int index) {

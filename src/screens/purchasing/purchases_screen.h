@@ -9,18 +9,18 @@
 
 #include "models/product_batch.h"
 #include "widgets/home_page_arguments.h"
+#include "widgets/paged_list_model.h"
 
 class AppContext;
+class LoadingPane;
+class PagedListView;
 class QCheckBox;
 class QComboBox;
 class QFrame;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QTimer;
-class QVBoxLayout;
 
 // "/purchases", the procurement history: the batches goods receipts brought in (at most 100, newest
 // receipt first by default), searched by batch number 500 ms after the last keystroke, filtered by
@@ -77,6 +77,7 @@ Q_SIGNALS:
 private:
     QWidget* buildFilterPanel();
     void showRows();
+    QVariant rowData(const ProductBatch& batch, int role) const;
     void refreshFilterBar();
     QString dateSubtitle() const;
 
@@ -109,7 +110,7 @@ private:
     QFrame* m_panel = nullptr;
     QFrame* m_filterBar = nullptr;
     QLabel* m_filterBarText = nullptr;
-    QStackedWidget* m_content = nullptr;
-    QVBoxLayout* m_rows = nullptr;
-    std::vector<QWidget*> m_rowWidgets;
+    LoadingPane* m_content = nullptr;
+    PagedRowsModel<ProductBatch>* m_rows = nullptr;
+    PagedListView* m_list = nullptr;
 };

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
@@ -22,7 +21,9 @@
 #include "utils/clock.h"
 #include "utils/error_handler.h"
 #include "utils/system_time.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/clear_layout.h"
+#include "widgets/frameless_scroll.h"
+#include "widgets/loading_pane.h"
 #include "widgets/export_helper.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -65,9 +66,8 @@ SmartChallanScreen::SmartChallanScreen(AppContext& context, QWidget* parent) : Q
     connect(refresh, &QPushButton::clicked, this, &SmartChallanScreen::loadSuggestions);
     outer->addLayout(bar);
 
-    m_pages = new QStackedWidget(this);
-    auto* busy = new QWidget(m_pages);
-    (new QVBoxLayout(busy))->addWidget(new BusySpinner(tone::action, 36, busy), 0, Qt::AlignCenter);
+    m_pages = new LoadingPane(this);
+    m_pages->setBusySpinner(tone::action);
     auto* empty = new QWidget(m_pages);
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch(1);
@@ -77,15 +77,12 @@ SmartChallanScreen::SmartChallanScreen(AppContext& context, QWidget* parent) : Q
     emptyLayout->addWidget(new QLabel(QStringLiteral("No products are currently below their reorder levels."), empty),
                            0, Qt::AlignHCenter);
     emptyLayout->addStretch(1);
-    auto* scroll = new QScrollArea(m_pages);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll(m_pages);
     m_listHost = new QWidget(scroll);
     m_list = new QVBoxLayout(m_listHost);
     scroll->setWidget(m_listHost);
-    m_pages->addWidget(busy);
-    m_pages->addWidget(empty);
-    m_pages->addWidget(scroll);
+    m_pages->setEmptyPage(empty);
+    m_pages->setContent(scroll);
     outer->addWidget(m_pages, 1);
 
     m_dock = new QFrame(this);
@@ -285,16 +282,13 @@ void SmartChallanScreen::rebuild() {
     m_generate->setText(Responsive::isMobile(this) ? QStringLiteral("GENERATE CHALLANS")
                                                    : QStringLiteral("GENERATE PURCHASE CHALLANS"));
     m_generate->setEnabled(listed >= 1 && !m_loading);
-    while (QLayoutItem* item = m_list->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    clearLayout(m_list);
     if (m_loading) {
-        m_pages->setCurrentIndex(0);
+        m_pages->showBusy();
         return;
     }
     if (m_groups.empty()) {
-        m_pages->setCurrentIndex(1);
+        m_pages->showEmpty();
         return;
     }
     for (const Group& g : m_groups) {
@@ -308,7 +302,7 @@ void SmartChallanScreen::rebuild() {
         for (const Product& p : g.products) m_list->addWidget(productCard(p, m_listHost));
     }
     m_list->addStretch(1);
-    m_pages->setCurrentIndex(2);
+    m_pages->showContent();
 }
 
 QWidget* SmartChallanScreen::productCard(const Product& p, QWidget* parent) {

@@ -4,16 +4,15 @@
 #include <QWidget>
 #include <functional>
 #include <map>
-#include <optional>
 #include <vector>
 
 #include "models/party.h"
 #include "models/product.h"
 
 class AppContext;
+class LoadingPane;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // "/smart-reorder", the smart reorder assistant: the products at or below their reorder trigger,
@@ -40,11 +39,9 @@ public:
     // The group's heading: the found supplier's name in capitals, else "UNASSIGNED SUPPLIERS".
     QString heading(const QString& key) const;
     int orderQuantity(const QString& productId) const;
-    bool isDelisted(const QString& productId) const { return m_delisted.contains(productId); }
     // Products over all groups not delisted, and the suppliers found.
     int listedCount() const;
     int suppliersFound() const { return int(m_suppliers.size()); }
-    QPushButton* generateButton() const { return m_generate; }
     QString excelSummary() const;
 
     void loadSuggestions();
@@ -79,7 +76,7 @@ private:
     QSet<QString> m_delisted;
     std::map<QString, int> m_quantities;
 
-    QStackedWidget* m_pages = nullptr;
+    LoadingPane* m_pages = nullptr;
     QVBoxLayout* m_list = nullptr;
     QWidget* m_listHost = nullptr;
     QWidget* m_dock = nullptr;

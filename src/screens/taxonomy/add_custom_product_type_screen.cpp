@@ -6,15 +6,15 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
 #include "screens/taxonomy/select_subcategory_screen.h"
 #include "screens/taxonomy/taxonomy_tile.h"
+#include "widgets/frameless_scroll.h"
+#include "widgets/loading_pane.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "services/taxonomy/vendor_taxonomy_service.h"
 #include "utils/app_exception.h"
@@ -25,7 +25,6 @@
 
 namespace {
 
-enum Page { kLoading, kFailed, kForm };
 
 QLabel* fieldLabel(const QString& text) {
     auto* label = new QLabel(text);
@@ -94,16 +93,13 @@ std::optional<QString> trimmedOrNone(const QString& text) {
 
 AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std::optional<SubCategory> initialSubcategory,
                                                        std::optional<Category> initialCategory, QWidget* parent)
-    : QWidget(parent), m_ctx(context), m_fixedChoice(initialSubcategory.has_value()),
+    : TaxonomyPage(parent), m_ctx(context), m_fixedChoice(initialSubcategory.has_value()),
       m_chosenSub(std::move(initialSubcategory)), m_chosenCat(std::move(initialCategory)) {
     setObjectName(QStringLiteral("AddCustomProductTypeScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget;
+    m_pages = taxonomyLoadingPane(tone::accent, 32, QStringLiteral("Failed to load taxonomies:\n"));
     outer->addWidget(m_pages);
-
-    m_pages->addWidget(taxonomyBusyPage(tone::accent, 32));
-    m_pages->addWidget(taxonomyFailedPage(m_loadErrorLabel, m_retry));
 
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("customTypeForm"));
@@ -114,9 +110,7 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     QPushButton* back = nullptr;
     formOuter->addWidget(taxonomyAppBar(QStringLiteral("Custom Product Type"), back));
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll();
     auto* page = new QWidget;
     auto* pageColumn = new QVBoxLayout(page);
     auto* centred = new QHBoxLayout;
@@ -195,12 +189,13 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     formColumn->addWidget(m_save);
     m_body->addWidget(m_guide, 5);
     m_body->addWidget(m_formColumn, 6);
-    m_pages->addWidget(form);
+    m_pages->setContent(form);
 
     connect(back, &QPushButton::clicked, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
-    connect(m_retry, &QPushButton::clicked, this, &AddCustomProductTypeScreen::init);
+    connect(m_pages, &LoadingPane::retryRequested, this, &AddCustomProductTypeScreen::init);
+    connect(m_pages, &LoadingPane::settled, this, &AddCustomProductTypeScreen::settled);
     connect(m_save, &QPushButton::clicked, this, &AddCustomProductTypeScreen::save);
     connect(m_choice, &QPushButton::clicked, this, &AddCustomProductTypeScreen::pickSubcategory);
     connect(m_clearChoice, &QPushButton::clicked, this, [this] {
@@ -213,23 +208,17 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
 }
 
 QString AddCustomProductTypeScreen::errorText() const { return m_errorBox->isHidden() ? QString() : m_errorLabel->text(); }
-QString AddCustomProductTypeScreen::loadErrorText() const { return m_loadErrorLabel->text(); }
+QString AddCustomProductTypeScreen::loadErrorText() const { return m_pages->failureLabel()->text(); }
+QPushButton* AddCustomProductTypeScreen::retryButton() const { return m_pages->retryButton(); }
 
 void AddCustomProductTypeScreen::setError(const QString& text) {
     m_errorLabel->setText(text);
     m_errorBox->setVisible(!text.isEmpty());
 }
 
-void AddCustomProductTypeScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    arrange();
-}
-
 void AddCustomProductTypeScreen::arrange() {
-    const int w = width();
-    const QString name = w > 960 ? QStringLiteral("wide") : w > 600 ? QStringLiteral("medium") : QStringLiteral("narrow");
-    if (name == m_layoutName) return;
-    m_layoutName = name;
+    const QString name = widthName(width());
+    if (!takeLayout(name)) return;
     auto* area = m_formColumn->parentWidget();
     const bool wide = name == QStringLiteral("wide");
     m_body->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
@@ -241,8 +230,6 @@ void AddCustomProductTypeScreen::arrange() {
 }
 
 void AddCustomProductTypeScreen::redraw() {
-    m_pages->setCurrentIndex(m_loading ? kLoading : m_loadError ? kFailed : kForm);
-    if (m_loadError) m_loadErrorLabel->setText(QStringLiteral("Failed to load taxonomies:\n") + *m_loadError);
     if (m_chosenSub) {
         m_choiceTitle->setText(QStringLiteral("✓ ") + m_chosenSub->name);
         theme::setRole(m_choiceTitle, Role::strong, tone::successDeep);
@@ -262,8 +249,6 @@ void AddCustomProductTypeScreen::redraw() {
 }
 
 void AddCustomProductTypeScreen::init() {
-    m_loading = true;
-    m_loadError.reset();
     redraw();
     struct Loaded {
         std::vector<Category> global;
@@ -271,8 +256,7 @@ void AddCustomProductTypeScreen::init() {
         std::vector<ShopSubcategory> subcategories;
     };
     AppContext* ctx = &m_ctx;
-    runAsync(
-        this,
+    m_pages->load(
         [ctx] {
             const auto svc = ctx->inventory().vendorTaxonomy();
             Loaded l;
@@ -282,18 +266,20 @@ void AddCustomProductTypeScreen::init() {
             l.subcategories = std::move(tree.subcategories);
             return l;
         },
-        [this](AsyncResult<Loaded> result) {
-            m_loading = false;
-            if (result.ok()) {
-                m_globalCategories = std::move(result.value->global);
-                m_shopCategories = std::move(result.value->categories);
-                m_shopSubcategories = std::move(result.value->subcategories);
-            } else {
-                m_loadError = result.message();
-            }
+        [this](Loaded loaded) {
+            m_globalCategories = std::move(loaded.global);
+            m_shopCategories = std::move(loaded.categories);
+            m_shopSubcategories = std::move(loaded.subcategories);
             redraw();
-            Q_EMIT settled();
+            return true;
         });
+}
+
+bool AddCustomProductTypeScreen::isLoading() const { return m_pages->state() == LoadingPane::State::busy; }
+
+std::optional<QString> AddCustomProductTypeScreen::loadError() const {
+    if (m_pages->state() != LoadingPane::State::failed) return std::nullopt;
+    return m_pages->failureText();
 }
 
 void AddCustomProductTypeScreen::applyPickerResult(const std::any& result) {

@@ -1,65 +1,59 @@
 #pragma once
 
-#include <QWidget>
 #include <any>
 #include <optional>
 #include <vector>
 
 #include "models/shop_taxonomy.h"
 #include "models/taxonomy_models.h"
+#include "screens/taxonomy/taxonomy_page.h"
 #include "screens/taxonomy/subcategory_choice.h"
 
 class AppContext;
+class LoadingPane;
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 
 // "Custom Product Type": a product type of the shop's own under a cloud sub-category. Saving checks
 // the name is free, copies the cloud category and sub-category into the shop's taxonomy when the
 // shop lacks them, creates the type and closes with a message on the page below. Pushed (no route)
 // by the taxonomy manager, with the sub-category it has open or with no choice.
-class AddCustomProductTypeScreen : public QWidget {
+class AddCustomProductTypeScreen : public TaxonomyPage {
     Q_OBJECT
 public:
     AddCustomProductTypeScreen(AppContext& context, std::optional<SubCategory> initialSubcategory,
                                std::optional<Category> initialCategory, QWidget* parent = nullptr);
 
     // ---- what tests read ----
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
-    std::optional<QString> loadError() const { return m_loadError; }
+    // The failed load's text, none unless the load failed.
+    std::optional<QString> loadError() const;
     // The message at the top of the form, empty when there is none.
     QString errorText() const;
     QString loadErrorText() const;
     QLineEdit* nameField() const { return m_name; }
     QPlainTextEdit* descriptionField() const { return m_description; }
     QPushButton* saveButton() const { return m_save; }
-    QPushButton* retryButton() const { return m_retry; }
+    QPushButton* retryButton() const;
     QPushButton* clearChoiceButton() const { return m_clearChoice; }
     QPushButton* choiceBox() const { return m_choice; }
     std::optional<SubCategory> chosenSubcategory() const { return m_chosenSub; }
     std::optional<Category> chosenCategory() const { return m_chosenCat; }
-    // "wide", "medium" or "narrow", after the width of the page.
-    QString layoutName() const { return m_layoutName; }
     // The picker's answer: {"sub": SubCategory, "cat": optional Category}; anything else is ignored.
     void applyPickerResult(const std::any& result);
 
     void save();
     void init();
 
-Q_SIGNALS:
-    // A load or a save has ended (tests wait on it).
-    void settled();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void redraw();
-    void arrange();
+    void arrange() override;
     void setError(const QString& text);
     void pickSubcategory();
 
@@ -70,14 +64,9 @@ private:
     std::vector<Category> m_globalCategories;
     std::vector<ShopCategory> m_shopCategories;
     std::vector<ShopSubcategory> m_shopSubcategories;
-    bool m_loading = true;
     bool m_saving = false;
-    std::optional<QString> m_loadError;
-    QString m_layoutName;
 
-    QStackedWidget* m_pages;
-    QLabel* m_loadErrorLabel;
-    QPushButton* m_retry;
+    LoadingPane* m_pages;
     QWidget* m_header;
     QWidget* m_guide;
     QWidget* m_formColumn;

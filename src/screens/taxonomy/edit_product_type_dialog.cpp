@@ -12,6 +12,7 @@
 #include "services/taxonomy/taxonomy_service.h"
 #include "services/taxonomy/vendor_taxonomy_service.h"
 #include "utils/app_exception.h"
+#include "widgets/form_block.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_roles.h"
 
@@ -25,22 +26,17 @@ EditProductTypeDialog::EditProductTypeDialog(AppContext& context, ShopProductTyp
     auto* title = new QLabel(QStringLiteral("Edit Product Type"));
     theme::setRole(title, Role::title);
     column->addWidget(title);
-    column->addWidget(new QLabel(QStringLiteral("Name *")));
     m_name = new QLineEdit(m_row.name);
     m_name->setPlaceholderText(QStringLiteral("e.g. Premium Grade Rice"));
-    column->addWidget(m_name);
-    m_error = new QLabel;
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    theme::setRole(m_error, Role::errorText);
-    m_error->hide();
-    column->addWidget(m_error);
-    column->addWidget(new QLabel(QStringLiteral("Description")));
     m_description = new QPlainTextEdit(m_row.description.value_or(QString()));
     m_description->setPlaceholderText(QStringLiteral("Optional description…"));
     m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 16);
     m_description->setTabChangesFocus(true);
-    column->addWidget(m_description);
+    // A refusal, the form's own or the catalogue's, stands under the name.
+    m_form = new FormBlock({{QStringLiteral("name"), QStringLiteral("Name *"), m_name},
+                            {QStringLiteral("description"), QStringLiteral("Description"), m_description}},
+                           this);
+    column->addWidget(m_form);
     auto* actions = new QHBoxLayout;
     actions->addStretch();
     m_cancel = new QPushButton(QStringLiteral("Cancel"));
@@ -54,7 +50,7 @@ EditProductTypeDialog::EditProductTypeDialog(AppContext& context, ShopProductTyp
     m_name->setFocus();
 }
 
-QString EditProductTypeDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+QString EditProductTypeDialog::errorText() const { return m_form->error(QStringLiteral("name")); }
 
 void EditProductTypeDialog::setSaving(bool saving) {
     m_saving = saving;
@@ -67,8 +63,7 @@ void EditProductTypeDialog::save() {
     if (m_saving) return;
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) {
-        m_error->setText(QStringLiteral("Name is required"));
-        m_error->show();
+        m_form->setError(QStringLiteral("name"), QStringLiteral("Name is required"));
         return;
     }
     setSaving(true);
@@ -92,8 +87,7 @@ void EditProductTypeDialog::save() {
                 accept();
                 return;
             }
-            m_error->setText(result.message());
-            m_error->show();
+            m_form->setError(QStringLiteral("name"), result.message());
             Q_EMIT settled();
         });
 }

@@ -6,7 +6,7 @@
 #include "models/shop_taxonomy.h"
 
 class AppContext;
-class QLabel;
+class FormBlock;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -43,7 +43,7 @@ private:
     std::optional<qint64> m_globalSubcategoryId;
     bool m_saving = false;
     QLineEdit* m_name;
-    QLabel* m_error;
+    FormBlock* m_form;
     QPlainTextEdit* m_description;
     QPushButton* m_cancel;
     QPushButton* m_save;

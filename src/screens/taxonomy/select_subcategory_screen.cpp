@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -20,6 +19,8 @@
 #include "providers/inventory_services.h"
 #include "screens/taxonomy/subcategory_choice.h"
 #include "screens/taxonomy/taxonomy_tile.h"
+#include "widgets/frameless_scroll.h"
+#include "widgets/loading_pane.h"
 #include "screens/taxonomy/taxonomy_palette.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "widgets/busy_spinner.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-enum Page { kLoading, kFailed, kList };
 
 struct Loaded {
     std::vector<Category> categories;
@@ -105,7 +105,7 @@ QWidget* buildInfoPanel() {
 } // namespace
 
 SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_ctx(context), m_taxonomy(&context.inventory().taxonomy()), m_debounce(new QTimer(this)) {
+    : TaxonomyPage(parent), m_ctx(context), m_taxonomy(&context.inventory().taxonomy()), m_debounce(new QTimer(this)) {
     setObjectName(QStringLiteral("SelectSubcategoryScreen"));
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(kDebounceMs);
@@ -158,42 +158,33 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     headerColumn->addLayout(searchRow);
     cardColumn->addWidget(m_header);
 
-    m_pages = new QStackedWidget;
-    m_pages->addWidget(taxonomyBusyPage(taxonomy_palette::levelColour(1), 28));
-    m_pages->addWidget(taxonomyFailedPage(m_errorLabel, m_retry));
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_pages = taxonomyLoadingPane(taxonomy_palette::levelColour(1), 28, QStringLiteral("Failed to load subcategories:\n"));
+    m_scroll = framelessScroll();
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_pages->addWidget(m_scroll);
+    m_pages->setContent(m_scroll);
     cardColumn->addWidget(m_pages, 1);
     outer->addWidget(body, 1);
 
     connect(back, &QPushButton::clicked, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
-    connect(m_retry, &QPushButton::clicked, this, &SelectSubcategoryScreen::init);
+    connect(m_pages, &LoadingPane::retryRequested, this, &SelectSubcategoryScreen::init);
+    connect(m_pages, &LoadingPane::settled, this, &SelectSubcategoryScreen::settled);
     connect(m_search, &QLineEdit::textChanged, this, &SelectSubcategoryScreen::onSearchChanged);
     connect(m_debounce, &QTimer::timeout, this, [this] { runSearch(m_search->text()); });
     arrange();
     init();
 }
 
-void SelectSubcategoryScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    arrange();
-}
-
 void SelectSubcategoryScreen::arrange() {
     const int w = width();
-    const QString name = w > 960 ? QStringLiteral("wide") : w > 600 ? QStringLiteral("medium") : QStringLiteral("narrow");
+    const QString name = widthName(w);
     const bool compact = name == QStringLiteral("narrow");
     // The card (and the panel beside it) stand centred at their widest; the compact layout fills the page.
     const int widest = name == QStringLiteral("wide") ? 1100 : 550;
     const int side = compact ? 0 : std::max(24, (w - widest) / 2);
     m_frame->parentWidget()->layout()->setContentsMargins(side, compact ? 0 : 24, side, compact ? 0 : 24);
-    if (name == m_layoutName) return;
-    m_layoutName = name;
+    if (!takeLayout(name)) return;
     m_panel->setVisible(name == QStringLiteral("wide"));
     m_frame->setMaximumWidth(compact ? QWIDGETSIZE_MAX : widest);
     m_hint->setVisible(compact);
@@ -220,32 +211,32 @@ void SelectSubcategoryScreen::showSearchState() {
     m_search->setClearButtonEnabled(!m_searching);
 }
 
+QPushButton* SelectSubcategoryScreen::retryButton() const { return m_pages->retryButton(); }
+
 void SelectSubcategoryScreen::init() {
-    m_loading = true;
-    m_error.reset();
-    redraw();
     TaxonomyService* taxonomy = m_taxonomy;
-    runAsync(
-        this,
+    m_pages->load(
         [taxonomy] {
             Loaded l;
             l.categories = taxonomy->getGlobalCategories();
             l.subcategories = taxonomy->getAllLocalSubCategories();
             return l;
         },
-        [this](AsyncResult<Loaded> result) {
-            m_loading = false;
-            if (result.ok()) {
-                m_categories = std::move(result.value->categories);
-                m_allSubcategories = std::move(result.value->subcategories);
-                for (const Category& c : m_categories) m_categoryById.insert(c.remoteId, c);
-                m_results = m_allSubcategories;
-            } else {
-                m_error = result.message();
-            }
+        [this](Loaded loaded) {
+            m_categories = std::move(loaded.categories);
+            m_allSubcategories = std::move(loaded.subcategories);
+            for (const Category& c : m_categories) m_categoryById.insert(c.remoteId, c);
+            m_results = m_allSubcategories;
             redraw();
-            Q_EMIT settled();
+            return true;
         });
+}
+
+bool SelectSubcategoryScreen::isLoading() const { return m_pages->state() == LoadingPane::State::busy; }
+
+std::optional<QString> SelectSubcategoryScreen::error() const {
+    if (m_pages->state() != LoadingPane::State::failed) return std::nullopt;
+    return m_pages->failureText();
 }
 
 void SelectSubcategoryScreen::onSearchChanged(const QString& text) {
@@ -344,11 +335,6 @@ void SelectSubcategoryScreen::pick(int index) {
 }
 
 void SelectSubcategoryScreen::redraw() {
-    if (m_loading) return m_pages->setCurrentIndex(kLoading);
-    if (m_error) {
-        m_errorLabel->setText(QStringLiteral("Failed to load subcategories:\n") + *m_error);
-        return m_pages->setCurrentIndex(kFailed);
-    }
     auto* host = new QWidget;
     host->setObjectName(QStringLiteral("resultList"));
     auto* list = new QVBoxLayout(host);
@@ -374,5 +360,4 @@ void SelectSubcategoryScreen::redraw() {
     m_scroll->setWidget(host);
     // The list lies on the card's own ground.
     host->setAutoFillBackground(false);
-    m_pages->setCurrentIndex(kList);
 }

@@ -1,26 +1,24 @@
 #pragma once
 
 #include <QHash>
-#include <QWidget>
 #include <optional>
 #include <vector>
 
 #include "models/taxonomy_models.h"
+#include "screens/taxonomy/taxonomy_page.h"
 
 class AppContext;
+class LoadingPane;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QResizeEvent;
-class QStackedWidget;
 class QTimer;
-class QVBoxLayout;
 class TaxonomyService;
 
 // "Select Subcategory": every cached cloud sub-category, narrowed by a search over sub-category and
 // category names (and, online, by the cached tree's own search, whose answers come first). A tap
 // closes it with a SubcategoryChoice; any other way out gives nothing. Pushed, with no route.
-class SelectSubcategoryScreen : public QWidget {
+class SelectSubcategoryScreen : public TaxonomyPage {
     Q_OBJECT
 public:
     static constexpr int kDebounceMs = 300;
@@ -28,17 +26,15 @@ public:
     explicit SelectSubcategoryScreen(AppContext& context, QWidget* parent = nullptr);
 
     // ---- what tests read ----
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSearching() const { return m_searching; }
-    std::optional<QString> error() const { return m_error; }
+    // The failed load's text, none unless the load failed.
+    std::optional<QString> error() const;
     const std::vector<SubCategory>& results() const { return m_results; }
     // The cards' lines: the name, then "Category: …" when the category is known.
     QStringList cardTexts() const;
     QLineEdit* searchField() const { return m_search; }
-    QPushButton* retryButton() const { return m_retry; }
-    // "wide" (above 960: the information panel beside the card), "medium" (above 600: the card
-    // alone) or "narrow" (the compact header over the whole width).
-    QString layoutName() const { return m_layoutName; }
+    QPushButton* retryButton() const;
     QWidget* infoPanel() const { return m_panel; }
     QWidget* card() const { return m_card; }
     // The line over the field that only the compact header shows.
@@ -47,15 +43,10 @@ public:
     void pick(int index);
     void init();
 
-Q_SIGNALS:
-    // A load or a search step has ended (tests wait on it).
-    void settled();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void arrange();
+    void arrange() override;
     void showSearchState();
     void onSearchChanged(const QString& text);
     void runSearch(const QString& text);
@@ -67,13 +58,10 @@ private:
     std::vector<SubCategory> m_allSubcategories;
     std::vector<SubCategory> m_results;
     QHash<qint64, Category> m_categoryById;
-    bool m_loading = true;
     bool m_searching = false;
-    std::optional<QString> m_error;
     int m_searchGeneration = 0;
 
     QTimer* m_debounce;
-    QString m_layoutName;
     QWidget* m_frame;
     QWidget* m_panel;
     QWidget* m_card;
@@ -81,10 +69,6 @@ private:
     QLabel* m_hint;
     QWidget* m_searchSpinner;
     QLineEdit* m_search;
-    QStackedWidget* m_pages;
-    QLabel* m_errorLabel;
-    QPushButton* m_retry;
-    QWidget* m_listHost = nullptr;
-    QVBoxLayout* m_list = nullptr;
+    LoadingPane* m_pages;
     class QScrollArea* m_scroll;
 };

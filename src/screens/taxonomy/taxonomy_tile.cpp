@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "screens/taxonomy/taxonomy_palette.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/theme_roles.h"
 
 TaxonomyTile::TaxonomyTile(const QString& icon, const QString& name, QWidget* parent)
@@ -91,26 +91,11 @@ QWidget* taxonomyAppBar(const QString& title, QPushButton*& back) {
     return bar;
 }
 
-QWidget* taxonomyBusyPage(const QColor& colour, int size) {
-    auto* page = new QWidget;
-    (new QVBoxLayout(page))->addWidget(new BusySpinner(colour, size), 0, Qt::AlignCenter);
-    return page;
-}
-
-QWidget* taxonomyFailedPage(QLabel*& error, QPushButton*& retry) {
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->addStretch();
-    auto* sign = new QLabel(QStringLiteral("⚠"));
-    theme::setRole(sign, Role::symbol, tone::danger);
-    column->addWidget(sign, 0, Qt::AlignHCenter);
-    error = new QLabel;
-    error->setTextFormat(Qt::PlainText);
-    error->setAlignment(Qt::AlignCenter);
-    error->setWordWrap(true);
-    column->addWidget(error);
-    retry = new QPushButton(QStringLiteral("Retry"));
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    column->addStretch();
-    return page;
+LoadingPane* taxonomyLoadingPane(const QColor& colour, int size, const QString& failurePrefix) {
+    auto* pane = new LoadingPane;
+    pane->setBusySpinner(colour, size);
+    pane->setFailureSign(QStringLiteral("⚠"), tone::danger);
+    pane->setFailurePrefix(failurePrefix);
+    pane->setRetryable(true);
+    return pane;
 }

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QString>
 
+class LoadingPane;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -49,8 +50,6 @@ private:
 // across the whole width.
 QWidget* taxonomyAppBar(const QString& title, QPushButton*& back);
 
-// The page a taxonomy screen shows while it reads: a spinner in `colour`, `size` px, centred.
-QWidget* taxonomyBusyPage(const QColor& colour, int size);
-// The page of a failed read: a large warning sign over the failure's text (`error`, set
-// by the screen) and "Retry" (`retry`), centred.
-QWidget* taxonomyFailedPage(QLabel*& error, QPushButton*& retry);
+// The loading pane of a taxonomy page: a spinner in `colour`, `size` px, while it reads; a failed
+// read shows a large warning sign over `failurePrefix` and the failure's text, and "Retry".
+LoadingPane* taxonomyLoadingPane(const QColor& colour, int size, const QString& failurePrefix);

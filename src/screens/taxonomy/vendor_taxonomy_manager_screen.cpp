@@ -16,7 +16,6 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QKeyEvent>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
@@ -29,8 +28,11 @@
 #include "screens/taxonomy/taxonomy_tile.h"
 #include "services/sync/sync_service.h"
 #include "services/taxonomy/taxonomy_service.h"
+#include "widgets/clear_layout.h"
+#include "widgets/frameless_scroll.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/loading_pane.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
@@ -52,9 +54,10 @@ QLabel* chevron() {
     return label;
 }
 
-enum Page { kLoader, kError, kList };
 
 } // namespace
+
+QPushButton* VendorTaxonomyManagerScreen::retryButton() const { return m_pages->retryButton(); }
 
 VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QWidget* parent)
     : QWidget(parent), m_ctx(context), m_taxSvc(&context.inventory().taxonomy()) {
@@ -120,42 +123,22 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     m_progress->setFixedHeight(3);
     outer->addWidget(m_progress);
 
-    m_pages = new QStackedWidget;
-    auto* loader = new QWidget;
-    auto* loaderColumn = new QVBoxLayout(loader);
-    loaderColumn->addStretch();
-    loaderColumn->addWidget(new BusySpinner(levelColour(1), 32), 0, Qt::AlignHCenter);
-    loaderColumn->addWidget(new QLabel(QStringLiteral("Loading taxonomy…")), 0, Qt::AlignHCenter);
-    loaderColumn->addStretch();
-    m_pages->addWidget(loader);
+    m_pages = new LoadingPane;
+    m_pages->setBusySpinner(levelColour(1), 32, QStringLiteral("Loading taxonomy…"));
+    m_pages->setFailureSign(QStringLiteral("⚠"), tone::danger);
+    theme::setRole(m_pages->failureLabel(), Role::muted);
+    m_pages->setRetryable(true);
+    QPushButton* retry = m_pages->retryButton();
+    retry->setIcon(glyphIcon(QStringLiteral("⟳"), tone::surface));
+    theme::setRole(retry, Role::primaryAction, tone::accent);
 
-    auto* failed = new QWidget;
-    auto* failedColumn = new QVBoxLayout(failed);
-    failedColumn->addStretch();
-    auto* errorIcon = new QLabel(QStringLiteral("⚠"));
-    theme::setRole(errorIcon, Role::symbol, tone::danger);
-    failedColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
-    m_errorText = new QLabel;
-    m_errorText->setTextFormat(Qt::PlainText);
-    m_errorText->setWordWrap(true);
-    m_errorText->setAlignment(Qt::AlignCenter);
-    theme::setRole(m_errorText, Role::muted);
-    failedColumn->addWidget(m_errorText);
-    m_retry = new QPushButton(glyphIcon(QStringLiteral("⟳"), tone::surface), QStringLiteral("Retry"));
-    theme::setRole(m_retry, Role::primaryAction, tone::accent);
-    failedColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch();
-    m_pages->addWidget(failed);
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = framelessScroll();
     m_scroll = scroll;
-    m_pages->addWidget(scroll);
+    m_pages->setContent(scroll);
     outer->addWidget(m_pages, 1);
 
     connect(m_back, &QPushButton::clicked, this, &VendorTaxonomyManagerScreen::goBack);
-    connect(m_retry, &QPushButton::clicked, this, &VendorTaxonomyManagerScreen::init);
+    connect(m_pages, &LoadingPane::retryRequested, this, &VendorTaxonomyManagerScreen::init);
     connect(m_add, &QPushButton::clicked, this, [this] { openAddCustom(false); });
     connect(&m_ctx.session().sync(), &SyncService::changed, this, &VendorTaxonomyManagerScreen::onSyncChanged);
     init();
@@ -271,10 +254,7 @@ void VendorTaxonomyManagerScreen::redraw() {
     m_progress->setVisible(m_levelLoading);
     theme::setRole(m_progress, Role::meter, colour);
 
-    while (QLayoutItem* item = m_crumbLayout->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayout(m_crumbLayout);
     const QStringList crumbs = crumbTexts();
     m_crumbs->setVisible(!crumbs.isEmpty() && !m_loading && !m_error);
     const QColor crumbColours[] = {tone::inkMuted, levelColour(1), levelColour(2)};
@@ -295,13 +275,12 @@ void VendorTaxonomyManagerScreen::redraw() {
         m_searchField->setText(m_searchQuery);
     }
     if (m_loading) {
-        m_pages->setCurrentIndex(kLoader);
+        m_pages->showBusy();
     } else if (m_error) {
-        m_errorText->setText(*m_error);
-        m_pages->setCurrentIndex(kError);
+        m_pages->showFailed(*m_error);
     } else {
         rebuildList();
-        m_pages->setCurrentIndex(kList);
+        m_pages->showContent();
     }
     applyMargins();
 }
@@ -392,34 +371,30 @@ void VendorTaxonomyManagerScreen::rebuildList() {
     auto* host = new QWidget;
     m_listLayout = new QVBoxLayout(host);
     m_listLayout->setSpacing(8);
+    // A level of the cloud's tree: a tile a node, marked where the shop holds it, opening the node.
+    const auto addLevel = [this](const auto& nodes, const QString& none, const auto& heldIds, const auto& pill,
+                                 const QString& browse, const auto& open) {
+        if (nodes.empty()) m_listLayout->addWidget(emptyState(none, levelIcon(m_level)));
+        for (const auto& node : nodes) {
+            const bool held = heldIds.contains(node.remoteId);
+            auto* tile = new TaxonomyTile(levelIcon(m_level), node.name);
+            tile->setMarked(held, held ? pill(node) : browse, levelColour(m_level));
+            tile->setControl(chevron());
+            connect(tile, &TaxonomyTile::tapped, this, [open, node] { open(node); });
+            m_listLayout->addWidget(tile);
+            m_tiles.push_back(tile);
+        }
+    };
     if (!m_searchQuery.isEmpty()) {
         rebuildSearchView();
     } else if (m_level == 1) {
-        const auto categories = sortedCategories();
-        if (categories.empty())
-            m_listLayout->addWidget(emptyState(QStringLiteral("No categories found"), kCategoryIcon));
-        for (const Category& c : categories) {
-            const bool selected = m_selectedCategoryIds.contains(c.remoteId);
-            auto* tile = new TaxonomyTile(kCategoryIcon, c.name);
-            tile->setMarked(selected, selected ? categoryPill(c) : QStringLiteral("Tap to browse"), levelColour(1));
-            tile->setControl(chevron());
-            connect(tile, &TaxonomyTile::tapped, this, [this, c] { openCategory(c); });
-            m_listLayout->addWidget(tile);
-            m_tiles.push_back(tile);
-        }
+        addLevel(sortedCategories(), QStringLiteral("No categories found"), m_selectedCategoryIds,
+                 [this](const Category& c) { return categoryPill(c); }, QStringLiteral("Tap to browse"),
+                 [this](const Category& c) { openCategory(c); });
     } else if (m_level == 2) {
-        const auto subs = sortedSubcategories();
-        if (subs.empty())
-            m_listLayout->addWidget(emptyState(QStringLiteral("No subcategories found"), kFolderIcon));
-        for (const SubCategory& s : subs) {
-            const bool selected = m_selectedSubcategoryIds.contains(s.remoteId);
-            auto* tile = new TaxonomyTile(kFolderIcon, s.name);
-            tile->setMarked(selected, selected ? subcategoryPill(s) : QStringLiteral("Tap to see product types"), levelColour(2));
-            tile->setControl(chevron());
-            connect(tile, &TaxonomyTile::tapped, this, [this, s] { openSubcategory(s); });
-            m_listLayout->addWidget(tile);
-            m_tiles.push_back(tile);
-        }
+        addLevel(sortedSubcategories(), QStringLiteral("No subcategories found"), m_selectedSubcategoryIds,
+                 [this](const SubCategory& s) { return subcategoryPill(s); }, QStringLiteral("Tap to see product types"),
+                 [this](const SubCategory& s) { openSubcategory(s); });
     } else {
         auto* card = new TaxonomyTile(QStringLiteral("＋"), QStringLiteral("Add Custom Product Type"));
         card->setMarked(false, QStringLiteral("Create a product type specific to your shop"), levelColour(3));

@@ -13,6 +13,7 @@
 #include "models/taxonomy_models.h"
 
 class AppContext;
+class LoadingPane;
 class ConfirmationDialog;
 class EditProductTypeDialog;
 class QLabel;
@@ -24,7 +25,6 @@ class QKeyEvent;
 class QResizeEvent;
 class QShowEvent;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 class QWidget;
 class TaxonomyService;
@@ -60,7 +60,6 @@ public:
     // ---- what tests and the search view read ----
     int level() const { return m_level; }
     bool isLoading() const { return m_loading; }
-    bool isLevelLoading() const { return m_levelLoading; }
     bool isBusy() const { return m_busy; }
     // Nothing is running that will still change the screen.
     bool isSettled() const {
@@ -86,7 +85,7 @@ public:
     // The tiles of the level on show, in their order.
     std::vector<TaxonomyTile*> tiles() const;
     TaxonomyTile* tile(const QString& name) const;
-    QPushButton* retryButton() const { return m_retry; }
+    QPushButton* retryButton() const;
     QPushButton* addButton() const { return m_add; }
     QWidget* addCustomCard() const { return m_addCard; }
 
@@ -217,9 +216,7 @@ private:
     class QHBoxLayout* m_searchLayout;
     QWidget* m_scroll = nullptr;
     QProgressBar* m_progress;
-    QStackedWidget* m_pages;
-    QLabel* m_errorText;
-    QPushButton* m_retry;
+    LoadingPane* m_pages;
     QWidget* m_listHost = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
     QWidget* m_addCard = nullptr;

@@ -30,6 +30,23 @@ std::optional<QString> textOf(const QJsonValue& value) {
 
 qint64 idOf(const QJsonObject& o, const QString& key) { return qint64(o.value(key).toDouble()); }
 
+// The nodes of one kind in a search answer: each its id, name and description, and what `more` reads
+// of its own (the id of its parent).
+template <class Node, class More>
+std::vector<Node> nodesOf(const QJsonObject& answer, const char* key, More more) {
+    std::vector<Node> out;
+    for (const QJsonValue& v : answer.value(QLatin1String(key)).toArray()) {
+        const QJsonObject o = v.toObject();
+        Node n;
+        n.remoteId = idOf(o, QStringLiteral("id"));
+        n.name = o.value(QStringLiteral("name")).toString();
+        n.description = textOf(o.value(QStringLiteral("description")));
+        more(o, n);
+        out.push_back(n);
+    }
+    return out;
+}
+
 bool matches(const QString& name, const std::optional<QString>& description, const QString& q) {
     return name.toLower().contains(q) || (description && description->toLower().contains(q));
 }
@@ -84,32 +101,13 @@ void VendorTaxonomyManagerScreen::runSearch(const QString& text) {
         [taxonomy, text] {
             const QJsonObject answer = taxonomy->searchTaxonomy(text);
             Found f;
-            for (const QJsonValue& v : answer.value(QStringLiteral("categories")).toArray()) {
-                const QJsonObject o = v.toObject();
-                Category c;
-                c.remoteId = idOf(o, QStringLiteral("id"));
-                c.name = o.value(QStringLiteral("name")).toString();
-                c.description = textOf(o.value(QStringLiteral("description")));
-                f.categories.push_back(c);
-            }
-            for (const QJsonValue& v : answer.value(QStringLiteral("subCategories")).toArray()) {
-                const QJsonObject o = v.toObject();
-                SubCategory s;
-                s.remoteId = idOf(o, QStringLiteral("id"));
+            f.categories = nodesOf<Category>(answer, "categories", [](const QJsonObject&, Category&) {});
+            f.subcategories = nodesOf<SubCategory>(answer, "subCategories", [](const QJsonObject& o, SubCategory& s) {
                 s.categoryId = idOf(o, QStringLiteral("categoryId"));
-                s.name = o.value(QStringLiteral("name")).toString();
-                s.description = textOf(o.value(QStringLiteral("description")));
-                f.subcategories.push_back(s);
-            }
-            for (const QJsonValue& v : answer.value(QStringLiteral("productTypes")).toArray()) {
-                const QJsonObject o = v.toObject();
-                ProductType t;
-                t.remoteId = idOf(o, QStringLiteral("id"));
+            });
+            f.productTypes = nodesOf<ProductType>(answer, "productTypes", [](const QJsonObject& o, ProductType& t) {
                 t.subCategoryId = idOf(o, QStringLiteral("subCategoryId"));
-                t.name = o.value(QStringLiteral("name")).toString();
-                t.description = textOf(o.value(QStringLiteral("description")));
-                f.productTypes.push_back(t);
-            }
+            });
             return f;
         },
         [this, text, generation](AsyncResult<Found> result) {

@@ -8,7 +8,7 @@
 
 #include "catalogue_screen_fixture.h"
 #include "screens/catalogue/products_screen.h"
-#include "screens/catalogue/stale_gst_rates_dialog.h"
+#include "widgets/stale_gst_rates_dialog.h"
 
 using namespace catalogue_screens;
 

@@ -1,4 +1,4 @@
-#include "screens/catalogue/stale_gst_rates_dialog.h"
+#include "widgets/stale_gst_rates_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
