@@ -302,6 +302,7 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
         }
         m_blocks.back().push_back(slot);
     }
+    m_orderedSlots = m_entries.size();
     return true;
 }
 
