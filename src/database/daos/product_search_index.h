@@ -207,8 +207,9 @@ public:
             return {m_sharedText.data() + m_shared[shared].text, m_shared[shared].length};
         }
         quint32 intern(std::string_view text);
-        // Makes the table again from m_shared; says whether no text is there twice.
-        bool growSharedTable();
+        // Makes the table again from m_shared, on up to `threads` threads; says whether no text is
+        // there twice.
+        bool growSharedTable(unsigned threads = 1);
         bool less(quint32 a, quint32 b) const;
         std::size_t blockFor(quint32 slot) const;
         quint32 slotOf(qint64 rowId) const;
@@ -263,6 +264,12 @@ public:
         static constexpr std::size_t kPieceGroup = 64;
         static constexpr std::size_t kPieceWords = 128;
         std::vector<quint64> m_pieceBits;
+        // The same per group of kPieceGroup shared texts, for the ones made before the lists began
+        // (a slice at a time with the slots) and each made since.
+        std::vector<quint64> m_sharedPieceBits;
+        std::size_t m_sharedListed = 0, m_sharedToList = 0;
+        void addSharedPieces(quint32 shared);
+        bool sharedGroupMayHold(std::size_t group, const std::vector<quint32>& pieces) const;
     };
 
 private:

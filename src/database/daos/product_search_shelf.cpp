@@ -146,6 +146,7 @@ quint32 ProductSearchIndex::Shelf::intern(std::string_view text) {
             m_shared.push_back({offsetIn(m_sharedText), quint32(text.size()), 1});
             m_sharedText.insert(m_sharedText.end(), text.begin(), text.end());
             m_sharedTable[at] = index + 1;
+            if (m_wordsKept) addSharedPieces(index);
             return index;
         }
         if (sharedText(held - 1) == text) {
@@ -155,22 +156,42 @@ quint32 ProductSearchIndex::Shelf::intern(std::string_view text) {
     }
 }
 
-bool ProductSearchIndex::Shelf::growSharedTable() {
+bool ProductSearchIndex::Shelf::growSharedTable(unsigned threads) {
     // At most half full, so that a look-up meets an empty place soon.
     std::size_t size = 64;
     while (size < 2 * (m_shared.size() + 1)) size *= 2;
     std::vector<quint32> table(size, 0);
     const std::size_t mask = table.size() - 1;
-    bool distinct = true;
-    for (quint32 i = 0; i < quint32(m_shared.size()); ++i) {
-        const std::string_view text = sharedText(i);
-        std::size_t at = hashOf(text) & mask;
-        for (; table[at] != 0; at = (at + 1) & mask)
-            if (sharedText(table[at] - 1) == text) distinct = false;
-        table[at] = i + 1;
+    const auto count = quint32(m_shared.size());
+    // A catalogue whose kinds are nearly all its own has as many shared texts as products: their
+    // table is made on several threads then, each taking its places by compare-and-swap. Any order
+    // of taking leaves a table a look-up walks alike.
+    constexpr quint32 kTextsAlone = 20000;
+    const unsigned parts = count < kTextsAlone ? 1u : std::clamp(threads, 1u, 8u);
+    std::atomic<bool> distinct{true};
+    const auto insertPart = [&](unsigned k) {
+        const auto first = quint32(quint64(count) * k / parts), end = quint32(quint64(count) * (k + 1) / parts);
+        for (quint32 i = first; i < end; ++i) {
+            const std::string_view text = sharedText(i);
+            for (std::size_t at = hashOf(text) & mask;; at = (at + 1) & mask) {
+                std::atomic_ref<quint32> place(table[at]);
+                quint32 held = place.load(std::memory_order_acquire);
+                if (held == 0 && place.compare_exchange_strong(held, i + 1, std::memory_order_acq_rel)) break;
+                // Taken, before or just now by another thread: `held` is the text there.
+                if (sharedText(held - 1) == text) distinct.store(false, std::memory_order_relaxed);
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (unsigned k = 1; k < parts; ++k) helpers.emplace_back(insertPart, k);
+    } catch (const std::system_error&) {
+        for (unsigned k = unsigned(helpers.size()) + 1; k < parts; ++k) insertPart(k);
     }
+    insertPart(0);
+    for (std::thread& helper : helpers) helper.join();
     m_sharedTable = std::move(table);
-    return distinct;
+    return distinct.load();
 }
 
 ProductSearchIndex::Shelf::Record ProductSearchIndex::Shelf::record(const Entry& e) const {
@@ -555,16 +576,39 @@ void ProductSearchIndex::Shelf::markOwnHits(std::string_view needle, std::vector
 bool ProductSearchIndex::Shelf::markSharedHits(std::string_view needle, std::vector<char>& holds) const {
     holds.assign(m_shared.size(), 0);
     bool any = false;
+    // Once the pieces are listed, only the runs of groups of shared texts that may hold every piece
+    // of the needle are read (a barcode: none, as no kind's text holds one).
+    std::vector<std::pair<std::size_t, std::size_t>> runs; // [first, end) of shared texts
+    const std::size_t count = m_shared.size();
+    if (keepsWordStarts() && needle.size() >= 3) {
+        std::vector<quint32> pieces;
+        for (std::size_t at = 0; at + 3 <= needle.size(); ++at) pieces.push_back(pieceBit(needle.data() + at));
+        for (std::size_t group = 0; group * kPieceGroup < count; ++group) {
+            const std::size_t from = group * kPieceGroup, to = std::min(count, from + kPieceGroup);
+            if (!sharedGroupMayHold(group, pieces)) continue;
+            if (!runs.empty() && runs.back().second == from)
+                runs.back().second = to;
+            else
+                runs.emplace_back(from, to);
+        }
+    } else if (count > 0) {
+        runs.emplace_back(0, count);
+    }
     // Each shared text begins with a separator, which no needle holds: no match runs from one into
     // the next.
-    forEachPlace(std::string_view(m_sharedText.data(), m_sharedText.size()), needle, [&](std::size_t at) {
-        const auto after = std::upper_bound(m_shared.begin(), m_shared.end(), at,
-                                            [](std::size_t offset, const Shared& t) { return offset < t.text; });
-        const std::size_t shared = std::size_t(after - m_shared.begin()) - 1;
-        holds[shared] = 1;
-        any = true;
-        return std::max<std::size_t>(at + 1, std::size_t(m_shared[shared].text) + m_shared[shared].length);
-    });
+    for (const auto& [first, end] : runs) {
+        const std::size_t base = m_shared[first].text;
+        const std::size_t last = std::size_t(m_shared[end - 1].text) + m_shared[end - 1].length;
+        forEachPlace(std::string_view(m_sharedText.data() + base, last - base), needle, [&](std::size_t offset) {
+            const std::size_t at = base + offset;
+            const auto after = std::upper_bound(m_shared.begin() + qsizetype(first), m_shared.begin() + qsizetype(end),
+                                                at, [](std::size_t o, const Shared& t) { return o < t.text; });
+            const std::size_t shared = std::size_t(after - m_shared.begin()) - 1;
+            holds[shared] = 1;
+            any = true;
+            return std::max<std::size_t>(offset + 1, std::size_t(m_shared[shared].text) + m_shared[shared].length - base);
+        });
+    }
     return any;
 }
 
@@ -581,6 +625,6 @@ std::size_t ProductSearchIndex::Shelf::memoryBytes() const {
         m_shared.capacity() * sizeof(Shared) + m_sharedTable.capacity() * sizeof(quint32);
     for (const auto& block : m_blocks) bytes += block.capacity() * sizeof(quint32);
     for (const QByteArray& v : m_vendors) bytes += std::size_t(v.capacity()) * 2 + 32;
-    bytes += m_wordStarts.memoryBytes() + m_nameStarts.memoryBytes() + m_pieceBits.capacity() * sizeof(quint64);
+    bytes += m_wordStarts.memoryBytes() + m_nameStarts.memoryBytes() + (m_pieceBits.capacity() + m_sharedPieceBits.capacity()) * sizeof(quint64);
     return bytes;
 }

@@ -64,6 +64,9 @@ void ProductSearchIndex::Shelf::startWordStarts() {
     m_wordStarts = {};
     m_nameStarts = {};
     m_pieceBits.assign((m_entries.size() + kPieceGroup - 1) / kPieceGroup * kPieceWords, 0);
+    m_sharedPieceBits.assign((m_shared.size() + kPieceGroup - 1) / kPieceGroup * kPieceWords, 0);
+    m_sharedListed = 0;
+    m_sharedToList = m_shared.size();
     m_wordsKept = true;
     m_wordsListed = 0;
     m_wordsToList = m_entries.size();
@@ -79,12 +82,17 @@ bool ProductSearchIndex::Shelf::listMoreWordStarts(std::size_t slots) {
                 addWordStarts(quint32(slot));
                 addPieces(quint32(slot));
             }
+        // The shared texts in step with the slots, the last of them with the last slice.
+        const std::size_t sharedEnd =
+            end >= m_wordsToList ? m_sharedToList : m_sharedToList * end / std::max<std::size_t>(1, m_wordsToList);
+        for (; m_sharedListed < sharedEnd; ++m_sharedListed) addSharedPieces(quint32(m_sharedListed));
     } catch (...) {
         // Lists that miss a name would miss its product: none are kept rather than some.
         m_wordsKept = false;
         m_wordStarts = {};
         m_nameStarts = {};
         m_pieceBits = {};
+        m_sharedPieceBits = {};
         throw;
     }
     m_wordsListed = end;
@@ -124,6 +132,25 @@ void ProductSearchIndex::Shelf::addPieces(quint32 slot) {
         const quint32 bit = pieceBit(r.text + at);
         bits[bit / 64] |= quint64(1) << (bit % 64);
     }
+}
+
+void ProductSearchIndex::Shelf::addSharedPieces(quint32 shared) {
+    const std::string_view text = sharedText(shared);
+    if (text.size() < 3) return;
+    const std::size_t end = (shared / kPieceGroup + 1) * kPieceWords;
+    if (m_sharedPieceBits.size() < end) m_sharedPieceBits.resize(end, 0);
+    quint64* bits = m_sharedPieceBits.data() + shared / kPieceGroup * kPieceWords;
+    for (std::size_t at = 0; at + 3 <= text.size(); ++at) {
+        const quint32 bit = pieceBit(text.data() + at);
+        bits[bit / 64] |= quint64(1) << (bit % 64);
+    }
+}
+
+bool ProductSearchIndex::Shelf::sharedGroupMayHold(std::size_t group, const std::vector<quint32>& pieces) const {
+    if ((group + 1) * kPieceWords > m_sharedPieceBits.size()) return true;
+    const quint64* bits = m_sharedPieceBits.data() + group * kPieceWords;
+    return std::all_of(pieces.begin(), pieces.end(),
+                       [&](quint32 bit) { return (bits[bit / 64] >> (bit % 64)) & 1; });
 }
 
 bool ProductSearchIndex::Shelf::groupMayHold(std::size_t group, const std::vector<quint32>& pieces) const {
