@@ -199,8 +199,9 @@ public:
         // hold `needle`, as bits set in `hits` (one per slot, made by the caller).
         void markOwnHits(std::string_view needle, std::vector<quint64>& hits,
                          const std::vector<std::pair<std::size_t, std::size_t>>& slots) const;
-        // Which shared texts hold `needle`, by index; says whether any does.
-        bool markSharedHits(std::string_view needle, std::vector<char>& holds) const;
+        // Which shared texts of [first, end) hold `needle`, set in `holds` (one per shared text, made
+        // by the caller); says whether any does.
+        bool markSharedHits(std::string_view needle, std::vector<char>& holds, std::size_t first, std::size_t end) const;
         void release(quint32 slot);
         Record record(const Entry& e) const;
         std::string_view sharedText(quint32 shared) const {

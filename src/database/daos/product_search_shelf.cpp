@@ -573,35 +573,35 @@ void ProductSearchIndex::Shelf::markOwnHits(std::string_view needle, std::vector
     for (std::thread& helper : helpers) helper.join();
 }
 
-bool ProductSearchIndex::Shelf::markSharedHits(std::string_view needle, std::vector<char>& holds) const {
-    holds.assign(m_shared.size(), 0);
+bool ProductSearchIndex::Shelf::markSharedHits(std::string_view needle, std::vector<char>& holds, std::size_t first,
+                                               std::size_t end) const {
     bool any = false;
     // Once the pieces are listed, only the runs of groups of shared texts that may hold every piece
     // of the needle are read (a barcode: none, as no kind's text holds one).
     std::vector<std::pair<std::size_t, std::size_t>> runs; // [first, end) of shared texts
-    const std::size_t count = m_shared.size();
+    const std::size_t count = std::min(end, m_shared.size());
     if (keepsWordStarts() && needle.size() >= 3) {
         std::vector<quint32> pieces;
         for (std::size_t at = 0; at + 3 <= needle.size(); ++at) pieces.push_back(pieceBit(needle.data() + at));
-        for (std::size_t group = 0; group * kPieceGroup < count; ++group) {
-            const std::size_t from = group * kPieceGroup, to = std::min(count, from + kPieceGroup);
+        for (std::size_t group = first / kPieceGroup; group * kPieceGroup < count; ++group) {
+            const std::size_t from = std::max(first, group * kPieceGroup), to = std::min(count, (group + 1) * kPieceGroup);
             if (!sharedGroupMayHold(group, pieces)) continue;
             if (!runs.empty() && runs.back().second == from)
                 runs.back().second = to;
             else
                 runs.emplace_back(from, to);
         }
-    } else if (count > 0) {
-        runs.emplace_back(0, count);
+    } else if (first < count) {
+        runs.emplace_back(first, count);
     }
     // Each shared text begins with a separator, which no needle holds: no match runs from one into
     // the next.
-    for (const auto& [first, end] : runs) {
-        const std::size_t base = m_shared[first].text;
-        const std::size_t last = std::size_t(m_shared[end - 1].text) + m_shared[end - 1].length;
+    for (const auto& [from, to] : runs) {
+        const std::size_t base = m_shared[from].text;
+        const std::size_t last = std::size_t(m_shared[to - 1].text) + m_shared[to - 1].length;
         forEachPlace(std::string_view(m_sharedText.data() + base, last - base), needle, [&](std::size_t offset) {
             const std::size_t at = base + offset;
-            const auto after = std::upper_bound(m_shared.begin() + qsizetype(first), m_shared.begin() + qsizetype(end),
+            const auto after = std::upper_bound(m_shared.begin() + qsizetype(from), m_shared.begin() + qsizetype(to),
                                                 at, [](std::size_t o, const Shared& t) { return o < t.text; });
             const std::size_t shared = std::size_t(after - m_shared.begin()) - 1;
             holds[shared] = 1;

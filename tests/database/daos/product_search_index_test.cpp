@@ -397,6 +397,9 @@ TEST_F(ProductSearchIndexTest, ASearchThatStopsEarlyGivesTheStatementsPage) {
             // A text only the other columns hold, spread over the catalogue and at its end alone.
             if (i % 997 == 500) p.searchTerms = QStringLiteral("qzv");
             if (i >= kProducts - 40) p.searchTerms = QStringLiteral("late tok%1").arg(i);
+            // Kinds' texts, many of them: one maker held by few products, the last of them late.
+            p.manufacturer = i % 4001 == 3 || i == kProducts - 2 ? QStringLiteral("Kqw Pharma")
+                                                                 : QStringLiteral("Maker %1").arg(i % 7000);
             sql::insert(db(), p);
         }
     });
@@ -410,7 +413,8 @@ TEST_F(ProductSearchIndexTest, ASearchThatStopsEarlyGivesTheStatementsPage) {
     };
     const std::vector<Page> pages = {{"strip of 15", 5, 0}, {"strip of 15", 4, 3}, {"of 1", 6, 0},
                                      {"st", 5, 0},          {"qzv", 3, 0},         {"qzv", 50, 0},
-                                     {"tok", 5, 2},         {"item 0001", 4, 0},   {"15", 5, 0}};
+                                     {"tok", 5, 2},         {"item 0001", 4, 0},   {"15", 5, 0},
+                                     {"kqw", 3, 0},         {"kqw", 50, 2},        {"maker 6999", 5, 0}};
     const auto expectPages = [&](const char* when) {
         SCOPED_TRACE(when);
         for (const Page& p : pages) {
@@ -426,6 +430,9 @@ TEST_F(ProductSearchIndexTest, ASearchThatStopsEarlyGivesTheStatementsPage) {
     first.searchTerms = QStringLiteral("qzv tok");
     sql::insert(db(), first);
     add(QStringLiteral("N2"), QStringLiteral("Zz Strip of 15"));
+    set(QStringLiteral("N2"), QStringLiteral("manufacturer"), QStringLiteral("Kqw Pharma"));
+    add(QStringLiteral("N3"), QStringLiteral("Aab"));
+    set(QStringLiteral("N3"), QStringLiteral("manufacturer"), QStringLiteral("New Kqw Labs"));
     set(QStringLiteral("P3"), QStringLiteral("name"), QStringLiteral("Zzz Strip of 15 moved"));
     set(QStringLiteral("P6"), QStringLiteral("is_deleted"), 1);
     set(QStringLiteral("P500"), QStringLiteral("is_active"), 0);
