@@ -236,9 +236,11 @@ double percentile(std::vector<double> values, double p) {
 
 struct Figures {
     std::vector<double> dao, raw;
+    std::vector<std::pair<QString, double>> byTerm; // each search of the DAO, with its term
     void add(const Figures& o) {
         dao.insert(dao.end(), o.dao.begin(), o.dao.end());
         raw.insert(raw.end(), o.raw.begin(), o.raw.end());
+        byTerm.insert(byTerm.end(), o.byTerm.begin(), o.byTerm.end());
     }
 };
 
@@ -263,7 +265,9 @@ Figures measure(ProductDao& dao, const RawConnection& raw, const std::vector<QSt
                     daoRows = dao.searchProducts(kVendor, term, kLimit).size();
                 else
                     rawRows = raw.run(term);
-                ((leg == 0) == daoFirst ? f.dao : f.raw).push_back(msSince(start));
+                const double ms = msSince(start);
+                ((leg == 0) == daoFirst ? f.dao : f.raw).push_back(ms);
+                if ((leg == 0) == daoFirst) f.byTerm.emplace_back(term, ms);
             }
             checkSame(term, daoRows, rawRows);
         }
@@ -284,6 +288,22 @@ void report(const char* title, const Figures& f) {
     std::printf("  ProductDao::searchProducts  median %9.3f ms   p99 %9.3f ms\n", daoMedian, daoP99);
     std::printf("  raw sqlite3 statement       median %9.3f ms   p99 %9.3f ms\n", rawMedian, rawP99);
     std::printf("  ratio (dao / raw)           median %9.3f      p99 %9.3f\n", daoMedian / rawMedian, daoP99 / rawP99);
+    // What makes the tail: the terms whose slowest search is slowest.
+    std::vector<std::pair<QString, double>> slowest;
+    for (const auto& [term, ms] : f.byTerm) {
+        const auto it = std::find_if(slowest.begin(), slowest.end(), [&](const auto& s) { return s.first == term; });
+        if (it == slowest.end())
+            slowest.emplace_back(term, ms);
+        else
+            it->second = std::max(it->second, ms);
+    }
+    std::sort(slowest.begin(), slowest.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (slowest.size() > 1) {
+        std::printf("  slowest terms (DAO, their slowest search):");
+        for (std::size_t i = 0; i < std::min<std::size_t>(4, slowest.size()); ++i)
+            std::printf(" \"%s\" %.2f ms;", qPrintable(slowest[i].first), slowest[i].second);
+        std::printf("\n");
+    }
 }
 
 std::unique_ptr<AppDatabase> openDatabase(const QString& folder) {
@@ -346,6 +366,7 @@ void runCatalogue(int products, int rounds) {
         const auto start = Clock::now();
         daoRows = database->productDao().searchProducts(kVendor, term, kLimit).size();
         first.dao.push_back(msSince(start));
+        first.byTerm.emplace_back(term, first.dao.back());
         database->productSearchIndex().waitUntilReady(std::chrono::minutes(5));
         loadMs.push_back(msSince(opening));
         if (i % 2 == 0) timeRaw();

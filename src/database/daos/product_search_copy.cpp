@@ -24,11 +24,11 @@ constexpr char kPackMagic[4] = {'Q', 'P', 'S', '2'};
 // write that runs on the loader's thread only.
 constexpr int kPackLevel = 6;
 // The compressed copy's pieces: zlib inflates some 400 MB a second on one core and the copy of
-// 100,000 products is 15 MB, so an opening inflates the pieces on as many cores as it has (eight
-// pieces: as fast on four cores as four pieces, faster on more). A copy too small to be worth a
-// thread is one piece.
+// 100,000 products is 15 MB, so an opening inflates the pieces on as many cores as it has (sixteen
+// pieces: as fast on four cores as four pieces, faster on more, and on a busy machine each more
+// thread gets its share of the cores). A copy too small to be worth a thread is one piece.
 constexpr char kCopyMagic[4] = {'Q', 'P', 'Z', '2'};
-constexpr quint32 kCopyPieces = 8;
+constexpr quint32 kCopyPieces = 16;
 constexpr qsizetype kSmallCopy = 256 * 1024;
 constexpr quint32 kMostPieces = 64;
 
@@ -223,7 +223,7 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
         if (sharedAt != sharedBytes) return false;
         m_sharedText.assign(sharedText.begin(), sharedText.end());
         // Each text once: the table is made from them as intern() would have.
-        return growSharedTable();
+        return growSharedTable(std::thread::hardware_concurrency());
     };
     // The records lie one after another in the entries' order, each entry's vendor and shared text
     // in range, shared texts first used in their order and each used.
@@ -302,6 +302,7 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
         }
         m_blocks.back().push_back(slot);
     }
+    m_orderedSlots = m_entries.size();
     return true;
 }
 

@@ -91,19 +91,65 @@ void ProductSearchIndex::Shelf::scan(int vendor, std::string_view needle, F&& vi
                 if (!visitLive(slot)) return;
         return;
     }
-    // The products whose own texts hold the needle, found by one pass over all the texts; then
-    // whether each shared text holds it, found in one pass over all of them: each begins with a
-    // separator, which no needle holds, so no match runs from one into the next.
+    constexpr std::size_t kStretch = 64 * kPieceGroup;
+    constexpr std::size_t kStretchesAlone = 4;
+    // Whether each shared text holds the needle, found likewise as the walk comes to texts not yet
+    // searched: the shared texts lie in the order the names first use them, so a walk that stops
+    // early reads only the first of them. Past a few steps the rest are searched at once.
+    std::vector<char> sharedHolds(m_shared.size(), 0);
+    std::size_t sharedSearched = 0, sharedStep = 4096, sharedSteps = 0;
+    bool anyShared = false;
+    const auto sharedHolding = [&](quint32 shared) {
+        if (shared >= sharedSearched) {
+            const std::size_t end = ++sharedSteps > kStretchesAlone ? m_shared.size()
+                                                                    : std::max<std::size_t>(shared + 1, sharedSearched + sharedStep);
+            anyShared = markSharedHits(needle, sharedHolds, sharedSearched, end) || anyShared;
+            sharedSearched = std::min(end, m_shared.size());
+            sharedStep *= 2;
+        }
+        return bool(sharedHolds[shared]);
+    };
+    // The products whose own texts hold it, found a stretch of slots at a time as the walk in name
+    // order comes to them: a text that many products hold fills its page from the first few
+    // stretches (the slots lie mostly in name order). Past a few stretches the rest are searched
+    // at once, side by side.
     thread_local std::vector<quint64> ownHits;
-    markOwnHits(needle, ownHits);
-    std::vector<char> sharedHolds;
-    const bool anyShared = markSharedHits(needle, sharedHolds);
-    if (!anyShared && std::all_of(ownHits.begin(), ownHits.end(), [](quint64 word) { return word == 0; })) return;
+    const std::size_t slots = m_entries.size();
+    ownHits.assign((slots + 63) / 64, 0);
+    std::vector<char> searched((slots + kStretch - 1) / kStretch, 0);
+    std::size_t alone = 0;
+    // Says whether anything may still be found.
+    const auto searchFor = [&](quint32 slot) {
+        const std::size_t stretch = slot / kStretch;
+        if (searched[stretch]) return true;
+        if (++alone <= kStretchesAlone) {
+            markOwnHits(needle, ownHits, {{stretch * kStretch, (stretch + 1) * kStretch}});
+            searched[stretch] = 1;
+            return true;
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> rest;
+        for (std::size_t k = 0; k < searched.size(); ++k) {
+            if (searched[k]) continue;
+            if (!rest.empty() && rest.back().second == k * kStretch)
+                rest.back().second = (k + 1) * kStretch;
+            else
+                rest.emplace_back(k * kStretch, (k + 1) * kStretch);
+            searched[k] = 1;
+        }
+        markOwnHits(needle, ownHits, rest);
+        // Nothing left anywhere: the walk ends.
+        if (sharedSearched < m_shared.size()) {
+            anyShared = markSharedHits(needle, sharedHolds, sharedSearched, m_shared.size()) || anyShared;
+            sharedSearched = m_shared.size();
+        }
+        return anyShared || std::any_of(ownHits.begin(), ownHits.end(), [](quint64 word) { return word != 0; });
+    };
     // Only the products found are ranked, in name order.
     for (const auto& block : m_blocks) {
         for (quint32 slot : block) {
+            if (!searchFor(slot)) return;
             const bool own = (ownHits[slot / 64] >> (slot % 64)) & 1;
-            if ((own || (anyShared && sharedHolds[m_entries[slot].shared])) && !visitLive(slot)) return;
+            if ((own || sharedHolding(m_entries[slot].shared)) && !visitLive(slot)) return;
         }
     }
 }

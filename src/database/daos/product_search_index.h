@@ -141,7 +141,7 @@ public:
         void scan(int vendor, std::string_view needle, F&& visit) const;
 
         // The word starts of the names (the name's first byte, and each place after a character
-        // that ends no word), looked up by their first two bytes: the products whose name itself
+        // that ends no word), looked up by their first three bytes: the products whose name itself
         // answers a text, found without reading every product. Made on demand, then kept by every
         // change until the shelf is replaced. With them go the three-byte pieces of each product's
         // own texts, a bit field per group of slots, so a search reads only the groups whose texts
@@ -155,8 +155,9 @@ public:
         bool listMoreWordStarts(std::size_t slots);
         // The vendor's live products whose name is the text, starts with it or has a word that
         // does, by nameRank and then in name order: the first `wanted` of them into `best` (row
-        // ids), and how many there are in all. None when the word starts are not kept or so many
-        // names share the text's first bytes that a pass over every product costs no more.
+        // ids), and how many there are: all of them when fewer than `wanted`, else at least
+        // `wanted` (the names that begin with the text are all looked at; of those with a word that
+        // does, only as many as it takes, in name order). None when the word starts are not kept.
         std::optional<std::size_t> bestByName(int vendor, std::string_view needle, std::size_t wanted,
                                               std::vector<qint64>& best) const;
 
@@ -194,18 +195,22 @@ public:
 
         quint32 store(const Product& product);
         bool checkRecords(const char* source);
-        // The slots whose own texts (the name and the columns not shared) hold `needle`, as bits.
-        void markOwnHits(std::string_view needle, std::vector<quint64>& hits) const;
-        // Which shared texts hold `needle`, by index; says whether any does.
-        bool markSharedHits(std::string_view needle, std::vector<char>& holds) const;
+        // The slots in the ranges [first, end) whose own texts (the name and the columns not shared)
+        // hold `needle`, as bits set in `hits` (one per slot, made by the caller).
+        void markOwnHits(std::string_view needle, std::vector<quint64>& hits,
+                         const std::vector<std::pair<std::size_t, std::size_t>>& slots) const;
+        // Which shared texts of [first, end) hold `needle`, set in `holds` (one per shared text, made
+        // by the caller); says whether any does.
+        bool markSharedHits(std::string_view needle, std::vector<char>& holds, std::size_t first, std::size_t end) const;
         void release(quint32 slot);
         Record record(const Entry& e) const;
         std::string_view sharedText(quint32 shared) const {
             return {m_sharedText.data() + m_shared[shared].text, m_shared[shared].length};
         }
         quint32 intern(std::string_view text);
-        // Makes the table again from m_shared; says whether no text is there twice.
-        bool growSharedTable();
+        // Makes the table again from m_shared, on up to `threads` threads; says whether no text is
+        // there twice.
+        bool growSharedTable(unsigned threads = 1);
         bool less(quint32 a, quint32 b) const;
         std::size_t blockFor(quint32 slot) const;
         quint32 slotOf(qint64 rowId) const;
@@ -230,18 +235,42 @@ public:
         std::vector<Shared> m_shared;
         std::vector<quint32> m_sharedTable; // open addressing over m_shared: index + 1, 0 when empty
         std::size_t m_count = 0;
-        // By the word's first two bytes (the second 0 where the name ends): the index + 1 of its
-        // slots in m_wordSlots, 0 when no name has such a word. A slot replaced or removed since the
-        // last repack is still listed, and passed over (its row id no longer leads to it).
+        // Slots listed by three bytes of where a word of their name begins (lowered, 0 past the
+        // name's end), each list in slot order, found by the whole key or by its first bytes: every
+        // word start in one set of lists, the name's first word alone in another. A slot replaced or
+        // removed since the last repack is still listed, and passed over (its row id no longer leads
+        // to it).
+        struct WordLists {
+            std::vector<std::pair<quint32, quint32>> keys; // (key, index in lists), by key
+            std::vector<std::vector<quint32>> lists;
+            void add(quint32 key, quint32 slot);
+            // The list of the key, or of every key that begins with the first `bytes` (1 to 3) bytes.
+            void find(quint32 key, int bytes, std::vector<const std::vector<quint32>*>& out) const;
+            std::size_t memoryBytes() const;
+        };
         bool m_wordsKept = false;
         std::size_t m_wordsListed = 0, m_wordsToList = 0; // the slots stored before the lists began
-        std::vector<quint32> m_wordBucketOf;
-        std::vector<std::vector<quint32>> m_wordSlots;
+        WordLists m_wordStarts, m_nameStarts;
+        // The slots below this one lie in name order, as the last repack or read laid them out; a
+        // product stored since has a slot past them.
+        std::size_t m_orderedSlots = 0;
+        // The names that answer the text by a word start, not by their start: walked in name order
+        // over `lists` (slots in each in slot order), the first `wanted` of them into `found`.
+        void wordStartMatches(int vendor, std::string_view needle, std::size_t wanted,
+                              const std::vector<const std::vector<quint32>*>& lists,
+                              std::vector<quint32>& found) const;
+        bool liveOf(quint32 slot, int vendor) const;
         // Per group of kPieceGroup slots, kPieceWords words of bits: a piece's bit is set once any
         // slot of the group held it (a replaced text's bits stay until the lists are made again).
         static constexpr std::size_t kPieceGroup = 64;
         static constexpr std::size_t kPieceWords = 128;
         std::vector<quint64> m_pieceBits;
+        // The same per group of kPieceGroup shared texts, for the ones made before the lists began
+        // (a slice at a time with the slots) and each made since.
+        std::vector<quint64> m_sharedPieceBits;
+        std::size_t m_sharedListed = 0, m_sharedToList = 0;
+        void addSharedPieces(quint32 shared);
+        bool sharedGroupMayHold(std::size_t group, const std::vector<quint32>& pieces) const;
     };
 
 private:

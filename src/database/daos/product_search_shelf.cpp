@@ -76,12 +76,6 @@ quint32 offsetIn(const std::vector<char>& text) {
 
 std::size_t hashOf(std::string_view text) { return qHashBits(text.data(), text.size(), 0); }
 
-// The bit of three bytes of text in a group's field of pieces (128 words of 64 bits).
-quint32 pieceBit(const char* at) {
-    const quint32 piece = (quint32(uchar(at[0])) << 16) | (quint32(uchar(at[1])) << 8) | uchar(at[2]);
-    return (piece * 0x9E3779B1u) >> (32 - 13);
-}
-
 // How often a byte turns up in a catalogue's lowered texts, roughly, for picking the needle's two
 // bytes that rule out the most places: digits and the common letters often, the rest seldom.
 int commonness(char c) {
@@ -152,6 +146,7 @@ quint32 ProductSearchIndex::Shelf::intern(std::string_view text) {
             m_shared.push_back({offsetIn(m_sharedText), quint32(text.size()), 1});
             m_sharedText.insert(m_sharedText.end(), text.begin(), text.end());
             m_sharedTable[at] = index + 1;
+            if (m_wordsKept) addSharedPieces(index);
             return index;
         }
         if (sharedText(held - 1) == text) {
@@ -161,22 +156,42 @@ quint32 ProductSearchIndex::Shelf::intern(std::string_view text) {
     }
 }
 
-bool ProductSearchIndex::Shelf::growSharedTable() {
+bool ProductSearchIndex::Shelf::growSharedTable(unsigned threads) {
     // At most half full, so that a look-up meets an empty place soon.
     std::size_t size = 64;
     while (size < 2 * (m_shared.size() + 1)) size *= 2;
     std::vector<quint32> table(size, 0);
     const std::size_t mask = table.size() - 1;
-    bool distinct = true;
-    for (quint32 i = 0; i < quint32(m_shared.size()); ++i) {
-        const std::string_view text = sharedText(i);
-        std::size_t at = hashOf(text) & mask;
-        for (; table[at] != 0; at = (at + 1) & mask)
-            if (sharedText(table[at] - 1) == text) distinct = false;
-        table[at] = i + 1;
+    const auto count = quint32(m_shared.size());
+    // A catalogue whose kinds are nearly all its own has as many shared texts as products: their
+    // table is made on several threads then, each taking its places by compare-and-swap. Any order
+    // of taking leaves a table a look-up walks alike.
+    constexpr quint32 kTextsAlone = 20000;
+    const unsigned parts = count < kTextsAlone ? 1u : std::clamp(threads, 1u, 8u);
+    std::atomic<bool> distinct{true};
+    const auto insertPart = [&](unsigned k) {
+        const auto first = quint32(quint64(count) * k / parts), end = quint32(quint64(count) * (k + 1) / parts);
+        for (quint32 i = first; i < end; ++i) {
+            const std::string_view text = sharedText(i);
+            for (std::size_t at = hashOf(text) & mask;; at = (at + 1) & mask) {
+                std::atomic_ref<quint32> place(table[at]);
+                quint32 held = place.load(std::memory_order_acquire);
+                if (held == 0 && place.compare_exchange_strong(held, i + 1, std::memory_order_acq_rel)) break;
+                // Taken, before or just now by another thread: `held` is the text there.
+                if (sharedText(held - 1) == text) distinct.store(false, std::memory_order_relaxed);
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (unsigned k = 1; k < parts; ++k) helpers.emplace_back(insertPart, k);
+    } catch (const std::system_error&) {
+        for (unsigned k = unsigned(helpers.size()) + 1; k < parts; ++k) insertPart(k);
     }
+    insertPart(0);
+    for (std::thread& helper : helpers) helper.join();
     m_sharedTable = std::move(table);
-    return distinct;
+    return distinct.load();
 }
 
 ProductSearchIndex::Shelf::Record ProductSearchIndex::Shelf::record(const Entry& e) const {
@@ -438,6 +453,7 @@ void ProductSearchIndex::Shelf::repack() {
         m_blocks.back().push_back(slot);
         setSlot(m_entries[slot].rowId(), slot);
     }
+    m_orderedSlots = m_entries.size();
     // Every slot moved: the word starts are listed again, without the replaced ones.
     if (m_wordsKept) {
         m_wordsKept = false;
@@ -445,138 +461,8 @@ void ProductSearchIndex::Shelf::repack() {
     }
 }
 
-void ProductSearchIndex::Shelf::keepWordStarts() {
-    startWordStarts();
-    listMoreWordStarts(m_wordsToList);
-}
-
-void ProductSearchIndex::Shelf::startWordStarts() {
-    m_wordBucketOf.assign(std::size_t(1) << 16, 0);
-    m_wordSlots.clear();
-    m_pieceBits.assign((m_entries.size() + kPieceGroup - 1) / kPieceGroup * kPieceWords, 0);
-    m_wordsKept = true;
-    m_wordsListed = 0;
-    m_wordsToList = m_entries.size();
-}
-
-bool ProductSearchIndex::Shelf::listMoreWordStarts(std::size_t slots) {
-    if (!m_wordsKept) return true;
-    const std::size_t end = std::min(m_wordsToList, m_wordsListed + slots);
-    try {
-        for (std::size_t slot = m_wordsListed; slot < end; ++slot)
-            // A slot replaced or removed before its turn is not listed.
-            if (slotOf(m_entries[slot].rowId()) == quint32(slot)) {
-                addWordStarts(quint32(slot));
-                addPieces(quint32(slot));
-            }
-    } catch (...) {
-        // Lists that miss a name would miss its product: none are kept rather than some.
-        m_wordsKept = false;
-        m_wordBucketOf = {};
-        m_wordSlots = {};
-        m_pieceBits = {};
-        throw;
-    }
-    m_wordsListed = end;
-    return m_wordsListed >= m_wordsToList;
-}
-
-void ProductSearchIndex::Shelf::addWordStarts(quint32 slot) {
-    const Entry& e = m_entries[slot];
-    if (e.flags() & kNameNull) return;
-    const Record r = record(e);
-    const std::string_view name(r.text, r.nameLength);
-    thread_local std::vector<quint16> keys;
-    keys.clear();
-    for (std::size_t at = 0; at < name.size(); ++at) {
-        const auto c = uchar(name[at]);
-        // A text's first byte is never one that continues a character.
-        if ((c & 0xC0) == 0x80 || (at > 0 && endsWord(name, at))) continue;
-        keys.push_back(quint16((c << 8) | (at + 1 < name.size() ? uchar(name[at + 1]) : 0)));
-    }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (quint16 key : keys) {
-        quint32& bucket = m_wordBucketOf[key];
-        if (bucket == 0) {
-            m_wordSlots.emplace_back();
-            bucket = quint32(m_wordSlots.size());
-        }
-        m_wordSlots[bucket - 1].push_back(slot);
-    }
-}
-
-void ProductSearchIndex::Shelf::addPieces(quint32 slot) {
-    const Record r = record(m_entries[slot]);
-    const std::size_t length = r.nameLength + r.ownLength;
-    if (length < 3) return;
-    const std::size_t end = (slot / kPieceGroup + 1) * kPieceWords;
-    if (m_pieceBits.size() < end) m_pieceBits.resize(end, 0);
-    quint64* bits = m_pieceBits.data() + slot / kPieceGroup * kPieceWords;
-    for (std::size_t at = 0; at + 3 <= length; ++at) {
-        const quint32 bit = pieceBit(r.text + at);
-        bits[bit / 64] |= quint64(1) << (bit % 64);
-    }
-}
-
-bool ProductSearchIndex::Shelf::groupMayHold(std::size_t group, const std::vector<quint32>& pieces) const {
-    if ((group + 1) * kPieceWords > m_pieceBits.size()) return true;
-    const quint64* bits = m_pieceBits.data() + group * kPieceWords;
-    return std::all_of(pieces.begin(), pieces.end(),
-                       [&](quint32 bit) { return (bits[bit / 64] >> (bit % 64)) & 1; });
-}
-
-std::optional<std::size_t> ProductSearchIndex::Shelf::bestByName(int vendor, std::string_view needle,
-                                                                 std::size_t wanted,
-                                                                 std::vector<qint64>& best) const {
-    best.clear();
-    if (!keepsWordStarts() || needle.empty()) return std::nullopt;
-    // The lists of the words that begin as the text does: one for a text of two bytes or more,
-    // every one that begins with its byte for a text of one.
-    thread_local std::vector<const std::vector<quint32>*> lists;
-    lists.clear();
-    const quint32 first = quint32(uchar(needle[0])) << 8;
-    std::size_t listed = 0;
-    for (quint32 second = 0; second < 256; ++second) {
-        if (needle.size() > 1 && second != uchar(needle[1])) continue;
-        const quint32 bucket = m_wordBucketOf[first | second];
-        if (bucket == 0) continue;
-        lists.push_back(&m_wordSlots[bucket - 1]);
-        listed += lists.back()->size();
-    }
-    if (listed > std::max<std::size_t>(4096, m_count / 4)) return std::nullopt;
-    thread_local std::vector<quint32> slots;
-    slots.clear();
-    for (const std::vector<quint32>* list : lists) slots.insert(slots.end(), list->begin(), list->end());
-    // A name with two words that begin with the byte is in two lists of a one-byte text.
-    if (lists.size() > 1) {
-        std::sort(slots.begin(), slots.end());
-        slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
-    }
-    thread_local std::vector<std::pair<int, quint32>> found;
-    found.clear();
-    for (quint32 slot : slots) {
-        const Entry& e = m_entries[slot];
-        if (e.vendor() != quint32(vendor) || (e.flags() & (kLive | kAnyText)) != (kLive | kAnyText) ||
-            slotOf(e.rowId()) != slot)
-            continue;
-        const Record r = record(e);
-        const int rank = nameRank(std::string_view(r.text, r.nameLength), needle);
-        if (rank < kOtherMatch) found.emplace_back(rank, slot);
-    }
-    // Only the first `wanted` are put in order.
-    const std::size_t take = std::min(wanted, found.size());
-    std::partial_sort(found.begin(), found.begin() + qsizetype(take), found.end(),
-                      [&](const std::pair<int, quint32>& a, const std::pair<int, quint32>& b) {
-                          return a.first != b.first ? a.first < b.first : less(a.second, b.second);
-                      });
-    best.reserve(take);
-    for (std::size_t i = 0; i < take; ++i) best.push_back(m_entries[found[i].second].rowId());
-    return found.size();
-}
-
-void ProductSearchIndex::Shelf::markOwnHits(std::string_view needle, std::vector<quint64>& hits) const {
-    hits.assign((m_entries.size() + 63) / 64, 0);
+void ProductSearchIndex::Shelf::markOwnHits(std::string_view needle, std::vector<quint64>& hits,
+                                            const std::vector<std::pair<std::size_t, std::size_t>>& slots) const {
     // The records of the entries [first, end) lie one after another in m_text and hold no match
     // that runs into another: each part of them is searched on its own. Past a few megabytes of
     // texts the parts are searched side by side. A replaced record is found like any other; its
@@ -615,24 +501,33 @@ void ProductSearchIndex::Shelf::markOwnHits(std::string_view needle, std::vector
     // are read; a needle shorter than a piece reads everything.
     std::vector<std::pair<std::size_t, std::size_t>> runs; // [first, end) of records
     const bool sift = keepsWordStarts() && needle.size() >= 3;
+    std::vector<quint32> pieces;
     if (sift) {
-        std::vector<quint32> pieces;
         for (std::size_t at = 0; at + 3 <= needle.size(); ++at) pieces.push_back(pieceBit(needle.data() + at));
         std::sort(pieces.begin(), pieces.end());
         pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+    }
+    for (auto [first, end] : slots) {
+        end = std::min(end, records);
+        if (!sift) {
+            if (first < end) runs.emplace_back(first, end);
+            continue;
+        }
         bool inRun = false;
-        for (std::size_t group = 0; group * kPieceGroup < records; ++group) {
-            const std::size_t from = group * kPieceGroup;
+        for (std::size_t from = first; from < end;) {
+            const std::size_t group = from / kPieceGroup;
+            const std::size_t to = std::min(end, (group + 1) * kPieceGroup);
             if (groupMayHold(group, pieces)) {
-                if (!inRun) runs.emplace_back(from, records);
+                if (inRun)
+                    runs.back().second = to;
+                else
+                    runs.emplace_back(from, to);
                 inRun = true;
-            } else if (inRun) {
-                runs.back().second = from;
+            } else {
                 inRun = false;
             }
+            from = to;
         }
-    } else if (records > 0) {
-        runs.emplace_back(0, records);
     }
     std::size_t bytes = 0;
     for (const auto& [first, end] : runs) bytes += recordAt(end) - recordAt(first);
@@ -678,19 +573,42 @@ void ProductSearchIndex::Shelf::markOwnHits(std::string_view needle, std::vector
     for (std::thread& helper : helpers) helper.join();
 }
 
-bool ProductSearchIndex::Shelf::markSharedHits(std::string_view needle, std::vector<char>& holds) const {
-    holds.assign(m_shared.size(), 0);
+bool ProductSearchIndex::Shelf::markSharedHits(std::string_view needle, std::vector<char>& holds, std::size_t first,
+                                               std::size_t end) const {
     bool any = false;
+    // Once the pieces are listed, only the runs of groups of shared texts that may hold every piece
+    // of the needle are read (a barcode: none, as no kind's text holds one).
+    std::vector<std::pair<std::size_t, std::size_t>> runs; // [first, end) of shared texts
+    const std::size_t count = std::min(end, m_shared.size());
+    if (keepsWordStarts() && needle.size() >= 3) {
+        std::vector<quint32> pieces;
+        for (std::size_t at = 0; at + 3 <= needle.size(); ++at) pieces.push_back(pieceBit(needle.data() + at));
+        for (std::size_t group = first / kPieceGroup; group * kPieceGroup < count; ++group) {
+            const std::size_t from = std::max(first, group * kPieceGroup), to = std::min(count, (group + 1) * kPieceGroup);
+            if (!sharedGroupMayHold(group, pieces)) continue;
+            if (!runs.empty() && runs.back().second == from)
+                runs.back().second = to;
+            else
+                runs.emplace_back(from, to);
+        }
+    } else if (first < count) {
+        runs.emplace_back(first, count);
+    }
     // Each shared text begins with a separator, which no needle holds: no match runs from one into
     // the next.
-    forEachPlace(std::string_view(m_sharedText.data(), m_sharedText.size()), needle, [&](std::size_t at) {
-        const auto after = std::upper_bound(m_shared.begin(), m_shared.end(), at,
-                                            [](std::size_t offset, const Shared& t) { return offset < t.text; });
-        const std::size_t shared = std::size_t(after - m_shared.begin()) - 1;
-        holds[shared] = 1;
-        any = true;
-        return std::max<std::size_t>(at + 1, std::size_t(m_shared[shared].text) + m_shared[shared].length);
-    });
+    for (const auto& [from, to] : runs) {
+        const std::size_t base = m_shared[from].text;
+        const std::size_t last = std::size_t(m_shared[to - 1].text) + m_shared[to - 1].length;
+        forEachPlace(std::string_view(m_sharedText.data() + base, last - base), needle, [&](std::size_t offset) {
+            const std::size_t at = base + offset;
+            const auto after = std::upper_bound(m_shared.begin() + qsizetype(from), m_shared.begin() + qsizetype(to),
+                                                at, [](std::size_t o, const Shared& t) { return o < t.text; });
+            const std::size_t shared = std::size_t(after - m_shared.begin()) - 1;
+            holds[shared] = 1;
+            any = true;
+            return std::max<std::size_t>(offset + 1, std::size_t(m_shared[shared].text) + m_shared[shared].length - base);
+        });
+    }
     return any;
 }
 
@@ -707,8 +625,6 @@ std::size_t ProductSearchIndex::Shelf::memoryBytes() const {
         m_shared.capacity() * sizeof(Shared) + m_sharedTable.capacity() * sizeof(quint32);
     for (const auto& block : m_blocks) bytes += block.capacity() * sizeof(quint32);
     for (const QByteArray& v : m_vendors) bytes += std::size_t(v.capacity()) * 2 + 32;
-    bytes += m_wordBucketOf.capacity() * sizeof(quint32) + m_wordSlots.capacity() * sizeof(std::vector<quint32>) +
-             m_pieceBits.capacity() * sizeof(quint64);
-    for (const auto& list : m_wordSlots) bytes += list.capacity() * sizeof(quint32);
+    bytes += m_wordStarts.memoryBytes() + m_nameStarts.memoryBytes() + (m_pieceBits.capacity() + m_sharedPieceBits.capacity()) * sizeof(quint64);
     return bytes;
 }

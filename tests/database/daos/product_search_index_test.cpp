@@ -381,6 +381,65 @@ TEST_F(ProductSearchIndexTest, TheNamesWordStartsStayTrueThroughEveryKindOfWrite
     EXPECT_TRUE(index().keepsWordStarts());
 }
 
+// A catalogue large enough that a search walks the names' word starts and the texts a stretch of
+// slots at a time, and stops once its page is full: what it leaves unread must hold nothing that
+// belongs on the page. Products written since the slots were laid out in name order (their slots
+// come after all the others), a product moved from the front of the order to its end, and one
+// removed from the front are where a walk that stops early goes wrong.
+TEST_F(ProductSearchIndexTest, ASearchThatStopsEarlyGivesTheStatementsPage) {
+    constexpr int kProducts = 30000; // past the catalogue whose word starts are listed before it answers
+    db().transaction([&] {
+        for (int i = 0; i < kProducts; ++i) {
+            ProductsCompanion p;
+            p.productId = QStringLiteral("P%1").arg(i);
+            p.vendorId = kVendor;
+            p.name = QStringLiteral("Item %1 Strip of %2").arg(i, 5, 10, QLatin1Char('0')).arg(i % 3 == 0 ? 15 : 10);
+            // A text only the other columns hold, spread over the catalogue and at its end alone.
+            if (i % 997 == 500) p.searchTerms = QStringLiteral("qzv");
+            if (i >= kProducts - 40) p.searchTerms = QStringLiteral("late tok%1").arg(i);
+            // Kinds' texts, many of them: one maker held by few products, the last of them late.
+            p.manufacturer = i % 4001 == 3 || i == kProducts - 2 ? QStringLiteral("Kqw Pharma")
+                                                                 : QStringLiteral("Maker %1").arg(i % 7000);
+            sql::insert(db(), p);
+        }
+    });
+    ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+    const auto until = std::chrono::steady_clock::now() + kLoadWait;
+    while (!index().keepsWordStarts() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(index().keepsWordStarts());
+    struct Page {
+        const char* text;
+        int limit, offset;
+    };
+    const std::vector<Page> pages = {{"strip of 15", 5, 0}, {"strip of 15", 4, 3}, {"of 1", 6, 0},
+                                     {"st", 5, 0},          {"qzv", 3, 0},         {"qzv", 50, 0},
+                                     {"tok", 5, 2},         {"item 0001", 4, 0},   {"15", 5, 0},
+                                     {"kqw", 3, 0},         {"kqw", 50, 2},        {"maker 6999", 5, 0}};
+    const auto expectPages = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const Page& p : pages) {
+            SCOPED_TRACE(p.text);
+            expectIndexAnswer(QString::fromUtf8(p.text), p.limit, p.offset, true);
+        }
+    };
+    expectPages("as loaded");
+    ProductsCompanion first;
+    first.productId = QStringLiteral("N1");
+    first.vendorId = kVendor;
+    first.name = QStringLiteral("Aaa Strip of 15");
+    first.searchTerms = QStringLiteral("qzv tok");
+    sql::insert(db(), first);
+    add(QStringLiteral("N2"), QStringLiteral("Zz Strip of 15"));
+    set(QStringLiteral("N2"), QStringLiteral("manufacturer"), QStringLiteral("Kqw Pharma"));
+    add(QStringLiteral("N3"), QStringLiteral("Aab"));
+    set(QStringLiteral("N3"), QStringLiteral("manufacturer"), QStringLiteral("New Kqw Labs"));
+    set(QStringLiteral("P3"), QStringLiteral("name"), QStringLiteral("Zzz Strip of 15 moved"));
+    set(QStringLiteral("P6"), QStringLiteral("is_deleted"), 1);
+    set(QStringLiteral("P500"), QStringLiteral("is_active"), 0);
+    expectPages("after products written since the load");
+    EXPECT_TRUE(index().keepsWordStarts());
+}
+
 // The row-change hook says nothing of a DELETE without WHERE, names only the new id of a row whose
 // id changes, and is silent about the row a REPLACE throws out.
 TEST_F(ProductSearchIndexTest, WritesTheHookDoesNotNameMakeItLoadAgain) {

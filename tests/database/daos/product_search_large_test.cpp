@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using Shelf = ProductSearchIndex::Shelf;
 
-Shelf::Product product(qint64 rowId, const QByteArray& name, const QByteArray& terms) {
+Shelf::Product product(qint64 rowId, const QByteArray& name, const QByteArray& terms, const QByteArray& brand = {}) {
     Shelf::Product p;
     p.rowId = rowId;
     p.vendorId = "V1";
@@ -31,6 +31,7 @@ Shelf::Product product(qint64 rowId, const QByteArray& name, const QByteArray& t
         if (std::strcmp(c, "name") == 0) continue;
         p.others += '\x01';
         if (std::strcmp(c, "search_terms") == 0) p.others += terms;
+        if (std::strcmp(c, "brand") == 0) p.others += brand;
     }
     return p;
 }
@@ -56,6 +57,30 @@ TEST(ProductSearchLargeShelfTest, ALargeCopyReadsBackWholeAndOneFaultAnywhereRef
         bad[at] = 'I';
         Shelf refused;
         EXPECT_FALSE(refused.unpack(bad)) << name;
+        EXPECT_EQ(refused.size(), 0u);
+    }
+}
+
+// A catalogue whose products nearly all have kinds of their own has as many shared texts, read back
+// on several threads: all of them, and one text there twice, early or late, refuses the copy.
+TEST(ProductSearchLargeShelfTest, ACopyOfManyKindsReadsBackWholeAndATextTwiceRefusesIt) {
+    Shelf loaded;
+    constexpr int kProducts = 45000;
+    for (int i = 0; i < kProducts; ++i)
+        loaded.append(product(i + 1, "Item " + QByteArray::number(i), "terms", "Brand " + QByteArray::number(i)));
+    loaded.sortAppended();
+    const QByteArray packed = loaded.pack();
+    Shelf read;
+    ASSERT_TRUE(read.unpack(packed));
+    EXPECT_EQ(read.pack(), packed);
+
+    for (const char* from : {"brand 10001\x01", "brand 44999\x01"}) {
+        QByteArray twice = packed;
+        const qsizetype at = twice.indexOf(from);
+        ASSERT_GE(at, 0) << from;
+        twice[at + 10] = char(twice[at + 10] - 1); // the text of the brand before it
+        Shelf refused;
+        EXPECT_FALSE(refused.unpack(twice)) << from;
         EXPECT_EQ(refused.size(), 0u);
     }
 }

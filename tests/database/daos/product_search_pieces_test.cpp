@@ -127,4 +127,50 @@ TEST_F(ProductSearchPiecesTest, OwnTextsAreFoundThroughEveryKindOfWrite) {
     EXPECT_TRUE(app.productSearchIndex().keepsWordStarts());
 }
 
+// The texts of kinds (maker, brand, composition...) are sifted by their pieces alike: each found
+// as loaded, a kind's text made since the lists were (a new maker) and one no product uses any more.
+TEST(ProductSearchSharedPiecesTest, SharedTextsAreFoundThroughEveryKindOfWrite) {
+    TempFolder folder;
+    AppDatabase app{kVendor, folder.path(), [](const QString&) { return kTestPassphrase; }};
+    app.connection().transaction([&] {
+        for (int i = 0; i < kProducts; ++i) {
+            ProductsCompanion p;
+            p.productId = QStringLiteral("P%1").arg(i);
+            p.vendorId = kVendor;
+            p.name = QStringLiteral("Item %1").arg(i);
+            p.manufacturer = QStringLiteral("Maker %1 Labs").arg(i);
+            p.composition = i % 2 == 0 ? QStringLiteral("Paracetamol 650mg") : QStringLiteral("Ibuprofen 400mg");
+            sql::insert(app.connection(), p);
+        }
+    });
+    ProductSearchIndex& index = app.productSearchIndex();
+    ASSERT_TRUE(index.waitUntilReady(30s));
+    ASSERT_TRUE(index.keepsWordStarts());
+    const auto found = [&](const QString& text) {
+        const auto ids = index.search(kVendor, text, -1, 0);
+        EXPECT_TRUE(ids.has_value()) << text.toStdString();
+        return ids ? ids->size() : std::size_t(0);
+    };
+    const auto rowOf = [&](const QString& product) {
+        return app.connection().queryScalar(QStringLiteral("SELECT id FROM products WHERE product_id = ?"), {product}).integer();
+    };
+    struct Case {
+        const char* text;
+        std::size_t count;
+    };
+    const auto expectCounts = [&](const char* when, const std::vector<Case>& cases) {
+        SCOPED_TRACE(when);
+        for (const Case& c : cases) EXPECT_EQ(found(QString::fromUtf8(c.text)), c.count) << c.text;
+    };
+    expectCounts("once loaded", {{"maker 0 labs", 1}, {"maker 299 labs", 1}, {"maker 150 lab", 1},
+                                 {"ibuprofen 400", std::size_t(kProducts / 2)}, {"paracetamol 650mg", std::size_t(kProducts / 2)},
+                                 {"maker 300 labs", 0}, {"ibuprofen 650", 0}});
+    app.connection().execute(QStringLiteral("UPDATE products SET manufacturer = 'Zenith Remedies' WHERE product_id = 'P7'"),
+                             {}, QStringLiteral("products"));
+    expectCounts("after a new maker", {{"zenith rem", 1}, {"maker 7 labs", 0}, {"maker 8 labs", 1}});
+    const auto ids = index.search(kVendor, QStringLiteral("zenith"), -1, 0);
+    ASSERT_TRUE(ids.has_value());
+    EXPECT_EQ(*ids, std::vector<qint64>{rowOf(QStringLiteral("P7"))});
+}
+
 } // namespace
