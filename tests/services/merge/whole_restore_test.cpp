@@ -132,19 +132,22 @@ std::string differingTables(const std::map<QString, QStringList>& a, const std::
     return out.join(QStringLiteral(", ")).toStdString();
 }
 
-// The change set of a small generated shop's whole history, as the cloud's restore hands it back.
+// The change set of a small generated shop's whole history (`factor` of the large shop), as the
+// cloud's restore hands it back.
+QJsonObject historyOf(double factor) {
+    TempFolder source;
+    const large_shop::Built built = large_shop::generate(source.path(), large_shop::Size::of(factor));
+    std::unique_ptr<AppDatabase> db = openIn(built.folder);
+    AppDatabase* app = db.get();
+    ChangeSetBuilder builder([app] { return handleOf(*app); },
+                             [] { return ChangeSetSession{large_shop::vendorId(), QStringLiteral("admin")}; });
+    const QByteArray json = builder.build(QDateTime::fromMSecsSinceEpoch(0)).json;
+    db->close();
+    return QJsonDocument::fromJson(json).object();
+}
+
 const QJsonObject& shopHistory() {
-    static const QJsonObject changes = [] {
-        TempFolder source;
-        const large_shop::Built built = large_shop::generate(source.path(), large_shop::Size::of(0.0004));
-        std::unique_ptr<AppDatabase> db = openIn(built.folder);
-        AppDatabase* app = db.get();
-        ChangeSetBuilder builder([app] { return handleOf(*app); },
-                                 [] { return ChangeSetSession{large_shop::vendorId(), QStringLiteral("admin")}; });
-        const QByteArray json = builder.build(QDateTime::fromMSecsSinceEpoch(0)).json;
-        db->close();
-        return QJsonDocument::fromJson(json).object();
-    }();
+    static const QJsonObject changes = historyOf(0.0004);
     return changes;
 }
 
@@ -182,7 +185,9 @@ void expectRestoredAlike(const QJsonObject& changes, qint64 leastRows) {
     for (const auto& [table, content] : expected) {
         const auto found = restored.find(table);
         ASSERT_NE(found, restored.end()) << table.toStdString();
-        EXPECT_EQ(found->second, content) << table.toStdString();
+        // Compared whole, named by its table: a printed difference of thousands of rows says less.
+        EXPECT_TRUE(found->second == content) << table.toStdString() << ": " << found->second.size() << " rows against "
+                                              << content.size();
         rows += content.size();
     }
     EXPECT_GT(rows, leastRows) << "the shop's history was not restored";
@@ -199,6 +204,14 @@ void expectRestoredAlike(const QJsonObject& changes, qint64 leastRows) {
 TEST(WholeRestore, AFileWithoutHistoryEndsAsTheRecordByRecordMergeLeavesIt) {
     ASSERT_GT(shopHistory().size(), 5);
     expectRestoredAlike(shopHistory(), 1000);
+}
+
+TEST(WholeRestore, BillsOfManyCommitGroupsMoveTheirBatchesAsRecordByRecord) {
+    // Bills restored whole hold their batches' counts from one group of 500 to the next and write
+    // them once at the end: a batch sold in several groups ends at what every bill took from it.
+    const QJsonObject changes = historyOf(0.0011);
+    ASSERT_GT(changes.value(QStringLiteral("invoices")).toArray().size(), 2 * CategoryApplication::kGroupSize);
+    expectRestoredAlike(changes, 5000);
 }
 
 TEST(WholeRestore, ARestoreKilledMidwayIsCompletedByTheNextOne) {
