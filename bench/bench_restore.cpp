@@ -2,8 +2,10 @@
 // the shop ever wrote (as the counters uploaded it, and so as the cloud's restore hands it back),
 // merged from the cloud into an empty shop file as the sign-in's restore merges it — against raw
 // prepared INSERTs of the same rows (every row the merge left in the file, with its final values,
-// 500 rows to a transaction, the schema's own triggers firing as they did for the merge) into
-// another empty file, in the same run. Also printed apart: the parse of the answer's bytes.
+// each table in one transaction, a statement prepared once per table) into another empty file, in
+// the same run: as the restore does, the derived stores' triggers are dropped first and the stores
+// made and summed once after; the schema's other triggers fire on both sides. Also printed apart:
+// the parse of the answer's bytes.
 //
 // The shop is generated for the run over the whole 36 months at a fraction of the large shop's
 // size (--factor, by default 0.01: 10,000 bills, 3,000 products, some 60,000 records): the small
@@ -33,6 +35,11 @@
 #include "merge_target.h"
 #include "raw_rows.h"
 #include "database/app_database.h"
+#include "database/core/database.h"
+#include "database/daos/financial_search_text.h"
+#include "database/daos/journal_totals_dao.h"
+#include "database/daos/kept_gst_months_dao.h"
+#include "database/daos/kept_totals_dao.h"
 #include "models/enums.h"
 #include "models/party.h"
 #include "services/merge/change_application.h"
@@ -236,6 +243,27 @@ void readMergedRows(Run& r) {
     QDir(r.firstMerged).removeRecursively();
 }
 
+// The rows written plainly into the empty file at `path`, as the restore writes them: the derived
+// stores' triggers dropped, each table in one transaction, the stores made and summed once after.
+qint64 writeRaw(const QString& path, const std::vector<Table>& tables, bool* failed) {
+    qint64 rows = 0;
+    {
+        const Raw raw(path);
+        QByteArray drop = "BEGIN;";
+        for (const QString& trigger : KeptTotalsDao::triggerNames() + JournalTotalsDao::triggerNames() +
+                                          financial_search_text::triggerNames() + KeptGstMonthsDao::triggerNames())
+            drop += "DROP TRIGGER IF EXISTS \"" + trigger.toUtf8() + "\";";
+        if (sqlite3_exec(raw.db, (drop + "COMMIT;").constData(), nullptr, nullptr, nullptr) != SQLITE_OK) *failed = true;
+        rows = raw_rows::writeRows(raw, tables, failed, 0);
+    }
+    const std::unique_ptr<Database> db = Database::open(path, large_shop::passphrase());
+    KeptTotalsDao::ensureStore(*db);
+    JournalTotalsDao::ensureStore(*db);
+    financial_search_text::ensureStore(*db);
+    KeptGstMonthsDao::ensureStore(*db);
+    return rows;
+}
+
 void BM_RawWrites(benchmark::State& state) {
     Run& r = run();
     readMergedRows(r);
@@ -249,7 +277,7 @@ void BM_RawWrites(benchmark::State& state) {
         state.PauseTiming();
         const QString folder = r.freshFolder();
         state.ResumeTiming();
-        rows = raw_rows::writeRows(Raw(r.fileIn(folder)), r.rows, &failed);
+        rows = writeRaw(r.fileIn(folder), r.rows, &failed);
         state.PauseTiming();
         QDir(folder).removeRecursively();
         state.ResumeTiming();

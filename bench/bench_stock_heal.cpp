@@ -1,9 +1,10 @@
 // The stock recalculation ("Recalculate Stock") on each generated shop (the small one and the large
 // one at its third year), whose figures are all consistent, against one aggregate SQL statement
 // that derives every batch's availability from the same tables (bills, sales and purchase returns,
-// damage), on the same file in the same run. The recalculation runs inside a transaction that is
-// then rolled back, so the cached shop keeps whatever it might correct. Outside the timing the two
-// are compared once per shop: the statement's figure of every batch is its stored availability, and
+// damage), on the same file in the same run. Both run on a copy of the shop (the one the counter
+// below bills into, afterwards), the recalculation as the settings screen runs it: its reads on
+// the readers beside the writer, then its short write, committed. Outside the timing the two are
+// compared once per shop: the statement's figure of every batch is its stored availability, and
 // the recalculation corrects nothing. Prints both times at each size, their ratio (goal <= 3) and
 // how the recalculation's time grew from the small shop to the large one.
 //
@@ -99,60 +100,31 @@ private:
     sqlite3_stmt* m_derive = nullptr;
 };
 
+// On a shop's copy: the recalculation as the settings screen's worker runs it (committed, its
+// reads on the readers beside the writer), and the statement on a read-only connection of the
+// engine to the same copy. The copy is the one the counter below bills into, after these ran.
 struct Heal {
     std::unique_ptr<StockMaintenanceService> service;
+    sqlite3* raw = nullptr;
     std::unique_ptr<Derivation> derivation;
+    ~Heal() {
+        derivation.reset();
+        if (raw) sqlite3_close_v2(raw);
+    }
 };
 
-Heal& healOf(OpenShop& shop) {
-    static std::map<OpenShop*, std::unique_ptr<Heal>> made;
-    auto& slot = made[&shop];
-    if (!slot) {
-        slot = std::make_unique<Heal>();
-        slot->service = std::make_unique<StockMaintenanceService>(shop.session);
-        slot->derivation = std::make_unique<Derivation>(shop.raw);
-    }
-    return *slot;
-}
+Heal& healOf(const large_shop::Size& size);
 
-struct Undo {};
-
-// One recalculation, rolled back with everything it corrected.
-StockHealResult healAndUndo(OpenShop& shop) {
-    StockHealResult result;
-    try {
-        shop.app->connection().transaction([&] {
-            result = healOf(shop).service->healStockConsistency();
-            throw Undo{};
-        });
-    } catch (const Undo&) {
-    }
-    return result;
-}
-
-void BM_RawStatement(benchmark::State& state, OpenShop& shop) {
-    Derivation& derivation = *healOf(shop).derivation;
+void BM_RawStatement(benchmark::State& state, const large_shop::Size& size) {
+    Derivation& derivation = *healOf(size).derivation;
     for (auto _ : state) benchmark::DoNotOptimize(derivation.run());
 }
 
-void BM_StockHeal(benchmark::State& state, OpenShop& shop) {
-    for (auto _ : state) benchmark::DoNotOptimize(healAndUndo(shop));
-}
-
-// The two agree on the shop, outside the timing.
-void checkAgreement(const large_shop::Size& size) {
-    OpenShop& shop = openShop(size);
-    const StockHealResult healed = healAndUndo(shop);
-    const Derivation::Outcome derived = healOf(shop).derivation->run();
-    std::printf(
-        "%s shop: the statement finds %lld of %lld batches off their stored figure; the recalculation "
-        "corrected %lld/%lld/%lld, deferred %lld\n",
-        qPrintable(size.label()), static_cast<long long>(derived.differing), static_cast<long long>(derived.batches),
-        static_cast<long long>(healed.availabilityCorrected), static_cast<long long>(healed.reservationsCorrected),
-        static_cast<long long>(healed.productTotalsCorrected), static_cast<long long>(healed.availabilityDeferred));
-    if (!derived.done || derived.batches == 0 || derived.differing != 0 || !(healed == StockHealResult{}))
-        throw std::runtime_error("the recalculation and the statement disagree on the " + size.label().toStdString() +
-                                 " shop");
+void BM_StockHeal(benchmark::State& state, const large_shop::Size& size) {
+    StockMaintenanceService& service = *healOf(size).service;
+    StockHealResult last;
+    for (auto _ : state) benchmark::DoNotOptimize(last = service.healStockConsistency());
+    if (!(last == StockHealResult{})) state.SkipWithError("the recalculation corrected the consistent copy");
 }
 
 // ---- the counter during a recalculation ----
@@ -170,6 +142,38 @@ struct Counter : BillingServices {
     int heals = 0;
     StockHealResult lastHeal;
 };
+
+Counter& counterOf(const large_shop::Size& size);
+
+Heal& healOf(const large_shop::Size& size) {
+    static std::map<std::string, std::unique_ptr<Heal>> made;
+    auto& slot = made[size.label().toStdString()];
+    if (slot) return *slot;
+    Counter& c = counterOf(size);
+    auto heal = std::make_unique<Heal>();
+    heal->service = std::make_unique<StockMaintenanceService>(c.session);
+    heal->raw = openShopFile(shopCopy(size).filePath, ShopFileAccess::reader);
+    heal->derivation = std::make_unique<Derivation>(heal->raw);
+    slot = std::move(heal);
+    return *slot;
+}
+
+// The two agree on the copy, outside the timing: the statement finds every batch at its stored
+// figure, and the recalculation corrects nothing.
+void checkAgreement(const large_shop::Size& size) {
+    Heal& heal = healOf(size);
+    const StockHealResult healed = heal.service->healStockConsistency();
+    const Derivation::Outcome derived = heal.derivation->run();
+    std::printf(
+        "%s shop: the statement finds %lld of %lld batches off their stored figure; the recalculation "
+        "corrected %lld/%lld/%lld, deferred %lld\n",
+        qPrintable(size.label()), static_cast<long long>(derived.differing), static_cast<long long>(derived.batches),
+        static_cast<long long>(healed.availabilityCorrected), static_cast<long long>(healed.reservationsCorrected),
+        static_cast<long long>(healed.productTotalsCorrected), static_cast<long long>(healed.availabilityDeferred));
+    if (!derived.done || derived.batches == 0 || derived.differing != 0 || !(healed == StockHealResult{}))
+        throw std::runtime_error("the recalculation and the statement disagree on the " + size.label().toStdString() +
+                                 " shop");
+}
 
 Counter& counterOf(const large_shop::Size& size) {
     static std::map<std::string, std::unique_ptr<Counter>> counters;
@@ -288,8 +292,15 @@ int main(int argc, char** argv) {
     }
     if (!checkEverySize(checkAgreement)) return 1;
     // A run reads every bill line of the shop: seconds on the large one, so three runs each.
-    registerPerSize("BM_RawStatement", BM_RawStatement, 3);
-    registerPerSize("BM_StockHeal", BM_StockHeal, 3);
+    using Figure = void (*)(benchmark::State&, const large_shop::Size&);
+    for (const auto& [name, run] : {std::pair<const char*, Figure>{"BM_RawStatement", BM_RawStatement},
+                                    std::pair<const char*, Figure>{"BM_StockHeal", BM_StockHeal}})
+        for (const large_shop::Size& size : benchSizes())
+            benchmark::RegisterBenchmark((std::string(name) + "/" + size.label().toStdString()).c_str(), run, size)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Repetitions(3)
+                ->ReportAggregatesOnly(true);
     for (const large_shop::Size& size : benchSizes()) {
         const std::string label = size.label().toStdString();
         benchmark::RegisterBenchmark(("BM_BillsIdle/" + label).c_str(), billsIdle, size)

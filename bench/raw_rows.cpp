@@ -125,7 +125,7 @@ bool stepDone(const Raw& raw, sqlite3_stmt* st) {
 
 } // namespace
 
-qint64 writeRows(const Raw& raw, const std::vector<Table>& tables, bool* failed) {
+qint64 writeRows(const Raw& raw, const std::vector<Table>& tables, bool* failed, int perTransaction) {
     sqlite3_stmt* begin = raw.prepare(QStringLiteral("BEGIN"));
     sqlite3_stmt* commit = raw.prepare(QStringLiteral("COMMIT"));
     qint64 written = 0;
@@ -169,10 +169,14 @@ qint64 writeRows(const Raw& raw, const std::vector<Table>& tables, bool* failed)
                 if (!stepDone(raw, insert)) *failed = true;
             }
             ++written;
-            if (++inTransaction == 500) {
+            if (++inTransaction == perTransaction) {
                 stepDone(raw, commit);
                 inTransaction = 0;
             }
+        }
+        if (perTransaction <= 0 && inTransaction > 0) {
+            stepDone(raw, commit);
+            inTransaction = 0;
         }
         if (update) sqlite3_finalize(update);
         sqlite3_finalize(insert);

@@ -60,9 +60,9 @@ struct Table {
 // does not hold as they are; a table that both held rows and names no key is said on standard error.
 std::vector<Table> rowsNotIn(const Raw& before, const Raw& after, const QSet<QString>& skip = {});
 
-// Every row written with its final values, 500 rows to a transaction: where the starting file held
-// rows of the table an UPDATE by key first, then an INSERT when that changed nothing. The rows
-// written; `failed` is set when a statement failed.
-qint64 writeRows(const Raw& raw, const std::vector<Table>& tables, bool* failed);
+// Every row written with its final values, `perTransaction` rows to a transaction (0: each table
+// in one): where the starting file held rows of the table an UPDATE by key first, then an INSERT
+// when that changed nothing. The rows written; `failed` is set when a statement failed.
+qint64 writeRows(const Raw& raw, const std::vector<Table>& tables, bool* failed, int perTransaction = 500);
 
 } // namespace raw_rows

@@ -251,21 +251,39 @@ void KeptTotalsDao::fill(Database& db) {
     });
 }
 
+QStringList KeptTotalsDao::comparedStores() {
+    QStringList out;
+    for (const Store& s : stores()) out << s.table;
+    return out;
+}
+
 QStringList KeptTotalsDao::disagreements() {
     QStringList out;
+    for (const Store& s : stores()) out += disagreementsIn(s.table);
+    return out;
+}
+
+QStringList KeptTotalsDao::disagreementsIn(const QString& store) {
+    QStringList out;
     for (const Store& s : stores()) {
+        if (s.table != store) continue;
+        QStringList names;
+        for (qsizetype i = 0; i <= s.columns.count(u','); ++i) names << QString(QChar(char16_t(u'a' + i)));
         const QString stored = named(s, QStringLiteral("SELECT ") + s.columns +
                                             QStringLiteral(" FROM \"") + s.table + u'"');
-        const QString full = named(s, s.full());
-        const auto collect = [&](const QString& what, const QString& a, const QString& b) {
-            for (const ResultRow& row : conn().query(a + QStringLiteral(" EXCEPT ") + b)) {
-                QStringList cells;
-                for (int i = 0; i < row.size(); ++i) cells << row.at(i).toText();
-                out << s.table + u' ' + what + QStringLiteral(": ") + cells.join(u' ');
-            }
-        };
-        collect(QStringLiteral("kept"), stored, full);
-        collect(QStringLiteral("counted"), full, stored);
+        // The full statement reads the whole history, so it runs once: a row found on one side
+        // only is a disagreement, named by that side (1 kept, 2 counted).
+        const QString sql = QStringLiteral("SELECT MIN(w), ") + names.join(QStringLiteral(", ")) +
+                            QStringLiteral(" FROM (SELECT 1 AS w, * FROM (") + stored +
+                            QStringLiteral(") UNION ALL SELECT 2 AS w, * FROM (") + named(s, s.full()) +
+                            QStringLiteral(")) GROUP BY ") + names.join(QStringLiteral(", ")) +
+                            QStringLiteral(" HAVING MIN(w) = MAX(w) ORDER BY 1, ") + names.join(QStringLiteral(", "));
+        for (const ResultRow& row : conn().query(sql)) {
+            QStringList cells;
+            for (int i = 1; i < row.size(); ++i) cells << row.at(i).toText();
+            out << s.table + (row.at(0).integer() == 1 ? QStringLiteral(" kept: ") : QStringLiteral(" counted: ")) +
+                       cells.join(u' ');
+        }
     }
     return out;
 }

@@ -46,6 +46,10 @@ public:
     // What differs between the kept totals and their full statements, every vendor of the file, one
     // line each; empty when they agree.
     QStringList disagreements();
+    // The same for one compared store (one of `comparedStores()`), so that the stores' full
+    // statements may be read side by side, each on a reader of its own.
+    QStringList disagreementsIn(const QString& store);
+    static QStringList comparedStores();
     // Sums the kept totals again from their tables when they do not agree with them (one
     // transaction, a savepoint inside the caller's); one that agrees is left unwritten.
     void rebuild();

@@ -200,11 +200,19 @@ std::vector<std::pair<QString, QString>> KeptUserDaysDao::triggers() {
 }
 
 QString KeptUserDaysDao::fullStatement() {
-    return QStringLiteral("SELECT \"vendor_id\", ") + dayOf(QString()) + QStringLiteral(", \"user_id\", COUNT(*), SUM(") +
-           paiseOf(QStringLiteral("\"total_amount\"")) + QStringLiteral("), SUM(") +
-           soldLinesOf(QStringLiteral("\"invoices\".")) + QStringLiteral("), SUM(") +
-           costLinesOf(QStringLiteral("\"invoices\".")) + QStringLiteral(") FROM \"invoices\" WHERE ") + saleOf(QString()) +
-           QStringLiteral(" GROUP BY 1, 2, 3");
+    // Every bill's lines summed in one pass over the lines, what they sold and what they cost
+    // together, rather than two look-ups of each bill's lines: the repairs read the whole history.
+    return QStringLiteral("SELECT i.\"vendor_id\", ") + dayOf(QStringLiteral("i.")) +
+           QStringLiteral(", i.\"user_id\", COUNT(*), SUM(") + paiseOf(QStringLiteral("i.\"total_amount\"")) +
+           QStringLiteral("), SUM(COALESCE(l.\"sold\", 0)), SUM(COALESCE(l.\"cost\", 0)) FROM \"invoices\" i LEFT JOIN "
+                          "(SELECT li.\"invoice_id\" AS \"invoice_id\", li.\"vendor_id\" AS \"vendor_id\", SUM(") +
+           soldOf(QStringLiteral("li.")) + QStringLiteral(") AS \"sold\", SUM(") +
+           costOf(QStringLiteral("p."), QStringLiteral("li.")) +
+           QStringLiteral(") AS \"cost\" FROM \"invoice_line_items\" li JOIN \"products\" p ON ") +
+           productOf(QStringLiteral("p."), QStringLiteral("li.")) +
+           QStringLiteral(" GROUP BY li.\"invoice_id\", li.\"vendor_id\") l ON l.\"invoice_id\" = i.\"invoice_id\" AND "
+                          "l.\"vendor_id\" = i.\"vendor_id\" WHERE ") +
+           saleOf(QStringLiteral("i.")) + QStringLiteral(" GROUP BY 1, 2, 3");
 }
 
 namespace {

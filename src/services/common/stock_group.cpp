@@ -191,6 +191,19 @@ void StockGroup::flush() {
         vendor->second << held.batch->productId;
     }
     for (const auto& [vendorId, productIds] : totals) products.updateProductTotalStocks(vendorId, productIds);
+    writeLedger();
+    clear();
+}
+
+void StockGroup::flushLedger() {
+    writeLedger();
+    m_ledger.clear();
+    m_loadedKeys.clear();
+    m_writtenLedger.clear();
+    m_undo.clear();
+}
+
+void StockGroup::writeLedger() {
     FinancialDao& ledger = m_db.financialDao();
     for (const QString& k : m_writtenLedger) {
         const HeldLedger& held = m_ledger[k];
@@ -205,7 +218,6 @@ void StockGroup::flush() {
         } else
             ledger.insertLedgerEntry(row);
     }
-    clear();
 }
 
 void StockGroup::clear() {

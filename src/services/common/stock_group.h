@@ -79,6 +79,11 @@ public:
     void undo(std::size_t mark);
     // Writes what the group changed; it is then empty.
     void flush();
+    // Writes the ledger rows the group changed and lets them go, with what each change replaced (a
+    // mark taken before no longer undoes anything); the batches' counts stay held for flush(). So a
+    // category written whole writes each batch and each product's total once, at its end, while
+    // its ledger rows go group by group.
+    void flushLedger();
     // Forgets everything unwritten (the group's transaction rolled back).
     void clear();
 
@@ -104,6 +109,7 @@ private:
     static QString pair(const QString& a, const QString& b) { return a + QChar(0x1f) + b; }
     HeldLedger& ledgerSlot(const QString& vendorId, const QString& batchId, const QString& key);
     HeldBatch& batchSlot(const QString& vendorId, const QString& batchId);
+    void writeLedger();
 
     AppDatabase& m_db;
     QHash<QString, HeldBatch> m_batches;   // by vendor and batch id

@@ -2,12 +2,16 @@
 
 #include <QDebug>
 #include <QSet>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "database/app_database.h"
 #include "database/daos/kept_totals_dao.h"
+#include "database/daos/kept_user_days_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/report_reads.h"
 
@@ -18,6 +22,58 @@ const std::vector<InvoiceStatus>& countedSales() {
                                                      InvoiceStatus::partiallyReturned, InvoiceStatus::returned};
     return statuses;
 }
+
+// The comparison of the kept totals with their full statements, which read the whole history as
+// the derivation does: run on helpers beside it, each with a reader of its own, so the run takes
+// about as long as its longest read rather than their sum. The users' days read every bill line
+// with its product and go alone; the other stores are small beside them. The helpers live only
+// through the run's reads; each reads its own committed snapshot, which is enough, as the
+// triggers keep the totals in the statement that writes their rows.
+class KeptTotalsCheck {
+public:
+    explicit KeptTotalsCheck(std::shared_ptr<AppDatabase> db) {
+        QStringList others = KeptTotalsDao::comparedStores();
+        others.removeAll(KeptUserDaysDao::table());
+        try {
+            for (const QStringList& stores : {QStringList{KeptUserDaysDao::table()}, others})
+                m_helpers.emplace_back([this, db, stores] { compare(*db, stores); });
+        } catch (...) {
+            join();
+            throw;
+        }
+    }
+    ~KeptTotalsCheck() { join(); }
+    KeptTotalsCheck(const KeptTotalsCheck&) = delete;
+    KeptTotalsCheck& operator=(const KeptTotalsCheck&) = delete;
+
+    // Whether a store disagrees; rethrows a helper's failure.
+    bool off() {
+        join();
+        if (m_failure) std::rethrow_exception(m_failure);
+        return m_off.load();
+    }
+
+private:
+    void compare(AppDatabase& db, const QStringList& stores) {
+        try {
+            const ReportReads reads;
+            for (const QString& store : stores)
+                if (!KeptTotalsDao(db).disagreementsIn(store).isEmpty()) m_off = true;
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            if (!m_failure) m_failure = std::current_exception();
+        }
+    }
+    void join() {
+        for (std::thread& helper : m_helpers)
+            if (helper.joinable()) helper.join();
+    }
+
+    std::vector<std::thread> m_helpers;
+    std::atomic<bool> m_off{false};
+    std::mutex m_mutex;
+    std::exception_ptr m_failure;
+};
 
 } // namespace
 
@@ -82,12 +138,10 @@ QString StockMaintenanceService::resultText(const StockHealResult& r) {
            QStringLiteral(" batch(es) deferred (sync this device and retry).");
 }
 
-StockMaintenanceService::Snapshot StockMaintenanceService::readSnapshot(AppDatabase& db, const QString& vendorId,
-                                                                        bool checkKeptTotals) {
+StockMaintenanceService::Snapshot StockMaintenanceService::readSnapshot(AppDatabase& db, const QString& vendorId) {
     Snapshot s;
     s.batches = db.productDao().getBatchesOffTheirDocuments(vendorId, countedSales());
     s.products = db.productDao().getProductsOffTheirBatches(vendorId);
-    if (checkKeptTotals) s.keptTotalsOff = !KeptTotalsDao(db).disagreements().isEmpty();
     return s;
 }
 
@@ -105,7 +159,7 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
         // No reader beside the writer: derived and corrected in one transaction, all or none, so
         // that a sale committed while the run reads is not undone by a figure derived before it.
         writer.transaction([&] {
-            const Snapshot snapshot = readSnapshot(*db, vendorId, false);
+            const Snapshot snapshot = readSnapshot(*db, vendorId);
             correct(*db, vendorId, cut, snapshot, nullptr, result);
         });
         return result;
@@ -117,7 +171,10 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
         RowChangeObserver* observer;
         ~Watch() { writer.removeRowChangeObserver(observer); }
     } watch{writer, &moved};
-    const Snapshot snapshot = reader.transaction([&] {
+    // Made before the snapshot's transaction, so that a failure there has the helpers joined
+    // only once that reader is let go.
+    KeptTotalsCheck keptCheck(db);
+    Snapshot snapshot = reader.transaction([&] {
         // The snapshot is pinned by the reader's first read, and the watch begins, while the writer
         // is held for a moment: no commit falls between the two, so every change the snapshot does
         // not hold is seen.
@@ -125,8 +182,9 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
             writer.addRowChangeObserver(&moved);
             reader.queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"sqlite_master\""));
         });
-        return readSnapshot(*db, vendorId, true);
+        return readSnapshot(*db, vendorId);
     });
+    snapshot.keptTotalsOff = keptCheck.off();
     if (m_afterSnapshot) m_afterSnapshot();
     writer.transaction([&] {
         writer.removeRowChangeObserver(&moved);

@@ -25,7 +25,8 @@ struct StockHealResult {
 // modification times, and nothing is written to the stock ledger.
 //
 // The counter keeps billing meanwhile. The whole history is read on one of the reports' readers,
-// from one snapshot, outside any write; the writer's changes from that moment on are watched. The
+// from one snapshot, outside any write (the kept totals' comparison beside it, on others); the
+// writer's changes from that moment on are watched. The
 // corrections then commit together in one short write transaction, which derives again, by index,
 // only the batches the counter moved since the snapshot (and the products of what it touched), so
 // a sale committed while the run reads is never undone. Without a reader (a file not in
@@ -52,7 +53,7 @@ public:
 private:
     struct Snapshot;
     class MovedRows;
-    static Snapshot readSnapshot(AppDatabase& db, const QString& vendorId, bool checkKeptTotals);
+    static Snapshot readSnapshot(AppDatabase& db, const QString& vendorId);
     static void correct(AppDatabase& db, const QString& vendorId, const std::optional<QDateTime>& cut,
                         const Snapshot& snapshot, const MovedRows* moved, StockHealResult& result);
 

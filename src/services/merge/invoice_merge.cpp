@@ -175,7 +175,9 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
                 stored.clear();
                 storedLines.clear();
                 touched.clear();
-                stock.clear();
+                // Whole, the batches' counts are held from group to group and written once at the
+                // end: a bill of the last group finds what the first ones moved.
+                if (!app.whole()) stock.clear();
                 QStringList ids, batchIds, lineIds;
                 for (int i = from; i < to; ++i) {
                     const Incoming& in = records[std::size_t(i)];
@@ -209,8 +211,11 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
                 }
             },
             [&](int i) { return records[std::size_t(i)].invoice.invoiceId; },
-            [&](int, int) {
-                stock.flush();
+            [&](int, int to) {
+                if (app.whole() && to < int(records.size()))
+                    stock.flushLedger();
+                else
+                    stock.flush();
                 PaymentMerge::derivePaidFigures(db, app.vendorId(), touched);
             });
     };

@@ -251,6 +251,18 @@ TEST_F(KeptTotals, TheRepairsSumThemAgainWhenTheyDrift) {
                                                    "UPDATE kept_user_days SET cost_paise = cost_paise + 7 WHERE rowid = "
                                                    "(SELECT MIN(rowid) FROM kept_user_days);"));
         ASSERT_FALSE(KeptTotalsDao(shop.c.app).disagreements().isEmpty()) << repair.what;
+        // Each store's own comparison names each side's rows: a count moved shows its kept row
+        // and its counted one, a day taken away only the counted.
+        KeptTotalsDao kept(shop.c.app);
+        QStringList byStore;
+        for (const QString& store : KeptTotalsDao::comparedStores()) byStore += kept.disagreementsIn(store);
+        EXPECT_EQ(byStore, kept.disagreements()) << repair.what;
+        const QStringList counts = kept.disagreementsIn(QStringLiteral("kept_row_counts"));
+        EXPECT_FALSE(counts.filter(QStringLiteral("kept_row_counts kept: ")).isEmpty()) << repair.what;
+        EXPECT_FALSE(counts.filter(QStringLiteral("kept_row_counts counted: ")).isEmpty()) << repair.what;
+        const QStringList days = kept.disagreementsIn(QStringLiteral("kept_sales_days"));
+        ASSERT_EQ(days.size(), 1) << repair.what;
+        EXPECT_TRUE(days.front().startsWith(QStringLiteral("kept_sales_days counted: "))) << days.front().toStdString();
         repair.run();
         expectKeptTotalsHold(shop.c.app, now(), repair.what);
     }

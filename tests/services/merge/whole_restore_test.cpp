@@ -6,6 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "database/app_database.h"
@@ -37,8 +40,10 @@ std::unique_ptr<AppDatabase> openIn(const QString& folder) {
 }
 
 // A new counter of the shop, an administrator signed in, its merge wired as the application's.
+// In `in` when given (a file a counter left there), else in a new folder of its own.
 struct NewCounter {
-    explicit NewCounter(bool wholeRestores) : app(openIn(folder.path())), preferences(folder.path()) {
+    explicit NewCounter(bool wholeRestores, const QString& in = QString())
+        : app(openIn(in.isEmpty() ? folder.path() : in)), preferences(in.isEmpty() ? folder.path() : in) {
         ChangeApplication::Dependencies d;
         d.database = [this] { return handleOf(*app); };
         d.session = [] {
@@ -50,6 +55,7 @@ struct NewCounter {
         d.stockReconciler = &stock;
         d.wholeRestores = wholeRestores;
         d.restoreProgress = [this](const QString& category, int place, int count) {
+            if (categoryBegins) categoryBegins(category);
             progress << (category.isEmpty() ? QStringLiteral("done") : QStringLiteral("%1 %2/%3").arg(category).arg(place).arg(count));
         };
         merge = std::make_unique<ChangeApplication>(std::move(d));
@@ -73,12 +79,15 @@ struct NewCounter {
     StockReconciler stock{session()};
     std::unique_ptr<ChangeApplication> merge;
     QStringList progress;
+    std::function<void(const QString&)> categoryBegins;
 };
 
 // Every row of every table but the kept stores, in a canonical order, as text; the journal's running
 // totals without their row ids, which follow the order they were summed in, and the ledger's words
 // without the full-text index's own tables, whose layout follows the order they were written in.
-std::map<QString, QStringList> contents(Database& db) {
+// With `withoutSyncState`, the columns that say whether a row was sent (which follow the order the
+// categories came in) are left out.
+std::map<QString, QStringList> contents(Database& db, bool withoutSyncState = false) {
     std::map<QString, QStringList> out;
     for (const ResultRow& t : db.query(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE "
@@ -86,9 +95,16 @@ std::map<QString, QStringList> contents(Database& db) {
              "ESCAPE '\\' ORDER BY name"))) {
         const QString table = t.at(0).toText();
         QStringList& rows = out[table];
-        const QString columns = table == QLatin1String("journal_running_totals")
-                                    ? QStringLiteral("vendor_id, account_id, period, debit_paise, credit_paise, line_count")
-                                    : QStringLiteral("*");
+        QString columns = table == QLatin1String("journal_running_totals")
+                              ? QStringLiteral("vendor_id, account_id, period, debit_paise, credit_paise, line_count")
+                              : QStringLiteral("*");
+        if (withoutSyncState && columns == QLatin1String("*")) {
+            QStringList kept;
+            for (const ResultRow& c : db.query(QStringLiteral("PRAGMA table_info(\"") + table + QStringLiteral("\")")))
+                if (c.at(1).toText() != QLatin1String("is_synced") && c.at(1).toText() != QLatin1String("last_synced_at"))
+                    kept << u'"' + c.at(1).toText() + u'"';
+            columns = kept.join(u',');
+        }
         for (const ResultRow& r :
              db.query(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM \"") + table + QStringLiteral("\""))) {
             QStringList cells;
@@ -100,20 +116,54 @@ std::map<QString, QStringList> contents(Database& db) {
     return out;
 }
 
-// The change set of a small generated shop's whole history, as the cloud's restore hands it back.
+// The tables whose rows differ between two files' contents, each with its row counts on both sides.
+std::string differingTables(const std::map<QString, QStringList>& a, const std::map<QString, QStringList>& b) {
+    QStringList out;
+    QSet<QString> names;
+    for (const auto& [table, rows] : a) names.insert(table);
+    for (const auto& [table, rows] : b) names.insert(table);
+    for (const QString& table : names) {
+        const auto x = a.find(table), y = b.find(table);
+        const qsizetype left = x == a.end() ? -1 : x->second.size(), right = y == b.end() ? -1 : y->second.size();
+        if (x == a.end() || y == b.end() || x->second != y->second)
+            out << QStringLiteral("%1 (%2 against %3 rows)").arg(table).arg(left).arg(right);
+    }
+    out.sort();
+    return out.join(QStringLiteral(", ")).toStdString();
+}
+
+// The change set of a small generated shop's whole history (`factor` of the large shop), as the
+// cloud's restore hands it back.
+QJsonObject historyOf(double factor) {
+    TempFolder source;
+    const large_shop::Built built = large_shop::generate(source.path(), large_shop::Size::of(factor));
+    std::unique_ptr<AppDatabase> db = openIn(built.folder);
+    AppDatabase* app = db.get();
+    ChangeSetBuilder builder([app] { return handleOf(*app); },
+                             [] { return ChangeSetSession{large_shop::vendorId(), QStringLiteral("admin")}; });
+    const QByteArray json = builder.build(QDateTime::fromMSecsSinceEpoch(0)).json;
+    db->close();
+    return QJsonDocument::fromJson(json).object();
+}
+
 const QJsonObject& shopHistory() {
-    static const QJsonObject changes = [] {
-        TempFolder source;
-        const large_shop::Built built = large_shop::generate(source.path(), large_shop::Size::of(0.0004));
-        std::unique_ptr<AppDatabase> db = openIn(built.folder);
-        AppDatabase* app = db.get();
-        ChangeSetBuilder builder([app] { return handleOf(*app); },
-                                 [] { return ChangeSetSession{large_shop::vendorId(), QStringLiteral("admin")}; });
-        const QByteArray json = builder.build(QDateTime::fromMSecsSinceEpoch(0)).json;
-        db->close();
-        return QJsonDocument::fromJson(json).object();
-    }();
+    static const QJsonObject changes = historyOf(0.0004);
     return changes;
+}
+
+// The kept totals and the other derived stores, summed once at the end of a restore (or at the
+// opening after one that died), are their tables' and keep following them: their triggers are back.
+void expectDerivedStoresWhole(AppDatabase& app) {
+    EXPECT_EQ(KeptTotalsDao(app).disagreements(), QStringList());
+    EXPECT_TRUE(JournalTotalsDao(app).agreeWithJournal());
+    EXPECT_TRUE(financial_search_text::agreesWithLedger(app.connection()));
+    for (const QStringList& names : {KeptTotalsDao::triggerNames(), JournalTotalsDao::triggerNames(),
+                                     financial_search_text::triggerNames(), KeptGstMonthsDao::triggerNames()})
+        EXPECT_EQ(app.connection()
+                      .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ('") +
+                                   names.join(QStringLiteral("', '")) + QStringLiteral("')"))
+                      .integer(),
+                  names.size());
 }
 
 // Restores `changes` into two new counters, one applying each category whole, and compares them.
@@ -135,27 +185,13 @@ void expectRestoredAlike(const QJsonObject& changes, qint64 leastRows) {
     for (const auto& [table, content] : expected) {
         const auto found = restored.find(table);
         ASSERT_NE(found, restored.end()) << table.toStdString();
-        EXPECT_EQ(found->second, content) << table.toStdString();
+        // Compared whole, named by its table: a printed difference of thousands of rows says less.
+        EXPECT_TRUE(found->second == content) << table.toStdString() << ": " << found->second.size() << " rows against "
+                                              << content.size();
         rows += content.size();
     }
     EXPECT_GT(rows, leastRows) << "the shop's history was not restored";
-    // The kept totals and the other derived stores, summed once at the end, are their tables' and
-    // keep following them.
-    EXPECT_EQ(KeptTotalsDao(*whole.app).disagreements(), QStringList());
-    EXPECT_TRUE(JournalTotalsDao(*whole.app).agreeWithJournal());
-    EXPECT_TRUE(financial_search_text::agreesWithLedger(whole.app->connection()));
-    for (const QStringList& names : {JournalTotalsDao::triggerNames(), financial_search_text::triggerNames(),
-                                     KeptGstMonthsDao::triggerNames()})
-        EXPECT_EQ(whole.app->connection()
-                      .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ('") +
-                                   names.join(QStringLiteral("', '")) + QStringLiteral("')"))
-                      .integer(),
-                  names.size());
-    EXPECT_EQ(whole.app->connection()
-                  .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ('") +
-                               KeptTotalsDao::triggerNames().join(QStringLiteral("', '")) + QStringLiteral("')"))
-                  .integer(),
-              KeptTotalsDao::triggerNames().size());
+    expectDerivedStoresWhole(*whole.app);
 
     // The same set again is a merge into a file with history: record by record, no progress told.
     whole.progress.clear();
@@ -168,6 +204,60 @@ void expectRestoredAlike(const QJsonObject& changes, qint64 leastRows) {
 TEST(WholeRestore, AFileWithoutHistoryEndsAsTheRecordByRecordMergeLeavesIt) {
     ASSERT_GT(shopHistory().size(), 5);
     expectRestoredAlike(shopHistory(), 1000);
+}
+
+TEST(WholeRestore, BillsOfManyCommitGroupsMoveTheirBatchesAsRecordByRecord) {
+    // Bills restored whole hold their batches' counts from one group of 500 to the next and write
+    // them once at the end: a batch sold in several groups ends at what every bill took from it.
+    const QJsonObject changes = historyOf(0.0011);
+    ASSERT_GT(changes.value(QStringLiteral("invoices")).toArray().size(), 2 * CategoryApplication::kGroupSize);
+    expectRestoredAlike(changes, 5000);
+}
+
+TEST(WholeRestore, ARestoreKilledMidwayIsCompletedByTheNextOne) {
+    // The counter dies as a category in the middle of the history begins: the categories before it
+    // stay committed, the derived stores' triggers still set aside. The next opening makes the
+    // stores again from their tables, and the next restore, into a file that now holds history,
+    // merges record by record, leaving the file as a restore never interrupted leaves it.
+    const QJsonObject& changes = shopHistory();
+    QStringList withData;
+    for (const QString& category : ChangeApplication::commonCategories() + ChangeApplication::adminCategories())
+        if (ChangeApplication::hasData(changes.value(category))) withData << category;
+    ASSERT_GT(withData.size(), 4);
+    const QString dyingAt = withData.at(withData.size() / 2);
+    TempFolder shared;
+    EXPECT_EXIT(
+        {
+            NewCounter dying(true, shared.path());
+            dying.categoryBegins = [&dyingAt](const QString& category) {
+                if (category == dyingAt) std::_Exit(7);
+            };
+            dying.merge->applyChanges(changes, true, true);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(7), "");
+
+    NewCounter again(true, shared.path()), byRecord(false);
+    byRecord.merge->applyChanges(changes, true, true);
+    const auto interrupted = contents(again.app->connection());
+    const auto whole = contents(byRecord.app->connection());
+    const QString firstTable = QStringLiteral("products");
+    ASSERT_TRUE(interrupted.count(firstTable));
+    EXPECT_EQ(interrupted.at(firstTable), whole.at(firstTable)) << "the first categories were not kept";
+    EXPECT_NE(differingTables(interrupted, whole), "") << "the restore did not die midway";
+    expectDerivedStoresWhole(*again.app);
+
+    // What the next restore finds held comes again as it would to any file that holds it: the
+    // file ends as one that was given the whole history twice (but for which rows are marked
+    // sent, which follows the order the categories reached it), and holds each of its rows.
+    again.merge->applyChanges(changes, true, true);
+    EXPECT_TRUE(again.progress.isEmpty()) << again.progress.join(u',').toStdString();
+    byRecord.merge->applyChanges(changes, true, true);
+    const auto completed = contents(again.app->connection());
+    EXPECT_EQ(differingTables(contents(again.app->connection(), true), contents(byRecord.app->connection(), true)),
+              "");
+    for (const auto& [table, rows] : whole) EXPECT_EQ(completed.at(table).size(), rows.size()) << table.toStdString();
+    expectDerivedStoresWhole(*again.app);
 }
 
 TEST(WholeRestore, ACategoryWhoseRecordFailsIsAppliedAgainRecordByRecord) {
