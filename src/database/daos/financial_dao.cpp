@@ -207,22 +207,16 @@ std::optional<std::vector<FinancialTransactionRow>> newestHoldingWords(Database&
     std::sort(found.begin(), found.end(), newerFirst);
     // Every row holding the words with an id from `below` up to `top` is in hand.
     const qint64 lastDate = found[need - 1].date.toMSecsSinceEpoch();
-    QString late = QStringLiteral("\"id\" IN (SELECT \"id\" FROM \"financial_transactions\" WHERE \"date\" >= ?");
-    SqlParams lateParams{lastDate};
-    if (s.untilMs) {
-        late += QStringLiteral(" AND \"date\" < ?");
-        lateParams.push_back(*s.untilMs);
-    }
-    late += QStringLiteral(" AND (\"id\" < ? OR \"id\" >= ?)) AND ");
-    lateParams.insert(lateParams.end(), {below, top});
+    // The ids are tested first and from the date index itself, so only a row outside the ids read
+    // is itself read; walked newest first, the first such row ends the test.
+    QString late = QStringLiteral("SELECT 1 FROM \"financial_transactions\" WHERE +\"id\" NOT BETWEEN ? AND ? AND "
+                                  "\"date\" >= ? AND ");
+    SqlParams lateParams{below, top - 1, lastDate};
     lateParams.insert(lateParams.end(), filterParams.begin(), filterParams.end());
+    late += filters + QStringLiteral(" ORDER BY \"date\" DESC LIMIT 1");
     // Such a row holding the text sends the search to the whole reading: the words' table cannot
     // say cheaply whether a single row holds the words, and the rows came in by id, not by date.
-    if (db.queryScalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"financial_transactions\" WHERE ") + late +
-                           filters + u')',
-                       lateParams)
-            .integer() != 0)
-        return std::nullopt;
+    if (!db.queryScalar(late, lateParams).isNull()) return std::nullopt;
     found.erase(found.begin() + qsizetype(need), found.end());
     return found;
 }
