@@ -1,6 +1,8 @@
 #include "database/daos/financial_dao.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 
 #include "database/core/row_view.h"
 #include "database/daos/financial_search_text.h"
@@ -64,28 +66,12 @@ namespace {
 // them are read and put in order (a rare word is found without walking the history).
 constexpr qint64 kWordRowsToRead = 5000;
 
-// The WHERE and ORDER BY of a search, its values put in `params`.
-QString searchClause(Database& db, const TransactionSearch& s, SqlParams& params) {
-    QString where = QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0");
-    params = SqlParams{s.vendorId};
-    const QString q = s.query.toLower().trimmed();
-    // With the words' rows to start from, the date is checked on those rows rather than walked by
-    // its index over the whole range.
-    QString date = QStringLiteral("\"date\"");
+// What a row must hold besides the words' table: the vendor's, live, the exact text, the dates,
+// amounts and kinds. `date` names the date column as the caller wants it used. Values go to `params`.
+QString rowFilters(const TransactionSearch& s, const QString& q, const QString& date, SqlParams& params) {
+    QString where = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
+    params.push_back(s.vendorId);
     if (!q.isEmpty()) {
-        // The rows whose words the query's words begin come from the ledger's full-text table, so
-        // a rare text costs its matches, not the history; the exact text is then checked on them.
-        if (const std::optional<QString> match = financial_search_text::matchQuery(q)) {
-            const bool rare = db.queryScalar(QStringLiteral("SELECT count(*) FROM \"financial_search_text\" WHERE "
-                                                            "\"financial_search_text\" MATCH ?"),
-                                             {*match})
-                                  .integer() <= kWordRowsToRead;
-            where += (rare ? QStringLiteral(" AND \"id\"") : QStringLiteral(" AND +\"id\"")) +
-                     QStringLiteral(" IN (SELECT docid FROM \"financial_search_text\" WHERE \"financial_search_text\" "
-                                    "MATCH ?)");
-            params.push_back(*match);
-            if (rare) date = QStringLiteral("+\"date\"");
-        }
         // The engine folds ASCII letters only: the query is folded here, the stored texts there.
         where += QStringLiteral(" AND (instr(lower(\"entity_name\"), ?) > 0 OR instr(lower(\"reference_no\"), ?) > 0"
                                 " OR instr(lower(\"description\"), ?) > 0)");
@@ -119,6 +105,35 @@ QString searchClause(Database& db, const TransactionSearch& s, SqlParams& params
         where += QStringLiteral(" AND \"payment_mode\" = ?");
         params.push_back(*s.paymentMode);
     }
+    return where;
+}
+
+// The WHERE and ORDER BY of a search, its values put in `params`.
+QString searchClause(Database& db, const TransactionSearch& s, SqlParams& params) {
+    params.clear();
+    const QString q = s.query.toLower().trimmed();
+    QString words;
+    // With the words' rows to start from, the date is checked on those rows rather than walked by
+    // its index over the whole range.
+    QString date = QStringLiteral("\"date\"");
+    SqlParams wordParams;
+    if (!q.isEmpty()) {
+        // The rows whose words the query's words begin come from the ledger's full-text table, so
+        // a rare text costs its matches, not the history; the exact text is then checked on them.
+        if (const std::optional<QString> match = financial_search_text::matchQuery(q)) {
+            const bool rare = db.queryScalar(QStringLiteral("SELECT count(*) FROM \"financial_search_text\" WHERE "
+                                                            "\"financial_search_text\" MATCH ?"),
+                                             {*match})
+                                  .integer() <= kWordRowsToRead;
+            words = (rare ? QStringLiteral(" AND \"id\"") : QStringLiteral(" AND +\"id\"")) +
+                    QStringLiteral(" IN (SELECT docid FROM \"financial_search_text\" WHERE \"financial_search_text\" "
+                                   "MATCH ?)");
+            wordParams.push_back(*match);
+            if (rare) date = QStringLiteral("+\"date\"");
+        }
+    }
+    QString where = QStringLiteral("WHERE ") + rowFilters(s, q, date, params) + words;
+    params.insert(params.end(), wordParams.begin(), wordParams.end());
     const QString direction = s.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
     switch (s.order) {
     case TransactionSearch::Order::date:
@@ -130,16 +145,96 @@ QString searchClause(Database& db, const TransactionSearch& s, SqlParams& params
                  direction + QStringLiteral(", \"date\" DESC, \"id\" DESC");
         break;
     case TransactionSearch::Order::entityName:
-        where += QStringLiteral(" ORDER BY \"entity_name\"") + direction + QStringLiteral(", \"date\" DESC, \"id\" DESC");
+        where +=
+            QStringLiteral(" ORDER BY \"entity_name\"") + direction + QStringLiteral(", \"date\" DESC, \"id\" DESC");
         break;
     }
     return where;
 }
 
+bool newerFirst(const FinancialTransactionRow& a, const FinancialTransactionRow& b) {
+    const qint64 da = a.date.toMSecsSinceEpoch(), db = b.date.toMSecsSinceEpoch();
+    return da != db ? da > db : a.id > b.id;
+}
+
+// The first `need` rows of a search by date, newest first, that holds words, read from the words'
+// table by row id downwards, so a page costs about its own rows and not every row holding the words.
+// Row ids follow the order rows were written here, which is the dates' order except for rows that
+// came later than their date (synced from another counter, entered for a past day). So the rows
+// read by id are put in date order, and the rows that could still come before the last one needed
+// are those dated from it to the range's end whose ids lie outside the ids read; the date index
+// gives those without reading the rows. None when such a row holds the text, or when the words'
+// rows in the range fill no page: the whole reading then gives the page.
+std::optional<std::vector<FinancialTransactionRow>> newestHoldingWords(Database& db, const TransactionSearch& s,
+                                                                       const QString& match, std::size_t need) {
+    const QString q = s.query.toLower().trimmed();
+    SqlParams filterParams;
+    const QString filters = rowFilters(s, q, QStringLiteral("\"date\""), filterParams);
+    // The ids start below the first row dated at the range's end: the rows after it are not asked for.
+    qint64 top = std::numeric_limits<qint64>::max();
+    if (s.untilMs) {
+        const SqlValue first = db.queryScalar(
+            QStringLiteral("SELECT \"id\" FROM \"financial_transactions\" WHERE \"date\" >= ? ORDER BY \"date\", "
+                           "\"id\" LIMIT 1"),
+            {*s.untilMs});
+        if (!first.isNull()) top = first.integer();
+    }
+    std::vector<FinancialTransactionRow> found;
+    qint64 below = top;
+    qint64 chunk = std::max<qint64>(256, qint64(need) * 8);
+    for (;;) {
+        std::vector<SqlValue> ids;
+        db.queryEach(QStringLiteral("SELECT docid FROM \"financial_search_text\" WHERE \"financial_search_text\" "
+                                    "MATCH ? AND docid < ? ORDER BY docid DESC LIMIT ?"),
+                     {match, below, chunk}, [&ids](const RowView& r) { ids.emplace_back(r.integer(0)); });
+        // The rows are read a few more than still wanted at a time: most rows holding the words
+        // pass the other filters, and each row read is a seek into the ledger.
+        std::size_t next = 0;
+        while (next < ids.size() && found.size() < need) {
+            const std::size_t take =
+                std::min(ids.size() - next, std::max<std::size_t>(16, (need - found.size()) * 5 / 4));
+            const std::vector<SqlValue> slice(ids.begin() + qsizetype(next), ids.begin() + qsizetype(next + take));
+            next += take;
+            std::vector<FinancialTransactionRow> rows =
+                sql::selectIn<FinancialTransactionRow>(db, QStringLiteral("id"), slice, filters, filterParams);
+            std::move(rows.begin(), rows.end(), std::back_inserter(found));
+        }
+        if (next > 0) below = ids[next - 1].integer();
+        if (found.size() >= need) break;
+        if (qint64(ids.size()) < chunk) return std::nullopt;
+        chunk *= 2;
+    }
+    std::sort(found.begin(), found.end(), newerFirst);
+    // Every row holding the words with an id from `below` up to `top` is in hand.
+    const qint64 lastDate = found[need - 1].date.toMSecsSinceEpoch();
+    // The ids are tested first and from the date index itself, so only a row outside the ids read
+    // is itself read; walked newest first, the first such row ends the test.
+    QString late = QStringLiteral("SELECT 1 FROM \"financial_transactions\" WHERE +\"id\" NOT BETWEEN ? AND ? AND "
+                                  "\"date\" >= ? AND ");
+    SqlParams lateParams{below, top - 1, lastDate};
+    lateParams.insert(lateParams.end(), filterParams.begin(), filterParams.end());
+    late += filters + QStringLiteral(" ORDER BY \"date\" DESC LIMIT 1");
+    // Such a row holding the text sends the search to the whole reading: the words' table cannot
+    // say cheaply whether a single row holds the words, and the rows came in by id, not by date.
+    if (!db.queryScalar(late, lateParams).isNull()) return std::nullopt;
+    found.erase(found.begin() + qsizetype(need), found.end());
+    return found;
+}
+
 } // namespace
 
 std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const TransactionSearch& s, int limit,
-                                                                     int offset) {
+                                                                      int offset) {
+    const QString q = s.query.toLower().trimmed();
+    if (limit > 0 && s.order == TransactionSearch::Order::date && !s.ascending && !q.isEmpty())
+        if (const std::optional<QString> match = financial_search_text::matchQuery(q)) {
+            const std::size_t skip = std::size_t(std::max(offset, 0));
+            if (std::optional<std::vector<FinancialTransactionRow>> rows =
+                    newestHoldingWords(conn(), s, *match, skip + std::size_t(limit))) {
+                rows->erase(rows->begin(), rows->begin() + qsizetype(skip));
+                return std::move(*rows);
+            }
+        }
     SqlParams params;
     QString where = searchClause(conn(), s, params);
     where += QStringLiteral(" LIMIT ? OFFSET ?");

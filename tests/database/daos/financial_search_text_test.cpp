@@ -188,4 +188,77 @@ TEST_F(FinancialSearchTextTest, QueriesAreWordStartsAndNeverTheEnginesOperators)
     EXPECT_EQ(financial_search_text::matchQuery(QStringLiteral("ramé")), std::nullopt);
 }
 
+// A page of a search by date is read from the words newest row id first; rows whose ids do not
+// follow their dates (synced later, entered for a past day, redated) must still land where their
+// dates put them. Every page of the filtered search, one after another, equals the whole reading.
+TEST_F(FinancialSearchTextTest, PagesByDateEqualTheWholeReadWhateverOrderTheRowsCameIn) {
+    // Row i is dated i seconds in; two rows in three hold the name, every second row is large.
+    const auto dated = [](qint64 i) { return 100000 + i * 1000; };
+    struct Late {
+        const char* id;
+        qint64 dateMs;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Late> late;       // written after the history, so their ids are the newest
+        const char* redate = nullptr; // a statement run after them
+    };
+    const std::vector<Case> cases = {
+        {"rows in date order", {}},
+        {"a synced row among the first page's rows", {{"L1", dated(1090) + 500}}},
+        {"a synced row among the third page's rows", {{"L1", dated(300) + 500}}},
+        {"synced rows at the very instants of rows held", {{"L1", dated(798)}, {"L2", dated(804)}, {"L3", dated(810)}}},
+        {"synced rows at the range's ends", {{"L1", dated(100)}, {"L2", dated(1100) - 1}, {"L3", dated(1100)}}},
+        {"an old row redated past the range",
+         {},
+         "UPDATE financial_transactions SET date = 1200000 WHERE transaction_id = 'H1000'"},
+        {"an old row redated into the first page",
+         {},
+         "UPDATE financial_transactions SET date = 1199500 WHERE transaction_id = 'H12'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder caseFolder;
+        app = std::make_unique<AppDatabase>(kVendor, caseFolder.path(), [](const QString&) { return kTestPassphrase; });
+        db().execute(
+            QStringLiteral(
+                "INSERT INTO financial_transactions (transaction_id, vendor_id, date, entity_name, description, "
+                "debit_amount, is_deleted) SELECT 'H' || i, CASE WHEN i % 97 = 0 THEN 'V2' ELSE ? END, "
+                "100000 + i * 1000, CASE i % 3 WHEN 0 THEN 'Ravi Shah' WHEN 1 THEN 'Meena Nair' ELSE "
+                "'Meena Nairobi' END, CASE WHEN i % 50 = 0 THEN 'Xmeena nair' ELSE 'Sale' END, CASE WHEN i % 2 "
+                "= 0 THEN 800 ELSE 100 END, i % 89 = 0 FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+                "i + 1 FROM n WHERE i < 1200) SELECT i FROM n)"),
+            {kVendor});
+        for (const Late& l : c.late)
+            db().execute(QStringLiteral("INSERT INTO financial_transactions (transaction_id, vendor_id, date, "
+                                        "entity_name, description, debit_amount) VALUES (?, ?, ?, 'Meena Nair', "
+                                        "'Synced', 900)"),
+                         {QString::fromLatin1(l.id), kVendor, l.dateMs});
+        if (c.redate) db().execute(QString::fromLatin1(c.redate));
+
+        TransactionSearch s;
+        s.vendorId = kVendor;
+        s.query = QStringLiteral("Meena NAIR");
+        s.minAmount = 500;
+        s.fromMs = dated(100);
+        s.untilMs = dated(1100);
+        QStringList whole;
+        app->financialDao().eachFoundTransaction(s,
+                                                 [&whole](FinancialTransactionRow&& r) { whole << r.transactionId; });
+        ASSERT_GT(whole.size(), 300) << "the pages below must reach far into the range";
+        for (const Late& l : c.late)
+            EXPECT_EQ(whole.contains(QString::fromLatin1(l.id)), l.dateMs < *s.untilMs) << l.id;
+        for (const int pageSize : {50, 37}) {
+            SCOPED_TRACE(pageSize);
+            QStringList paged;
+            for (int offset = 0;; offset += pageSize) {
+                const auto page = app->financialDao().searchTransactions(s, pageSize, offset);
+                for (const FinancialTransactionRow& r : page) paged << r.transactionId;
+                if (int(page.size()) < pageSize) break;
+            }
+            EXPECT_EQ(paged, whole);
+        }
+    }
+}
+
 } // namespace
