@@ -13,6 +13,7 @@
 
 #include "screens/accounting/cashbook_model.h"
 #include "screens/accounting/cashbook_screen.h"
+#include "widgets/empty_page.h"
 #include "widgets/journal_painted_rows.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/trial_balance_style.h"
@@ -141,20 +142,12 @@ void CashbookScreen::renderChips() {
 }
 
 QWidget* CashbookScreen::emptyBody(const QString& icon, const QString& title, const QString& hint) {
-    auto* w = new QWidget;
+    QWidget* w = hint.isEmpty() ? emptyPage(new QWidget, {{icon, Role::symbol, QStringLiteral("emptyIcon")},
+                                                          {title, Role::strong, QStringLiteral("emptyTitle")}})
+                                : emptyPage(new QWidget, {{icon, Role::symbol, QStringLiteral("emptyIcon")},
+                                                          {title, Role::strong, QStringLiteral("emptyTitle")},
+                                                          {hint, Role::muted, QStringLiteral("emptyHint")}});
     w->setObjectName(QStringLiteral("emptyState"));
-    auto* column = new QVBoxLayout(w);
-    column->addStretch(1);
-    column->addWidget(label(icon, QStringLiteral("emptyIcon"), w, Role::symbol), 0,
-                      Qt::AlignHCenter);
-    column->addWidget(label(title, QStringLiteral("emptyTitle"), w, Role::strong), 0,
-                      Qt::AlignHCenter);
-    if (!hint.isEmpty()) {
-        auto* h = label(hint, QStringLiteral("emptyHint"), w, Role::muted);
-        h->setAlignment(Qt::AlignCenter);
-        column->addWidget(h, 0, Qt::AlignHCenter);
-    }
-    column->addStretch(1);
     return w;
 }
 

@@ -17,6 +17,7 @@
 
 #include "providers/app_context.h"
 #include "providers/books_services.h"
+#include "widgets/empty_page.h"
 #include "widgets/journal_painted_rows.h"
 #include "screens/ledger/ledger_rows.h"
 #include "screens/ledger/ledger_style.h"
@@ -78,13 +79,9 @@ LedgerScreen::~LedgerScreen() {
 }
 
 void LedgerScreen::buildDenied() {
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    layout->addWidget(plainLabel(QStringLiteral("⊘"), this, Role::symbol), 0, Qt::AlignHCenter);
-    layout->addWidget(plainLabel(QStringLiteral("Access Denied"), this, Role::headline), 0, Qt::AlignHCenter);
-    layout->addWidget(plainLabel(QStringLiteral("You do not have permission to view financial ledgers."), this), 0,
-                      Qt::AlignHCenter);
-    layout->addStretch(1);
+    emptyPage(this, {{QStringLiteral("⊘"), Role::symbol, {}},
+                     {QStringLiteral("Access Denied"), Role::headline, {}},
+                     {QStringLiteral("You do not have permission to view financial ledgers."), {}, {}}});
 }
 
 LedgerScreen::Width LedgerScreen::widthClass() const {
