@@ -171,12 +171,17 @@ QWidget* LedgerScreen::buildBody() {
     centre->addWidget(column, 1);
     auto* layout = new QVBoxLayout(column);
 
+    // The tiles and the tools each stand in a grid of their own under their caption.
+    const auto gridBelow = [column, layout] {
+        auto* host = new QWidget(column);
+        auto* grid = new QGridLayout(host);
+        grid->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(host);
+        return grid;
+    };
     m_quickCaption = plainLabel(QString(), column, Role::overline);
     layout->addWidget(m_quickCaption);
-    auto* quick = new QWidget(column);
-    m_quickGrid = new QGridLayout(quick);
-    m_quickGrid->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(quick);
+    m_quickGrid = gridBelow();
 
     auto* toolsHead = new QHBoxLayout;
     toolsHead->addWidget(plainLabel(QStringLiteral("ACCOUNTING TOOLS"), column, Role::overline));
@@ -184,10 +189,7 @@ QWidget* LedgerScreen::buildBody() {
     toolsHead->addWidget(m_toolsBadge);
     toolsHead->addStretch(1);
     layout->addLayout(toolsHead);
-    auto* toolsHost = new QWidget(column);
-    m_toolsGrid = new QGridLayout(toolsHost);
-    m_toolsGrid->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolsHost);
+    m_toolsGrid = gridBelow();
 
     auto* logHead = new QHBoxLayout;
     m_logCaption = plainLabel(QString(), column, Role::overline);
