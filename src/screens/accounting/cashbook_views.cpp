@@ -11,6 +11,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "screens/accounting/statement_views.h"
 #include "screens/accounting/cashbook_model.h"
 #include "screens/accounting/cashbook_screen.h"
 #include "widgets/empty_page.h"
@@ -557,20 +558,13 @@ QWidget* CashbookScreen::periodicBody() {
     // Swept in the cash's cyan while more came in than went out, in grey otherwise.
     theme::setRole(banner, Role::toneSweep, receipts - payments >= 0 ? tone::cyan : tone::inkMuted);
     auto* bannerRow = new QHBoxLayout(banner);
-    auto* left = new QVBoxLayout;
-    left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
-                          Role::strong));
-    left->addWidget(
-        label(FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()),
-              QStringLiteral("bannerPeriod"), banner));
-    auto* pills = new QHBoxLayout;
-    pills->addWidget(label(QString::number(periods.size()) + QStringLiteral(" Periods"), QStringLiteral("bannerCount"),
-                           banner, Role::bannerChip));
-    pills->addWidget(label(QString::number(b.entries().size()) + QStringLiteral(" Transactions"),
-                           QStringLiteral("bannerEntries"), banner, Role::bannerChip));
-    pills->addStretch(1);
-    left->addLayout(pills);
-    bannerRow->addLayout(left, 1);
+    StatementViews::addBannerHeading(
+        bannerRow, banner, {QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), Role::strong},
+        {FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()),
+         QStringLiteral("bannerPeriod")},
+        {{QString::number(periods.size()) + QStringLiteral(" Periods"), QStringLiteral("bannerCount"), Role::bannerChip},
+         {QString::number(b.entries().size()) + QStringLiteral(" Transactions"), QStringLiteral("bannerEntries"),
+          Role::bannerChip}});
     auto* right = new QVBoxLayout;
     for (const auto& [caption, value] :
          {std::pair{QStringLiteral("Opening"), QStringLiteral("₹") + compact(opening)},
