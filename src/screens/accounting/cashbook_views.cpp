@@ -25,13 +25,13 @@
 
 using JournalWidgets::ExpandTile;
 using JournalWidgets::label;
+using StatementViews::compact;
 using StatementFormat::amount;
 
 namespace {
 const QString kMinus = QStringLiteral("−"); // U+2212
 constexpr int kFillSteps = 1000;
 
-QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Drop); }
 QString shortDay(const QDateTime& d) { return FinancialYear::shortDay(d.date()); }
 
 QString change(double x) { return (x >= 0 ? QStringLiteral("+₹") : kMinus + QStringLiteral("₹")) + compact(x); }
