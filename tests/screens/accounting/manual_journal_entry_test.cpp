@@ -396,6 +396,23 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
     ASSERT_TRUE(s->lines()[1].account);
     EXPECT_EQ(s->lines()[1].account->accountCode, QStringLiteral("3001"));
 
+    // On the list the arrows pass over the types' headings, and Enter takes the account reached.
+    AccountPickerSheet* third = s->pickAccount(1);
+    ASSERT_TRUE(third);
+    third->searchField()->setText(QStringLiteral("10"));
+    settle();
+    PaintedRows::ListView* list = pickerList(third);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->rowAt(list->currentIndex().row()).text(QStringLiteral("codeBadge")), QStringLiteral("2101"));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(third->isVisible());
+    EXPECT_EQ(s->lines()[1].account->accountCode, QStringLiteral("2101"));
+
     Account plain(at(2026, 1, 1));
     plain.normalBalance = QStringLiteral("Credit");
     EXPECT_EQ(AccountPickerSheet::normalLine(plain), QStringLiteral("Normal: Credit"));
