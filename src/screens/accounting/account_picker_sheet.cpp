@@ -1,15 +1,17 @@
 #include "screens/accounting/account_picker_sheet.h"
 #include "screens/accounting/account_types.h"
 
-#include <QFrame>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "screens/accounting/journal_widgets.h"
+#include "widgets/journal_painted_rows.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -43,10 +45,22 @@ AccountPickerSheet::AccountPickerSheet(std::vector<Account> accounts, std::optio
         if (const std::optional<Account> first = firstListed()) choose(*first);
     });
     column->addWidget(m_search);
-    m_list = new QScrollArea(card());
-    m_list->setObjectName(QStringLiteral("accountList"));
-    m_list->setWidgetResizable(true);
-    m_list->setFrameShape(QFrame::NoFrame);
+    m_none = label(QStringLiteral("No accounts found"), QStringLiteral("noAccounts"), card(), Role::muted);
+    m_none->setContentsMargins(24, 24, 24, 24);
+    m_none->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_none);
+    m_list = new PaintedRows::ListView(QStringLiteral("accountList"), card());
+    m_list->setBuilder([this](const QModelIndex& index, int width, const QFont& font) {
+        return index.row() < int(m_shown.size()) ? draw(m_shown[size_t(index.row())], width, font)
+                                                 : PaintedRows::Row();
+    });
+    m_model = new QStandardItemModel(m_list);
+    m_list->setModel(m_model);
+    m_list->viewport()->setCursor(Qt::PointingHandCursor);
+    m_list->onChoose([this](const QModelIndex& index) {
+        if (index.row() < int(m_shown.size()) && m_shown[size_t(index.row())].account)
+            choose(*m_shown[size_t(index.row())].account);
+    });
     column->addWidget(m_list, 1);
     renderList();
 }
@@ -90,67 +104,70 @@ void AccountPickerSheet::choose(const Account& account) {
 }
 
 void AccountPickerSheet::renderList() {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("accountGroups"));
-    auto* column = new QVBoxLayout(w);
     const std::vector<Account> list = filtered();
-    if (list.empty()) {
-        auto* none = label(QStringLiteral("No accounts found"), QStringLiteral("noAccounts"), w, Role::muted);
-        none->setContentsMargins(24, 24, 24, 24);
-        none->setAlignment(Qt::AlignCenter);
-        column->addWidget(none);
-    }
+    m_shown.clear();
     for (const QString& type : typeOrder()) {
-        std::vector<const Account*> members;
+        const std::size_t heading = m_shown.size();
         for (const Account& a : list)
-            if (a.accountType == type) members.push_back(&a);
-        if (members.empty()) continue;
-        const QColor colour = typeColour(type);
-        auto* header = new QWidget(w);
-        header->setObjectName(QStringLiteral("typeGroup"));
-        header->setProperty("type", type);
-        auto* headRow = new QHBoxLayout(header);
-        headRow->setContentsMargins(0, 10, 0, 2);
-        auto* mark = new QFrame(header);
-        mark->setFixedSize(4, 16);
-        theme::setRole(mark, Role::colourBar, colour);
-        headRow->addWidget(mark);
-        headRow->addWidget(label(type, QStringLiteral("groupName"), header,
-                                 Role::strong, colour));
-        headRow->addWidget(
-            label(QString::number(members.size()), QStringLiteral("groupCount"), header, Role::muted));
-        headRow->addStretch(1);
-        column->addWidget(header);
-        for (const Account* a : members) column->addWidget(row(*a, colour, w));
+            if (a.accountType == type) m_shown.push_back({type, 0, a});
+        if (m_shown.size() == heading) continue;
+        m_shown.insert(m_shown.begin() + std::ptrdiff_t(heading), {type, int(m_shown.size() - heading), std::nullopt});
     }
-    column->addStretch(1);
-    m_list->setWidget(w);
+    m_model->clear();
+    for (const Shown& shown : m_shown) {
+        auto* item = new QStandardItem(shown.account ? shown.account->accountName : shown.type);
+        // A heading is passed over by the keys and the clicks.
+        item->setFlags(shown.account ? Qt::ItemIsEnabled : Qt::NoItemFlags);
+        m_model->appendRow(item);
+    }
+    m_none->setVisible(list.empty());
+    m_list->setVisible(!list.empty());
 }
 
-QWidget* AccountPickerSheet::row(const Account& a, const QColor& colour, QWidget* parent) {
+PaintedRows::Row AccountPickerSheet::draw(const Shown& shown, int width, const QFont& font) const {
+    using PaintedRows::measure;
+    using PaintedRows::sized;
+    using PaintedRows::textPiece;
+    const QColor colour = typeColour(shown.type);
+    const QFont strong = sized(font, QFontInfo(font).pixelSize(), QFont::DemiBold);
+    const int line = QFontMetrics(strong).height();
+    const int left = Qt::AlignLeft | Qt::AlignVCenter;
+    PaintedRows::Row row;
+    if (!shown.account) {
+        const int top = 10;
+        row.add(PaintedRows::boxPiece(QRect(0, top + (line - 16) / 2, 4, 16), colour, 2));
+        const int nameWidth = measure(shown.type, strong).width();
+        row.add(textPiece(QStringLiteral("groupName"), shown.type, QRect(12, top, nameWidth, line), strong, colour, left));
+        row.add(textPiece(QStringLiteral("groupCount"), QString::number(shown.count),
+                          QRect(12 + nameWidth + 8, top, width, line), font, tone::inkMuted, left));
+        row.size = QSize(width, top + line + 2);
+        return row;
+    }
+    const Account& a = *shown.account;
     const bool current = m_current && m_current->accountId == a.accountId;
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("accountRow"));
-    frame->setProperty("accountId", a.accountId);
-    frame->setProperty("current", current);
+    const QFont small = sized(font, 11);
+    const int pad = 8, second = QFontMetrics(small).height(), h = line + second + 2 * pad;
     // The account in force is washed in its type's tone.
-    if (current) theme::setRole(frame, Role::washPanel, colour);
-    auto* layout = new QHBoxLayout(frame);
-    auto* code = JournalWidgets::badge(a.accountCode, colour, QStringLiteral("codeBadge"), frame);
-    code->setMinimumWidth(48);
-    code->setAlignment(Qt::AlignCenter);
-    layout->addWidget(code);
-    auto* text = new QVBoxLayout;
-    text->addWidget(current ? label(a.accountName, QStringLiteral("accountName"), frame, Role::strong, colour)
-                            : label(a.accountName, QStringLiteral("accountName"), frame, Role::strong));
-    text->addWidget(label(normalLine(a), QStringLiteral("normalLine"), frame, Role::caption));
-    layout->addLayout(text, 1);
+    if (current) {
+        QColor wash = colour;
+        wash.setAlpha(30);
+        row.add(PaintedRows::boxPiece(QRect(0, 0, width, h), wash, 8));
+    }
+    PaintedRows::Piece code = PaintedRows::badge(QStringLiteral("codeBadge"), a.accountCode, colour, font, {pad, 0});
+    code.rect.setWidth(std::max(48, code.rect.width()));
+    code.rect.moveTop((h - code.rect.height()) / 2);
+    row.add(code);
+    const int textLeft = code.rect.right() + 12, checkWidth = current ? line + pad : 0;
+    const int textWidth = std::max(0, width - textLeft - checkWidth - pad);
+    row.add(textPiece(QStringLiteral("accountName"), a.accountName, QRect(textLeft, pad, textWidth, line), strong,
+                      current ? colour : tone::inkStrong, left));
+    row.add(textPiece(QStringLiteral("normalLine"), normalLine(a), QRect(textLeft, pad + line, textWidth, second), small,
+                      tone::inkMuted, left));
     if (current)
-        layout->addWidget(label(QStringLiteral("✓"), QStringLiteral("currentCheck"), frame,
-                                Role::strong, colour));
-    const Account chosenOne = a;
-    JournalWidgets::tappable(frame, [this, chosenOne] { choose(chosenOne); });
-    return frame;
+        row.add(textPiece(QStringLiteral("currentCheck"), QStringLiteral("✓"),
+                          QRect(width - checkWidth, 0, line, h), strong, colour, Qt::AlignCenter));
+    row.size = QSize(width, h + 4);
+    return row;
 }
 
 void AccountPickerSheet::showEvent(QShowEvent* event) {

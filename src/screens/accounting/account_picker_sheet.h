@@ -8,12 +8,18 @@
 #include "models/account.h"
 #include "widgets/bottom_sheet.h"
 
+class QLabel;
 class QLineEdit;
-class QScrollArea;
+class QStandardItemModel;
+namespace PaintedRows {
+class ListView;
+struct Row;
+}
 
 // The sheet a journal line chooses its account from: the given accounts under the five types in
 // their order, narrowed as the user types (name, code or type, any letter case, the query as typed),
-// the line's present account tinted with a check. A tap on a row (or Enter on it, or Enter in the
+// the line's present account tinted with a check. The rows are painted over a model: a type's
+// heading (its name and count) and then its accounts. A tap on a row (or Enter on it, or Enter in the
 // search field for the first account listed) accepts the sheet with that account;
 // the close button, a click outside or Escape rejects it and gives nothing.
 class AccountPickerSheet : public BottomSheet {
@@ -44,13 +50,22 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A row of the list: a type's heading (no account) or one of its accounts.
+    struct Shown {
+        QString type;
+        int count = 0;
+        std::optional<Account> account;
+    };
     void renderList();
-    QWidget* row(const Account& a, const QColor& colour, QWidget* parent);
+    PaintedRows::Row draw(const Shown& shown, int width, const QFont& font) const;
 
     std::vector<Account> m_accounts;
     std::optional<Account> m_current;
     std::optional<Account> m_chosen;
     QString m_query;
     QLineEdit* m_search = nullptr;
-    QScrollArea* m_list = nullptr;
+    std::vector<Shown> m_shown;
+    QLabel* m_none = nullptr;
+    PaintedRows::ListView* m_list = nullptr;
+    QStandardItemModel* m_model = nullptr;
 };

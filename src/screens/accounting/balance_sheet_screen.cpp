@@ -11,10 +11,8 @@
 #include "widgets/theme_tones.h"
 
 BalanceSheetScreen::BalanceSheetScreen(AppContext& context, QWidget* parent, Source source)
-    : StatementFrame(context, parent, QStringLiteral("BalanceSheetScreen"), Periodic::loaded, tone::primary),
-      m_source(std::move(source)) {
+    : BooksStatement(context, parent, QStringLiteral("BalanceSheetScreen"), tone::primary, std::move(source)) {
     if (!permitted()) return;
-    m_source = fromBooks(std::move(m_source));
     const QDateTime now = m_context.clock().now();
     m_asOf = now;
 

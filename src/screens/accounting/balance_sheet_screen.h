@@ -1,37 +1,24 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
-#include <QWidget>
-#include <functional>
-#include <optional>
-#include <vector>
-
 #include "services/statements/balance_sheet.h"
 #include "screens/accounting/statement_frame.h"
-#include "services/statements/statement_export.h"
 
 class AccountingAsOfBar;
-class AppContext;
+
+enum class BalanceSheetView { snapshot, monthly, quarterly, fyear };
 
 // What the shop owns and owes on one day: the equation, the assets and liabilities by sub-type, the
 // equity with the retained profit or loss and the balance test; or the same sheet at the end of each
 // month, quarter or financial year of a range. The exports always hold the as-of sheet.
-class BalanceSheetScreen : public StatementFrame {
+class BalanceSheetScreen : public BooksStatement<BalanceSheetView> {
     Q_OBJECT
 public:
-    enum class ViewMode { snapshot, monthly, quarterly, fyear };
-
-    using Source = BooksSource;
-
     explicit BalanceSheetScreen(AppContext& context, QWidget* parent = nullptr, Source source = {});
     ~BalanceSheetScreen() override;
 
     // ---- state ----
     bool snapLoading() const { return subLoading(); }
     QDateTime asOf() const { return m_asOf; }
-    ViewMode viewMode() const { return ViewMode(m_mode); }
-    std::optional<ViewMode> loadedMode() const { return loadedAs<ViewMode>(); }
     const BalanceSheet& sheet() const { return m_sheet; }
     const std::vector<BalanceSheetSnapshot>& snapshots() const { return m_snapshots; }
     int snapLoadsStarted() const { return subLoadsStarted(); }
@@ -60,7 +47,6 @@ public:
     void setAsOf(const QDateTime& asOf);
     // A new range reads the snapshots of the view shown again; the as-of sheet stays.
     void setPeriod(const QDateTime& from, const QDateTime& to) override;
-    void selectMode(ViewMode mode) { selectView(int(mode)); }
     StatementExport exportTables() const override;
 
 private:
@@ -84,7 +70,6 @@ private:
     QWidget* periodicBody();
     QWidget* snapshotRow(const BalanceSheetSnapshot& snap, int index, QWidget* parent);
 
-    Source m_source;
     QDateTime m_asOf;
     BalanceSheet m_sheet;
     std::vector<BalanceSheetSnapshot> m_snapshots;

@@ -282,19 +282,14 @@ QWidget* BalanceSheetScreen::periodicBody() {
     auto* banner = StatementViews::filledCard(QStringLiteral("periodicBanner"),
                                               balanced ? Role::balancedHero : Role::lossBand, body);
     auto* bannerRow = new QHBoxLayout(banner);
-    auto* left = new QVBoxLayout;
-    left->addWidget(label(QStringLiteral("Latest Snapshot"), QStringLiteral("bannerCaption"), banner));
-    left->addWidget(label(QStringLiteral("As of ") + FinancialYear::longDay(latest.date.date()),
-                          QStringLiteral("bannerDate"), banner, Role::strong));
-    auto* pills = new QHBoxLayout;
-    pills->addWidget(label(QString::number(m_snapshots.size()) + QStringLiteral(" Periods"),
-                           QStringLiteral("bannerCount"), banner, Role::bannerChip));
-    pills->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"),
-                           QStringLiteral("bannerVerdict"), banner,
-                           Role::solidBadge, balanced ? tone::success : tone::danger));
-    pills->addStretch(1);
-    left->addLayout(pills);
-    bannerRow->addLayout(left, 1);
+    StatementViews::addBannerHeading(
+        bannerRow, banner, {QStringLiteral("Latest Snapshot"), QStringLiteral("bannerCaption")},
+        {QStringLiteral("As of ") + FinancialYear::longDay(latest.date.date()), QStringLiteral("bannerDate"),
+         Role::strong},
+        {{QString::number(m_snapshots.size()) + QStringLiteral(" Periods"), QStringLiteral("bannerCount"),
+          Role::bannerChip},
+         {balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"), QStringLiteral("bannerVerdict"),
+          Role::solidBadge, balanced ? tone::success : tone::danger}});
     bannerRow->addLayout(StatementBars::bannerFigures(
         banner, QStringLiteral("Assets"), shortSigned(listed(latest.sheet).assets),
         QStringLiteral("bannerAssets"), signedCompact(pl) + (pl >= 0 ? QStringLiteral(" P") : QStringLiteral(" L")),

@@ -11,8 +11,10 @@
 #include <cmath>
 #include <tuple>
 
+#include "screens/accounting/statement_views.h"
 #include "screens/accounting/cashbook_model.h"
 #include "screens/accounting/cashbook_screen.h"
+#include "widgets/empty_page.h"
 #include "widgets/journal_painted_rows.h"
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/trial_balance_style.h"
@@ -23,13 +25,13 @@
 
 using JournalWidgets::ExpandTile;
 using JournalWidgets::label;
+using StatementViews::compact;
 using StatementFormat::amount;
 
 namespace {
 const QString kMinus = QStringLiteral("−"); // U+2212
 constexpr int kFillSteps = 1000;
 
-QString compact(double x) { return StatementFormat::compactAmount(x, StatementFormat::CompactSign::Drop); }
 QString shortDay(const QDateTime& d) { return FinancialYear::shortDay(d.date()); }
 
 QString change(double x) { return (x >= 0 ? QStringLiteral("+₹") : kMinus + QStringLiteral("₹")) + compact(x); }
@@ -141,20 +143,12 @@ void CashbookScreen::renderChips() {
 }
 
 QWidget* CashbookScreen::emptyBody(const QString& icon, const QString& title, const QString& hint) {
-    auto* w = new QWidget;
+    QWidget* w = hint.isEmpty() ? emptyPage(new QWidget, {{icon, Role::symbol, QStringLiteral("emptyIcon")},
+                                                          {title, Role::strong, QStringLiteral("emptyTitle")}})
+                                : emptyPage(new QWidget, {{icon, Role::symbol, QStringLiteral("emptyIcon")},
+                                                          {title, Role::strong, QStringLiteral("emptyTitle")},
+                                                          {hint, Role::muted, QStringLiteral("emptyHint")}});
     w->setObjectName(QStringLiteral("emptyState"));
-    auto* column = new QVBoxLayout(w);
-    column->addStretch(1);
-    column->addWidget(label(icon, QStringLiteral("emptyIcon"), w, Role::symbol), 0,
-                      Qt::AlignHCenter);
-    column->addWidget(label(title, QStringLiteral("emptyTitle"), w, Role::strong), 0,
-                      Qt::AlignHCenter);
-    if (!hint.isEmpty()) {
-        auto* h = label(hint, QStringLiteral("emptyHint"), w, Role::muted);
-        h->setAlignment(Qt::AlignCenter);
-        column->addWidget(h, 0, Qt::AlignHCenter);
-    }
-    column->addStretch(1);
     return w;
 }
 
@@ -564,20 +558,13 @@ QWidget* CashbookScreen::periodicBody() {
     // Swept in the cash's cyan while more came in than went out, in grey otherwise.
     theme::setRole(banner, Role::toneSweep, receipts - payments >= 0 ? tone::cyan : tone::inkMuted);
     auto* bannerRow = new QHBoxLayout(banner);
-    auto* left = new QVBoxLayout;
-    left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
-                          Role::strong));
-    left->addWidget(
-        label(FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()),
-              QStringLiteral("bannerPeriod"), banner));
-    auto* pills = new QHBoxLayout;
-    pills->addWidget(label(QString::number(periods.size()) + QStringLiteral(" Periods"), QStringLiteral("bannerCount"),
-                           banner, Role::bannerChip));
-    pills->addWidget(label(QString::number(b.entries().size()) + QStringLiteral(" Transactions"),
-                           QStringLiteral("bannerEntries"), banner, Role::bannerChip));
-    pills->addStretch(1);
-    left->addLayout(pills);
-    bannerRow->addLayout(left, 1);
+    StatementViews::addBannerHeading(
+        bannerRow, banner, {QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), Role::strong},
+        {FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()),
+         QStringLiteral("bannerPeriod")},
+        {{QString::number(periods.size()) + QStringLiteral(" Periods"), QStringLiteral("bannerCount"), Role::bannerChip},
+         {QString::number(b.entries().size()) + QStringLiteral(" Transactions"), QStringLiteral("bannerEntries"),
+          Role::bannerChip}});
     auto* right = new QVBoxLayout;
     for (const auto& [caption, value] :
          {std::pair{QStringLiteral("Opening"), QStringLiteral("₹") + compact(opening)},

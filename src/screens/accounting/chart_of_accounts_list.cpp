@@ -12,6 +12,7 @@
 
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/coa_badges.h"
+#include "widgets/empty_page.h"
 #include "widgets/app_theme.h"
 #include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
@@ -111,22 +112,11 @@ QWidget* ChartOfAccountsScreen::accountsBody() {
 }
 
 QWidget* ChartOfAccountsScreen::emptyAccounts() {
-    auto* w = new QWidget;
+    QWidget* w = emptyPage(new QWidget, {{QStringLiteral("🌳"), Role::symbol, {}},
+                                         {QStringLiteral("No accounts match your filter"), {}, QStringLiteral("emptyText")}});
     w->setObjectName(QStringLiteral("emptyAccounts"));
-    auto* column = new QVBoxLayout(w);
-    column->addStretch(1);
-    auto* icon = plainLabel(QStringLiteral("🌳"), w, Role::symbol);
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    auto* text = plainLabel(QStringLiteral("No accounts match your filter"), w);
-    text->setObjectName(QStringLiteral("emptyText"));
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
-    auto* all = new QPushButton(QStringLiteral("Show all accounts"), w);
-    all->setObjectName(QStringLiteral("showAll"));
-    connect(all, &QPushButton::clicked, this, [this] { setStatusFilter(StatusFilter::all); });
-    column->addWidget(all, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    connect(addEmptyPageButton(w, QStringLiteral("Show all accounts"), QStringLiteral("showAll")),
+            &QPushButton::clicked, this, [this] { setStatusFilter(StatusFilter::all); });
     return w;
 }
 

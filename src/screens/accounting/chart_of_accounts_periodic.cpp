@@ -10,6 +10,7 @@
 
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/coa_badges.h"
+#include "widgets/empty_page.h"
 #include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
 #include "widgets/elided_label.h"
@@ -83,22 +84,11 @@ void ChartOfAccountsScreen::startSubLoad(quint64 generation, int mode) {
 }
 
 QWidget* ChartOfAccountsScreen::noPeriods() {
-    auto* w = new QWidget;
+    QWidget* w = emptyPage(new QWidget, {{QStringLiteral("📊"), Role::symbol, {}},
+                                         {QStringLiteral("No data in selected range"), {}, QStringLiteral("emptyText")}});
     w->setObjectName(QStringLiteral("noPeriods"));
-    auto* column = new QVBoxLayout(w);
-    column->addStretch(1);
-    auto* icon = plainLabel(QStringLiteral("📊"), w, Role::symbol);
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    auto* text = plainLabel(QStringLiteral("No data in selected range"), w);
-    text->setObjectName(QStringLiteral("emptyText"));
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
-    auto* retry = new QPushButton(QStringLiteral("Retry"), w);
-    retry->setObjectName(QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, this, [this] { retryPeriods(); });
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    connect(addEmptyPageButton(w, QStringLiteral("Retry"), QStringLiteral("retryButton")), &QPushButton::clicked,
+            this, [this] { retryPeriods(); });
     return w;
 }
 

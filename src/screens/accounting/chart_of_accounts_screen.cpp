@@ -51,10 +51,8 @@ QString statusName(StatusFilter f) { return statusLabel(f).toLower(); }
 } // namespace
 
 ChartOfAccountsScreen::ChartOfAccountsScreen(AppContext& context, QWidget* parent, Source source)
-    : StatementFrame(context, parent, QStringLiteral("ChartOfAccountsScreen"), Periodic::loaded, tone::indigo),
-      m_source(std::move(source)) {
+    : BooksStatement(context, parent, QStringLiteral("ChartOfAccountsScreen"), tone::indigo, std::move(source)) {
     if (!permitted()) return;
-    m_source = fromBooks(std::move(m_source));
     addAppBar(QStringLiteral("Chart of Accounts"), false, barTools());
     m_bar.subtitle->setObjectName(QStringLiteral("accountCounts"));
     setAppBarTone(tone::indigo);

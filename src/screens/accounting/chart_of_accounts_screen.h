@@ -1,12 +1,6 @@
 #pragma once
 
-#include <QDateTime>
 #include <QPointer>
-#include <QString>
-#include <QWidget>
-#include <functional>
-#include <optional>
-#include <vector>
 
 #include "screens/accounting/chart_of_accounts_figures.h"
 #include "screens/accounting/journal_figures.h"
@@ -14,20 +8,17 @@
 #include "services/documents/workbook.h"
 
 class AccountDialog;
-class AppContext;
 class QToolButton;
+
+enum class ChartOfAccountsView { accounts, monthly, quarterly, fyear };
 
 // The shop's chart of accounts: every account under its type and sub-type with its balance at the
 // end of the period's last day and its activity within the period, the accounting-equation check,
 // filters, search, sorting and exports; three periodic views of what moved month by month, by
 // quarter and by financial year; and the dialog that adds or changes an account.
-class ChartOfAccountsScreen : public StatementFrame {
+class ChartOfAccountsScreen : public BooksStatement<ChartOfAccountsView> {
     Q_OBJECT
 public:
-    enum class ViewMode { accounts, monthly, quarterly, fyear };
-
-    using Source = BooksSource;
-
     using PdfTable = JournalFigures::PdfTable;
     using ExcelTable = JournalFigures::ExcelTable;
 
@@ -38,10 +29,7 @@ public:
     const std::vector<Account>& accounts() const { return m_accounts; }
     const LedgerTotals& asOfTotals() const { return m_asOf; }
     const LedgerTotals& periodTotals() const { return m_period; }
-    ViewMode viewMode() const { return ViewMode(m_mode); }
-    std::optional<ViewMode> loadedPeriodicMode() const { return loadedAs<ViewMode>(); }
     bool periodsLoading() const { return subLoading(); }
-    const QString& periodsError() const { return m_subError; }
     const std::vector<CoaFigures::Period>& periods() const { return m_periods; }
     const CoaFigures::Filter& filter() const { return m_filter; }
     std::vector<Account> filteredAccounts() const;
@@ -49,7 +37,6 @@ public:
     int periodLoadsEnded() const { return subLoadsEnded(); }
 
     // ---- actions (the widgets call these too) ----
-    void selectMode(ViewMode mode) { selectView(int(mode)); }
     void setTypeFilter(const QString& type);
     void setStatusFilter(CoaFigures::StatusFilter status);
     void setSortMode(CoaFigures::SortMode sort);
@@ -97,8 +84,6 @@ private:
     QWidget* periodRow(int index);
     QWidget* periodDetail(const CoaFigures::Period& period);
     QWidget* periodicGrandTotal();
-
-    Source m_source;
 
     std::vector<Account> m_accounts;
     LedgerTotals m_asOf;

@@ -8,10 +8,8 @@
 #include "widgets/theme_tones.h"
 
 IncomeStatementScreen::IncomeStatementScreen(AppContext& context, QWidget* parent, Source source)
-    : StatementFrame(context, parent, QStringLiteral("IncomeStatementScreen"), Periodic::loaded, tone::success),
-      m_source(std::move(source)) {
+    : BooksStatement(context, parent, QStringLiteral("IncomeStatementScreen"), tone::success, std::move(source)) {
     if (!permitted()) return;
-    m_source = fromBooks(std::move(m_source));
     addAppBar(QStringLiteral("P & L Statement"), true);
     addYearToDateBar();
     addPeriodTabs(QStringLiteral("Statement"), QStringLiteral("🧾"), QStringLiteral("🏛"));

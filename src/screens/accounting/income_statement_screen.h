@@ -1,41 +1,27 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
-#include <QWidget>
-#include <functional>
-#include <optional>
-#include <vector>
-
 #include "services/statements/income_statement.h"
 #include "screens/accounting/statement_frame.h"
-#include "services/statements/statement_export.h"
 
-class AppContext;
+enum class IncomeStatementView { statement, monthly, quarterly, fyear };
 
 // Whether the shop made a profit in a period and by what margin: revenue, the cost of goods sold,
 // gross profit, expenses and the net; or the period cut into months, quarters or financial years.
 // The exports hold the whole period's statement whatever view is shown.
-class IncomeStatementScreen : public StatementFrame {
+class IncomeStatementScreen : public BooksStatement<IncomeStatementView> {
     Q_OBJECT
 public:
     static constexpr int kNarrowWidth = 600;
-    enum class ViewMode { statement, monthly, quarterly, fyear };
-
-    using Source = BooksSource;
 
     explicit IncomeStatementScreen(AppContext& context, QWidget* parent = nullptr, Source source = {});
     ~IncomeStatementScreen() override;
 
     // ---- state ----
-    ViewMode viewMode() const { return ViewMode(m_mode); }
-    std::optional<ViewMode> loadedMode() const { return loadedAs<ViewMode>(); }
     const IncomeStatement& statement() const { return m_statement; }
     const std::vector<IncomeStatementPeriod>& periods() const { return m_periods; }
     bool isNarrow() const { return width() < kNarrowWidth; }
 
     // ---- actions (the widgets call these too) ----
-    void selectMode(ViewMode mode) { selectView(int(mode)); }
     StatementExport exportTables() const override;
 
 private:
@@ -59,7 +45,6 @@ private:
     QWidget* periodicBody();
     QWidget* subPeriodRow(const IncomeStatementPeriod& period, int index, double largestRevenue, QWidget* parent);
 
-    Source m_source;
     IncomeStatement m_statement;
     std::vector<IncomeStatementPeriod> m_periods;
 };

@@ -260,19 +260,13 @@ QWidget* IncomeStatementScreen::periodicBody() {
     auto* banner = StatementViews::filledCard(QStringLiteral("periodicBanner"),
                                               net >= 0 ? Role::profitHero : Role::lossBand, body);
     auto* bannerRow = new QHBoxLayout(banner);
-    auto* left = new QVBoxLayout;
-    left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
-                          Role::strong));
-    left->addWidget(label(day(m_from) + QStringLiteral(" – ") + day(m_to), QStringLiteral("bannerPeriod"), banner));
-    auto* pills = new QHBoxLayout;
-    pills->addWidget(label(QString::number(m_periods.size()) + QStringLiteral(" Periods"), QStringLiteral("bannerCount"),
-                           banner, Role::bannerChip));
-    pills->addWidget(label(net >= 0 ? pct(revenue > 0 ? net / revenue * 100 : 0) + QStringLiteral("% Margin")
-                                    : QStringLiteral("Net Loss"),
-                           QStringLiteral("bannerMargin"), banner, Role::bannerChip));
-    pills->addStretch(1);
-    left->addLayout(pills);
-    bannerRow->addLayout(left, 1);
+    StatementViews::addBannerHeading(
+        bannerRow, banner, {QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), Role::strong},
+        {day(m_from) + QStringLiteral(" – ") + day(m_to), QStringLiteral("bannerPeriod")},
+        {{QString::number(m_periods.size()) + QStringLiteral(" Periods"), QStringLiteral("bannerCount"),
+          Role::bannerChip},
+         {net >= 0 ? pct(revenue > 0 ? net / revenue * 100 : 0) + QStringLiteral("% Margin") : QStringLiteral("Net Loss"),
+          QStringLiteral("bannerMargin"), Role::bannerChip}});
     bannerRow->addLayout(StatementBars::bannerFigures(
         banner, QStringLiteral("Total Revenue"), QStringLiteral("₹") + compact(revenue), QStringLiteral("bannerRevenue"),
         signedCompact(net) + (net >= 0 ? QStringLiteral(" Profit") : QStringLiteral(" Loss")), QStringLiteral("bannerNet"),

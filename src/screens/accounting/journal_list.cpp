@@ -15,6 +15,7 @@
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/journal_widgets.h"
 #include "services/statements/financial_year.h"
+#include "widgets/empty_page.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -47,20 +48,10 @@ QWidget* statCard(const QString& icon, const QString& value, const QString& capt
 }
 
 QWidget* stateBox(const QString& name, const QString& icon, const QString& title, const QString& note) {
-    auto* w = new QWidget;
+    QWidget* w = emptyPage(new QWidget, {{icon, Role::emptyDisc, QStringLiteral("stateIcon")},
+                                         {title, Role::sectionTitle, QStringLiteral("stateTitle")},
+                                         {note, Role::muted, QStringLiteral("stateNote")}});
     w->setObjectName(name);
-    auto* column = new QVBoxLayout(w);
-    column->addStretch(1);
-    auto* mark = label(icon, QStringLiteral("stateIcon"), w, Role::emptyDisc);
-    mark->setAlignment(Qt::AlignCenter);
-    column->addWidget(mark, 0, Qt::AlignHCenter);
-    auto* t = label(title, QStringLiteral("stateTitle"), w, Role::sectionTitle);
-    t->setAlignment(Qt::AlignCenter);
-    column->addWidget(t);
-    auto* n = label(note, QStringLiteral("stateNote"), w, Role::muted);
-    n->setAlignment(Qt::AlignCenter);
-    column->addWidget(n);
-    column->addStretch(1);
     return w;
 }
 

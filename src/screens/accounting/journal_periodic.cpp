@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "screens/accounting/statement_views.h"
 #include "screens/accounting/journal_screen.h"
 #include "screens/accounting/journal_widgets.h"
 #include "services/statements/financial_year.h"
@@ -111,22 +112,14 @@ QWidget* JournalScreen::periodBanner(const std::vector<JournalEntry>& list) {
     banner->setObjectName(QStringLiteral("periodBanner"));
     theme::setRole(banner, Role::toneSweep, tone::teal);
     auto* row = new QHBoxLayout(banner);
-    auto* left = new QVBoxLayout;
-    left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
-                          Role::strong));
-    left->addWidget(label(FinancialYear::shortDay(m_from.date()) + QStringLiteral(" – ") +
-                              FinancialYear::shortDay(m_to.date()),
-                          QStringLiteral("bannerPeriod"), banner, Role::caption));
-    auto* pills = new QHBoxLayout;
-    pills->addWidget(label(QString::number(list.size()) + QStringLiteral(" Entries"), QStringLiteral("bannerCount"),
-                           banner, Role::bannerChip));
     const bool balanced = isBalanced(list);
-    pills->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"),
-                           QStringLiteral("bannerBalance"), banner, Role::solidBadge,
-                           balanced ? tone::success : tone::danger));
-    pills->addStretch(1);
-    left->addLayout(pills);
-    row->addLayout(left, 1);
+    StatementViews::addBannerHeading(
+        row, banner, {QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), Role::strong},
+        {FinancialYear::shortDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::shortDay(m_to.date()),
+         QStringLiteral("bannerPeriod"), Role::caption},
+        {{QString::number(list.size()) + QStringLiteral(" Entries"), QStringLiteral("bannerCount"), Role::bannerChip},
+         {balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"), QStringLiteral("bannerBalance"),
+          Role::solidBadge, balanced ? tone::success : tone::danger}});
     auto* right = new QVBoxLayout;
     const auto side = [&](const QString& caption, double amount, const QString& name) {
         auto* c = label(caption, QStringLiteral("bannerCaption"), banner, Role::caption);

@@ -57,10 +57,6 @@ public:
     // ---- state ----
     // Without "accounting_view" the screen shows only "Access Denied" and reads nothing.
     bool permitted() const { return m_permitted; }
-    bool accountsLoading() const { return m_accountsLoading; }
-    bool ledgerLoading() const { return m_ledgerLoading; }
-    // A page after the first being read.
-    bool pageLoading() const { return m_pageLoading; }
     bool isLoading() const { return m_accountsLoading || m_ledgerLoading || m_pageLoading; }
     // Whether the period has lines past those loaded.
     bool hasMore() const { return m_next.has_value(); }

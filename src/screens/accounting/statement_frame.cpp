@@ -21,6 +21,7 @@
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
 #include "services/statements/financial_year.h"
+#include "widgets/empty_page.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/clear_layout.h"
 #include "widgets/glyph_icon.h"
@@ -382,20 +383,12 @@ void StatementFrame::dropBody() {
 }
 
 QWidget* StatementFrame::emptyPeriodsView(const QString& message, const QString& icon) {
-    auto* w = new QWidget;
+    const EmptyLine text{message, {}, QStringLiteral("failedText"), true};
+    QWidget* w = icon.isEmpty() ? emptyPage(new QWidget, {text})
+                                : emptyPage(new QWidget, {{icon, {}, QStringLiteral("emptyIcon")}, text});
     w->setObjectName(QStringLiteral("emptyState"));
-    auto* column = new QVBoxLayout(w);
-    column->addStretch(1);
-    if (!icon.isEmpty()) column->addWidget(label(icon, QStringLiteral("emptyIcon"), w), 0, Qt::AlignHCenter);
-    auto* text = label(message, QStringLiteral("failedText"), w);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
-    auto* button = new QPushButton(QStringLiteral("Retry"), w);
-    button->setObjectName(QStringLiteral("retryButton"));
-    connect(button, &QPushButton::clicked, this, &StatementFrame::retryPeriods);
-    column->addWidget(button, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    connect(addEmptyPageButton(w, QStringLiteral("Retry"), QStringLiteral("retryButton")), &QPushButton::clicked,
+            this, &StatementFrame::retryPeriods);
     return w;
 }
 

@@ -255,3 +255,25 @@ private:
     int m_subLoadsEnded = 0;
     QVBoxLayout* m_layout = nullptr;
 };
+
+// A statement that reads the books (the chart and its totals) and shows one of four views: its own
+// first, then months, quarters and financial years, numbered as its tabs stand and each read by a
+// load of its own.
+template <class Mode>
+class BooksStatement : public StatementFrame {
+public:
+    using ViewMode = Mode;
+    using Source = BooksSource;
+
+    ViewMode viewMode() const { return ViewMode(m_mode); }
+    std::optional<ViewMode> loadedMode() const { return loadedAs<ViewMode>(); }
+    void selectMode(ViewMode mode) { selectView(int(mode)); }
+
+protected:
+    BooksStatement(AppContext& context, QWidget* parent, const QString& name, const QColor& accent, Source source)
+        : StatementFrame(context, parent, name, Periodic::loaded, accent), m_source(std::move(source)) {
+        if (permitted()) m_source = fromBooks(std::move(m_source));
+    }
+
+    Source m_source;
+};

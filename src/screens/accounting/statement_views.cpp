@@ -27,6 +27,25 @@ QString quarterOf(const QString& label) {
     return QStringLiteral("Q4");
 }
 
+namespace {
+QLabel* bannerLabel(const BannerText& t, QWidget* banner) {
+    if (!t.role) return label(t.text, t.name, banner);
+    return t.tone ? label(t.text, t.name, banner, *t.role, *t.tone) : label(t.text, t.name, banner, *t.role);
+}
+} // namespace
+
+void addBannerHeading(QHBoxLayout* row, QWidget* banner, const BannerText& title, const BannerText& line,
+                      std::initializer_list<BannerText> pills) {
+    auto* left = new QVBoxLayout;
+    left->addWidget(bannerLabel(title, banner));
+    left->addWidget(bannerLabel(line, banner));
+    auto* pillRow = new QHBoxLayout;
+    for (const BannerText& pill : pills) pillRow->addWidget(bannerLabel(pill, banner));
+    pillRow->addStretch(1);
+    left->addLayout(pillRow);
+    row->addLayout(left, 1);
+}
+
 Page page(const QString& name, const QMargins& margins) {
     auto* body = new QWidget;
     body->setObjectName(name);

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 
 #include "services/statements/balance_sheet.h"
 #include "widgets/theme_roles.h"
@@ -12,6 +14,7 @@
 #include <vector>
 
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QVBoxLayout;
@@ -25,6 +28,19 @@ class ExpandTile;
 // account rows, the expandable groups of a section and the rows of a periodic table. What the two
 // statements show differently (which amount, which colour) comes in as arguments.
 namespace StatementViews {
+
+// A text of a summary banner: what it says, the name it is found by, its role (none: a bare label)
+// and the tone of a toned role.
+struct BannerText {
+    QString text;
+    QString name;
+    std::optional<Role> role = std::nullopt;
+    std::optional<QColor> tone = std::nullopt;
+};
+// The left of a periodic view's summary banner, taking the room `row` leaves: its title, the line
+// under it (the range or the day) and a row of pills (the counts and the verdict).
+void addBannerHeading(QHBoxLayout* row, QWidget* banner, const BannerText& title, const BannerText& line,
+                      std::initializer_list<BannerText> pills);
 
 // The short form of a figure, always its size: the callers add their own sign or colour.
 QString compact(double x);

@@ -35,18 +35,13 @@ QWidget* TrialBalanceScreen::periodBanner(QWidget* parent) {
     banner->setObjectName(QStringLiteral("periodBanner"));
     theme::setRole(banner, Role::washPanel, tone::teal);
     auto* row = new QHBoxLayout(banner);
-    auto* left = new QVBoxLayout;
-    left->addWidget(label(QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), banner,
-                          Role::strong, tone::teal));
-    left->addWidget(label(range(m_from, m_to), QStringLiteral("bannerPeriod"), banner, Role::muted));
-    auto* pills = new QHBoxLayout;
-    pills->addWidget(label(QString::number(shown.size()) + QStringLiteral(" Accounts"), QStringLiteral("bannerCount"),
-                           banner, Role::pill, tone::teal));
-    pills->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"),
-                           QStringLiteral("bannerVerdict"), banner, Role::pill, balanced ? tone::success : tone::danger));
-    pills->addStretch(1);
-    left->addLayout(pills);
-    row->addLayout(left, 1);
+    StatementViews::addBannerHeading(
+        row, banner, {QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), Role::strong, tone::teal},
+        {range(m_from, m_to), QStringLiteral("bannerPeriod"), Role::muted},
+        {{QString::number(shown.size()) + QStringLiteral(" Accounts"), QStringLiteral("bannerCount"), Role::pill,
+          tone::teal},
+         {balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"), QStringLiteral("bannerVerdict"),
+          Role::pill, balanced ? tone::success : tone::danger}});
     for (const auto& [caption, value, colour, name] :
          {std::tuple{QStringLiteral("Total Debit"), TrialBalance::totalDr(shown), tone::success, QStringLiteral("bannerDr")},
           std::tuple{QStringLiteral("Total Credit"), TrialBalance::totalCr(shown), tone::danger,

@@ -11,10 +11,8 @@
 #include "widgets/theme_tones.h"
 
 TrialBalanceScreen::TrialBalanceScreen(AppContext& context, QWidget* parent, Source source)
-    : StatementFrame(context, parent, QStringLiteral("TrialBalanceScreen"), Periodic::loaded, tone::teal),
-      m_source(std::move(source)) {
+    : BooksStatement(context, parent, QStringLiteral("TrialBalanceScreen"), tone::teal, std::move(source)) {
     if (!permitted()) return;
-    m_source = fromBooks(std::move(m_source));
     addAppBar(QStringLiteral("Trial Balance"), false);
     setAppBarTone(m_accent);
     addYearToDateBar();

@@ -1,35 +1,21 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
-#include <QWidget>
-#include <functional>
-#include <optional>
-#include <vector>
-
 #include "screens/accounting/statement_frame.h"
-#include "services/statements/statement_export.h"
 #include "services/statements/trial_balance.h"
 
-class AppContext;
+enum class TrialBalanceView { accounts, monthly, quarterly, fyear };
 
 // The trial balance of a period: every account's opening, movements and closing balance on its side,
 // by type, with the test that the closing debits equal the closing credits; or the period cut into
 // months, quarters or financial years with each one's movements. The verdict always judges the whole
 // book, whatever the search shows.
-class TrialBalanceScreen : public StatementFrame {
+class TrialBalanceScreen : public BooksStatement<TrialBalanceView> {
     Q_OBJECT
 public:
-    enum class ViewMode { accounts, monthly, quarterly, fyear };
-
-    using Source = BooksSource;
-
     explicit TrialBalanceScreen(AppContext& context, QWidget* parent = nullptr, Source source = {});
     ~TrialBalanceScreen() override;
 
     // ---- state ----
-    ViewMode viewMode() const { return ViewMode(m_mode); }
-    std::optional<ViewMode> loadedMode() const { return loadedAs<ViewMode>(); }
     const TrialBalance& statement() const { return m_statement; }
     const std::vector<TrialBalancePeriod>& subPeriods() const { return m_subPeriods; }
     // The rows shown: the zero-row switch and the search applied.
@@ -37,7 +23,6 @@ public:
     bool showAll() const { return m_showAll; }
 
     // ---- actions (the widgets call these too) ----
-    void selectMode(ViewMode mode) { selectView(int(mode)); }
     void setSearch(const QString& text);
     void toggleShowAll();
     // Of the rows shown; with a search active the closing line says so.
@@ -64,7 +49,6 @@ private:
     QWidget* subPeriodRow(const TrialBalancePeriod& period, ViewMode mode, int index, double largestDr,
                           QWidget* parent);
 
-    Source m_source;
     QString m_search;
     bool m_showAll = false;
     TrialBalance m_statement;

@@ -12,6 +12,7 @@
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
 #include "utils/number_forms.h"
+#include "widgets/empty_page.h"
 #include "widgets/app_theme.h"
 #include "widgets/elided_label.h"
 #include "widgets/theme_roles.h"
@@ -315,18 +316,11 @@ QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& 
 }
 
 QWidget* TrialBalanceScreen::emptyState() {
-    auto* w = new QWidget;
+    QWidget* w = emptyPage(new QWidget, {{QStringLiteral("🌳"), Role::emptyDisc, QStringLiteral("emptyIcon")},
+                                         {QStringLiteral("No Account Balances"), Role::sectionTitle,
+                                          QStringLiteral("emptyTitle")},
+                                         {QStringLiteral("Record transactions to see account balances here"),
+                                          Role::muted, QStringLiteral("emptyText")}});
     w->setObjectName(QStringLiteral("emptyState"));
-    auto* column = new QVBoxLayout(w);
-    column->addStretch(1);
-    auto* icon = label(QStringLiteral("🌳"), QStringLiteral("emptyIcon"), w, Role::emptyDisc);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* title = label(QStringLiteral("No Account Balances"), QStringLiteral("emptyTitle"), w,
-                        Role::sectionTitle);
-    column->addWidget(title, 0, Qt::AlignHCenter);
-    column->addWidget(label(QStringLiteral("Record transactions to see account balances here"),
-                            QStringLiteral("emptyText"), w, Role::muted),
-                      0, Qt::AlignHCenter);
-    column->addStretch(1);
     return w;
 }

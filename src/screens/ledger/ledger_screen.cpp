@@ -17,6 +17,7 @@
 
 #include "providers/app_context.h"
 #include "providers/books_services.h"
+#include "widgets/empty_page.h"
 #include "widgets/journal_painted_rows.h"
 #include "screens/ledger/ledger_rows.h"
 #include "screens/ledger/ledger_style.h"
@@ -78,13 +79,9 @@ LedgerScreen::~LedgerScreen() {
 }
 
 void LedgerScreen::buildDenied() {
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    layout->addWidget(plainLabel(QStringLiteral("⊘"), this, Role::symbol), 0, Qt::AlignHCenter);
-    layout->addWidget(plainLabel(QStringLiteral("Access Denied"), this, Role::headline), 0, Qt::AlignHCenter);
-    layout->addWidget(plainLabel(QStringLiteral("You do not have permission to view financial ledgers."), this), 0,
-                      Qt::AlignHCenter);
-    layout->addStretch(1);
+    emptyPage(this, {{QStringLiteral("⊘"), Role::symbol, {}},
+                     {QStringLiteral("Access Denied"), Role::headline, {}},
+                     {QStringLiteral("You do not have permission to view financial ledgers."), {}, {}}});
 }
 
 LedgerScreen::Width LedgerScreen::widthClass() const {
@@ -174,12 +171,17 @@ QWidget* LedgerScreen::buildBody() {
     centre->addWidget(column, 1);
     auto* layout = new QVBoxLayout(column);
 
+    // The tiles and the tools each stand in a grid of their own under their caption.
+    const auto gridBelow = [column, layout] {
+        auto* host = new QWidget(column);
+        auto* grid = new QGridLayout(host);
+        grid->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(host);
+        return grid;
+    };
     m_quickCaption = plainLabel(QString(), column, Role::overline);
     layout->addWidget(m_quickCaption);
-    auto* quick = new QWidget(column);
-    m_quickGrid = new QGridLayout(quick);
-    m_quickGrid->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(quick);
+    m_quickGrid = gridBelow();
 
     auto* toolsHead = new QHBoxLayout;
     toolsHead->addWidget(plainLabel(QStringLiteral("ACCOUNTING TOOLS"), column, Role::overline));
@@ -187,10 +189,7 @@ QWidget* LedgerScreen::buildBody() {
     toolsHead->addWidget(m_toolsBadge);
     toolsHead->addStretch(1);
     layout->addLayout(toolsHead);
-    auto* toolsHost = new QWidget(column);
-    m_toolsGrid = new QGridLayout(toolsHost);
-    m_toolsGrid->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolsHost);
+    m_toolsGrid = gridBelow();
 
     auto* logHead = new QHBoxLayout;
     m_logCaption = plainLabel(QString(), column, Role::overline);

@@ -91,8 +91,6 @@ public:
     bool showsTable() const;
 
     QLineEdit* searchField() const { return m_search; }
-    QLineEdit* minAmountField() const { return m_minField; }
-    QLineEdit* maxAmountField() const { return m_maxField; }
     QPushButton* pdfButton() const { return m_pdf; }
     QPushButton* excelButton() const { return m_excel; }
     QPushButton* filterButton() const { return m_filterButton; }
@@ -100,7 +98,6 @@ public:
     QLabel* recordsLabel() const { return m_records; }
     QLabel* toolsBadge() const { return m_toolsBadge; }
     QLabel* emptyTitle() const { return m_emptyTitle; }
-    QWidget* summaryStrip() const { return m_summary; }
     QLabel* netLabel() const { return m_net; }
     QLabel* netTrendLabel() const { return m_netTrend; }
     QLabel* totalDebitLabel() const { return m_totalDebit; }

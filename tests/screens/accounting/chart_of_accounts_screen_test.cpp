@@ -312,7 +312,7 @@ TEST_F(ChartOfAccountsTest, OnlyTheLatestRangesFiguresAreShownWhateverFinishesLa
     holding = false;
     held.release();
     ASSERT_TRUE(processEventsUntil([&] { return screen->periodLoadsEnded() == 2; }));
-    EXPECT_EQ(screen->loadedPeriodicMode(), ChartOfAccountsScreen::ViewMode::fyear);
+    EXPECT_EQ(screen->loadedMode(), ChartOfAccountsScreen::ViewMode::fyear);
     QStringList labels;
     for (const auto& p : screen->periods()) labels << p.label;
     EXPECT_EQ(labels, QStringList({"FY 25–26", "FY 26–27"}));

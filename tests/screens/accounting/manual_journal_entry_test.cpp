@@ -234,6 +234,27 @@ TEST_F(ManualEntryTest, WithoutAccountingManageThereIsNoNewEntryAndTheServiceRef
 }
 
 // The demo shop's bills, and a contra typed and posted as a user does it, through the picker.
+// The painted list of the sheet, and the rows of it that show an account (not a type's heading).
+PaintedRows::ListView* pickerList(const AccountPickerSheet* sheet) {
+    return sheet->findChild<PaintedRows::ListView*>(QStringLiteral("accountList"));
+}
+std::vector<int> accountRows(const AccountPickerSheet* sheet) {
+    std::vector<int> out;
+    const PaintedRows::ListView* list = pickerList(sheet);
+    for (int r = 0; list && list->isVisible() && r < list->model()->rowCount(); ++r)
+        if (!list->rowAt(r).text(QStringLiteral("accountName")).isEmpty()) out.push_back(r);
+    return out;
+}
+// A click where the first account row is drawn, as the user taps it.
+bool clickFirstAccount(const AccountPickerSheet* sheet) {
+    const std::vector<int> rows = accountRows(sheet);
+    if (rows.empty()) return false;
+    PaintedRows::ListView* list = pickerList(sheet);
+    const QRect at = list->visualRect(list->model()->index(rows.front(), 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
+    return true;
+}
+
 TEST_F(ManualEntryTest, TheDemoBillsAreListedAndATypedContraJoinsThemBalanced) {
     signIn();
     ASSERT_TRUE(onWorker([&] {
@@ -267,9 +288,7 @@ TEST_F(ManualEntryTest, TheDemoBillsAreListedAndATypedContraJoinsThemBalanced) {
         if (keys) {
             QTest::keyClick(sheet->searchField(), Qt::Key_Return);
         } else {
-            QWidget* row = sheet->findChild<QWidget*>(QStringLiteral("accountRow"));
-            ASSERT_TRUE(row);
-            QTest::mouseClick(row, Qt::LeftButton);
+            ASSERT_TRUE(clickFirstAccount(sheet));
         }
         EXPECT_FALSE(sheet->isVisible());
         settle();
@@ -330,25 +349,38 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
         sheet->searchField()->setText(QString::fromLatin1(c.query));
         EXPECT_EQ(codesOf(sheet->filtered()), c.codes) << c.query;
         settle();
-        QStringList groups;
-        for (const QWidget* g : sheet->findChildren<QWidget*>(QStringLiteral("typeGroup")))
-            groups << g->property("type").toString();
+        const QStringList groups = pickerList(sheet)->isVisible()
+                                       ? pickerList(sheet)->texts(QStringLiteral("groupName"))
+                                       : QStringList();
+        QStringList shownCodes;
+        for (const int r : accountRows(sheet))
+            shownCodes << pickerList(sheet)->rowAt(r).text(QStringLiteral("codeBadge"));
+        EXPECT_EQ(shownCodes.size(), c.codes.size()) << c.query;
+        EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("noAccounts"))->isVisible(), c.codes.isEmpty()) << c.query;
         if (c.codes.isEmpty()) {
             EXPECT_EQ(text(sheet, QStringLiteral("noAccounts")), QStringLiteral("No accounts found"));
             EXPECT_TRUE(groups.isEmpty());
         }
         if (QLatin1String(c.query) == QLatin1String("10")) {
             EXPECT_EQ(groups, QStringList({"Asset", "Liability", "Expense"}));
+            // Each type's heading counts its accounts, and its accounts follow it.
+            EXPECT_EQ(pickerList(sheet)->texts(QStringLiteral("groupCount")), QStringList({"4", "5", "3"}));
+            EXPECT_EQ(shownCodes, QStringList({"1001", "1002", "1101", "1103", "2101", "2102", "2103", "2104", "2105",
+                                               "5101", "5102", "5103"}));
         }
     }
     sheet->searchField()->setText(QStringLiteral("cost of"));
     settle();
-    EXPECT_EQ(texts(sheet, QStringLiteral("normalLine")), QStringList{"Normal: Debit  ·  COGS"});
-    QWidget* current = nullptr;
-    for (QWidget* r : sheet->findChildren<QWidget*>(QStringLiteral("accountRow")))
-        if (r->property("current").toBool()) current = r;
-    ASSERT_TRUE(current);
-    EXPECT_TRUE(current->findChild<QLabel*>(QStringLiteral("currentCheck")));
+    EXPECT_EQ(pickerList(sheet)->texts(QStringLiteral("normalLine")), QStringList{"Normal: Debit  ·  COGS"});
+    // The line's present account is the one row that ends in the check.
+    EXPECT_EQ(pickerList(sheet)->texts(QStringLiteral("currentCheck")), QStringList{"✓"});
+    sheet->searchField()->setText(QStringLiteral("exp"));
+    settle();
+    const std::vector<int> rows = accountRows(sheet);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(pickerList(sheet)->rowAt(rows.front()).text(QStringLiteral("codeBadge")), QStringLiteral("5001"));
+    EXPECT_EQ(pickerList(sheet)->rowAt(rows.front()).text(QStringLiteral("currentCheck")), QStringLiteral("✓"));
+    EXPECT_EQ(pickerList(sheet)->texts(QStringLiteral("currentCheck")).size(), 1);
 
     // Closing gives nothing: the line keeps its account.
     sheet->findChild<QToolButton*>(QStringLiteral("closeButton"))->click();
@@ -360,11 +392,26 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
     ASSERT_TRUE(second);
     second->searchField()->setText(QStringLiteral("owner"));
     settle();
-    QWidget* row = second->findChild<QWidget*>(QStringLiteral("accountRow"));
-    ASSERT_TRUE(row);
-    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(clickFirstAccount(second));
     ASSERT_TRUE(s->lines()[1].account);
     EXPECT_EQ(s->lines()[1].account->accountCode, QStringLiteral("3001"));
+
+    // On the list the arrows pass over the types' headings, and Enter takes the account reached.
+    AccountPickerSheet* third = s->pickAccount(1);
+    ASSERT_TRUE(third);
+    third->searchField()->setText(QStringLiteral("10"));
+    settle();
+    PaintedRows::ListView* list = pickerList(third);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->rowAt(list->currentIndex().row()).text(QStringLiteral("codeBadge")), QStringLiteral("2101"));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(third->isVisible());
+    EXPECT_EQ(s->lines()[1].account->accountCode, QStringLiteral("2101"));
 
     Account plain(at(2026, 1, 1));
     plain.normalBalance = QStringLiteral("Credit");

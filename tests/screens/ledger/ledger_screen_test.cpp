@@ -82,7 +82,7 @@ TEST_F(LedgerScreenTest, TheSummaryStripTotalsTheLoadedRows) {
         EXPECT_EQ(screen->netTrendLabel()->text(), QString::fromUtf8(c.trend)) << c.name;
         EXPECT_EQ(screen->totalDebitLabel()->text(), QString::fromUtf8(c.totalDebit)) << c.name;
         EXPECT_EQ(screen->recordsLabel()->text(), QStringLiteral("2 RECORDS")) << c.name;
-        EXPECT_TRUE(screen->summaryStrip()->isVisible()) << c.name;
+        EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("summaryStrip"))->isVisible()) << c.name;
         EXPECT_TRUE(screen->showsTable()) << c.name; // 1280 pixels wide
     }
 }
@@ -100,7 +100,7 @@ TEST_F(LedgerScreenTest, NoMatchSaysSoAndDisablesTheExports) {
     EXPECT_EQ(screen->recordsLabel()->text(), QStringLiteral("0 RECORDS"));
     EXPECT_FALSE(screen->pdfButton()->isEnabled());
     EXPECT_FALSE(screen->excelButton()->isEnabled());
-    EXPECT_FALSE(screen->summaryStrip()->isVisible());
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("summaryStrip"))->isVisible());
 }
 
 // Typing runs one search after the pause; F5 reloads and Ctrl+F comes back to the search.
@@ -315,12 +315,12 @@ TEST_F(LedgerScreenTest, TheAmountBoundsAndTheModeKeepWhatTheySay) {
     store({QStringLiteral("CREDIT"), T::paymentReceived, 0, 500, QStringLiteral("UPI")});
     LedgerScreen* screen = open();
     ASSERT_TRUE(screen);
-    QTest::keyClicks(screen->maxAmountField(), QStringLiteral("100"));
+    QTest::keyClicks(screen->filterPanel()->findChild<QLineEdit*>(QStringLiteral("maxAmount")), QStringLiteral("100"));
     ASSERT_TRUE(processEventsUntil([&] { return ids(screen) == QStringList{QStringLiteral("SMALL")}; }, 3000));
     EXPECT_EQ(screen->activeFilterChips(), QStringList{QStringLiteral("Amount Range")});
 
     screen->removeChip(QStringLiteral("Amount Range"));
-    EXPECT_TRUE(screen->maxAmountField()->text().isEmpty());
+    EXPECT_TRUE(screen->filterPanel()->findChild<QLineEdit*>(QStringLiteral("maxAmount"))->text().isEmpty());
     screen->togglePaymentMode(QStringLiteral("Cash"));
     ASSERT_TRUE(waitLoaded(screen));
     EXPECT_EQ(ids(screen), QStringList{QStringLiteral("SMALL")});
@@ -336,18 +336,18 @@ TEST_F(LedgerScreenTest, AnAmountThatIsNoNumberKeepsTheBoundAndLoadsNothing) {
     signIn(QStringLiteral("manager"), kViewer);
     LedgerScreen* screen = open();
     ASSERT_TRUE(screen);
-    QTest::keyClicks(screen->minAmountField(), QStringLiteral("40"));
+    QTest::keyClicks(screen->filterPanel()->findChild<QLineEdit*>(QStringLiteral("minAmount")), QStringLiteral("40"));
     ASSERT_TRUE(processEventsUntil([&] { return screen->fetchCount() == 2 && !screen->isLoading(); }, 3000));
     for (const char* typed : {"abc", "-5"}) {
-        screen->minAmountField()->clear();
-        QTest::keyClicks(screen->minAmountField(), QString::fromLatin1(typed));
+        screen->filterPanel()->findChild<QLineEdit*>(QStringLiteral("minAmount"))->clear();
+        QTest::keyClicks(screen->filterPanel()->findChild<QLineEdit*>(QStringLiteral("minAmount")), QString::fromLatin1(typed));
         QTest::qWait(LedgerScreen::kSearchDelayMs + 200);
         EXPECT_EQ(screen->filters().minAmount, std::optional<double>(40)) << typed;
         EXPECT_EQ(screen->fetchCount(), 2) << typed;
     }
     // Emptied, the field clears the bound and one reload follows the pause.
-    screen->minAmountField()->selectAll();
-    QTest::keyClick(screen->minAmountField(), Qt::Key_Backspace);
+    screen->filterPanel()->findChild<QLineEdit*>(QStringLiteral("minAmount"))->selectAll();
+    QTest::keyClick(screen->filterPanel()->findChild<QLineEdit*>(QStringLiteral("minAmount")), Qt::Key_Backspace);
     EXPECT_FALSE(screen->filters().minAmount.has_value());
     EXPECT_EQ(screen->fetchCount(), 2);
     ASSERT_TRUE(processEventsUntil([&] { return screen->fetchCount() == 3; }, 3000));
