@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "database/app_database.h"
 #include "support/fixtures.h"
@@ -299,6 +302,50 @@ TEST(SharedFile, TwoConnectionsWritingBillsAtOnceWaitForEachOtherInsteadOfFailin
     const testbill::Audit audit = testbill::audit(check.connection());
     EXPECT_EQ(audit.bills.size(), 2 * kBillsEach);
     EXPECT_TRUE(audit.stockMatches) << "a bill's stock read was overtaken by the other connection's bill";
+}
+
+// A connection that writes bill after bill, each holding the write lock a while, never leaves the
+// lock free for more than an instant, and longer than the busy timeout in all: a bill of another
+// connection of this process must still get its turn as soon as the current bill ends.
+TEST(SharedFile, ABillWaitingBehindAnotherConnectionsLongRunOfBillsGetsTheNextTurn) {
+    TempFolder folder;
+    {
+        AppDatabase setup(kVendor, folder.path(), passphrase());
+        testbill::addStockedProduct(setup.connection(), kVendor);
+    }
+    AppDatabase busy(kVendor, folder.path(), passphrase());
+    AppDatabase waiting(kVendor, folder.path(), passphrase());
+    Database& busyDb = busy.connection();
+    Database& waitingDb = waiting.connection();
+    std::atomic<bool> waitedBillDone = false;
+    std::atomic<int> busyBills = 0;
+    const auto longest = std::chrono::milliseconds(3 * Database::kBusyTimeoutMs);
+    auto run = std::async(std::launch::async, [&] {
+        const auto until = std::chrono::steady_clock::now() + longest;
+        while (!waitedBillDone && std::chrono::steady_clock::now() < until) {
+            busyDb.transaction([&] {
+                testbill::write(busyDb, kVendor, QStringLiteral("A-%1").arg(busyBills.load()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            });
+            ++busyBills;
+        }
+    });
+    while (busyBills == 0 && run.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    }
+    QString refused;
+    try {
+        testbill::write(waitingDb, kVendor, QStringLiteral("B-1"));
+    } catch (const std::exception& e) {
+        refused = QString::fromUtf8(e.what());
+    }
+    waitedBillDone = true;
+    run.get();
+    EXPECT_EQ(refused.toStdString(), std::string()) << "after " << busyBills.load() << " bills of the other connection";
+
+    const testbill::Audit audit = testbill::audit(waitingDb);
+    EXPECT_TRUE(audit.bills.contains(QStringLiteral("B-1")));
+    EXPECT_EQ(audit.bills.size(), qsizetype(busyBills.load()) + 1);
+    EXPECT_TRUE(audit.stockMatches);
 }
 
 } // namespace

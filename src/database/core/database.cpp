@@ -1,6 +1,7 @@
 #include "database/core/database.h"
 #include "database/core/row_view.h"
 #include "database/core/read_watch.h"
+#include "database/core/write_turns.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -101,6 +102,23 @@ void callScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 void deleteScalar(void* p) { delete static_cast<ScalarFunction*>(p); }
+
+// How long a write transaction waits for its turn behind the other connections of this process
+// writing the same file before it tries the write lock regardless: far past any bill's wait.
+constexpr std::chrono::milliseconds kWriteTurnPatience(60000);
+
+// A read-only connection never writes; a memory database is a file of its own connection.
+bool takesWriteTurns(const Database& db) {
+    return !db.isReadOnly() && !db.path().isEmpty() && !db.path().startsWith(u":memory:");
+}
+
+void takeWriteTurn(const Database& db) {
+    if (takesWriteTurns(db)) WriteTurns::forFile(db.path()).take(&db, kWriteTurnPatience);
+}
+
+void giveWriteTurn(const Database& db) {
+    if (takesWriteTurns(db)) WriteTurns::forFile(db.path()).giveIfHeld(&db);
+}
 
 bool isWriteAction(int action) {
     switch (action) {
@@ -250,6 +268,7 @@ void Database::close() {
     m_keyed.clear();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    giveWriteTurn(*this); // closed inside a transaction: the engine rolled it back
 }
 
 namespace {
@@ -536,6 +555,11 @@ bool Database::inTransaction() const {
 }
 
 void Database::beginLevel(LevelKind kind) {
+    // The other connections of this process writing the file go first, in the order they came.
+    // The turn is waited for before the connection is held, so that a turn's holder can still
+    // use this connection meanwhile.
+    const bool outermost = m_txThread.load() != std::this_thread::get_id();
+    if (outermost) takeWriteTurn(*this);
     std::unique_lock lock(m_mutex);
     Level level;
     if (m_levels.empty()) {
@@ -543,7 +567,12 @@ void Database::beginLevel(LevelKind kind) {
         // could otherwise meet another connection's commit between the two and fail at once
         // ("database is locked") instead of waiting its turn. A read-only connection's transaction
         // only reads, from one snapshot of the file.
-        execPlain(m_readOnly ? "BEGIN TRANSACTION" : "BEGIN IMMEDIATE TRANSACTION");
+        try {
+            execPlain(m_readOnly ? "BEGIN TRANSACTION" : "BEGIN IMMEDIATE TRANSACTION");
+        } catch (...) {
+            giveWriteTurn(*this);
+            throw;
+        }
         m_txLock = std::move(lock); // the connection stays ours until the outermost level ends
         m_txThread = std::this_thread::get_id();
         level.flatInside = kind == LevelKind::allOrNothing;
@@ -605,6 +634,7 @@ void Database::commitLevel() {
         }
         // A failing COMMIT throws here; the caller's rollback then ends the transaction.
         execPlain("COMMIT TRANSACTION");
+        giveWriteTurn(*this);
         notifyObservers(true);
         committed = std::move(m_levels.back().changes);
         afterwards = std::move(m_levels.back().afterCommit);
@@ -630,6 +660,7 @@ void Database::rollbackLevel() {
                 qDebug() << "Database: rollback failed:" << e.what();
             }
         }
+        giveWriteTurn(*this);
         notifyObservers(false);
         m_txThread = std::thread::id();
         std::unique_lock<std::recursive_mutex> held = std::move(m_txLock);

@@ -105,9 +105,12 @@ void expectFiguresFollowTheBills(Database& db) {
     for (const ResultRow& r :
          db.query(QStringLiteral("SELECT total_amount, paid_amount FROM invoices WHERE status = ?"), {completed}))
         due = due + Money::of(amount(r.at(0))) - Money::of(amount(r.at(1)));
-    const double balance =
-        amount(db.queryScalar(QStringLiteral("SELECT outstanding_balance FROM customers WHERE customer_id = 'C1'")));
-    EXPECT_EQ(Money::of(balance).paise(), due.paise()) << "the customer's due left its bills";
+    // A kill after the schema was made but before the shop's first products and customer went in
+    // leaves no customer row: then no bill may be there either.
+    const SqlValue balance =
+        db.queryScalar(QStringLiteral("SELECT outstanding_balance FROM customers WHERE customer_id = 'C1'"));
+    const Money owed = balance.isNull() ? Money::fromPaise(0) : Money::of(amount(balance));
+    EXPECT_EQ(owed.paise(), due.paise()) << "the customer's due left its bills";
     const ResultRow books = db.query(QStringLiteral("SELECT COALESCE(SUM(debit_amount), 0), "
                                                     "COALESCE(SUM(credit_amount), 0) FROM journal_entry_lines"))
                                 .at(0);

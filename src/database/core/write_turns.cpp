@@ -1,0 +1,68 @@
+#include "database/core/write_turns.h"
+
+#include <QHash>
+#include <QList>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct WriteTurns::State {
+    std::mutex mutex; // a leaf: nothing else is locked while it is held
+    std::condition_variable wake;
+    quint64 nextTicket = 0; // the ticket the next caller draws
+    quint64 serving = 0;    // the ticket whose turn it is
+    // Tickets whose callers stopped waiting: their turn is passed on as soon as it comes.
+    QList<quint64> abandoned;
+    const void* owner = nullptr; // whose turn it is, while one is taken
+    std::thread::id thread;      // and on which thread it was taken
+
+    void passOn() {
+        ++serving;
+        while (abandoned.removeOne(serving)) ++serving;
+    }
+};
+
+WriteTurns::WriteTurns() : m_state(new State) {}
+WriteTurns::~WriteTurns() { delete m_state; }
+
+WriteTurns& WriteTurns::forFile(const QString& path) {
+    static std::mutex registryMutex;
+    static QHash<QString, std::shared_ptr<WriteTurns>> registry;
+    std::lock_guard lock(registryMutex);
+    std::shared_ptr<WriteTurns>& turns = registry[path];
+    if (!turns) turns = std::make_shared<WriteTurns>();
+    return *turns;
+}
+
+bool WriteTurns::take(const void* owner, std::chrono::milliseconds patience) {
+    State& s = *m_state;
+    std::unique_lock lock(s.mutex);
+    if (s.owner && s.thread == std::this_thread::get_id()) return false;
+    const quint64 ticket = s.nextTicket++;
+    if (s.wake.wait_for(lock, patience, [&] { return s.serving == ticket && !s.owner; })) {
+        s.owner = owner;
+        s.thread = std::this_thread::get_id();
+        return true;
+    }
+    if (s.serving == ticket) {
+        s.passOn();
+    } else {
+        s.abandoned.append(ticket);
+    }
+    lock.unlock();
+    s.wake.notify_all();
+    return false;
+}
+
+void WriteTurns::giveIfHeld(const void* owner) {
+    State& s = *m_state;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!owner || s.owner != owner) return;
+        s.owner = nullptr;
+        s.thread = std::thread::id();
+        s.passOn();
+    }
+    s.wake.notify_all();
+}
