@@ -606,7 +606,15 @@ bool ProductSearchIndex::waitForQuickLoad(std::chrono::milliseconds timeout) {
 bool ProductSearchIndex::waitUntilReady(std::chrono::milliseconds timeout) {
     if (m_ready) return true;
     if (m_db.inTransaction()) return false;
-    requestLoad();
+    // Checked and asked for under the connection, as a search does: a load that lands between a bare
+    // check and the request is followed by a needless second one, whose start empties the index
+    // again just after this has said it is ready.
+    const bool ready = m_db.transaction([&] {
+        if (m_ready) return true;
+        requestLoad();
+        return false;
+    });
+    if (ready) return true;
     std::unique_lock lock(m_loaderMutex);
     m_readyWake.wait_for(lock, timeout, [&] { return m_ready.load() || m_stop.load(); });
     return m_ready;
