@@ -12,6 +12,7 @@
 #include "services/taxonomy/vendor_taxonomy_service.h"
 #include "utils/app_exception.h"
 #include "widgets/confirmation_dialog.h"
+#include "widgets/loading_pane.h"
 #include "widgets/run_async.h"
 
 namespace {
@@ -268,15 +269,10 @@ void VendorTaxonomyManagerScreen::refreshVendorSnapshot(const QString& okText) {
 }
 
 void VendorTaxonomyManagerScreen::init() {
-    const int generation = ++m_loadGeneration;
     ++m_snapshotGeneration;
-    m_loading = true;
-    m_error.reset();
-    redraw();
     TaxonomyService* taxonomy = m_taxSvc;
     ShopSnapshotReader reader{&m_ctx};
-    runAsync(
-        this,
+    m_pages->load(
         [taxonomy, reader] {
             FirstLoad load;
             load.categories = taxonomy->getGlobalCategories();
@@ -285,21 +281,22 @@ void VendorTaxonomyManagerScreen::init() {
             load.snapshot = reader.read();
             return load;
         },
-        [this, generation](AsyncResult<FirstLoad> result) {
-            if (generation != m_loadGeneration) return;
-            m_loading = false;
-            if (result.ok()) {
-                m_globalCategories = std::move(result.value->categories);
-                m_allSubcategories = std::move(result.value->subcategories);
-                m_allProductTypes = std::move(result.value->productTypes);
-                applySnapshot(std::move(result.value->snapshot));
-            } else {
-                const QString message = result.message();
-                m_error = message.isEmpty() ? QStringLiteral("Something went wrong") : message;
-            }
-            redraw();
-            settle();
+        [this](FirstLoad load) {
+            m_globalCategories = std::move(load.categories);
+            m_allSubcategories = std::move(load.subcategories);
+            m_allProductTypes = std::move(load.productTypes);
+            applySnapshot(std::move(load.snapshot));
+            return true;
         });
+    redraw();
+}
+
+void VendorTaxonomyManagerScreen::onFirstLoadSettled() {
+    // A failure without words of its own still says something went wrong.
+    if (m_pages->state() == LoadingPane::State::failed && m_pages->failureText().isEmpty())
+        m_pages->showFailed(QStringLiteral("Something went wrong"));
+    redraw();
+    settle();
 }
 
 template <class Node, class Opened>
@@ -445,7 +442,7 @@ void VendorTaxonomyManagerScreen::deselectGlobal(const ProductType& type) {
 
 void VendorTaxonomyManagerScreen::onSyncChanged() {
     // A read started now could land before a running change's own and hide what it wrote.
-    if (m_loading || m_busy) {
+    if (isLoading() || m_busy) {
         m_refreshWhenIdle = true;
         return;
     }
@@ -453,7 +450,7 @@ void VendorTaxonomyManagerScreen::onSyncChanged() {
 }
 
 bool VendorTaxonomyManagerScreen::settle() {
-    if (m_refreshWhenIdle && !m_loading && !m_busy) {
+    if (m_refreshWhenIdle && !isLoading() && !m_busy) {
         m_refreshWhenIdle = false;
         refreshVendorSnapshot();
     }

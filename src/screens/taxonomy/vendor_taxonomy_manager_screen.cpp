@@ -59,6 +59,13 @@ QLabel* chevron() {
 
 QPushButton* VendorTaxonomyManagerScreen::retryButton() const { return m_pages->retryButton(); }
 
+bool VendorTaxonomyManagerScreen::isLoading() const { return m_pages->state() == LoadingPane::State::busy; }
+
+std::optional<QString> VendorTaxonomyManagerScreen::error() const {
+    if (m_pages->state() != LoadingPane::State::failed) return std::nullopt;
+    return m_pages->failureText();
+}
+
 VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QWidget* parent)
     : QWidget(parent), m_ctx(context), m_taxSvc(&context.inventory().taxonomy()) {
     setObjectName(QStringLiteral("VendorTaxonomyManagerScreen"));
@@ -139,6 +146,7 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
 
     connect(m_back, &QPushButton::clicked, this, &VendorTaxonomyManagerScreen::goBack);
     connect(m_pages, &LoadingPane::retryRequested, this, &VendorTaxonomyManagerScreen::init);
+    connect(m_pages, &LoadingPane::settled, this, &VendorTaxonomyManagerScreen::onFirstLoadSettled);
     connect(m_add, &QPushButton::clicked, this, [this] { openAddCustom(false); });
     connect(&m_ctx.session().sync(), &SyncService::changed, this, &VendorTaxonomyManagerScreen::onSyncChanged);
     init();
@@ -247,7 +255,8 @@ void VendorTaxonomyManagerScreen::redraw() {
     m_titleIcon->setText(levelIcon(m_level));
     theme::setRole(m_titleIcon, Role::mark, colour);
     m_title->setText(titleText());
-    m_counts->setText(m_loading || m_error ? QString() : countsText());
+    const bool listed = m_pages->state() == LoadingPane::State::content;
+    m_counts->setText(listed ? countsText() : QString());
     const QString tooltip = syncMarkTooltip();
     m_syncMark->setToolTip(tooltip);
     theme::setRole(m_syncMark, Role::mark, tooltip == QStringLiteral("All synced") ? levelColour(2) : tone::amber);
@@ -256,7 +265,7 @@ void VendorTaxonomyManagerScreen::redraw() {
 
     clearLayout(m_crumbLayout);
     const QStringList crumbs = crumbTexts();
-    m_crumbs->setVisible(!crumbs.isEmpty() && !m_loading && !m_error);
+    m_crumbs->setVisible(!crumbs.isEmpty() && listed);
     const QColor crumbColours[] = {tone::inkMuted, levelColour(1), levelColour(2)};
     for (int i = 0; i < crumbs.size(); ++i) {
         if (i > 0) m_crumbLayout->addWidget(chevron());
@@ -274,14 +283,7 @@ void VendorTaxonomyManagerScreen::redraw() {
         const QSignalBlocker quiet(m_searchField);
         m_searchField->setText(m_searchQuery);
     }
-    if (m_loading) {
-        m_pages->showBusy();
-    } else if (m_error) {
-        m_pages->showFailed(*m_error);
-    } else {
-        rebuildList();
-        m_pages->showContent();
-    }
+    if (listed) rebuildList();
     applyMargins();
 }
 

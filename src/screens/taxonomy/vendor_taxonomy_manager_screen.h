@@ -59,11 +59,11 @@ public:
 
     // ---- what tests and the search view read ----
     int level() const { return m_level; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isBusy() const { return m_busy; }
     // Nothing is running that will still change the screen.
     bool isSettled() const {
-        return !m_loading && !m_levelLoading && !m_busy && !m_searching && m_pendingSnapshots == 0;
+        return !isLoading() && !m_levelLoading && !m_busy && !m_searching && m_pendingSnapshots == 0;
     }
     static constexpr int kSearchDebounceMs = 500;
     QLineEdit* searchField() const { return m_searchField; }
@@ -76,7 +76,7 @@ public:
     // The title of the empty state on show, if any, and the line under it.
     QString emptyText() const { return m_emptyText; }
     QString emptyHint() const { return m_emptyHint; }
-    std::optional<QString> error() const { return m_error; }
+    std::optional<QString> error() const;
     QString titleText() const;
     QString countsText() const;
     // "All synced", or "Waiting to upload" while a row of the shop's tree is not uploaded.
@@ -174,6 +174,8 @@ private:
     std::optional<ShopSubcategory> shopSubcategoryLinkedTo(qint64 remoteId) const;
     std::optional<ShopProductType> shopTypeLinkedTo(qint64 remoteId) const;
     bool settle();
+    // The first load answered (content or failure): the header and list follow it.
+    void onFirstLoadSettled();
     int sideMargin() const;
     void applyMargins();
 
@@ -192,14 +194,11 @@ private:
     QSet<qint64> m_selectedCategoryIds;
     QSet<qint64> m_selectedSubcategoryIds;
     QSet<QString> m_selectedProductTypeIds;
-    bool m_loading = true;
     bool m_levelLoading = false;
-    std::optional<QString> m_error;
     QString m_searchQuery;
     bool m_busy = false;
-    // A later opening, first load or snapshot read supersedes an earlier one still running.
+    // A later opening or snapshot read supersedes an earlier one still running.
     int m_openGeneration = 0;
-    int m_loadGeneration = 0;
     int m_snapshotGeneration = 0;
     int m_pendingSnapshots = 0;
     // A sync moved while a change or the first load ran; the shop's tree is read once it ends.
