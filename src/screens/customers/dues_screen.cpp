@@ -18,6 +18,7 @@
 #include "screens/customers/customers_routes.h"
 #include "widgets/access_denied_page.h"
 #include "widgets/dues_party_card.h"
+#include "widgets/loading_pane.h"
 #include "screens/customers/dues_shortcut_help.h"
 #include "screens/customers/dues_summary.h"
 #include "widgets/transaction_recording_extra.h"
@@ -49,7 +50,6 @@ DuesScreen::DuesScreen(Services services, QWidget* parent) : QWidget(parent), m_
     setFocusPolicy(Qt::StrongFocus);
     if (!m_services.auth.hasPermission(QStringLiteral("financials_view"))) {
         m_denied = true;
-        m_loading = false;
         buildDenied();
         return;
     }
@@ -77,8 +77,8 @@ void DuesScreen::build() {
     m_tabBar->addTab(QString());
     m_tabBar->addTab(QString());
     outer->addWidget(m_tabBar);
-    m_pages = new QStackedWidget(this);
-    auto* skeleton = new QWidget(m_pages);
+    m_pages = new LoadingPane(this);
+    auto* skeleton = new QWidget;
     auto* skeletonColumn = new QVBoxLayout(skeleton);
     for (int i = 0; i < 7; ++i) {
         auto* bone = new QFrame(skeleton);
@@ -87,9 +87,11 @@ void DuesScreen::build() {
         skeletonColumn->addWidget(bone);
     }
     skeletonColumn->addStretch(1);
-    m_pages->addWidget(skeleton);
-    m_pages->addWidget(buildTab(customersTab));
-    m_pages->addWidget(buildTab(suppliersTab));
+    m_pages->setBusyPage(skeleton);
+    auto* tabPages = new QStackedWidget;
+    tabPages->addWidget(buildTab(customersTab));
+    tabPages->addWidget(buildTab(suppliersTab));
+    m_pages->setContent(tabPages);
     outer->addWidget(m_pages, 1);
 
     connect(m_tabBar, &QTabBar::currentChanged, this, [this] {
@@ -149,7 +151,7 @@ QWidget* DuesScreen::buildTab(int tab) {
     t.model = new DuesRowsModel(
         [this, tab] {
             const TabState& state = m_tabs[size_t(tab)];
-            return !m_loading && !state.loadingMore && state.hasMore;
+            return !isLoading() && !state.loadingMore && state.hasMore;
         },
         [this, tab] { loadMore(tab); }, this);
     t.view = new PagedListView(page, PagedListView::Rules::bounded);
@@ -192,8 +194,6 @@ QWidget* DuesScreen::buildTab(int tab) {
 
 void DuesScreen::fullLoad() {
     if (m_denied) return;
-    const quint64 generation = ++m_generation;
-    m_loading = true;
     for (TabState& t : m_tabs) {
         t.offset = 0;
         t.hasMore = true;
@@ -201,12 +201,12 @@ void DuesScreen::fullLoad() {
         t.customers.clear();
         t.suppliers.clear();
     }
-    refreshTabs();
     CustomerService* customers = &m_services.customers;
     SupplierService* suppliers = &m_services.suppliers;
     FinancialService* financial = &m_services.financial;
-    runAsync(
-        this,
+    // Every service's failure is caught in the work, so the answer always comes back as content: the
+    // lists that did load, and a snack bar saying what did not.
+    m_pages->load(
         [customers, suppliers, financial] {
             Load load;
             const auto attempt = [&](auto&& work) {
@@ -226,12 +226,10 @@ void DuesScreen::fullLoad() {
             if (suppliers->canView()) attempt([&] { load.suppliers = suppliers->getOutstandingSuppliers(0); });
             return load;
         },
-        [this, generation](AsyncResult<Load> result) {
-            // A later full load owns the lists; this one's rows would be appended to them.
-            if (generation != m_generation) return;
-            m_loading = false;
-            Load load = result.ok() ? std::move(*result.value) : Load{};
-            if (!result.ok()) load.error = result.message();
+        // The pane drops the answer of a load a later full load overtook: its rows would be appended to
+        // the newer lists.
+        [this](Load load) {
+            m_pages->showContent();
             if (load.totals) m_totals = *load.totals;
             if (load.customers)
                 appendPage(customersTab, std::move(*load.customers), {});
@@ -247,7 +245,9 @@ void DuesScreen::fullLoad() {
             refreshTabs();
             if (!load.error.isEmpty()) SnackBar::showError(this, QStringLiteral("Error loading dues: ") + load.error);
             Q_EMIT loaded();
+            return true;
         });
+    refreshTabs();
 }
 
 void DuesScreen::appendPage(int tab, std::vector<Customer> customers, std::vector<Supplier> suppliers) {
@@ -261,10 +261,10 @@ void DuesScreen::appendPage(int tab, std::vector<Customer> customers, std::vecto
 
 void DuesScreen::loadMore(int tab) {
     TabState& t = m_tabs[size_t(tab)];
-    if (m_loading || t.loadingMore || !t.hasMore) return;
+    if (isLoading() || t.loadingMore || !t.hasMore) return;
     t.loadingMore = true;
     t.more->show();
-    const quint64 generation = m_generation;
+    const int generation = m_pages->generation();
     const int offset = t.offset;
     CustomerService* customers = &m_services.customers;
     SupplierService* suppliers = &m_services.suppliers;
@@ -276,7 +276,7 @@ void DuesScreen::loadMore(int tab) {
             return Page{{}, suppliers->getOutstandingSuppliers(offset)};
         },
         [this, tab, generation](AsyncResult<Page> result) {
-            if (generation != m_generation) return;
+            if (generation != m_pages->generation()) return;
             TabState& state = m_tabs[size_t(tab)];
             state.loadingMore = false;
             state.more->hide();
@@ -381,14 +381,17 @@ QString DuesScreen::netTitle() const { return m_summary ? m_summary->netTitle() 
 QString DuesScreen::netAmount() const { return m_summary ? m_summary->netAmount() : QString(); }
 QColor DuesScreen::netColour() const { return m_summary ? m_summary->netColour() : QColor(); }
 
+bool DuesScreen::isLoading() const { return m_pages && m_pages->state() == LoadingPane::State::busy; }
+quint64 DuesScreen::fullLoads() const { return m_pages ? quint64(m_pages->generation()) : 0; }
+
 int DuesScreen::currentTab() const { return m_tabBar ? m_tabBar->currentIndex() : 0; }
 void DuesScreen::setCurrentTab(int tab) {
     if (m_tabBar) m_tabBar->setCurrentIndex(tab);
 }
 
 void DuesScreen::refreshTabs() {
-    m_summary->setVisible(!m_loading);
-    m_pages->setCurrentIndex(m_loading ? 0 : 1 + currentTab());
+    m_summary->setVisible(!isLoading());
+    static_cast<QStackedWidget*>(m_pages->content())->setCurrentIndex(currentTab());
     const auto name = [this](int tab) {
         QString text = tab == customersTab ? QStringLiteral("👥 CUSTOMERS") : QStringLiteral("🏢 SUPPLIERS");
         if (loadedCount(tab) > 0) text += QStringLiteral("  (%1)").arg(visible(tab).size());
@@ -444,7 +447,7 @@ bool DuesScreen::handleKey(QKeyEvent* key) {
 }
 
 void DuesScreen::moveFocus(int delta) {
-    if (m_loading) return;
+    if (isLoading()) return;
     const int tab = currentTab();
     TabState& t = m_tabs[size_t(tab)];
     const int count = int(visible(tab).size());

@@ -13,6 +13,7 @@ class AuthService;
 class CustomerService;
 class DuesSummary;
 class FinancialService;
+class LoadingPane;
 class PagedListView;
 class QLabel;
 class QLineEdit;
@@ -54,7 +55,7 @@ public:
     static QString money(double value);
 
     bool isDenied() const { return m_denied; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     int currentTab() const;
     void setCurrentTab(int tab);
     int focusedRow(int tab) const { return m_tabs[size_t(tab)].focused; }
@@ -72,7 +73,7 @@ public:
     QString netTitle() const;
     QString netAmount() const;
     QColor netColour() const;
-    quint64 fullLoads() const { return m_generation; }
+    quint64 fullLoads() const;
 
     void fullLoad();
     void showShortcutHelp();
@@ -117,8 +118,6 @@ private:
 
     Services m_services;
     bool m_denied = false;
-    bool m_loading = true;
-    quint64 m_generation = 0;
     std::array<double, 4> m_totals{0, 0, 0, 0}; // customer receivables, payables; supplier receivables, payables
     std::array<TabState, 2> m_tabs;
     QString m_searchText;
@@ -126,5 +125,6 @@ private:
     DuesSummary* m_summary = nullptr;
     QLineEdit* m_search = nullptr;
     QTabBar* m_tabBar = nullptr;
-    QStackedWidget* m_pages = nullptr; // skeleton, customers, suppliers
+    // The skeleton while the whole screen loads, then its content: the two tabs' pages on a stack.
+    LoadingPane* m_pages = nullptr;
 };

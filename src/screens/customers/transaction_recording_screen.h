@@ -84,9 +84,7 @@ public:
     QPlainTextEdit* notesField() const { return m_notes; }
     QString amountError() const;
     QString noticeText() const;
-    QWidget* paymentSection() const { return m_paymentSection; }
     QPushButton* modeChip(int index) const { return m_chips[size_t(index)]; }
-    QComboBox* bankSelector() const { return m_bankCombo; }
     QString bankStateText() const;
     QPushButton* confirmButton() const { return m_confirm; }
     QWidget* summaryPanel() const { return m_summary; }

@@ -155,8 +155,6 @@ void InvoicesScreen::openFilters() {
     m_panel->raise();
 }
 
-bool InvoicesScreen::filtersOpen() const { return m_panel && m_panel->isVisible(); }
-
 void InvoicesScreen::placePanel() {
     if (!m_panel) return;
     // A drawer of 350 pixels at the end side; on a narrow window a sheet of 88 % of the height.

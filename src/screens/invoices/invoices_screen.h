@@ -67,7 +67,6 @@ public:
     std::optional<double> maxAmount() const { return m_maxAmount; }
     QString paymentMode() const { return m_paymentMode; }
     std::optional<InvoiceStatus> status() const { return m_status; }
-    QString sortField() const { return m_sortBy; }
     bool ascending() const { return m_ascending; }
     void setDateRange(std::optional<std::pair<QDate, QDate>> range);
     // Choosing the chosen one again clears it (the mode back to "All").
@@ -77,7 +76,6 @@ public:
     void resetFilters();
     void applyFilters();
     void openFilters();
-    bool filtersOpen() const;
     // The status chips the filter panel offers, in order.
     QStringList offeredStatusChips() const;
 

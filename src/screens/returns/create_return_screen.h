@@ -56,7 +56,6 @@ public:
 
     void openInvoiceSearch();
     void selectInvoice(const Invoice& invoice);
-    void changeInvoice() { changeParty(); }
     void step(int index, int by) override;
 
 private:

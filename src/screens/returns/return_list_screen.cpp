@@ -22,6 +22,7 @@
 #include "widgets/export_helper.h"
 #include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
+#include "widgets/retrying_paged_rows.h"
 #include "widgets/return_row_delegate.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
@@ -113,36 +114,9 @@ ReturnListScreen::ReturnListScreen(AppContext& context, ReturnListKind kind, QWi
     loadInitial();
 }
 
-// The returns' pages. It tells the screen when a page is asked for, and, where a failure is only
-// logged, lets a page that failed be asked for again when the list is scrolled to its end once more.
-class ReturnListScreen::Pages : public PagedRowsModel<ReturnListRow> {
-public:
-    using PagedRowsModel::PagedRowsModel;
-
-    std::function<void(int offset)> onRead;
-    bool retries = false;
-    int readingFrom() const { return m_offset; }
-
-    bool canFetchMore(const QModelIndex& parent = {}) const override {
-        if (PagedRowsModel::canFetchMore(parent)) return true;
-        return retries && !parent.isValid() && !failure().isEmpty() && !isLoading() && !isComplete() &&
-               !isPausing() && m_offset > 0 && m_offset == rowCount();
-    }
-
-protected:
-    void readPage(quint64 generation, const QString& search, int offset, int limit) override {
-        m_offset = offset;
-        if (onRead) onRead(offset);
-        PagedRowsModel::readPage(generation, search, offset, limit);
-    }
-
-private:
-    int m_offset = 0;
-};
-
 QWidget* ReturnListScreen::buildList(QWidget* parent) {
     const auto fetch = m_kind.fetch;
-    m_pages = new Pages([fetch](const QString&, int offset, int) { return fetch(offset); },
+    m_pages = new RetryingPagedRows<ReturnListRow>([fetch](const QString&, int offset, int) { return fetch(offset); },
                         [this](const ReturnListRow& row, int role) { return rowData(row, role); },
                         this, m_kind.pageSize, 0);
     m_pages->retries = !m_kind.saysWhyALoadFailed;

@@ -12,6 +12,9 @@
 #include "utils/records_as.h"
 #include "widgets/paged_list_model.h"
 
+template <class Row>
+class RetryingPagedRows;
+
 class AppContext;
 class LoadingPane;
 class PagedListView;
@@ -93,7 +96,6 @@ public:
     PagedListView* listView() const { return m_list; }
     QPushButton* excelButton() const { return m_excel; }
     QPushButton* pdfButton() const { return m_pdf; }
-    QPushButton* processButton() const { return m_process; }
     // The "Ref: …" line of the card at `index`.
     QString cardReference(int index) const;
     // Whether the spinner row after the cards shows.
@@ -121,8 +123,6 @@ protected:
     }
 
 private:
-    class Pages;
-
     QWidget* buildList(QWidget* parent);
     void pageIn(int offset);
     void pageFailed(const QString& message);
@@ -136,7 +136,7 @@ private:
 
     AppContext& m_context;
     const ReturnListKind m_kind;
-    Pages* m_pages = nullptr;
+    RetryingPagedRows<ReturnListRow>* m_pages = nullptr;
     bool m_loading = true;
     // The first page has arrived since the last reload started.
     bool m_loadedOnce = false;

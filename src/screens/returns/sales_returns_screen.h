@@ -15,5 +15,4 @@ public:
     explicit SalesReturnsScreen(AppContext& context, QWidget* parent = nullptr);
 
     std::vector<SalesReturn> returns() const { return returnsAs<SalesReturn>(); }
-    void processNewReturn() { processReturn(); }
 };
