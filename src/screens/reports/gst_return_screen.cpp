@@ -144,7 +144,14 @@ void GstReturnScreen::build() {
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("gstTabs"));
     m_body->setContent(m_tabs);
-    connect(m_body, &LoadingPane::settled, this, &GstReturnScreen::render);
+    // A period that cannot be read says why in place of the figures, and can be read again.
+    m_body->setFailurePrefix(QStringLiteral("Error loading report: "));
+    QLabel* failed = m_body->failureLabel();
+    failed->setObjectName(QStringLiteral("loadFailure"));
+    theme::setRole(failed, report_widgets::sizedRole(14, true), tone::danger);
+    m_body->setRetryable(true);
+    connect(m_body, &LoadingPane::retryRequested, this, &GstReturnScreen::loadReport);
+    connect(m_body, &LoadingPane::settled, this, &GstReturnScreen::settleLoad);
     m_root->addWidget(m_body, 1);
 
     m_exportBar = new QFrame(this);
@@ -221,10 +228,7 @@ void GstReturnScreen::resizeEvent(QResizeEvent* event) {
 void GstReturnScreen::switchPeriodType(GstPeriodType type) {
     if (!m_body || type == m_sel.type) return;
     m_sel.type = type;
-    m_report.reset();
-    m_monthlyReports.reset();
-    m_gstr1.reset();
-    m_gstr1Problem.clear();
+    dropFigures();
     dropTabs(); // the new kind starts again on its first tab
     loadReport();
 }
@@ -305,7 +309,7 @@ void GstReturnScreen::loadReport() {
         std::optional<Gstr1Data> gstr1;
         QString gstr1Problem;
     };
-    // A failure is part of the answer: the figures shown are dropped or kept as it says.
+    // A stop asked for is part of the answer: the screen then shows no report, not the failed page.
     struct Attempt {
         Loaded loaded;
         std::exception_ptr error;
@@ -334,37 +338,49 @@ void GstReturnScreen::loadReport() {
         return {std::move(annual.total), std::move(annual.months), std::nullopt, {}};
     };
     m_body->load(
-        [read] {
+        [read, load] {
             Attempt attempt;
             try {
                 attempt.loaded = read();
             } catch (...) {
+                // Any failure but a stop asked for fails the pane, which then shows why (settleLoad).
+                if (!load->cancel) throw;
                 attempt.error = std::current_exception();
             }
             return attempt;
         },
         [this](Attempt attempt) {
-            m_progressTimer->stop();
-            if (!attempt.error) {
-                m_report = std::move(attempt.loaded.report);
-                m_monthlyReports = std::move(attempt.loaded.months);
-                m_gstr1 = std::move(attempt.loaded.gstr1);
-                m_gstr1Problem = attempt.loaded.gstr1Problem;
-            } else if (m_load->cancel) {
+            if (attempt.error) {
                 // Stopped on purpose: no figures of the period are shown rather than another's.
-                m_report.reset();
-                m_monthlyReports.reset();
-                m_gstr1.reset();
-                m_gstr1Problem.clear();
+                dropFigures();
                 snack(asyncErrorMessage(attempt.error));
-            } else {
-                m_gstr1.reset();
-                m_gstr1Problem.clear();
-                snack(QStringLiteral("Error loading report: ") + asyncErrorMessage(attempt.error), true);
+                return false;
             }
-            return m_report.has_value();
+            m_report = std::move(attempt.loaded.report);
+            m_monthlyReports = std::move(attempt.loaded.months);
+            m_gstr1 = std::move(attempt.loaded.gstr1);
+            m_gstr1Problem = attempt.loaded.gstr1Problem;
+            return true;
         });
     render();
+}
+
+void GstReturnScreen::settleLoad() {
+    m_progressTimer->stop();
+    if (m_body->state() == LoadingPane::State::failed) {
+        // What is held is the period shown before: under this period's header it would be read
+        // as this period's tax.
+        dropFigures();
+        snack(m_body->failureText(), true);
+    }
+    render();
+}
+
+void GstReturnScreen::dropFigures() {
+    m_report.reset();
+    m_monthlyReports.reset();
+    m_gstr1.reset();
+    m_gstr1Problem.clear();
 }
 
 bool GstReturnScreen::isLoading() const { return m_body && m_body->state() == LoadingPane::State::busy; }

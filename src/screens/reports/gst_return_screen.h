@@ -89,6 +89,9 @@ private:
     // Stops the year being read: the screen then shows no report.
     void cancelLoad();
     void showLoadProgress();
+    // After each answer: a failed one drops the figures held and says why.
+    void settleLoad();
+    void dropFigures();
     void render();
     void renderHeader();
     void renderChecklist();

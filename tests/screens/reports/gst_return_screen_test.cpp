@@ -8,6 +8,7 @@
 #include "screens/reports/gst_period_pickers.h"
 #include "services/books/journal_bridge_service.h"
 #include "utils/error_handler.h"
+#include "widgets/loading_pane.h"
 #include "widgets/theme_tones.h"
 
 using namespace gst_screen;
@@ -98,17 +99,53 @@ TEST_F(GstReturnScreenTest, ALoadOvertakenByALaterPickIsDropped) {
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("periodBadge"))->text(), QStringLiteral("April 2026"));
 }
 
-TEST_F(GstReturnScreenTest, AFailedLoadKeepsTheReportAndSaysWhy) {
+// A month that cannot be read must not leave the month before on show under its header: a return
+// filed from those figures would be wrong. The failure is shown instead, and Retry reads the month.
+TEST_F(GstReturnScreenTest, AFailedLoadShowsWhyAndNoFigureOfTheMonthBeforeUntilRetried) {
+    const auto visibleWith = [this](const QString& exact) {
+        for (const QLabel* l : screen->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == exact) return true;
+        return false;
+    };
+    const QString february = QStringLiteral("₹1,23,456.79");
+    report.totalTaxableValue = 123456.79;
     open(canned());
+    ASSERT_TRUE(visibleWith(february)) << "February's gross taxable is on show";
+    auto* pane = screen->findChild<LoadingPane*>();
+    ASSERT_TRUE(pane);
+
     failMonth = 1;
     screen->selectMonth(QDate(2026, 1, 1));
     ASSERT_TRUE(settle());
-    ASSERT_TRUE(screen->report());
-    EXPECT_EQ(screen->report()->month, 2) << "February stays on show";
+    EXPECT_FALSE(visibleWith(february)) << "no figure of February under January's header";
+    EXPECT_FALSE(screen->report().has_value());
+    EXPECT_EQ(pane->state(), LoadingPane::State::failed);
+    EXPECT_EQ(pane->failureText(), QStringLiteral("Error loading report: ") + GstService::kOffline);
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("loadFailure"))->isVisible());
+    EXPECT_FALSE(screen->tabs()->isVisible());
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("filingChecklist"))->isVisible());
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("exportBar"))->isVisible());
     EXPECT_EQ(snackText(), QStringLiteral("Error loading report: ") + GstService::kOffline);
     EXPECT_EQ(SnackBar::current(screen)->kind(), SnackBar::Kind::error);
     EXPECT_TRUE(screen->findChild<QPushButton*>(QStringLiteral("periodButton"))->text().endsWith(QStringLiteral("Jan 2026")));
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("periodBadge"))->text(), QStringLiteral("February 2026"));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("periodBadge"))->text(), QStringLiteral("—"));
+
+    // The shop back online, Retry reads the month picked, not the one shown before.
+    failMonth = 0;
+    report.totalTaxableValue = 2000;
+    const int calls = monthlyCalls.load();
+    QPushButton* retry = pane->retryButton();
+    ASSERT_TRUE(retry->isVisible());
+    retry->click();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(monthlyCalls.load(), calls + 1);
+    ASSERT_TRUE(screen->report().has_value());
+    EXPECT_EQ(screen->report()->month, 1);
+    EXPECT_EQ(pane->state(), LoadingPane::State::content);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("periodBadge"))->text(), QStringLiteral("January 2026"));
+    EXPECT_TRUE(visibleWith(QStringLiteral("₹2,000.00")));
+    EXPECT_FALSE(visibleWith(february));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("exportBar"))->isVisible());
 }
 
 TEST_F(GstReturnScreenTest, WithoutThePermissionOnlyAccessDenied) {
