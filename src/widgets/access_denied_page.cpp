@@ -3,13 +3,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 
 QVBoxLayout* layOutAccessDenied(QWidget* page, const QString& text, const QString& icon) {
     auto* layout = new QVBoxLayout(page);
     layout->addStretch(1);
     if (!icon.isEmpty()) layout->addWidget(new QLabel(icon, page), 0, Qt::AlignHCenter);
-    auto* heading = theme::roleLabel(QStringLiteral("Access Denied"), page, Role::title);
+    auto* heading = plainLabel(QStringLiteral("Access Denied"), page, Role::title);
     heading->setObjectName(QStringLiteral("deniedTitle"));
     layout->addWidget(heading, 0, Qt::AlignHCenter);
     // A long reason wraps and stays centred.

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -19,5 +20,11 @@ struct DayPick {
     QColor barTone = {};
 };
 
-// Asks for one day on a calendar in a modal dialog with OK and Cancel; none when cancelled.
+// Both ask for one day on a calendar in a dialog with OK and Cancel, the calendar holding the keys
+// from the start so the arrows move the day; Cancel or Escape closes it with nothing.
+
+// Modal: the day taken, none when cancelled.
 std::optional<QDate> pickDay(QWidget* parent, const DayPick& pick);
+// Opens the dialog over `parent` and returns at once: the day taken goes to `picked`, nothing on a
+// cancel. The dialog deletes itself when closed.
+void pickDay(QWidget* parent, const DayPick& pick, std::function<void(const QDate& day)> picked);

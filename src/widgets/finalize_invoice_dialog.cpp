@@ -16,9 +16,9 @@
 #include <QVBoxLayout>
 
 #include "widgets/bill_parts.h"
-#include "widgets/frameless_scroll.h"
 #include "services/session/vendor_service.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 
@@ -79,7 +79,7 @@ FinalizeInvoiceDialog::FinalizeInvoiceDialog(double total, VendorService& vendor
     header->addWidget(m_close, 0, Qt::AlignTop);
     outer->addLayout(header);
 
-    auto* scroll = framelessScroll(this);
+    auto* scroll = scrollPage(nullptr, this);
     auto* middle = new QWidget(scroll);
     auto* column = new QVBoxLayout(middle);
     column->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 
 FormBlock::FormBlock(QWidget* parent) : QWidget(parent), m_column(new QVBoxLayout(this)) {
@@ -24,7 +25,7 @@ void FormBlock::add(const FormEntry& entry) {
     }
     Row row;
     row.key = entry.key;
-    row.label = theme::roleLabel(entry.label, this, Role::formLabel);
+    row.label = plainLabel(entry.label, this, Role::formLabel);
     row.label->setBuddy(entry.field);
     row.field = entry.field;
     entry.field->setParent(this);
@@ -32,11 +33,11 @@ void FormBlock::add(const FormEntry& entry) {
     m_column->addWidget(row.label);
     m_column->addWidget(entry.field);
     if (!entry.hint.isEmpty()) {
-        QLabel* hint = theme::roleLabel(entry.hint, this, Role::caption);
+        QLabel* hint = plainLabel(entry.hint, this, Role::caption);
         hint->setWordWrap(true);
         m_column->addWidget(hint);
     }
-    row.error = theme::roleLabel(QString(), this, Role::errorText);
+    row.error = plainLabel(QString(), this, Role::errorText);
     row.error->setWordWrap(true);
     row.error->hide();
     m_column->addWidget(row.error);

@@ -5,10 +5,11 @@
 #include <QPushButton>
 
 #include "widgets/back_button.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 
 QLabel* pageTitle(const QString& text, QWidget* parent) {
-    QLabel* title = theme::roleLabel(text, parent, Role::title);
+    QLabel* title = plainLabel(text, parent, Role::title);
     title->setObjectName(QStringLiteral("title"));
     return title;
 }

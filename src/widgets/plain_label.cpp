@@ -8,8 +8,14 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     return l;
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent, Role role) { return theme::roleLabel(text, parent, role); }
+QLabel* plainLabel(const QString& text, QWidget* parent, Role role) {
+    QLabel* l = plainLabel(text, parent);
+    theme::setRole(l, role);
+    return l;
+}
 
 QLabel* plainLabel(const QString& text, QWidget* parent, Role role, const QColor& tone) {
-    return theme::roleLabel(text, parent, role, tone);
+    QLabel* l = plainLabel(text, parent);
+    theme::setRole(l, role, tone);
+    return l;
 }

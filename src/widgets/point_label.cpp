@@ -2,11 +2,10 @@
 
 #include <QLabel>
 
-#include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
 
 QLabel* pointLabel(const QString& text, int pointSize, bool bold, const QColor& tone, bool wrap) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = plainLabel(text, nullptr);
     label->setWordWrap(wrap);
     QFont font = label->font();
     if (pointSize > 0) font.setPointSize(pointSize);

@@ -683,20 +683,6 @@ QFont RoleLook::font(const QFont& base) const {
 
 namespace theme {
 
-QLabel* roleLabel(const QString& text, QWidget* parent, Role role) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    setRole(l, role);
-    return l;
-}
-
-QLabel* roleLabel(const QString& text, QWidget* parent, Role role, const QColor& tone) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    setRole(l, role, tone);
-    return l;
-}
-
 
 QString roleName(Role role) {
     switch (role) {

@@ -236,11 +236,6 @@ void setRole(QWidget* widget, Role role);
 // programming error: it is logged and the widget keeps the role's look without a tone).
 void setRole(QWidget* widget, Role role, const QColor& tone);
 
-// A plain-text label of `role` (in `tone`, for a toned role): what the screens' own label makers
-// come down to.
-QLabel* roleLabel(const QString& text, QWidget* parent, Role role);
-QLabel* roleLabel(const QString& text, QWidget* parent, Role role, const QColor& tone);
-
 // The rules of every role, as the application's style sheet holds them.
 QString roleSheet();
 

@@ -24,7 +24,6 @@ clean=(
   'providers/dashboard_notifier.cpp:#include "database/report_reads.h"'
   'widgets/export_helper.cpp:#include "services/documents/table_document.h"'
   'screens/home/home_screen.cpp:#include "screens/invoices/invoices_screen.h"'
-  'screens/dashboard/dashboard_screen.cpp:#include "screens/catalogue/stale_gst_rates_dialog.h"'
   'screens/shell/shell_routes.cpp:#include "screens/billing/billing_routes.h"'
   'screens/billing/bill_line_card.cpp:#include "screens/billing/bill_line_card.h"'
 )
@@ -50,6 +49,7 @@ cases=(
   'a widget reaching a screen folder|widgets/bill_parts.cpp:#include~"screens/billing/bill_line_card.h"|widgets/bill_parts.cpp'
   'a widget reaching a screen in angle brackets|widgets/pickers.h:#~include~<screens/billing/create_invoice_screen.h>|widgets/pickers.h'
   'a screen taking another folder'"'"'s inner piece|screens/invoices/invoice_list.cpp:#include~"screens/billing/bill_parts.h"|screens/invoices/invoice_list.cpp'
+  'a screen opening another folder'"'"'s dialog|screens/dashboard/dashboard_screen.cpp:#include~"screens/catalogue/stale_gst_rates_dialog.h"|screens/dashboard/dashboard_screen.cpp'
   'a screen taking a nested inner piece|screens/returns/a/b.h:#include~"screens/billing/parts/screen_bits.h"|screens/returns/a/b.h'
   'every breach is named|screens/a/a.cpp:#include~"database/daos/a_dao.h" services/b/b.cpp:#include~"providers/app_context.h" utils/c.cpp:#include~<QDialog>|screens/a/a.cpp services/b/b.cpp utils/c.cpp'
 )

@@ -10,6 +10,7 @@
 #include "widgets/card_row_delegate.h"
 #include "utils/number_forms.h"
 #include "widgets/bill_parts.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 
 namespace billing {
@@ -25,7 +26,7 @@ BatchSheet::BatchSheet(const Product& product, std::vector<ProductBatch> batches
     auto* titles = new QVBoxLayout;
     auto* label = new QLabel(QStringLiteral("Select Batch for"), card());
     label->setStyleSheet(BillParts::mutedTextStyle());
-    auto* name = theme::roleLabel(product.name, card(), Role::title);
+    auto* name = plainLabel(product.name, card(), Role::title);
     name->setObjectName(QStringLiteral("productName"));
     titles->addWidget(label);
     titles->addWidget(name);

@@ -10,6 +10,7 @@
 #include "widgets/bill_parts.h"
 #include "utils/money.h"
 #include "utils/number_forms.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -82,13 +83,13 @@ QLayout* BillLineCard::buildFigures(const InvoiceLineItem& line) {
     qty->setTextFormat(Qt::PlainText);
     right->addWidget(qty, 0, Qt::AlignRight);
     if (line.discount > 0) {
-        auto* saved = theme::roleLabel(QStringLiteral("Saved ") + NumberForms::screenMoney(line.discount), this,
+        auto* saved = plainLabel(QStringLiteral("Saved ") + NumberForms::screenMoney(line.discount), this,
                                        Role::caption, tone::success);
         saved->setObjectName(QStringLiteral("itemSaved"));
         right->addWidget(saved, 0, Qt::AlignRight);
     }
     const Money lineTotal = Money::of(line.amount) + Money::of(line.cgst) + Money::of(line.sgst) + Money::of(line.igst);
-    auto* total = theme::roleLabel(NumberForms::screenMoney(lineTotal), this, Role::strong);
+    auto* total = plainLabel(NumberForms::screenMoney(lineTotal), this, Role::strong);
     total->setObjectName(QStringLiteral("itemTotal"));
     right->addWidget(total, 0, Qt::AlignRight);
     return right;

@@ -10,7 +10,8 @@
 
 #include "providers/invoice_creation_state.h"
 #include "widgets/bill_parts.h"
-#include "widgets/frameless_scroll.h"
+#include "widgets/plain_label.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -40,7 +41,7 @@ BillSummaryPanel::BillSummaryPanel(bool editing, QWidget* parent) : QFrame(paren
     auto* head = new QHBoxLayout;
     head->addWidget(new QLabel(QStringLiteral("🧾"), this));
     auto* headLines = new QVBoxLayout;
-    auto* terminal = theme::roleLabel(QStringLiteral("BILLING TERMINAL"), this, Role::sectionHeading);
+    auto* terminal = plainLabel(QStringLiteral("BILLING TERMINAL"), this, Role::sectionHeading);
     headLines->addWidget(terminal);
     m_mode = new QLabel(editing ? QStringLiteral("Edit Invoice") : QStringLiteral("New Invoice"), this);
     m_mode->setObjectName(QStringLiteral("summaryMode"));
@@ -98,7 +99,7 @@ QPushButton* BillSummaryPanel::buildActionButton(const QString& text, const QStr
 }
 
 QWidget* BillSummaryPanel::buildBreakdown() {
-    auto* scroll = framelessScroll(this);
+    auto* scroll = scrollPage(nullptr, this);
     scroll->setFocusPolicy(Qt::NoFocus);
     auto* inner = new QWidget(scroll);
     auto* column = new QVBoxLayout(inner);
@@ -120,7 +121,7 @@ QWidget* BillSummaryPanel::buildBreakdown() {
     column->addWidget(BillParts::rule(inner));
     column->addWidget(caption(QStringLiteral("TOTAL PAYABLE"), inner));
     auto* totalRow = new QHBoxLayout;
-    m_totalPayable = theme::roleLabel(QString(), inner, Role::headline);
+    m_totalPayable = plainLabel(QString(), inner, Role::headline);
     m_totalPayable->setObjectName(QStringLiteral("totalPayable"));
     totalRow->addWidget(m_totalPayable);
     totalRow->addStretch(1);

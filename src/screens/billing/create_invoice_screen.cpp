@@ -14,9 +14,9 @@
 #include "providers/billing_services.h"
 #include "screens/billing/bill_line_card.h"
 #include "widgets/bill_parts.h"
-#include "widgets/frameless_scroll.h"
 #include "screens/billing/bill_summary_panel.h"
 #include "screens/billing/billing_flows.h"
+#include "widgets/plain_label.h"
 #include "widgets/pressable_frame.h"
 #include "services/session/auth_service.h"
 #include "services/session/vendor_service.h"
@@ -24,6 +24,7 @@
 #include "widgets/loading_pane.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "utils/number_forms.h"
 #include "widgets/theme_roles.h"
@@ -149,11 +150,11 @@ QWidget* CreateInvoiceScreen::buildAppBar() {
     layout->addWidget(new QLabel(QStringLiteral("🧾"), bar));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    m_title = theme::roleLabel(isEditMode() ? QStringLiteral("Edit Transaction") : QStringLiteral("Billing Terminal"),
+    m_title = plainLabel(isEditMode() ? QStringLiteral("Edit Transaction") : QStringLiteral("Billing Terminal"),
                                bar, Role::title);
     m_title->setObjectName(QStringLiteral("billTitle"));
     titles->addWidget(m_title);
-    auto* hint = theme::roleLabel(QStringLiteral("F1 · Add product   F2 · Customer   F6 · Scan"), bar, Role::caption);
+    auto* hint = plainLabel(QStringLiteral("F1 · Add product   F2 · Customer   F6 · Scan"), bar, Role::caption);
     titles->addWidget(hint);
     layout->addLayout(titles);
     layout->addStretch(1);
@@ -172,7 +173,7 @@ QWidget* CreateInvoiceScreen::buildCustomerHeader(QWidget* parent) {
     card->setObjectName(QStringLiteral("customerHeader"));
     theme::setRole(card, Role::card);
     auto* layout = new QHBoxLayout(card);
-    m_avatar = theme::roleLabel(QString(), card, Role::headline);
+    m_avatar = plainLabel(QString(), card, Role::headline);
     layout->addWidget(m_avatar);
     auto* lines = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
@@ -181,7 +182,7 @@ QWidget* CreateInvoiceScreen::buildCustomerHeader(QWidget* parent) {
     m_customerName->setTextFormat(Qt::PlainText);
     theme::setRole(m_customerName, Role::sectionTitle);
     nameRow->addWidget(m_customerName);
-    m_verified = theme::roleLabel(QStringLiteral("✔"), card, Role::toneText, tone::action);
+    m_verified = plainLabel(QStringLiteral("✔"), card, Role::toneText, tone::action);
     nameRow->addWidget(m_verified);
     nameRow->addWidget(BillParts::badge(QStringLiteral("F2"), card));
     nameRow->addStretch(1);
@@ -223,10 +224,10 @@ QWidget* CreateInvoiceScreen::buildItemsColumn(QWidget* parent) {
     m_desktopToolbar = new QWidget(column);
     auto* desktop = new QHBoxLayout(m_desktopToolbar);
     desktop->setContentsMargins(0, 0, 0, 0);
-    m_desktopItemsTitle = theme::roleLabel(QString(), m_desktopToolbar, Role::strong);
+    m_desktopItemsTitle = plainLabel(QString(), m_desktopToolbar, Role::strong);
     m_desktopItemsTitle->setObjectName(QStringLiteral("itemsTitle"));
     desktop->addWidget(m_desktopItemsTitle);
-    m_selectedChip = theme::roleLabel(QString(), m_desktopToolbar, Role::badge);
+    m_selectedChip = plainLabel(QString(), m_desktopToolbar, Role::badge);
     m_selectedChip->setObjectName(QStringLiteral("selectedChip"));
     desktop->addWidget(m_selectedChip);
     desktop->addStretch(1);
@@ -243,7 +244,7 @@ QWidget* CreateInvoiceScreen::buildItemsColumn(QWidget* parent) {
     m_compactToolbar = new QWidget(column);
     auto* compact = new QHBoxLayout(m_compactToolbar);
     compact->setContentsMargins(0, 0, 0, 0);
-    m_compactItemsTitle = theme::roleLabel(QString(), m_compactToolbar, Role::strong);
+    m_compactItemsTitle = plainLabel(QString(), m_compactToolbar, Role::strong);
     m_compactItemsTitle->setObjectName(QStringLiteral("compactItemsTitle"));
     compact->addWidget(m_compactItemsTitle);
     compact->addStretch(1);
@@ -256,7 +257,7 @@ QWidget* CreateInvoiceScreen::buildItemsColumn(QWidget* parent) {
     compact->addWidget(compactAdd);
     layout->addWidget(m_compactToolbar);
 
-    m_itemsScroll = framelessScroll(column);
+    m_itemsScroll = scrollPage(nullptr, column);
     m_itemsScroll->setFocusPolicy(Qt::NoFocus);
     m_cardsHost = new QWidget(m_itemsScroll);
     m_cardsLayout = new QVBoxLayout(m_cardsHost);
@@ -302,7 +303,7 @@ QWidget* CreateInvoiceScreen::buildBottomPanel(QWidget* parent) {
     m_bottomCount = new QLabel(m_bottom);
     m_bottomCount->setObjectName(QStringLiteral("bottomCount"));
     totals->addWidget(m_bottomCount);
-    m_bottomTotal = theme::roleLabel(QString(), m_bottom, Role::headline);
+    m_bottomTotal = plainLabel(QString(), m_bottom, Role::headline);
     m_bottomTotal->setObjectName(QStringLiteral("bottomTotal"));
     totals->addWidget(m_bottomTotal);
     line->addLayout(totals, 1);

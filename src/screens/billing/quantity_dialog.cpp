@@ -10,6 +10,7 @@
 
 #include "screens/billing/batch_choice.h"
 #include "screens/billing/quantity_fields.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -22,7 +23,7 @@ QuantityDialog::QuantityDialog(const Product& product, const ProductBatch& batch
     setModal(true);
     setWindowTitle(product.name);
     auto* column = new QVBoxLayout(this);
-    auto* title = theme::roleLabel(QString(), this, Role::title);
+    auto* title = plainLabel(QString(), this, Role::title);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setText(title->fontMetrics().elidedText(product.name, Qt::ElideRight, 320));
     title->setToolTip(product.name);
@@ -31,19 +32,19 @@ QuantityDialog::QuantityDialog(const Product& product, const ProductBatch& batch
     auto* stock = new QFrame(this);
     theme::setRole(stock, Role::panel, tone::fill);
     auto* stockColumn = new QVBoxLayout(stock);
-    stockColumn->addWidget(theme::roleLabel(QStringLiteral("AVAILABLE STOCK"), stock, Role::overline));
-    auto* available = theme::roleLabel(QStringLiteral("%1 %2").arg(batch.quantityAvailable).arg(product.unit), stock,
+    stockColumn->addWidget(plainLabel(QStringLiteral("AVAILABLE STOCK"), stock, Role::overline));
+    auto* available = plainLabel(QStringLiteral("%1 %2").arg(batch.quantityAvailable).arg(product.unit), stock,
                                        Role::sectionTitle);
     available->setObjectName(QStringLiteral("availableStock"));
     stockColumn->addWidget(available);
     column->addWidget(stock);
 
-    column->addWidget(theme::roleLabel(QStringLiteral("QUANTITY TO ADD"), this, Role::overline));
+    column->addWidget(plainLabel(QStringLiteral("QUANTITY TO ADD"), this, Role::overline));
     m_quantity = quantity_fields::unitField(QStringLiteral("quantityField"), product.unit, column, this,
                                            quantity_fields::Keys::asTyped);
-    column->addWidget(theme::roleLabel(QStringLiteral("REFILL REQUIRED IN"), this, Role::overline));
+    column->addWidget(plainLabel(QStringLiteral("REFILL REQUIRED IN"), this, Role::overline));
     m_refill = quantity_fields::unitField(QStringLiteral("refillField"), QStringLiteral("days"), column, this);
-    auto* help = theme::roleLabel(QStringLiteral("Auto-calculated based on quantity"), this, Role::caption);
+    auto* help = plainLabel(QStringLiteral("Auto-calculated based on quantity"), this, Role::caption);
     column->addWidget(help);
 
     m_add = quantity_fields::footButtons(this, column, QStringLiteral("ADD TO BILL"), &m_cancel);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "screens/billing/quantity_fields.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 
 namespace billing {
@@ -19,12 +20,12 @@ QuantityEditDialog::QuantityEditDialog(const InvoiceLineItem& line, QWidget* con
     setWindowTitle(line.productName);
     const QString current = QString::number(qint64(std::trunc(line.orderedQuantity)));
     auto* column = new QVBoxLayout(this);
-    auto* title = theme::roleLabel(line.productName, this, Role::title);
+    auto* title = plainLabel(line.productName, this, Role::title);
     column->addWidget(title);
     auto* now = new QLabel(QStringLiteral("Current: %1 %2").arg(current, line.unit), this);
     now->setObjectName(QStringLiteral("currentQuantity"));
     column->addWidget(now);
-    column->addWidget(theme::roleLabel(QStringLiteral("NEW QUANTITY"), this, Role::overline));
+    column->addWidget(plainLabel(QStringLiteral("NEW QUANTITY"), this, Role::overline));
     m_quantity = quantity_fields::unitField(QStringLiteral("quantityField"), line.unit, column, this,
                                            quantity_fields::Keys::asTyped);
     m_quantity->setText(current);

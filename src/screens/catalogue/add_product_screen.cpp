@@ -14,13 +14,13 @@
 
 #include "screens/catalogue/collapsible_card.h"
 #include "screens/catalogue/product_form_inputs.h"
-#include "widgets/frameless_scroll.h"
 #include "widgets/product_form_rules.h"
 #include "services/inventory/gst_rate_rules.h"
 #include "services/shell/terminology_service.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
 #include "widgets/app_theme.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 #include "widgets/bill_parts.h"
@@ -81,7 +81,7 @@ void AddProductScreen::buildView() {
     theme::setRole(m_divider, Role::rule);
     bodyLayout->addWidget(m_divider);
 
-    m_scroll = framelessScroll(m_body);
+    m_scroll = scrollPage(nullptr, m_body);
     m_scroll->setObjectName(QStringLiteral("formScroll"));
     auto* canvas = new QWidget(m_scroll);
     auto* canvasLayout = new QVBoxLayout(canvas);
@@ -158,7 +158,7 @@ QWidget* AddProductScreen::buildAppBar() {
 }
 
 QWidget* AddProductScreen::buildSummaryPanel() {
-    auto* scroll = framelessScroll(this);
+    auto* scroll = scrollPage(nullptr, this);
     scroll->setObjectName(QStringLiteral("summaryPanel"));
     scroll->setFixedWidth(300);
     auto* panel = new QWidget(scroll);

@@ -19,10 +19,10 @@
 #include "screens/catalogue/write_off_dialog.h"
 #include "services/inventory/batch_expiry_service.h"
 #include "utils/number_forms.h"
-#include "widgets/frameless_scroll.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/loading_pane.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "utils/date_forms.h"
 #include "widgets/app_theme.h"
@@ -74,7 +74,7 @@ InventoryLossScreen::InventoryLossScreen(AppContext& context, QWidget* parent) :
     connect(m_bar.refresh, &QPushButton::clicked, this, &InventoryLossScreen::loadInitialData);
     outer->addLayout(m_bar.row);
 
-    auto* stats = framelessScroll(this);
+    auto* stats = scrollPage(nullptr, this);
     stats->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stats->setFixedHeight(100);
     auto* strip = new QWidget(stats);
@@ -126,7 +126,7 @@ InventoryLossScreen::InventoryLossScreen(AppContext& context, QWidget* parent) :
 QWidget* InventoryLossScreen::buildTab(PagedList& l, const QString& emptyTitle, const QString& emptyMessage,
                                        const QString& icon) {
     l.view = new QStackedWidget(this);
-    l.scroll = framelessScroll(l.view);
+    l.scroll = scrollPage(nullptr, l.view);
     auto* host = new QWidget(l.scroll);
     l.rows = new QVBoxLayout(host);
     l.rows->setSpacing(8);

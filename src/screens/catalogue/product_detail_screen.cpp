@@ -21,12 +21,12 @@
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
 #include "utils/system_time.h"
-#include "widgets/frameless_scroll.h"
 #include "widgets/back_button.h"
 #include "widgets/loading_pane.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
@@ -112,7 +112,7 @@ private:
 
 // A tab with nothing to list: its symbol over `text`, in the middle of the tab.
 QWidget* emptyTab(const QString& icon, const QString& text) {
-    auto* scroll = framelessScroll();
+    auto* scroll = scrollPage();
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
@@ -313,7 +313,7 @@ QWidget* ProductDetailScreen::figure(const QString& title, const QString& value,
 QWidget* ProductDetailScreen::buildOverview() {
     const Product& p = m_product;
     const bool mobile = Responsive::isMobile(this);
-    auto* scroll = framelessScroll();
+    auto* scroll = scrollPage();
     auto* page = new QWidget(scroll);
     page->setMaximumWidth(1000);
     auto* column = new QVBoxLayout(page);
@@ -447,7 +447,7 @@ std::optional<QString> ProductDetailScreen::sectionValue(const QString& section,
 
 QWidget* ProductDetailScreen::buildBatches() {
     if (m_batches.empty()) return emptyTab(QStringLiteral("📦"), QStringLiteral("No active batches found"));
-    auto* scroll = framelessScroll();
+    auto* scroll = scrollPage();
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
     const QDateTime now = m_context.systemTime().now();
@@ -498,7 +498,7 @@ QWidget* ProductDetailScreen::buildBatches() {
 
 QWidget* ProductDetailScreen::buildSales() {
     if (m_sales.empty()) return emptyTab(QStringLiteral("🧾"), QStringLiteral("No recent sales found"));
-    auto* scroll = framelessScroll();
+    auto* scroll = scrollPage();
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
     for (const InvoiceLineItem& line : m_sales) {

@@ -19,12 +19,13 @@
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
 #include "widgets/loading_pane.h"
+#include "widgets/plain_label.h"
 #include "widgets/responsive.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 #include "widgets/clear_layout.h"
-#include "widgets/frameless_scroll.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     theme::setRole(m_pages->failureLabel(), Role::notice);
     outer->addWidget(m_pages);
 
-    auto* scroll = framelessScroll();
+    auto* scroll = scrollPage();
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
@@ -79,7 +80,7 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     m_avatar->setFixedSize(64, 64);
     m_avatar->setAlignment(Qt::AlignCenter);
     theme::setRole(m_avatar, Role::avatarLarge);
-    m_name = theme::roleLabel(QString(), band, Role::title);
+    m_name = plainLabel(QString(), band, Role::title);
     m_name->setObjectName(QStringLiteral("name"));
     m_id = new QLabel(band);
     m_id->setObjectName(QStringLiteral("customerId"));
@@ -93,7 +94,7 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     m_profileLayout->setContentsMargins(0, 16, 0, 0);
     column->addWidget(m_profile);
 
-    auto* historyTitle = theme::roleLabel(QStringLiteral("🕘 Transaction History"), body, Role::sectionTitle);
+    auto* historyTitle = plainLabel(QStringLiteral("🕘 Transaction History"), body, Role::sectionTitle);
     historyTitle->setContentsMargins(0, 16, 0, 0);
     column->addWidget(historyTitle);
     m_history = new LoadingPane(body);
@@ -111,7 +112,7 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     scroll->setWidget(body);
     m_pages->setContent(scroll);
 
-    auto* notFound = theme::roleLabel(CustomerService::kNotFound, nullptr, Role::notice);
+    auto* notFound = plainLabel(CustomerService::kNotFound, nullptr, Role::notice);
     notFound->setAlignment(Qt::AlignCenter);
     m_pages->setEmptyPage(notFound);
     // A failed read of the customer or of their history is told in a snack bar as well.
@@ -178,10 +179,10 @@ void CustomerDetailScreen::showCustomer() {
     theme::setRole(balanceCard, Role::card, colour);
     auto* balanceLayout = new QHBoxLayout(balanceCard);
     m_balanceIcon =
-        theme::roleLabel(owes ? QStringLiteral("⚠") : QStringLiteral("✓"), balanceCard, Role::headline, colour);
+        plainLabel(owes ? QStringLiteral("⚠") : QStringLiteral("✓"), balanceCard, Role::headline, colour);
     auto* balanceText = new QVBoxLayout;
     balanceText->addWidget(new QLabel(QStringLiteral("OUTSTANDING BALANCE"), balanceCard));
-    m_balance = theme::roleLabel(NumberForms::screenMoney(c.outstandingBalance), balanceCard, Role::headline, colour);
+    m_balance = plainLabel(NumberForms::screenMoney(c.outstandingBalance), balanceCard, Role::headline, colour);
     m_balance->setObjectName(QStringLiteral("balance"));
     balanceText->addWidget(m_balance);
     balanceLayout->addWidget(m_balanceIcon);
@@ -217,10 +218,10 @@ QWidget* CustomerDetailScreen::infoCard(const QString& title, const std::vector<
     card->setObjectName(QStringLiteral("infoCard"));
     theme::setRole(card, Role::card);
     auto* layout = new QVBoxLayout(card);
-    auto* heading = theme::roleLabel(title.toUpper(), card, Role::sectionHeading);
+    auto* heading = plainLabel(title.toUpper(), card, Role::sectionHeading);
     layout->addWidget(heading);
     for (const auto& [label, value] : rows) {
-        auto* caption = theme::roleLabel(label, card, Role::caption);
+        auto* caption = plainLabel(label, card, Role::caption);
         auto* text = new QLabel(value, card);
         text->setObjectName(QStringLiteral("row:") + label);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -267,14 +268,14 @@ QWidget* CustomerDetailScreen::makeInvoiceCard(int index) {
     auto* layout = new QHBoxLayout(card);
     layout->addWidget(new QLabel(QStringLiteral("🧾"), card));
     auto* text = new QVBoxLayout;
-    auto* number = theme::roleLabel(QStringLiteral("Invoice #") + invoice.invoiceNo, card, Role::strong);
+    auto* number = plainLabel(QStringLiteral("Invoice #") + invoice.invoiceNo, card, Role::strong);
     text->addWidget(number);
     text->addWidget(new QLabel(invoice.invoiceDate.toString(QStringLiteral("dd MMM yyyy, hh:mm AP")), card));
     layout->addLayout(text, 1);
     auto* right = new QVBoxLayout;
-    auto* amount = theme::roleLabel(NumberForms::screenMoney(invoice.totalAmount), card, Role::strong);
+    auto* amount = plainLabel(NumberForms::screenMoney(invoice.totalAmount), card, Role::strong);
     const QString tagText = tagOf(invoice);
-    auto* tag = theme::roleLabel(tagText, card, Role::solidBadge, tagColour(tagText));
+    auto* tag = plainLabel(tagText, card, Role::solidBadge, tagColour(tagText));
     tag->setObjectName(QStringLiteral("tag"));
     right->addWidget(amount, 0, Qt::AlignRight);
     right->addWidget(tag, 0, Qt::AlignRight);

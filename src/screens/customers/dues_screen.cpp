@@ -21,6 +21,7 @@
 #include "widgets/loading_pane.h"
 #include "screens/customers/dues_shortcut_help.h"
 #include "screens/customers/dues_summary.h"
+#include "widgets/plain_label.h"
 #include "widgets/transaction_recording_extra.h"
 #include "services/books/financial_service.h"
 #include "services/customers/customer_service.h"
@@ -125,17 +126,17 @@ QWidget* DuesScreen::buildHeader() {
     button(QStringLiteral("←"), QStringLiteral("backButton"), QStringLiteral("Back  Esc"), [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
-    row->addWidget(theme::roleLabel(QStringLiteral("👛"), header, Role::headline));
+    row->addWidget(plainLabel(QStringLiteral("👛"), header, Role::headline));
     auto* titles = new QVBoxLayout;
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(theme::roleLabel(QStringLiteral("DUES TERMINAL"), header, Role::title));
-    titleRow->addWidget(theme::roleLabel(QStringLiteral("OUTSTANDING"), header, Role::solidBadge, tone::dangerDeep));
+    titleRow->addWidget(plainLabel(QStringLiteral("DUES TERMINAL"), header, Role::title));
+    titleRow->addWidget(plainLabel(QStringLiteral("OUTSTANDING"), header, Role::solidBadge, tone::dangerDeep));
     titleRow->addStretch(1);
     titles->addLayout(titleRow);
-    titles->addWidget(theme::roleLabel(QStringLiteral("Receivables & payables — all parties"), header, Role::caption));
+    titles->addWidget(plainLabel(QStringLiteral("Receivables & payables — all parties"), header, Role::caption));
     row->addLayout(titles, 1);
-    row->addWidget(theme::roleLabel(QStringLiteral("Ctrl+1/2  Switch tab"), header, Role::muted));
-    row->addWidget(theme::roleLabel(QStringLiteral("↑↓  Enter  Navigate & settle"), header, Role::muted));
+    row->addWidget(plainLabel(QStringLiteral("Ctrl+1/2  Switch tab"), header, Role::muted));
+    row->addWidget(plainLabel(QStringLiteral("↑↓  Enter  Navigate & settle"), header, Role::muted));
     button(QStringLiteral("⟳"), QStringLiteral("refreshButton"), QStringLiteral("Refresh  F5"), [this] { fullLoad(); });
     button(QStringLiteral("⌨"), QStringLiteral("shortcutsButton"), QStringLiteral("Keyboard shortcuts"),
            [this] { showShortcutHelp(); });
@@ -178,11 +179,11 @@ QWidget* DuesScreen::buildTab(int tab) {
     auto* empty = new QWidget(t.body);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(theme::roleLabel(QStringLiteral("✔"), empty, Role::symbol, tone::success), 0,
+    emptyColumn->addWidget(plainLabel(QStringLiteral("✔"), empty, Role::symbol, tone::success), 0,
                            Qt::AlignHCenter);
-    emptyColumn->addWidget(theme::roleLabel(QStringLiteral("All Settled Up"), empty, Role::emptyState), 0,
+    emptyColumn->addWidget(plainLabel(QStringLiteral("All Settled Up"), empty, Role::emptyState), 0,
                            Qt::AlignHCenter);
-    t.empty = theme::roleLabel(QString(), empty, Role::muted);
+    t.empty = plainLabel(QString(), empty, Role::muted);
     t.empty->setObjectName(QStringLiteral("emptyLine"));
     emptyColumn->addWidget(t.empty, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "widgets/app_theme.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 
 DuesShortcutHelp::DuesShortcutHelp(QWidget* parent) : QDialog(parent) {
@@ -16,7 +17,7 @@ DuesShortcutHelp::DuesShortcutHelp(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
     auto* column = new QVBoxLayout(this);
     auto* head = new QHBoxLayout;
-    head->addWidget(theme::roleLabel(QStringLiteral("⌨  Keyboard Shortcuts"), this, Role::strong), 1);
+    head->addWidget(plainLabel(QStringLiteral("⌨  Keyboard Shortcuts"), this, Role::strong), 1);
     auto* close = new QPushButton(QStringLiteral("✕"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     head->addWidget(close);
@@ -32,16 +33,16 @@ DuesShortcutHelp::DuesShortcutHelp(QWidget* parent) : QDialog(parent) {
           {"F5  or  Ctrl+R", "Refresh all data"},
           {"Esc", "Close screen / Go back"}}}};
     for (const auto& [title, rows] : sections) {
-        column->addWidget(theme::roleLabel(QString::fromUtf8(title), this, Role::overline));
+        column->addWidget(plainLabel(QString::fromUtf8(title), this, Role::overline));
         for (const auto& [keys, text] : rows) {
             auto* row = new QHBoxLayout;
-            row->addWidget(theme::roleLabel(QString::fromUtf8(keys), this, Role::code));
+            row->addWidget(plainLabel(QString::fromUtf8(keys), this, Role::code));
             row->addWidget(new QLabel(QString::fromUtf8(text), this), 1);
             column->addLayout(row);
         }
     }
     auto* tip =
-        theme::roleLabel(QStringLiteral("Tip: Press ↓ to focus the first row, then Enter to settle. Works with search "
+        plainLabel(QStringLiteral("Tip: Press ↓ to focus the first row, then Enter to settle. Works with search "
                                         "active — navigate filtered results directly."),
                          this, Role::caption);
     tip->setWordWrap(true);

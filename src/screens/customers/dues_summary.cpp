@@ -9,6 +9,7 @@
 
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 
@@ -34,9 +35,9 @@ DuesSummary::DuesSummary(QWidget* parent) : QWidget(parent) {
         theme::setRole(tile, Role::card);
         auto* t = new QVBoxLayout(tile);
         const QColor colour = order[i].colour;
-        t->addWidget(theme::roleLabel(QString::fromLatin1(order[i].top) + '\n' + QString::fromLatin1(order[i].bottom),
+        t->addWidget(plainLabel(QString::fromLatin1(order[i].top) + '\n' + QString::fromLatin1(order[i].bottom),
                                       tile, Role::overline, colour));
-        auto* value = theme::roleLabel(QString(), tile, Role::sectionTitle, colour);
+        auto* value = plainLabel(QString(), tile, Role::sectionTitle, colour);
         value->setObjectName(QStringLiteral("tileValue"));
         m_tileValues[size_t(order[i].total)] = value;
         t->addWidget(value);
@@ -47,13 +48,13 @@ DuesSummary::DuesSummary(QWidget* parent) : QWidget(parent) {
     m_netBar->setObjectName(QStringLiteral("netBar"));
     auto* net = new QHBoxLayout(m_netBar);
     auto* netText = new QVBoxLayout;
-    m_netTitle = theme::roleLabel(QString(), m_netBar, Role::strong);
+    m_netTitle = plainLabel(QString(), m_netBar, Role::strong);
     m_netTitle->setObjectName(QStringLiteral("netTitle"));
-    m_netLine = theme::roleLabel(QString(), m_netBar, Role::caption);
+    m_netLine = plainLabel(QString(), m_netBar, Role::caption);
     netText->addWidget(m_netTitle);
     netText->addWidget(m_netLine);
     net->addLayout(netText, 1);
-    m_netAmount = theme::roleLabel(QString(), m_netBar, Role::amount);
+    m_netAmount = plainLabel(QString(), m_netBar, Role::amount);
     m_netAmount->setObjectName(QStringLiteral("netAmount"));
     net->addWidget(m_netAmount);
     column->addWidget(m_netBar);

@@ -18,10 +18,11 @@
 #include "utils/contact_checks.h"
 #include "utils/error_handler.h"
 #include "widgets/app_theme.h"
-#include "widgets/frameless_scroll.h"
 #include "widgets/loading_pane.h"
+#include "widgets/plain_label.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 #include "utils/paired_texts.h"
@@ -126,8 +127,8 @@ PartyFormScreen::PartyFormScreen(PartyFormKind kind, VendorService& vendors, Pin
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 10, 16, 10);
-    m_title = theme::roleLabel(isEditing() ? m_kind.editTitle : m_kind.newTitle, this, Role::title);
-    m_hint = theme::roleLabel(m_kind.hint, this, Role::caption);
+    m_title = plainLabel(isEditing() ? m_kind.editTitle : m_kind.newTitle, this, Role::title);
+    m_hint = plainLabel(m_kind.hint, this, Role::caption);
     bar->addWidget(m_title);
     bar->addStretch(1);
     bar->addWidget(m_hint);
@@ -138,7 +139,7 @@ PartyFormScreen::PartyFormScreen(PartyFormKind kind, VendorService& vendors, Pin
     m_pages->setContent(buildForm());
     m_pages->showContent();
     // Not found, or not read: the form is never shown over a party it could not read.
-    auto* notFound = theme::roleLabel(m_kind.notFound, nullptr, Role::notice);
+    auto* notFound = plainLabel(m_kind.notFound, nullptr, Role::notice);
     notFound->setAlignment(Qt::AlignCenter);
     m_pages->setEmptyPage(notFound);
     theme::setRole(m_pages->failureLabel(), Role::notice);
@@ -169,7 +170,7 @@ PartyFormScreen::~PartyFormScreen() {
 }
 
 QWidget* PartyFormScreen::buildForm() {
-    auto* scroll = framelessScroll(this);
+    auto* scroll = scrollPage(nullptr, this);
     auto* page = new QWidget(scroll);
     QWidget* body = page;
     if (m_kind.banded) {
@@ -191,7 +192,7 @@ QWidget* PartyFormScreen::buildForm() {
         column->addWidget(band);
         heading = band;
     }
-    auto* header = theme::roleLabel(isEditing() ? m_kind.editHeader : m_kind.newHeader, heading, Role::title);
+    auto* header = plainLabel(isEditing() ? m_kind.editHeader : m_kind.newHeader, heading, Role::title);
     header->setObjectName(QStringLiteral("header"));
     m_subtitle = new QLabel(heading);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
@@ -203,7 +204,7 @@ QWidget* PartyFormScreen::buildForm() {
         m_fields[size_t(f)]->setObjectName(QStringLiteral("field%1").arg(f));
         if (const int most = m_kind.maxLengths[size_t(f)]) m_fields[size_t(f)]->setMaxLength(most);
         m_labels[size_t(f)] = new QLabel(body);
-        m_errors[size_t(f)] = theme::roleLabel(QString(), body, Role::errorText);
+        m_errors[size_t(f)] = plainLabel(QString(), body, Role::errorText);
         m_errors[size_t(f)]->hide();
     }
     for (F f : {F::Phone, F::Amount, F::Pincode}) m_fields[at(f)]->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -263,7 +264,7 @@ QWidget* PartyFormScreen::card(const QString& title, QLayout* content) {
     frame->setObjectName(QStringLiteral("card"));
     theme::setRole(frame, Role::card);
     auto* layout = new QVBoxLayout(frame);
-    auto* heading = theme::roleLabel(title.toUpper(), frame, Role::sectionHeading);
+    auto* heading = plainLabel(title.toUpper(), frame, Role::sectionHeading);
     heading->setObjectName(QStringLiteral("cardTitle"));
     layout->addWidget(heading);
     layout->addLayout(content);

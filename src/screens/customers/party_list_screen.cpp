@@ -25,6 +25,7 @@
 #include "widgets/export_helper.h"
 #include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
+#include "widgets/plain_label.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -119,7 +120,7 @@ PartyListScreen::PartyListScreen(AppContext& context, PartyListKind kind, QWidge
     outer->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 10, 16, 10);
-    auto* title = theme::roleLabel(m_kind.title, this, Role::title);
+    auto* title = plainLabel(m_kind.title, this, Role::title);
     bar->addWidget(title);
     bar->addStretch(1);
     m_excel = new QPushButton(m_kind.excelText, this);
@@ -180,7 +181,7 @@ void PartyListScreen::buildBody(QWidget* body) {
     auto* empty = new QWidget;
     auto* emptyLayout = new QVBoxLayout(empty);
     if (!m_kind.emptyIcon.isEmpty()) emptyLayout->addWidget(new QLabel(m_kind.emptyIcon, empty), 0, Qt::AlignHCenter);
-    m_emptyTitle = theme::roleLabel(m_kind.emptyTitle, empty, Role::emptyState);
+    m_emptyTitle = plainLabel(m_kind.emptyTitle, empty, Role::emptyState);
     emptyLayout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(new QLabel(m_kind.emptyText, empty), 0, Qt::AlignHCenter);
     m_emptyAdd = new QPushButton(m_kind.emptyAdd, empty);

@@ -19,8 +19,9 @@
 #include "models/transaction_style.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/frameless_scroll.h"
+#include "widgets/plain_label.h"
 #include "widgets/responsive.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 
@@ -129,7 +130,7 @@ void TransactionRecordingScreen::build() {
     theme::setRole(m_divider, Role::rule);
     middle->addWidget(m_divider);
 
-    auto* scroll = framelessScroll(this);
+    auto* scroll = scrollPage(nullptr, this);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 16, 24, 16);
@@ -182,14 +183,14 @@ QWidget* TransactionRecordingScreen::buildAppBar() {
                             .arg(m_cfg.dark.name(), m_cfg.color.name()));
     row->addWidget(icon);
     auto* titles = new QVBoxLayout;
-    auto* title = theme::roleLabel(m_cfg.title, bar, Role::title);
+    auto* title = plainLabel(m_cfg.title, bar, Role::title);
     title->setObjectName(QStringLiteral("screenTitle"));
     titles->addWidget(title);
-    titles->addWidget(theme::roleLabel(m_cfg.subtitle, bar, Role::caption));
+    titles->addWidget(plainLabel(m_cfg.subtitle, bar, Role::caption));
     row->addLayout(titles);
     row->addStretch(1);
     m_badge =
-        theme::roleLabel(QStringLiteral("⌨  F1: Entity  ·  F2: Amount  ·  F3: Ref  ·  F4: Notes  ·  1–5: Pay Mode  ·  "
+        plainLabel(QStringLiteral("⌨  F1: Entity  ·  F2: Amount  ·  F3: Ref  ·  F4: Notes  ·  1–5: Pay Mode  ·  "
                                         "← →: Cycle  ·  Ctrl+Enter: Post  ·  Esc: Back"),
                          bar, Role::chip, tone::inkSoft);
     m_badge->setObjectName(QStringLiteral("shortcutBadge"));
@@ -204,9 +205,9 @@ QWidget* TransactionRecordingScreen::buildHero() {
                                       u"x2:1, y2:1, stop:0 %1, stop:1 %2); } QLabel { color: @surface; }")
                             .arg(m_cfg.dark.name(), m_cfg.color.name()));
     auto* row = new QHBoxLayout(hero);
-    row->addWidget(theme::roleLabel(m_cfg.icon, hero, Role::headline));
+    row->addWidget(plainLabel(m_cfg.icon, hero, Role::headline));
     auto* text = new QVBoxLayout;
-    text->addWidget(theme::roleLabel(m_cfg.title, hero, Role::title));
+    text->addWidget(plainLabel(m_cfg.title, hero, Role::title));
     auto* description = new QLabel(m_cfg.description, hero);
     description->setWordWrap(true);
     description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
@@ -224,13 +225,13 @@ QWidget* TransactionRecordingScreen::buildSummary() {
                              .arg(m_cfg.dark.name(), m_cfg.color.name(), blend(m_cfg.color, Qt::black, 0.15).name()));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(20, 20, 20, 20);
-    column->addWidget(theme::roleLabel(m_cfg.icon, panel, Role::headline));
-    column->addWidget(theme::roleLabel(m_cfg.title.toUpper(), panel, Role::sectionTitle));
-    auto* description = theme::roleLabel(m_cfg.description, panel, Role::caption);
+    column->addWidget(plainLabel(m_cfg.icon, panel, Role::headline));
+    column->addWidget(plainLabel(m_cfg.title.toUpper(), panel, Role::sectionTitle));
+    auto* description = plainLabel(m_cfg.description, panel, Role::caption);
     description->setWordWrap(true);
     column->addWidget(description);
     column->addSpacing(12);
-    column->addWidget(theme::roleLabel(QStringLiteral("LIVE SUMMARY"), panel, Role::overline));
+    column->addWidget(plainLabel(QStringLiteral("LIVE SUMMARY"), panel, Role::overline));
     // Each value under its caption, in a row of its own (a row not shown hides both).
     const QString captions[kSummaryRows] = {
         TransactionRecordingService::isSupplierSide(m_extra.type) ? QStringLiteral("Supplier") : QStringLiteral("Customer"),
@@ -240,13 +241,13 @@ QWidget* TransactionRecordingScreen::buildSummary() {
         auto* row = new QWidget(panel);
         auto* layout = new QVBoxLayout(row);
         layout->setContentsMargins(0, 4, 0, 4);
-        layout->addWidget(theme::roleLabel(captions[i].toUpper(), row, Role::caption));
-        m_summaryValues[size_t(i)] = theme::roleLabel(QString(), row, Role::strong);
+        layout->addWidget(plainLabel(captions[i].toUpper(), row, Role::caption));
+        m_summaryValues[size_t(i)] = plainLabel(QString(), row, Role::strong);
         layout->addWidget(m_summaryValues[size_t(i)]);
         column->addWidget(row);
     }
     column->addSpacing(12);
-    column->addWidget(theme::roleLabel(QStringLiteral("KEYBOARD SHORTCUTS"), panel, Role::overline));
+    column->addWidget(plainLabel(QStringLiteral("KEYBOARD SHORTCUTS"), panel, Role::overline));
     const std::pair<const char*, const char*> shortcuts[] = {{"F1", "Select / change entity"},
                                                              {"F2", "Jump to Amount field"},
                                                              {"F3", "Jump to Reference field"},
@@ -261,8 +262,8 @@ QWidget* TransactionRecordingScreen::buildSummary() {
                                                              {"Esc", "Discard & go back"}};
     for (const auto& [key, caption] : shortcuts) {
         auto* row = new QHBoxLayout;
-        row->addWidget(theme::roleLabel(QString::fromUtf8(key), panel, Role::bannerKey));
-        row->addWidget(theme::roleLabel(QString::fromUtf8(caption), panel, Role::caption), 1);
+        row->addWidget(plainLabel(QString::fromUtf8(key), panel, Role::bannerKey));
+        row->addWidget(plainLabel(QString::fromUtf8(caption), panel, Role::caption), 1);
         column->addLayout(row);
     }
     column->addStretch(1);
@@ -283,8 +284,8 @@ QWidget* TransactionRecordingScreen::buildStepCard(int step, const QString& titl
     (*mark)->setAlignment(Qt::AlignCenter);
     header->addWidget(*mark);
     auto* titles = new QVBoxLayout;
-    titles->addWidget(theme::roleLabel(title, card, Role::strong));
-    titles->addWidget(theme::roleLabel(subtitle, card, Role::caption));
+    titles->addWidget(plainLabel(title, card, Role::strong));
+    titles->addWidget(plainLabel(subtitle, card, Role::caption));
     header->addLayout(titles, 1);
     column->addLayout(header);
     auto* rule = new QFrame(card);
@@ -324,7 +325,7 @@ QWidget* TransactionRecordingScreen::buildPartyCard() {
                                 .arg(m_cfg.color.name()));
     row->addWidget(m_avatar);
     auto* text = new QVBoxLayout;
-    m_partyName = theme::roleLabel(QString(), chosen, Role::strong);
+    m_partyName = plainLabel(QString(), chosen, Role::strong);
     m_partyName->setObjectName(QStringLiteral("partyName"));
     text->addWidget(m_partyName);
     auto* balanceRow = new QHBoxLayout;
@@ -350,16 +351,16 @@ QWidget* TransactionRecordingScreen::buildSettlement() {
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(theme::roleLabel(QStringLiteral("Settlement Amount"), box, Role::muted));
+    column->addWidget(plainLabel(QStringLiteral("Settlement Amount"), box, Role::muted));
     auto* amountRow = new QHBoxLayout;
-    amountRow->addWidget(theme::roleLabel(QStringLiteral("₹"), box, Role::headline));
+    amountRow->addWidget(plainLabel(QStringLiteral("₹"), box, Role::headline));
     m_amount = new QLineEdit(box);
     m_amount->setObjectName(QStringLiteral("amountField"));
     m_amount->setAccessibleName(QStringLiteral("Settlement Amount"));
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     amountRow->addWidget(m_amount, 1);
     column->addLayout(amountRow);
-    m_amountError = theme::roleLabel(QString(), box, Role::errorText);
+    m_amountError = plainLabel(QString(), box, Role::errorText);
     m_amountError->setObjectName(QStringLiteral("amountError"));
     m_amountError->hide();
     column->addWidget(m_amountError);
@@ -385,7 +386,7 @@ QWidget* TransactionRecordingScreen::buildPaymentSection() {
     column->setContentsMargins(0, 8, 0, 0);
     auto* header = new QHBoxLayout;
     m_paymentHeader = new QLabel(QStringLiteral("💳  PAYMENT METHOD"), m_paymentSection);
-    m_paymentHint = theme::roleLabel(QStringLiteral("← →  or  1-5"), m_paymentSection, Role::caption);
+    m_paymentHint = plainLabel(QStringLiteral("← →  or  1-5"), m_paymentSection, Role::caption);
     m_paymentHint->setObjectName(QStringLiteral("paymentHint"));
     header->addWidget(m_paymentHeader);
     header->addWidget(m_paymentHint);
@@ -418,13 +419,13 @@ QWidget* TransactionRecordingScreen::buildBankSelector() {
     auto* loadingRow = new QHBoxLayout(loading);
     loadingRow->addWidget(new BusySpinner(m_cfg.color, 16, loading));
     loadingRow->addWidget(new QLabel(QStringLiteral("Loading accounts…"), loading), 1);
-    auto* none = theme::roleLabel(QStringLiteral("⚠  No bank accounts configured. Add one in Settings."), m_bankState,
+    auto* none = plainLabel(QStringLiteral("⚠  No bank accounts configured. Add one in Settings."), m_bankState,
                                   Role::noticeBox);
     auto* chooser = new QWidget(m_bankState);
     auto* chooserColumn = new QVBoxLayout(chooser);
     chooserColumn->setContentsMargins(0, 0, 0, 0);
     chooserColumn->addWidget(
-        theme::roleLabel(QStringLiteral("🏦  DEPOSIT / WITHDRAWAL ACCOUNT"), chooser, Role::overline));
+        plainLabel(QStringLiteral("🏦  DEPOSIT / WITHDRAWAL ACCOUNT"), chooser, Role::overline));
     m_bankCombo = new QComboBox(chooser);
     m_bankCombo->setObjectName(QStringLiteral("bankSelector"));
     chooserColumn->addWidget(m_bankCombo);
@@ -446,13 +447,13 @@ QWidget* TransactionRecordingScreen::buildReference() {
     const QString field = AppTheme::css(u"background: @fillFaint; border: 1px solid @line; border-radius: 8px; "
                                         u"padding: 6px; } *:focus { border: 1px solid %1;")
                               .arg(m_cfg.color.name());
-    column->addWidget(theme::roleLabel(QStringLiteral("🏷  Reference Number"), box, Role::muted));
+    column->addWidget(plainLabel(QStringLiteral("🏷  Reference Number"), box, Role::muted));
     m_reference = new QLineEdit(box);
     m_reference->setObjectName(QStringLiteral("referenceField"));
     m_reference->setPlaceholderText(QStringLiteral("UPI Ref, Cheque No, Invoice #, etc."));
     m_reference->setStyleSheet(QStringLiteral("QLineEdit { ") + field + QStringLiteral(" }"));
     column->addWidget(m_reference);
-    column->addWidget(theme::roleLabel(QStringLiteral("📝  Audit Notes"), box, Role::muted));
+    column->addWidget(plainLabel(QStringLiteral("📝  Audit Notes"), box, Role::muted));
     m_notes = new QPlainTextEdit(box);
     m_notes->setObjectName(QStringLiteral("notesField"));
     m_notes->setPlaceholderText(QStringLiteral("Brief description for reconciliation"));

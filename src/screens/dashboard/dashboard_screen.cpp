@@ -15,6 +15,7 @@
 #include "providers/inventory_services.h"
 #include "providers/navigation_provider.h"
 #include "screens/catalogue/product_form_routes.h"
+#include "widgets/plain_label.h"
 #include "widgets/stale_gst_rates_dialog.h"
 #include "screens/dashboard/ai_console_card.h"
 #include "services/inventory/product_service.h"
@@ -310,7 +311,7 @@ QWidget* DashboardScreen::buildHeader(bool mobile) {
     outer->setContentsMargins(24, 24, 24, 24);
     auto* lines = new QVBoxLayout;
     auto* badgeRow = new QHBoxLayout;
-    badgeRow->addWidget(theme::roleLabel(QStringLiteral("OFFICIAL TERMINAL"), header, Role::bandText));
+    badgeRow->addWidget(plainLabel(QStringLiteral("OFFICIAL TERMINAL"), header, Role::bandText));
     const QDateTime now = m_context.clock().now();
     m_date =
         new QLabel(QLocale(QLocale::English).toString(now.date(), QStringLiteral("MMMM dd, yyyy")).toUpper(), header);

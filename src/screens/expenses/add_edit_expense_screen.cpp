@@ -20,6 +20,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/plain_label.h"
 #include "widgets/scroll_page.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
@@ -37,7 +38,7 @@ QScrollArea* scrollOver(QWidget* parent, QBoxLayout** column) {
 }
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
-    return theme::roleLabel(text, parent, Role::caption);
+    return plainLabel(text, parent, Role::caption);
 }
 
 QLabel* errorLabel(QWidget* parent) {

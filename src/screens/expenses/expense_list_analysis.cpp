@@ -17,6 +17,7 @@
 #include "screens/expenses/expense_list_screen.h"
 #include "screens/expenses/expense_list_style.h"
 #include "widgets/card_tap.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -169,7 +170,7 @@ QWidget* ExpenseListScreen::kpiRow() {
         column->setSpacing(1);
         for (auto [text, role] : {std::pair{QString::fromUtf8(t.glyph), Role::toneText}, std::pair{t.value, Role::strong},
                                   std::pair{QString::fromUtf8(t.label), Role::caption}}) {
-            QLabel* l = theme::roleLabel(text, tile, role, t.colour);
+            QLabel* l = plainLabel(text, tile, role, t.colour);
             l->setAlignment(Qt::AlignCenter);
             column->addWidget(l);
         }
@@ -235,7 +236,7 @@ QWidget* ExpenseListScreen::buildSummaryPanel() {
             for (auto [text, role] : {std::pair{expense_glyphs::modeGlyph(mode), Role::toneText},
                                       std::pair{ExpenseCategories::modeLabel(mode), Role::caption},
                                       std::pair{pct, Role::amount}, std::pair{ExpenseMoney::money(*sum), Role::caption}}) {
-                QLabel* l = theme::roleLabel(text, tile, role, c);
+                QLabel* l = plainLabel(text, tile, role, c);
                 l->setAlignment(Qt::AlignCenter);
                 tc->addWidget(l);
             }

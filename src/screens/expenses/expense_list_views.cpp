@@ -14,6 +14,7 @@
 #include "screens/expenses/expense_list_style.h"
 #include "utils/clock.h"
 #include "widgets/app_theme.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -36,10 +37,10 @@ QWidget* centred(QWidget* parent, const QString& objectName, const QString& glyp
     icon->setAlignment(Qt::AlignCenter);
     theme::setRole(icon, Role::emptyDisc);
     column->addWidget(icon, 0, Qt::AlignCenter);
-    auto* h = theme::roleLabel(heading, w, Role::emptyState);
+    auto* h = plainLabel(heading, w, Role::emptyState);
     h->setObjectName(QStringLiteral("heading"));
     column->addWidget(h, 0, Qt::AlignCenter);
-    auto* b = theme::roleLabel(body, w, Role::muted);
+    auto* b = plainLabel(body, w, Role::muted);
     b->setObjectName(QStringLiteral("body"));
     b->setWordWrap(true);
     b->setAlignment(Qt::AlignCenter);

@@ -23,11 +23,12 @@
 #include "utils/number_forms.h"
 #include "widgets/back_button.h"
 #include "widgets/confirmation_dialog.h"
-#include "widgets/frameless_scroll.h"
 #include "widgets/invoice_printing.h"
 #include "widgets/loading_pane.h"
+#include "widgets/plain_label.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "utils/date_forms.h"
 #include "widgets/theme_roles.h"
@@ -61,7 +62,7 @@ InvoiceDetailScreen::InvoiceDetailScreen(AppContext& context, Invoice invoice, P
 
     m_pages = new LoadingPane(this);
     m_pages->setBusySpinner(tone::action);
-    auto* scroll = framelessScroll();
+    auto* scroll = scrollPage();
     auto* host = new QWidget(scroll);
     auto* centre = new QHBoxLayout(host);
     m_content = new QWidget(host);
@@ -244,10 +245,10 @@ QWidget* InvoiceDetailScreen::buildHeader(QWidget* parent) {
     auto* row = new QHBoxLayout(header);
     auto* left = new QVBoxLayout;
     const auto caption = [header](const QString& text) {
-        return theme::roleLabel(text, header, Role::overline);
+        return plainLabel(text, header, Role::overline);
     };
     left->addWidget(caption(QStringLiteral("BILL TO")));
-    auto* name = theme::roleLabel(m_invoice.customerName, header, Role::sectionTitle);
+    auto* name = plainLabel(m_invoice.customerName, header, Role::sectionTitle);
     name->setObjectName(QStringLiteral("customerName"));
     left->addWidget(name);
     if (hasPhone()) left->addWidget(new QLabel(*m_invoice.customerPhone, header));
@@ -282,7 +283,7 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
             theme::setRole(card, Role::listRow);
             auto* layout = new QHBoxLayout(card);
             auto* text = new QVBoxLayout;
-            auto* title = theme::roleLabel(l.productName, card, Role::strong);
+            auto* title = plainLabel(l.productName, card, Role::strong);
             text->addWidget(title);
             text->addWidget(new QLabel(QStringLiteral("Qty: ") + NumberForms::quantity(l.orderedQuantity) + u' ' + l.unit +
                                            QStringLiteral(" @ ") + NumberForms::screenMoney(l.rate),
@@ -298,7 +299,7 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
     const QStringList headings{QStringLiteral("Product"), QStringLiteral("Batch"), QStringLiteral("Qty"),
                                QStringLiteral("Rate"), QStringLiteral("Total")};
     for (int c = 0; c < headings.size(); ++c) {
-        auto* heading = theme::roleLabel(headings[c], box, Role::sectionHeading);
+        auto* heading = plainLabel(headings[c], box, Role::sectionHeading);
         grid->addWidget(heading, 0, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
     }
     const int widths[] = {3, 1, 1, 1, 1};
@@ -311,7 +312,7 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
         product->setContentsMargins(0, 0, 0, 0);
         product->addWidget(new QLabel(l.productName, row));
         for (const QString& note : notes(l)) {
-            auto* small = theme::roleLabel(note, row, Role::caption, tone::success);
+            auto* small = plainLabel(note, row, Role::caption, tone::success);
             product->addWidget(small);
         }
         const QStringList cells{l.batchNumber && !l.batchNumber->isEmpty() ? *l.batchNumber : QStringLiteral("-"),

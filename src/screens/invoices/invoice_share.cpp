@@ -28,6 +28,7 @@
 #include "utils/money.h"
 #include "utils/number_forms.h"
 #include "widgets/export_helper.h"
+#include "widgets/plain_label.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/system_url_opener.h"
@@ -270,7 +271,7 @@ void InvoiceDetailScreen::askBeforeSharing(bool email, std::function<void()> sha
                                  : QStringLiteral("Send Invoice PDF via WhatsApp"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
-    auto* heading = theme::roleLabel(dialog->windowTitle(), dialog, Role::sectionTitle);
+    auto* heading = plainLabel(dialog->windowTitle(), dialog, Role::sectionTitle);
     layout->addWidget(heading);
     layout->addWidget(
         new QLabel(email ? QStringLiteral("Customer email:") : QStringLiteral("Customer number:"), dialog));
@@ -291,7 +292,7 @@ void InvoiceDetailScreen::askBeforeSharing(bool email, std::function<void()> sha
                             QStringLiteral("2. Choose WhatsApp from the share sheet"),
                             QStringLiteral("3. Paste the number in WhatsApp to find the customer"),
                             QStringLiteral("4. Tap Send")};
-    auto* stepText = theme::roleLabel(steps.join(u'\n'), dialog, Role::muted);
+    auto* stepText = plainLabel(steps.join(u'\n'), dialog, Role::muted);
     layout->addWidget(stepText);
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);

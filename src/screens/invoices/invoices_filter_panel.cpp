@@ -20,8 +20,9 @@
 #include "screens/invoices/invoices_screen.h"
 #include "utils/clock.h"
 #include "widgets/date_range_dialog.h"
-#include "widgets/frameless_scroll.h"
+#include "widgets/plain_label.h"
 #include "widgets/responsive.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -38,7 +39,7 @@ const QStringList kModes{QStringLiteral("All"), QStringLiteral("Cash"), QStringL
 const QString kDefaultSort = QStringLiteral("invoiceDate");
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
-    return theme::roleLabel(text.toUpper(), parent, Role::sectionHeading);
+    return plainLabel(text.toUpper(), parent, Role::sectionHeading);
 }
 
 QPushButton* choiceChip(const QString& text, QWidget* parent) {
@@ -59,7 +60,7 @@ QFrame* InvoicesScreen::buildFilterPanel() {
     auto* outer = new QVBoxLayout(panel);
     auto* head = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    auto* heading = theme::roleLabel(QStringLiteral("SALES FILTERS"), panel, Role::sectionTitle);
+    auto* heading = plainLabel(QStringLiteral("SALES FILTERS"), panel, Role::sectionTitle);
     titles->addWidget(heading);
     titles->addWidget(new QLabel(QStringLiteral("Refine your search results"), panel));
     auto* close = new QPushButton(QStringLiteral("✕"), panel);
@@ -70,7 +71,7 @@ QFrame* InvoicesScreen::buildFilterPanel() {
     outer->addLayout(head);
     connect(close, &QPushButton::clicked, panel, &QWidget::hide);
 
-    auto* scroll = framelessScroll(panel);
+    auto* scroll = scrollPage(nullptr, panel);
     auto* content = new QWidget(scroll);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -284,7 +285,7 @@ void InvoicesScreen::refreshFilterViews() {
         delete item;
     }
     for (const QString& text : activeFilterChips()) {
-        auto* chip = theme::roleLabel(text, m_chips->parentWidget(), Role::outlineBadge, tone::accent);
+        auto* chip = plainLabel(text, m_chips->parentWidget(), Role::outlineBadge, tone::accent);
         chip->setObjectName(QStringLiteral("filterChip"));
         m_chips->addWidget(chip);
     }

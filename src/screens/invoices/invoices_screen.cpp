@@ -26,11 +26,12 @@
 #include "widgets/access_denied_page.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/export_helper.h"
-#include "widgets/frameless_scroll.h"
 #include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
+#include "widgets/plain_label.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "utils/number_forms.h"
 #include "widgets/theme_roles.h"
@@ -83,9 +84,9 @@ InvoicesScreen::InvoicesScreen(AppContext& context, int refreshCounter, QWidget*
     m_filterBar->setObjectName(QStringLiteral("activeFilters"));
     auto* bar = new QHBoxLayout(m_filterBar);
     bar->setContentsMargins(0, 4, 0, 4);
-    auto* caption = theme::roleLabel(QStringLiteral("ACTIVE FILTERS"), m_filterBar, Role::overline);
+    auto* caption = plainLabel(QStringLiteral("ACTIVE FILTERS"), m_filterBar, Role::overline);
     bar->addWidget(caption);
-    auto* chipScroll = framelessScroll(m_filterBar);
+    auto* chipScroll = scrollPage(nullptr, m_filterBar);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(34);
     auto* chipHost = new QWidget(chipScroll);
@@ -133,7 +134,7 @@ QWidget* InvoicesScreen::buildBody() {
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch(1);
     emptyLayout->addWidget(new QLabel(QStringLiteral("🧾"), empty), 0, Qt::AlignHCenter);
-    emptyLayout->addWidget(theme::roleLabel(kEmpty, empty, Role::notice), 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(plainLabel(kEmpty, empty, Role::notice), 0, Qt::AlignHCenter);
     m_emptyClear = new QPushButton(QStringLiteral("Clear Filters"), empty);
     connect(m_emptyClear, &QPushButton::clicked, this, &InvoicesScreen::resetFilters);
     emptyLayout->addWidget(m_emptyClear, 0, Qt::AlignHCenter);
@@ -163,9 +164,9 @@ QWidget* InvoicesScreen::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     auto* titles = new QVBoxLayout;
-    auto* badge = theme::roleLabel(QStringLiteral("SALES TERMINAL"), header, Role::overline, tone::action);
-    auto* caption = theme::roleLabel(QStringLiteral("TRANSACTION LEDGER"), header, Role::caption);
-    auto* title = theme::roleLabel(QStringLiteral("Sales History"), header, Role::headline);
+    auto* badge = plainLabel(QStringLiteral("SALES TERMINAL"), header, Role::overline, tone::action);
+    auto* caption = plainLabel(QStringLiteral("TRANSACTION LEDGER"), header, Role::caption);
+    auto* title = plainLabel(QStringLiteral("Sales History"), header, Role::headline);
     titles->addWidget(badge);
     titles->addWidget(caption);
     titles->addWidget(title);
@@ -186,8 +187,8 @@ QWidget* InvoicesScreen::buildHeader() {
     m_totalBox->setObjectName(QStringLiteral("totalBox"));
     theme::setRole(m_totalBox, Role::panel);
     auto* box = new QVBoxLayout(m_totalBox);
-    auto* boxCaption = theme::roleLabel(QStringLiteral("TOTAL REVENUE"), m_totalBox, Role::overline);
-    m_totalLabel = theme::roleLabel(QString(), m_totalBox, Role::amount);
+    auto* boxCaption = plainLabel(QStringLiteral("TOTAL REVENUE"), m_totalBox, Role::overline);
+    m_totalLabel = plainLabel(QString(), m_totalBox, Role::amount);
     m_totalLabel->setObjectName(QStringLiteral("totalRevenue"));
     box->addWidget(boxCaption);
     box->addWidget(m_totalLabel);

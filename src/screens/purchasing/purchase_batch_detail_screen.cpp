@@ -22,11 +22,11 @@
 #include "services/purchasing/supplier_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/vendor_service.h"
-#include "widgets/frameless_scroll.h"
 #include "widgets/loading_pane.h"
 #include "widgets/export_helper.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "utils/date_forms.h"
 #include "utils/number_forms.h"
@@ -109,7 +109,7 @@ PurchaseBatchDetailScreen::PurchaseBatchDetailScreen(AppContext& context, Produc
 
     m_pages = new LoadingPane(this);
     m_pages->setBusySpinner(tone::action);
-    auto* scroll = framelessScroll(m_pages);
+    auto* scroll = scrollPage(nullptr, m_pages);
     auto* body = new QWidget(scroll);
     body->setMaximumWidth(900);
     m_body = new QVBoxLayout(body);

@@ -21,10 +21,10 @@
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
 #include "utils/number_forms.h"
-#include "widgets/frameless_scroll.h"
 #include "widgets/loading_pane.h"
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/whole_number_input_formatter.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -55,7 +55,7 @@ PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) :
 
     m_pages = new LoadingPane(this);
     m_pages->setBusySpinner(tone::action);
-    auto* scroll = framelessScroll(m_pages);
+    auto* scroll = scrollPage(nullptr, m_pages);
     auto* body = new QWidget(scroll);
     body->setMaximumWidth(1000);
     auto* column = new QVBoxLayout(body);

@@ -17,9 +17,9 @@
 #include "utils/clock.h"
 #include "utils/error_handler.h"
 #include "utils/number_forms.h"
+#include "widgets/day_picker.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
-#include "widgets/day_picker_dialog.h"
 #include "widgets/loading_pane.h"
 #include "screens/purchasing/barcode_lookup.h"
 #include "screens/purchasing/purchasing_routes.h"
@@ -90,8 +90,12 @@ void PurchaseEntryScreen::openAiPurchaseScan() {
 void PurchaseEntryScreen::selectDate(DateKind kind) {
     const QDate today = m_context.clock().now().date();
     const bool expiry = kind == DateKind::expiry;
-    pickDay(this, expiry ? today : QDate(2000, 1, 1), expiry ? QDate(2100, 1, 1) : today, date(kind).date(),
-            [this, kind](const QDate& day) { setDate(kind, QDateTime(day, QTime(0, 0))); });
+    DayPick pick;
+    pick.first = expiry ? today : QDate(2000, 1, 1);
+    pick.last = expiry ? QDate(2100, 1, 1) : today;
+    pick.shown = date(kind).date();
+    pick.takeOnActivate = true;
+    pickDay(this, pick, [this, kind](const QDate& day) { setDate(kind, QDateTime(day, QTime(0, 0))); });
 }
 
 // ---- the save ----

@@ -22,11 +22,11 @@
 #include "utils/error_handler.h"
 #include "utils/system_time.h"
 #include "widgets/clear_layout.h"
-#include "widgets/frameless_scroll.h"
 #include "widgets/loading_pane.h"
 #include "widgets/export_helper.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -77,7 +77,7 @@ SmartChallanScreen::SmartChallanScreen(AppContext& context, QWidget* parent) : Q
     emptyLayout->addWidget(new QLabel(QStringLiteral("No products are currently below their reorder levels."), empty),
                            0, Qt::AlignHCenter);
     emptyLayout->addStretch(1);
-    auto* scroll = framelessScroll(m_pages);
+    auto* scroll = scrollPage(nullptr, m_pages);
     m_listHost = new QWidget(scroll);
     m_list = new QVBoxLayout(m_listHost);
     scroll->setWidget(m_listHost);

@@ -19,6 +19,7 @@
 #include "utils/money.h"
 #include "utils/number_forms.h"
 #include "utils/system_time.h"
+#include "widgets/plain_label.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
@@ -256,7 +257,7 @@ void CreateReturnScreen::buildCards() {
         auto* layout = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         auto* text = new QVBoxLayout;
-        auto* name = theme::roleLabel(line.productName, card, Role::strong);
+        auto* name = plainLabel(line.productName, card, Role::strong);
         text->addWidget(name);
         text->addWidget(new QLabel(detailText(index), card));
         auto* badge = new QLabel(badgeText(index), card);
@@ -270,7 +271,7 @@ void CreateReturnScreen::buildCards() {
         auto* counts = new QVBoxLayout;
         counts->addWidget(new QLabel(soldText(index), card), 0, Qt::AlignRight);
         if (!returnedText(index).isEmpty()) {
-            auto* returned = theme::roleLabel(returnedText(index), card, Role::toneText, tone::warning);
+            auto* returned = plainLabel(returnedText(index), card, Role::toneText, tone::warning);
             counts->addWidget(returned, 0, Qt::AlignRight);
         }
         top->addLayout(counts);

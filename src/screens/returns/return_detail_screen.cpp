@@ -21,10 +21,11 @@
 #include "widgets/confirmation_dialog.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/loading_pane.h"
+#include "widgets/plain_label.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/app_theme.h"
-#include "widgets/frameless_scroll.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_roles.h"
 
 namespace {
@@ -44,8 +45,8 @@ QVBoxLayout* layoutOf(QFrame* frame) { return static_cast<QVBoxLayout*>(frame->l
 QWidget* infoColumn(QWidget* parent, const QString& caption, const QString& value) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
-    auto* c = theme::roleLabel(caption, box, Role::caption);
-    auto* v = theme::roleLabel(value, box, Role::strong);
+    auto* c = plainLabel(caption, box, Role::caption);
+    auto* v = plainLabel(value, box, Role::strong);
     layout->addWidget(c);
     layout->addWidget(v);
     return box;
@@ -98,7 +99,7 @@ ReturnDetailScreen::ReturnDetailScreen(AppContext& context, ReturnDetailKind kin
     setObjectName(m_kind.objectName);
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto* title = theme::roleLabel(QStringLiteral("Return ") + m_header.returnNo, this, Role::title);
+    auto* title = plainLabel(QStringLiteral("Return ") + m_header.returnNo, this, Role::title);
     bar->addWidget(title, 1);
     m_edit = new QPushButton(m_kind.editText, this);
     m_edit->setToolTip(QStringLiteral("Edit"));
@@ -118,7 +119,7 @@ ReturnDetailScreen::ReturnDetailScreen(AppContext& context, ReturnDetailKind kin
 
     m_pages = new LoadingPane(this);
     m_pages->setBusySpinner(QColor(m_kind.accent));
-    auto* scroll = framelessScroll();
+    auto* scroll = scrollPage();
     auto* body = new QWidget(scroll);
     body->setMaximumWidth(800);
     m_body = new QVBoxLayout(body);
@@ -210,7 +211,7 @@ void ReturnDetailScreen::build() {
         if (i > 0) rule(items);
         auto* row = new QHBoxLayout;
         auto* left = new QVBoxLayout;
-        auto* name = theme::roleLabel(l.productName, items, Role::strong);
+        auto* name = plainLabel(l.productName, items, Role::strong);
         left->addWidget(name);
         left->addWidget(new QLabel(lineDetail(i), items));
         row->addLayout(left, 1);

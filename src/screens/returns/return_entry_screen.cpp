@@ -20,6 +20,7 @@
 #include "services/session/vendor_service.h"
 #include "utils/error_handler.h"
 #include "widgets/loading_pane.h"
+#include "widgets/plain_label.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "utils/paired_texts.h"
@@ -37,7 +38,7 @@ constexpr LoadingPane::State kPaneOf[] = {LoadingPane::State::busy, LoadingPane:
 
 QLabel* summaryRow(QVBoxLayout* into, const QString& label, QWidget* parent) {
     auto* row = new QHBoxLayout;
-    auto* name = theme::roleLabel(label, parent, Role::muted);
+    auto* name = plainLabel(label, parent, Role::muted);
     auto* value = new QLabel(parent);
     row->addWidget(name);
     row->addStretch(1);
@@ -102,7 +103,7 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     auto* appBar = new QHBoxLayout;
     auto* back = new QPushButton(QStringLiteral("←"), this);
     back->setToolTip(QStringLiteral("Back"));
-    auto* title = theme::roleLabel(m_kind.title, this, Role::title);
+    auto* title = plainLabel(m_kind.title, this, Role::title);
     m_change = new QPushButton(m_kind.changeText, this);
     m_change->hide();
     appBar->addWidget(back);
@@ -121,8 +122,8 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     auto* panel = new QWidget(lookup);
     panel->setMaximumWidth(600);
     auto* panelLayout = new QVBoxLayout(panel);
-    auto* icon = theme::roleLabel(m_kind.lookupIcon, panel, Role::symbol);
-    auto* heading = theme::roleLabel(m_kind.lookupHeading, panel, Role::title);
+    auto* icon = plainLabel(m_kind.lookupIcon, panel, Role::symbol);
+    auto* heading = plainLabel(m_kind.lookupHeading, panel, Role::title);
     auto* line = new QLabel(m_kind.lookupText, panel);
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
@@ -157,8 +158,8 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     header->addLayout(names, 1);
     if (!m_kind.figureCaption.isEmpty()) {
         auto* figureBox = new QVBoxLayout;
-        auto* caption = theme::roleLabel(m_kind.figureCaption, items, Role::caption);
-        m_figure = theme::roleLabel(QString(), items, Role::strong);
+        auto* caption = plainLabel(m_kind.figureCaption, items, Role::caption);
+        m_figure = plainLabel(QString(), items, Role::strong);
         figureBox->addWidget(caption, 0, Qt::AlignRight);
         figureBox->addWidget(m_figure, 0, Qt::AlignRight);
         header->addLayout(figureBox);

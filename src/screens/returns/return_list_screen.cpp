@@ -22,6 +22,7 @@
 #include "widgets/export_helper.h"
 #include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
+#include "widgets/plain_label.h"
 #include "widgets/retrying_paged_rows.h"
 #include "widgets/return_row_delegate.h"
 #include "widgets/snack_bar.h"
@@ -73,7 +74,7 @@ ReturnListScreen::ReturnListScreen(AppContext& context, ReturnListKind kind, QWi
     const QColor accent(m_kind.accent);
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    bar->addWidget(theme::roleLabel(m_kind.title, this, Role::title), 1);
+    bar->addWidget(plainLabel(m_kind.title, this, Role::title), 1);
     m_excel = new QPushButton(m_kind.excelText, this);
     m_excel->setToolTip(QStringLiteral("Export Excel"));
     m_pdf = new QPushButton(QStringLiteral("PDF"), this);
@@ -93,7 +94,7 @@ ReturnListScreen::ReturnListScreen(AppContext& context, ReturnListKind kind, QWi
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch(1);
     if (!m_kind.emptyIcon.isEmpty()) {
-        emptyLayout->addWidget(theme::roleLabel(m_kind.emptyIcon, empty, Role::symbol, tone::inkFaint), 0,
+        emptyLayout->addWidget(plainLabel(m_kind.emptyIcon, empty, Role::symbol, tone::inkFaint), 0,
                                Qt::AlignHCenter);
     }
     emptyLayout->addWidget(new QLabel(m_kind.emptyTitle, empty), 0, Qt::AlignHCenter);

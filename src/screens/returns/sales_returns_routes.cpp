@@ -8,6 +8,7 @@
 #include "screens/returns/sales_return_detail_screen.h"
 #include "screens/returns/sales_returns_screen.h"
 #include "services/session/auth_service.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 
 #include <QLabel>
@@ -23,9 +24,9 @@ QWidget* accessDenied() {
     page->setObjectName(QStringLiteral("accessDenied"));
     auto* layout = new QVBoxLayout(page);
     layout->addStretch(1);
-    auto* lock = theme::roleLabel(QStringLiteral("🔒"), page, Role::symbol);
+    auto* lock = plainLabel(QStringLiteral("🔒"), page, Role::symbol);
     layout->addWidget(lock, 0, Qt::AlignHCenter);
-    auto* heading = theme::roleLabel(QStringLiteral("Access Denied"), page, Role::title);
+    auto* heading = plainLabel(QStringLiteral("Access Denied"), page, Role::title);
     layout->addWidget(heading, 0, Qt::AlignHCenter);
     layout->addWidget(new QLabel(QStringLiteral("You do not have permission to perform this action."), page), 0,
                       Qt::AlignHCenter);

@@ -16,6 +16,7 @@
 #include "services/support/support_service.h"
 #include "widgets/busy_button.h"
 #include "widgets/page_bar.h"
+#include "widgets/plain_label.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
@@ -43,7 +44,7 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
 
     outer->addLayout(pageBar(this, pageTitle(QStringLiteral("New Support Ticket"), this)));
 
-    outer->addWidget(theme::roleLabel(QStringLiteral("Subject *"), this, Role::formLabel));
+    outer->addWidget(plainLabel(QStringLiteral("Subject *"), this, Role::formLabel));
     m_subject = new QLineEdit(this);
     m_subject->setObjectName(QStringLiteral("subject"));
     m_subject->setPlaceholderText(QStringLiteral("Brief description of the issue"));
@@ -61,7 +62,7 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
     connect(m_subject, &QLineEdit::textChanged, this, count);
     count();
 
-    outer->addWidget(theme::roleLabel(QStringLiteral("Description *"), this, Role::formLabel));
+    outer->addWidget(plainLabel(QStringLiteral("Description *"), this, Role::formLabel));
     m_description = new QPlainTextEdit(this);
     m_description->setObjectName(QStringLiteral("description"));
     m_description->setPlaceholderText(QStringLiteral("Describe your issue in detail..."));
@@ -75,7 +76,7 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
     m_descriptionMessage = messageLabel(this, "descriptionMessage");
     outer->addWidget(m_descriptionMessage);
 
-    outer->addWidget(theme::roleLabel(QStringLiteral("Priority"), this, Role::formLabel));
+    outer->addWidget(plainLabel(QStringLiteral("Priority"), this, Role::formLabel));
     auto* tiles = new QHBoxLayout;
     for (TicketPriority p : ticketPriorities()) {
         auto* tile = new QPushButton(this);

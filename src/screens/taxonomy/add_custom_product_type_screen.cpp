@@ -13,12 +13,13 @@
 #include "providers/inventory_services.h"
 #include "screens/taxonomy/select_subcategory_screen.h"
 #include "screens/taxonomy/taxonomy_tile.h"
-#include "widgets/frameless_scroll.h"
 #include "widgets/loading_pane.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "services/taxonomy/vendor_taxonomy_service.h"
 #include "utils/app_exception.h"
+#include "widgets/plain_label.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
@@ -110,7 +111,7 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     QPushButton* back = nullptr;
     formOuter->addWidget(taxonomyAppBar(QStringLiteral("Custom Product Type"), back));
 
-    auto* scroll = framelessScroll();
+    auto* scroll = scrollPage();
     auto* page = new QWidget;
     auto* pageColumn = new QVBoxLayout(page);
     auto* centred = new QHBoxLayout;
@@ -141,7 +142,7 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     m_errorBox->setObjectName(QStringLiteral("errorBox"));
     theme::setRole(m_errorBox, Role::tintCard, tone::danger);
     auto* errorRow = new QHBoxLayout(m_errorBox);
-    errorRow->addWidget(theme::roleLabel(QStringLiteral("⚠"), nullptr, Role::toneText, tone::dangerDeep));
+    errorRow->addWidget(plainLabel(QStringLiteral("⚠"), nullptr, Role::toneText, tone::dangerDeep));
     m_errorLabel = new QLabel;
     theme::setRole(m_errorLabel, Role::toneText, tone::dangerDeep);
     m_errorLabel->setTextFormat(Qt::PlainText);

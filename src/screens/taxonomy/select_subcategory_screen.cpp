@@ -19,13 +19,13 @@
 #include "providers/inventory_services.h"
 #include "screens/taxonomy/subcategory_choice.h"
 #include "screens/taxonomy/taxonomy_tile.h"
-#include "widgets/frameless_scroll.h"
 #include "widgets/loading_pane.h"
 #include "screens/taxonomy/taxonomy_palette.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
+#include "widgets/scroll_page.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -159,7 +159,7 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     cardColumn->addWidget(m_header);
 
     m_pages = taxonomyLoadingPane(taxonomy_palette::levelColour(1), 28, QStringLiteral("Failed to load subcategories:\n"));
-    m_scroll = framelessScroll();
+    m_scroll = scrollPage();
     m_scroll->viewport()->setAutoFillBackground(false);
     m_pages->setContent(m_scroll);
     cardColumn->addWidget(m_pages, 1);

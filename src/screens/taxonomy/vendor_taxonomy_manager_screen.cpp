@@ -29,10 +29,10 @@
 #include "services/sync/sync_service.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "widgets/clear_layout.h"
-#include "widgets/frameless_scroll.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/loading_pane.h"
+#include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
@@ -139,7 +139,7 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     retry->setIcon(glyphIcon(QStringLiteral("⟳"), tone::surface));
     theme::setRole(retry, Role::primaryAction, tone::accent);
 
-    auto* scroll = framelessScroll();
+    auto* scroll = scrollPage();
     m_scroll = scroll;
     m_pages->setContent(scroll);
     outer->addWidget(m_pages, 1);

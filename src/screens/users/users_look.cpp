@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "widgets/plain_label.h"
 #include "widgets/theme_tones.h"
 
 namespace users_look {
@@ -13,10 +14,10 @@ QLabel* plain(const QString& value, const QString& style) {
     return l;
 }
 
-QLabel* plain(const QString& value, Role role) { return theme::roleLabel(value, nullptr, role); }
+QLabel* plain(const QString& value, Role role) { return plainLabel(value, nullptr, role); }
 
 QLabel* plain(const QString& value, Role role, const QColor& tone) {
-    return theme::roleLabel(value, nullptr, role, tone);
+    return plainLabel(value, nullptr, role, tone);
 }
 
 QString tinted(const QColor& colour, int alpha) {
