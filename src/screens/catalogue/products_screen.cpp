@@ -140,7 +140,9 @@ void ProductsScreen::buildList(QWidget* parent) {
     m_delegate = new ProductRowDelegate(m_list);
     m_list->setItemDelegate(m_delegate);
     m_list->setModel(m_rows);
-    m_list->installEventFilter(this);
+    // The cells are cut from the view's new width before anything else lays it out or reads it: a
+    // relayout left for later let the view stand, until then, in cells cut for its old width.
+    connect(m_list, &PagedListView::viewportResized, this, &ProductsScreen::applyLayout);
     m_list->viewport()->installEventFilter(this);
     connect(m_list, &PagedListView::chosen, this, &ProductsScreen::openProduct);
     // The list's keys stand in the search field too, and typing on the list goes on in the field:
@@ -435,12 +437,9 @@ int ProductsScreen::editButtonAt(const QPoint& pos) const {
 }
 
 bool ProductsScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_list && event->type() == QEvent::Resize) {
-        // After the view has taken its new size, so the cells are cut from it.
-        QMetaObject::invokeMethod(this, &ProductsScreen::applyLayout, Qt::QueuedConnection);
-    } else if (watched == m_list->viewport() &&
-               (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
-                event->type() == QEvent::MouseButtonDblClick)) {
+    if (watched == m_list->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick)) {
         // The edit button is the card's own: a click on it edits, and never opens the detail too.
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton) return QWidget::eventFilter(watched, event);
