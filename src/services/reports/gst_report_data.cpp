@@ -124,21 +124,25 @@ HsnWiseSummary& HsnSummaryMap::findOrAdd(const QString& key, const QString& hsnC
     return m_entries.back().summary;
 }
 
-HsnWiseSummary& HsnSummaryMap::findOrAddCode(const QString& hsnCode, double gstRate) {
+size_t HsnSummaryMap::indexOfCode(const QString& hsnCode, double gstRate) {
     const std::pair<QString, quint64> code(hsnCode, std::bit_cast<quint64>(gstRate));
-    if (const auto it = m_byCode.constFind(code); it != m_byCode.constEnd()) return m_entries[*it].summary;
+    if (const auto it = m_byCode.constFind(code); it != m_byCode.constEnd()) return *it;
     const QString key = HsnWiseSummary::keyOf(hsnCode, gstRate);
-    HsnWiseSummary& entry = findOrAdd(key, hsnCode.isEmpty() ? QStringLiteral("N/A") : hsnCode, gstRate);
-    m_byCode.insert(code, m_index.value(key));
-    return entry;
+    findOrAdd(key, hsnCode.isEmpty() ? QStringLiteral("N/A") : hsnCode, gstRate);
+    const size_t at = m_index.value(key);
+    m_byCode.insert(code, at);
+    return at;
+}
+
+HsnWiseSummary& HsnSummaryMap::findOrAddCode(const QString& hsnCode, double gstRate) {
+    return m_entries[indexOfCode(hsnCode, gstRate)].summary;
 }
 
 HsnWiseSummary& HsnSummaryMap::addLine(const QString& hsnCode, double gstRate, const QString& product) {
-    HsnWiseSummary& entry = findOrAddCode(hsnCode, gstRate);
-    const size_t at = m_byCode.value({hsnCode, std::bit_cast<quint64>(gstRate)});
+    const size_t at = indexOfCode(hsnCode, gstRate);
     if (m_noted.size() <= at) m_noted.resize(at + 1);
     m_noted[at] << product;
-    return entry;
+    return m_entries[at].summary;
 }
 
 void HsnSummaryMap::settleProducts() {

@@ -89,6 +89,9 @@ public:
     bool empty() const { return m_entries.empty(); }
 
 private:
+    // The place in m_entries of findOrAddCode's entry, made when missing.
+    size_t indexOfCode(const QString& hsnCode, double gstRate);
+
     std::vector<Entry> m_entries;
     QHash<QString, size_t> m_index;
     // By code and the rate's bits (keyOf tells 0.0 from -0.0 apart), the entries findOrAddCode met.
