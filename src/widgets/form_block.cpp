@@ -1,6 +1,7 @@
 #include "widgets/form_block.h"
 
 #include <QDebug>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -18,29 +19,59 @@ FormBlock::FormBlock(std::initializer_list<FormEntry> fields, QWidget* parent) :
 }
 
 void FormBlock::add(const FormEntry& entry) {
-    if (!entry.field || find(entry.key)) {
-        // A missing input or a key used twice would make field() and setError() reach the wrong row.
-        qCritical().noquote() << QStringLiteral("FormBlock: the field \"%1\" is missing or given twice").arg(entry.key);
+    if (!accepts(entry)) return;
+    if (m_rows.size() > 0) m_column->addSpacing(8);
+    build(entry, m_column);
+}
+
+void FormBlock::addRow(std::initializer_list<FormEntry> entries) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    bool any = false;
+    for (const FormEntry& entry : entries) {
+        if (!accepts(entry)) continue;
+        auto* column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        build(entry, column);
+        column->addStretch(1);
+        row->addLayout(column, 1);
+        any = true;
+    }
+    if (!any) {
+        delete row;
         return;
     }
+    if (m_column->count() > 0) m_column->addSpacing(8);
+    m_column->addLayout(row);
+}
+
+bool FormBlock::accepts(const FormEntry& entry) const {
+    if (entry.field && !find(entry.key)) return true;
+    // A missing input or a key used twice would make field() and setError() reach the wrong row.
+    qCritical().noquote() << QStringLiteral("FormBlock: the field \"%1\" is missing or given twice").arg(entry.key);
+    return false;
+}
+
+void FormBlock::build(const FormEntry& entry, QVBoxLayout* column) {
     Row row;
     row.key = entry.key;
     row.label = plainLabel(entry.label, this, Role::formLabel);
     row.label->setBuddy(entry.field);
     row.field = entry.field;
     entry.field->setParent(this);
-    if (m_rows.size() > 0) m_column->addSpacing(8);
-    m_column->addWidget(row.label);
-    m_column->addWidget(entry.field);
+    column->addWidget(row.label);
+    column->addWidget(entry.field);
     if (!entry.hint.isEmpty()) {
         QLabel* hint = plainLabel(entry.hint, this, Role::caption);
         hint->setWordWrap(true);
-        m_column->addWidget(hint);
+        column->addWidget(hint);
     }
     row.error = plainLabel(QString(), this, Role::errorText);
     row.error->setWordWrap(true);
     row.error->hide();
-    m_column->addWidget(row.error);
+    column->addWidget(row.error);
     m_rows.push_back(row);
 }
 

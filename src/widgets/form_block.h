@@ -28,6 +28,9 @@ public:
 
     // Adds a field below the others; the block takes ownership of `entry.field`.
     void add(const FormEntry& entry);
+    // Fields that stand side by side in one row (a price beside its unit, a city beside its PIN),
+    // each still with its own label, hint and error line, and found by key like any other.
+    void addRow(std::initializer_list<FormEntry> entries);
     // Anything else the block should hold between its fields (a note, a row of chips).
     void addWidget(QWidget* widget);
 
@@ -56,6 +59,8 @@ private:
         QLabel* error = nullptr;
     };
     const Row* find(const QString& key) const;
+    bool accepts(const FormEntry& entry) const;
+    void build(const FormEntry& entry, QVBoxLayout* column);
 
     QVBoxLayout* m_column;
     std::vector<Row> m_rows;

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -224,6 +225,34 @@ TEST(FormBlock, AKeyGivenTwiceKeepsTheFirstField) {
     EXPECT_EQ(form.field<QLineEdit>(QStringLiteral("name")), first);
     EXPECT_EQ(form.label(QStringLiteral("name"))->text(), QStringLiteral("Name"));
     delete second;
+}
+
+TEST(FormBlock, FieldsOfARowStandSideBySideAndKeepTheirOwnErrorsAndOrder) {
+    FormBlock form;
+    form.add({QStringLiteral("name"), QStringLiteral("Name"), new QLineEdit});
+    form.addRow({{QStringLiteral("city"), QStringLiteral("City"), new QLineEdit},
+                 {QStringLiteral("pin"), QStringLiteral("PIN"), new QLineEdit},
+                 {QStringLiteral("city"), QStringLiteral("City again"), nullptr}});
+    form.resize(600, 300);
+    form.show();
+    QApplication::processEvents();
+    auto* name = form.field<QLineEdit>(QStringLiteral("name"));
+    auto* city = form.field<QLineEdit>(QStringLiteral("city"));
+    auto* pin = form.field<QLineEdit>(QStringLiteral("pin"));
+    ASSERT_TRUE(name && city && pin);
+    EXPECT_EQ(city->y(), pin->y());
+    EXPECT_LT(city->x() + city->width(), pin->x());
+    EXPECT_GT(city->y(), name->y());
+    EXPECT_EQ(form.label(QStringLiteral("city"))->text(), QStringLiteral("City"));
+
+    form.setError(QStringLiteral("pin"), QStringLiteral("Enter a six-digit PIN"));
+    EXPECT_EQ(form.error(QStringLiteral("pin")), QStringLiteral("Enter a six-digit PIN"));
+    EXPECT_TRUE(form.error(QStringLiteral("city")).isEmpty());
+    form.setError(QStringLiteral("name"), QStringLiteral("Enter a name"));
+    // A field in a row still takes its place in the form's order for the focus.
+    EXPECT_EQ(form.firstInvalid(), name);
+    form.setError(QStringLiteral("name"), QString());
+    EXPECT_EQ(form.firstInvalid(), pin);
 }
 
 } // namespace
