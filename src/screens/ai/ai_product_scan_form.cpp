@@ -11,15 +11,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QWheelEvent>
 
 #include "config/app_router.h"
 #include "screens/ai/ai_product_scan_screen.h"
+#include "widgets/form_block.h"
 #include "widgets/pressable_frame.h"
 #include "widgets/product_form_rules.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -50,6 +50,9 @@ bool isNumber(F f) {
 QString wholeText(const std::optional<qint64>& value, const char* fallback) {
     return value ? QString::number(*value) : QString::fromLatin1(fallback);
 }
+
+// The key a field's form block finds it by.
+QString keyOf(F f) { return QString::number(int(f)); }
 
 std::optional<qint64> readWhole(const QString& text) {
     bool ok = false;
@@ -111,19 +114,20 @@ int AiProductScanScreen::tabOf(Field field) {
 }
 
 QString AiProductScanScreen::text(Field field) const {
-    return field == Description ? m_description->toPlainText() : m_fields[field]->text();
+    const FormBlock* form = m_forms[tabOf(field)];
+    return field == Description ? form->field<QPlainTextEdit>(keyOf(field))->toPlainText()
+                                : form->field<QLineEdit>(keyOf(field))->text();
 }
 
 void AiProductScanScreen::setText(Field field, const QString& text) {
+    const FormBlock* form = m_forms[tabOf(field)];
     if (field == Description)
-        m_description->setPlainText(text);
+        form->field<QPlainTextEdit>(keyOf(field))->setPlainText(text);
     else
-        m_fields[field]->setText(text);
+        form->field<QLineEdit>(keyOf(field))->setText(text);
 }
 
-QString AiProductScanScreen::errorUnder(Field field) const {
-    return m_errors[field] && m_errors[field]->isVisibleTo(this) ? m_errors[field]->text() : QString();
-}
+QString AiProductScanScreen::errorUnder(Field field) const { return m_forms[tabOf(field)]->error(keyOf(field)); }
 
 // ---- building ---------------------------------------------------------------------------------------
 
@@ -147,13 +151,13 @@ QWidget* AiProductScanScreen::buildReviewPage() {
     rightLayout->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(right);
     m_tabs->setObjectName(QStringLiteral("scanTabs"));
-    m_tabs->addTab(buildTab({{Name}, {Brand}, {ShortName}, {Manufacturer}, {Barcode}, {Description}}, m_tabs),
+    m_tabs->addTab(buildTab(0, {{Name}, {Brand}, {ShortName}, {Manufacturer}, {Barcode}, {Description}}, m_tabs),
                    QStringLiteral("Identity"));
-    m_tabs->addTab(buildTab({{Composition}, {Strength}, {Formulation}, {PackSize, PackSizeUnit}, {SellingPrice},
+    m_tabs->addTab(buildTab(1, {{Composition}, {Strength}, {Formulation}, {PackSize, PackSizeUnit}, {SellingPrice},
                              {HsnCode, GstRate}},
                             m_tabs),
                    QStringLiteral("Clinical"));
-    QWidget* ops = buildTab({{Unit}, {StorageConditions}, {ReorderTrigger, ReorderQuantity}, {RefillDays, ReturnWindow}},
+    QWidget* ops = buildTab(2, {{Unit}, {StorageConditions}, {ReorderTrigger, ReorderQuantity}, {RefillDays, ReturnWindow}},
                             m_tabs);
     {
         // The regulatory fields come under the ops fields, above the tab's closing stretch.
@@ -173,41 +177,34 @@ QWidget* AiProductScanScreen::buildReviewPage() {
     return page;
 }
 
-QWidget* AiProductScanScreen::buildTab(const std::vector<std::vector<Field>>& rows, QWidget* parent) {
+QWidget* AiProductScanScreen::buildTab(int tab, const std::vector<std::vector<Field>>& rows, QWidget* parent) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("tabContent"));
     auto* layout = new QVBoxLayout(content);
-    for (const std::vector<Field>& row : rows) {
-        auto* line = new QHBoxLayout;
-        for (Field f : row) {
-            auto* cell = new QVBoxLayout;
-            auto* label = new QLabel(QString::fromUtf8(kIcons[f]) + QStringLiteral("  ") + labelOf(f), content);
-            theme::setRole(label, Role::formLabel);
-            cell->addWidget(label);
-            if (f == Description) {
-                m_description = new QPlainTextEdit(content);
-                m_description->setObjectName(QStringLiteral("fieldDescription"));
-                m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 3 + 16);
-                cell->addWidget(m_description);
-            } else {
-                auto* edit = new QLineEdit(content);
-                edit->setObjectName(QStringLiteral("field%1").arg(int(f)));
-                if (isNumber(f)) edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-                m_fields[f] = edit;
-                cell->addWidget(edit);
-            }
-            if (std::find(std::begin(kRequired), std::end(kRequired), f) != std::end(kRequired)) {
-                auto* error = new QLabel(content);
-                error->setObjectName(QStringLiteral("fieldError"));
-                theme::setRole(error, Role::errorText);
-                error->hide();
-                m_errors[f] = error;
-                cell->addWidget(error);
-            }
-            line->addLayout(cell, 1);
+    auto* form = new FormBlock(content);
+    m_forms[tab] = form;
+    const auto entry = [](Field f) {
+        QWidget* input = nullptr;
+        if (f == Description) {
+            auto* description = new QPlainTextEdit;
+            description->setObjectName(QStringLiteral("fieldDescription"));
+            description->setFixedHeight(description->fontMetrics().lineSpacing() * 3 + 16);
+            input = description;
+        } else {
+            auto* edit = new QLineEdit;
+            edit->setObjectName(QStringLiteral("field%1").arg(int(f)));
+            if (isNumber(f)) edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+            input = edit;
         }
-        layout->addLayout(line);
+        return FormEntry{keyOf(f), QString::fromUtf8(kIcons[f]) + QStringLiteral("  ") + labelOf(f), input};
+    };
+    for (const std::vector<Field>& row : rows) {
+        if (row.size() == 1)
+            form->add(entry(row[0]));
+        else
+            form->addRow({entry(row[0]), entry(row[1])});
     }
+    layout->addWidget(form);
     layout->addStretch(1);
     return scrolling(content, parent);
 }
@@ -249,9 +246,9 @@ QWidget* AiProductScanScreen::buildTaxonomyCard(QWidget* parent) {
     auto* heading = new QLabel(QStringLiteral("TAXONOMY CLASSIFICATION"), card);
     theme::setRole(heading, Role::strong, tone::primary);
     layout->addWidget(heading);
-    m_taxonomyStack = new QStackedWidget(card);
-    m_taxonomyStack->addWidget(new BusySpinner(tone::primary, 24, m_taxonomyStack));
-    auto* choices = new QWidget(m_taxonomyStack);
+    m_taxonomyPane = new LoadingPane(card);
+    m_taxonomyPane->setBusySpinner(tone::primary, 24);
+    auto* choices = new QWidget;
     auto* choiceLayout = new QVBoxLayout(choices);
     choiceLayout->setContentsMargins(0, 0, 0, 0);
     choiceLayout->addWidget(new QLabel(QStringLiteral("Shop Category"), choices));
@@ -262,8 +259,8 @@ QWidget* AiProductScanScreen::buildTaxonomyCard(QWidget* parent) {
     m_productType = new QComboBox(choices);
     m_productType->setObjectName(QStringLiteral("productType"));
     choiceLayout->addWidget(m_productType);
-    m_taxonomyStack->addWidget(choices);
-    layout->addWidget(m_taxonomyStack);
+    m_taxonomyPane->setContent(choices);
+    layout->addWidget(m_taxonomyPane);
     connect(m_shopCategory, &QComboBox::activated, this, [this](int index) {
         if (m_refreshing || index < 0) return;
         onSubCategoryChanged(m_shopCategory->itemData(index).toLongLong());
@@ -327,7 +324,10 @@ QWidget* AiProductScanScreen::buildPhotoCard(QWidget* parent) {
 // ---- showing the state --------------------------------------------------------------------------
 
 void AiProductScanScreen::refreshTaxonomyCard() {
-    m_taxonomyStack->setCurrentIndex(m_loadingTaxonomy ? 0 : 1);
+    if (m_loadingTaxonomy)
+        m_taxonomyPane->showBusy();
+    else
+        m_taxonomyPane->showContent();
     m_refreshing = true;
     m_shopCategory->clear();
     for (const SubCategory& s : m_subCategories)
@@ -448,8 +448,7 @@ void AiProductScanScreen::applyResult() {
     std::optional<int> firstTab;
     for (Field f : kRequired) {
         const bool blank = text(f).trimmed().isEmpty();
-        m_errors[f]->setText(blank ? labelOf(f) + QStringLiteral(" is required") : QString());
-        m_errors[f]->setVisible(blank);
+        m_forms[tabOf(f)]->setError(keyOf(f), blank ? labelOf(f) + QStringLiteral(" is required") : QString());
         if (blank && !firstTab) firstTab = tabOf(f);
     }
     if (firstTab) {

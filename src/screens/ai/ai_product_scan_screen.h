@@ -13,14 +13,13 @@
 #include "screens/ai/scan_screen_frame.h"
 
 class AiProductScanService;
+class FormBlock;
+class LoadingPane;
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 class QTabWidget;
 class TaxonomyService;
 
@@ -64,19 +63,11 @@ public:
     void setText(Field field, const QString& text);
     // The message under a required field after the last apply ("" when none).
     QString errorUnder(Field field) const;
-    QString genericName() const { return m_genericName; }
-    QString scheduleClass() const { return m_scheduleClass; }
     QString categoryName() const { return m_categoryName; }
     QString subCategoryName() const { return m_subCategoryName; }
     QString productTypeName() const { return m_productTypeName; }
     std::optional<qint64> subCategoryId() const { return m_subCategoryId; }
 
-    QComboBox* shopCategoryBox() const { return m_shopCategory; }
-    QComboBox* productTypeBox() const { return m_productType; }
-    QComboBox* scheduleBox() const { return m_schedule; }
-    QCheckBox* prescriptionSwitch() const { return m_prescription; }
-    QTabWidget* tabs() const { return m_tabs; }
-    QPushButton* applyButton() const { return m_apply; }
 
     // Checks the three required fields and closes with the result; nothing when one is blank.
     void applyResult();
@@ -101,7 +92,7 @@ private:
     QWidget* buildReviewPage();
     QWidget* buildTaxonomyCard(QWidget* parent);
     QWidget* buildPhotoCard(QWidget* parent);
-    QWidget* buildTab(const std::vector<std::vector<Field>>& rows, QWidget* parent);
+    QWidget* buildTab(int tab, const std::vector<std::vector<Field>>& rows, QWidget* parent);
     QWidget* buildOpsExtras(QWidget* parent);
     void loadTaxonomy();
     void fillFrom(const AiProductScanResult& reading);
@@ -134,10 +125,9 @@ private:
     bool m_refreshing = false;
 
     QBoxLayout* m_panes = nullptr;
-    std::array<QLineEdit*, kFieldCount> m_fields{};
-    QPlainTextEdit* m_description = nullptr;
-    std::array<QLabel*, kFieldCount> m_errors{};
-    QStackedWidget* m_taxonomyStack = nullptr;
+    // The fields of each tab.
+    std::array<FormBlock*, 3> m_forms{};
+    LoadingPane* m_taxonomyPane = nullptr;
     QComboBox* m_shopCategory = nullptr;
     QComboBox* m_productType = nullptr;
     QComboBox* m_schedule = nullptr;

@@ -15,6 +15,7 @@
 #include "screens/ai/purchase_scan_line_card.h"
 #include "screens/ai/scan_screen_frame.h"
 #include "utils/number_forms.h"
+#include "widgets/loading_pane.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
@@ -80,10 +81,11 @@ QWidget* AiPurchaseScanScreen::buildSupplierPane() {
     theme::setRole(caption, Role::strong, tone::inkSoft);
     column->addWidget(caption);
     column->addWidget(boxes[Invoice]);
-    m_linkSupplier = new QPushButton(QStringLiteral("Link Another Supplier"), pane);
-    theme::setRole(m_linkSupplier, Role::secondaryAction);
-    connect(m_linkSupplier, &QPushButton::clicked, this, &AiPurchaseScanScreen::linkExistingSupplier);
-    column->addWidget(m_linkSupplier);
+    auto* linkSupplier = new QPushButton(QStringLiteral("Link Another Supplier"), pane);
+    linkSupplier->setObjectName(QStringLiteral("linkSupplier"));
+    theme::setRole(linkSupplier, Role::secondaryAction);
+    connect(linkSupplier, &QPushButton::clicked, this, &AiPurchaseScanScreen::linkExistingSupplier);
+    column->addWidget(linkSupplier);
     column->addStretch(1);
     return pane;
 }
@@ -110,8 +112,8 @@ void AiPurchaseScanScreen::rebuildReview() {
     m_groups = {};
     m_tabs = nullptr;
 
-    m_review = new QWidget(m_reviewPage);
-    m_reviewPage->layout()->addWidget(m_review);
+    m_review = new QWidget(m_reviewPane->content());
+    m_reviewPane->content()->layout()->addWidget(m_review);
     auto* column = new QVBoxLayout(m_review);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

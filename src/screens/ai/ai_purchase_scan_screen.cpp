@@ -4,15 +4,11 @@
 #include "screens/ai/ai_purchase_scan_screen.h"
 
 #include <QBoxLayout>
-#include <QCalendarWidget>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -27,6 +23,8 @@
 #include "services/cloud/cloud_http_client.h"
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
+#include "widgets/day_picker.h"
+#include "widgets/loading_pane.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -73,22 +71,23 @@ ScanScreenLook purchaseBillLook() {
 
 AiPurchaseScanScreen::AiPurchaseScanScreen(AppContext& context, QWidget* parent)
     : ScanScreenFrame(purchaseBillLook(), ImagePicker::current(), parent), m_context(context) {
-    m_reviewStack = new QStackedWidget(this);
-    m_reviewPage = new QWidget(m_reviewStack);
-    auto* review = new QVBoxLayout(m_reviewPage);
-    review->setContentsMargins(0, 0, 0, 0);
-    m_savingPage = buildSavingPage();
-    m_reviewStack->addWidget(m_reviewPage);
-    m_reviewStack->addWidget(m_savingPage);
+    // The review phase's page: the review, or the booking's wait while it runs.
+    m_reviewPane = new LoadingPane(this);
+    auto* reviewPage = new QWidget;
+    new QVBoxLayout(reviewPage);
+    reviewPage->layout()->setContentsMargins(0, 0, 0, 0);
+    m_reviewPane->setContent(reviewPage);
+    m_reviewPane->setBusyPage(buildSavingPage());
+    m_reviewPane->showContent();
     m_supplierPane = buildSupplierPane();
     m_supplierPane->hide();
-    start(m_reviewStack);
+    start(m_reviewPane);
 }
 
 AiPurchaseScanScreen::~AiPurchaseScanScreen() = default;
 
 QWidget* AiPurchaseScanScreen::buildSavingPage() {
-    auto* page = new QWidget(this);
+    auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
     auto* spinner = new BusySpinner(tone::primary, 40, page);
@@ -106,7 +105,10 @@ QWidget* AiPurchaseScanScreen::buildSavingPage() {
 }
 
 void AiPurchaseScanScreen::prepareReview() {
-    m_reviewStack->setCurrentWidget(m_saving ? m_savingPage : m_reviewPage);
+    if (m_saving)
+        m_reviewPane->showBusy();
+    else
+        m_reviewPane->showContent();
     // Another bill must wait for the booking: it would drop the lines a failed booking returns to.
     rescanButton()->setVisible(!m_saving);
 }
@@ -207,26 +209,13 @@ void AiPurchaseScanScreen::selectExpiryDate(int index) {
     if (index < 0 || index >= int(m_cards.size())) return;
     PurchaseScanLineCard* card = m_cards[std::size_t(index)];
     const QDate today = m_context.clock().now().date();
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("datePicker"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* calendar = new QCalendarWidget(dialog);
-    calendar->setDateRange(today, QDate(2100, 1, 1));
     // A past expiry opens on the first day that may be chosen.
-    calendar->setSelectedDate(card->expiry() ? card->expiry()->date() : today.addDays(365));
-    layout->addWidget(calendar);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
+    const QDate shown = card->expiry() ? card->expiry()->date() : today.addDays(365);
+    const DayPick pick{QString(), today, QDate(2100, 1, 1), shown, true, QColor()};
     QPointer<PurchaseScanLineCard> target(card);
-    connect(dialog, &QDialog::accepted, this, [target, calendar] {
-        if (target) target->setExpiry(QDateTime(calendar->selectedDate(), QTime(0, 0)));
+    pickDay(this, pick, [target](const QDate& day) {
+        if (target) target->setExpiry(QDateTime(day, QTime(0, 0)));
     });
-    dialog->open();
-    calendar->setFocus(Qt::OtherFocusReason);
 }
 
 void AiPurchaseScanScreen::toggleSelectAll(bool matched) {

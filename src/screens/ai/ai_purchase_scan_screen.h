@@ -14,12 +14,12 @@
 
 class AppContext;
 class HttpCancelToken;
+class LoadingPane;
 class PurchaseScanLineCard;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QTabWidget;
 class QVBoxLayout;
 
@@ -63,8 +63,6 @@ public:
     // The lines of the matched or the new list, in bill order, by index.
     std::vector<int> groupLines(bool matched) const;
     QTabWidget* tabs() const { return m_tabs; }
-    QPushButton* confirmButton() const { return m_confirm; }
-    QPushButton* linkSupplierButton() const { return m_linkSupplier; }
 
     // The review as the booking takes it.
     ReviewedPurchaseBill reviewedBill() const;
@@ -106,13 +104,9 @@ private:
     std::array<QLineEdit*, kFieldCount> m_fields{};
     QWidget* m_supplierPane = nullptr;
     QLabel* m_badge = nullptr;
-    QPushButton* m_linkSupplier = nullptr;
     std::vector<PurchaseScanLineCard*> m_cards;
 
-    // The review phase's page: the review, or the booking's wait while it runs.
-    QStackedWidget* m_reviewStack = nullptr;
-    QWidget* m_reviewPage = nullptr;
-    QWidget* m_savingPage = nullptr;
+    LoadingPane* m_reviewPane = nullptr;
 
     // Rebuilt with the review's layout.
     QWidget* m_review = nullptr;

@@ -47,14 +47,14 @@ ScanScreenLook saleListLook() {
 
 AiScanScreen::AiScanScreen(Services services, std::shared_ptr<ImagePicker> picker, QWidget* parent)
     : ScanScreenFrame(saleListLook(), std::move(picker), parent), m_services(services) {
-    m_reviewPage = buildReviewPage();
-    start(m_reviewPage);
+    start(buildReviewPage());
 }
 
 AiScanScreen::~AiScanScreen() = default;
 
 QWidget* AiScanScreen::buildReviewPage() {
     auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("saleListReview"));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     m_reviewBody = new QWidget(page);

@@ -51,9 +51,6 @@ public:
     const std::vector<AiMatchedItem>& lines() const { return m_lines; }
     // The quantity field of the line at `position`; none for an unavailable line.
     QLineEdit* quantityField(int position) const;
-    QPushButton* cancelButton() const { return m_cancelButton; }
-    QPushButton* confirmButton() const { return m_confirm; }
-    QWidget* reviewPage() const { return m_reviewPage; }
 
     void remapProduct(int position);
     void confirmDraft();
@@ -85,7 +82,6 @@ private:
     // Counts the sets of lines shown: a batch look-up answers only for the set it was asked for.
     int m_generation = 0;
 
-    QWidget* m_reviewPage = nullptr;
     QWidget* m_reviewBody = nullptr;
     QVBoxLayout* m_reviewLayout = nullptr;
     QBoxLayout* m_bottomBar = nullptr;

@@ -50,15 +50,18 @@ PurchaseScanLineCard::PurchaseScanLineCard(const AiMatchedPurchaseItem& item, QW
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("lineTitle"));
     m_title->setWordWrap(true);
     theme::setRole(m_title, Role::strong);
     m_subtitle = new QLabel(this);
+    m_subtitle->setObjectName(QStringLiteral("lineSubtitle"));
     m_subtitle->setWordWrap(true);
     theme::setRole(m_subtitle, Role::caption);
     names->addWidget(m_title);
     names->addWidget(m_subtitle);
     head->addLayout(names, 1);
     m_badge = new QLabel(this);
+    m_badge->setObjectName(QStringLiteral("lineBadge"));
     head->addWidget(m_badge, 0, Qt::AlignTop);
     column->addLayout(head);
 
@@ -88,6 +91,7 @@ PurchaseScanLineCard::PurchaseScanLineCard(const AiMatchedPurchaseItem& item, QW
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
     m_remap = new QPushButton(this);
+    m_remap->setObjectName(QStringLiteral("remap"));
     m_remap->setFlat(true);
     m_remap->setCursor(Qt::PointingHandCursor);
     foot->addWidget(m_remap);

@@ -31,15 +31,10 @@ public:
     const std::optional<QDateTime>& expiry() const { return m_expiry; }
     void setExpiry(const std::optional<QDateTime>& expiry);
 
-    QLabel* title() const { return m_title; }
-    QLabel* subtitle() const { return m_subtitle; }
-    QLabel* badge() const { return m_badge; }
     QLineEdit* quantityField() const { return m_quantity; }
     QLineEdit* costField() const { return m_cost; }
     QLineEdit* mrpField() const { return m_mrp; }
     QLineEdit* batchField() const { return m_batch; }
-    QPushButton* expiryButton() const { return m_expiryButton; }
-    QPushButton* remapButton() const { return m_remap; }
 
 Q_SIGNALS:
     void selectionChanged(bool selected);

@@ -97,25 +97,24 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     theme::setRole(hint, Role::muted);
     dropLayout->addWidget(hint);
     dropLayout->addStretch(1);
-    m_drop = drop;
     sideLayout->addWidget(drop, 1);
 
     auto* buttons = new QHBoxLayout;
-    m_camera = new QPushButton(QStringLiteral("Capture Camera"), side);
-    m_camera->setObjectName(QStringLiteral("captureCamera"));
-    m_camera->setIcon(glyphIcon(QStringLiteral("📷"), tone::surface, 18));
-    theme::setRole(m_camera, Role::primaryAction);
-    m_browse = new QPushButton(QStringLiteral("Browse Files"), side);
-    m_browse->setObjectName(QStringLiteral("browseFiles"));
-    m_browse->setIcon(glyphIcon(QStringLiteral("🖼"), tone::primary, 18));
-    theme::setRole(m_browse, Role::secondaryAction);
-    buttons->addWidget(m_camera, 1);
-    buttons->addWidget(m_browse, 1);
+    auto* camera = new QPushButton(QStringLiteral("Capture Camera"), side);
+    camera->setObjectName(QStringLiteral("captureCamera"));
+    camera->setIcon(glyphIcon(QStringLiteral("📷"), tone::surface, 18));
+    theme::setRole(camera, Role::primaryAction);
+    auto* browse = new QPushButton(QStringLiteral("Browse Files"), side);
+    browse->setObjectName(QStringLiteral("browseFiles"));
+    browse->setIcon(glyphIcon(QStringLiteral("🖼"), tone::primary, 18));
+    theme::setRole(browse, Role::secondaryAction);
+    buttons->addWidget(camera, 1);
+    buttons->addWidget(browse, 1);
     sideLayout->addLayout(buttons);
     m_columns->addWidget(side, 9);
 
-    connect(m_camera, &QPushButton::clicked, this, [this] { Q_EMIT pickRequested(ImagePicker::Source::camera); });
-    connect(m_browse, &QPushButton::clicked, this, [this] { Q_EMIT pickRequested(ImagePicker::Source::gallery); });
+    connect(camera, &QPushButton::clicked, this, [this] { Q_EMIT pickRequested(ImagePicker::Source::camera); });
+    connect(browse, &QPushButton::clicked, this, [this] { Q_EMIT pickRequested(ImagePicker::Source::gallery); });
 }
 
 void ScanPickPanel::setError(const QString& text) {

@@ -32,9 +32,6 @@ public:
     QString error() const;
     void setWide(bool wide);
 
-    QWidget* dropZone() const { return m_drop; }
-    QPushButton* cameraButton() const { return m_camera; }
-    QPushButton* browseButton() const { return m_browse; }
 
 Q_SIGNALS:
     void pickRequested(ImagePicker::Source source);
@@ -42,9 +39,6 @@ Q_SIGNALS:
 private:
     ErrorBanner* m_error;
     QBoxLayout* m_columns;
-    QWidget* m_drop;
-    QPushButton* m_camera;
-    QPushButton* m_browse;
 };
 
 // The panel on a scrolling page with the screens' 24 px margins, for a window too short for it.

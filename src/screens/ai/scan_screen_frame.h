@@ -66,7 +66,6 @@ public:
 
     ScanPhase phase() const { return m_phase; }
     QString errorText() const;
-    ScanPickPanel* pickPanel() const { return m_pick; }
     QPushButton* rescanButton() const { return m_rescan; }
 
     void pickAndScan(ImagePicker::Source source);

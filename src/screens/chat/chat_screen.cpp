@@ -114,10 +114,7 @@ QToolButton* barButton(const QString& icon, const QString& tip, QWidget* parent)
 ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_chat(context.chat()) {
     setObjectName(QStringLiteral("ChatScreen"));
-    if (const auto user = context.auth().currentUser()) {
-        m_userId = user->userId;
-        m_vendorId = user->vendorId;
-    }
+    if (const auto user = context.auth().currentUser()) m_userId = user->userId;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -159,6 +156,7 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     m_listStack = new QStackedWidget(this);
     m_terminalKey = context.terminalId().keyOrUnknown();
     m_model = new ChatMessageModel(m_userId, m_terminalKey, this);
+    m_model->setObjectName(QStringLiteral("messages"));
     m_delegate = new ChatBubbleDelegate([this] { return bubbleWidth(); }, this);
     m_list = new QListView(m_listStack);
     m_list->setObjectName(QStringLiteral("messageList"));

@@ -58,9 +58,6 @@ public:
 
     // ---- what is shown ----
     bool isWide() const { return m_wide; }
-    QWidget* emptyView() const { return m_empty; }
-    QListView* listView() const { return m_list; }
-    ChatMessageModel* messageModel() const { return m_model; }
     // The labels of the day separators, top to bottom.
     QStringList separatorLabels() const;
     // Where the parts of a message's bubble are drawn, in its row; null for no such message.
@@ -68,8 +65,6 @@ public:
     // The message's row in the list's viewport.
     QRect bubbleRect(const QString& messageId) const;
     QString typingText() const;
-    QToolButton* deckButton() const { return m_deckButton; }
-    QToolButton* shareButton() const { return m_shareButton; }
     ChatDeck* deckPanel() const { return m_deckPanel; }
     // The deck of the sheet while one is open.
     ChatDeck* deckSheet() const;
@@ -77,14 +72,9 @@ public:
     QDialog* openDialog() const { return m_dialog; }
 
     // ---- the composer ----
-    QPlainTextEdit* messageField() const { return m_field; }
-    QPushButton* sendButton() const { return m_send; }
     const std::optional<ChatMessage>& replyTarget() const { return m_replyTo; }
-    QWidget* replyPreview() const { return m_replyPreview; }
     QString replyPreviewLine() const;
-    QListWidget* mentionList() const { return m_mentions; }
     const QStringList& mentionedUserIds() const { return m_mentionedUserIds; }
-    QWidget* attachSheet() const { return m_attachSheet; }
 
     // ---- what the user does ----
     void send();
@@ -137,7 +127,6 @@ private:
     QLabel* m_linkSubtitle = nullptr;
     QLabel* m_linkChip = nullptr;
     void refreshLinks();
-    QString m_vendorId;
     bool m_wide = false;
     int m_deckTab = 0;
     bool m_marking = false;

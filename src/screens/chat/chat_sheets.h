@@ -38,7 +38,6 @@ class ChatImageViewer : public QWidget {
     Q_OBJECT
 public:
     explicit ChatImageViewer(const QString& path, QWidget* parent = nullptr);
-    double zoom() const { return m_zoom; }
     void setZoom(double zoom);
 
 protected:

@@ -41,32 +41,24 @@ QLabel* passive(QLabel* label) {
     return label;
 }
 
-// Buttons whose look is a layout of labels: their size is the layout's, and Enter uses them as Space
-// does.
-void makePressable(QPushButton* button) {
-    button->setAutoDefault(true);
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->setCursor(Qt::PointingHandCursor);
-}
-
-QSize layoutSize(const QWidget* w, QSize fallback) { return w->layout() ? w->layout()->sizeHint() : fallback; }
-QSize layoutMinimum(const QWidget* w, QSize fallback) { return w->layout() ? w->layout()->minimumSize() : fallback; }
-
 } // namespace
 
-QSize OptionTile::sizeHint() const { return layoutSize(this, QPushButton::sizeHint()); }
-QSize OptionTile::minimumSizeHint() const { return layoutMinimum(this, QPushButton::minimumSizeHint()); }
-QSize PrinterTypeCard::sizeHint() const { return layoutSize(this, QPushButton::sizeHint()); }
-QSize PrinterTypeCard::minimumSizeHint() const { return layoutMinimum(this, QPushButton::minimumSizeHint()); }
-QSize ChoiceChip::sizeHint() const { return layoutSize(this, QPushButton::sizeHint()); }
-QSize ChoiceChip::minimumSizeHint() const { return layoutMinimum(this, QPushButton::minimumSizeHint()); }
+SelectableButton::SelectableButton(QWidget* parent) : QPushButton(parent) {
+    setAutoDefault(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QSize SelectableButton::sizeHint() const { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+QSize SelectableButton::minimumSizeHint() const {
+    return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+}
 
 // ---------------------------------------------------------------------------------------------------
 
 OptionTile::OptionTile(const QString& glyph, const QString& title, const QString& subtitle, QColor accent,
                        QWidget* parent)
     : SelectableButton(parent), m_accent(accent) {
-    makePressable(this);
     setObjectName(QStringLiteral("optionTile"));
     setMinimumHeight(64);
     auto* row = new QHBoxLayout(this);
@@ -133,7 +125,6 @@ void OptionTile::restyle() {
 PrinterTypeCard::PrinterTypeCard(const QString& glyph, const QString& title, const QString& description, QColor accent,
                                  QWidget* parent)
     : SelectableButton(parent), m_accent(accent) {
-    makePressable(this);
     setObjectName(QStringLiteral("printerTypeCard"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
@@ -178,7 +169,6 @@ void PrinterTypeCard::restyle() {
 // ---------------------------------------------------------------------------------------------------
 
 ChoiceChip::ChoiceChip(const QString& label, const QString& subLabel, QWidget* parent) : SelectableButton(parent) {
-    makePressable(this);
     setObjectName(QStringLiteral("choiceChip"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 8, 16, 8);
@@ -209,7 +199,6 @@ void ChoiceChip::restyle() {
 // ---------------------------------------------------------------------------------------------------
 
 Switch::Switch(QWidget* parent) : QPushButton(parent) {
-    makePressable(this);
     setCheckable(true);
     setFixedSize(sizeHint());
 }

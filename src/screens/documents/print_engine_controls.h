@@ -18,15 +18,18 @@ namespace print_engine {
 // How long a section takes to grow or shrink, and a drawing to cross-fade.
 constexpr int kAnimationMs = 280;
 
-// A button shown as chosen or not: a change of choice draws it again.
+// A button shown as chosen or not: a change of choice draws it again. Its look is a layout of
+// labels, so its size is the layout's, and Enter uses it as Space does.
 class SelectableButton : public QPushButton {
     Q_OBJECT
 public:
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
-    using QPushButton::QPushButton;
+    explicit SelectableButton(QWidget* parent);
     virtual void restyle() = 0;
 
     bool m_selected = false;
@@ -37,8 +40,6 @@ protected:
 class OptionTile : public SelectableButton {
     Q_OBJECT
 public:
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
     OptionTile(const QString& glyph, const QString& title, const QString& subtitle, QColor accent,
                QWidget* parent = nullptr);
 
@@ -64,8 +65,6 @@ private:
 class PrinterTypeCard : public SelectableButton {
     Q_OBJECT
 public:
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
     PrinterTypeCard(const QString& glyph, const QString& title, const QString& description, QColor accent,
                     QWidget* parent = nullptr);
 
@@ -85,8 +84,6 @@ private:
 class ChoiceChip : public SelectableButton {
     Q_OBJECT
 public:
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
     ChoiceChip(const QString& label, const QString& subLabel, QWidget* parent = nullptr);
 
     QString label() const;

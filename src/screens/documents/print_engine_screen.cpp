@@ -67,8 +67,9 @@ PrintEngineScreen::PrintEngineScreen(AppContext& context, QWidget* parent) : QWi
     m_pages->setBusySpinner(AppTheme::primary);
     root->addWidget(m_pages);
 
-    m_editingPage = new QWidget;
-    auto* page = new QVBoxLayout(m_editingPage);
+    auto* editingPage = new QWidget;
+    editingPage->setObjectName(QStringLiteral("editingPage"));
+    auto* page = new QVBoxLayout(editingPage);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(buildHeader());
@@ -137,7 +138,7 @@ PrintEngineScreen::PrintEngineScreen(AppContext& context, QWidget* parent) : QWi
     m_scroll->setWidget(pageBody);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &PrintEngineScreen::onScrolled);
     page->addWidget(m_scroll, 1);
-    m_pages->setContent(m_editingPage);
+    m_pages->setContent(editingPage);
 
     for (QLineEdit* field : m_marginFields) field->setText(QStringLiteral("15"));
     refresh();
@@ -422,20 +423,24 @@ QWidget* PrintEngineScreen::buildActionButtons() {
     m_buttons = new QBoxLayout(QBoxLayout::LeftToRight, host);
     m_buttons->setContentsMargins(0, 0, 0, 0);
     m_buttons->setSpacing(12);
-    m_saveButton = new BusyButton(QStringLiteral("Save Settings"));
-    m_saveButton->setBusyText(QStringLiteral("Saving…"));
-    m_saveButton->setIdleIcon(glyphIcon(QStringLiteral("🖫"), tone::surface));
-    m_saveButton->setAutoDefault(true);
-    m_saveButton->setMinimumHeight(52);
-    theme::setRole(m_saveButton, Role::primaryAction);
-    connect(m_saveButton, &QPushButton::clicked, this, &PrintEngineScreen::save);
-    m_testButton = new BusyButton(QStringLiteral("Test Print"));
-    m_testButton->setBusyText(QStringLiteral("Printing…"));
-    m_testButton->setIdleIcon(glyphIcon(QStringLiteral("🖨"), AppTheme::primary));
-    m_testButton->setAutoDefault(true);
-    m_testButton->setMinimumHeight(52);
-    theme::setRole(m_testButton, Role::secondaryAction);
-    connect(m_testButton, &QPushButton::clicked, this, &PrintEngineScreen::testPrint);
+    // The two actions differ only in their texts, symbol, role and what they run.
+    const auto action = [this](const QString& text, const char* name, const QString& busyText, const QIcon& icon,
+                               Role role, void (PrintEngineScreen::*run)()) {
+        auto* button = new BusyButton(text);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setBusyText(busyText);
+        button->setIdleIcon(icon);
+        button->setAutoDefault(true);
+        button->setMinimumHeight(52);
+        theme::setRole(button, role);
+        connect(button, &QPushButton::clicked, this, run);
+        return button;
+    };
+    m_saveButton = action(QStringLiteral("Save Settings"), "saveSettings", QStringLiteral("Saving…"),
+                          glyphIcon(QStringLiteral("🖫"), tone::surface), Role::primaryAction, &PrintEngineScreen::save);
+    m_testButton = action(QStringLiteral("Test Print"), "testPrint", QStringLiteral("Printing…"),
+                          glyphIcon(QStringLiteral("🖨"), AppTheme::primary), Role::secondaryAction,
+                          &PrintEngineScreen::testPrint);
     m_buttons->addWidget(m_saveButton, 1);
     m_buttons->addWidget(m_testButton, 0);
     return host;

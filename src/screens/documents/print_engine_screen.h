@@ -72,7 +72,6 @@ public:
     bool isTesting() const { return m_testing; }
 
     QWidget* loadingPage() const;
-    QWidget* editingPage() const { return m_editingPage; }
     // The block of a section, label and content; a hidden one takes no space.
     QWidget* section(int number) const;
     // Whether a section is still growing or shrinking.
@@ -82,21 +81,12 @@ public:
     print_engine::OptionTile* systemDialogTile() const { return m_dialogTile; }
     const std::vector<print_engine::OptionTile*>& printerTiles() const { return m_printerTiles; }
     // "Scanning for printers…" or the no-printers text; hidden while printers are listed.
-    QLabel* printerMessage() const { return m_printerMessage; }
-    QPushButton* refreshButton() const { return m_refresh; }
     // The option tile (sections 3, 4, 6), chip or toggle of that title, or none.
     print_engine::OptionTile* optionTile(const QString& title) const;
     print_engine::ChoiceChip* chip(const QString& label) const;
     print_engine::ToggleRow* toggle(const QString& title) const;
     QLineEdit* marginField(MarginSide side) const { return m_marginFields[side]; }
-    QPushButton* copiesMinus() const { return m_copiesMinus; }
-    QPushButton* copiesPlus() const { return m_copiesPlus; }
-    QLabel* copiesValue() const { return m_copiesValue; }
-    QLabel* previewLabel() const { return m_previewLabel; }
     QStringList badgeTexts() const;
-    PaperPreview* preview() const { return m_preview; }
-    BusyButton* saveButton() const { return m_saveButton; }
-    BusyButton* testPrintButton() const { return m_testButton; }
     int gridColumns() const;
     bool buttonsStacked() const;
 
@@ -163,7 +153,6 @@ private:
     std::optional<std::vector<PrinterDescription>> m_printers;
 
     LoadingPane* m_pages = nullptr;
-    QWidget* m_editingPage = nullptr;
     QFrame* m_header = nullptr;
     QLabel* m_headerTag = nullptr;
     QLabel* m_headerLine = nullptr;

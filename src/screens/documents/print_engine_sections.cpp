@@ -130,6 +130,7 @@ QWidget* PrintEngineScreen::buildPrinterSelection() {
     heading->addWidget(title);
     heading->addStretch();
     m_refresh = new QPushButton(QStringLiteral("⟳"));
+    m_refresh->setObjectName(QStringLiteral("refreshPrinters"));
     m_refresh->setToolTip(QStringLiteral("Refresh printer list"));
     m_refresh->setAccessibleName(QStringLiteral("Refresh printer list"));
     m_refresh->setAutoDefault(true);
@@ -156,6 +157,7 @@ QWidget* PrintEngineScreen::buildPrinterSelection() {
     m_optionTiles.pop_back();
     layout->addWidget(m_dialogTile);
     m_printerMessage = new QLabel;
+    m_printerMessage->setObjectName(QStringLiteral("printerMessage"));
     m_printerMessage->setWordWrap(true);
     m_printerMessage->setAlignment(Qt::AlignCenter);
     theme::setRole(m_printerMessage, Role::faint);
@@ -386,9 +388,11 @@ QWidget* PrintEngineScreen::buildThermalOptions() {
     auto* boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(4, 2, 4, 2);
     m_copiesMinus = new QPushButton(QStringLiteral("−"));
+    m_copiesMinus->setObjectName(QStringLiteral("fewerCopies"));
     m_copiesMinus->setAccessibleName(QStringLiteral("Fewer copies"));
     m_copiesMinus->setAutoDefault(true);
     m_copiesValue = new QLabel;
+    m_copiesValue->setObjectName(QStringLiteral("copiesValue"));
     m_copiesValue->setAlignment(Qt::AlignCenter);
     m_copiesValue->setMinimumWidth(28);
     theme::setRole(m_copiesValue, Role::headline, tone::primary);
@@ -401,6 +405,7 @@ QWidget* PrintEngineScreen::buildThermalOptions() {
     m_copiesFade->setStartValue(0.0);
     m_copiesFade->setEndValue(1.0);
     m_copiesPlus = new QPushButton(QStringLiteral("+"));
+    m_copiesPlus->setObjectName(QStringLiteral("moreCopies"));
     m_copiesPlus->setAccessibleName(QStringLiteral("More copies"));
     m_copiesPlus->setAutoDefault(true);
     connect(m_copiesMinus, &QPushButton::clicked, this,
@@ -428,11 +433,13 @@ QWidget* PrintEngineScreen::buildPreviewCard() {
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel(QStringLiteral("👁")));
     m_previewLabel = new QLabel;
+    m_previewLabel->setObjectName(QStringLiteral("previewLabel"));
     theme::setRole(m_previewLabel, Role::strong, tone::inkSoft);
     line->addWidget(m_previewLabel, 1);
     layout->addLayout(line);
     layout->addSpacing(16);
     m_preview = new PaperPreview;
+    m_preview->setObjectName(QStringLiteral("paperPreview"));
     layout->addWidget(m_preview);
     layout->addSpacing(12);
     m_badgeRow = new QWidget;

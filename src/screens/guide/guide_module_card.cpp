@@ -44,6 +44,72 @@ QLabel* badge(const QString& text, const QColor& color) {
     return label;
 }
 
+// A list under its small heading: the list, and the column its rows go in.
+std::pair<QWidget*, QVBoxLayout*> titledList(const QString& name, const QString& heading, const QColor& colour) {
+    auto* list = new QWidget;
+    list->setObjectName(name);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->addWidget(guideLabel(heading, colour, 8, true));
+    return {list, column};
+}
+
+QWidget* buildStepList(const QStringList& steps) {
+    const auto [list, column] = titledList(QStringLiteral("guideStepList"), QStringLiteral("STEP-BY-STEP"), tone::accent);
+    for (int i = 0; i < steps.size(); ++i) {
+        auto* row = new QHBoxLayout;
+        QLabel* number = badge(QString::number(i + 1), tone::accent);
+        row->addWidget(number, 0, Qt::AlignTop);
+        QLabel* text = guideLabel(steps[i], tone::ink);
+        text->setObjectName(QStringLiteral("guideStepText"));
+        row->addWidget(text, 1);
+        column->addLayout(row);
+    }
+    return list;
+}
+
+QWidget* buildShortcutList(const std::vector<GuideShortcut>& shortcuts) {
+    const auto [list, column] =
+        titledList(QStringLiteral("guideShortcutList"), QStringLiteral("KEYBOARD SHORTCUTS"), tone::inkSoft);
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (const GuideShortcut& shortcut : shortcuts) {
+        auto* row = new QHBoxLayout;
+        QLabel* keys = guideLabel(shortcut.keys, tone::surface);
+        keys->setObjectName(QStringLiteral("guideShortcutKeys"));
+        keys->setWordWrap(false);
+        keys->setFont(mono);
+        keys->setAttribute(Qt::WA_StyledBackground, true);
+        theme::setRole(keys, Role::keyDark);
+        row->addWidget(keys, 0, Qt::AlignTop);
+        row->addWidget(guideLabel(shortcut.action, tone::ink), 1);
+        column->addLayout(row);
+    }
+    return list;
+}
+
+QWidget* buildContentBlock(const QString& detail) {
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("guideDetailBlock"));
+    theme::setRole(box, Role::card);
+    auto* column = new QVBoxLayout(box);
+    QLabel* text = guideLabel(detail, tone::ink);
+    text->setObjectName(QStringLiteral("guideDetailText"));
+    column->addWidget(text);
+    return box;
+}
+
+QWidget* buildConstraintBlock(const QStringList& constraints) {
+    QFrame* box = tintedBox(QStringLiteral("guideConstraints"), tone::pink);
+    auto* column = new QVBoxLayout(box);
+    column->addWidget(guideLabel(QStringLiteral("🔒 SYSTEM CONSTRAINTS"), tone::pink, 8, true));
+    for (const QString& constraint : constraints) {
+        QLabel* line = guideLabel(QStringLiteral("- ") + constraint, tone::pink);
+        line->setObjectName(QStringLiteral("guideConstraintText"));
+        column->addWidget(line);
+    }
+    return box;
+}
+
 } // namespace
 
 GuideModuleCard::GuideModuleCard(const GuideModule& module, bool startOpen, bool bound,
@@ -150,82 +216,13 @@ QWidget* GuideModuleCard::buildSubsection(const GuideSubsection& topic) {
         else
             column->addWidget(buildContentBlock(*topic.detail));
     }
-    for (const QString& tip : topic.tips) column->addWidget(buildTipBox(tip));
-    for (const QString& warning : topic.warnings) column->addWidget(buildWarningBox(warning));
+    for (const QString& tip : topic.tips)
+        column->addWidget(iconBox(QStringLiteral("guideTip"), QStringLiteral("💡"), tone::success, tip, tone::successDeep));
+    for (const QString& warning : topic.warnings)
+        column->addWidget(iconBox(QStringLiteral("guideWarning"), QStringLiteral("⚠"), tone::amber, warning, tone::warning));
     if (!topic.constraints.isEmpty()) column->addWidget(buildConstraintBlock(topic.constraints));
     if (topic.showPermissionButton) column->addWidget(buildPermissionButton());
     return block;
-}
-
-QWidget* GuideModuleCard::buildStepList(const QStringList& steps) {
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("guideStepList"));
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 4, 0, 4);
-    column->addWidget(guideLabel(QStringLiteral("STEP-BY-STEP"), tone::accent, 8, true));
-    for (int i = 0; i < steps.size(); ++i) {
-        auto* row = new QHBoxLayout;
-        QLabel* number = badge(QString::number(i + 1), tone::accent);
-        row->addWidget(number, 0, Qt::AlignTop);
-        QLabel* text = guideLabel(steps[i], tone::ink);
-        text->setObjectName(QStringLiteral("guideStepText"));
-        row->addWidget(text, 1);
-        column->addLayout(row);
-    }
-    return list;
-}
-
-QWidget* GuideModuleCard::buildShortcutList(const std::vector<GuideShortcut>& shortcuts) {
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("guideShortcutList"));
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 4, 0, 4);
-    column->addWidget(guideLabel(QStringLiteral("KEYBOARD SHORTCUTS"), tone::inkSoft, 8, true));
-    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    for (const GuideShortcut& shortcut : shortcuts) {
-        auto* row = new QHBoxLayout;
-        QLabel* keys = guideLabel(shortcut.keys, tone::surface);
-        keys->setObjectName(QStringLiteral("guideShortcutKeys"));
-        keys->setWordWrap(false);
-        keys->setFont(mono);
-        keys->setAttribute(Qt::WA_StyledBackground, true);
-        theme::setRole(keys, Role::keyDark);
-        row->addWidget(keys, 0, Qt::AlignTop);
-        row->addWidget(guideLabel(shortcut.action, tone::ink), 1);
-        column->addLayout(row);
-    }
-    return list;
-}
-
-QWidget* GuideModuleCard::buildContentBlock(const QString& detail) {
-    auto* box = new QFrame;
-    box->setObjectName(QStringLiteral("guideDetailBlock"));
-    theme::setRole(box, Role::card);
-    auto* column = new QVBoxLayout(box);
-    QLabel* text = guideLabel(detail, tone::ink);
-    text->setObjectName(QStringLiteral("guideDetailText"));
-    column->addWidget(text);
-    return box;
-}
-
-QWidget* GuideModuleCard::buildTipBox(const QString& tip) {
-    return iconBox(QStringLiteral("guideTip"), QStringLiteral("💡"), tone::success, tip, tone::successDeep);
-}
-
-QWidget* GuideModuleCard::buildWarningBox(const QString& warning) {
-    return iconBox(QStringLiteral("guideWarning"), QStringLiteral("⚠"), tone::amber, warning, tone::warning);
-}
-
-QWidget* GuideModuleCard::buildConstraintBlock(const QStringList& constraints) {
-    QFrame* box = tintedBox(QStringLiteral("guideConstraints"), tone::pink);
-    auto* column = new QVBoxLayout(box);
-    column->addWidget(guideLabel(QStringLiteral("🔒 SYSTEM CONSTRAINTS"), tone::pink, 8, true));
-    for (const QString& constraint : constraints) {
-        QLabel* line = guideLabel(QStringLiteral("- ") + constraint, tone::pink);
-        line->setObjectName(QStringLiteral("guideConstraintText"));
-        column->addWidget(line);
-    }
-    return box;
 }
 
 QWidget* GuideModuleCard::buildPermissionButton() {

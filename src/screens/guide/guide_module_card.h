@@ -27,8 +27,6 @@ public:
     void toggle() { setOpen(!m_open); }
     void setNarrow(bool narrow);
 
-    GuideTapTarget* head() const { return m_head; }
-    QLabel* titleLabel() const { return m_title; }
     // The topic blocks, in order; empty until the card has been opened once.
     QList<QWidget*> subsectionBlocks() const { return m_blocks; }
     // The focusable parts of the card, in order: its head, then the buttons inside while it is open.
@@ -37,12 +35,6 @@ public:
 private:
     void buildBody();
     QWidget* buildSubsection(const GuideSubsection& topic);
-    QWidget* buildStepList(const QStringList& steps);
-    QWidget* buildShortcutList(const std::vector<GuideShortcut>& shortcuts);
-    QWidget* buildContentBlock(const QString& detail);
-    QWidget* buildTipBox(const QString& tip);
-    QWidget* buildWarningBox(const QString& warning);
-    QWidget* buildConstraintBlock(const QStringList& constraints);
     QWidget* buildPermissionButton();
 
     const GuideModule m_module;

@@ -136,7 +136,6 @@ QWidget* GuideScreen::buildHeader() {
         chip->setAttribute(Qt::WA_StyledBackground, true);
         theme::setRole(chip, Role::bannerChip);
         flow->addWidget(chip);
-        m_chips.push_back(chip);
     }
     column->addWidget(chips);
     return m_header;

@@ -44,16 +44,6 @@ public:
     // ---- view state, for tests ----
     const std::vector<GuideModule>& modules() const { return m_modules; }
     QString searchQuery() const { return m_searchQuery; }
-    QLineEdit* searchField() const { return m_search; }
-    QAction* clearAction() const { return m_clear; }
-    QLabel* titleLabel() const { return m_title; }
-    QList<QLabel*> headerChips() const { return m_chips; }
-    QWidget* quickStart() const { return m_quickStart; }
-    QList<GuideTapTarget*> quickStartCards() const { return m_quickStartCards; }
-    GuideTapTarget* troubleshootingBanner() const { return m_troubleshooting; }
-    QLabel* countLine() const { return m_count; }
-    GuideTapTarget* supportBanner() const { return m_support; }
-    QScrollArea* scrollArea() const { return m_scroll; }
     // The card of the module at `index` in modules(), or none while it is not on the page.
     GuideModuleCard* moduleCard(int index) const;
     // The cards on the page, in order.
@@ -96,7 +86,6 @@ private:
     QWidget* m_header = nullptr;
     QLabel* m_bookIcon = nullptr;
     QLabel* m_title = nullptr;
-    QList<QLabel*> m_chips;
     QLineEdit* m_search = nullptr;
     QAction* m_clear = nullptr;
     QWidget* m_quickStart = nullptr;
@@ -105,5 +94,4 @@ private:
     QLabel* m_count = nullptr;
     QVBoxLayout* m_cardsLayout = nullptr;
     GuideTapTarget* m_support = nullptr;
-    QList<QWidget*> m_marginWidgets;
 };

@@ -218,21 +218,21 @@ QWidget* HomeScreen::buildTopBar() {
         button->setMinimumSize(40, 40);
         return button;
     };
-    m_chat = barButton(QStringLiteral("chatButton"), QStringLiteral("💬"), QStringLiteral("Team Chat"));
-    m_chatBadge = new QLabel(m_chat);
+    QToolButton* chat = barButton(QStringLiteral("chatButton"), QStringLiteral("💬"), QStringLiteral("Team Chat"));
+    m_chatBadge = new QLabel(chat);
     m_chatBadge->setObjectName(QStringLiteral("chatBadge"));
     m_chatBadge->setAlignment(Qt::AlignCenter);
     theme::setRole(m_chatBadge, Role::countBadge);
     m_chatBadge->move(22, 0);
     m_chatBadge->hide();
-    connect(m_chat, &QToolButton::clicked, this, [this] {
+    connect(chat, &QToolButton::clicked, this, [this] {
         if (m_router) m_router->push(QStringLiteral("/chat"));
     });
-    row->addWidget(m_chat);
+    row->addWidget(chat);
 
-    m_userButton = barButton(QStringLiteral("userActionButton"), QStringLiteral("👥"), QStringLiteral("Team & Account"));
-    connect(m_userButton, &QToolButton::clicked, this, &HomeScreen::showUserPanel);
-    row->addWidget(m_userButton);
+    QToolButton* userButton = barButton(QStringLiteral("userActionButton"), QStringLiteral("👥"), QStringLiteral("Team & Account"));
+    connect(userButton, &QToolButton::clicked, this, &HomeScreen::showUserPanel);
+    row->addWidget(userButton);
     return bar;
 }
 
@@ -505,7 +505,6 @@ void HomeScreen::updateLayoutMode() {
     const Responsive::Layout layout = Responsive::layoutFor(width(), true);
     const bool mobile = layout == Responsive::Layout::mobile;
     const bool expanded = layout == Responsive::Layout::desktop;
-    m_mobile = mobile;
     m_sideNav->setVisible(!mobile);
     m_sideNav->setFixedWidth(expanded ? 260 : 80);
     m_sideHeaderText->setVisible(expanded);

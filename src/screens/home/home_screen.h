@@ -16,10 +16,8 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QShortcut;
 class QStackedLayout;
 class QStackedWidget;
-class QToolButton;
 class UserPanel;
 
 // The shell a signed-in user works in: nineteen pages (each built when first selected and then kept
@@ -58,16 +56,7 @@ public:
     QList<QPushButton*> bottomItems() const { return m_bottomItems; }
     int highlightedBottomItem() const;
 
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* dateLabel() const { return m_date; }
-    QLineEdit* searchBox() const { return m_search; }
-    QFrame* syncBanner() const { return m_banner; }
-    QLabel* syncBannerText() const { return m_bannerText; }
-    QLabel* onlinePill() const { return m_online; }
-    QLabel* chatBadge() const { return m_chatBadge; }
-    QToolButton* userButton() const { return m_userButton; }
     UserPanel* userPanel() const;
-    QWidget* setupOverlay() const { return m_overlay; }
     int refreshCounter() const { return m_refreshCounter; }
     // The start-up has set the sync engine: the page area follows its status from now on.
     bool followsSync() const { return m_followsSync; }
@@ -81,11 +70,6 @@ public:
     void openNewInvoice();
     void openNewPurchase();
     void openAddProduct();
-    void openRecordReceipt();
-    void openRecordPayment();
-    void openRefundIn();
-    void openRefundOut();
-    void openDues();
 
     // The text of the chat badge for `unread` messages ("99+" from 100); empty for none.
     static QString badgeText(int unread);
@@ -109,7 +93,6 @@ private:
     QWidget* buildOverlay();
     QPushButton* addNavItem(QWidget* parent, int index, const QString& label, const QString& permission);
     void installShortcuts();
-    void addShortcut(const QKeySequence& keys, void (HomeScreen::*action)());
 
     QWidget* buildPage(int index);
     void showPage(int index);
@@ -153,9 +136,7 @@ private:
     QWidget* m_searchFrame = nullptr;
     QLineEdit* m_search = nullptr;
     QLabel* m_online = nullptr;
-    QToolButton* m_chat = nullptr;
     QLabel* m_chatBadge = nullptr;
-    QToolButton* m_userButton = nullptr;
     QFrame* m_banner = nullptr;
     QLabel* m_bannerText = nullptr;
     QWidget* m_pageArea = nullptr;
@@ -171,6 +152,5 @@ private:
     bool m_startupRequested = false;
     bool m_followsSync = false;
     bool m_wasSyncing = false;
-    bool m_mobile = false;
     bool m_loggingOut = false;
 };

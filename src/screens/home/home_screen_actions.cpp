@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QShortcut>
+#include <functional>
 
 #include "config/app_router.h"
 #include "screens/customers/customers_routes.h"
@@ -18,41 +19,41 @@
 
 // ---- shortcuts ----
 
-void HomeScreen::addShortcut(const QKeySequence& keys, void (HomeScreen::*action)()) {
-    auto* shortcut = new QShortcut(keys, this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    shortcut->setAutoRepeat(true);
-    connect(shortcut, &QShortcut::activated, this, action);
-}
-
 void HomeScreen::installShortcuts() {
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), &HomeScreen::openNewInvoice);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), &HomeScreen::openNewPurchase);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), &HomeScreen::openAddProduct);
-    auto focusSearch = [this] {
+    using T = FinancialTransactionType;
+    const auto money = [this](const char* permission, T type) {
+        return [this, permission, type] { openTransaction(QString::fromLatin1(permission), type); };
+    };
+    const auto page = [this](int index) { return [this, index] { navigateTo(index); }; };
+    const auto focusSearch = [this] {
         if (m_searchFrame->isVisible()) m_search->setFocus(Qt::ShortcutFocusReason);
     };
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::ALT | Qt::Key_S)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, focusSearch);
-    }
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), &HomeScreen::openRecordReceipt);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), &HomeScreen::openRecordPayment);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), &HomeScreen::openRefundIn);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), &HomeScreen::openRefundOut);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), &HomeScreen::openDues);
-    const std::pair<QKeySequence, int> pages[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_1), 0}, {QKeySequence(Qt::CTRL | Qt::Key_2), 1},
-        {QKeySequence(Qt::CTRL | Qt::Key_3), 2}, {QKeySequence(Qt::CTRL | Qt::Key_4), 3},
-        {QKeySequence(Qt::CTRL | Qt::Key_5), 5}, {QKeySequence(Qt::CTRL | Qt::Key_Comma), 6},
-        {QKeySequence(Qt::Key_F1), 7},
+    const std::pair<QKeySequence, std::function<void()>> shortcuts[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_I), [this] { openNewInvoice(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_P), [this] { openNewPurchase(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_E), [this] { openAddProduct(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_F), focusSearch},
+        {QKeySequence(Qt::ALT | Qt::Key_S), focusSearch},
+        {QKeySequence(Qt::CTRL | Qt::Key_R), money("financials_payment_receipt", T::paymentReceived)},
+        {QKeySequence(Qt::CTRL | Qt::Key_D), money("financials_payment_made", T::paymentMade)},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), money("financials_refund_received", T::refundReceived)},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), money("financials_refund_given", T::refundGiven)},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+         [this] {
+             if (m_router) m_router->push(QStringLiteral("/dues"));
+         }},
+        {QKeySequence(Qt::CTRL | Qt::Key_1), page(0)},
+        {QKeySequence(Qt::CTRL | Qt::Key_2), page(1)},
+        {QKeySequence(Qt::CTRL | Qt::Key_3), page(2)},
+        {QKeySequence(Qt::CTRL | Qt::Key_4), page(3)},
+        {QKeySequence(Qt::CTRL | Qt::Key_5), page(5)},
+        {QKeySequence(Qt::CTRL | Qt::Key_Comma), page(6)},
+        {QKeySequence(Qt::Key_F1), page(7)},
     };
-    for (const auto& [keys, index] : pages) {
+    for (const auto& [keys, action] : shortcuts) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        const int target = index;
-        connect(shortcut, &QShortcut::activated, this, [this, target] { navigateTo(target); });
+        connect(shortcut, &QShortcut::activated, this, action);
     }
 }
 
@@ -114,20 +115,4 @@ void HomeScreen::openTransaction(const QString& permission, FinancialTransaction
                    [self](std::optional<bool> saved) {
                        if (self && saved.value_or(false)) self->afterSavedQuickOpen(true, false);
                    });
-}
-
-void HomeScreen::openRecordReceipt() {
-    openTransaction(QStringLiteral("financials_payment_receipt"), FinancialTransactionType::paymentReceived);
-}
-void HomeScreen::openRecordPayment() {
-    openTransaction(QStringLiteral("financials_payment_made"), FinancialTransactionType::paymentMade);
-}
-void HomeScreen::openRefundIn() {
-    openTransaction(QStringLiteral("financials_refund_received"), FinancialTransactionType::refundReceived);
-}
-void HomeScreen::openRefundOut() {
-    openTransaction(QStringLiteral("financials_refund_given"), FinancialTransactionType::refundGiven);
-}
-void HomeScreen::openDues() {
-    if (m_router) m_router->push(QStringLiteral("/dues"));
 }

@@ -20,34 +20,42 @@ QString HomeScreen::badgeText(int unread) {
 }
 
 void HomeScreen::updateOnlinePill() {
+    struct Pill {
+        QString text;
+        QString tip;
+        QColor tone;
+    };
     // The pill says what failed: the network interface, or the cloud behind a working network.
     const bool online = m_context.connectivity().current() != ConnectivityKind::None;
     const bool cloudDown = online && m_context.home().sync().status().cloudUnreachable;
-    if (!online) {
-        m_online->setText(kOfflinePill);
-        m_online->setToolTip(QStringLiteral("No network connection. Check the Wi-Fi or the cable."));
-        theme::setRole(m_online, Role::pill, tone::danger);
-    } else if (cloudDown) {
-        m_online->setText(kCloudDownPill);
-        m_online->setToolTip(QStringLiteral("The network is up but the cloud server does not answer. Bills and the "
-                                            "shop's other counters keep working; changes upload when it answers."));
-        theme::setRole(m_online, Role::pill, tone::warningDeep);
-    } else if (!m_context.auth().hasCloudSession()) {
+    Pill pill{kLivePill, QString(), tone::success};
+    if (!online)
+        pill = {kOfflinePill, QStringLiteral("No network connection. Check the Wi-Fi or the cable."), tone::danger};
+    else if (cloudDown)
+        pill = {kCloudDownPill,
+                QStringLiteral("The network is up but the cloud server does not answer. Bills and the shop's other "
+                               "counters keep working; changes upload when it answers."),
+                tone::warningDeep};
+    else if (!m_context.auth().hasCloudSession())
         // The cloud answers, but not this session (signed in offline, or refused): never "LIVE".
-        m_online->setText(kOfflineSessionPill);
-        m_online->setToolTip(QStringLiteral("This counter signed in without the cloud. Bills and the shop's other "
-                                            "counters keep working; sign in again online to upload the changes."));
-        theme::setRole(m_online, Role::pill, tone::warningDeep);
-    } else {
-        m_online->setText(kLivePill);
-        m_online->setToolTip(QString());
-        theme::setRole(m_online, Role::pill, tone::success);
-    }
+        pill = {kOfflineSessionPill,
+                QStringLiteral("This counter signed in without the cloud. Bills and the shop's other counters keep "
+                               "working; sign in again online to upload the changes."),
+                tone::warningDeep};
+    m_online->setText(pill.text);
+    m_online->setToolTip(pill.tip);
+    theme::setRole(m_online, Role::pill, pill.tone);
 }
 
 void HomeScreen::updateSyncBanner() {
     const std::optional<User> user = m_context.auth().currentUser();
     const QString role = user ? user->role.toLower() : QString();
+    const auto show = [this](const QString& text, const QColor& colour, const QString& kind) {
+        m_bannerText->setText(text);
+        theme::setRole(m_banner, Role::tintPanel, colour);
+        m_banner->setProperty("kind", kind);
+        m_banner->show();
+    };
     if (role != QLatin1String("admin") && role != QLatin1String("manager")) {
         m_banner->hide();
         return;
@@ -58,23 +66,16 @@ void HomeScreen::updateSyncBanner() {
         if (text.isEmpty())
             text = status.isRestoringArchive ? QStringLiteral("Loading historical records in background…")
                                              : QStringLiteral("Syncing with cloud…");
-        m_bannerText->setText(text);
-        theme::setRole(m_banner, Role::tintPanel, tone::accent);
-        m_banner->setProperty("kind", QStringLiteral("syncing"));
-        m_banner->show();
+        show(text, tone::accent, QStringLiteral("syncing"));
         return;
     }
     const bool offline = m_context.connectivity().current() == ConnectivityKind::None;
-    if (offline && status.pendingRecordCount >= kPendingWarningAt) {
-        m_bannerText->setText(
-            QString::number(status.pendingRecordCount) +
-            QStringLiteral(" records pending upload — connect to the internet to prevent data loss."));
-        theme::setRole(m_banner, Role::tintPanel, tone::warning);
-        m_banner->setProperty("kind", QStringLiteral("pending"));
-        m_banner->show();
-        return;
-    }
-    m_banner->hide();
+    if (offline && status.pendingRecordCount >= kPendingWarningAt)
+        show(QString::number(status.pendingRecordCount) +
+                 QStringLiteral(" records pending upload — connect to the internet to prevent data loss."),
+             tone::warning, QStringLiteral("pending"));
+    else
+        m_banner->hide();
 }
 
 void HomeScreen::updateChatBadge() {

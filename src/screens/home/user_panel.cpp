@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -70,7 +69,7 @@ UserPanel::UserPanel(AppContext& context, Callbacks callbacks, QWidget* parent)
     };
     iconButton(QStringLiteral("?"), QStringLiteral("User Guide"), m_callbacks.onOpenGuide);
     iconButton(QStringLiteral("⚙"), QStringLiteral("System Settings"), m_callbacks.onOpenSettings);
-    m_signOut = iconButton(QStringLiteral("⎋"), QStringLiteral("Sign Out"), m_callbacks.onLogout);
+    iconButton(QStringLiteral("⎋"), QStringLiteral("Sign Out"), m_callbacks.onLogout)->setObjectName(QStringLiteral("signOut"));
     column->addLayout(header);
 
     auto* divider = new QFrame(this);
@@ -85,20 +84,12 @@ UserPanel::UserPanel(AppContext& context, Callbacks callbacks, QWidget* parent)
     sectionRow->addWidget(m_count);
     column->addLayout(sectionRow);
 
-    m_pane = new LoadingPane(this);
-    m_pane->setEmptyText(QStringLiteral("No team members found"));
-    m_pane->setRetryable(true);
-    m_pane->failureLabel()->setObjectName(QStringLiteral("panelError"));
-    connect(m_pane, &LoadingPane::retryRequested, this, &UserPanel::loadUsers);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* bodyHost = new QWidget(scroll);
-    m_body = new QVBoxLayout(bodyHost);
-    m_body->setAlignment(Qt::AlignTop);
-    scroll->setWidget(bodyHost);
-    m_pane->setContent(scroll);
-    column->addWidget(m_pane, 1);
+    m_pages = CardListPages::make(this, tone::accent, true);
+    theme::setRole(m_pages.emptyLine(QStringLiteral("No team members found")), Role::emptyState);
+    m_pages.emptyColumn->addStretch(1);
+    m_pages.error->setObjectName(QStringLiteral("panelError"));
+    connect(m_pages.stack, &LoadingPane::retryRequested, this, &UserPanel::loadUsers);
+    column->addWidget(m_pages.stack, 1);
 
     if (parent) parent->installEventFilter(this);
     place();
@@ -130,20 +121,20 @@ void UserPanel::sortUsers(std::vector<User>& users) {
 
 bool UserPanel::isLive(const QString& userId) const { return userId == m_myId || m_peerIds.contains(userId); }
 
-bool UserPanel::isLoading() const { return m_pane->state() == LoadingPane::State::busy; }
+bool UserPanel::isLoading() const { return m_pages.stack->state() == LoadingPane::State::busy; }
 
 QLabel* UserPanel::message() const {
-    return m_pane->state() == LoadingPane::State::failed ? m_pane->failureLabel() : nullptr;
+    return m_pages.stack->state() == LoadingPane::State::failed ? m_pages.error : nullptr;
 }
 
 QPushButton* UserPanel::retryButton() const {
-    return m_pane->state() == LoadingPane::State::failed ? m_pane->retryButton() : nullptr;
+    return m_pages.stack->state() == LoadingPane::State::failed ? m_pages.retry : nullptr;
 }
 
 void UserPanel::loadUsers() {
     m_count->hide();
     UserAdminService* admin = &m_context.session().userAdmin();
-    m_pane->load(
+    m_pages.stack->load(
         [admin] {
             std::vector<User> users = admin->getActiveShopUsers();
             sortUsers(users);
@@ -156,20 +147,17 @@ void UserPanel::loadUsers() {
 }
 
 void UserPanel::showUsers(const std::vector<User>& users) {
-    while (QLayoutItem* item = m_body->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    m_rowNames.clear();
-    m_rowLive.clear();
+    m_pages.clearCards();
     m_count->setText(QStringLiteral("%1 total").arg(users.size()));
     m_count->show();
     for (const User& user : users) {
         const bool me = user.userId == m_myId;
         const bool live = isLive(user.userId);
         const QString name = user.fullName.isEmpty() ? user.userId : user.fullName;
-        auto* row = new QFrame(this);
+        auto* row = new QFrame;
+        row->setObjectName(QStringLiteral("teamMember"));
         row->setFocusPolicy(Qt::TabFocus);
+        row->setAccessibleName(name);
         row->setProperty("userId", user.userId);
         auto* layout = new QHBoxLayout(row);
         auto* avatar = new QLabel(initialOf(name), row);
@@ -191,12 +179,11 @@ void UserPanel::showUsers(const std::vector<User>& users) {
             new QLabel(QStringLiteral("%1 · %2").arg(roleLabel(user.role),
                                                      live ? QStringLiteral("Live") : QStringLiteral("Offline")),
                        row);
+        subtitle->setObjectName(QStringLiteral("memberStatus"));
         subtitle->setTextFormat(Qt::PlainText);
         texts->addWidget(subtitle);
         layout->addLayout(texts, 1);
-        m_body->addWidget(row);
-        m_rowNames << name;
-        m_rowLive << live;
+        m_pages.addCard(row);
     }
 }
 

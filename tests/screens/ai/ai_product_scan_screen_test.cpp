@@ -99,8 +99,8 @@ TEST_F(LabelScanTest, AReadingFillsTheTabsAndTheReviewReturnsWhatTheFieldsSay) {
         {F::ReorderTrigger, "20"},           {F::ReturnWindow, "90"},     {F::Unit, "strip"},
     };
     for (const auto& [field, text] : shown) EXPECT_EQ(screen->text(field), QString::fromUtf8(text)) << int(field);
-    EXPECT_EQ(screen->tabs()->count(), 3);
-    EXPECT_EQ(screen->scheduleBox()->currentText(), QStringLiteral("OTC"));
+    EXPECT_EQ(namedChild<QTabWidget>(screen, QStringLiteral("scanTabs"))->count(), 3);
+    EXPECT_EQ(namedChild<QComboBox>(screen, QStringLiteral("scheduleClass"))->currentText(), QStringLiteral("OTC"));
     EXPECT_TRUE(typeIs(screen, QStringLiteral("Tablets")));
 
     screen->setText(F::PackSize, QStringLiteral("ab"));
@@ -109,18 +109,18 @@ TEST_F(LabelScanTest, AReadingFillsTheTabsAndTheReviewReturnsWhatTheFieldsSay) {
     screen->setText(F::SellingPrice, QString());
     screen->setText(F::PackSizeUnit, QStringLiteral("  "));
     screen->setText(F::Barcode, QStringLiteral("   "));
-    screen->prescriptionSwitch()->setChecked(true);
+    namedChild<QCheckBox>(screen, QStringLiteral("prescriptionRequired"))->setChecked(true);
     screen->setText(F::Name, QStringLiteral("  "));
-    screen->tabs()->setCurrentIndex(2);
-    screen->applyButton()->click();
+    namedChild<QTabWidget>(screen, QStringLiteral("scanTabs"))->setCurrentIndex(2);
+    namedChild<QPushButton>(screen, QStringLiteral("applyDetails"))->click();
     EXPECT_EQ(screen->errorUnder(F::Name), QStringLiteral("Product Name is required"));
     EXPECT_EQ(screen->errorUnder(F::Brand), QString());
     // The blank field's tab is brought into view.
-    EXPECT_EQ(screen->tabs()->currentIndex(), 0);
+    EXPECT_EQ(namedChild<QTabWidget>(screen, QStringLiteral("scanTabs"))->currentIndex(), 0);
     EXPECT_FALSE(popped.has_value());
 
     screen->setText(F::Name, QStringLiteral(" Febrinil 650 "));
-    screen->applyButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("applyDetails"))->click();
     ASSERT_TRUE(popped.has_value());
     const auto result = std::any_cast<AiProductScanResult>(popped);
     EXPECT_EQ(result.name, QStringLiteral("Febrinil 650"));
@@ -151,10 +151,10 @@ TEST_F(LabelScanTest, AReadingWithoutTheOptionalValuesShowsTheDefaults) {
                                                {F::ReturnWindow, "0"},    {F::Formulation, "Tablet"},
                                                {F::SellingPrice, ""}};
     for (const auto& [field, text] : shown) EXPECT_EQ(screen->text(field), QString::fromUtf8(text)) << int(field);
-    EXPECT_FALSE(screen->prescriptionSwitch()->isChecked());
+    EXPECT_FALSE(namedChild<QCheckBox>(screen, QStringLiteral("prescriptionRequired"))->isChecked());
     // A class outside the list stays the class, with no item shown.
-    EXPECT_EQ(screen->scheduleBox()->currentIndex(), -1);
-    screen->applyButton()->click();
+    EXPECT_EQ(namedChild<QComboBox>(screen, QStringLiteral("scheduleClass"))->currentIndex(), -1);
+    namedChild<QPushButton>(screen, QStringLiteral("applyDetails"))->click();
     ASSERT_TRUE(popped.has_value());
     EXPECT_EQ(std::any_cast<AiProductScanResult>(popped).scheduleType, std::optional<QString>(QStringLiteral("Schedule G")));
 }
@@ -189,9 +189,9 @@ TEST_F(LabelScanTest, TheReadingsClassificationFindsTheShopsOwnInThreePasses) {
         EXPECT_EQ(screen->subCategoryName(), QString::fromUtf8(c.chosenSub));
     }
     EXPECT_EQ(screen->categoryName(), QStringLiteral("Baby Care"));
-    EXPECT_EQ(screen->shopCategoryBox()->currentText(), QStringLiteral("Baby Food (Baby Care)"));
-    EXPECT_EQ(screen->productTypeBox()->count(), 1);
-    EXPECT_EQ(screen->productTypeBox()->currentText(), QStringLiteral("General"));
+    EXPECT_EQ(namedChild<QComboBox>(screen, QStringLiteral("shopCategory"))->currentText(), QStringLiteral("Baby Food (Baby Care)"));
+    EXPECT_EQ(namedChild<QComboBox>(screen, QStringLiteral("productType"))->count(), 1);
+    EXPECT_EQ(namedChild<QComboBox>(screen, QStringLiteral("productType"))->currentText(), QStringLiteral("General"));
 }
 
 TEST_F(LabelScanTest, AShopWithoutTaxonomyHandsBackGeneralThreeTimes) {
@@ -200,9 +200,9 @@ TEST_F(LabelScanTest, AShopWithoutTaxonomyHandsBackGeneralThreeTimes) {
     router->pushScreen(screen, [this](const std::any& r) { popped = r; });
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoadingTaxonomy(); }));
     ASSERT_TRUE(scanned(screen));
-    EXPECT_EQ(screen->shopCategoryBox()->count(), 0);
-    EXPECT_EQ(screen->productTypeBox()->currentText(), QStringLiteral("General"));
-    screen->applyButton()->click();
+    EXPECT_EQ(namedChild<QComboBox>(screen, QStringLiteral("shopCategory"))->count(), 0);
+    EXPECT_EQ(namedChild<QComboBox>(screen, QStringLiteral("productType"))->currentText(), QStringLiteral("General"));
+    namedChild<QPushButton>(screen, QStringLiteral("applyDetails"))->click();
     ASSERT_TRUE(popped.has_value());
     const auto result = std::any_cast<AiProductScanResult>(popped);
     EXPECT_EQ(result.category, QStringLiteral("General"));
@@ -244,7 +244,7 @@ TEST_F(LabelScanTest, TheProductFormOpensTheScanAndTakesItsResult) {
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoadingTaxonomy(); }));
     ASSERT_TRUE(scanned(screen));
     ASSERT_TRUE(typeIs(screen, QStringLiteral("Tablets")));
-    screen->applyButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("applyDetails"))->click();
     auto* form = qobject_cast<AddProductScreen*>(router->currentScreen());
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return snack().startsWith(QStringLiteral("Product details")); }));

@@ -31,6 +31,7 @@
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
 #include "support/fake_image_picker.h"
+#include "support/named_child.h"
 #include "widgets/keyboard_list_view.h"
 #include "widgets/snack_bar.h"
 
@@ -179,11 +180,11 @@ TEST_F(AiPurchaseScanScreenTest, AScannedBillIsReviewedWithEveryLineSelectedAndA
     Screen* screen = open();
     ASSERT_TRUE(screen);
     // The page's words stand as they are; their marks are drawn beside them.
-    const QStringList pickTexts = shownTexts(screen->pickPanel());
+    const QStringList pickTexts = shownTexts(namedChild<ScanPickPanel>(screen, QStringLiteral("ScanPickPanel")));
     for (const char* text : {"AI POWERED", "Instant extraction of suppliers & products"})
         EXPECT_TRUE(pickTexts.contains(QString::fromUtf8(text))) << text << " in " << pickTexts.join('|').toStdString();
-    EXPECT_EQ(screen->pickPanel()->cameraButton()->text(), QStringLiteral("Capture Camera"));
-    EXPECT_EQ(screen->pickPanel()->browseButton()->text(), QStringLiteral("Browse Files"));
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("captureCamera"))->text(), QStringLiteral("Capture Camera"));
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("browseFiles"))->text(), QStringLiteral("Browse Files"));
     screen->supplierField(Screen::Invoice)->setText(QStringLiteral("SG/118"));
     scan(screen);
     ASSERT_EQ(screen->phase(), ScanPhase::review);
@@ -192,8 +193,8 @@ TEST_F(AiPurchaseScanScreenTest, AScannedBillIsReviewedWithEveryLineSelectedAndA
     const QStringList reviewTexts = shownTexts(screen);
     EXPECT_TRUE(reviewTexts.contains(QStringLiteral("MATCHED STOCK ITEMS"))) << reviewTexts.join('|').toStdString();
     EXPECT_TRUE(reviewTexts.contains(QStringLiteral("NEW/UNMATCHED ITEMS")));
-    EXPECT_EQ(screen->confirmButton()->text(), QStringLiteral("CONFIRM PROCUREMENT ENTRY"));
-    EXPECT_FALSE(screen->confirmButton()->icon().isNull());
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("confirmProcurement"))->text(), QStringLiteral("CONFIRM PROCUREMENT ENTRY"));
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("confirmProcurement"))->icon().isNull());
 
     EXPECT_EQ(screen->supplierField(Screen::Name)->text(), QStringLiteral("Shree Ganesh Pharma Distributors"));
     EXPECT_EQ(screen->supplierField(Screen::Gstin)->text(), QStringLiteral("29AAACS1234K1Z2"));
@@ -205,16 +206,16 @@ TEST_F(AiPurchaseScanScreenTest, AScannedBillIsReviewedWithEveryLineSelectedAndA
     EXPECT_EQ(screen->groupTitle(false), QStringLiteral("Procure All New (2 items)"));
     EXPECT_EQ(screen->groupButton(false)->text(), QStringLiteral("Deselect All"));
     PurchaseScanLineCard* panto = screen->card(0);
-    EXPECT_EQ(panto->title()->text(), QStringLiteral("Pantoprazole 40 mg Tablet"));
-    EXPECT_EQ(panto->subtitle()->text(), QStringLiteral("SKU: P-PANTO-SKU | Stock: 0"));
+    EXPECT_EQ(namedChild<QLabel>(panto, QStringLiteral("lineTitle"))->text(), QStringLiteral("Pantoprazole 40 mg Tablet"));
+    EXPECT_EQ(namedChild<QLabel>(panto, QStringLiteral("lineSubtitle"))->text(), QStringLiteral("SKU: P-PANTO-SKU | Stock: 0"));
     EXPECT_EQ(panto->quantityField()->text(), QStringLiteral("20"));
     EXPECT_EQ(panto->costField()->text(), QStringLiteral("30.00"));
     EXPECT_EQ(panto->batchField()->text(), QStringLiteral("PT2405"));
-    EXPECT_EQ(panto->expiryButton()->text(), QStringLiteral("05/27"));
+    EXPECT_EQ(namedChild<QPushButton>(panto, QStringLiteral("expiry"))->text(), QStringLiteral("05/27"));
     PurchaseScanLineCard* zinc = screen->card(2);
-    EXPECT_EQ(zinc->subtitle()->text(), QStringLiteral("Suggested Path: Medicines / Vitamins / Syrups"));
+    EXPECT_EQ(namedChild<QLabel>(zinc, QStringLiteral("lineSubtitle"))->text(), QStringLiteral("Suggested Path: Medicines / Vitamins / Syrups"));
     EXPECT_EQ(zinc->batchField()->text(), QString());
-    EXPECT_EQ(zinc->expiryButton()->text(), PurchaseScanLineCard::kNoExpiry);
+    EXPECT_EQ(namedChild<QPushButton>(zinc, QStringLiteral("expiry"))->text(), PurchaseScanLineCard::kNoExpiry);
     EXPECT_EQ(screen->totalText(), QStringLiteral("Estimated Total: ₹1,130.00"));
 
     // A Cost that does not read is the scan's cost, in the total as in the booking.
@@ -238,13 +239,13 @@ TEST_F(AiPurchaseScanScreenTest, AScannedBillIsReviewedWithEveryLineSelectedAndA
     EXPECT_EQ(screen->selectionText(), QStringLiteral("Selected: 0 / 3 items"));
 
     // Mapping a new line moves it to the matched list with its selection and the product's prices.
-    screen->card(1)->remapButton()->click();
+    namedChild<QPushButton>(screen->card(1), QStringLiteral("remap"))->click();
     choose<ProductScanSearchDelegate>(QStringLiteral("Brufen"));
     ASSERT_TRUE(processEventsUntil([&] { return router->currentScreen() == screen; }));
     EXPECT_EQ(screen->groupLines(true), (std::vector<int>{0, 1}));
     EXPECT_FALSE(screen->card(1)->isSelected());
-    EXPECT_EQ(screen->card(1)->title()->text(), QStringLiteral("Brufen 400 Tablet"));
-    EXPECT_EQ(screen->card(1)->remapButton()->text(), QStringLiteral("Change Mapping"));
+    EXPECT_EQ(namedChild<QLabel>(screen->card(1), QStringLiteral("lineTitle"))->text(), QStringLiteral("Brufen 400 Tablet"));
+    EXPECT_EQ(namedChild<QPushButton>(screen->card(1), QStringLiteral("remap"))->text(), QStringLiteral("Change Mapping"));
     EXPECT_EQ(screen->card(1)->costField()->text(), QStringLiteral("19.50"));
     EXPECT_EQ(screen->card(1)->mrpField()->text(), QStringLiteral("33.00"));
     EXPECT_EQ(screen->card(1)->quantityField()->text(), QStringLiteral("5"));
@@ -277,7 +278,7 @@ TEST_F(AiPurchaseScanScreenTest, ABillOfAStoredGstinLinksItsSupplierAndKeepsTheB
     EXPECT_EQ(screen->supplierField(Screen::District)->text(), QStringLiteral("Bengaluru Urban"));
 
     // Another supplier chosen by hand brings all its fields.
-    screen->linkSupplierButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("linkSupplier"))->click();
     choose<SupplierScanSearchDelegate>(QStringLiteral("Old"));
     ASSERT_TRUE(processEventsUntil([&] { return router->currentScreen() == screen; }));
     EXPECT_EQ(screen->linkedSupplier()->supplierId, QStringLiteral("S-A"));
@@ -301,7 +302,7 @@ TEST_F(AiPurchaseScanScreenTest, ABillWithoutLinesOrAFailedModelReturnsToThePick
         scan(screen);
         EXPECT_EQ(screen->phase(), ScanPhase::pick);
         EXPECT_EQ(screen->errorText(), c.text);
-        EXPECT_EQ(screen->pickPanel()->error(), c.text);
+        EXPECT_EQ(namedChild<ScanPickPanel>(screen, QStringLiteral("ScanPickPanel"))->error(), c.text);
     }
     // A cancelled pick changes nothing, the text included.
     picker->answer.clear();
@@ -323,7 +324,7 @@ TEST_F(AiPurchaseScanScreenTest, ConfirmingBooksTheBillAndClosesTheScreenAndTheP
     ASSERT_EQ(screen->phase(), ScanPhase::review);
     screen->supplierField(Screen::Invoice)->setText(QStringLiteral("SG/2026/7"));
 
-    screen->confirmButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("confirmProcurement"))->click();
     // Escape and back are refused while the booking runs.
     EXPECT_TRUE(screen->isSaving());
     EXPECT_FALSE(router->maybePop());
@@ -345,12 +346,12 @@ TEST_F(AiPurchaseScanScreenTest, ARefusedOrFailedBookingSaysWhyAndKeepsTheReview
     scan(screen);
     ASSERT_EQ(screen->phase(), ScanPhase::review);
     screen->supplierField(Screen::Name)->setText(QStringLiteral("  "));
-    screen->confirmButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("confirmProcurement"))->click();
     EXPECT_EQ(snack(), ScannedPurchaseBooking::kNameRequired);
     EXPECT_FALSE(screen->isSaving());
     screen->supplierField(Screen::Name)->setText(QStringLiteral("Shree Ganesh"));
     screen->card(1)->quantityField()->setText(QStringLiteral("0"));
-    screen->confirmButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("confirmProcurement"))->click();
     EXPECT_EQ(snack(), QStringLiteral("Line 2: Enter a quantity from 1 to 1,000,000."));
     screen->card(1)->quantityField()->setText(QStringLiteral("10"));
 
@@ -360,7 +361,7 @@ TEST_F(AiPurchaseScanScreenTest, ARefusedOrFailedBookingSaysWhyAndKeepsTheReview
                            "BEGIN SELECT RAISE(ABORT, 'The batch could not be stored.'); END;"));
     });
     const int lines = screen->lineCount();
-    screen->confirmButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("confirmProcurement"))->click();
     // Another bill cannot be started while this one is being booked.
     ASSERT_TRUE(screen->isSaving());
     EXPECT_FALSE(screen->rescanButton()->isVisible());

@@ -24,7 +24,7 @@ QStringList labels(QWidget* w) {
 
 QList<QWidget*> cards(AiScanScreen* screen, const char* name) {
     QList<QWidget*> out;
-    for (QWidget* w : screen->reviewPage()->findChildren<QWidget*>(QString::fromLatin1(name))) out << w;
+    for (QWidget* w : namedChild<QWidget>(screen, QStringLiteral("saleListReview"))->findChildren<QWidget*>(QString::fromLatin1(name))) out << w;
     return out;
 }
 
@@ -39,7 +39,7 @@ TEST_F(AiScreensTest, APrescriptionSplitsIntoSellableAndUnavailableLinesAndTheDr
     EXPECT_EQ(picker->asked, QList<ImagePicker::Source>{ImagePicker::Source::gallery});
     EXPECT_TRUE(screen->rescanButton()->isVisible());
 
-    const QStringList texts = labels(screen->reviewPage());
+    const QStringList texts = labels(namedChild<QWidget>(screen, QStringLiteral("saleListReview")));
     EXPECT_TRUE(texts.contains(QStringLiteral("✔  Available in Stock (1)"))) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("⚠  Not in Your Stock (2)")));
     ASSERT_EQ(cards(screen, "sellableCard").size(), 1);
@@ -54,8 +54,8 @@ TEST_F(AiScreensTest, APrescriptionSplitsIntoSellableAndUnavailableLinesAndTheDr
     EXPECT_EQ(screen->quantityField(1), nullptr);
 
     screen->quantityField(0)->setText(QStringLiteral("4"));
-    ASSERT_TRUE(screen->confirmButton()->isEnabled());
-    screen->confirmButton()->click();
+    ASSERT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("createDraft"))->isEnabled());
+    namedChild<QPushButton>(screen, QStringLiteral("createDraft"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return popped.has_value(); }));
     const auto* lines = std::any_cast<std::vector<AiMatchedItem>>(&popped);
     ASSERT_NE(lines, nullptr);
@@ -121,7 +121,7 @@ TEST_F(AiScreensTest, TheBillingScreensScanButtonPutsTheConfirmedLinesInTheCart)
     auto* screen = qobject_cast<AiScanScreen*>(router->currentScreen());
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(scanned(screen));
-    screen->confirmButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("createDraft"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return router->currentScreen() == billing; }));
     ASSERT_EQ(billing->cart().state().items.size(), 1u);
     EXPECT_EQ(billing->cart().state().items[0].orderedQuantity, 10);
@@ -130,7 +130,7 @@ TEST_F(AiScreensTest, TheBillingScreensScanButtonPutsTheConfirmedLinesInTheCart)
 TEST_F(AiScreensTest, CancelAndLeavingDuringTheScanHandNothingOverAndRecordNothing) {
     AiScanScreen* screen = openScan();
     ASSERT_TRUE(scanned(screen));
-    screen->cancelButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("cancelScan"))->click();
     EXPECT_EQ(router->currentScreen()->objectName(), QStringLiteral("home"));
     EXPECT_FALSE(popped.has_value());
     EXPECT_TRUE(suggestions().empty());
@@ -173,7 +173,7 @@ TEST_F(AiScreensTest, QuantitiesAreReadWholeAndKeptBetweenOneAnd9999) {
     QTest::keyClicks(screen->quantityField(0), QStringLiteral("-1a"));
     EXPECT_EQ(screen->quantityField(0)->text(), QStringLiteral("1"));
     screen->quantityField(0)->clear();
-    screen->confirmButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("createDraft"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return popped.has_value(); }));
     EXPECT_EQ(std::any_cast<std::vector<AiMatchedItem>>(popped).at(0).quantity, 3);
     // The suggestion keeps the quantity as read.
@@ -261,7 +261,7 @@ TEST_F(AiScreensTest, UnavailableNamesDifferingInCaseMakeOneSuggestionAskedTwice
                                          R"({"name":"Crocin","quantity":1},{"name":"crocin","quantity":2}]})"));
     AiScanScreen* screen = openScan();
     ASSERT_TRUE(scanned(screen));
-    screen->confirmButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("createDraft"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return popped.has_value(); }));
     const std::vector<ProductSuggestion> asked = suggestions();
     ASSERT_EQ(asked.size(), 1u);
@@ -274,8 +274,8 @@ TEST_F(AiScreensTest, WithoutASellableLineTheDraftIsOffAndAFailedSuggestionHands
     window->resize(800, 900);
     AiScanScreen* screen = openScan();
     ASSERT_TRUE(scanned(screen));
-    EXPECT_FALSE(screen->confirmButton()->isEnabled());
-    EXPECT_TRUE(labels(screen->reviewPage()).contains(QStringLiteral("No items matched active inventory.")));
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("createDraft"))->isEnabled());
+    EXPECT_TRUE(labels(namedChild<QWidget>(screen, QStringLiteral("saleListReview"))).contains(QStringLiteral("No items matched active inventory.")));
 
     // Rescan and a scan with a sellable line; the suggestions' table is gone before the draft.
     screen->rescanButton()->click();
@@ -284,7 +284,7 @@ TEST_F(AiScreensTest, WithoutASellableLineTheDraftIsOffAndAFailedSuggestionHands
     server.setAiReply(Kind::SaleList, {});
     ASSERT_TRUE(scanned(screen));
     onWorker([&] { (void)db()->connection().execute(QStringLiteral("DROP TABLE product_suggestions")); });
-    screen->confirmButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("createDraft"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return !snack().isEmpty(); }));
     EXPECT_EQ(router->currentScreen(), screen);
     EXPECT_EQ(screen->phase(), ScanPhase::review);
@@ -302,10 +302,10 @@ TEST_F(AiScreensTest, TheSuggestionsAreWrittenWholeOrNotAtAllAndTheScreenWaitsFo
                            "WHEN NEW.suggested_name = 'Azithromycin 500mg' "
                            "BEGIN SELECT RAISE(ABORT, 'The suggestion could not be stored.'); END;"));
     });
-    screen->confirmButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("createDraft"))->click();
     // While the write runs the screen neither starts over nor closes.
     EXPECT_FALSE(screen->rescanButton()->isEnabled());
-    EXPECT_FALSE(screen->cancelButton()->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("cancelScan"))->isEnabled());
     screen->rescan();
     EXPECT_EQ(screen->phase(), ScanPhase::review);
     EXPECT_EQ(screen->lines().size(), 3u);
@@ -315,11 +315,11 @@ TEST_F(AiScreensTest, TheSuggestionsAreWrittenWholeOrNotAtAllAndTheScreenWaitsFo
     EXPECT_FALSE(popped.has_value());
     EXPECT_TRUE(suggestions().empty());
     EXPECT_TRUE(screen->rescanButton()->isEnabled());
-    EXPECT_TRUE(screen->cancelButton()->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("cancelScan"))->isEnabled());
 
     // Asked again, each name is counted once.
     onWorker([&] { db()->connection().executeScript(QStringLiteral("DROP TRIGGER refuse_second;")); });
-    screen->confirmButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("createDraft"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return popped.has_value(); }));
     const std::vector<ProductSuggestion> asked = suggestions();
     ASSERT_EQ(asked.size(), 2u);

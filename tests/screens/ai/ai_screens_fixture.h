@@ -27,6 +27,7 @@
 #include "services/inventory/product_suggestion_service.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "support/fake_image_picker.h"
+#include "support/named_child.h"
 #include "widgets/snack_bar.h"
 
 namespace ai_screens {

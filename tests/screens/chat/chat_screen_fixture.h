@@ -34,6 +34,7 @@
 #include "services/chat/chat_client.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "support/named_child.h"
 #include "support/app_context_fixture.h"
 #include "support/fake_image_picker.h"
 #include "utils/app_exception.h"
@@ -239,8 +240,8 @@ protected:
         send(QEvent::MouseButtonRelease, to, Qt::NoButton, t0 + quint64(ms));
     }
     void type(ChatScreen* screen, const QString& text) {
-        screen->messageField()->setFocus();
-        QTest::keyClicks(screen->messageField(), text);
+        namedChild<QPlainTextEdit>(screen, QStringLiteral("messageField"))->setFocus();
+        QTest::keyClicks(namedChild<QPlainTextEdit>(screen, QStringLiteral("messageField")), text);
     }
     Invoice storeInvoice(const QString& id, const QString& number, InvoiceStatus status, const QDateTime& when) {
         Invoice i(when);

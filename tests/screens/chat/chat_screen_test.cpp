@@ -157,12 +157,12 @@ TEST_F(ChatScreenTest, DaySeparatorsAndTheEmptyView) {
     ChatScreen* screen = openChat();
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(chat.open);
-    EXPECT_TRUE(screen->emptyView()->isVisible());
+    EXPECT_TRUE(namedChild<QWidget>(screen, QStringLiteral("emptyChat"))->isVisible());
     EXPECT_TRUE(screen->separatorLabels().isEmpty());
 
     const ChatMessage first = Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("hi"), at(3, 1, 9, 0));
     chat.set({first});
-    EXPECT_FALSE(screen->emptyView()->isVisible());
+    EXPECT_FALSE(namedChild<QWidget>(screen, QStringLiteral("emptyChat"))->isVisible());
     EXPECT_EQ(screen->separatorLabels(), QStringList{QStringLiteral("Today")});
 
     chat.set({Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QStringLiteral("late"), at(2, 28, 23, 59)),
@@ -190,7 +190,7 @@ TEST_F(ChatScreenTest, OwnMessagesAreThisCountersNotEveryMessageOfTheUser) {
     otherCounter.messageId = ChatMessage::newMessageId(there);
     chat.set({mine, otherCounter});
     const auto own = [screen](const ChatMessage& m) {
-        const ChatMessageModel* model = screen->messageModel();
+        const ChatMessageModel* model = namedChild<ChatMessageModel>(screen, QStringLiteral("messages"));
         return model->index(model->rowOf(m.messageId)).data(ChatMessageModel::OwnRole).toBool();
     };
     EXPECT_TRUE(own(mine));
@@ -290,12 +290,12 @@ TEST_F(ChatScreenTest, RecordCardsAndOpeningTheStoredRecord) {
     EXPECT_TRUE(opened.isEmpty());
 
     // A click on the card in the list.
-    const QModelIndex row = screen->messageModel()->index(screen->messageModel()->rowOf(known.messageId));
-    screen->listView()->scrollTo(row);
+    const QModelIndex row = namedChild<ChatMessageModel>(screen, QStringLiteral("messages"))->index(namedChild<ChatMessageModel>(screen, QStringLiteral("messages"))->rowOf(known.messageId));
+    namedChild<QListView>(screen, QStringLiteral("messageList"))->scrollTo(row);
     const QRect card = screen->bubbleLayout(known.messageId)->card;
     ASSERT_FALSE(card.isNull());
     // Straight to the list: the snack bar above may cover the card's place on the window.
-    QWidget* list = screen->listView()->viewport();
+    QWidget* list = namedChild<QListView>(screen, QStringLiteral("messageList"))->viewport();
     const QPoint at = screen->bubbleRect(known.messageId).topLeft() + card.center();
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent e(type, at, list->mapToGlobal(at), Qt::LeftButton,
@@ -377,7 +377,7 @@ TEST_F(ChatScreenTest, AFastSwipeRightStartsAReplyAndOptionsFitTheKind) {
     ChatScreen* screen = openChat();
     const QRect row = screen->bubbleRect(text.messageId);
     ASSERT_FALSE(row.isEmpty());
-    QWidget* list = screen->listView()->viewport();
+    QWidget* list = namedChild<QListView>(screen, QStringLiteral("messageList"))->viewport();
     const QPoint start = row.topLeft() + QPoint(20, row.height() / 2);
 
     swipe(list, start, 90, 600); // 150 px/s
@@ -408,9 +408,9 @@ TEST_F(ChatScreenTest, MentionsOfferThePeopleTypingAndKeepEveryPick) {
     EXPECT_EQ(screen->typingText(), QStringLiteral("Bina, Chetan is typing..."));
     auto names = [&] {
         QStringList out;
-        if (screen->mentionList()->isHidden()) return out;
-        for (int i = 0; i < screen->mentionList()->count(); ++i)
-            out << screen->mentionList()->item(i)->data(Qt::UserRole + 1).toString();
+        if (namedChild<QListWidget>(screen, QStringLiteral("mentionSuggestions"))->isHidden()) return out;
+        for (int i = 0; i < namedChild<QListWidget>(screen, QStringLiteral("mentionSuggestions"))->count(); ++i)
+            out << namedChild<QListWidget>(screen, QStringLiteral("mentionSuggestions"))->item(i)->data(Qt::UserRole + 1).toString();
         return out;
     };
     type(screen, QStringLiteral("@"));
@@ -421,22 +421,22 @@ TEST_F(ChatScreenTest, MentionsOfferThePeopleTypingAndKeepEveryPick) {
     EXPECT_TRUE(names().isEmpty());
     EXPECT_GT(chat.typed.load(), 0);
 
-    screen->messageField()->clear();
+    namedChild<QPlainTextEdit>(screen, QStringLiteral("messageField"))->clear();
     type(screen, QStringLiteral("@b"));
-    QTest::keyClick(screen->messageField(), Qt::Key_Return); // picks the first suggestion
-    EXPECT_EQ(screen->messageField()->toPlainText(), QStringLiteral("@Bina "));
-    EXPECT_EQ(screen->messageField()->textCursor().position(), 6);
+    QTest::keyClick(namedChild<QPlainTextEdit>(screen, QStringLiteral("messageField")), Qt::Key_Return); // picks the first suggestion
+    EXPECT_EQ(namedChild<QPlainTextEdit>(screen, QStringLiteral("messageField"))->toPlainText(), QStringLiteral("@Bina "));
+    EXPECT_EQ(namedChild<QPlainTextEdit>(screen, QStringLiteral("messageField"))->textCursor().position(), 6);
     EXPECT_EQ(screen->mentionedUserIds(), QStringList{QStringLiteral("B1")});
     type(screen, QStringLiteral("@bi"));
     screen->insertMention(QStringLiteral("B1"), QStringLiteral("Bina"));
     EXPECT_EQ(screen->mentionedUserIds(), (QStringList{QStringLiteral("B1"), QStringLiteral("B1")}));
 
-    QTest::keyClick(screen->messageField(), Qt::Key_Return);
+    QTest::keyClick(namedChild<QPlainTextEdit>(screen, QStringLiteral("messageField")), Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { QMutexLocker l(&chat.mutex); return !chat.texts.isEmpty(); }));
     EXPECT_EQ(chat.texts, QStringList{QStringLiteral("@Bina @Bina")});
     EXPECT_EQ(chat.mentions.value(0), (QStringList{QStringLiteral("B1"), QStringLiteral("B1")}));
     ASSERT_TRUE(processEventsUntil([&] { return screen->mentionedUserIds().isEmpty(); }));
-    EXPECT_TRUE(screen->messageField()->toPlainText().isEmpty());
+    EXPECT_TRUE(namedChild<QPlainTextEdit>(screen, QStringLiteral("messageField"))->toPlainText().isEmpty());
 }
 
 // The composer's round buttons are narrower than the padding the application gives a push
@@ -449,8 +449,8 @@ TEST_F(ChatScreenTest, TheAttachAndSendButtonsShowTheirMarks) {
     ASSERT_NE(attach, nullptr);
     for (const bool open : {false, true}) {
         if (open) screen->toggleAttachSheet();
-        ASSERT_EQ(screen->attachSheet()->isVisible(), open);
-        for (QPushButton* button : {attach, screen->sendButton()}) {
+        ASSERT_EQ(namedChild<QWidget>(screen, QStringLiteral("attachSheet"))->isVisible(), open);
+        for (QPushButton* button : {attach, namedChild<QPushButton>(screen, QStringLiteral("sendButton"))}) {
             const QRect mark = markOn(button);
             EXPECT_GE(mark.width(), button->width() / 4) << button->objectName().toStdString() << " open " << open;
             EXPECT_GE(mark.height(), button->height() / 4) << button->objectName().toStdString() << " open " << open;
@@ -465,18 +465,18 @@ TEST_F(ChatScreenTest, BlankTextStaysAndAFailedSendGivesTheTextBack) {
     type(screen, QStringLiteral("   "));
     screen->send();
     QThreadPool::globalInstance()->waitForDone();
-    EXPECT_EQ(screen->messageField()->toPlainText(), QStringLiteral("   "));
+    EXPECT_EQ(namedChild<QPlainTextEdit>(screen, QStringLiteral("messageField"))->toPlainText(), QStringLiteral("   "));
     EXPECT_TRUE(chat.texts.isEmpty());
 
-    screen->messageField()->clear();
+    namedChild<QPlainTextEdit>(screen, QStringLiteral("messageField"))->clear();
     screen->startReply(text);
     chat.failure = QStringLiteral("DatabaseService: Database not initialized. Call initialize(vendorId) first.");
     type(screen, QStringLiteral("  on my way "));
     screen->send();
-    EXPECT_TRUE(screen->messageField()->toPlainText().isEmpty());
+    EXPECT_TRUE(namedChild<QPlainTextEdit>(screen, QStringLiteral("messageField"))->toPlainText().isEmpty());
     ASSERT_TRUE(processEventsUntil([&] { return !snack().isEmpty(); }));
     EXPECT_EQ(snack(), chat.failure);
-    EXPECT_EQ(screen->messageField()->toPlainText(), QStringLiteral("on my way"));
+    EXPECT_EQ(namedChild<QPlainTextEdit>(screen, QStringLiteral("messageField"))->toPlainText(), QStringLiteral("on my way"));
     ASSERT_TRUE(screen->replyTarget());
 
     chat.failure.clear();
@@ -503,9 +503,9 @@ TEST_F(ChatScreenTest, PickersOfferTheFirstTenByNameAndEveryStatusOfInvoices) {
     };
 
     screen->toggleAttachSheet();
-    EXPECT_TRUE(screen->attachSheet()->isVisible());
-    screen->attachSheet()->findChild<QPushButton*>(QStringLiteral("Customer"))->click();
-    EXPECT_FALSE(screen->attachSheet()->isVisible());
+    EXPECT_TRUE(namedChild<QWidget>(screen, QStringLiteral("attachSheet"))->isVisible());
+    namedChild<QWidget>(screen, QStringLiteral("attachSheet"))->findChild<QPushButton*>(QStringLiteral("Customer"))->click();
+    EXPECT_FALSE(namedChild<QWidget>(screen, QStringLiteral("attachSheet"))->isVisible());
     ASSERT_TRUE(processEventsUntil([&] { return picker() != nullptr; }));
     QStringList expected;
     for (int i = 1; i <= 10; ++i) expected << QStringLiteral("Customer %1").arg(i, 2, 10, QLatin1Char('0'));
@@ -554,7 +554,7 @@ TEST_F(ChatScreenTest, TheDeckIsASidePanelFrom900PixelsWithCountsOfWhatWasShared
     ChatScreen* screen = openChat();
     QCoreApplication::processEvents();
     EXPECT_FALSE(screen->isWide());
-    EXPECT_TRUE(screen->deckButton()->isVisible());
+    EXPECT_TRUE(namedChild<QToolButton>(screen, QStringLiteral("deckButton"))->isVisible());
     EXPECT_EQ(screen->deckPanel(), nullptr);
 
     chat.set({Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QString(), at(3, 1, 9, 0), ChatMessageType::image),
@@ -563,7 +563,7 @@ TEST_F(ChatScreenTest, TheDeckIsASidePanelFrom900PixelsWithCountsOfWhatWasShared
                            at(3, 1, 9, 2)),
               Chat::record(ChatMessageType::customer, {{QStringLiteral("customerName"), QStringLiteral("Ravi")}},
                            at(3, 1, 9, 3))});
-    screen->deckButton()->click();
+    namedChild<QToolButton>(screen, QStringLiteral("deckButton"))->click();
     ChatDeck* sheet = screen->deckSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->networkValue(QStringLiteral("My Local IP")), ChatDeck::kDetermining);
@@ -576,7 +576,7 @@ TEST_F(ChatScreenTest, TheDeckIsASidePanelFrom900PixelsWithCountsOfWhatWasShared
     chat.ip = QStringLiteral("192.168.1.20");
     window->resize(900, 800);
     ASSERT_TRUE(processEventsUntil([&] { return screen->isWide(); }));
-    EXPECT_FALSE(screen->deckButton()->isVisible());
+    EXPECT_FALSE(namedChild<QToolButton>(screen, QStringLiteral("deckButton"))->isVisible());
     ASSERT_NE(screen->deckPanel(), nullptr);
     EXPECT_TRUE(screen->deckPanel()->isVisible());
     EXPECT_EQ(screen->deckPanel()->tab(), 2); // the tab chosen in the sheet
@@ -667,15 +667,15 @@ TEST_F(ChatScreenTest, ATypingMarkChangesOnlyTheTypingLine) {
     chat.set(history);
     ChatScreen* screen = openChat();
     ASSERT_NE(screen, nullptr);
-    const int rows = screen->messageModel()->rowCount();
-    RowSignals spy(screen->messageModel());
+    const int rows = namedChild<ChatMessageModel>(screen, QStringLiteral("messages"))->rowCount();
+    RowSignals spy(namedChild<ChatMessageModel>(screen, QStringLiteral("messages")));
 
     chat.set(history, {{QStringLiteral("B1"), QStringLiteral("Bina")}});
     EXPECT_EQ(screen->typingText(), QStringLiteral("Bina is typing..."));
     chat.set(history);
     EXPECT_EQ(screen->typingText(), QString());
     EXPECT_EQ(spy.total(), 0);
-    EXPECT_EQ(screen->messageModel()->rowCount(), rows);
+    EXPECT_EQ(namedChild<ChatMessageModel>(screen, QStringLiteral("messages"))->rowCount(), rows);
 }
 
 TEST_F(ChatScreenTest, ANewMessageIsInsertedAtTheEndWithItsDayOnly) {
@@ -698,7 +698,7 @@ TEST_F(ChatScreenTest, ANewMessageIsInsertedAtTheEndWithItsDayOnly) {
         chat.set(history);
         ChatScreen* screen = openChat();
         ASSERT_NE(screen, nullptr);
-        ChatMessageModel* model = screen->messageModel();
+        ChatMessageModel* model = namedChild<ChatMessageModel>(screen, QStringLiteral("messages"));
         const int rows = model->rowCount();
         RowSignals spy(model);
 
@@ -727,7 +727,7 @@ TEST_F(ChatScreenTest, ASeenMarkRedrawsOnlyItsRows) {
     chat.set(history);
     ChatScreen* screen = openChat();
     ASSERT_NE(screen, nullptr);
-    ChatMessageModel* model = screen->messageModel();
+    ChatMessageModel* model = namedChild<ChatMessageModel>(screen, QStringLiteral("messages"));
     RowSignals spy(model);
 
     // Bina sees the second, then the third and fourth together.
@@ -755,12 +755,12 @@ TEST_F(ChatScreenTest, AHistoryThatLostAMessageIsShownAgain) {
     chat.set({first, second});
     ChatScreen* screen = openChat();
     ASSERT_NE(screen, nullptr);
-    RowSignals spy(screen->messageModel());
+    RowSignals spy(namedChild<ChatMessageModel>(screen, QStringLiteral("messages")));
     chat.set({second});
     EXPECT_EQ(spy.reset.count(), 1);
     EXPECT_EQ(screen->separatorLabels(), QStringList{QStringLiteral("Today")});
-    EXPECT_EQ(screen->messageModel()->rowOf(first.messageId), -1);
-    EXPECT_EQ(screen->messageModel()->rowOf(second.messageId), 1);
+    EXPECT_EQ(namedChild<ChatMessageModel>(screen, QStringLiteral("messages"))->rowOf(first.messageId), -1);
+    EXPECT_EQ(namedChild<ChatMessageModel>(screen, QStringLiteral("messages"))->rowOf(second.messageId), 1);
     EXPECT_NE(screen->bubbleLayout(second.messageId), nullptr);
 }
 
@@ -770,10 +770,10 @@ TEST_F(ChatScreenTest, TheKeyboardMovesBetweenMessagesAndOpensTheirOptions) {
     chat.set({older, newer});
     ChatScreen* screen = openChat();
     ASSERT_NE(screen, nullptr);
-    QListView* list = screen->listView();
+    QListView* list = namedChild<QListView>(screen, QStringLiteral("messageList"));
     list->setFocus();
     ASSERT_TRUE(processEventsUntil([&] { return list->hasFocus(); }));
-    ChatMessageModel* model = screen->messageModel();
+    ChatMessageModel* model = namedChild<ChatMessageModel>(screen, QStringLiteral("messages"));
     EXPECT_EQ(list->currentIndex().row(), model->rowOf(newer.messageId));
     QTest::keyClick(list, Qt::Key_Up);
     EXPECT_EQ(list->currentIndex().row(), model->rowOf(older.messageId));

@@ -26,6 +26,7 @@
 #include "services/documents/engine/laid_out_document.h"
 #include "services/documents/print_settings_service.h"
 #include "services/session/auth_service.h"
+#include "support/named_child.h"
 #include "support/app_context_fixture.h"
 #include "widgets/busy_button.h"
 #include "widgets/snack_bar.h"
@@ -189,9 +190,9 @@ TEST_F(PrintEngineScreenTest, ShowsOnlyTheSpinnerUntilTheStoredSettingsArriveThe
         // No event has run yet, so the answer of the load cannot have been delivered.
         EXPECT_TRUE(screen->isLoading());
         EXPECT_TRUE(screen->loadingPage()->isVisible());
-        EXPECT_FALSE(screen->editingPage()->isVisible());
+        EXPECT_FALSE(namedChild<QWidget>(screen.get(), QStringLiteral("editingPage"))->isVisible());
         ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
-        EXPECT_TRUE(screen->editingPage()->isVisible());
+        EXPECT_TRUE(namedChild<QWidget>(screen.get(), QStringLiteral("editingPage"))->isVisible());
         EXPECT_FALSE(screen->loadingPage()->isVisible());
         EXPECT_EQ(screen->marginField(PrintEngineScreen::top)->text(), c.shown);
         EXPECT_EQ(screen->marginField(PrintEngineScreen::left)->text(), QStringLiteral("15"));
@@ -207,7 +208,7 @@ TEST_F(PrintEngineScreenTest, AnUnreadableStoreShowsTheDefaultsAndSaysSoAndSaveR
     makeContext(QStringLiteral("{not json"));
     open();
     EXPECT_EQ(screen->settings(), PrintSettings{});
-    EXPECT_TRUE(screen->editingPage()->isVisible());
+    EXPECT_TRUE(namedChild<QWidget>(screen.get(), QStringLiteral("editingPage"))->isVisible());
     SnackBar* bar = snack();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->kind(), SnackBar::Kind::error);
@@ -267,8 +268,8 @@ TEST_F(PrintEngineScreenTest, EveryControlIsUsedFromTheKeyboard) {
     drawer->setFocus();
     QTest::keyClick(drawer, Qt::Key_Space);
     EXPECT_TRUE(screen->settings().openCashDrawer);
-    screen->copiesPlus()->setFocus();
-    QTest::keyClick(screen->copiesPlus(), Qt::Key_Enter);
+    namedChild<QPushButton>(screen.get(), QStringLiteral("moreCopies"))->setFocus();
+    QTest::keyClick(namedChild<QPushButton>(screen.get(), QStringLiteral("moreCopies")), Qt::Key_Enter);
     EXPECT_EQ(screen->settings().copies, 2);
     // Tab walks from the first card through the page to the two buttons.
     card->setFocus();
@@ -277,8 +278,8 @@ TEST_F(PrintEngineScreenTest, EveryControlIsUsedFromTheKeyboard) {
     bool test = false;
     for (int i = 0; i < 2000 && !(save && test); ++i) {
         reached = reached->nextInFocusChain();
-        save = save || reached == screen->saveButton();
-        test = test || reached == screen->testPrintButton();
+        save = save || reached == namedChild<BusyButton>(screen.get(), QStringLiteral("saveSettings"));
+        test = test || reached == namedChild<BusyButton>(screen.get(), QStringLiteral("testPrint"));
     }
     EXPECT_TRUE(save && test);
     // The listed printers, which arrive after the page is built, follow the dialog's tile.
@@ -288,7 +289,7 @@ TEST_F(PrintEngineScreenTest, EveryControlIsUsedFromTheKeyboard) {
     screen->printerTiles()[0]->setFocus();
     QTest::keyClick(screen->printerTiles()[0], Qt::Key_Space);
     EXPECT_EQ(screen->settings().selectedPrinterUrl, QStringLiteral("ipp://a"));
-    EXPECT_EQ(screen->saveButton()->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    EXPECT_EQ(namedChild<BusyButton>(screen.get(), QStringLiteral("saveSettings"))->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
 }
 
 // --- printers ---------------------------------------------------------------------------------------
@@ -305,8 +306,8 @@ TEST_F(PrintEngineScreenTest, WithoutPrintersTheDialogTileStaysAndTheStoredChoic
         EXPECT_TRUE(screen->printerTiles().empty());
         EXPECT_TRUE(screen->systemDialogTile()->isVisible());
         EXPECT_FALSE(screen->systemDialogTile()->isSelected());
-        EXPECT_TRUE(screen->printerMessage()->isVisible());
-        EXPECT_EQ(screen->printerMessage()->text(),
+        EXPECT_TRUE(namedChild<QLabel>(screen.get(), QStringLiteral("printerMessage"))->isVisible());
+        EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("printerMessage"))->text(),
                   QStringLiteral("No printers found. Make sure a printer is connected and try refreshing."));
         saveAndWait();
         EXPECT_EQ(stored().value(QStringLiteral("selectedPrinterUrl")).toString(), QStringLiteral("ipp://counter/tm"));
@@ -320,15 +321,15 @@ TEST_F(PrintEngineScreenTest, ScanningShowsItsTextAndRefreshListsAgain) {
     open(1000, false);
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
     EXPECT_TRUE(screen->isLoadingPrinters());
-    EXPECT_EQ(screen->printerMessage()->text(), QStringLiteral("Scanning for printers…"));
-    EXPECT_FALSE(screen->refreshButton()->isVisible());
+    EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("printerMessage"))->text(), QStringLiteral("Scanning for printers…"));
+    EXPECT_FALSE(namedChild<QPushButton>(screen.get(), QStringLiteral("refreshPrinters"))->isVisible());
     printing.printers = {{QStringLiteral("ipp://a"), QStringLiteral("A"), false}};
     printing.release();
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoadingPrinters(); }));
     ASSERT_EQ(screen->printerTiles().size(), 1u);
-    EXPECT_FALSE(screen->printerMessage()->isVisible());
+    EXPECT_FALSE(namedChild<QLabel>(screen.get(), QStringLiteral("printerMessage"))->isVisible());
     printing.printers.push_back({QStringLiteral("ipp://b"), QStringLiteral("B"), false});
-    click(screen->refreshButton());
+    click(namedChild<QPushButton>(screen.get(), QStringLiteral("refreshPrinters")));
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoadingPrinters(); }));
     EXPECT_EQ(screen->printerTiles().size(), 2u);
 }
@@ -346,7 +347,7 @@ TEST_F(PrintEngineScreenTest, PrinterTilesNameAndChooseTheListedPrinters) {
     open();
     const auto& tiles = screen->printerTiles();
     ASSERT_EQ(tiles.size(), 3u);
-    EXPECT_FALSE(screen->printerMessage()->isVisible());
+    EXPECT_FALSE(namedChild<QLabel>(screen.get(), QStringLiteral("printerMessage"))->isVisible());
     struct Shown {
         QString title, subtitle, badge;
     };
@@ -415,7 +416,7 @@ TEST_F(PrintEngineScreenTest, MarginFieldsKeepWhatThePatternTakesAndSetAClampedM
     EXPECT_DOUBLE_EQ(screen->settings().marginBottom, 15.0);
 
     typeInto(PrintEngineScreen::left, QStringLiteral("60"));
-    EXPECT_EQ(screen->previewLabel()->text(), QStringLiteral("A4 · Portrait · 50/0 mm margins"));
+    EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("previewLabel"))->text(), QStringLiteral("A4 · Portrait · 50/0 mm margins"));
     typeInto(PrintEngineScreen::right, QStringLiteral("20"));
     typeInto(PrintEngineScreen::right, QString()); // cleared
     EXPECT_DOUBLE_EQ(screen->settings().marginRight, 20.0);
@@ -431,12 +432,12 @@ TEST_F(PrintEngineScreenTest, MarginFieldsKeepWhatThePatternTakesAndSetAClampedM
 TEST_F(PrintEngineScreenTest, CopiesStepBetweenOneAndFiveAndAStoredSevenOnlyGoesDown) {
     open();
     click(screen->printerTypeCard(PrinterType::Thermal));
-    EXPECT_FALSE(screen->copiesMinus()->isEnabled());
-    EXPECT_TRUE(screen->copiesPlus()->isEnabled());
-    for (int i = 0; i < 4; ++i) click(screen->copiesPlus());
-    EXPECT_EQ(screen->copiesValue()->text(), QStringLiteral("5"));
-    EXPECT_FALSE(screen->copiesPlus()->isEnabled());
-    EXPECT_TRUE(screen->copiesMinus()->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(screen.get(), QStringLiteral("fewerCopies"))->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(screen.get(), QStringLiteral("moreCopies"))->isEnabled());
+    for (int i = 0; i < 4; ++i) click(namedChild<QPushButton>(screen.get(), QStringLiteral("moreCopies")));
+    EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("copiesValue"))->text(), QStringLiteral("5"));
+    EXPECT_FALSE(namedChild<QPushButton>(screen.get(), QStringLiteral("moreCopies"))->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(screen.get(), QStringLiteral("fewerCopies"))->isEnabled());
     screen.reset();
 
     PrintSettings seven;
@@ -444,10 +445,10 @@ TEST_F(PrintEngineScreenTest, CopiesStepBetweenOneAndFiveAndAStoredSevenOnlyGoes
     seven.copies = 7;
     makeContext(storedText(seven));
     open();
-    EXPECT_EQ(screen->copiesValue()->text(), QStringLiteral("7"));
-    EXPECT_FALSE(screen->copiesPlus()->isEnabled());
-    ASSERT_TRUE(screen->copiesMinus()->isEnabled());
-    click(screen->copiesMinus());
+    EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("copiesValue"))->text(), QStringLiteral("7"));
+    EXPECT_FALSE(namedChild<QPushButton>(screen.get(), QStringLiteral("moreCopies"))->isEnabled());
+    ASSERT_TRUE(namedChild<QPushButton>(screen.get(), QStringLiteral("fewerCopies"))->isEnabled());
+    click(namedChild<QPushButton>(screen.get(), QStringLiteral("fewerCopies")));
     EXPECT_EQ(screen->settings().copies, 6);
 }
 
@@ -484,16 +485,16 @@ TEST_F(PrintEngineScreenTest, SaveStoresTheTwentyTwoKeysAndSaysSoOnlyAfterTheSto
     EXPECT_GT(bar->text().size(), QStringLiteral("Print settings were not saved: ").size());
     // Nothing was cached either: printing still uses what the store holds.
     EXPECT_EQ((*ctx)->printSettings().load().fontSize, PrintFontSize::Large);
-    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    EXPECT_TRUE(namedChild<BusyButton>(screen.get(), QStringLiteral("saveSettings"))->isEnabled());
 }
 
 TEST_F(PrintEngineScreenTest, TestPrintPrintsTheUnsavedSettingsAndReportsAFailure) {
     open();
     click(screen->printerTypeCard(PrinterType::Thermal));
     click(screen->optionTile(QStringLiteral("58 mm Roll")));
-    click(screen->testPrintButton());
+    click(namedChild<BusyButton>(screen.get(), QStringLiteral("testPrint")));
     EXPECT_TRUE(screen->isTesting());
-    EXPECT_FALSE(screen->testPrintButton()->isEnabled());
+    EXPECT_FALSE(namedChild<BusyButton>(screen.get(), QStringLiteral("testPrint"))->isEnabled());
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isTesting(); }));
     const auto jobs = printing.jobs();
     ASSERT_EQ(jobs.size(), 1u);
@@ -505,13 +506,13 @@ TEST_F(PrintEngineScreenTest, TestPrintPrintsTheUnsavedSettingsAndReportsAFailur
     EXPECT_EQ(SnackBar::current(screen.get()), nullptr);
 
     printing.failJob = QStringLiteral("Printer \"Counter\" is not available.");
-    click(screen->testPrintButton());
+    click(namedChild<BusyButton>(screen.get(), QStringLiteral("testPrint")));
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isTesting(); }));
     SnackBar* bar = snack();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->kind(), SnackBar::Kind::error);
     EXPECT_EQ(bar->text(), QStringLiteral("Test print failed: Printer \"Counter\" is not available."));
-    EXPECT_TRUE(screen->testPrintButton()->isEnabled());
+    EXPECT_TRUE(namedChild<BusyButton>(screen.get(), QStringLiteral("testPrint"))->isEnabled());
     EXPECT_EQ(screen->settings().thermalPaperWidth, ThermalPaperWidth::Mm58);
 }
 
@@ -601,16 +602,16 @@ TEST(PaperPreview, SheetSizeFollowsTheCanvasAndARollIgnoresOrientationAndPaper) 
 TEST_F(PrintEngineScreenTest, ThePreviewFollowsTheEditsAndCrossFadesOnlyForANewSheet) {
     open();
     click(screen->printerTypeCard(PrinterType::Thermal));
-    EXPECT_EQ(screen->previewLabel()->text(), QStringLiteral("Thermal roll · 80mm wide · 48 chars/line"));
+    EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("previewLabel"))->text(), QStringLiteral("Thermal roll · 80mm wide · 48 chars/line"));
     EXPECT_EQ(screen->badgeTexts(),
               (QStringList{QStringLiteral("Thermal"), QStringLiteral("80mm Roll"), QStringLiteral("48 chars/line")}));
     screen->optionTile(QStringLiteral("58 mm Roll"))->click();
-    EXPECT_TRUE(screen->preview()->isFading());
+    EXPECT_TRUE(namedChild<PaperPreview>(screen.get(), QStringLiteral("paperPreview"))->isFading());
     settle();
     click(screen->printerTypeCard(PrinterType::DotMatrix));
     screen->optionTile(QStringLiteral("132 Column"))->click();
-    EXPECT_FALSE(screen->preview()->isFading());
-    EXPECT_EQ(screen->previewLabel()->text(), QStringLiteral("Dot matrix · 132 col continuous"));
+    EXPECT_FALSE(namedChild<PaperPreview>(screen.get(), QStringLiteral("paperPreview"))->isFading());
+    EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("previewLabel"))->text(), QStringLiteral("Dot matrix · 132 col continuous"));
 }
 
 // --- widths and the way in --------------------------------------------------------------------------
@@ -626,8 +627,8 @@ TEST_F(PrintEngineScreenTest, BelowSevenHundredPixelsTheGridHasTwoColumnsAndTheB
         open(c.width);
         EXPECT_EQ(screen->gridColumns(), c.columns);
         EXPECT_EQ(screen->buttonsStacked(), c.stacked);
-        const QRect save = screen->saveButton()->geometry();
-        const QRect test = screen->testPrintButton()->geometry();
+        const QRect save = namedChild<BusyButton>(screen.get(), QStringLiteral("saveSettings"))->geometry();
+        const QRect test = namedChild<BusyButton>(screen.get(), QStringLiteral("testPrint"))->geometry();
         EXPECT_EQ(test.top() > save.top(), c.stacked);
         EXPECT_GE(save.height(), 52);
         screen.reset();

@@ -16,6 +16,7 @@
 #include "screens/support/support_routes.h"
 #include "screens/support/support_tickets_screen.h"
 #include "support/app_context_fixture.h"
+#include "support/named_child.h"
 #include "services/guide/guide_content.h"
 #include "utils/permission_requester.h"
 #include "widgets/snack_bar.h"
@@ -50,6 +51,11 @@ QStringList titles(const QList<GuideModuleCard*>& cards) {
 
 class GuidePage : public ::testing::Test {
 protected:
+    // The header's chips and the quick-start cards, in their order on the page.
+    QList<QLabel*> chips() const { return screen->findChildren<QLabel*>(QStringLiteral("guideHeaderChip")); }
+    QList<GuideTapTarget*> quickStartCards() const {
+        return screen->findChildren<GuideTapTarget*>(QStringLiteral("guideQuickStartCard"));
+    }
     void SetUp() override {
         permissions = std::make_shared<FakePermissions>();
         screen = std::make_unique<GuideScreen>(ctx->terminology(), permissions);
@@ -61,13 +67,13 @@ protected:
 
     // Types `query` over the text there, as a user does.
     void search(const QString& query) {
-        screen->searchField()->selectAll();
-        QTest::keyClicks(screen->searchField(), query);
+        namedChild<QLineEdit>(screen.get(), QStringLiteral("guideSearch"))->selectAll();
+        QTest::keyClicks(namedChild<QLineEdit>(screen.get(), QStringLiteral("guideSearch")), query);
     }
 
     // Brings `widget` into the visible part of the page and taps it.
     void tap(QWidget* widget) {
-        screen->scrollArea()->ensureWidgetVisible(widget);
+        namedChild<QScrollArea>(screen.get(), QStringLiteral("guideScroll"))->ensureWidgetVisible(widget);
         QApplication::processEvents();
         QTest::mouseClick(widget, Qt::LeftButton);
     }
@@ -80,7 +86,7 @@ protected:
 
     // The card's top relative to the visible part of the page.
     int visibleTop(const GuideModuleCard* card) const {
-        return card->mapTo(screen->scrollArea()->viewport(), QPoint(0, 0)).y();
+        return card->mapTo(namedChild<QScrollArea>(screen.get(), QStringLiteral("guideScroll"))->viewport(), QPoint(0, 0)).y();
     }
 
     TestAppContext ctx;
@@ -89,20 +95,20 @@ protected:
 };
 
 TEST_F(GuidePage, WithoutASearchShowsTheQuickStartAndSixteenClosedCards) {
-    EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Quarno User Guide"));
-    EXPECT_TRUE(screen->quickStart()->isVisible());
-    EXPECT_EQ(screen->countLine()->text(), QStringLiteral("16 of 16 modules  •  62 topics"));
+    EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("guideTitle"))->text(), QStringLiteral("Quarno User Guide"));
+    EXPECT_TRUE(namedChild<QWidget>(screen.get(), QStringLiteral("guideQuickStart"))->isVisible());
+    EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("guideCountLine"))->text(), QStringLiteral("16 of 16 modules  •  62 topics"));
     const auto cards = screen->shownCards();
     ASSERT_EQ(cards.size(), 16);
     for (const GuideModuleCard* card : cards) {
         EXPECT_FALSE(card->isOpen()) << qPrintable(card->module().title);
         EXPECT_TRUE(card->isBound());
     }
-    ASSERT_EQ(screen->headerChips().size(), 5);
-    EXPECT_EQ(screen->headerChips()[0]->property("chipText").toString(), QStringLiteral("16 Modules"));
-    EXPECT_EQ(screen->headerChips()[1]->property("chipText").toString(), QStringLiteral("62 Topics"));
-    EXPECT_FALSE(screen->clearAction()->isVisible());
-    EXPECT_TRUE(screen->supportBanner()->isVisible());
+    ASSERT_EQ(chips().size(), 5);
+    EXPECT_EQ(chips()[0]->property("chipText").toString(), QStringLiteral("16 Modules"));
+    EXPECT_EQ(chips()[1]->property("chipText").toString(), QStringLiteral("62 Topics"));
+    EXPECT_FALSE(namedChild<QAction>(screen.get(), QStringLiteral("guideSearchClear"))->isVisible());
+    EXPECT_TRUE(namedChild<GuideTapTarget>(screen.get(), QStringLiteral("guideSupportBanner"))->isVisible());
 }
 
 TEST_F(GuidePage, TheSearchChoosesModulesAndTheHeaderKeepsItsCounts) {
@@ -130,38 +136,38 @@ TEST_F(GuidePage, TheSearchChoosesModulesAndTheHeaderKeepsItsCounts) {
         search(c.query);
         EXPECT_EQ(screen->searchQuery(), c.query);
         EXPECT_EQ(titles(screen->shownCards()), c.shown) << qPrintable(c.query);
-        EXPECT_EQ(screen->countLine()->text(), c.count) << qPrintable(c.query);
-        EXPECT_FALSE(screen->quickStart()->isVisible()) << qPrintable(c.query);
-        EXPECT_TRUE(screen->clearAction()->isVisible());
-        EXPECT_TRUE(screen->supportBanner()->isVisible());
-        EXPECT_EQ(screen->headerChips()[0]->property("chipText").toString(), QStringLiteral("16 Modules"));
-        EXPECT_EQ(screen->headerChips()[1]->property("chipText").toString(), QStringLiteral("62 Topics"));
+        EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("guideCountLine"))->text(), c.count) << qPrintable(c.query);
+        EXPECT_FALSE(namedChild<QWidget>(screen.get(), QStringLiteral("guideQuickStart"))->isVisible()) << qPrintable(c.query);
+        EXPECT_TRUE(namedChild<QAction>(screen.get(), QStringLiteral("guideSearchClear"))->isVisible());
+        EXPECT_TRUE(namedChild<GuideTapTarget>(screen.get(), QStringLiteral("guideSupportBanner"))->isVisible());
+        EXPECT_EQ(chips()[0]->property("chipText").toString(), QStringLiteral("16 Modules"));
+        EXPECT_EQ(chips()[1]->property("chipText").toString(), QStringLiteral("62 Topics"));
     }
     // One blank is a query like any other: it is not trimmed away.
     search(QStringLiteral(" "));
     EXPECT_EQ(screen->shownCards().size(), 16);
-    EXPECT_EQ(screen->countLine()->text(), QStringLiteral("16 of 16 modules  •  62 topics"));
-    EXPECT_FALSE(screen->quickStart()->isVisible());
+    EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("guideCountLine"))->text(), QStringLiteral("16 of 16 modules  •  62 topics"));
+    EXPECT_FALSE(namedChild<QWidget>(screen.get(), QStringLiteral("guideQuickStart"))->isVisible());
 
-    screen->clearAction()->trigger();
-    EXPECT_TRUE(screen->searchField()->text().isEmpty());
-    EXPECT_TRUE(screen->quickStart()->isVisible());
+    namedChild<QAction>(screen.get(), QStringLiteral("guideSearchClear"))->trigger();
+    EXPECT_TRUE(namedChild<QLineEdit>(screen.get(), QStringLiteral("guideSearch"))->text().isEmpty());
+    EXPECT_TRUE(namedChild<QWidget>(screen.get(), QStringLiteral("guideQuickStart"))->isVisible());
     EXPECT_EQ(screen->shownCards().size(), 16);
-    EXPECT_EQ(screen->countLine()->text(), QStringLiteral("16 of 16 modules  •  62 topics"));
+    EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("guideCountLine"))->text(), QStringLiteral("16 of 16 modules  •  62 topics"));
 }
 
 TEST_F(GuidePage, ACardBuiltDuringASearchStartsOpen) {
     search(QStringLiteral("ctrl + m")); // every card leaves the page
     ASSERT_TRUE(screen->shownCards().isEmpty());
-    screen->searchField()->setText(QStringLiteral("FEFO"));
+    namedChild<QLineEdit>(screen.get(), QStringLiteral("guideSearch"))->setText(QStringLiteral("FEFO"));
     GuideModuleCard* inventory = screen->moduleCard(1);
     ASSERT_NE(inventory, nullptr);
     EXPECT_TRUE(inventory->isOpen());
     EXPECT_FALSE(inventory->isBound());
     EXPECT_EQ(inventory->subsectionBlocks().size(), 5);
 
-    screen->clearAction()->trigger();
-    EXPECT_TRUE(screen->quickStart()->isVisible());
+    namedChild<QAction>(screen.get(), QStringLiteral("guideSearchClear"))->trigger();
+    EXPECT_TRUE(namedChild<QWidget>(screen.get(), QStringLiteral("guideQuickStart"))->isVisible());
     ASSERT_EQ(screen->shownCards().size(), 16);
     // The card that stayed keeps its state; the ones built again start closed.
     EXPECT_EQ(screen->moduleCard(1), inventory);
@@ -198,26 +204,26 @@ TEST_F(GuidePage, QuickStartAndTroubleshootingOpenAndScrollToTheirModule) {
         int module; // index in the guide
     };
     for (const Case c : {Case{2, 1}, Case{3, 12}}) {
-        screen->scrollArea()->verticalScrollBar()->setValue(0);
+        namedChild<QScrollArea>(screen.get(), QStringLiteral("guideScroll"))->verticalScrollBar()->setValue(0);
         GuideTapTarget* button =
-            c.button < 3 ? screen->quickStartCards().at(c.button) : screen->troubleshootingBanner();
+            c.button < 3 ? quickStartCards().at(c.button) : namedChild<GuideTapTarget>(screen.get(), QStringLiteral("guideTroubleshooting"));
         QTest::mouseClick(button, Qt::LeftButton);
         GuideModuleCard* card = screen->moduleCard(c.module);
         ASSERT_NE(card, nullptr);
         EXPECT_TRUE(card->isOpen()) << c.module;
-        const int expectedTop = int(screen->scrollArea()->viewport()->height() * 0.05);
+        const int expectedTop = int(namedChild<QScrollArea>(screen.get(), QStringLiteral("guideScroll"))->viewport()->height() * 0.05);
         EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(visibleTop(card) - expectedTop) <= 2; }, 2000))
             << "module " << c.module << " top at " << visibleTop(card);
-        EXPECT_GT(screen->scrollArea()->verticalScrollBar()->value(), 0);
+        EXPECT_GT(namedChild<QScrollArea>(screen.get(), QStringLiteral("guideScroll"))->verticalScrollBar()->value(), 0);
     }
-    EXPECT_EQ(screen->quickStartCards().at(2)->property("targetModule").toString(),
+    EXPECT_EQ(quickStartCards().at(2)->property("targetModule").toString(),
               QStringLiteral("Inventory Management"));
     // A title that names no module does nothing.
     QTest::qWait(600); // the last scroll settles
-    const int before = screen->scrollArea()->verticalScrollBar()->value();
+    const int before = namedChild<QScrollArea>(screen.get(), QStringLiteral("guideScroll"))->verticalScrollBar()->value();
     screen->jumpToModule(QStringLiteral("No Such Module"));
     QTest::qWait(50);
-    EXPECT_EQ(screen->scrollArea()->verticalScrollBar()->value(), before);
+    EXPECT_EQ(namedChild<QScrollArea>(screen.get(), QStringLiteral("guideScroll"))->verticalScrollBar()->value(), before);
 }
 
 TEST_F(GuidePage, ThePermissionButtonSaysHowTheRequestWent) {
@@ -308,25 +314,25 @@ TEST_F(GuidePage, NarrowBelowSixHundred) {
         QApplication::processEvents();
         EXPECT_EQ(screen->isNarrow(), c.narrow) << c.width;
         EXPECT_EQ(screen->sideMargin(), c.margin) << c.width;
-        EXPECT_EQ(screen->titleLabel()->font().pointSize(), c.titlePoints) << c.width;
-        EXPECT_EQ(screen->moduleCard(0)->titleLabel()->font().pointSize(), c.narrow ? 14 : 15) << c.width;
+        EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("guideTitle"))->font().pointSize(), c.titlePoints) << c.width;
+        EXPECT_EQ(namedChild<QLabel>(screen->moduleCard(0), QStringLiteral("guideModuleTitle"))->font().pointSize(), c.narrow ? 14 : 15) << c.width;
     }
 }
 
 TEST_F(GuidePage, TheKeyboardReachesEveryCardAndRunsIt) {
     screen->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == screen->searchField(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == namedChild<QLineEdit>(screen.get(), QStringLiteral("guideSearch")); }, 1000));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("FEFO"));
     EXPECT_EQ(screen->shownCards().size(), 1);
-    screen->clearAction()->trigger();
-    screen->searchField()->setFocus();
+    namedChild<QAction>(screen.get(), QStringLiteral("guideSearchClear"))->trigger();
+    namedChild<QLineEdit>(screen.get(), QStringLiteral("guideSearch"))->setFocus();
 
-    const QList<GuideTapTarget*> quickStart = screen->quickStartCards();
+    const QList<GuideTapTarget*> quickStart = quickStartCards();
     QList<QWidget*> expected(quickStart.begin(), quickStart.end());
-    expected.push_back(screen->troubleshootingBanner());
-    for (GuideModuleCard* card : screen->shownCards()) expected.push_back(card->head());
-    expected.push_back(screen->supportBanner());
+    expected.push_back(namedChild<GuideTapTarget>(screen.get(), QStringLiteral("guideTroubleshooting")));
+    for (GuideModuleCard* card : screen->shownCards()) expected.push_back(namedChild<GuideTapTarget>(card, QStringLiteral("guideModuleHead")));
+    expected.push_back(namedChild<GuideTapTarget>(screen.get(), QStringLiteral("guideSupportBanner")));
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
@@ -337,17 +343,17 @@ TEST_F(GuidePage, TheKeyboardReachesEveryCardAndRunsIt) {
     }
 
     GuideModuleCard* first = screen->moduleCard(0);
-    first->head()->setFocus();
-    QTest::keyClick(first->head(), Qt::Key_Space);
+    namedChild<GuideTapTarget>(first, QStringLiteral("guideModuleHead"))->setFocus();
+    QTest::keyClick(namedChild<GuideTapTarget>(first, QStringLiteral("guideModuleHead")), Qt::Key_Space);
     EXPECT_TRUE(first->isOpen());
-    QTest::keyClick(first->head(), Qt::Key_Return);
+    QTest::keyClick(namedChild<GuideTapTarget>(first, QStringLiteral("guideModuleHead")), Qt::Key_Return);
     EXPECT_FALSE(first->isOpen());
 
     // Inside an open card, Tab goes from its head to its button before the next card.
     GuideModuleCard* sync = open(13);
     auto* button = sync->findChild<GuideTapTarget*>(QStringLiteral("guidePermissionButton"));
-    sync->head()->setFocus();
-    QTest::keyClick(sync->head(), Qt::Key_Tab);
+    namedChild<GuideTapTarget>(sync, QStringLiteral("guideModuleHead"))->setFocus();
+    QTest::keyClick(namedChild<GuideTapTarget>(sync, QStringLiteral("guideModuleHead")), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), button);
     QTest::keyClick(button, Qt::Key_Enter);
     EXPECT_TRUE(static_cast<bool>(permissions->pending));
@@ -364,10 +370,10 @@ TEST(GuideRoute, TheSupportBannerOpensTheTicketsAboveTheGuide) {
     router.go(QStringLiteral("/guide"));
     auto* guide = qobject_cast<GuideScreen*>(router.currentScreen());
     ASSERT_NE(guide, nullptr);
-    guide->searchField()->setText(QStringLiteral("FEFO"));
+    namedChild<QLineEdit>(guide, QStringLiteral("guideSearch"))->setText(QStringLiteral("FEFO"));
 
-    guide->supportBanner()->setFocus();
-    QTest::keyClick(guide->supportBanner(), Qt::Key_Return);
+    namedChild<GuideTapTarget>(guide, QStringLiteral("guideSupportBanner"))->setFocus();
+    QTest::keyClick(namedChild<GuideTapTarget>(guide, QStringLiteral("guideSupportBanner")), Qt::Key_Return);
     EXPECT_EQ(router.location(), QStringLiteral("/support-tickets"));
     EXPECT_NE(qobject_cast<SupportTicketsScreen*>(router.currentScreen()), nullptr);
 

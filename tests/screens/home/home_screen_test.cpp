@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include "screens/staff/payroll_run_screen.h"
 #include "services/session/database_service.h"
 #include "support/log_capture.h"
+#include "support/named_child.h"
 #include "support/sign_in_fixture.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/snack_bar.h"
@@ -63,7 +65,7 @@ protected:
     }
 
     void search(const QString& text) {
-        QLineEdit* box = home()->searchBox();
+        QLineEdit* box = namedChild<QLineEdit>(home(), QStringLiteral("globalSearch"));
         box->setFocus(Qt::OtherFocusReason);
         box->setText(text);
         QTest::keyClick(box, Qt::Key_Return);
@@ -102,7 +104,7 @@ TEST_F(HomeScreenTest, PageShortcutsSelectTheirPagesAndNoneReachesRefillAlerts) 
     for (const Case& c : cases) {
         press(c.key, c.modifiers);
         EXPECT_EQ(page(), c.page) << "key " << c.key;
-        EXPECT_EQ(home()->titleLabel()->text(), home()->titleOf(c.page));
+        EXPECT_EQ(namedChild<QLabel>(home(), QStringLiteral("homeTitle"))->text(), home()->titleOf(c.page));
     }
     // Keys near the page shortcuts with other modifiers select nothing, page 4 least of all.
     press(Qt::Key_1, Qt::ControlModifier);
@@ -123,9 +125,9 @@ TEST_F(HomeScreenTest, F1ShowsTheUserGuideWhoseSearchFiltersItsModules) {
     auto* guide = qobject_cast<GuideScreen*>(home()->page(7));
     ASSERT_NE(guide, nullptr);
     EXPECT_TRUE(guide->isVisible());
-    EXPECT_EQ(guide->titleLabel()->text(), QStringLiteral("Quarno User Guide"));
-    EXPECT_EQ(home()->titleLabel()->text(), QStringLiteral("USER GUIDE"));
-    QTest::keyClicks(guide->searchField(), QStringLiteral("FEFO"));
+    EXPECT_EQ(namedChild<QLabel>(guide, QStringLiteral("guideTitle"))->text(), QStringLiteral("Quarno User Guide"));
+    EXPECT_EQ(namedChild<QLabel>(home(), QStringLiteral("homeTitle"))->text(), QStringLiteral("USER GUIDE"));
+    QTest::keyClicks(namedChild<QLineEdit>(guide, QStringLiteral("guideSearch")), QStringLiteral("FEFO"));
     ASSERT_TRUE(waitUntil([&] { return guide->shownCards().size() == 1; }));
 }
 
@@ -134,14 +136,14 @@ TEST_F(HomeScreenTest, AVisitedPageKeepsItsTypedTextAcrossASwitch) {
     press(Qt::Key_F1);
     auto* guide = qobject_cast<GuideScreen*>(home()->page(7));
     ASSERT_NE(guide, nullptr);
-    QTest::keyClicks(guide->searchField(), QStringLiteral("batch"));
+    QTest::keyClicks(namedChild<QLineEdit>(guide, QStringLiteral("guideSearch")), QStringLiteral("batch"));
     home()->setFocus(Qt::OtherFocusReason);
     press(Qt::Key_1, Qt::ControlModifier);
     ASSERT_EQ(page(), 0);
     EXPECT_FALSE(guide->isVisible());
     press(Qt::Key_F1);
     EXPECT_EQ(home()->page(7), guide);
-    EXPECT_EQ(guide->searchField()->text(), QStringLiteral("batch"));
+    EXPECT_EQ(namedChild<QLineEdit>(guide, QStringLiteral("guideSearch"))->text(), QStringLiteral("batch"));
 }
 
 TEST_F(HomeScreenTest, MoneyShortcutsOpenTheirOwnTransactionKind) {
@@ -221,7 +223,7 @@ TEST_F(HomeScreenTest, GlobalSearchSelectsInventoryAndSearchesOnlyForNewText) {
     EXPECT_EQ(page(), 1);
     ASSERT_NE(SnackBar::current(home()), nullptr);
     EXPECT_EQ(SnackBar::current(home())->text(), QStringLiteral("Searching for: X"));
-    EXPECT_TRUE(home()->searchBox()->text().isEmpty());
+    EXPECT_TRUE(namedChild<QLineEdit>(home(), QStringLiteral("globalSearch"))->text().isEmpty());
     auto* inventory = dynamic_cast<ProductsScreen*>(home()->page(1));
     ASSERT_NE(inventory, nullptr);
     EXPECT_EQ(inventory->searchField()->text(), QStringLiteral("X"));
@@ -289,11 +291,11 @@ TEST_F(HomeScreenTest, SyncBannerWarnsOnlyAnAdministratorOfAHundredPendingOfflin
         HomeSync::Status status;
         status.pendingRecordCount = c.pending;
         sync.setStatus(status);
-        EXPECT_EQ(home()->syncBanner()->isVisible(), !c.banner.isEmpty()) << c.pending;
+        EXPECT_EQ(namedChild<QFrame>(home(), QStringLiteral("syncBanner"))->isVisible(), !c.banner.isEmpty()) << c.pending;
         if (!c.banner.isEmpty()) {
-            EXPECT_EQ(home()->syncBannerText()->text(), c.banner);
+            EXPECT_EQ(namedChild<QLabel>(home(), QStringLiteral("syncBannerText"))->text(), c.banner);
         }
-        EXPECT_EQ(home()->onlinePill()->text().contains(QStringLiteral("OFFLINE")), !c.online);
+        EXPECT_EQ(namedChild<QLabel>(home(), QStringLiteral("onlinePill"))->text().contains(QStringLiteral("OFFLINE")), !c.online);
     }
 }
 
@@ -317,7 +319,7 @@ TEST_F(HomeScreenTest, TheOnlinePillSaysWhetherTheNetworkOrTheCloudFailed) {
         HomeSync::Status status;
         status.cloudUnreachable = c.cloudUnreachable;
         sync.setStatus(status);
-        EXPECT_EQ(home()->onlinePill()->text(), c.pill);
+        EXPECT_EQ(namedChild<QLabel>(home(), QStringLiteral("onlinePill"))->text(), c.pill);
     }
     EXPECT_EQ(HomeScreen::kCloudDownPill, QStringLiteral("● CLOUD UNREACHABLE"));
 }
@@ -331,9 +333,9 @@ TEST_F(HomeScreenTest, ChatBadgeCountsUpTo99) {
     for (const Case& c : {Case{0, {}}, Case{1, QStringLiteral("1")}, Case{99, QStringLiteral("99")},
                           Case{100, QStringLiteral("99+")}}) {
         chat.setUnread(c.unread);
-        EXPECT_EQ(home()->chatBadge()->isVisible(), !c.badge.isEmpty()) << c.unread;
+        EXPECT_EQ(namedChild<QLabel>(home(), QStringLiteral("chatBadge"))->isVisible(), !c.badge.isEmpty()) << c.unread;
         if (!c.badge.isEmpty()) {
-            EXPECT_EQ(home()->chatBadge()->text(), c.badge);
+            EXPECT_EQ(namedChild<QLabel>(home(), QStringLiteral("chatBadge"))->text(), c.badge);
         }
     }
 }
@@ -358,15 +360,21 @@ TEST_F(HomeScreenTest, TheUserPanelListsTheShopsActiveUsersByCharacterCode) {
             db->userDao().upsertUser(UserMapper::toCompanion(user));
         }
     }
-    QTest::mouseClick(home()->userButton(), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QToolButton>(home(), QStringLiteral("userActionButton")), Qt::LeftButton);
     UserPanel* panel = home()->userPanel();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !panel->isLoading(); }));
-    EXPECT_EQ(panel->rowNames(), (QStringList{QStringLiteral("Asha"), QStringLiteral("Demo Owner"),
-                                              QStringLiteral("al"), QStringLiteral("bob")}));
+    QStringList names;
+    QList<bool> live;
+    for (const QFrame* row : panel->findChildren<QFrame*>(QStringLiteral("teamMember"))) {
+        names << row->accessibleName();
+        live << namedChild<QLabel>(row, QStringLiteral("memberStatus"))->text().endsWith(QStringLiteral(" · Live"));
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Asha"), QStringLiteral("Demo Owner"), QStringLiteral("al"),
+                                  QStringLiteral("bob")}));
     // Live: the signed-in user and the peer heard on the network.
-    EXPECT_EQ(panel->rowLive(), (QList<bool>{false, true, false, true}));
-    EXPECT_EQ(panel->countChip()->text(), QStringLiteral("4 total"));
+    EXPECT_EQ(live, (QList<bool>{false, true, false, true}));
+    EXPECT_EQ(namedChild<QLabel>(panel, QStringLiteral("panelCount"))->text(), QStringLiteral("4 total"));
 }
 
 TEST(UserPanel, AFailedLoadShowsItsMessageAndARetry) {
@@ -420,10 +428,10 @@ TEST_F(HomeScreenTest, SignOutAsksThenUploadsStopsAndSignsOut) {
     EXPECT_TRUE(log.calls().isEmpty());
     EXPECT_TRUE(context().authState().isSignedIn());
 
-    QTest::mouseClick(home()->userButton(), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QToolButton>(home(), QStringLiteral("userActionButton")), Qt::LeftButton);
     ASSERT_NE(home()->userPanel(), nullptr);
     answerNextDialog(true);
-    QTest::mouseClick(home()->userPanel()->signOutButton(), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(home()->userPanel(), QStringLiteral("signOut")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return router->location() == QStringLiteral("/login"); }));
     EXPECT_EQ(log.calls(), (QStringList{QStringLiteral("triggerLogoutSync"), QStringLiteral("stopAutoSync"),
                                         QStringLiteral("logout")}));
@@ -501,7 +509,7 @@ TEST_F(HomeScreenTest, SideItemsFollowThePermissionsAndTheBottomBarHighlightsHom
         EXPECT_TRUE(home()->bottomItems()[c.highlighted]->isChecked());
     }
     // On a narrow window the search box is not there, and Ctrl+F focuses nothing.
-    EXPECT_FALSE(home()->searchBox()->isVisible());
+    EXPECT_FALSE(namedChild<QLineEdit>(home(), QStringLiteral("globalSearch"))->isVisible());
 }
 
 } // namespace
@@ -628,14 +636,14 @@ TEST_F(HomeScreenTest, ALongSyncStepCoversThePagesWithItsMessage) {
     restoring.isSyncing = true;
     restoring.syncStatusMessage = QStringLiteral("Restoring the last 90 days…");
     sync.setStatus(restoring);
-    EXPECT_TRUE(home()->setupOverlay()->isVisible());
-    auto* message = home()->setupOverlay()->findChild<QLabel*>(QStringLiteral("setupMessage"));
+    EXPECT_TRUE(namedChild<QWidget>(home(), QStringLiteral("setupOverlay"))->isVisible());
+    auto* message = namedChild<QWidget>(home(), QStringLiteral("setupOverlay"))->findChild<QLabel*>(QStringLiteral("setupMessage"));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), restoring.syncStatusMessage);
     // The banner says the same for an administrator.
-    EXPECT_EQ(home()->syncBannerText()->text(), restoring.syncStatusMessage);
+    EXPECT_EQ(namedChild<QLabel>(home(), QStringLiteral("syncBannerText"))->text(), restoring.syncStatusMessage);
     sync.setStatus(HomeSync::Status{});
-    EXPECT_FALSE(home()->setupOverlay()->isVisible());
+    EXPECT_FALSE(namedChild<QWidget>(home(), QStringLiteral("setupOverlay"))->isVisible());
 }
 
 } // namespace
