@@ -16,6 +16,10 @@
 
 #include "config/app_router.h"
 #include "screens/ai/ai_product_scan_screen.h"
+#include "widgets/flush_layout.h"
+#include "widgets/rule_line.h"
+#include "widgets/plain_label.h"
+#include "widgets/scroll_page.h"
 #include "widgets/form_block.h"
 #include "widgets/pressable_frame.h"
 #include "widgets/product_form_rules.h"
@@ -50,6 +54,15 @@ bool isNumber(F f) {
 QString wholeText(const std::optional<qint64>& value, const char* fallback) {
     return value ? QString::number(*value) : QString::fromLatin1(fallback);
 }
+
+// The fields that stand for a text the reading may leave out; the formulation, which has a
+// default, is not one of them.
+const std::pair<F, std::optional<QString> AiProductScanResult::*> kOptionalTexts[] = {
+    {F::ShortName, &AiProductScanResult::shortName},     {F::Manufacturer, &AiProductScanResult::manufacturer},
+    {F::Barcode, &AiProductScanResult::barcode},         {F::Description, &AiProductScanResult::description},
+    {F::Composition, &AiProductScanResult::composition}, {F::Strength, &AiProductScanResult::strength},
+    {F::HsnCode, &AiProductScanResult::hsnCode},         {F::StorageConditions, &AiProductScanResult::storageConditions},
+};
 
 // The key a field's form block finds it by.
 QString keyOf(F f) { return QString::number(int(f)); }
@@ -138,17 +151,15 @@ QWidget* AiProductScanScreen::buildReviewPage() {
     m_panes->setSpacing(16);
 
     auto* left = new QWidget(page);
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* leftLayout = flushColumn(left);
     m_photoCard = buildPhotoCard(left);
     leftLayout->addWidget(m_photoCard);
     leftLayout->addWidget(buildTaxonomyCard(left));
     leftLayout->addStretch(1);
-    m_panes->addWidget(scrolling(left, page), 4);
+    m_panes->addWidget(scrollPage(left, page), 4);
 
     auto* right = new QWidget(page);
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* rightLayout = flushColumn(right);
     m_tabs = new QTabWidget(right);
     m_tabs->setObjectName(QStringLiteral("scanTabs"));
     m_tabs->addTab(buildTab(0, {{Name}, {Brand}, {ShortName}, {Manufacturer}, {Barcode}, {Description}}, m_tabs),
@@ -168,11 +179,11 @@ QWidget* AiProductScanScreen::buildReviewPage() {
     // The tab bar reads a lone "&" as the mark of a shortcut key and hides it.
     m_tabs->addTab(ops, QStringLiteral("Regulatory && Ops"));
     rightLayout->addWidget(m_tabs, 1);
-    m_apply = new QPushButton(QStringLiteral("✔ Apply Details to Enrollment Form"), right);
-    m_apply->setObjectName(QStringLiteral("applyDetails"));
-    theme::setRole(m_apply, Role::primaryAction, tone::success);
-    connect(m_apply, &QPushButton::clicked, this, &AiProductScanScreen::applyResult);
-    rightLayout->addWidget(m_apply);
+    auto* apply = new QPushButton(QStringLiteral("✔ Apply Details to Enrollment Form"), right);
+    apply->setObjectName(QStringLiteral("applyDetails"));
+    theme::setRole(apply, Role::primaryAction, tone::success);
+    connect(apply, &QPushButton::clicked, this, &AiProductScanScreen::applyResult);
+    rightLayout->addWidget(apply);
     m_panes->addWidget(right, 6);
     return page;
 }
@@ -206,18 +217,15 @@ QWidget* AiProductScanScreen::buildTab(int tab, const std::vector<std::vector<Fi
     }
     layout->addWidget(form);
     layout->addStretch(1);
-    return scrolling(content, parent);
+    return scrollPage(content, parent);
 }
 
 QWidget* AiProductScanScreen::buildOpsExtras(QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 8, 0, 0);
-    auto* rule = new QFrame(box);
-    rule->setFrameShape(QFrame::HLine);
-    layout->addWidget(rule);
-    auto* heading = new QLabel(QStringLiteral("Healthcare Regulatory Fields"), box);
-    theme::setRole(heading, Role::strong);
+    layout->addWidget(ruleLine(box, false));
+    QLabel* heading = plainLabel(QStringLiteral("Healthcare Regulatory Fields"), box, Role::strong);
     layout->addWidget(heading);
     layout->addWidget(new QLabel(QStringLiteral("Prescription Schedule Class"), box));
     m_schedule = new QComboBox(box);
@@ -243,14 +251,12 @@ QWidget* AiProductScanScreen::buildOpsExtras(QWidget* parent) {
 QWidget* AiProductScanScreen::buildTaxonomyCard(QWidget* parent) {
     QFrame* card = reviewCard(QStringLiteral("taxonomyCard"), tone::line, parent);
     auto* layout = new QVBoxLayout(card);
-    auto* heading = new QLabel(QStringLiteral("TAXONOMY CLASSIFICATION"), card);
-    theme::setRole(heading, Role::strong, tone::primary);
+    QLabel* heading = plainLabel(QStringLiteral("TAXONOMY CLASSIFICATION"), card, Role::strong, tone::primary);
     layout->addWidget(heading);
     m_taxonomyPane = new LoadingPane(card);
     m_taxonomyPane->setBusySpinner(tone::primary, 24);
     auto* choices = new QWidget;
-    auto* choiceLayout = new QVBoxLayout(choices);
-    choiceLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* choiceLayout = flushColumn(choices);
     choiceLayout->addWidget(new QLabel(QStringLiteral("Shop Category"), choices));
     m_shopCategory = new QComboBox(choices);
     m_shopCategory->setObjectName(QStringLiteral("shopCategory"));
@@ -277,10 +283,8 @@ QWidget* AiProductScanScreen::buildPhotoCard(QWidget* parent) {
     auto* layout = new QVBoxLayout(card);
 
     m_wideHeading = new QWidget(card);
-    auto* wide = new QHBoxLayout(m_wideHeading);
-    wide->setContentsMargins(0, 0, 0, 0);
-    auto* title = new QLabel(QStringLiteral("SCANNED PACKAGE PHOTO"), m_wideHeading);
-    theme::setRole(title, Role::strong);
+    QHBoxLayout* wide = flushRow(m_wideHeading);
+    QLabel* title = plainLabel(QStringLiteral("SCANNED PACKAGE PHOTO"), m_wideHeading, Role::strong);
     wide->addWidget(title, 1);
     auto* zoom = new QPushButton(QStringLiteral("🔍"), m_wideHeading);
     zoom->setObjectName(QStringLiteral("zoomImage"));
@@ -297,11 +301,9 @@ QWidget* AiProductScanScreen::buildPhotoCard(QWidget* parent) {
         },
         card);
     m_narrowHeading = narrow;
-    auto* row = new QHBoxLayout(narrow);
-    row->setContentsMargins(0, 0, 0, 0);
+    QHBoxLayout* row = flushRow(narrow);
     auto* texts = new QVBoxLayout;
-    auto* narrowTitle = new QLabel(QStringLiteral("Scanned Package Photo"), narrow);
-    theme::setRole(narrowTitle, Role::strong);
+    QLabel* narrowTitle = plainLabel(QStringLiteral("Scanned Package Photo"), narrow, Role::strong);
     texts->addWidget(narrowTitle);
     texts->addWidget(new QLabel(QStringLiteral("Tap to expand / inspect label details"), narrow));
     row->addLayout(texts, 1);
@@ -310,8 +312,7 @@ QWidget* AiProductScanScreen::buildPhotoCard(QWidget* parent) {
     layout->addWidget(narrow);
 
     auto* photo = new PressableFrame([this] { showZoom(); }, card);
-    auto* photoLayout = new QVBoxLayout(photo);
-    photoLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* photoLayout = flushColumn(photo);
     m_photoLabel = new QLabel(photo);
     m_photoLabel->setObjectName(QStringLiteral("scannedPhoto"));
     m_photoLabel->setAlignment(Qt::AlignCenter);
@@ -385,22 +386,15 @@ void AiProductScanScreen::fillFrom(const AiProductScanResult& r) {
     using ProductFormRules::numberText;
     setText(Name, r.name);
     setText(Brand, r.brand);
-    setText(ShortName, r.shortName.value_or(QString()));
-    setText(Manufacturer, r.manufacturer.value_or(QString()));
-    setText(Barcode, r.barcode.value_or(QString()));
-    setText(Description, r.description.value_or(QString()));
-    setText(Composition, r.composition.value_or(QString()));
-    setText(Strength, r.strength.value_or(QString()));
+    for (const auto& [field, member] : kOptionalTexts) setText(field, (r.*member).value_or(QString()));
     setText(Formulation, r.formulation.value_or(QStringLiteral("Tablet")));
     setText(PackSize, numberText(r.packSize));
     setText(PackSizeUnit, r.packSizeUnit);
     setText(SellingPrice, r.sellingPrice ? numberText(*r.sellingPrice) : QString());
-    setText(HsnCode, r.hsnCode.value_or(QString()));
     // A label the reading gives no rate for is a medicine's, at 5 % since 12 % left the rates in
     // force; a rate of a day gone by would only be refused when the product is saved.
     setText(GstRate, r.gstRate ? numberText(*r.gstRate) : QStringLiteral("5"));
     setText(Unit, r.unit);
-    setText(StorageConditions, r.storageConditions.value_or(QString()));
     setText(ReorderTrigger, wholeText(r.reorderTrigger, "10"));
     setText(ReorderQuantity, wholeText(r.reorderQuantity, "0"));
     setText(RefillDays, wholeText(r.defaultRefillDays, "0"));
@@ -417,20 +411,13 @@ AiProductScanResult AiProductScanScreen::buildResult() const {
     AiProductScanResult r;
     r.name = text(Name).trimmed();
     r.brand = text(Brand).trimmed();
-    r.shortName = optionalText(text(ShortName));
-    r.manufacturer = optionalText(text(Manufacturer));
-    r.barcode = optionalText(text(Barcode));
-    r.description = optionalText(text(Description));
-    r.composition = optionalText(text(Composition));
-    r.strength = optionalText(text(Strength));
+    for (const auto& [field, member] : kOptionalTexts) r.*member = optionalText(text(field));
     r.formulation = optionalText(text(Formulation));
     r.packSize = readDecimal(text(PackSize)).value_or(1.0);
     r.packSizeUnit = optionalText(text(PackSizeUnit)).value_or(QStringLiteral("piece"));
     r.sellingPrice = readDecimal(text(SellingPrice));
-    r.hsnCode = optionalText(text(HsnCode));
     r.gstRate = readDecimal(text(GstRate));
     r.unit = text(Unit).trimmed();
-    r.storageConditions = optionalText(text(StorageConditions));
     r.reorderTrigger = readWhole(text(ReorderTrigger));
     r.reorderQuantity = readWhole(text(ReorderQuantity));
     r.defaultRefillDays = readWhole(text(RefillDays));

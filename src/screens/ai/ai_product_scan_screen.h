@@ -19,7 +19,6 @@ class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QPushButton;
 class QTabWidget;
 class TaxonomyService;
 
@@ -133,7 +132,6 @@ private:
     QComboBox* m_schedule = nullptr;
     QCheckBox* m_prescription = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QPushButton* m_apply = nullptr;
     QWidget* m_photoCard = nullptr;
     QWidget* m_wideHeading = nullptr;
     QWidget* m_narrowHeading = nullptr;

@@ -15,6 +15,10 @@
 #include "screens/ai/purchase_scan_line_card.h"
 #include "screens/ai/scan_screen_frame.h"
 #include "utils/number_forms.h"
+#include "widgets/flush_layout.h"
+#include "widgets/rule_line.h"
+#include "widgets/plain_label.h"
+#include "widgets/scroll_page.h"
 #include "widgets/loading_pane.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/app_theme.h"
@@ -41,8 +45,7 @@ QWidget* AiPurchaseScanScreen::buildSupplierPane() {
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
-    auto* heading = new QLabel(QStringLiteral("SUPPLIER DETAILS"), pane);
-    theme::setRole(heading, Role::strong, tone::inkSoft);
+    QLabel* heading = plainLabel(QStringLiteral("SUPPLIER DETAILS"), pane, Role::strong, tone::inkSoft);
     head->addWidget(heading, 1);
     m_badge = new QLabel(pane);
     m_badge->setObjectName(QStringLiteral("supplierBadge"));
@@ -54,11 +57,8 @@ QWidget* AiPurchaseScanScreen::buildSupplierPane() {
     QWidget* boxes[kFieldCount];
     for (int f = 0; f < kFieldCount; ++f) {
         auto* box = new QWidget(pane);
-        auto* inner = new QVBoxLayout(box);
-        inner->setContentsMargins(0, 0, 0, 0);
-        inner->setSpacing(2);
-        auto* caption = new QLabel(QString::fromUtf8(labels[f]), box);
-        theme::setRole(caption, Role::caption);
+        QVBoxLayout* inner = flushColumn(box, 2);
+        QLabel* caption = plainLabel(QString::fromUtf8(labels[f]), box, Role::caption);
         m_fields[f] = new QLineEdit(box);
         m_fields[f]->setPlaceholderText(QString::fromUtf8(labels[f]));
         inner->addWidget(caption);
@@ -73,12 +73,8 @@ QWidget* AiPurchaseScanScreen::buildSupplierPane() {
     pairs->addWidget(boxes[State], 1, 0);
     pairs->addWidget(boxes[Pincode], 1, 1);
     column->addLayout(pairs);
-    auto* rule = new QFrame(pane);
-    rule->setFrameShape(QFrame::HLine);
-    theme::setRole(rule, Role::rule);
-    column->addWidget(rule);
-    auto* caption = new QLabel(QStringLiteral("INVOICE METADATA"), pane);
-    theme::setRole(caption, Role::strong, tone::inkSoft);
+    column->addWidget(ruleLine(pane));
+    QLabel* caption = plainLabel(QStringLiteral("INVOICE METADATA"), pane, Role::strong, tone::inkSoft);
     column->addWidget(caption);
     column->addWidget(boxes[Invoice]);
     auto* linkSupplier = new QPushButton(QStringLiteral("Link Another Supplier"), pane);
@@ -114,9 +110,7 @@ void AiPurchaseScanScreen::rebuildReview() {
 
     m_review = new QWidget(m_reviewPane->content());
     m_reviewPane->content()->layout()->addWidget(m_review);
-    auto* column = new QVBoxLayout(m_review);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = flushColumn(m_review, 0);
 
     // One list of a group in its box, with the group's header made by placeLines().
     const auto list = [this](bool matched, QWidget* parent) {
@@ -125,7 +119,7 @@ void AiPurchaseScanScreen::rebuildReview() {
         items->setContentsMargins(8, 8, 8, 8);
         items->setSpacing(8);
         m_groups[matched ? 1 : 0].list = items;
-        return ScanScreenFrame::scrolling(content, parent);
+        return scrollPage(content, parent);
     };
     const auto panel = [&](bool matched, QWidget* parent) {
         auto* frame = new QFrame(parent);
@@ -152,7 +146,7 @@ void AiPurchaseScanScreen::rebuildReview() {
 
     if (layoutClass() == Responsive::Layout::mobile) {
         m_tabs = new QTabWidget(m_review);
-        m_tabs->addTab(ScanScreenFrame::scrolling(m_supplierPane, m_tabs), QStringLiteral("Supplier"));
+        m_tabs->addTab(scrollPage(m_supplierPane, m_tabs), QStringLiteral("Supplier"));
         m_tabs->addTab(list(true, m_tabs), QStringLiteral("Matched"));
         m_tabs->addTab(list(false, m_tabs), QStringLiteral("Unmatched"));
         column->addWidget(m_tabs, 1);
@@ -167,11 +161,11 @@ void AiPurchaseScanScreen::rebuildReview() {
             row->addWidget(p, 1);
         }
         stack->addLayout(row);
-        column->addWidget(ScanScreenFrame::scrolling(content, m_review), 1);
+        column->addWidget(scrollPage(content, m_review), 1);
     } else {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(12, 12, 12, 12);
-        QScrollArea* pane = ScanScreenFrame::scrolling(m_supplierPane, m_review);
+        QScrollArea* pane = scrollPage(m_supplierPane, m_review);
         pane->setFixedWidth(kPaneWidth);
         row->addWidget(pane);
         row->addWidget(panel(true, m_review), 1);
@@ -188,9 +182,8 @@ void AiPurchaseScanScreen::rebuildReview() {
     auto* summary = new QVBoxLayout;
     m_selection = new QLabel(actions);
     m_selection->setObjectName(QStringLiteral("selectionSummary"));
-    m_total = new QLabel(actions);
+    m_total = plainLabel(QString(), actions, Role::strong);
     m_total->setObjectName(QStringLiteral("estimatedTotal"));
-    theme::setRole(m_total, Role::strong);
     summary->addWidget(m_selection);
     summary->addWidget(m_total);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), actions);
@@ -244,8 +237,7 @@ void AiPurchaseScanScreen::placeLines() {
             group.list->addWidget(none);
         } else {
             auto* header = new QWidget(parent);
-            auto* row = new QHBoxLayout(header);
-            row->setContentsMargins(0, 0, 0, 0);
+            QHBoxLayout* row = flushRow(header);
             group.box = new QCheckBox(header);
             group.title = new QLabel(header);
             group.button = new QPushButton(header);

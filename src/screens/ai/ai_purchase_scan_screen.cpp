@@ -16,13 +16,13 @@
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
 #include "providers/purchasing_services.h"
-#include "screens/ai/product_scan_search_delegate.h"
+#include "screens/ai/scan_search_page.h"
 #include "screens/ai/purchase_scan_line_card.h"
-#include "screens/ai/supplier_scan_search_delegate.h"
 #include "services/ai/ai_purchase_scan_service.h"
 #include "services/cloud/cloud_http_client.h"
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
+#include "widgets/flush_layout.h"
 #include "widgets/day_picker.h"
 #include "widgets/loading_pane.h"
 #include "widgets/busy_spinner.h"
@@ -74,8 +74,7 @@ AiPurchaseScanScreen::AiPurchaseScanScreen(AppContext& context, QWidget* parent)
     // The review phase's page: the review, or the booking's wait while it runs.
     m_reviewPane = new LoadingPane(this);
     auto* reviewPage = new QWidget;
-    new QVBoxLayout(reviewPage);
-    reviewPage->layout()->setContentsMargins(0, 0, 0, 0);
+    flushColumn(reviewPage);
     m_reviewPane->setContent(reviewPage);
     m_reviewPane->setBusyPage(buildSavingPage());
     m_reviewPane->showContent();

@@ -10,6 +10,9 @@
 
 #include "screens/ai/ai_scan_screen.h"
 #include "utils/number_forms.h"
+#include "widgets/flush_layout.h"
+#include "widgets/plain_label.h"
+#include "widgets/scroll_page.h"
 #include "widgets/app_theme.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_tones.h"
@@ -18,8 +21,7 @@
 namespace {
 
 QLabel* tag(const QString& text, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    theme::setRole(label, Role::outlineBadge, colour);
+    QLabel* label = plainLabel(text, parent, Role::outlineBadge, colour);
     return label;
 }
 
@@ -40,9 +42,8 @@ QPushButton* remapLink(const QString& text, const QString& name, QWidget* parent
 } // namespace
 
 QWidget* AiScanScreen::groupHeader(const QString& symbol, const QString& text, const QColor& colour, QWidget* parent) {
-    auto* header = new QLabel(symbol + QStringLiteral("  ") + text, parent);
+    QLabel* header = plainLabel(symbol + QStringLiteral("  ") + text, parent, Role::strong, colour);
     header->setObjectName(QStringLiteral("groupHeader"));
-    theme::setRole(header, Role::strong, colour);
     header->setContentsMargins(0, 6, 0, 6);
     return header;
 }
@@ -54,13 +55,11 @@ QWidget* AiScanScreen::sellableCard(int position, QWidget* parent) {
     auto* layout = new QVBoxLayout(frame);
     auto* top = new QHBoxLayout;
     auto* names = new QVBoxLayout;
-    auto* name = new QLabel(product.name, frame);
+    QLabel* name = plainLabel(product.name, frame, Role::strong);
     name->setObjectName(QStringLiteral("productName"));
-    theme::setRole(name, Role::strong);
     names->addWidget(name);
     if (product.genericName && !product.genericName->isEmpty()) {
-        auto* generic = new QLabel(*product.genericName, frame);
-        theme::setRole(generic, Role::caption);
+        QLabel* generic = plainLabel(*product.genericName, frame, Role::caption);
         names->addWidget(generic);
     }
     top->addLayout(names, 1);
@@ -101,9 +100,8 @@ QWidget* AiScanScreen::unavailableCard(int position, QWidget* parent) {
     QFrame* frame = card(QStringLiteral("unavailableCard"), position, tone::warningSoft, parent);
     auto* layout = new QVBoxLayout(frame);
     auto* top = new QHBoxLayout;
-    auto* name = new QLabel(line.scannedItem.name, frame);
+    QLabel* name = plainLabel(line.scannedItem.name, frame, Role::strong);
     name->setObjectName(QStringLiteral("scannedName"));
-    theme::setRole(name, Role::strong);
     top->addWidget(name, 1);
     top->addWidget(tag(QStringLiteral("NOT IN STOCK"), tone::warningDeep, frame), 0, Qt::AlignTop);
     layout->addLayout(top);
@@ -152,7 +150,7 @@ void AiScanScreen::rebuildReview() {
             list->addWidget(new QLabel(QStringLiteral("All items were matched in catalog!"), content));
         for (int i : unavailable) list->addWidget(unavailableCard(i, content));
         list->addStretch(1);
-        m_reviewLayout->addWidget(ScanScreenFrame::scrolling(content, m_reviewBody));
+        m_reviewLayout->addWidget(scrollPage(content, m_reviewBody));
         return;
     }
 
@@ -165,16 +163,13 @@ void AiScanScreen::rebuildReview() {
     const auto panel = [&](const QString& symbol, const QString& title, const QColor& colour,
                            const std::vector<int>& positions, bool sellableGroup) {
         auto* box = new QWidget(panels);
-        auto* boxLayout = new QVBoxLayout(box);
-        boxLayout->setContentsMargins(0, 0, 0, 0);
+        QVBoxLayout* boxLayout = flushColumn(box);
         boxLayout->addWidget(groupHeader(symbol, title, colour, box));
         auto* cards = new QWidget;
-        auto* cardList = new QVBoxLayout(cards);
-        cardList->setContentsMargins(0, 0, 0, 0);
-        cardList->setSpacing(10);
+        QVBoxLayout* cardList = flushColumn(cards, 10);
         for (int i : positions) cardList->addWidget(sellableGroup ? sellableCard(i, cards) : unavailableCard(i, cards));
         cardList->addStretch(1);
-        QScrollArea* area = ScanScreenFrame::scrolling(cards, box);
+        QScrollArea* area = scrollPage(cards, box);
         if (!wide) area->setFixedHeight(360);
         boxLayout->addWidget(area, 1);
         row->addWidget(box, 1);
@@ -184,5 +179,5 @@ void AiScanScreen::rebuildReview() {
     if (wide)
         m_reviewLayout->addWidget(panels);
     else
-        m_reviewLayout->addWidget(ScanScreenFrame::scrolling(panels, m_reviewBody));
+        m_reviewLayout->addWidget(scrollPage(panels, m_reviewBody));
 }

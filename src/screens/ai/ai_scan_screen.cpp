@@ -8,11 +8,12 @@
 #include <cmath>
 
 #include "config/app_router.h"
-#include "screens/ai/product_scan_search_delegate.h"
+#include "screens/ai/scan_search_page.h"
 #include "services/ai/ai_scan_service.h"
 #include "services/ai/product_matcher_service.h"
 #include "services/cloud/cloud_http_client.h"
 #include "services/inventory/product_suggestion_service.h"
+#include "widgets/flush_layout.h"
 #include "widgets/app_theme.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -55,11 +56,9 @@ AiScanScreen::~AiScanScreen() = default;
 QWidget* AiScanScreen::buildReviewPage() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("saleListReview"));
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* layout = flushColumn(page);
     m_reviewBody = new QWidget(page);
-    m_reviewLayout = new QVBoxLayout(m_reviewBody);
-    m_reviewLayout->setContentsMargins(0, 0, 0, 0);
+    m_reviewLayout = flushColumn(m_reviewBody);
     layout->addWidget(m_reviewBody, 1);
 
     auto* bar = new QWidget(page);

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/flush_layout.h"
+#include "widgets/plain_label.h"
 #include "widgets/whole_number_input_formatter.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -25,11 +27,8 @@ QLineEdit* field(const QString& placeholder, const QString& name, QWidget* paren
 
 QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
     auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto* caption = new QLabel(label, box);
-    theme::setRole(caption, Role::caption);
+    QVBoxLayout* column = flushColumn(box, 2);
+    QLabel* caption = plainLabel(label, box, Role::caption);
     column->addWidget(caption);
     column->addWidget(field);
     return box;
@@ -49,14 +48,12 @@ PurchaseScanLineCard::PurchaseScanLineCard(const AiMatchedPurchaseItem& item, QW
     head->addWidget(m_check, 0, Qt::AlignTop);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    m_title = new QLabel(this);
+    m_title = plainLabel(QString(), this, Role::strong);
     m_title->setObjectName(QStringLiteral("lineTitle"));
     m_title->setWordWrap(true);
-    theme::setRole(m_title, Role::strong);
-    m_subtitle = new QLabel(this);
+    m_subtitle = plainLabel(QString(), this, Role::caption);
     m_subtitle->setObjectName(QStringLiteral("lineSubtitle"));
     m_subtitle->setWordWrap(true);
-    theme::setRole(m_subtitle, Role::caption);
     names->addWidget(m_title);
     names->addWidget(m_subtitle);
     head->addLayout(names, 1);

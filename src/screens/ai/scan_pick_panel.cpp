@@ -7,6 +7,9 @@
 #include <QScrollArea>
 
 #include "config/app_router.h"
+#include "widgets/flush_layout.h"
+#include "widgets/plain_label.h"
+#include "widgets/scroll_page.h"
 #include "widgets/pressable_frame.h"
 #include "widgets/error_banner.h"
 #include "widgets/glyph_icon.h"
@@ -41,8 +44,7 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     outer->addStretch(1);
 
     auto* intro = new QWidget(this);
-    auto* introLayout = new QVBoxLayout(intro);
-    introLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* introLayout = flushColumn(intro);
     auto* badge = new QFrame(intro);
     badge->setObjectName(QStringLiteral("aiBadge"));
     theme::setRole(badge, Role::panel, tone::accentTint);
@@ -50,24 +52,20 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     badgeRow->setContentsMargins(8, 3, 8, 3);
     badgeRow->setSpacing(4);
     badgeRow->addWidget(iconLabel(QStringLiteral("✦"), tone::primary, 12, badge));
-    auto* badgeText = new QLabel(QStringLiteral("AI POWERED"), badge);
-    theme::setRole(badgeText, Role::overline, tone::primary);
+    QLabel* badgeText = plainLabel(QStringLiteral("AI POWERED"), badge, Role::overline, tone::primary);
     badgeRow->addWidget(badgeText);
     introLayout->addWidget(badge, 0, Qt::AlignLeft);
-    auto* title = new QLabel(texts.title, intro);
+    QLabel* title = plainLabel(texts.title, intro, Role::headline);
     title->setObjectName(QStringLiteral("pickTitle"));
-    theme::setRole(title, Role::headline);
     introLayout->addWidget(title);
-    auto* text = new QLabel(texts.text, intro);
+    QLabel* text = plainLabel(texts.text, intro, Role::toneText);
     text->setWordWrap(true);
-    theme::setRole(text, Role::toneText);
     introLayout->addWidget(text);
     for (const QString& feature : texts.features) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(iconLabel(QStringLiteral("✓"), tone::primary, 14, intro));
-        auto* line = new QLabel(feature, intro);
-        theme::setRole(line, Role::toneText, tone::inkStrong);
+        QLabel* line = plainLabel(feature, intro, Role::toneText, tone::inkStrong);
         row->addWidget(line, 1);
         introLayout->addLayout(row);
     }
@@ -75,8 +73,7 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     m_columns->addWidget(intro, 11);
 
     auto* side = new QWidget(this);
-    auto* sideLayout = new QVBoxLayout(side);
-    sideLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* sideLayout = flushColumn(side);
     auto* drop = new PressableFrame([this] { Q_EMIT pickRequested(ImagePicker::Source::gallery); }, side);
     drop->setObjectName(QStringLiteral("dropZone"));
     drop->setCursor(Qt::PointingHandCursor);
@@ -84,17 +81,14 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     theme::setRole(drop, Role::dropZone);
     auto* dropLayout = new QVBoxLayout(drop);
     dropLayout->addStretch(1);
-    auto* symbol = new QLabel(texts.dropSymbol, drop);
+    QLabel* symbol = plainLabel(texts.dropSymbol, drop, Role::symbol);
     symbol->setAlignment(Qt::AlignCenter);
-    theme::setRole(symbol, Role::symbol);
     dropLayout->addWidget(symbol);
-    auto* dropTitle = new QLabel(texts.dropTitle, drop);
+    QLabel* dropTitle = plainLabel(texts.dropTitle, drop, Role::sectionTitle);
     dropTitle->setAlignment(Qt::AlignCenter);
-    theme::setRole(dropTitle, Role::sectionTitle);
     dropLayout->addWidget(dropTitle);
-    auto* hint = new QLabel(QStringLiteral("Tap here to browse gallery files"), drop);
+    QLabel* hint = plainLabel(QStringLiteral("Tap here to browse gallery files"), drop, Role::muted);
     hint->setAlignment(Qt::AlignCenter);
-    theme::setRole(hint, Role::muted);
     dropLayout->addWidget(hint);
     dropLayout->addStretch(1);
     sideLayout->addWidget(drop, 1);
@@ -130,15 +124,11 @@ void ScanPickPanel::setWide(bool wide) {
 }
 
 QWidget* scanPickPage(ScanPickPanel* panel, QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
+    auto* page = new QWidget;
     auto* layout = new QHBoxLayout(page);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addWidget(panel);
-    scroll->setWidget(page);
-    return scroll;
+    return scrollPage(page, parent);
 }
 
 QHBoxLayout* scanAppBar(QWidget* screen, QWidget*& bar, const QString& leading, const QString& leadingTip,
@@ -154,9 +144,8 @@ QHBoxLayout* scanAppBar(QWidget* screen, QWidget*& bar, const QString& leading, 
         if (AppRouter* router = AppRouter::of(screen)) router->maybePop();
     });
     layout->addWidget(back);
-    auto* heading = new QLabel(title, bar);
+    QLabel* heading = plainLabel(title, bar, Role::title);
     heading->setObjectName(QStringLiteral("screenTitle"));
-    theme::setRole(heading, Role::title);
     layout->addWidget(heading, 1);
     return layout;
 }

@@ -7,7 +7,6 @@
 
 class ErrorBanner;
 class QBoxLayout;
-class QPushButton;
 class QHBoxLayout;
 
 // The pick phase of a scan screen: the last error in a red box, the introduction (the "AI POWERED"

@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 
 #include "services/cloud/cloud_http_client.h"
+#include "widgets/flush_layout.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/snack_bar.h"
@@ -15,9 +16,7 @@
 ScanScreenFrame::ScanScreenFrame(ScanScreenLook look, std::shared_ptr<ImagePicker> picker, QWidget* parent)
     : QWidget(parent), m_look(std::move(look)), m_picker(std::move(picker)) {
     setObjectName(m_look.objectName);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    QVBoxLayout* outer = flushColumn(this, 0);
 
     QWidget* bar = nullptr;
     QHBoxLayout* barLayout = scanAppBar(this, bar, m_look.bar.leading, m_look.bar.leadingTip, m_look.bar.title);
@@ -34,8 +33,7 @@ ScanScreenFrame::ScanScreenFrame(ScanScreenLook look, std::shared_ptr<ImagePicke
     connect(m_pick, &ScanPickPanel::pickRequested, this, &ScanScreenFrame::pickAndScan);
     m_pages->addWidget(scanPickPage(m_pick, this));
     m_scanningPage = new QWidget(this);
-    m_scanningLayout = new QVBoxLayout(m_scanningPage);
-    m_scanningLayout->setContentsMargins(0, 0, 0, 0);
+    m_scanningLayout = flushColumn(m_scanningPage);
     m_pages->addWidget(m_scanningPage);
 }
 
@@ -58,14 +56,6 @@ QFrame* ScanScreenFrame::reviewCard(const QString& name, const QColor& border, Q
     frame->setObjectName(name);
     theme::setRole(frame, Role::card, border);
     return frame;
-}
-
-QScrollArea* ScanScreenFrame::scrolling(QWidget* content, QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidget(content);
-    return area;
 }
 
 // ---- phases ---------------------------------------------------------------------------------------

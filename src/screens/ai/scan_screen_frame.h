@@ -16,7 +16,6 @@
 class HttpCancelToken;
 class QFrame;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -72,10 +71,8 @@ public:
     // Back to the pick phase with no error and no photo, unless the screen holds its review now.
     void rescan();
 
-    // The review's parts: a white rounded card framed in `border`, and `content` in a frameless
-    // area that scrolls it.
+    // A card of the review: white, rounded, framed in `border`.
     static QFrame* reviewCard(const QString& name, const QColor& border, QWidget* parent);
-    static QScrollArea* scrolling(QWidget* content, QWidget* parent);
 
 protected:
     ScanScreenFrame(ScanScreenLook look, std::shared_ptr<ImagePicker> picker, QWidget* parent);

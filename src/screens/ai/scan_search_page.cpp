@@ -1,5 +1,8 @@
 #include "screens/ai/scan_search_page.h"
 
+#include "services/inventory/product_service.h"
+#include "services/purchasing/supplier_service.h"
+#include "utils/number_forms.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_roles.h"
 
@@ -45,3 +48,29 @@ void ScanSearchPage<Record>::chooseRow(int index) {
 
 template class ScanSearchPage<Product>;
 template class ScanSearchPage<Supplier>;
+
+ProductScanSearchDelegate::ProductScanSearchDelegate(ProductService& products, QWidget* parent)
+    : ScanSearchPage({QStringLiteral("Search catalog products..."), QStringLiteral("ProductScanSearch"),
+                      QStringLiteral("📦"), kNothing,
+                      firstOrFound(products, &ProductService::getAllProducts, &ProductService::searchProducts),
+                      &subtitleOf},
+                     parent) {}
+
+QString ProductScanSearchDelegate::subtitleOf(const Product& product) {
+    return QStringLiteral("SKU: ") + product.sku + QStringLiteral(" | Price: ") +
+           NumberForms::screenMoney(product.sellingPrice) + QStringLiteral(" | Stock: ") +
+           QString::number(product.totalStock);
+}
+
+SupplierScanSearchDelegate::SupplierScanSearchDelegate(SupplierService& suppliers, QWidget* parent)
+    : ScanSearchPage({QStringLiteral("Search suppliers by name, phone or GSTIN..."),
+                      QStringLiteral("SupplierScanSearch"), QStringLiteral("🏢"), kNothing,
+                      firstOrFound(suppliers, &SupplierService::getAllSuppliers, &SupplierService::searchSuppliers),
+                      &subtitleOf},
+                     parent) {}
+
+QString SupplierScanSearchDelegate::subtitleOf(const Supplier& supplier) {
+    if (supplier.gstNumber && !supplier.gstNumber->isEmpty()) return *supplier.gstNumber;
+    if (supplier.phone && !supplier.phone->isEmpty()) return *supplier.phone;
+    return QStringLiteral("No identifier");
+}

@@ -12,7 +12,8 @@
 // the query is empty, else those the query finds (the query as the database's pattern, so "%" and
 // "_" are its wildcards), one row each with the record's symbol in a round badge and its name over
 // a line of detail. Closes with the chosen record, or nothing; a failed search shows as an empty
-// one. A kind of record gives its texts, its search and its line as data.
+// one. A kind of record gives its texts, its search and its line as data; the products and the
+// suppliers are the two kinds below.
 template <class Record>
 class ScanSearchPage : public billing::SearchPage {
 public:
@@ -55,3 +56,32 @@ private:
 
 extern template class ScanSearchPage<Product>;
 extern template class ScanSearchPage<Supplier>;
+
+class ProductService;
+class SupplierService;
+
+// The catalogue page a scan screen corrects a line's product on: active products, each with its
+// SKU, price and stock. Closes with the chosen Product.
+class ProductScanSearchDelegate : public ScanSearchPage<Product> {
+    Q_OBJECT
+public:
+    static inline const QString kNothing = QStringLiteral("No products matched. Try another name.");
+
+    explicit ProductScanSearchDelegate(ProductService& products, QWidget* parent = nullptr);
+
+    // "SKU: … | Price: ₹… | Stock: …".
+    static QString subtitleOf(const Product& product);
+};
+
+// The supplier page a scan screen links a bill's supplier on: live suppliers, found by name, phone
+// or GST number. A row shows the GST number, else the phone, else "No identifier". Closes with the
+// chosen Supplier.
+class SupplierScanSearchDelegate : public ScanSearchPage<Supplier> {
+    Q_OBJECT
+public:
+    static inline const QString kNothing = QStringLiteral("No suppliers matched. Try another name.");
+
+    explicit SupplierScanSearchDelegate(SupplierService& suppliers, QWidget* parent = nullptr);
+
+    static QString subtitleOf(const Supplier& supplier);
+};

@@ -11,6 +11,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include "widgets/plain_label.h"
+#include "widgets/scroll_page.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/theme_tones.h"
@@ -147,6 +149,7 @@ ScanningLaserView::ScanningLaserView(Look look, const QString& photoPath, QWidge
     if (look == Look::productLabel && !photoPath.isEmpty()) m_photo = QPixmap(photoPath);
 
     m_driver = new QVariantAnimation(this);
+    m_driver->setObjectName(QStringLiteral("sweep"));
     m_driver->setStartValue(0.0);
     m_driver->setEndValue(1.0);
     m_driver->setDuration(kSweepMs);
@@ -157,15 +160,13 @@ ScanningLaserView::ScanningLaserView(Look look, const QString& photoPath, QWidge
     m_frame = new LaserFrame(this);
     layout->addWidget(m_frame, 0, Qt::AlignHCenter);
     if (look != Look::productLabel) layout->addWidget(new BusySpinner(tone::primary, 28, this), 0, Qt::AlignHCenter);
-    m_title = new QLabel(this);
+    m_title = plainLabel(QString(), this, Role::title);
     m_title->setObjectName(QStringLiteral("scanTitle"));
     m_title->setAlignment(Qt::AlignCenter);
-    theme::setRole(m_title, Role::title);
-    m_subtitle = new QLabel(this);
+    m_subtitle = plainLabel(QString(), this, Role::muted);
     m_subtitle->setObjectName(QStringLiteral("scanSubtitle"));
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
-    theme::setRole(m_subtitle, Role::muted);
     layout->addWidget(m_title);
     layout->addWidget(m_subtitle);
 
@@ -198,6 +199,7 @@ ScanningLaserView::ScanningLaserView(Look look, const QString& photoPath, QWidge
         fade->setOpacity(1.0);
         m_subtitle->setGraphicsEffect(fade);
         m_tipTimer = new QTimer(this);
+        m_tipTimer->setObjectName(QStringLiteral("tipClock"));
         m_tipTimer->setInterval(kTipMs);
         connect(m_tipTimer, &QTimer::timeout, this, &ScanningLaserView::showNextTip);
         m_tipTimer->start();
@@ -210,17 +212,14 @@ ScanningLaserView::~ScanningLaserView() {
 }
 
 QScrollArea* ScanningLaserView::centred(ScanningLaserView* view, QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setObjectName(QStringLiteral("scanningArea"));
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(area);
+    auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->addStretch(1);
     layout->addWidget(view, 0, Qt::AlignCenter);
     layout->addStretch(1);
-    area->setWidget(page);
+    QScrollArea* area = scrollPage(page, parent);
+    area->setObjectName(QStringLiteral("scanningArea"));
     return area;
 }
 

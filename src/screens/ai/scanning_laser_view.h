@@ -36,7 +36,6 @@ public:
     static int travel(Look look);
 
     Look look() const { return m_look; }
-    QVariantAnimation* driver() const { return m_driver; }
     // The driver's value, 0.0 to 1.0.
     double laserValue() const;
     // The laser's top edge below the frame's top edge: value × travel, in pixels.
@@ -46,8 +45,6 @@ public:
     QString subtitle() const;
     bool showsPhoto() const { return !m_photo.isNull(); }
     QWidget* frame() const { return m_frame; }
-    // The product-label look's tip clock (none in the document looks).
-    QTimer* tipTimer() const { return m_tipTimer; }
     // The next tip, after the fifth the first again, faded in; what the tip clock runs.
     void showNextTip();
 

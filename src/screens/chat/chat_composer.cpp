@@ -31,6 +31,7 @@
 #include "utils/clock.h"
 #include "utils/image_picker.h"
 #include "utils/number_forms.h"
+#include "widgets/plain_label.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -103,11 +104,9 @@ QWidget* ChatScreen::buildComposer() {
     theme::setRole(m_replyPreview, Role::quoteBox);
     auto* preview = new QHBoxLayout(m_replyPreview);
     auto* texts = new QVBoxLayout;
-    m_replySender = new QLabel(m_replyPreview);
-    theme::setRole(m_replySender, Role::strong);
+    m_replySender = plainLabel(QString(), m_replyPreview, Role::strong);
     texts->addWidget(m_replySender);
-    m_replyLine = new QLabel(m_replyPreview);
-    m_replyLine->setTextFormat(Qt::PlainText);
+    m_replyLine = plainLabel(QString(), m_replyPreview);
     texts->addWidget(m_replyLine);
     preview->addLayout(texts, 1);
     auto* cancel = new QPushButton(QStringLiteral("✕"), m_replyPreview);
@@ -146,14 +145,14 @@ QWidget* ChatScreen::buildComposer() {
     });
     connect(m_field, &QPlainTextEdit::cursorPositionChanged, this, &ChatScreen::onTextChanged);
     row->addWidget(m_field, 1);
-    m_send = new QPushButton(QStringLiteral("➤"), composer);
-    m_send->setObjectName(QStringLiteral("sendButton"));
-    m_send->setAccessibleName(QStringLiteral("Send"));
-    m_send->setFixedSize(48, 48);
+    auto* sendButton = new QPushButton(QStringLiteral("➤"), composer);
+    sendButton->setObjectName(QStringLiteral("sendButton"));
+    sendButton->setAccessibleName(QStringLiteral("Send"));
+    sendButton->setFixedSize(48, 48);
     // The send key carries the chat's own diagonal blue, as the sender's bubbles do.
-    theme::setRole(m_send, Role::bannerAction);
-    connect(m_send, &QPushButton::clicked, this, &ChatScreen::send);
-    row->addWidget(m_send, 0, Qt::AlignBottom);
+    theme::setRole(sendButton, Role::bannerAction);
+    connect(sendButton, &QPushButton::clicked, this, &ChatScreen::send);
+    row->addWidget(sendButton, 0, Qt::AlignBottom);
     layout->addLayout(row);
     // Narrow, the composer is the screen's foot; wide, it floats see-through under the messages.
     if (narrow) theme::setRole(composer, Role::footerBar);

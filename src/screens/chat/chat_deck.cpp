@@ -13,6 +13,9 @@
 
 #include "screens/chat/chat_bubble.h"
 #include "screens/chat/chat_forms.h"
+#include "widgets/rule_line.h"
+#include "widgets/plain_label.h"
+#include "widgets/scroll_page.h"
 #include "widgets/app_theme.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/theme_tones.h"
@@ -20,28 +23,18 @@
 
 namespace {
 
-QWidget* scrolled(QWidget* content, QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidget(content);
-    return area;
-}
-
 // The small capitals over the deck's groups.
 QWidget* emptyState(const QString& icon, const QStringList& lines, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->addStretch(1);
-    auto* i = new QLabel(icon, box);
+    QLabel* i = plainLabel(icon, box, Role::symbol, tone::lineStrong);
     i->setAlignment(Qt::AlignCenter);
-    theme::setRole(i, Role::symbol, tone::lineStrong);
     layout->addWidget(i);
     for (const QString& line : lines) {
-        auto* l = new QLabel(line, box);
+        QLabel* l = plainLabel(line, box, Role::faint);
         l->setObjectName(QStringLiteral("emptyLine"));
         l->setAlignment(Qt::AlignCenter);
-        theme::setRole(l, Role::faint);
         layout->addWidget(l);
     }
     layout->addStretch(1);
@@ -56,8 +49,7 @@ ChatDeck::ChatDeck(const Input& input, Actions actions, QWidget* parent)
     theme::setRole(this, Role::panel, tone::surface);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
-    auto* header = new QLabel(QStringLiteral("🧭  Collaboration Deck"), this);
-    theme::setRole(header, Role::sectionTitle, tone::bannerStart);
+    QLabel* header = plainLabel(QStringLiteral("🧭  Collaboration Deck"), this, Role::sectionTitle, tone::bannerStart);
     layout->addWidget(header);
 
     QList<ChatMessage> images;
@@ -90,9 +82,8 @@ ChatDeck::ChatDeck(const Input& input, Actions actions, QWidget* parent)
         column->addWidget(icon);
         auto* line = new QHBoxLayout;
         line->setSpacing(4);
-        auto* name = new QLabel(labels[i], button);
+        QLabel* name = plainLabel(labels[i], button);
         name->setObjectName(QStringLiteral("deckTabLabel"));
-        name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);
         name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         // Its own size: it would take the application's large push-button type from its button.
@@ -123,9 +114,7 @@ ChatDeck::ChatDeck(const Input& input, Actions actions, QWidget* parent)
         tabs->addWidget(button, 1);
     }
     layout->addLayout(tabs);
-    auto* rule = new QFrame(this);
-    rule->setFrameShape(QFrame::HLine);
-    layout->addWidget(rule);
+    layout->addWidget(ruleLine(this, false));
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(networkTab(input));
     m_pages->addWidget(mediaTab(images));
@@ -186,8 +175,7 @@ QWidget* ChatDeck::networkTab(const Input& input) {
     card->setObjectName(QStringLiteral("nodeCard"));
     theme::setRole(card, Role::panel, tone::fillFaint);
     auto* rows = new QVBoxLayout(card);
-    auto* heading = new QLabel(QStringLiteral("LOCAL NODE CONFIG"), card);
-    theme::setRole(heading, Role::overline);
+    QLabel* heading = plainLabel(QStringLiteral("LOCAL NODE CONFIG"), card, Role::overline);
     rows->addWidget(heading);
     const QPair<QString, QString> values[] = {
         {QStringLiteral("My Local IP"), input.localIp.value_or(kDetermining)},
@@ -199,16 +187,14 @@ QWidget* ChatDeck::networkTab(const Input& input) {
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(name, card));
         row->addStretch(1);
-        auto* value = new QLabel(text, card);
-        theme::setRole(value, Role::code);
+        QLabel* value = plainLabel(text, card, Role::code);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->addWidget(value);
         m_network.insert(name, value);
         rows->addLayout(row);
     }
     layout->addWidget(card);
-    auto* nodes = new QLabel(QStringLiteral("ACTIVE SYNC NODES"), content);
-    theme::setRole(nodes, Role::overline);
+    QLabel* nodes = plainLabel(QStringLiteral("ACTIVE SYNC NODES"), content, Role::overline);
     layout->addSpacing(8);
     layout->addWidget(nodes);
     if (input.typing.isEmpty()) {
@@ -227,8 +213,7 @@ QWidget* ChatDeck::networkTab(const Input& input) {
             dot->setStyleSheet(AppTheme::css(u"background:@success;border:2px solid @surface;border-radius:5px;"));
             row->addWidget(avatar);
             auto* text = new QVBoxLayout;
-            auto* n = new QLabel(name, content);
-            theme::setRole(n, Role::strong);
+            QLabel* n = plainLabel(name, content, Role::strong);
             text->addWidget(n);
             text->addWidget(new QLabel(QStringLiteral("Online · typing..."), content));
             row->addLayout(text, 1);
@@ -237,7 +222,7 @@ QWidget* ChatDeck::networkTab(const Input& input) {
         }
     }
     layout->addStretch(1);
-    return scrolled(content, this);
+    return scrollPage(content, this);
 }
 
 QWidget* ChatDeck::mediaTab(const QList<ChatMessage>& images) {
@@ -268,7 +253,7 @@ QWidget* ChatDeck::mediaTab(const QList<ChatMessage>& images) {
         grid->addWidget(tile, i / 2, i % 2);
     }
     grid->setRowStretch(int(images.size() + 1) / 2, 1);
-    return scrolled(content, this);
+    return scrollPage(content, this);
 }
 
 QWidget* ChatDeck::recordsTab(QList<ChatMessage> records) {
@@ -301,5 +286,5 @@ QWidget* ChatDeck::recordsTab(QList<ChatMessage> records) {
         m_records << button;
     }
     layout->addStretch(1);
-    return scrolled(content, this);
+    return scrollPage(content, this);
 }

@@ -48,6 +48,9 @@
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
 #include "utils/terminal_id.h"
+#include "widgets/flush_layout.h"
+#include "widgets/plain_label.h"
+#include "widgets/scroll_page.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -115,9 +118,7 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_chat(context.chat()) {
     setObjectName(QStringLiteral("ChatScreen"));
     if (const auto user = context.auth().currentUser()) m_userId = user->userId;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = flushColumn(this, 0);
     layout->addWidget(buildAppBar());
 
     auto* body = new QHBoxLayout;
@@ -125,8 +126,7 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     m_deckHolder = new QWidget(this);
     m_deckHolder->setObjectName(QStringLiteral("deckHolder"));
     m_deckHolder->setFixedWidth(ChatDeck::kPanelWidth);
-    auto* holderLayout = new QVBoxLayout(m_deckHolder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
+    flushColumn(m_deckHolder);
     body->addWidget(m_deckHolder);
     m_deckRule = new QFrame(this);
     m_deckRule->setFrameShape(QFrame::VLine);
@@ -142,8 +142,7 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     auto* typingRow = new QHBoxLayout(m_typing);
     typingRow->setContentsMargins(24, 4, 24, 4);
     typingRow->addWidget(new TypingDots(m_typing));
-    m_typingText = new QLabel(m_typing);
-    theme::setRole(m_typingText, Role::placeholder);
+    m_typingText = plainLabel(QString(), m_typing, Role::placeholder);
     typingRow->addWidget(m_typingText, 1);
     // The line keeps its height while no one types, so that a typing mark coming or going does not
     // resize the message list and lay out every row of the history again.
@@ -236,20 +235,17 @@ QWidget* ChatScreen::buildAppBar() {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
     row->addWidget(back);
-    auto* icon = new QLabel(QStringLiteral("👥"), bar);
+    QLabel* icon = plainLabel(QStringLiteral("👥"), bar, Role::iconTile);
     icon->setFixedSize(34, 34);
     icon->setAlignment(Qt::AlignCenter);
-    theme::setRole(icon, Role::iconTile);
     row->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    auto* title = new QLabel(kTitle, bar);
+    QLabel* title = plainLabel(kTitle, bar, Role::sectionTitle, tone::bannerStart);
     title->setObjectName(QStringLiteral("title"));
-    theme::setRole(title, Role::sectionTitle, tone::bannerStart);
     titles->addWidget(title);
-    m_linkSubtitle = new QLabel(bar);
+    m_linkSubtitle = plainLabel(QString(), bar, Role::caption, tone::inkFaint);
     m_linkSubtitle->setObjectName(QStringLiteral("linkSubtitle"));
-    theme::setRole(m_linkSubtitle, Role::caption, tone::inkFaint);
     titles->addWidget(m_linkSubtitle);
     row->addLayout(titles);
     row->addStretch(1);
@@ -257,18 +253,14 @@ QWidget* ChatScreen::buildAppBar() {
     m_deckButton->setObjectName(QStringLiteral("deckButton"));
     connect(m_deckButton, &QToolButton::clicked, this, &ChatScreen::openDeckSheet);
     row->addWidget(m_deckButton);
-    m_shareButton = barButton(QStringLiteral("📎"), QStringLiteral("Share business record"), bar);
-    m_shareButton->setObjectName(QStringLiteral("shareButton"));
-    connect(m_shareButton, &QToolButton::clicked, this, &ChatScreen::toggleAttachSheet);
-    row->addWidget(m_shareButton);
+    QToolButton* share = barButton(QStringLiteral("📎"), QStringLiteral("Share business record"), bar);
+    share->setObjectName(QStringLiteral("shareButton"));
+    connect(share, &QToolButton::clicked, this, &ChatScreen::toggleAttachSheet);
+    row->addWidget(share);
     return bar;
 }
 
 QWidget* ChatScreen::buildEmptyView() {
-    auto* area = new QScrollArea(m_listStack);
-    area->setObjectName(QStringLiteral("emptyChat"));
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
     auto* holder = new QWidget;
     auto* outer = new QVBoxLayout(holder);
     outer->addStretch(1);
@@ -278,10 +270,9 @@ QWidget* ChatScreen::buildEmptyView() {
     theme::setRole(card, Role::card);
     auto* c = new QVBoxLayout(card);
     c->setContentsMargins(24, 24, 24, 24);
-    auto* icon = new QLabel(QStringLiteral("💬"), card);
+    QLabel* icon = plainLabel(QStringLiteral("💬"), card, Role::bannerDisc);
     icon->setFixedSize(64, 64);
     icon->setAlignment(Qt::AlignCenter);
-    theme::setRole(icon, Role::bannerDisc);
     icon->setFont(theme::roleLook(Role::symbol).font(icon->font()));
     c->addWidget(icon, 0, Qt::AlignHCenter);
     const QString lines[] = {kTitle, QStringLiteral("Share invoices, products, and messages"),
@@ -300,7 +291,8 @@ QWidget* ChatScreen::buildEmptyView() {
     c->addWidget(m_linkChip, 0, Qt::AlignHCenter);
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch(1);
-    area->setWidget(holder);
+    QScrollArea* area = scrollPage(holder, m_listStack);
+    area->setObjectName(QStringLiteral("emptyChat"));
     return area;
 }
 
@@ -740,8 +732,7 @@ void ChatScreen::openDeckSheet() {
     auto* sheet = new QDialog(this);
     sheet->setObjectName(QStringLiteral("deckSheet"));
     sheet->setWindowTitle(QStringLiteral("Collaboration Deck"));
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* layout = flushColumn(sheet);
     const ChatDeck::Input input =
         deckInput(m_chat.messages(), m_chat.typingUsers(), m_chat.localIp(), m_context.preferences(), m_deckTab);
     ChatDeck::Actions actions;

@@ -27,7 +27,6 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
-class QVBoxLayout;
 
 // "/chat": the shop's one conversation, oldest first under day separators, the typing line above
 // it, the composer under it (replies, mentions of the users typing, pictures and shared records),
@@ -138,7 +137,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_pictures;
 
     QToolButton* m_deckButton = nullptr;
-    QToolButton* m_shareButton = nullptr;
     QWidget* m_deckHolder = nullptr;
     ChatDeck* m_deckPanel = nullptr;
     QFrame* m_deckRule = nullptr;
@@ -164,7 +162,6 @@ private:
     QLabel* m_replyLine = nullptr;
     QPlainTextEdit* m_field = nullptr;
     QPushButton* m_attachButton = nullptr;
-    QPushButton* m_send = nullptr;
     QPointer<QDialog> m_dialog;
     QPointer<ChatDeck> m_sheetDeck;
     // What the side panel was built from: its pictures and records, and its typing marks.

@@ -13,6 +13,8 @@
 #include <algorithm>
 
 #include "config/app_router.h"
+#include "widgets/flush_layout.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 
 ChatRecordPicker::ChatRecordPicker(const QString& title, const std::vector<Row>& rows, QWidget* context)
@@ -23,9 +25,8 @@ ChatRecordPicker::ChatRecordPicker(const QString& title, const std::vector<Row>&
     if (QWidget* w = context ? context->window() : nullptr) resize(std::min(560, w->width()), w->height() * 6 / 10);
     auto* layout = new QVBoxLayout(this);
     auto* head = new QHBoxLayout;
-    auto* heading = new QLabel(title, this);
+    QLabel* heading = plainLabel(title, this, Role::title);
     heading->setObjectName(QStringLiteral("pickerTitle"));
-    theme::setRole(heading, Role::title);
     head->addWidget(heading, 1);
     auto* close = new QPushButton(QStringLiteral("✕"), this);
     close->setAccessibleName(QStringLiteral("Close"));
@@ -61,8 +62,7 @@ ChatImageViewer::ChatImageViewer(const QString& path, QWidget* parent) : QWidget
     setAutoFillBackground(true);
     setAttribute(Qt::WA_StyledBackground);
     theme::setRole(this, Role::darkPage);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* layout = flushColumn(this);
     auto* back = new QPushButton(QStringLiteral("←"), this);
     back->setObjectName(QStringLiteral("backButton"));
     back->setAccessibleName(QStringLiteral("Back"));

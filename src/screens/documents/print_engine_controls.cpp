@@ -10,6 +10,8 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
+#include "widgets/flush_layout.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -221,21 +223,8 @@ void Switch::paintEvent(QPaintEvent*) {
 
 ToggleRow::ToggleRow(const QString& glyph, const QString& title, const QString& subText, QWidget* parent)
     : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(12);
-    auto* icon = new QLabel(glyph);
-    icon->setFixedSize(36, 36);
-    icon->setAlignment(Qt::AlignCenter);
-    row->addWidget(icon);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
     m_title = new ElidedLabel(title);
-    auto* sub = new ElidedLabel(subText);
-    settingsRow(icon, m_title, sub);
-    texts->addWidget(m_title);
-    texts->addWidget(sub);
-    row->addLayout(texts, 1);
+    QHBoxLayout* row = settingsRow(this, glyph, m_title, new ElidedLabel(subText));
     m_switch = new Switch;
     m_switch->setAccessibleName(title);
     row->addWidget(m_switch);
@@ -254,8 +243,7 @@ void ToggleRow::setOn(bool on) {
 
 CollapsibleSection::CollapsibleSection(QWidget* content, QWidget* parent)
     : QWidget(parent), m_content(content), m_animation(new QVariantAnimation(this)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = flushColumn(this);
     column->addWidget(content);
     m_animation->setDuration(kAnimationMs);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -347,24 +335,34 @@ QWidget* sectionCard(QWidget* content) {
 }
 
 QLabel* sectionLabel(const QString& text) {
-    auto* label = new QLabel(text);
+    QLabel* label = plainLabel(text, nullptr, Role::overline);
     label->setObjectName(QStringLiteral("sectionLabel"));
-    theme::setRole(label, Role::overline);
     label->setContentsMargins(0, 18, 0, 8);
     return label;
 }
 
 QLabel* subLabel(const QString& text) {
-    auto* label = new QLabel(text);
-    theme::setRole(label, Role::formLabel);
+    QLabel* label = plainLabel(text, nullptr, Role::formLabel);
     label->setContentsMargins(0, 4, 0, 4);
     return label;
 }
 
-void settingsRow(QLabel* icon, QLabel* title, QLabel* note) {
-    theme::setRole(icon, Role::iconTile);
+QHBoxLayout* settingsRow(QWidget* host, const QString& glyph, QLabel* title, QLabel* note, int spacing) {
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 6, 0, 6);
+    row->setSpacing(12);
+    QLabel* icon = plainLabel(glyph, nullptr, Role::iconTile);
+    icon->setFixedSize(36, 36);
+    icon->setAlignment(Qt::AlignCenter);
+    row->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(spacing);
     theme::setRole(title, Role::itemTitle);
     theme::setRole(note, Role::note);
+    texts->addWidget(title);
+    texts->addWidget(note);
+    row->addLayout(texts, 1);
+    return row;
 }
 
 } // namespace print_engine

@@ -7,9 +7,9 @@
 #include <QWidget>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QVariantAnimation;
-class QVBoxLayout;
 
 // The building blocks of the print engine screen. Each one that can be used is a push button, so Tab
 // reaches it and Space or Enter uses it; its look follows `setSelected`.
@@ -177,8 +177,8 @@ QLabel* sectionLabel(const QString& text);
 // The small heading inside a card ("Print Quality").
 QLabel* subLabel(const QString& text);
 
-// Gives a settings row's parts their roles: its square glyph, its title and the small grey line
-// under it.
-void settingsRow(QLabel* icon, QLabel* title, QLabel* note);
+// Lays a settings row on `host`: its square glyph, then its title over the small grey line under
+// it, `spacing` apart (-1: the style's); the row, for what stands at its right.
+QHBoxLayout* settingsRow(QWidget* host, const QString& glyph, QLabel* title, QLabel* note, int spacing = 1);
 
 } // namespace print_engine

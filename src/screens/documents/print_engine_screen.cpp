@@ -19,6 +19,9 @@
 #include "screens/documents/print_engine_controls.h"
 #include "services/documents/engine/test_print.h"
 #include "services/documents/print_settings_service.h"
+#include "widgets/flush_layout.h"
+#include "widgets/plain_label.h"
+#include "widgets/scroll_page.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/loading_pane.h"
@@ -61,22 +64,15 @@ PrintEngineScreen::PrintEngineScreen(AppContext& context, QWidget* parent) : QWi
     setAttribute(Qt::WA_StyledBackground);
     theme::setRole(this, Role::page);
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* root = flushColumn(this);
     m_pages = new LoadingPane(this);
     m_pages->setBusySpinner(AppTheme::primary);
     root->addWidget(m_pages);
 
     auto* editingPage = new QWidget;
     editingPage->setObjectName(QStringLiteral("editingPage"));
-    auto* page = new QVBoxLayout(editingPage);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    QVBoxLayout* page = flushColumn(editingPage, 0);
     page->addWidget(buildHeader());
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("printEngineContent"));
     content->setAttribute(Qt::WA_StyledBackground);
@@ -88,8 +84,7 @@ PrintEngineScreen::PrintEngineScreen(AppContext& context, QWidget* parent) : QWi
     pageBody->setObjectName(QStringLiteral("printEngineBody"));
     pageBody->setAttribute(Qt::WA_StyledBackground);
     theme::setRole(pageBody, Role::page);
-    auto* centred = new QHBoxLayout(pageBody);
-    centred->setContentsMargins(0, 0, 0, 0);
+    QHBoxLayout* centred = flushRow(pageBody);
     centred->addStretch(0);
     centred->addWidget(content, 1);
     centred->addStretch(0);
@@ -116,9 +111,7 @@ PrintEngineScreen::PrintEngineScreen(AppContext& context, QWidget* parent) : QWi
     };
     for (const Plan& p : plan) {
         auto* block = new QWidget;
-        auto* blockColumn = new QVBoxLayout(block);
-        blockColumn->setContentsMargins(0, 0, 0, 0);
-        blockColumn->setSpacing(0);
+        QVBoxLayout* blockColumn = flushColumn(block, 0);
         blockColumn->addWidget(sectionLabel(QString::fromUtf8(p.label)));
         blockColumn->addWidget((this->*p.build)());
         if (p.conditional) {
@@ -135,9 +128,10 @@ PrintEngineScreen::PrintEngineScreen(AppContext& context, QWidget* parent) : QWi
     m_column->addWidget(buildActionButtons());
     m_column->addSpacing(32);
     m_column->addStretch();
-    m_scroll->setWidget(pageBody);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &PrintEngineScreen::onScrolled);
-    page->addWidget(m_scroll, 1);
+    QScrollArea* scroll = scrollPage(pageBody);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &PrintEngineScreen::onScrolled);
+    page->addWidget(scroll, 1);
     m_pages->setContent(editingPage);
 
     for (QLineEdit* field : m_marginFields) field->setText(QStringLiteral("15"));
@@ -160,18 +154,6 @@ bool PrintEngineScreen::isAnimating() const {
 }
 
 PrinterTypeCard* PrintEngineScreen::printerTypeCard(PrinterType type) const { return m_typeCards[size_t(type)]; }
-
-OptionTile* PrintEngineScreen::optionTile(const QString& title) const {
-    for (OptionTile* tile : m_optionTiles)
-        if (tile->title() == title) return tile;
-    return nullptr;
-}
-
-ChoiceChip* PrintEngineScreen::chip(const QString& label) const {
-    for (ChoiceChip* chip : m_chips)
-        if (chip->label() == label) return chip;
-    return nullptr;
-}
 
 ToggleRow* PrintEngineScreen::toggle(const QString& title) const {
     for (const auto& [row, flag] : m_toggles)
@@ -325,8 +307,7 @@ void PrintEngineScreen::refresh() {
         delete item;
     }
     for (const PaperPreview::Badge& badge : PaperPreview::badges(m_settings)) {
-        auto* pill = new QLabel(badge.text);
-        theme::setRole(pill, Role::ringBadge, badge.color);
+        QLabel* pill = plainLabel(badge.text, nullptr, Role::ringBadge, badge.color);
         badges->addWidget(pill);
     }
     refreshPrinters();
@@ -392,19 +373,16 @@ QFrame* PrintEngineScreen::buildHeader() {
     connect(back, &QPushButton::clicked, this, &PrintEngineScreen::discard);
     bar->addWidget(back);
     bar->addStretch();
-    auto* mark = new QLabel(QStringLiteral("🖨"));
-    theme::setRole(mark, Role::watermark);
+    QLabel* mark = plainLabel(QStringLiteral("🖨"), nullptr, Role::watermark);
     bar->addWidget(mark);
     column->addLayout(bar);
     column->addStretch();
-    m_headerTag = new QLabel(QStringLiteral("SYSTEM UTILITIES"));
-    theme::setRole(m_headerTag, Role::bannerTag);
+    m_headerTag = plainLabel(QStringLiteral("SYSTEM UTILITIES"), nullptr, Role::bannerTag);
     column->addWidget(m_headerTag, 0, Qt::AlignLeft);
-    auto* title = new QLabel(QStringLiteral("Print Engine"));
-    theme::setRole(title, Role::headline, tone::surface);
+    QLabel* title = plainLabel(QStringLiteral("Print Engine"), nullptr, Role::headline, tone::surface);
     column->addWidget(title);
-    m_headerLine = new QLabel(QStringLiteral("Printer setup · Paper dimensions · Document format"));
-    theme::setRole(m_headerLine, Role::bannerNote);
+    m_headerLine =
+        plainLabel(QStringLiteral("Printer setup · Paper dimensions · Document format"), nullptr, Role::bannerNote);
     column->addWidget(m_headerLine);
     return m_header;
 }

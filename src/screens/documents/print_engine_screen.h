@@ -21,12 +21,10 @@ class QLabel;
 class QLineEdit;
 class QPropertyAnimation;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace print_engine {
 class CardGrid;
-class ChoiceChip;
 class CollapsibleSection;
 class OptionTile;
 class PrinterTypeCard;
@@ -80,10 +78,7 @@ public:
     print_engine::PrinterTypeCard* printerTypeCard(PrinterType type) const;
     print_engine::OptionTile* systemDialogTile() const { return m_dialogTile; }
     const std::vector<print_engine::OptionTile*>& printerTiles() const { return m_printerTiles; }
-    // "Scanning for printers…" or the no-printers text; hidden while printers are listed.
-    // The option tile (sections 3, 4, 6), chip or toggle of that title, or none.
-    print_engine::OptionTile* optionTile(const QString& title) const;
-    print_engine::ChoiceChip* chip(const QString& label) const;
+    // The toggle of that title, or none.
     print_engine::ToggleRow* toggle(const QString& title) const;
     QLineEdit* marginField(MarginSide side) const { return m_marginFields[side]; }
     QStringList badgeTexts() const;
@@ -133,6 +128,10 @@ private:
     print_engine::OptionTile* addOptionTile(const QString& glyph, const QString& title, const QString& subtitle,
                                             QColor accent, std::function<bool(const PrintSettings&)> selected,
                                             std::function<PrintSettings(const PrintSettings&)> change);
+    // A tile that sets one field of the settings to `value`, shown chosen while the field holds it.
+    template <class T>
+    print_engine::OptionTile* valueTile(T PrintSettings::*field, T value, const QString& glyph, const QString& title,
+                                        const QString& subtitle, QColor accent);
     QWidget* chipRow(const std::vector<std::array<QString, 2>>& choices,
                      std::function<int(const PrintSettings&)> current,
                      std::function<PrintSettings(const PrintSettings&, int)> change);
@@ -156,7 +155,6 @@ private:
     QFrame* m_header = nullptr;
     QLabel* m_headerTag = nullptr;
     QLabel* m_headerLine = nullptr;
-    QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_column = nullptr;
     std::vector<QWidget*> m_sections; // index 0 is section 1
     std::vector<print_engine::CollapsibleSection*> m_conditional;
@@ -172,8 +170,6 @@ private:
     std::vector<print_engine::OptionTile*> m_printerTiles;
 
     std::vector<Bound> m_bound;
-    std::vector<print_engine::OptionTile*> m_optionTiles;
-    std::vector<print_engine::ChoiceChip*> m_chips;
     std::vector<std::pair<print_engine::ToggleRow*, bool PrintSettings::*>> m_toggles;
     std::array<QLineEdit*, 4> m_marginFields{};
     QPushButton* m_copiesMinus = nullptr;

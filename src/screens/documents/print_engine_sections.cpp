@@ -13,6 +13,9 @@
 #include "screens/documents/paper_preview.h"
 #include "screens/documents/print_engine_controls.h"
 #include "screens/documents/print_engine_screen.h"
+#include "widgets/flush_layout.h"
+#include "widgets/rule_line.h"
+#include "widgets/plain_label.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
@@ -27,18 +30,9 @@ constexpr int kUrlShown = 50;
 
 QWidget* column(std::initializer_list<QWidget*> parts, int spacing) {
     auto* host = new QWidget;
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    QVBoxLayout* layout = flushColumn(host, spacing);
     for (QWidget* part : parts) layout->addWidget(part);
     return host;
-}
-
-QFrame* divider() {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    theme::setRole(line, Role::rule);
-    return line;
 }
 
 QString printerSubtitle(const PrinterDescription& printer) {
@@ -55,8 +49,19 @@ OptionTile* PrintEngineScreen::addOptionTile(const QString& glyph, const QString
     auto* tile = new OptionTile(glyph, title, subtitle, accent);
     connect(tile, &QPushButton::clicked, this, [this, change] { update(change(m_settings)); });
     m_bound.push_back({tile, std::move(selected)});
-    m_optionTiles.push_back(tile);
     return tile;
+}
+
+template <class T>
+OptionTile* PrintEngineScreen::valueTile(T PrintSettings::*field, T value, const QString& glyph, const QString& title,
+                                         const QString& subtitle, QColor accent) {
+    return addOptionTile(
+        glyph, title, subtitle, accent, [field, value](const PrintSettings& s) { return s.*field == value; },
+        [field, value](const PrintSettings& s) {
+            PrintSettings changed = s;
+            changed.*field = value;
+            return changed;
+        });
 }
 
 QWidget* PrintEngineScreen::chipRow(const std::vector<std::array<QString, 2>>& choices,
@@ -70,7 +75,6 @@ QWidget* PrintEngineScreen::chipRow(const std::vector<std::array<QString, 2>>& c
         const int value = int(i);
         connect(chip, &QPushButton::clicked, this, [this, change, value] { update(change(m_settings, value)); });
         m_bound.push_back({chip, [current, value](const PrintSettings& s) { return current(s) == value; }});
-        m_chips.push_back(chip);
         flow->addWidget(chip);
     }
     return host;
@@ -121,12 +125,9 @@ QWidget* PrintEngineScreen::buildPrinterTypeGrid() {
 
 QWidget* PrintEngineScreen::buildPrinterSelection() {
     auto* body = new QWidget;
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    QVBoxLayout* layout = flushColumn(body, 10);
     auto* heading = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Target Device"));
-    theme::setRole(title, Role::sectionTitle);
+    QLabel* title = plainLabel(QStringLiteral("Target Device"), nullptr, Role::sectionTitle);
     heading->addWidget(title);
     heading->addStretch();
     m_refresh = new QPushButton(QStringLiteral("⟳"));
@@ -153,8 +154,6 @@ QWidget* PrintEngineScreen::buildPrinterSelection() {
             return s.copyWith({.selectedPrinterUrl = std::optional<std::optional<QString>>(std::in_place),
                                .selectedPrinterName = std::optional<std::optional<QString>>(std::in_place)});
         });
-    // Not one of the option tiles a title finds.
-    m_optionTiles.pop_back();
     layout->addWidget(m_dialogTile);
     m_printerMessage = new QLabel;
     m_printerMessage->setObjectName(QStringLiteral("printerMessage"));
@@ -164,9 +163,7 @@ QWidget* PrintEngineScreen::buildPrinterSelection() {
     m_printerMessage->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_printerMessage);
     auto* list = new QWidget;
-    m_printerList = new QVBoxLayout(list);
-    m_printerList->setContentsMargins(0, 0, 0, 0);
-    m_printerList->setSpacing(10);
+    m_printerList = flushColumn(list, 10);
     layout->addWidget(list);
     return sectionCard(body);
 }
@@ -220,34 +217,24 @@ void PrintEngineScreen::refreshPrinters() {
 // --- 3 to 8: paper and page --------------------------------------------------------------------------
 
 QWidget* PrintEngineScreen::buildThermalWidth() {
-    const auto width = [](ThermalPaperWidth w) {
-        return std::pair{[w](const PrintSettings& s) { return s.thermalPaperWidth == w; },
-                         [w](const PrintSettings& s) { return s.copyWith({.thermalPaperWidth = w}); }};
+    const auto roll = [this](ThermalPaperWidth width, const QString& title, const QString& subtitle) {
+        return valueTile(&PrintSettings::thermalPaperWidth, width, QStringLiteral("🖹"), title, subtitle, tone::warning);
     };
-    const auto [is58, set58] = width(ThermalPaperWidth::Mm58);
-    const auto [is80, set80] = width(ThermalPaperWidth::Mm80);
-    return column({addOptionTile(QStringLiteral("🖹"), QStringLiteral("58 mm Roll"),
-                                 QStringLiteral("32 characters per line · Compact mini receipt printer"), tone::warning,
-                                 is58, set58),
-                   addOptionTile(QStringLiteral("🖹"), QStringLiteral("80 mm Roll"),
-                                 QStringLiteral("48 characters per line · Standard POS receipt printer"), tone::warning,
-                                 is80, set80)},
+    return column({roll(ThermalPaperWidth::Mm58, QStringLiteral("58 mm Roll"),
+                        QStringLiteral("32 characters per line · Compact mini receipt printer")),
+                   roll(ThermalPaperWidth::Mm80, QStringLiteral("80 mm Roll"),
+                        QStringLiteral("48 characters per line · Standard POS receipt printer"))},
                   10);
 }
 
 QWidget* PrintEngineScreen::buildDotMatrix() {
-    const auto columns = [](DotMatrixColumns c) {
-        return std::pair{[c](const PrintSettings& s) { return s.dotMatrixColumns == c; },
-                         [c](const PrintSettings& s) { return s.copyWith({.dotMatrixColumns = c}); }};
+    const auto columns = [this](DotMatrixColumns c, const QString& glyph, const QString& title, const QString& sub) {
+        return valueTile(&PrintSettings::dotMatrixColumns, c, glyph, title, sub, tone::purple);
     };
-    const auto [is80, set80] = columns(DotMatrixColumns::Col80);
-    const auto [is132, set132] = columns(DotMatrixColumns::Col132);
-    return column({addOptionTile(QStringLiteral("🗎"), QStringLiteral("80 Column"),
-                                 QStringLiteral("Standard width (210 mm) · A4-width continuous stationery"),
-                                 tone::purple, is80, set80),
-                   addOptionTile(QStringLiteral("🗏"), QStringLiteral("132 Column"),
-                                 QStringLiteral("Wide carriage (360 mm) · Large-format wide stationery"), tone::purple,
-                                 is132, set132)},
+    return column({columns(DotMatrixColumns::Col80, QStringLiteral("🗎"), QStringLiteral("80 Column"),
+                           QStringLiteral("Standard width (210 mm) · A4-width continuous stationery")),
+                   columns(DotMatrixColumns::Col132, QStringLiteral("🗏"), QStringLiteral("132 Column"),
+                           QStringLiteral("Wide carriage (360 mm) · Large-format wide stationery"))},
                   10);
 }
 
@@ -263,29 +250,20 @@ QWidget* PrintEngineScreen::buildPaperSize() {
 
 QWidget* PrintEngineScreen::buildOrientation() {
     auto* host = new QWidget;
-    auto* row = new QHBoxLayout(host);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    QHBoxLayout* row = flushRow(host, 12);
     for (const auto& [orientation, glyph, title, subtitle] :
          {std::tuple{PageOrientation::Portrait, "▯", "Portrait", "Vertical page layout"},
-          std::tuple{PageOrientation::Landscape, "▭", "Landscape", "Horizontal page layout"}}) {
-        const PageOrientation o = orientation;
-        row->addWidget(addOptionTile(
-                           QString::fromUtf8(glyph), QString::fromUtf8(title), QString::fromUtf8(subtitle),
-                           tone::primary, [o](const PrintSettings& s) { return s.orientation == o; },
-                           [o](const PrintSettings& s) { return s.copyWith({.orientation = o}); }),
+          std::tuple{PageOrientation::Landscape, "▭", "Landscape", "Horizontal page layout"}})
+        row->addWidget(valueTile(&PrintSettings::orientation, orientation, QString::fromUtf8(glyph),
+                                 QString::fromUtf8(title), QString::fromUtf8(subtitle), tone::primary),
                        1);
-    }
     return host;
 }
 
 QWidget* PrintEngineScreen::marginField(MarginSide side, const QString& label) {
     auto* host = new QWidget;
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto* caption = new QLabel(label + QStringLiteral(" margin"));
-    theme::setRole(caption, Role::caption);
+    QVBoxLayout* layout = flushColumn(host, 4);
+    QLabel* caption = plainLabel(label + QStringLiteral(" margin"), nullptr, Role::caption);
     layout->addWidget(caption);
     auto* row = new QHBoxLayout;
     auto* edit = new QLineEdit;
@@ -296,8 +274,7 @@ QWidget* PrintEngineScreen::marginField(MarginSide side, const QString& label) {
     connect(edit, &QLineEdit::textEdited, this, [this, side](const QString& text) { onMarginEdited(side, text); });
     m_marginFields[size_t(side)] = edit;
     row->addWidget(edit, 1);
-    auto* unit = new QLabel(QStringLiteral("mm"));
-    theme::setRole(unit, Role::faint);
+    QLabel* unit = plainLabel(QStringLiteral("mm"), nullptr, Role::faint);
     row->addWidget(unit);
     layout->addLayout(row);
     return host;
@@ -305,9 +282,7 @@ QWidget* PrintEngineScreen::marginField(MarginSide side, const QString& label) {
 
 QWidget* PrintEngineScreen::buildMargins() {
     auto* body = new QWidget;
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    QVBoxLayout* layout = flushColumn(body, 12);
     layout->addWidget(new QLabel(QStringLiteral("✂  Set space from each edge of the paper")));
     auto* grid = new QGridLayout;
     grid->setSpacing(12);
@@ -316,8 +291,7 @@ QWidget* PrintEngineScreen::buildMargins() {
     grid->addWidget(marginField(left, QStringLiteral("Left")), 1, 0);
     grid->addWidget(marginField(bottom, QStringLiteral("Bottom")), 1, 1);
     layout->addLayout(grid);
-    auto* note = new QLabel(QStringLiteral("Range: 0 – 50 mm"));
-    theme::setRole(note, Role::note);
+    QLabel* note = plainLabel(QStringLiteral("Range: 0 – 50 mm"), nullptr, Role::note);
     layout->addWidget(note);
     return sectionCard(body);
 }
@@ -352,7 +326,7 @@ QWidget* PrintEngineScreen::buildDocumentFormat() {
               {QStringLiteral("Large"), QStringLiteral("12 pt base")}},
              [](const PrintSettings& s) { return int(s.fontSize); },
              [](const PrintSettings& s, int v) { return s.copyWith({.fontSize = PrintFontSize(v)}); }),
-         divider(), subLabel(QStringLiteral("Content Visibility")),
+         ruleLine(nullptr), subLabel(QStringLiteral("Content Visibility")),
          addToggle(QStringLiteral("⌂"), QStringLiteral("Business Logo & Header"),
                    QStringLiteral("Show shop name, address and contact"), &PrintSettings::showLogo),
          addToggle(QStringLiteral("%"), QStringLiteral("Tax & GST Breakdown"),
@@ -368,20 +342,8 @@ QWidget* PrintEngineScreen::buildDocumentFormat() {
 
 QWidget* PrintEngineScreen::buildThermalOptions() {
     auto* stepper = new QWidget;
-    auto* row = new QHBoxLayout(stepper);
-    row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(12);
-    auto* icon = new QLabel(QStringLiteral("⧉"));
-    icon->setFixedSize(36, 36);
-    icon->setAlignment(Qt::AlignCenter);
-    row->addWidget(icon);
-    auto* texts = new QVBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Number of Copies"));
-    auto* sub = new QLabel(QStringLiteral("Prints this many copies per receipt"));
-    settingsRow(icon, title, sub);
-    texts->addWidget(title);
-    texts->addWidget(sub);
-    row->addLayout(texts, 1);
+    QHBoxLayout* row = settingsRow(stepper, QStringLiteral("⧉"), new QLabel(QStringLiteral("Number of Copies")),
+                                   new QLabel(QStringLiteral("Prints this many copies per receipt")), -1);
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("copiesBox"));
     theme::setRole(box, Role::stepperBox);
@@ -421,15 +383,13 @@ QWidget* PrintEngineScreen::buildThermalOptions() {
                           QStringLiteral("Automatically cut paper after each receipt"), &PrintSettings::autoCut),
                 addToggle(QStringLiteral("₹"), QStringLiteral("Open Cash Drawer"),
                           QStringLiteral("Trigger cash drawer when printing receipt"), &PrintSettings::openCashDrawer),
-                divider(), stepper},
+                ruleLine(nullptr), stepper},
                6));
 }
 
 QWidget* PrintEngineScreen::buildPreviewCard() {
     auto* body = new QWidget;
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = flushColumn(body, 0);
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel(QStringLiteral("👁")));
     m_previewLabel = new QLabel;

@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 
 #include "screens/guide/guide_parts.h"
+#include "widgets/flush_layout.h"
+#include "widgets/rule_line.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -119,9 +121,7 @@ GuideModuleCard::GuideModuleCard(const GuideModule& module, bool startOpen, bool
     setObjectName(QStringLiteral("guideModuleCard"));
     setAttribute(Qt::WA_StyledBackground, true);
     theme::setRole(this, Role::softCard, m_color);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = flushColumn(this, 0);
 
     m_head = new GuideTapTarget(this);
     m_head->setObjectName(QStringLiteral("guideModuleHead"));
@@ -176,10 +176,7 @@ QList<QWidget*> GuideModuleCard::focusChain() const {
 }
 
 void GuideModuleCard::buildBody() {
-    auto* divider = new QFrame(m_body);
-    divider->setFrameShape(QFrame::HLine);
-    theme::setRole(divider, Role::rule);
-    m_bodyLayout->addWidget(divider);
+    m_bodyLayout->addWidget(ruleLine(m_body));
     for (const GuideSubsection& topic : m_module.subsections) {
         QWidget* block = buildSubsection(topic);
         m_blocks.push_back(block);

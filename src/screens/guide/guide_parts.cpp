@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "widgets/flush_layout.h"
 #include "widgets/flow_layout.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
@@ -125,9 +126,7 @@ void setMatrixStretch(QHBoxLayout* row) {
 QWidget* buildGuideRoleMatrix(QWidget* parent) {
     auto* matrix = new QFrame(parent);
     matrix->setObjectName(QStringLiteral("guideRoleMatrix"));
-    auto* column = new QVBoxLayout(matrix);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = flushColumn(matrix, 0);
 
     auto* header = new QFrame(matrix);
     header->setObjectName(QStringLiteral("guideRoleMatrixHeader"));
@@ -169,8 +168,7 @@ QWidget* buildGuideRoleMatrix(QWidget* parent) {
 QWidget* buildGuideInvoiceLifecycle(QWidget* parent) {
     auto* lifecycle = new QWidget(parent);
     lifecycle->setObjectName(QStringLiteral("guideInvoiceLifecycle"));
-    auto* column = new QVBoxLayout(lifecycle);
-    column->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = flushColumn(lifecycle);
 
     auto* info = new QFrame(lifecycle);
     info->setAttribute(Qt::WA_StyledBackground, true);

@@ -19,6 +19,8 @@
 #include "services/guide/guide_search.h"
 #include "services/shell/terminology_service.h"
 #include "utils/permission_requester.h"
+#include "widgets/flush_layout.h"
+#include "widgets/scroll_page.h"
 #include "widgets/flow_layout.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/snack_bar.h"
@@ -64,18 +66,7 @@ QList<GuideModuleCard*> GuideScreen::shownCards() const {
 }
 
 void GuideScreen::buildPage() {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("guideScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    // The page scrolls even when its content is shorter than the window.
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    root->addWidget(m_scroll);
-
+    QVBoxLayout* root = flushColumn(this);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("guideContent"));
     m_contentLayout = new QVBoxLayout(m_content);
@@ -87,13 +78,17 @@ void GuideScreen::buildPage() {
     m_count->setObjectName(QStringLiteral("guideCountLine"));
     m_contentLayout->addWidget(m_count);
     auto* cards = new QWidget(m_content);
-    m_cardsLayout = new QVBoxLayout(cards);
-    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
-    m_cardsLayout->setSpacing(12);
+    m_cardsLayout = flushColumn(cards, 12);
     m_contentLayout->addWidget(cards);
     m_contentLayout->addWidget(buildSupportBanner());
     m_contentLayout->addStretch(1);
-    m_scroll->setWidget(m_content);
+    m_scroll = scrollPage(m_content, this);
+    m_scroll->setObjectName(QStringLiteral("guideScroll"));
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    // The page scrolls even when its content is shorter than the window.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    root->addWidget(m_scroll);
     updateNarrow();
 }
 
@@ -162,8 +157,7 @@ QWidget* GuideScreen::buildSearchBar() {
 QWidget* GuideScreen::buildQuickStartBanner() {
     m_quickStart = new QWidget;
     m_quickStart->setObjectName(QStringLiteral("guideQuickStart"));
-    auto* column = new QVBoxLayout(m_quickStart);
-    column->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = flushColumn(m_quickStart);
     column->addWidget(guideLabel(QStringLiteral("NEW TO Quarno? START HERE"), tone::inkSoft, 9, true));
     auto* row = new QHBoxLayout;
     const struct {

@@ -32,6 +32,9 @@
 #include "screens/invoices/invoices_screen.h"
 #include "screens/catalogue/refill_alerts_screen.h"
 #include "screens/purchasing/purchases_screen.h"
+#include "widgets/flush_layout.h"
+#include "widgets/rule_line.h"
+#include "widgets/plain_label.h"
 #include "widgets/home_page_arguments.h"
 #include "screens/home/home_startup.h"
 #include "screens/staff/attendance_management_screen.h"
@@ -92,9 +95,7 @@ HomeScreen::HomeScreen(AppContext& context, AppRouter* router, QWidget* parent)
     : QWidget(parent), m_context(context), m_router(router) {
     setObjectName(QStringLiteral("homeScreen"));
     setFocusPolicy(Qt::StrongFocus);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    QVBoxLayout* root = flushColumn(this, 0);
     root->addWidget(buildTopBar());
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -106,9 +107,8 @@ HomeScreen::HomeScreen(AppContext& context, AppRouter* router, QWidget* parent)
     m_banner = new QFrame(this);
     m_banner->setObjectName(QStringLiteral("syncBanner"));
     auto* bannerRow = new QHBoxLayout(m_banner);
-    m_bannerText = new QLabel(m_banner);
+    m_bannerText = plainLabel(QString(), m_banner);
     m_bannerText->setObjectName(QStringLiteral("syncBannerText"));
-    m_bannerText->setTextFormat(Qt::PlainText);
     bannerRow->addWidget(m_bannerText, 1);
     m_banner->hide();
     column->addWidget(m_banner);
@@ -202,9 +202,8 @@ QWidget* HomeScreen::buildTopBar() {
     row->addStretch(1);
     row->addWidget(buildSearchBox());
 
-    m_online = new QLabel(bar);
+    m_online = plainLabel(QString(), bar);
     m_online->setObjectName(QStringLiteral("onlinePill"));
-    m_online->setTextFormat(Qt::PlainText);
     row->addWidget(m_online);
 
     // A round glyph of the bar, named by its tip for the keyboard's and the reader's sake.
@@ -219,10 +218,9 @@ QWidget* HomeScreen::buildTopBar() {
         return button;
     };
     QToolButton* chat = barButton(QStringLiteral("chatButton"), QStringLiteral("💬"), QStringLiteral("Team Chat"));
-    m_chatBadge = new QLabel(chat);
+    m_chatBadge = plainLabel(QString(), chat, Role::countBadge);
     m_chatBadge->setObjectName(QStringLiteral("chatBadge"));
     m_chatBadge->setAlignment(Qt::AlignCenter);
-    theme::setRole(m_chatBadge, Role::countBadge);
     m_chatBadge->move(22, 0);
     m_chatBadge->hide();
     connect(chat, &QToolButton::clicked, this, [this] {
@@ -278,9 +276,7 @@ QWidget* HomeScreen::buildSideNavigation() {
     header->setObjectName(QStringLiteral("sideHeader"));
     m_sideHeaderText = header;
     column->addWidget(header);
-    auto* divider = new QFrame(m_sideNav);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
+    column->addWidget(ruleLine(m_sideNav, false));
 
     auto group = [&](const QString& title) {
         auto* label = new QLabel(title, m_sideNav);
@@ -344,8 +340,7 @@ QWidget* HomeScreen::buildPageArea() {
     m_stack->setObjectName(QStringLiteral("homePages"));
     for (int i = 0; i < kPageCount; ++i) {
         auto* slot = new QWidget(m_stack);
-        auto* layout = new QVBoxLayout(slot);
-        layout->setContentsMargins(0, 0, 0, 0);
+        flushColumn(slot);
         m_slots[std::size_t(i)] = slot;
         m_stack->addWidget(slot);
     }

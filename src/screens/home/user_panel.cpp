@@ -14,6 +14,8 @@
 #include "screens/home/key_button.h"
 #include "services/session/auth_service.h"
 #include "services/session/user_admin_service.h"
+#include "widgets/rule_line.h"
+#include "widgets/plain_label.h"
 #include "widgets/loading_pane.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -47,14 +49,12 @@ UserPanel::UserPanel(AppContext& context, Callbacks callbacks, QWidget* parent)
     avatar->setAlignment(Qt::AlignCenter);
     header->addWidget(avatar);
     auto* who = new QVBoxLayout;
-    auto* name = new QLabel(fullName, this);
+    QLabel* name = plainLabel(fullName, this);
     name->setObjectName(QStringLiteral("panelName"));
-    name->setTextFormat(Qt::PlainText);
     who->addWidget(name);
     const QString role = me ? me->role : QString();
-    auto* roleText = new QLabel(roleLabel(role), this);
+    QLabel* roleText = plainLabel(roleLabel(role), this, Role::toneText, roleColor(role));
     roleText->setObjectName(QStringLiteral("panelRole"));
-    theme::setRole(roleText, Role::toneText, roleColor(role));
     who->addWidget(roleText);
     header->addLayout(who, 1);
     auto iconButton = [this, header](const QString& glyph, const QString& tip, const std::function<void()>& action) {
@@ -72,9 +72,7 @@ UserPanel::UserPanel(AppContext& context, Callbacks callbacks, QWidget* parent)
     iconButton(QStringLiteral("⎋"), QStringLiteral("Sign Out"), m_callbacks.onLogout)->setObjectName(QStringLiteral("signOut"));
     column->addLayout(header);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
+    column->addWidget(ruleLine(this, false));
     auto* sectionRow = new QHBoxLayout;
     sectionRow->addWidget(new QLabel(QStringLiteral("Team Members"), this));
     sectionRow->addStretch(1);
@@ -123,14 +121,6 @@ bool UserPanel::isLive(const QString& userId) const { return userId == m_myId ||
 
 bool UserPanel::isLoading() const { return m_pages.stack->state() == LoadingPane::State::busy; }
 
-QLabel* UserPanel::message() const {
-    return m_pages.stack->state() == LoadingPane::State::failed ? m_pages.error : nullptr;
-}
-
-QPushButton* UserPanel::retryButton() const {
-    return m_pages.stack->state() == LoadingPane::State::failed ? m_pages.retry : nullptr;
-}
-
 void UserPanel::loadUsers() {
     m_count->hide();
     UserAdminService* admin = &m_context.session().userAdmin();
@@ -169,8 +159,7 @@ void UserPanel::showUsers(const std::vector<User>& users) {
             theme::setRole(avatar, Role::monogram, tone::line);
         layout->addWidget(avatar);
         auto* texts = new QVBoxLayout;
-        auto* title = new QLabel(me ? name + QStringLiteral("  You") : name, row);
-        title->setTextFormat(Qt::PlainText);
+        QLabel* title = plainLabel(me ? name + QStringLiteral("  You") : name, row);
         QFont font = title->font();
         font.setBold(me);
         title->setFont(font);

@@ -11,7 +11,6 @@
 
 class AppContext;
 class QLabel;
-class QPushButton;
 
 // The panel of the user action button: the signed-in user with the ways to the guide, the settings
 // and sign-out, and the shop's active users with who is live on the shop's network. It loads the
@@ -33,9 +32,6 @@ public:
     static void sortUsers(std::vector<User>& users);
 
     bool isLoading() const;
-    // The failure's text and its "Retry" while the load has failed; none otherwise.
-    QLabel* message() const;
-    QPushButton* retryButton() const;
 
     void loadUsers();
     // Places the panel over the lower part of its parent.

@@ -19,7 +19,7 @@
 #include "providers/inventory_services.h"
 #include "screens/ai/ai_product_scan_screen.h"
 #include "screens/ai/ai_scan_screen.h"
-#include "screens/ai/product_scan_search_delegate.h"
+#include "screens/ai/scan_search_page.h"
 #include "screens/billing/billing_routes.h"
 #include "screens/billing/create_invoice_screen.h"
 #include "screens/catalogue/product_form_routes.h"

@@ -22,12 +22,12 @@
 #include "database/mappers/party_mapper.h"
 #include "providers/inventory_services.h"
 #include "providers/purchasing_services.h"
-#include "screens/ai/product_scan_search_delegate.h"
+#include "screens/ai/scan_search_page.h"
 #include "screens/ai/scanning_laser_view.h"
-#include "screens/ai/supplier_scan_search_delegate.h"
 #include "services/ai/ai_scan_fixture.h"
 #include "services/inventory/product_service.h"
 #include "services/purchasing/supplier_service.h"
+#include "support/named_child.h"
 #include "widgets/qt_image_picker.h"
 
 namespace {
@@ -57,13 +57,13 @@ TEST(ScanningLaserView, EachLookHasItsFrameTextsAndTravel) {
         EXPECT_EQ(view.frame()->size(), c.frame);
         EXPECT_EQ(view.title(), QString::fromUtf8(c.title));
         EXPECT_EQ(view.subtitle(), QString::fromUtf8(c.subtitle));
-        EXPECT_EQ(view.tipTimer() != nullptr, c.tips);
+        EXPECT_EQ(view.findChild<QTimer*>(QStringLiteral("tipClock")) != nullptr, c.tips);
         // The sweep runs from the top edge down by the look's travel, two seconds each way.
-        ASSERT_EQ(view.driver()->state(), QAbstractAnimation::Running);
-        EXPECT_EQ(view.driver()->duration(), ScanningLaserView::kSweepMs);
-        view.driver()->setCurrentTime(0);
+        ASSERT_EQ(namedChild<QVariantAnimation>(&view, QStringLiteral("sweep"))->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(namedChild<QVariantAnimation>(&view, QStringLiteral("sweep"))->duration(), ScanningLaserView::kSweepMs);
+        namedChild<QVariantAnimation>(&view, QStringLiteral("sweep"))->setCurrentTime(0);
         EXPECT_EQ(view.laserTop(), 0);
-        view.driver()->setCurrentTime(ScanningLaserView::kSweepMs);
+        namedChild<QVariantAnimation>(&view, QStringLiteral("sweep"))->setCurrentTime(ScanningLaserView::kSweepMs);
         EXPECT_EQ(view.laserTop(), c.travel);
         EXPECT_FALSE(view.showsPhoto());
     }
@@ -71,7 +71,7 @@ TEST(ScanningLaserView, EachLookHasItsFrameTextsAndTravel) {
 
 TEST(ScanningLaserView, TheSweepTurnsRoundAtEachEnd) {
     ScanningLaserView view(ScanningLaserView::Look::saleList);
-    QVariantAnimation* driver = view.driver();
+    QVariantAnimation* driver = namedChild<QVariantAnimation>(&view, QStringLiteral("sweep"));
     ASSERT_EQ(driver->direction(), QAbstractAnimation::Forward);
     ASSERT_TRUE(processEventsUntil([&] { return driver->direction() == QAbstractAnimation::Backward; }, 5000));
     EXPECT_EQ(driver->state(), QAbstractAnimation::Running);
@@ -80,9 +80,9 @@ TEST(ScanningLaserView, TheSweepTurnsRoundAtEachEnd) {
 TEST(ScanningLaserView, TheLabelLookCyclesFiveTipsEveryThreeSecondsAndShowsThePhoto) {
     ScanningLaserView view(ScanningLaserView::Look::productLabel, QStringLiteral(QUARNO_AI_SAMPLES "/product_label.jpg"));
     EXPECT_TRUE(view.showsPhoto());
-    ASSERT_NE(view.tipTimer(), nullptr);
-    EXPECT_TRUE(view.tipTimer()->isActive());
-    EXPECT_EQ(view.tipTimer()->interval(), 3000);
+    ASSERT_NE(view.findChild<QTimer*>(QStringLiteral("tipClock")), nullptr);
+    EXPECT_TRUE(view.findChild<QTimer*>(QStringLiteral("tipClock"))->isActive());
+    EXPECT_EQ(view.findChild<QTimer*>(QStringLiteral("tipClock"))->interval(), 3000);
     QStringList seen{view.subtitle()};
     for (int i = 0; i < 5; ++i) {
         view.showNextTip();
@@ -96,8 +96,8 @@ TEST(ScanningLaserView, TheLabelLookCyclesFiveTipsEveryThreeSecondsAndShowsThePh
 
 TEST(ScanningLaserView, RemovingTheViewStopsItsDriverAndItsTipClock) {
     auto* view = new ScanningLaserView(ScanningLaserView::Look::productLabel);
-    QPointer<QVariantAnimation> driver(view->driver());
-    QPointer<QTimer> tips(view->tipTimer());
+    QPointer<QVariantAnimation> driver(namedChild<QVariantAnimation>(view, QStringLiteral("sweep")));
+    QPointer<QTimer> tips(view->findChild<QTimer*>(QStringLiteral("tipClock")));
     delete view;
     EXPECT_TRUE(driver.isNull());
     EXPECT_TRUE(tips.isNull());

@@ -33,6 +33,7 @@
 
 namespace {
 
+using print_engine::ChoiceChip;
 using print_engine::OptionTile;
 
 const QString kStoreKey = QString::fromLatin1(PrintSettingsService::kStoreKey);
@@ -116,6 +117,17 @@ protected:
             if (stored) preferences.setString(kStoreKey, *stored);
         });
         (*ctx)->setPrintingService(&printing);
+    }
+    // The option tile or the chip of the page that reads `text`, or none.
+    OptionTile* optionTile(const QString& text) const {
+        for (OptionTile* tile : screen->findChildren<OptionTile*>())
+            if (tile->title() == text) return tile;
+        return nullptr;
+    }
+    ChoiceChip* chip(const QString& text) const {
+        for (ChoiceChip* chip : screen->findChildren<ChoiceChip*>())
+            if (chip->label() == text) return chip;
+        return nullptr;
     }
     PrintEngineScreen* open(int width = 1000, bool wait = true) {
         if (!ctx) makeContext();
@@ -223,9 +235,9 @@ TEST_F(PrintEngineScreenTest, AnUnreadableStoreShowsTheDefaultsAndSaysSoAndSaveR
 TEST_F(PrintEngineScreenTest, EachPrinterTypeShowsItsSectionsAndHiddenOnesKeepTheirValues) {
     open();
     EXPECT_EQ(shownSections(), (std::vector<int>{1, 2, 5, 6, 7, 8, 9, 11}));
-    click(screen->chip(QStringLiteral("Letter")));
-    click(screen->optionTile(QStringLiteral("Landscape")));
-    click(screen->chip(QStringLiteral("Grayscale")));
+    click(chip(QStringLiteral("Letter")));
+    click(optionTile(QStringLiteral("Landscape")));
+    click(chip(QStringLiteral("Grayscale")));
     typeInto(PrintEngineScreen::right, QStringLiteral("22"));
 
     struct Case {
@@ -246,8 +258,8 @@ TEST_F(PrintEngineScreenTest, EachPrinterTypeShowsItsSectionsAndHiddenOnesKeepTh
     EXPECT_EQ(screen->settings().orientation, PageOrientation::Landscape);
     EXPECT_EQ(screen->settings().colorMode, ColorMode::Grayscale);
     EXPECT_DOUBLE_EQ(screen->settings().marginRight, 22.0);
-    EXPECT_TRUE(screen->chip(QStringLiteral("Letter"))->isSelected());
-    EXPECT_TRUE(screen->optionTile(QStringLiteral("Landscape"))->isSelected());
+    EXPECT_TRUE(chip(QStringLiteral("Letter"))->isSelected());
+    EXPECT_TRUE(optionTile(QStringLiteral("Landscape"))->isSelected());
     EXPECT_EQ(screen->marginField(PrintEngineScreen::right)->text(), QStringLiteral("22"));
 }
 
@@ -260,7 +272,7 @@ TEST_F(PrintEngineScreenTest, EveryControlIsUsedFromTheKeyboard) {
     QTest::keyClick(card, Qt::Key_Space);
     settle();
     EXPECT_EQ(screen->settings().printerType, PrinterType::Thermal);
-    OptionTile* narrow = screen->optionTile(QStringLiteral("58 mm Roll"));
+    OptionTile* narrow = optionTile(QStringLiteral("58 mm Roll"));
     narrow->setFocus();
     QTest::keyClick(narrow, Qt::Key_Return);
     EXPECT_EQ(screen->settings().thermalPaperWidth, ThermalPaperWidth::Mm58);
@@ -456,7 +468,7 @@ TEST_F(PrintEngineScreenTest, CopiesStepBetweenOneAndFiveAndAStoredSevenOnlyGoes
 
 TEST_F(PrintEngineScreenTest, SaveStoresTheTwentyTwoKeysAndSaysSoOnlyAfterTheStoreTookThem) {
     open();
-    click(screen->chip(QStringLiteral("Large")));
+    click(chip(QStringLiteral("Large")));
     click(screen->toggle(QStringLiteral("Bank Account Details"))->toggle());
     saveAndWait();
     const QString text = *(*ctx)->preferences().getString(kStoreKey);
@@ -476,7 +488,7 @@ TEST_F(PrintEngineScreenTest, SaveStoresTheTwentyTwoKeysAndSaysSoOnlyAfterTheSto
     const QString file = (*ctx)->preferences().filePath();
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(QDir().mkpath(file));
-    click(screen->chip(QStringLiteral("Small")));
+    click(chip(QStringLiteral("Small")));
     saveAndWait();
     bar = snack();
     ASSERT_NE(bar, nullptr);
@@ -491,7 +503,7 @@ TEST_F(PrintEngineScreenTest, SaveStoresTheTwentyTwoKeysAndSaysSoOnlyAfterTheSto
 TEST_F(PrintEngineScreenTest, TestPrintPrintsTheUnsavedSettingsAndReportsAFailure) {
     open();
     click(screen->printerTypeCard(PrinterType::Thermal));
-    click(screen->optionTile(QStringLiteral("58 mm Roll")));
+    click(optionTile(QStringLiteral("58 mm Roll")));
     click(namedChild<BusyButton>(screen.get(), QStringLiteral("testPrint")));
     EXPECT_TRUE(screen->isTesting());
     EXPECT_FALSE(namedChild<BusyButton>(screen.get(), QStringLiteral("testPrint"))->isEnabled());
@@ -605,11 +617,11 @@ TEST_F(PrintEngineScreenTest, ThePreviewFollowsTheEditsAndCrossFadesOnlyForANewS
     EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("previewLabel"))->text(), QStringLiteral("Thermal roll · 80mm wide · 48 chars/line"));
     EXPECT_EQ(screen->badgeTexts(),
               (QStringList{QStringLiteral("Thermal"), QStringLiteral("80mm Roll"), QStringLiteral("48 chars/line")}));
-    screen->optionTile(QStringLiteral("58 mm Roll"))->click();
+    optionTile(QStringLiteral("58 mm Roll"))->click();
     EXPECT_TRUE(namedChild<PaperPreview>(screen.get(), QStringLiteral("paperPreview"))->isFading());
     settle();
     click(screen->printerTypeCard(PrinterType::DotMatrix));
-    screen->optionTile(QStringLiteral("132 Column"))->click();
+    optionTile(QStringLiteral("132 Column"))->click();
     EXPECT_FALSE(namedChild<PaperPreview>(screen.get(), QStringLiteral("paperPreview"))->isFading());
     EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("previewLabel"))->text(), QStringLiteral("Dot matrix · 132 col continuous"));
 }

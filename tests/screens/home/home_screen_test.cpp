@@ -387,14 +387,16 @@ TEST(UserPanel, AFailedLoadShowsItsMessageAndARetry) {
     auto* panel = new UserPanel(*terminal, {}, &host);
     host.show();
     ASSERT_TRUE(processEventsUntil([&] { return !panel->isLoading(); }));
-    ASSERT_NE(panel->message(), nullptr);
-    EXPECT_EQ(panel->message()->text(),
+    auto* message = namedChild<QLabel>(panel, QStringLiteral("panelError"));
+    auto* retry = namedChild<QPushButton>(panel, QStringLiteral("retry"));
+    ASSERT_TRUE(message->isVisibleTo(panel));
+    EXPECT_EQ(message->text(),
               QStringLiteral("DatabaseService: Database not initialized. Call initialize(vendorId) first."));
-    ASSERT_NE(panel->retryButton(), nullptr);
-    QTest::mouseClick(panel->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(retry->isVisibleTo(panel));
+    QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_TRUE(panel->isLoading());
     ASSERT_TRUE(processEventsUntil([&] { return !panel->isLoading(); }));
-    EXPECT_NE(panel->retryButton(), nullptr);
+    EXPECT_TRUE(retry->isVisibleTo(panel));
     QThreadPool::globalInstance()->waitForDone();
 }
 
