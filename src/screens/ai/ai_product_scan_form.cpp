@@ -225,8 +225,7 @@ QWidget* AiProductScanScreen::buildOpsExtras(QWidget* parent) {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 8, 0, 0);
     layout->addWidget(ruleLine(box, false));
-    QLabel* heading = plainLabel(QStringLiteral("Healthcare Regulatory Fields"), box, Role::strong);
-    layout->addWidget(heading);
+    layout->addWidget(plainLabel(QStringLiteral("Healthcare Regulatory Fields"), box, Role::strong));
     layout->addWidget(new QLabel(QStringLiteral("Prescription Schedule Class"), box));
     m_schedule = new QComboBox(box);
     m_schedule->setObjectName(QStringLiteral("scheduleClass"));
@@ -251,8 +250,7 @@ QWidget* AiProductScanScreen::buildOpsExtras(QWidget* parent) {
 QWidget* AiProductScanScreen::buildTaxonomyCard(QWidget* parent) {
     QFrame* card = reviewCard(QStringLiteral("taxonomyCard"), tone::line, parent);
     auto* layout = new QVBoxLayout(card);
-    QLabel* heading = plainLabel(QStringLiteral("TAXONOMY CLASSIFICATION"), card, Role::strong, tone::primary);
-    layout->addWidget(heading);
+    layout->addWidget(plainLabel(QStringLiteral("TAXONOMY CLASSIFICATION"), card, Role::strong, tone::primary));
     m_taxonomyPane = new LoadingPane(card);
     m_taxonomyPane->setBusySpinner(tone::primary, 24);
     auto* choices = new QWidget;
@@ -284,8 +282,7 @@ QWidget* AiProductScanScreen::buildPhotoCard(QWidget* parent) {
 
     m_wideHeading = new QWidget(card);
     QHBoxLayout* wide = flushRow(m_wideHeading);
-    QLabel* title = plainLabel(QStringLiteral("SCANNED PACKAGE PHOTO"), m_wideHeading, Role::strong);
-    wide->addWidget(title, 1);
+    wide->addWidget(plainLabel(QStringLiteral("SCANNED PACKAGE PHOTO"), m_wideHeading, Role::strong), 1);
     auto* zoom = new QPushButton(QStringLiteral("🔍"), m_wideHeading);
     zoom->setObjectName(QStringLiteral("zoomImage"));
     zoom->setToolTip(QStringLiteral("Zoom Image"));
@@ -303,8 +300,7 @@ QWidget* AiProductScanScreen::buildPhotoCard(QWidget* parent) {
     m_narrowHeading = narrow;
     QHBoxLayout* row = flushRow(narrow);
     auto* texts = new QVBoxLayout;
-    QLabel* narrowTitle = plainLabel(QStringLiteral("Scanned Package Photo"), narrow, Role::strong);
-    texts->addWidget(narrowTitle);
+    texts->addWidget(plainLabel(QStringLiteral("Scanned Package Photo"), narrow, Role::strong));
     texts->addWidget(new QLabel(QStringLiteral("Tap to expand / inspect label details"), narrow));
     row->addLayout(texts, 1);
     m_chevron = new QLabel(narrow);

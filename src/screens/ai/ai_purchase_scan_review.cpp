@@ -45,8 +45,7 @@ QWidget* AiPurchaseScanScreen::buildSupplierPane() {
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
-    QLabel* heading = plainLabel(QStringLiteral("SUPPLIER DETAILS"), pane, Role::strong, tone::inkSoft);
-    head->addWidget(heading, 1);
+    head->addWidget(plainLabel(QStringLiteral("SUPPLIER DETAILS"), pane, Role::strong, tone::inkSoft), 1);
     m_badge = new QLabel(pane);
     m_badge->setObjectName(QStringLiteral("supplierBadge"));
     head->addWidget(m_badge);
@@ -74,8 +73,7 @@ QWidget* AiPurchaseScanScreen::buildSupplierPane() {
     pairs->addWidget(boxes[Pincode], 1, 1);
     column->addLayout(pairs);
     column->addWidget(ruleLine(pane));
-    QLabel* caption = plainLabel(QStringLiteral("INVOICE METADATA"), pane, Role::strong, tone::inkSoft);
-    column->addWidget(caption);
+    column->addWidget(plainLabel(QStringLiteral("INVOICE METADATA"), pane, Role::strong, tone::inkSoft));
     column->addWidget(boxes[Invoice]);
     auto* linkSupplier = new QPushButton(QStringLiteral("Link Another Supplier"), pane);
     linkSupplier->setObjectName(QStringLiteral("linkSupplier"));

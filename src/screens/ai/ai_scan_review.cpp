@@ -10,6 +10,7 @@
 
 #include "screens/ai/ai_scan_screen.h"
 #include "utils/number_forms.h"
+#include "widgets/clear_layout.h"
 #include "widgets/flush_layout.h"
 #include "widgets/plain_label.h"
 #include "widgets/scroll_page.h"
@@ -59,8 +60,7 @@ QWidget* AiScanScreen::sellableCard(int position, QWidget* parent) {
     name->setObjectName(QStringLiteral("productName"));
     names->addWidget(name);
     if (product.genericName && !product.genericName->isEmpty()) {
-        QLabel* generic = plainLabel(*product.genericName, frame, Role::caption);
-        names->addWidget(generic);
+        names->addWidget(plainLabel(*product.genericName, frame, Role::caption));
     }
     top->addLayout(names, 1);
     top->addWidget(tag(QStringLiteral("MATCHED"), tone::success, frame), 0, Qt::AlignTop);
@@ -123,10 +123,7 @@ void AiScanScreen::rebuildReview() {
         field->hide();
         field->setParent(this);
     }
-    while (QLayoutItem* item = m_reviewLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_reviewLayout);
     std::vector<int> sellable;
     std::vector<int> unavailable;
     for (int i = 0; i < int(m_lines.size()); ++i)

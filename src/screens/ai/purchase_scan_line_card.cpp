@@ -28,8 +28,7 @@ QLineEdit* field(const QString& placeholder, const QString& name, QWidget* paren
 QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
     auto* box = new QWidget(parent);
     QVBoxLayout* column = flushColumn(box, 2);
-    QLabel* caption = plainLabel(label, box, Role::caption);
-    column->addWidget(caption);
+    column->addWidget(plainLabel(label, box, Role::caption));
     column->addWidget(field);
     return box;
 }

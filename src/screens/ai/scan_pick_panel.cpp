@@ -52,8 +52,7 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     badgeRow->setContentsMargins(8, 3, 8, 3);
     badgeRow->setSpacing(4);
     badgeRow->addWidget(iconLabel(QStringLiteral("✦"), tone::primary, 12, badge));
-    QLabel* badgeText = plainLabel(QStringLiteral("AI POWERED"), badge, Role::overline, tone::primary);
-    badgeRow->addWidget(badgeText);
+    badgeRow->addWidget(plainLabel(QStringLiteral("AI POWERED"), badge, Role::overline, tone::primary));
     introLayout->addWidget(badge, 0, Qt::AlignLeft);
     QLabel* title = plainLabel(texts.title, intro, Role::headline);
     title->setObjectName(QStringLiteral("pickTitle"));
@@ -65,8 +64,7 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(iconLabel(QStringLiteral("✓"), tone::primary, 14, intro));
-        QLabel* line = plainLabel(feature, intro, Role::toneText, tone::inkStrong);
-        row->addWidget(line, 1);
+        row->addWidget(plainLabel(feature, intro, Role::toneText, tone::inkStrong), 1);
         introLayout->addLayout(row);
     }
     introLayout->addStretch(1);

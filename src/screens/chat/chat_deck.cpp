@@ -175,8 +175,7 @@ QWidget* ChatDeck::networkTab(const Input& input) {
     card->setObjectName(QStringLiteral("nodeCard"));
     theme::setRole(card, Role::panel, tone::fillFaint);
     auto* rows = new QVBoxLayout(card);
-    QLabel* heading = plainLabel(QStringLiteral("LOCAL NODE CONFIG"), card, Role::overline);
-    rows->addWidget(heading);
+    rows->addWidget(plainLabel(QStringLiteral("LOCAL NODE CONFIG"), card, Role::overline));
     const QPair<QString, QString> values[] = {
         {QStringLiteral("My Local IP"), input.localIp.value_or(kDetermining)},
         {QStringLiteral("UDP Transport Port"), QString::number(input.udpPort)},
@@ -213,8 +212,7 @@ QWidget* ChatDeck::networkTab(const Input& input) {
             dot->setStyleSheet(AppTheme::css(u"background:@success;border:2px solid @surface;border-radius:5px;"));
             row->addWidget(avatar);
             auto* text = new QVBoxLayout;
-            QLabel* n = plainLabel(name, content, Role::strong);
-            text->addWidget(n);
+            text->addWidget(plainLabel(name, content, Role::strong));
             text->addWidget(new QLabel(QStringLiteral("Online · typing..."), content));
             row->addLayout(text, 1);
             layout->addLayout(row);

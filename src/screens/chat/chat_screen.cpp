@@ -48,6 +48,7 @@
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
 #include "utils/terminal_id.h"
+#include "widgets/bar_button.h"
 #include "widgets/flush_layout.h"
 #include "widgets/plain_label.h"
 #include "widgets/scroll_page.h"
@@ -100,17 +101,6 @@ private:
     QTimer* m_timer;
     QElapsedTimer m_clock;
 };
-
-QToolButton* barButton(const QString& icon, const QString& tip, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setText(icon);
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
-    b->setFocusPolicy(Qt::StrongFocus);
-    b->setMinimumSize(40, 40);
-    b->setAutoRaise(true);
-    return b;
-}
 
 } // namespace
 
@@ -229,8 +219,7 @@ QWidget* ChatScreen::buildAppBar() {
     theme::setRole(bar, Role::floatingBar);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 8, 6);
-    auto* back = barButton(QStringLiteral("←"), QStringLiteral("Back"), bar);
-    back->setObjectName(QStringLiteral("backButton"));
+    QToolButton* back = barButton(QStringLiteral("backButton"), QStringLiteral("←"), QStringLiteral("Back"), bar, true);
     connect(back, &QToolButton::clicked, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
     });
@@ -249,12 +238,12 @@ QWidget* ChatScreen::buildAppBar() {
     titles->addWidget(m_linkSubtitle);
     row->addLayout(titles);
     row->addStretch(1);
-    m_deckButton = barButton(QStringLiteral("🗂"), QStringLiteral("Collaboration Deck"), bar);
-    m_deckButton->setObjectName(QStringLiteral("deckButton"));
+    m_deckButton =
+        barButton(QStringLiteral("deckButton"), QStringLiteral("🗂"), QStringLiteral("Collaboration Deck"), bar, true);
     connect(m_deckButton, &QToolButton::clicked, this, &ChatScreen::openDeckSheet);
     row->addWidget(m_deckButton);
-    QToolButton* share = barButton(QStringLiteral("📎"), QStringLiteral("Share business record"), bar);
-    share->setObjectName(QStringLiteral("shareButton"));
+    QToolButton* share =
+        barButton(QStringLiteral("shareButton"), QStringLiteral("📎"), QStringLiteral("Share business record"), bar, true);
     connect(share, &QToolButton::clicked, this, &ChatScreen::toggleAttachSheet);
     row->addWidget(share);
     return bar;
@@ -275,16 +264,11 @@ QWidget* ChatScreen::buildEmptyView() {
     icon->setAlignment(Qt::AlignCenter);
     icon->setFont(theme::roleLook(Role::symbol).font(icon->font()));
     c->addWidget(icon, 0, Qt::AlignHCenter);
-    const QString lines[] = {kTitle, QStringLiteral("Share invoices, products, and messages"),
-                             QStringLiteral("instantly to your team via Cloud or LAN.")};
-    for (int i = 0; i < 3; ++i) {
-        auto* l = new QLabel(lines[i], card);
-        l->setAlignment(Qt::AlignCenter);
-        if (i == 0)
-            theme::setRole(l, Role::title, tone::bannerStart);
-        else
-            theme::setRole(l, Role::muted);
-        c->addWidget(l);
+    for (QLabel* line : {plainLabel(kTitle, card, Role::title, tone::bannerStart),
+                         plainLabel(QStringLiteral("Share invoices, products, and messages"), card, Role::muted),
+                         plainLabel(QStringLiteral("instantly to your team via Cloud or LAN."), card, Role::muted)}) {
+        line->setAlignment(Qt::AlignCenter);
+        c->addWidget(line);
     }
     m_linkChip = new QLabel(card);
     m_linkChip->setObjectName(QStringLiteral("linkChip"));

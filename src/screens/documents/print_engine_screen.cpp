@@ -19,6 +19,7 @@
 #include "screens/documents/print_engine_controls.h"
 #include "services/documents/engine/test_print.h"
 #include "services/documents/print_settings_service.h"
+#include "widgets/clear_layout.h"
 #include "widgets/flush_layout.h"
 #include "widgets/plain_label.h"
 #include "widgets/scroll_page.h"
@@ -153,8 +154,6 @@ bool PrintEngineScreen::isAnimating() const {
            m_preview->isFading();
 }
 
-PrinterTypeCard* PrintEngineScreen::printerTypeCard(PrinterType type) const { return m_typeCards[size_t(type)]; }
-
 ToggleRow* PrintEngineScreen::toggle(const QString& title) const {
     for (const auto& [row, flag] : m_toggles)
         if (row->title() == title) return row;
@@ -168,8 +167,6 @@ QStringList PrintEngineScreen::badgeTexts() const {
 }
 
 bool PrintEngineScreen::isLoading() const { return m_pages->state() == LoadingPane::State::busy; }
-
-QWidget* PrintEngineScreen::loadingPage() const { return m_pages->widget(int(LoadingPane::State::busy)); }
 
 bool PrintEngineScreen::buttonsStacked() const { return m_buttons->direction() == QBoxLayout::TopToBottom; }
 
@@ -275,15 +272,7 @@ void PrintEngineScreen::syncMarginsFromFields() {
 }
 
 void PrintEngineScreen::refresh() {
-    for (const Bound& bound : m_bound) {
-        const bool on = bound.selected(m_settings);
-        if (auto* tile = qobject_cast<OptionTile*>(bound.control))
-            tile->setSelected(on);
-        else if (auto* chip = qobject_cast<ChoiceChip*>(bound.control))
-            chip->setSelected(on);
-        else if (auto* card = qobject_cast<PrinterTypeCard*>(bound.control))
-            card->setSelected(on);
-    }
+    for (const Bound& bound : m_bound) bound.control->setSelected(bound.selected(m_settings));
     for (const auto& [row, flag] : m_toggles) row->setOn(m_settings.*flag);
     const QString copies = QString::number(m_settings.copies);
     if (m_copiesValue->text() != copies) {
@@ -301,15 +290,10 @@ void PrintEngineScreen::refresh() {
 
     m_previewLabel->setText(PaperPreview::previewLabel(m_settings));
     m_preview->setSettings(m_settings);
-    auto* badges = m_badgeRow->layout();
-    while (QLayoutItem* item = badges->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const PaperPreview::Badge& badge : PaperPreview::badges(m_settings)) {
-        QLabel* pill = plainLabel(badge.text, nullptr, Role::ringBadge, badge.color);
-        badges->addWidget(pill);
-    }
+    QLayout* badges = m_badgeRow->layout();
+    clearLayout(badges);
+    for (const PaperPreview::Badge& badge : PaperPreview::badges(m_settings))
+        badges->addWidget(plainLabel(badge.text, nullptr, Role::ringBadge, badge.color));
     refreshPrinters();
 }
 
@@ -373,14 +357,12 @@ QFrame* PrintEngineScreen::buildHeader() {
     connect(back, &QPushButton::clicked, this, &PrintEngineScreen::discard);
     bar->addWidget(back);
     bar->addStretch();
-    QLabel* mark = plainLabel(QStringLiteral("🖨"), nullptr, Role::watermark);
-    bar->addWidget(mark);
+    bar->addWidget(plainLabel(QStringLiteral("🖨"), nullptr, Role::watermark));
     column->addLayout(bar);
     column->addStretch();
     m_headerTag = plainLabel(QStringLiteral("SYSTEM UTILITIES"), nullptr, Role::bannerTag);
     column->addWidget(m_headerTag, 0, Qt::AlignLeft);
-    QLabel* title = plainLabel(QStringLiteral("Print Engine"), nullptr, Role::headline, tone::surface);
-    column->addWidget(title);
+    column->addWidget(plainLabel(QStringLiteral("Print Engine"), nullptr, Role::headline, tone::surface));
     m_headerLine =
         plainLabel(QStringLiteral("Printer setup · Paper dimensions · Document format"), nullptr, Role::bannerNote);
     column->addWidget(m_headerLine);

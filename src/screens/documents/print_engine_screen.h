@@ -27,7 +27,7 @@ namespace print_engine {
 class CardGrid;
 class CollapsibleSection;
 class OptionTile;
-class PrinterTypeCard;
+class SelectableButton;
 class ToggleRow;
 } // namespace print_engine
 
@@ -69,14 +69,11 @@ public:
     bool isSaving() const { return m_saving; }
     bool isTesting() const { return m_testing; }
 
-    QWidget* loadingPage() const;
     // The block of a section, label and content; a hidden one takes no space.
     QWidget* section(int number) const;
     // Whether a section is still growing or shrinking.
     bool isAnimating() const;
 
-    print_engine::PrinterTypeCard* printerTypeCard(PrinterType type) const;
-    print_engine::OptionTile* systemDialogTile() const { return m_dialogTile; }
     const std::vector<print_engine::OptionTile*>& printerTiles() const { return m_printerTiles; }
     // The toggle of that title, or none.
     print_engine::ToggleRow* toggle(const QString& title) const;
@@ -139,7 +136,7 @@ private:
                                        bool PrintSettings::*flag);
 
     struct Bound {
-        QPushButton* control;
+        print_engine::SelectableButton* control;
         std::function<bool(const PrintSettings&)> selected;
     };
 
@@ -160,7 +157,6 @@ private:
     std::vector<print_engine::CollapsibleSection*> m_conditional;
 
     print_engine::CardGrid* m_grid = nullptr;
-    std::vector<print_engine::PrinterTypeCard*> m_typeCards;
 
     QPushButton* m_refresh = nullptr;
     BusySpinner* m_listingSpinner = nullptr;

@@ -117,7 +117,6 @@ QWidget* PrintEngineScreen::buildPrinterTypeGrid() {
         connect(card, &QPushButton::clicked, this,
                 [this, type] { update(m_settings.copyWith({.printerType = type})); });
         m_bound.push_back({card, [type](const PrintSettings& s) { return s.printerType == type; }});
-        m_typeCards.push_back(card);
         m_grid->addCard(card);
     }
     return m_grid;
@@ -127,8 +126,7 @@ QWidget* PrintEngineScreen::buildPrinterSelection() {
     auto* body = new QWidget;
     QVBoxLayout* layout = flushColumn(body, 10);
     auto* heading = new QHBoxLayout;
-    QLabel* title = plainLabel(QStringLiteral("Target Device"), nullptr, Role::sectionTitle);
-    heading->addWidget(title);
+    heading->addWidget(plainLabel(QStringLiteral("Target Device"), nullptr, Role::sectionTitle));
     heading->addStretch();
     m_refresh = new QPushButton(QStringLiteral("⟳"));
     m_refresh->setObjectName(QStringLiteral("refreshPrinters"));
@@ -274,8 +272,7 @@ QWidget* PrintEngineScreen::marginField(MarginSide side, const QString& label) {
     connect(edit, &QLineEdit::textEdited, this, [this, side](const QString& text) { onMarginEdited(side, text); });
     m_marginFields[size_t(side)] = edit;
     row->addWidget(edit, 1);
-    QLabel* unit = plainLabel(QStringLiteral("mm"), nullptr, Role::faint);
-    row->addWidget(unit);
+    row->addWidget(plainLabel(QStringLiteral("mm"), nullptr, Role::faint));
     layout->addLayout(row);
     return host;
 }
@@ -291,8 +288,7 @@ QWidget* PrintEngineScreen::buildMargins() {
     grid->addWidget(marginField(left, QStringLiteral("Left")), 1, 0);
     grid->addWidget(marginField(bottom, QStringLiteral("Bottom")), 1, 1);
     layout->addLayout(grid);
-    QLabel* note = plainLabel(QStringLiteral("Range: 0 – 50 mm"), nullptr, Role::note);
-    layout->addWidget(note);
+    layout->addWidget(plainLabel(QStringLiteral("Range: 0 – 50 mm"), nullptr, Role::note));
     return sectionCard(body);
 }
 

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "widgets/plain_label.h"
 #include "widgets/flush_layout.h"
 #include "widgets/flow_layout.h"
 #include "widgets/theme_roles.h"
@@ -43,9 +44,8 @@ void GuideTapTarget::keyPressEvent(QKeyEvent* event) {
 }
 
 QLabel* guideLabel(const QString& text, const QColor& color, int pointSize, bool bold, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = plainLabel(text, parent);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     if (pointSize > 0) font.setPointSize(pointSize);
     font.setBold(bold);

@@ -32,6 +32,7 @@
 #include "screens/invoices/invoices_screen.h"
 #include "screens/catalogue/refill_alerts_screen.h"
 #include "screens/purchasing/purchases_screen.h"
+#include "widgets/bar_button.h"
 #include "widgets/flush_layout.h"
 #include "widgets/rule_line.h"
 #include "widgets/plain_label.h"
@@ -97,13 +98,9 @@ HomeScreen::HomeScreen(AppContext& context, AppRouter* router, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     QVBoxLayout* root = flushColumn(this, 0);
     root->addWidget(buildTopBar());
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
+    QHBoxLayout* body = flushRow(nullptr, 0);
     body->addWidget(buildSideNavigation());
-    auto* column = new QVBoxLayout;
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = flushColumn(nullptr, 0);
     m_banner = new QFrame(this);
     m_banner->setObjectName(QStringLiteral("syncBanner"));
     auto* bannerRow = new QHBoxLayout(m_banner);
@@ -167,11 +164,6 @@ QWidget* HomeScreen::page(int index) const {
     return m_pages[std::size_t(index)];
 }
 
-QPushButton* HomeScreen::navItem(int index) const {
-    if (index < 0 || index >= kPageCount) return nullptr;
-    return m_navItems[std::size_t(index)];
-}
-
 int HomeScreen::highlightedBottomItem() const {
     const int index = currentPage();
     if (index >= 0 && index <= 4) return index;
@@ -189,10 +181,9 @@ QWidget* HomeScreen::buildTopBar() {
     row->setContentsMargins(24, 8, 16, 8);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_title = new QLabel(bar);
+    m_title = plainLabel(QString(), bar);
     m_title->setObjectName(QStringLiteral("homeTitle"));
     m_title->setProperty("role", QStringLiteral("appBarTitle"));
-    m_title->setTextFormat(Qt::PlainText);
     m_date = new QLabel(
         QLocale(QLocale::English).toString(m_context.clock().now().date(), QStringLiteral("dddd, dd MMMM yyyy")), bar);
     m_date->setObjectName(QStringLiteral("homeDate"));
@@ -206,18 +197,7 @@ QWidget* HomeScreen::buildTopBar() {
     m_online->setObjectName(QStringLiteral("onlinePill"));
     row->addWidget(m_online);
 
-    // A round glyph of the bar, named by its tip for the keyboard's and the reader's sake.
-    const auto barButton = [bar](const QString& name, const QString& glyph, const QString& tip) {
-        auto* button = new QToolButton(bar);
-        button->setObjectName(name);
-        button->setText(glyph);
-        button->setToolTip(tip);
-        button->setAccessibleName(tip);
-        button->setFocusPolicy(Qt::StrongFocus);
-        button->setMinimumSize(40, 40);
-        return button;
-    };
-    QToolButton* chat = barButton(QStringLiteral("chatButton"), QStringLiteral("💬"), QStringLiteral("Team Chat"));
+    QToolButton* chat = barButton(QStringLiteral("chatButton"), QStringLiteral("💬"), QStringLiteral("Team Chat"), bar);
     m_chatBadge = plainLabel(QString(), chat, Role::countBadge);
     m_chatBadge->setObjectName(QStringLiteral("chatBadge"));
     m_chatBadge->setAlignment(Qt::AlignCenter);
@@ -228,7 +208,8 @@ QWidget* HomeScreen::buildTopBar() {
     });
     row->addWidget(chat);
 
-    QToolButton* userButton = barButton(QStringLiteral("userActionButton"), QStringLiteral("👥"), QStringLiteral("Team & Account"));
+    QToolButton* userButton =
+        barButton(QStringLiteral("userActionButton"), QStringLiteral("👥"), QStringLiteral("Team & Account"), bar);
     connect(userButton, &QToolButton::clicked, this, &HomeScreen::showUserPanel);
     row->addWidget(userButton);
     return bar;
@@ -272,39 +253,25 @@ QWidget* HomeScreen::buildSideNavigation() {
     auto* column = new QVBoxLayout(m_sideNav);
     column->setContentsMargins(12, 16, 12, 16);
     column->setSpacing(4);
-    auto* header = new QLabel(QStringLiteral("Quarno\nTERMINAL"), m_sideNav);
-    header->setObjectName(QStringLiteral("sideHeader"));
-    m_sideHeaderText = header;
-    column->addWidget(header);
+    m_sideHeaderText = new QLabel(QStringLiteral("Quarno\nTERMINAL"), m_sideNav);
+    m_sideHeaderText->setObjectName(QStringLiteral("sideHeader"));
+    column->addWidget(m_sideHeaderText);
     column->addWidget(ruleLine(m_sideNav, false));
 
-    auto group = [&](const QString& title) {
-        auto* label = new QLabel(title, m_sideNav);
+    const std::pair<const char*, QList<int>> groups[] = {
+        {"MAIN MENU", {0, 1}}, {"OPERATIONS", {2, 3}}, {"ACCOUNTING", {5}}, {"SYSTEM", {6, 7}}};
+    for (const auto& [title, pages] : groups) {
+        if (!m_navLabels.isEmpty()) column->addSpacing(12);
+        auto* label = new QLabel(QString::fromLatin1(title), m_sideNav);
+        label->setObjectName(QStringLiteral("navHeading"));
         label->setProperty("role", QStringLiteral("navGroupTitle"));
         m_navLabels << label;
-        m_navGroupPages.append(QList<int>());
+        m_navGroupPages.append(pages);
         column->addWidget(label);
-    };
-    auto item = [&](int index) {
-        m_navGroupPages.last() << index;
-        const PageEntry& entry = kPages[index];
-        column->addWidget(
-            addNavItem(m_sideNav, index, QString::fromUtf8(entry.navLabel), QString::fromUtf8(entry.permission)));
-    };
-    group(QStringLiteral("MAIN MENU"));
-    item(0);
-    item(1);
-    column->addSpacing(12);
-    group(QStringLiteral("OPERATIONS"));
-    item(2);
-    item(3);
-    column->addSpacing(12);
-    group(QStringLiteral("ACCOUNTING"));
-    item(5);
-    column->addSpacing(12);
-    group(QStringLiteral("SYSTEM"));
-    item(6);
-    item(7);
+        for (int index : pages)
+            column->addWidget(addNavItem(m_sideNav, index, QString::fromUtf8(kPages[index].navLabel),
+                                         QString::fromUtf8(kPages[index].permission)));
+    }
     column->addStretch(1);
 
     auto* footer = new KeyButton(QStringLiteral("SUPPORT\nNeed assistance?\nOpen User Guide"), m_sideNav);
@@ -370,10 +337,9 @@ QWidget* HomeScreen::buildOverlay() {
     auto* spinner = new QLabel(QStringLiteral("⟳"), m_overlay);
     spinner->setAlignment(Qt::AlignCenter);
     column->addWidget(spinner);
-    m_overlayText = new QLabel(m_overlay);
+    m_overlayText = plainLabel(QString(), m_overlay);
     m_overlayText->setObjectName(QStringLiteral("setupMessage"));
     m_overlayText->setAlignment(Qt::AlignCenter);
-    m_overlayText->setTextFormat(Qt::PlainText);
     column->addWidget(m_overlayText);
     auto* note = new QLabel(kSetupNote, m_overlay);
     note->setAlignment(Qt::AlignCenter);

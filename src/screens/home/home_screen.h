@@ -49,11 +49,6 @@ public:
     int currentPage() const;
     // The page at `index` once built, else none.
     QWidget* page(int index) const;
-    // The side navigation's item of `index`, or none (pages without one).
-    QPushButton* navItem(int index) const;
-    // The side navigation's headings ("MAIN MENU", "OPERATIONS" ...), in order.
-    QList<QWidget*> navHeadings() const { return m_navLabels; }
-    QList<QPushButton*> bottomItems() const { return m_bottomItems; }
     int highlightedBottomItem() const;
 
     UserPanel* userPanel() const;

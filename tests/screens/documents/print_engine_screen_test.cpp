@@ -35,6 +35,7 @@ namespace {
 
 using print_engine::ChoiceChip;
 using print_engine::OptionTile;
+using print_engine::PrinterTypeCard;
 
 const QString kStoreKey = QString::fromLatin1(PrintSettingsService::kStoreKey);
 
@@ -124,6 +125,10 @@ protected:
             if (tile->title() == text) return tile;
         return nullptr;
     }
+    // The card of the printer-type grid for `type`: the grid holds them in the order of the types.
+    PrinterTypeCard* printerTypeCard(PrinterType type) const {
+        return screen->findChildren<PrinterTypeCard*>().value(int(type));
+    }
     ChoiceChip* chip(const QString& text) const {
         for (ChoiceChip* chip : screen->findChildren<ChoiceChip*>())
             if (chip->label() == text) return chip;
@@ -201,11 +206,11 @@ TEST_F(PrintEngineScreenTest, ShowsOnlyTheSpinnerUntilTheStoredSettingsArriveThe
         open(1000, false);
         // No event has run yet, so the answer of the load cannot have been delivered.
         EXPECT_TRUE(screen->isLoading());
-        EXPECT_TRUE(screen->loadingPage()->isVisible());
+        EXPECT_TRUE(namedChild<QWidget>(screen.get(), QStringLiteral("loadingBusy"))->isVisible());
         EXPECT_FALSE(namedChild<QWidget>(screen.get(), QStringLiteral("editingPage"))->isVisible());
         ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
         EXPECT_TRUE(namedChild<QWidget>(screen.get(), QStringLiteral("editingPage"))->isVisible());
-        EXPECT_FALSE(screen->loadingPage()->isVisible());
+        EXPECT_FALSE(namedChild<QWidget>(screen.get(), QStringLiteral("loadingBusy"))->isVisible());
         EXPECT_EQ(screen->marginField(PrintEngineScreen::top)->text(), c.shown);
         EXPECT_EQ(screen->marginField(PrintEngineScreen::left)->text(), QStringLiteral("15"));
         // A save without an edit stores what was loaded, not a rounded copy.
@@ -248,10 +253,10 @@ TEST_F(PrintEngineScreenTest, EachPrinterTypeShowsItsSectionsAndHiddenOnesKeepTh
          {Case{PrinterType::Thermal, {1, 2, 3, 9, 10, 11}}, Case{PrinterType::DotMatrix, {1, 2, 4, 5, 6, 7, 9, 11}},
           Case{PrinterType::Inkjet, {1, 2, 5, 6, 7, 8, 9, 11}}, Case{PrinterType::Laser, {1, 2, 5, 6, 7, 8, 9, 11}}}) {
         SCOPED_TRACE(int(c.type));
-        click(screen->printerTypeCard(c.type));
+        click(printerTypeCard(c.type));
         EXPECT_EQ(screen->settings().printerType, c.type);
         EXPECT_EQ(shownSections(), c.sections);
-        EXPECT_TRUE(screen->printerTypeCard(c.type)->isSelected());
+        EXPECT_TRUE(printerTypeCard(c.type)->isSelected());
     }
     // Back on laser after thermal and dot matrix: the page choices are as they were.
     EXPECT_EQ(screen->settings().paperSize, PaperSize::Letter);
@@ -267,7 +272,7 @@ TEST_F(PrintEngineScreenTest, EveryControlIsUsedFromTheKeyboard) {
     printing.printers = {{QStringLiteral("ipp://a"), QStringLiteral("A"), false}};
     open();
     // Space on the thermal card, Enter on the 58 mm tile, Space on a switch, Enter on the stepper.
-    auto* card = screen->printerTypeCard(PrinterType::Thermal);
+    auto* card = printerTypeCard(PrinterType::Thermal);
     card->setFocus();
     QTest::keyClick(card, Qt::Key_Space);
     settle();
@@ -295,7 +300,7 @@ TEST_F(PrintEngineScreenTest, EveryControlIsUsedFromTheKeyboard) {
     }
     EXPECT_TRUE(save && test);
     // The listed printers, which arrive after the page is built, follow the dialog's tile.
-    QWidget* next = screen->systemDialogTile()->nextInFocusChain();
+    QWidget* next = optionTile(QStringLiteral("System print dialog"))->nextInFocusChain();
     while (next && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
     EXPECT_EQ(next, screen->printerTiles().at(0));
     screen->printerTiles()[0]->setFocus();
@@ -316,8 +321,8 @@ TEST_F(PrintEngineScreenTest, WithoutPrintersTheDialogTileStaysAndTheStoredChoic
         makeContext(storedText(chosen));
         open();
         EXPECT_TRUE(screen->printerTiles().empty());
-        EXPECT_TRUE(screen->systemDialogTile()->isVisible());
-        EXPECT_FALSE(screen->systemDialogTile()->isSelected());
+        EXPECT_TRUE(optionTile(QStringLiteral("System print dialog"))->isVisible());
+        EXPECT_FALSE(optionTile(QStringLiteral("System print dialog"))->isSelected());
         EXPECT_TRUE(namedChild<QLabel>(screen.get(), QStringLiteral("printerMessage"))->isVisible());
         EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("printerMessage"))->text(),
                   QStringLiteral("No printers found. Make sure a printer is connected and try refreshing."));
@@ -375,7 +380,7 @@ TEST_F(PrintEngineScreenTest, PrinterTilesNameAndChooseTheListedPrinters) {
         // The stored printer is not listed: nothing is selected, the dialog tile neither.
         EXPECT_FALSE(tiles[i]->isSelected());
     }
-    EXPECT_FALSE(screen->systemDialogTile()->isSelected());
+    EXPECT_FALSE(optionTile(QStringLiteral("System print dialog"))->isSelected());
 
     click(tiles[2]);
     EXPECT_EQ(screen->settings().selectedPrinterUrl, url51);
@@ -385,10 +390,10 @@ TEST_F(PrintEngineScreenTest, PrinterTilesNameAndChooseTheListedPrinters) {
     EXPECT_TRUE(stored().value(QStringLiteral("selectedPrinterName")).isString());
     EXPECT_EQ(stored().value(QStringLiteral("selectedPrinterName")).toString(), QString());
 
-    click(screen->systemDialogTile());
+    click(optionTile(QStringLiteral("System print dialog")));
     EXPECT_FALSE(screen->settings().selectedPrinterUrl);
     EXPECT_FALSE(screen->settings().selectedPrinterName);
-    EXPECT_TRUE(screen->systemDialogTile()->isSelected());
+    EXPECT_TRUE(optionTile(QStringLiteral("System print dialog"))->isSelected());
     EXPECT_FALSE(screen->printerTiles()[2]->isSelected());
 }
 
@@ -443,7 +448,7 @@ TEST_F(PrintEngineScreenTest, MarginFieldsKeepWhatThePatternTakesAndSetAClampedM
 
 TEST_F(PrintEngineScreenTest, CopiesStepBetweenOneAndFiveAndAStoredSevenOnlyGoesDown) {
     open();
-    click(screen->printerTypeCard(PrinterType::Thermal));
+    click(printerTypeCard(PrinterType::Thermal));
     EXPECT_FALSE(namedChild<QPushButton>(screen.get(), QStringLiteral("fewerCopies"))->isEnabled());
     EXPECT_TRUE(namedChild<QPushButton>(screen.get(), QStringLiteral("moreCopies"))->isEnabled());
     for (int i = 0; i < 4; ++i) click(namedChild<QPushButton>(screen.get(), QStringLiteral("moreCopies")));
@@ -502,7 +507,7 @@ TEST_F(PrintEngineScreenTest, SaveStoresTheTwentyTwoKeysAndSaysSoOnlyAfterTheSto
 
 TEST_F(PrintEngineScreenTest, TestPrintPrintsTheUnsavedSettingsAndReportsAFailure) {
     open();
-    click(screen->printerTypeCard(PrinterType::Thermal));
+    click(printerTypeCard(PrinterType::Thermal));
     click(optionTile(QStringLiteral("58 mm Roll")));
     click(namedChild<BusyButton>(screen.get(), QStringLiteral("testPrint")));
     EXPECT_TRUE(screen->isTesting());
@@ -613,14 +618,14 @@ TEST(PaperPreview, SheetSizeFollowsTheCanvasAndARollIgnoresOrientationAndPaper) 
 
 TEST_F(PrintEngineScreenTest, ThePreviewFollowsTheEditsAndCrossFadesOnlyForANewSheet) {
     open();
-    click(screen->printerTypeCard(PrinterType::Thermal));
+    click(printerTypeCard(PrinterType::Thermal));
     EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("previewLabel"))->text(), QStringLiteral("Thermal roll · 80mm wide · 48 chars/line"));
     EXPECT_EQ(screen->badgeTexts(),
               (QStringList{QStringLiteral("Thermal"), QStringLiteral("80mm Roll"), QStringLiteral("48 chars/line")}));
     optionTile(QStringLiteral("58 mm Roll"))->click();
     EXPECT_TRUE(namedChild<PaperPreview>(screen.get(), QStringLiteral("paperPreview"))->isFading());
     settle();
-    click(screen->printerTypeCard(PrinterType::DotMatrix));
+    click(printerTypeCard(PrinterType::DotMatrix));
     optionTile(QStringLiteral("132 Column"))->click();
     EXPECT_FALSE(namedChild<PaperPreview>(screen.get(), QStringLiteral("paperPreview"))->isFading());
     EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("previewLabel"))->text(), QStringLiteral("Dot matrix · 132 col continuous"));
@@ -654,7 +659,7 @@ TEST_F(PrintEngineScreenTest, OnAWideWindowTheCardsKeepTheirWidthInTheMiddleOfTh
         open(width);
         QRect cards;
         for (PrinterType type : {PrinterType::Thermal, PrinterType::DotMatrix, PrinterType::Inkjet, PrinterType::Laser})
-            if (auto* card = screen->printerTypeCard(type))
+            if (auto* card = printerTypeCard(type))
                 cards |= QRect(card->mapTo(screen.get(), QPoint(0, 0)), card->size());
         ASSERT_FALSE(cards.isEmpty());
         EXPECT_LE(cards.width(), PrintEngineScreen::kContentWidth);
@@ -663,7 +668,7 @@ TEST_F(PrintEngineScreenTest, OnAWideWindowTheCardsKeepTheirWidthInTheMiddleOfTh
         const int right = screen->width() - 1 - cards.right();
         EXPECT_NEAR(left, right, 40);
         // A card stays about as wide at 2400 pixels as at 1280.
-        EXPECT_LE(screen->printerTypeCard(PrinterType::Thermal)->width(), PrintEngineScreen::kContentWidth / 4);
+        EXPECT_LE(printerTypeCard(PrinterType::Thermal)->width(), PrintEngineScreen::kContentWidth / 4);
         screen.reset();
         QThreadPool::globalInstance()->waitForDone();
     }

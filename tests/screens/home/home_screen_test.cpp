@@ -442,7 +442,7 @@ TEST_F(HomeScreenTest, SignOutAsksThenUploadsStopsAndSignsOut) {
 TEST_F(HomeScreenTest, EveryNavigationItemRunsFromTheKeyboard) {
     openHomeAsAdmin();
     for (int index : {1, 2, 3, 5, 6, 7, 0}) {
-        QPushButton* item = home()->navItem(index);
+        QPushButton* item = namedChild<QPushButton>(home(), QStringLiteral("navItem%1").arg(index));
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isVisible());
         EXPECT_NE(item->focusPolicy() & Qt::TabFocus, 0);
@@ -469,8 +469,8 @@ TEST_F(HomeScreenTest, AHeadingWithNoPageTheUserMayOpenIsNotShown) {
     };
     const auto shownHeadings = [this] {
         QStringList shown;
-        for (QWidget* heading : home()->navHeadings())
-            if (heading->isVisible()) shown << qobject_cast<QLabel*>(heading)->text();
+        for (QLabel* heading : home()->findChildren<QLabel*>(QStringLiteral("navHeading")))
+            if (heading->isVisible()) shown << heading->text();
         return shown;
     };
     const auto signOut = [this] {
@@ -497,8 +497,8 @@ TEST_F(HomeScreenTest, SideItemsFollowThePermissionsAndTheBottomBarHighlightsHom
     addShopUser(QStringLiteral("CASH-1"), QStringLiteral("cashier"), {QStringLiteral("dashboard_view")});
     openHomeAs(QStringLiteral("CASH-1"), QStringLiteral("pass1234"), 700);
     // Hidden items, yet the shortcut still selects the page.
-    EXPECT_TRUE(home()->navItem(1)->isHidden());
-    EXPECT_FALSE(home()->navItem(7)->isHidden());
+    EXPECT_TRUE(namedChild<QPushButton>(home(), QStringLiteral("navItem%1").arg(1))->isHidden());
+    EXPECT_FALSE(namedChild<QPushButton>(home(), QStringLiteral("navItem%1").arg(7))->isHidden());
     press(Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(page(), 1);
     struct Case {
@@ -508,7 +508,7 @@ TEST_F(HomeScreenTest, SideItemsFollowThePermissionsAndTheBottomBarHighlightsHom
     for (const Case& c : {Case{0, 0}, Case{4, 4}, Case{5, 4}, Case{6, 0}, Case{7, 0}}) {
         context().navigationIndex().set(c.page);
         EXPECT_EQ(home()->highlightedBottomItem(), c.highlighted) << c.page;
-        EXPECT_TRUE(home()->bottomItems()[c.highlighted]->isChecked());
+        EXPECT_TRUE(namedChild<QPushButton>(home(), QStringLiteral("bottomItem%1").arg(c.highlighted))->isChecked());
     }
     // On a narrow window the search box is not there, and Ctrl+F focuses nothing.
     EXPECT_FALSE(namedChild<QLineEdit>(home(), QStringLiteral("globalSearch"))->isVisible());
