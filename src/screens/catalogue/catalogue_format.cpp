@@ -77,6 +77,7 @@ ExportBar exportBar(QWidget* screen, const QString& title, const QString& refres
     row->addWidget(heading, 1);
     const ExportButtons exports = exportButtons(screen);
     auto* refresh = new QPushButton(QStringLiteral("⟳"), screen);
+    refresh->setObjectName(QStringLiteral("refresh"));
     refresh->setToolTip(refreshTip);
     for (QPushButton* b : {exports.excel, exports.pdf, refresh}) row->addWidget(b);
     return {row, exports.excel, exports.pdf, refresh};

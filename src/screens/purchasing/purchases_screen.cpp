@@ -86,12 +86,14 @@ PurchasesScreen::PurchasesScreen(AppContext& context, QWidget* parent) : QWidget
     header->addWidget(m_excel);
     header->addWidget(m_pdf);
     m_total = new QLabel(this);
+    m_total->setObjectName(QStringLiteral("total"));
     theme::setRole(m_total, Role::strong);
     header->addWidget(m_total);
     outer->addLayout(header);
 
     auto* searchRow = new QHBoxLayout;
     m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("Quick search product or batch..."));
     auto* clear = new QPushButton(QStringLiteral("✕"), this);
     clear->hide();
@@ -184,8 +186,10 @@ QWidget* PurchasesScreen::buildFilterPanel() {
     layout->addWidget(new QLabel(QStringLiteral("COST PRICE RANGE"), m_panel));
     auto* prices = new QHBoxLayout;
     m_minPrice = new QLineEdit(m_panel);
+    m_minPrice->setObjectName(QStringLiteral("minPrice"));
     m_minPrice->setPlaceholderText(QStringLiteral("Min Price"));
     m_maxPrice = new QLineEdit(m_panel);
+    m_maxPrice->setObjectName(QStringLiteral("maxPrice"));
     m_maxPrice->setPlaceholderText(QStringLiteral("Max Price"));
     prices->addWidget(m_minPrice);
     prices->addWidget(m_maxPrice);
@@ -205,13 +209,17 @@ QWidget* PurchasesScreen::buildFilterPanel() {
 
     layout->addWidget(new QLabel(QStringLiteral("OPERATIONAL STATUS"), m_panel));
     m_expiring = new QCheckBox(QStringLiteral("Expiring Soon (<90 days)"), m_panel);
+    m_expiring->setObjectName(QStringLiteral("expiring"));
     m_lowStock = new QCheckBox(QStringLiteral("Low Stock (<10 units)"), m_panel);
+    m_lowStock->setObjectName(QStringLiteral("lowStock"));
     layout->addWidget(m_expiring);
     layout->addWidget(m_lowStock);
     layout->addWidget(new QLabel(QStringLiteral("DATA SORTING"), m_panel));
     m_sort = new QComboBox(m_panel);
+    m_sort->setObjectName(QStringLiteral("sort"));
     for (const SortChoice& s : kSorts) m_sort->addItem(QString::fromLatin1(s.label), QString::fromLatin1(s.key));
     m_ascending = new QCheckBox(QStringLiteral("Ascending Order"), m_panel);
+    m_ascending->setObjectName(QStringLiteral("ascending"));
     layout->addWidget(m_sort);
     layout->addWidget(m_ascending);
     for (QCheckBox* box : {m_expiring, m_lowStock, m_ascending})

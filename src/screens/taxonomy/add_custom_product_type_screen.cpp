@@ -152,10 +152,12 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     card->addWidget(m_errorBox);
     card->addWidget(fieldLabel(QStringLiteral("PRODUCT TYPE NAME")));
     m_name = new QLineEdit;
+    m_name->setObjectName(QStringLiteral("name"));
     m_name->setPlaceholderText(QStringLiteral("e.g., Premium Basmati Rice"));
     card->addWidget(m_name);
     card->addWidget(fieldLabel(QStringLiteral("DESCRIPTION (OPTIONAL)")));
     m_description = new QPlainTextEdit;
+    m_description->setObjectName(QStringLiteral("description"));
     m_description->setPlaceholderText(QStringLiteral("Provide details about this custom product type..."));
     m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 3 + 16);
     m_description->setTabChangesFocus(true);
@@ -173,6 +175,7 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     choiceTexts->addWidget(m_choiceLine);
     choiceRow->addLayout(choiceTexts, 1);
     m_clearChoice = new QPushButton(QStringLiteral("✕"));
+    m_clearChoice->setObjectName(QStringLiteral("clearChoice"));
     m_clearChoice->setToolTip(QStringLiteral("Clear"));
     m_clearChoice->setFlat(true);
     choiceRow->addWidget(m_clearChoice);
@@ -180,6 +183,7 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     card->addWidget(m_choice);
 
     m_save = new QPushButton(QStringLiteral("Save Product Type"));
+    m_save->setObjectName(QStringLiteral("save"));
     m_save->setFixedHeight(54);
 
     m_formColumn = new QWidget;
