@@ -8,6 +8,7 @@
 
 #include "models/product.h"
 #include "providers/app_context.h"
+#include "widgets/access_denied_page.h"
 #include "widgets/back_button.h"
 #include "widgets/loading_pane.h"
 #include "utils/number_forms.h"
@@ -86,19 +87,7 @@ ExportBar exportBar(QWidget* screen, const QString& title, const QString& refres
 QWidget* accessDenied(QWidget* parent, const QString& line) {
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("accessDenied"));
-    auto* column = new QVBoxLayout(page);
-    column->addStretch(1);
-    auto* lock = new QLabel(QStringLiteral("🔒"), page);
-    theme::setRole(lock, Role::symbol);
-    column->addWidget(lock, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(QStringLiteral("Access Denied"), page);
-    title->setObjectName(QStringLiteral("deniedTitle"));
-    theme::setRole(title, Role::title);
-    column->addWidget(title, 0, Qt::AlignHCenter);
-    auto* text = new QLabel(line, page);
-    text->setObjectName(QStringLiteral("deniedLine"));
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    layOutAccessDenied(page, line);
     return page;
 }
 

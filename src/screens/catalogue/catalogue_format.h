@@ -59,8 +59,8 @@ struct ExportBar {
 };
 ExportBar exportBar(QWidget* screen, const QString& title, const QString& refreshTip);
 
-// The page a user without the screen's view right sees in its place: a lock over "Access Denied"
-// (named "deniedTitle") and `line` (named "deniedLine"), in the middle of the page.
+// The page (named "accessDenied") a user without the screen's view right sees in its place: a lock
+// over "Access Denied" (named "deniedTitle") and `line` (named "deniedText"), in the middle of it.
 QWidget* accessDenied(QWidget* parent, const QString& line);
 
 } // namespace catalogue

@@ -24,6 +24,7 @@
 #include "utils/clock.h"
 #include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
+#include "widgets/access_denied_page.h"
 #include "widgets/card_row_delegate.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/export_helper.h"
@@ -55,18 +56,12 @@ struct Loaded {
 PurchasesScreen::PurchasesScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("PurchasesScreen"));
     AuthService& auth = context.auth();
-    auto* outer = new QVBoxLayout(this);
     if (!auth.hasPermission(QStringLiteral("procurement_view"))) {
-        outer->addStretch(1);
-        auto* heading = new QLabel(QStringLiteral("Access Denied"), this);
-        theme::setRole(heading, Role::title);
-        outer->addWidget(heading, 0, Qt::AlignHCenter);
-        outer->addWidget(new QLabel(QStringLiteral("You do not have permission to view procurement records."), this), 0,
-                         Qt::AlignHCenter);
-        outer->addStretch(1);
+        layOutAccessDenied(this, QStringLiteral("You do not have permission to view procurement records."), QString());
         m_loading = false;
         return;
     }
+    auto* outer = new QVBoxLayout(this);
     m_canSearch = auth.hasPermission(QStringLiteral("procurement_search_filter"));
     m_canExport = auth.hasPermission(QStringLiteral("procurement_export"));
 

@@ -105,7 +105,7 @@ QWidget* buildInfoPanel() {
 } // namespace
 
 SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* parent)
-    : TaxonomyPage(parent), m_ctx(context), m_taxonomy(&context.inventory().taxonomy()), m_debounce(new QTimer(this)) {
+    : TaxonomyPage(parent), m_taxonomy(&context.inventory().taxonomy()), m_debounce(new QTimer(this)) {
     setObjectName(QStringLiteral("SelectSubcategoryScreen"));
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(kDebounceMs);

@@ -48,7 +48,6 @@ private:
     void runSearch(const QString& text);
     void redraw();
 
-    AppContext& m_ctx;
     TaxonomyService* m_taxonomy;
     std::vector<Category> m_categories;
     std::vector<SubCategory> m_allSubcategories;

@@ -425,5 +425,4 @@ void VendorTaxonomyManagerScreen::rebuildList() {
     // The old list may hold the tile whose tap is being handled.
     if (QWidget* old = scroll->takeWidget()) old->deleteLater();
     scroll->setWidget(host);
-    m_listHost = host;
 }

@@ -214,7 +214,6 @@ private:
     QWidget* m_scroll = nullptr;
     QProgressBar* m_progress;
     LoadingPane* m_pages;
-    QWidget* m_listHost = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
     QWidget* m_addCard = nullptr;
     std::vector<TaxonomyTile*> m_tiles;

@@ -140,7 +140,7 @@ TEST_F(RefillAlertsScreenTest, WithoutTheRightOnlyTheLockShows) {
     signIn(QStringLiteral("cashier"), {QStringLiteral("sales_view")});
     RefillAlertsScreen* s = screen();
     EXPECT_TRUE(s->isDenied());
-    const QLabel* line = s->findChild<QLabel*>(QStringLiteral("deniedLine"));
+    const QLabel* line = s->findChild<QLabel*>(QStringLiteral("deniedText"));
     ASSERT_TRUE(line);
     EXPECT_EQ(line->text(), QStringLiteral("You do not have permission to view refill alerts."));
 }
