@@ -119,7 +119,9 @@ InventoryLossScreen::InventoryLossScreen(AppContext& context, QWidget* parent) :
         m_tabViews->setCurrentIndex(index);
         render();
     });
+    // The expired batches' cards carry the write-off: its key on the list, its click on the cards.
     m_expired.view->installEventFilter(this);
+    m_expired.view->viewport()->installEventFilter(this);
 
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
@@ -141,7 +143,6 @@ QWidget* InventoryLossScreen::buildTab(Pages& p, PagedListModel* rows, const QSt
     p.view = new PagedListView(listPage);
     p.view->setItemDelegate(new ActionCardDelegate(p.view));
     p.view->setModel(rows);
-    p.view->viewport()->installEventFilter(this);
     column->addWidget(p.view, 1);
     p.trailing = new BusySpinner(tone::accent, 24, listPage);
     column->addWidget(p.trailing, 0, Qt::AlignHCenter);
