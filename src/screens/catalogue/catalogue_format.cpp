@@ -10,7 +10,6 @@
 #include "providers/app_context.h"
 #include "widgets/access_denied_page.h"
 #include "widgets/back_button.h"
-#include "widgets/loading_pane.h"
 #include "utils/number_forms.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -47,16 +46,6 @@ void exportTable(QWidget* screen, AppContext& context, const WorkbookTable& tabl
 
 void exportTable(QWidget* screen, AppContext& context, const PdfTable& table, std::function<void()> done) {
     ExportTables::write(screen, context.exportSources(), table, std::move(done));
-}
-
-QString bodyState(const LoadingPane& pane) {
-    switch (pane.state()) {
-    case LoadingPane::State::busy: return QStringLiteral("loading");
-    case LoadingPane::State::content: return QStringLiteral("list");
-    case LoadingPane::State::empty: return QStringLiteral("empty");
-    case LoadingPane::State::failed: return QStringLiteral("error");
-    }
-    return {};
 }
 
 ExportButtons exportButtons(QWidget* parent) {

@@ -7,7 +7,6 @@
 #include "widgets/export_tables.h"
 
 class AppContext;
-class LoadingPane;
 class QHBoxLayout;
 class QPushButton;
 class QWidget;
@@ -36,10 +35,6 @@ using PdfTable = ExportTables::Pdf;
 // Through the shared export helper; `done` runs on the GUI thread when it has ended.
 void exportTable(QWidget* screen, AppContext& context, const WorkbookTable& table, std::function<void()> done);
 void exportTable(QWidget* screen, AppContext& context, const PdfTable& table, std::function<void()> done);
-
-// What a catalogue list's loading pane shows, as its tests name it: "loading", "list", "empty" or
-// "error".
-QString bodyState(const LoadingPane& pane);
 
 // The export buttons of a catalogue screen: "⊞" (Excel, named "exportExcel") and "⎙" (PDF, named
 // "exportPdf"), which the screen connects and places.

@@ -341,7 +341,7 @@ void LowStockScreen::setFilter(Filter filter) {
     refresh();
 }
 
-QString LowStockScreen::bodyState() const { return catalogue::bodyState(*m_body); }
+QString LowStockScreen::bodyState() const { return CardListPages::pageName(*m_body); }
 
 QString LowStockScreen::emptyTitle() const { return m_emptyTitle->text(); }
 QString LowStockScreen::errorText() const { return m_error->text(); }

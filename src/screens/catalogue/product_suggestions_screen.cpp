@@ -110,7 +110,7 @@ QColor ProductSuggestionsScreen::countColour(qint64 requestCount) {
     return requestCount >= kCriticalCount ? tone::danger : tone::warning;
 }
 
-QString ProductSuggestionsScreen::bodyState() const { return catalogue::bodyState(*m_body); }
+QString ProductSuggestionsScreen::bodyState() const { return CardListPages::pageName(*m_body); }
 
 void ProductSuggestionsScreen::load() {
     ProductSuggestionService* service = &m_service;

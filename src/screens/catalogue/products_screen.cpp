@@ -25,6 +25,7 @@
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/card_list_pages.h"
 #include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/product_row_delegate.h"
@@ -358,7 +359,7 @@ QVariant ProductsScreen::rowData(const Product& p, int role) const {
 
 // ---- showing ----
 
-QString ProductsScreen::bodyState() const { return catalogue::bodyState(*m_body); }
+QString ProductsScreen::bodyState() const { return CardListPages::pageName(*m_body); }
 
 void ProductsScreen::showState() {
     m_summary->setText(QStringLiteral("Managing %1 items in stock.").arg(m_activeProducts));
