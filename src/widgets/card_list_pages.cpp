@@ -36,9 +36,9 @@ QLabel* CardListPages::emptyLine(const QString& text, const char* name) const {
     return line;
 }
 
-QString CardListPages::pageName() const {
+QString CardListPages::pageName(const LoadingPane& pane) {
     static const char* const names[] = {"loading", "list", "empty", "error"};
-    const int page = stack->currentIndex();
+    const int page = pane.currentIndex();
     return page >= 0 && page < 4 ? QString::fromLatin1(names[page]) : QString();
 }
 

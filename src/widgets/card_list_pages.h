@@ -29,8 +29,9 @@ struct CardListPages {
     // A line of plain text on the empty page, centred, after the lines before it; `name` is its
     // object name.
     QLabel* emptyLine(const QString& text, const char* name = nullptr) const;
-    // The page shown: "loading", "list", "empty" or "error".
-    QString pageName() const;
+    // The page shown: "loading", "list", "empty" or "error"; of any loading pane by its state.
+    QString pageName() const { return pageName(*stack); }
+    static QString pageName(const LoadingPane& pane);
     // The cards shown, in their order: the widgets before the column's closing stretch.
     int cardCount() const;
     QWidget* card(int index) const;

@@ -20,6 +20,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
 #include "widgets/app_theme.h"
+#include "widgets/form_block.h"
 #include "widgets/scroll_page.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -128,9 +129,7 @@ void AddProductScreen::buildView() {
     for (int f = 0; f < kFieldCount; ++f)
         connect(m_fields[f], &QLineEdit::textEdited, this, [this, f] {
             if (m_autovalidate) {
-                const std::optional<QString> problem = validateField(Field(f));
-                m_errors[f]->setText(problem.value_or(QString()));
-                m_errors[f]->setVisible(problem.has_value());
+                m_cells[f]->setError(kCell, validateField(Field(f)).value_or(QString()));
             }
         });
     connect(m_fields[Name], &QLineEdit::textChanged, this, [this] { refreshSummary(); });
@@ -149,6 +148,7 @@ QWidget* AddProductScreen::buildAppBar() {
     m_aiScan->setObjectName(QStringLiteral("aiScan"));
     connect(m_aiScan, &QPushButton::clicked, this, &AddProductScreen::scanProductWithAi);
     m_hint = new QLabel(QStringLiteral("Ctrl+S: Save  ·  Esc: Cancel"), bar);
+    m_hint->setObjectName(QStringLiteral("shortcutHint"));
     theme::setRole(m_hint, Role::caption);
     layout->addWidget(m_title);
     layout->addStretch(1);
@@ -223,6 +223,7 @@ QWidget* AddProductScreen::buildHeader() {
     auto* title = new QLabel(isEditing() ? QStringLiteral("Modify Record") : QStringLiteral("Enroll New Item"), band);
     theme::setRole(title, Role::headline);
     m_headerSubtitle = new QLabel(band);
+    m_headerSubtitle->setObjectName(QStringLiteral("headerSubtitle"));
     m_headerSubtitle->setWordWrap(true);
     layout->addWidget(title);
     layout->addWidget(m_headerSubtitle);
@@ -242,7 +243,7 @@ QLabel* AddProductScreen::summaryValue(const QString& label) const {
     return it == m_summary.end() ? nullptr : it->second;
 }
 
-QString AddProductScreen::errorText(Field f) const { return m_errors[f]->isHidden() ? QString() : m_errors[f]->text(); }
+QString AddProductScreen::errorText(Field f) const { return m_cells[f]->error(kCell); }
 
 QString AddProductScreen::gstError() const { return m_gstError->isHidden() ? QString() : m_gstError->text(); }
 
@@ -276,8 +277,8 @@ void AddProductScreen::applyDomain() {
     m_healthcare = m_services.terms.currentDomain() == DomainType::healthcare;
     m_clinicalCard->setVisible(m_healthcare);
     m_cells[ReturnToSupplier]->setVisible(m_healthcare);
-    m_labels[RefillDays]->setText(m_healthcare ? QStringLiteral("Prescription Duration (Days)")
-                                               : utf8(inputs::shape(RefillDays).label));
+    m_cells[RefillDays]->label(kCell)->setText(m_healthcare ? QStringLiteral("Prescription Duration (Days)")
+                                                            : utf8(inputs::shape(RefillDays).label));
     m_fields[RefillDays]->setPlaceholderText(m_healthcare ? QStringLiteral("How many days the prescription lasts")
                                                           : utf8(inputs::shape(RefillDays).hint));
     m_gstCell->setVisible(m_hsnApplicable);
@@ -292,7 +293,7 @@ void AddProductScreen::applyDomain() {
     }
     // An input that is no longer built shows no message.
     for (int f = 0; f < kFieldCount; ++f)
-        if (!fieldShown(Field(f))) m_errors[f]->hide();
+        if (!fieldShown(Field(f))) m_cells[f]->setError(kCell, QString());
     if (!m_hsnApplicable) m_gstError->hide();
 }
 

@@ -18,6 +18,7 @@ struct AiProductScanResult;
 class AuthService;
 class CollapsibleCard;
 class DatabaseService;
+class FormBlock;
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
@@ -117,26 +118,13 @@ public:
     QLineEdit* field(Field f) const { return m_fields[f]; }
     // The message under an input, empty when it passed or has not been checked.
     QString errorText(Field f) const;
-    QPlainTextEdit* descriptionInput() const { return m_description; }
-    QComboBox* gstRateBox() const { return m_gst; }
     QString gstError() const;
-    QCheckBox* hsnBox() const { return m_hsnBox; }
     QComboBox* shopCategoryBox() const { return m_subCategoryBox; }
     QComboBox* productTypeBox() const { return m_productTypeBox; }
-    QLabel* industryLabel() const { return m_industry; }
-    QWidget* classificationSpinner() const { return m_classificationSpinner; }
     CollapsibleCard* card(const QString& title) const;
     std::vector<CollapsibleCard*> cards() const;
-    QPushButton* saveButton() const { return m_saveButton; }
     QPushButton* aiScanButton() const { return m_aiScan; }
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* shortcutHint() const { return m_hint; }
-    QWidget* decorativeHeader() const { return m_header; }
-    QLabel* headerSubtitle() const { return m_headerSubtitle; }
-    QWidget* summaryPanel() const { return m_panel; }
     QLabel* summaryValue(const QString& label) const;
-    QWidget* savingLayer() const { return m_savingLayer; }
-    QScrollArea* formScroll() const { return m_scroll; }
 
     // The selection of the classification and the values no input shows.
     QString selectedCategory() const { return m_selectedCategory; }
@@ -144,10 +132,7 @@ public:
     QString selectedProductType() const { return m_selectedProductType; }
     std::optional<qint64> selectedProductTypeId() const { return m_selectedProductTypeId; }
     QString packSizeUnit() const { return m_packSizeUnit; }
-    QString shortName() const { return m_shortName; }
-    QString formulation() const { return m_formulation; }
     QString scheduleType() const { return m_scheduleType; }
-    bool isPrescriptionRequired() const { return m_prescription; }
     bool isHealthcare() const { return m_healthcare; }
 
 public Q_SLOTS:
@@ -183,6 +168,7 @@ private:
     void buildSections(QVBoxLayout* column);
     QLayout* buildDescription();
     QWidget* buildClassification();
+    // Builds the cell of input `f` into m_cells.
     QWidget* buildCell(Field f);
     QBoxLayout* row(std::initializer_list<QWidget*> cells);
     CollapsibleCard* addCard(QBoxLayout* column, const QString& title, const QString& icon, QLayout* content,
@@ -217,9 +203,9 @@ private:
     std::optional<Product> m_editingProduct;
 
     std::array<QLineEdit*, kFieldCount> m_fields{};
-    std::array<QLabel*, kFieldCount> m_labels{};
-    std::array<QLabel*, kFieldCount> m_errors{};
-    std::array<QWidget*, kFieldCount> m_cells{};
+    // Each input with its label and error line, a block of one field under this key.
+    static inline const QString kCell = QStringLiteral("field");
+    std::array<FormBlock*, kFieldCount> m_cells{};
     // The checked inputs in the order they were first shown.
     std::vector<Field> m_fieldOrder;
     QPlainTextEdit* m_description = nullptr;

@@ -23,6 +23,7 @@
 #include "utils/number_forms.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/run_async.h"
+#include "widgets/form_block.h"
 #include "widgets/snack_bar.h"
 
 using ProductFormRules::optionalText;
@@ -64,8 +65,7 @@ bool AddProductScreen::validateAll() {
     bool ok = true;
     for (int f = 0; f < kFieldCount; ++f) {
         const std::optional<QString> problem = validateField(Field(f));
-        m_errors[f]->setText(problem.value_or(QString()));
-        m_errors[f]->setVisible(problem.has_value());
+        m_cells[f]->setError(kCell, problem.value_or(QString()));
         ok = ok && !problem;
     }
     const bool gstMissing = m_hsnApplicable && m_gst->currentIndex() < 0;

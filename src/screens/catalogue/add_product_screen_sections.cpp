@@ -14,11 +14,11 @@
 #include "widgets/product_form_rules.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/decimal_input_formatter.h"
+#include "widgets/form_block.h"
 #include "widgets/whole_number_input_formatter.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
-#include "widgets/bill_parts.h"
 
 namespace inputs = ProductFormInputs;
 
@@ -30,7 +30,7 @@ QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 // The ten section cards in their order, then the save button.
 void AddProductScreen::buildSections(QVBoxLayout* column) {
-    for (int f = 0; f < kFieldCount; ++f) m_cells[f] = buildCell(Field(f));
+    for (int f = 0; f < kFieldCount; ++f) buildCell(Field(f));
 
     auto* classification = new QVBoxLayout;
     classification->addWidget(buildClassification());
@@ -155,6 +155,7 @@ QWidget* AddProductScreen::buildClassification() {
     m_productTypeBox->setObjectName(QStringLiteral("productType"));
     body->addWidget(m_productTypeBox);
     m_industry = new QLabel(m_classificationBody);
+    m_industry->setObjectName(QStringLiteral("industry"));
     theme::setRole(m_industry, Role::muted);
     body->addWidget(m_industry);
     layout->addWidget(m_classificationBody);
@@ -168,12 +169,7 @@ QWidget* AddProductScreen::buildClassification() {
 
 QWidget* AddProductScreen::buildCell(Field f) {
     const inputs::Shape& shape = inputs::shape(f);
-    auto* cell = new QWidget(this);
-    auto* layout = new QVBoxLayout(cell);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    m_labels[f] = new QLabel(utf8(shape.label), cell);
-    auto* input = new QLineEdit(cell);
+    auto* input = new QLineEdit;
     input->setObjectName(QStringLiteral("field_%1").arg(int(f)));
     input->setPlaceholderText(utf8(shape.hint));
     input->setReadOnly(shape.readOnly);
@@ -185,24 +181,21 @@ QWidget* AddProductScreen::buildCell(Field f) {
     case inputs::Kind::text: break;
     }
     m_fields[f] = input;
-    m_errors[f] = new QLabel(cell);
-    theme::setRole(m_errors[f], Role::errorText);
-    m_errors[f]->hide();
-    layout->addWidget(m_labels[f]);
+    QWidget* field = input;
     if (f == Barcode) {
-        auto* line = new QHBoxLayout;
+        field = new QWidget;
+        auto* line = new QHBoxLayout(field);
+        line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(4);
         line->addWidget(input, 1);
-        auto* scan = new QPushButton(QStringLiteral("⌁"), cell);
+        auto* scan = new QPushButton(QStringLiteral("⌁"), field);
         scan->setObjectName(QStringLiteral("scanBarcode"));
         scan->setToolTip(QStringLiteral("Scan barcode"));
         connect(scan, &QPushButton::clicked, this, &AddProductScreen::scanBarcode);
         line->addWidget(scan);
-        layout->addLayout(line);
-    } else {
-        layout->addWidget(input);
     }
-    layout->addWidget(m_errors[f]);
+    auto* cell = new FormBlock({{kCell, utf8(shape.label), field}}, this);
+    m_cells[f] = cell;
     if (shape.maxLength > 0 && !shape.readOnly) {
         auto* counter = new QLabel(cell);
         counter->setAlignment(Qt::AlignRight);
@@ -213,7 +206,7 @@ QWidget* AddProductScreen::buildCell(Field f) {
         };
         connect(input, &QLineEdit::textChanged, counter, count);
         count(QString());
-        layout->addWidget(counter);
+        cell->addWidget(counter);
     }
     return cell;
 }

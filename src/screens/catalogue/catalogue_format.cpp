@@ -8,8 +8,8 @@
 
 #include "models/product.h"
 #include "providers/app_context.h"
+#include "widgets/access_denied_page.h"
 #include "widgets/back_button.h"
-#include "widgets/loading_pane.h"
 #include "utils/number_forms.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -48,16 +48,6 @@ void exportTable(QWidget* screen, AppContext& context, const PdfTable& table, st
     ExportTables::write(screen, context.exportSources(), table, std::move(done));
 }
 
-QString bodyState(const LoadingPane& pane) {
-    switch (pane.state()) {
-    case LoadingPane::State::busy: return QStringLiteral("loading");
-    case LoadingPane::State::content: return QStringLiteral("list");
-    case LoadingPane::State::empty: return QStringLiteral("empty");
-    case LoadingPane::State::failed: return QStringLiteral("error");
-    }
-    return {};
-}
-
 ExportButtons exportButtons(QWidget* parent) {
     const auto button = [parent](const QString& text, const QString& name, const QString& tip) {
         auto* b = new QPushButton(text, parent);
@@ -77,6 +67,7 @@ ExportBar exportBar(QWidget* screen, const QString& title, const QString& refres
     row->addWidget(heading, 1);
     const ExportButtons exports = exportButtons(screen);
     auto* refresh = new QPushButton(QStringLiteral("⟳"), screen);
+    refresh->setObjectName(QStringLiteral("refresh"));
     refresh->setToolTip(refreshTip);
     for (QPushButton* b : {exports.excel, exports.pdf, refresh}) row->addWidget(b);
     return {row, exports.excel, exports.pdf, refresh};
@@ -85,19 +76,7 @@ ExportBar exportBar(QWidget* screen, const QString& title, const QString& refres
 QWidget* accessDenied(QWidget* parent, const QString& line) {
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("accessDenied"));
-    auto* column = new QVBoxLayout(page);
-    column->addStretch(1);
-    auto* lock = new QLabel(QStringLiteral("🔒"), page);
-    theme::setRole(lock, Role::symbol);
-    column->addWidget(lock, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(QStringLiteral("Access Denied"), page);
-    title->setObjectName(QStringLiteral("deniedTitle"));
-    theme::setRole(title, Role::title);
-    column->addWidget(title, 0, Qt::AlignHCenter);
-    auto* text = new QLabel(line, page);
-    text->setObjectName(QStringLiteral("deniedLine"));
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    layOutAccessDenied(page, line);
     return page;
 }
 

@@ -7,7 +7,6 @@
 #include "widgets/export_tables.h"
 
 class AppContext;
-class LoadingPane;
 class QHBoxLayout;
 class QPushButton;
 class QWidget;
@@ -37,10 +36,6 @@ using PdfTable = ExportTables::Pdf;
 void exportTable(QWidget* screen, AppContext& context, const WorkbookTable& table, std::function<void()> done);
 void exportTable(QWidget* screen, AppContext& context, const PdfTable& table, std::function<void()> done);
 
-// What a catalogue list's loading pane shows, as its tests name it: "loading", "list", "empty" or
-// "error".
-QString bodyState(const LoadingPane& pane);
-
 // The export buttons of a catalogue screen: "⊞" (Excel, named "exportExcel") and "⎙" (PDF, named
 // "exportPdf"), which the screen connects and places.
 struct ExportButtons {
@@ -59,8 +54,8 @@ struct ExportBar {
 };
 ExportBar exportBar(QWidget* screen, const QString& title, const QString& refreshTip);
 
-// The page a user without the screen's view right sees in its place: a lock over "Access Denied"
-// (named "deniedTitle") and `line` (named "deniedLine"), in the middle of the page.
+// The page (named "accessDenied") a user without the screen's view right sees in its place: a lock
+// over "Access Denied" (named "deniedTitle") and `line` (named "deniedText"), in the middle of it.
 QWidget* accessDenied(QWidget* parent, const QString& line);
 
 } // namespace catalogue

@@ -1,15 +1,15 @@
 #include "screens/catalogue/inventory_loss_screen.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
-#include <memory>
+#include <map>
 
 #include "config/app_router.h"
 #include "providers/app_context.h"
@@ -19,8 +19,11 @@
 #include "screens/catalogue/write_off_dialog.h"
 #include "services/inventory/batch_expiry_service.h"
 #include "utils/number_forms.h"
+#include "widgets/action_card_delegate.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/loading_pane.h"
+#include "widgets/paged_list_view.h"
+#include "widgets/painted_card.h"
 #include "widgets/run_async.h"
 #include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
@@ -28,7 +31,6 @@
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
-#include "widgets/bill_parts.h"
 
 namespace {
 
@@ -36,13 +38,6 @@ QString expiryText(const ProductBatch& b) {
     return b.expiryDate ? DateForms::day(*b.expiryDate) : QStringLiteral("N/A");
 }
 QString plain(double amount) { return QString::number(amount, 'f', 2); }
-
-QLabel* named(QLabel* label, const char* name) {
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 
 QFrame* statCard(const QString& title, const QString& icon, const QColor& colour, QLabel** value, QWidget* parent) {
     auto* card = new QFrame(parent);
@@ -87,17 +82,35 @@ InventoryLossScreen::InventoryLossScreen(AppContext& context, QWidget* parent) :
     outer->addWidget(stats);
 
     m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("tabs"));
     m_tabs->addTab(QStringLiteral("EXPIRED STOCK"));
     m_tabs->addTab(QStringLiteral("LOSS HISTORY"));
     outer->addWidget(m_tabs);
 
+    BatchExpiryService* batches = &m_context.inventory().batchExpiry();
+    m_expired.rows = new RetryingPagedRows<ProductBatch>(
+        [batches](const QString&, int offset, int) { return batches->getExpiredBatches(offset); },
+        [this](const ProductBatch& b, int role) { return expiredData(b, role); }, this, kPageSize, 0);
+    m_history.rows = new RetryingPagedRows<DamageRecord>(
+        [batches](const QString&, int offset, int) { return batches->getDamageRecords(offset); },
+        [this](const DamageRecord& d, int role) { return historyData(d, role); }, this, kPageSize, 0);
+    // The first page of a full load counts toward the load; a further one shows at once.
+    const auto follow = [this](auto* rows) {
+        connect(rows, &PagedListModel::pageLoaded, this, [this](int offset) { pageIn(offset); });
+        connect(rows, &PagedListModel::loadFailed, this, [this, rows](const QString& message) {
+            SnackBar::showError(this, message);
+            pageIn(rows->readingFrom());
+        });
+    };
+    follow(m_expired.rows);
+    follow(m_history.rows);
     m_body = new LoadingPane(this);
     m_body->setBusySpinner(tone::accent);
     m_tabViews = new QStackedWidget(m_body);
-    m_tabViews->addWidget(buildTab(m_expired, QStringLiteral("No Expired Stock"),
+    m_tabViews->addWidget(buildTab(m_expired, m_expired.rows, QStringLiteral("No Expired Stock"),
                                    QStringLiteral("All your active inventory is within its shelf life."),
                                    QStringLiteral("✓")));
-    m_tabViews->addWidget(buildTab(m_history, QStringLiteral("No Loss Records"),
+    m_tabViews->addWidget(buildTab(m_history, m_history.rows, QStringLiteral("No Loss Records"),
                                    QStringLiteral("You haven't recorded any inventory losses yet."),
                                    QStringLiteral("🗎")));
     m_body->setContent(m_tabViews);
@@ -106,56 +119,59 @@ InventoryLossScreen::InventoryLossScreen(AppContext& context, QWidget* parent) :
         m_tabViews->setCurrentIndex(index);
         render();
     });
+    // The expired batches' cards carry the write-off: its key on the list, its click on the cards.
+    m_expired.view->installEventFilter(this);
+    m_expired.view->viewport()->installEventFilter(this);
 
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
-    m_recordLoss = new QPushButton(QStringLiteral("Record Stock Loss"), this);
-    theme::setRole(m_recordLoss, Role::pillAction, tone::danger);
-    connect(m_recordLoss, &QPushButton::clicked, this, &InventoryLossScreen::startLossEntry);
-    foot->addWidget(m_recordLoss);
+    auto* recordLoss = new QPushButton(QStringLiteral("Record Stock Loss"), this);
+    recordLoss->setObjectName(QStringLiteral("recordLoss"));
+    theme::setRole(recordLoss, Role::pillAction, tone::danger);
+    connect(recordLoss, &QPushButton::clicked, this, &InventoryLossScreen::startLossEntry);
+    foot->addWidget(recordLoss);
     outer->addLayout(foot);
-
-    for (Tab tab : {expiredTab, historyTab}) {
-        QScrollBar* scrollBar = list(tab).scroll->verticalScrollBar();
-        connect(scrollBar, &QScrollBar::valueChanged, this, [this, tab] { maybeLoadMore(tab); });
-        connect(scrollBar, &QScrollBar::rangeChanged, this, [this, tab] { maybeLoadMore(tab); });
-    }
     loadInitialData();
 }
 
-QWidget* InventoryLossScreen::buildTab(PagedList& l, const QString& emptyTitle, const QString& emptyMessage,
-                                       const QString& icon) {
-    l.view = new QStackedWidget(this);
-    l.scroll = scrollPage(nullptr, l.view);
-    auto* host = new QWidget(l.scroll);
-    l.rows = new QVBoxLayout(host);
-    l.rows->setSpacing(8);
-    l.trailing = new QWidget(host);
-    (new QVBoxLayout(l.trailing))->addWidget(new BusySpinner(tone::accent, 24, l.trailing), 0, Qt::AlignCenter);
-    l.rows->addWidget(l.trailing);
-    l.rows->addStretch(1);
-    l.scroll->setWidget(host);
+QWidget* InventoryLossScreen::buildTab(Pages& p, PagedListModel* rows, const QString& emptyTitle,
+                                       const QString& emptyMessage, const QString& icon) {
+    p.stack = new QStackedWidget(this);
+    auto* listPage = new QWidget(p.stack);
+    auto* column = new QVBoxLayout(listPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    p.view = new PagedListView(listPage);
+    p.view->setItemDelegate(new ActionCardDelegate(p.view));
+    p.view->setModel(rows);
+    column->addWidget(p.view, 1);
+    p.trailing = new BusySpinner(tone::accent, 24, listPage);
+    column->addWidget(p.trailing, 0, Qt::AlignHCenter);
 
-    auto* empty = new QWidget(l.view);
-    auto* column = new QVBoxLayout(empty);
-    column->addStretch(1);
+    auto* empty = new QWidget(p.stack);
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch(1);
     auto* symbol = new QLabel(icon, empty);
     theme::setRole(symbol, Role::emptyDisc);
-    column->addWidget(symbol, 0, Qt::AlignHCenter);
-    l.emptyTitle = new QLabel(emptyTitle, empty);
-    theme::setRole(l.emptyTitle, Role::title);
-    column->addWidget(l.emptyTitle, 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(symbol, 0, Qt::AlignHCenter);
+    p.emptyTitle = new QLabel(emptyTitle, empty);
+    theme::setRole(p.emptyTitle, Role::title);
+    emptyColumn->addWidget(p.emptyTitle, 0, Qt::AlignHCenter);
     auto* message = new QLabel(emptyMessage, empty);
     message->setAlignment(Qt::AlignCenter);
-    column->addWidget(message, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    l.view->addWidget(l.scroll);
-    l.view->addWidget(empty);
-    return l.view;
+    emptyColumn->addWidget(message, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    p.stack->addWidget(listPage);
+    p.stack->addWidget(empty);
+    return p.stack;
 }
 
-const InventoryLossScreen::PagedList& InventoryLossScreen::list(Tab tab) const {
-    return tab == expiredTab ? static_cast<const PagedList&>(m_expired) : static_cast<const PagedList&>(m_history);
+const PagedListModel& InventoryLossScreen::model(Tab tab) const {
+    return tab == expiredTab ? static_cast<const PagedListModel&>(*m_expired.rows)
+                             : static_cast<const PagedListModel&>(*m_history.rows);
+}
+
+const InventoryLossScreen::Pages& InventoryLossScreen::pages(Tab tab) const {
+    return tab == expiredTab ? static_cast<const Pages&>(m_expired) : static_cast<const Pages&>(m_history);
 }
 
 double InventoryLossScreen::potentialLoss(const ProductBatch& b) { return b.costPrice * b.quantityAvailable; }
@@ -165,67 +181,21 @@ QString InventoryLossScreen::money(double value) { return NumberForms::screenMon
 // ---- loading ----
 
 void InventoryLossScreen::loadInitialData() {
-    const quint64 generation = ++m_generation;
     m_loading = true;
-    // The further pages of the load before are dropped when they arrive, so their flags go with it.
-    for (PagedList* l : {static_cast<PagedList*>(&m_expired), static_cast<PagedList*>(&m_history)}) {
-        l->offset = 0;
-        l->more = true;
-        l->loadingMore = false;
-    }
-    m_expired.items.clear();
-    m_history.items.clear();
+    m_waiting = 2;
     render();
-    auto waiting = std::make_shared<int>(2);
-    const auto bothIn = [this, waiting, generation] {
-        if (--*waiting > 0 || generation != m_generation) return;
+    // A page still being read for the load before is dropped when it arrives.
+    m_expired.rows->reload();
+    m_history.rows->reload();
+}
+
+void InventoryLossScreen::pageIn(int offset) {
+    if (offset == 0 && m_waiting > 0) {
+        if (--m_waiting > 0) return;
         m_loading = false;
-        render();
-        Q_EMIT settled();
-    };
-    fetch(expiredTab, generation, bothIn);
-    fetch(historyTab, generation, bothIn);
-}
-
-void InventoryLossScreen::fetch(Tab tab, quint64 generation, std::function<void()> done) {
-    BatchExpiryService* batches = &m_context.inventory().batchExpiry();
-    PagedList& l = tab == expiredTab ? static_cast<PagedList&>(m_expired) : static_cast<PagedList&>(m_history);
-    ++l.fetches;
-    const int offset = l.offset;
-    // A page of either list lands the same way: after the rows it has, unless a newer load began.
-    const auto land = [this, generation, done](auto& list) {
-        return [this, generation, done, &list](auto r) {
-            if (generation != m_generation) return;
-            if (!r.ok()) {
-                SnackBar::showError(this, r.message());
-            } else {
-                const int n = int(r.value->size());
-                for (auto& item : *r.value) list.items.push_back(std::move(item));
-                list.offset += n;
-                list.more = n == kPageSize;
-            }
-            done();
-        };
-    };
-    if (tab == expiredTab)
-        runAsync(this, [batches, offset] { return batches->getExpiredBatches(offset); }, land(m_expired));
-    else
-        runAsync(this, [batches, offset] { return batches->getDamageRecords(offset); }, land(m_history));
-}
-
-void InventoryLossScreen::maybeLoadMore(Tab tab) {
-    PagedList& l = tab == expiredTab ? static_cast<PagedList&>(m_expired) : static_cast<PagedList&>(m_history);
-    if (m_loading || l.loadingMore || !l.more || !l.scroll->isVisible()) return;
-    const QScrollBar* bar = l.scroll->verticalScrollBar();
-    if (bar->maximum() - bar->value() > kLoadMoreDistance) return;
-    l.loadingMore = true;
-    const quint64 generation = m_generation;
-    fetch(tab, generation, [this, tab] {
-        PagedList& done = tab == expiredTab ? static_cast<PagedList&>(m_expired) : static_cast<PagedList&>(m_history);
-        done.loadingMore = false;
-        render();
-        Q_EMIT settled();
-    });
+    }
+    render();
+    Q_EMIT settled();
 }
 
 // ---- writing off ----
@@ -252,6 +222,30 @@ void InventoryLossScreen::writeOff(const ProductBatch& batch, int quantity, cons
             SnackBar::showError(this, r.message());
             Q_EMIT settled();
         });
+}
+
+bool InventoryLossScreen::eventFilter(QObject* watched, QEvent* event) {
+    PagedListView* view = m_expired.view;
+    if (watched == view && event->type() == QEvent::KeyPress) {
+        // The main Enter writes off the highlighted batch, as its button does.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return && view->currentRow() >= 0) {
+            showWriteOffDialog(m_expired.rows->at(view->currentRow()));
+            return true;
+        }
+    } else if (view && watched == view->viewport()) {
+        // The button is the card's own control: a click on it is taken on its release over it and
+        // never reaches the list.
+        const painted::ControlClick click =
+            painted::filterControlClick(event, m_pressedWriteOff, [this, view](const QPoint& pos, bool take) {
+                const QModelIndex at = view->indexAt(pos);
+                if (!at.isValid() || ActionCardDelegate::actionAt(view->visualRect(at), at, view->font(), pos) < 0)
+                    return -1;
+                if (take) showWriteOffDialog(m_expired.rows->at(at.row()));
+                return at.row();
+            });
+        if (click.handled) return click.taken;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void InventoryLossScreen::startLossEntry() {
@@ -288,117 +282,90 @@ void InventoryLossScreen::startLossEntry() {
 // ---- drawing ----
 
 void InventoryLossScreen::render() {
+    // While both lists are read again, what they held before is no longer counted.
+    static const std::vector<ProductBatch> none;
+    const std::vector<ProductBatch>& expired = m_waiting > 0 ? none : expiredBatches();
     double risk = 0;
-    for (const ProductBatch& b : m_expired.items) risk += potentialLoss(b);
+    for (const ProductBatch& b : expired) risk += potentialLoss(b);
     m_stats[0]->setText(money(risk));
-    m_stats[1]->setText(QString::number(m_expired.items.size()));
+    m_stats[1]->setText(QString::number(expired.size()));
     const bool onExpired = m_tabs->currentIndex() == expiredTab;
-    const bool any = onExpired ? !m_expired.items.empty() : !m_history.items.empty();
+    const bool any = m_waiting == 0 && (onExpired ? !expired.empty() : !damageRecords().empty());
     m_bar.excel->setEnabled(any);
     m_bar.pdf->setEnabled(any);
-    renderList(expiredTab);
-    renderList(historyTab);
+    for (Tab tab : {expiredTab, historyTab}) {
+        const Pages& p = pages(tab);
+        const int count = cardCount(tab);
+        p.trailing->setVisible(hasMore(tab) && count > 0);
+        p.stack->setCurrentIndex(count == 0 && !m_loading ? 1 : 0);
+    }
     if (m_loading)
         m_body->showBusy();
     else
         m_body->showContent();
 }
 
-void InventoryLossScreen::renderList(Tab tab) {
-    PagedList& l = tab == expiredTab ? static_cast<PagedList&>(m_expired) : static_cast<PagedList&>(m_history);
-    const size_t count = tab == expiredTab ? m_expired.items.size() : m_history.items.size();
-    if (l.cards.size() > count) {
-        // A new load: the cards of the one before go.
-        for (QWidget* w : l.cards) delete w;
-        l.cards.clear();
+QVariant InventoryLossScreen::expiredData(const ProductBatch& b, int role) const {
+    using D = ActionCardDelegate;
+    switch (role) {
+    case Qt::DisplayRole: return QStringLiteral("Batch: ") + b.batchNumber;
+    case D::DetailRole: return QStringLiteral("Expired on ") + expiryText(b);
+    case D::BadgeRole: return QStringLiteral("%1 Units").arg(b.quantityAvailable);
+    case D::BadgeColourRole:
+    case D::AmountColourRole: return tone::danger;
+    case D::AmountCaptionRole: return QStringLiteral("POTENTIAL LOSS");
+    case D::AmountRole: return money(potentialLoss(b));
+    case D::ActionsRole: return QStringList{QStringLiteral("WRITE OFF")};
+    default: return {};
     }
-    QWidget* host = l.scroll->widget();
-    for (size_t i = l.cards.size(); i < count; ++i) {
-        QWidget* card =
-            tab == expiredTab ? expiredCard(m_expired.items[i], host) : historyCard(m_history.items[i], host);
-        l.rows->insertWidget(int(i), card);
-        l.cards.push_back(card);
+}
+
+QVariant InventoryLossScreen::historyData(const DamageRecord& d, int role) const {
+    using D = ActionCardDelegate;
+    switch (role) {
+    case Qt::DisplayRole: return d.productName;
+    case D::DetailRole: return DateForms::day(d.recordedAt);
+    case D::BadgeRole: return d.reason.toUpper();
+    case D::BadgeColourRole:
+    case D::AmountColourRole: return tone::danger;
+    case D::AmountCaptionRole: return QStringLiteral("%1 Units").arg(d.quantity);
+    case D::AmountRole: return money(-d.lossAmount);
+    default: return {};
     }
-    l.trailing->setVisible(l.more && count > 0);
-    l.view->setCurrentIndex(count == 0 && !m_loading ? 1 : 0);
 }
 
-QWidget* InventoryLossScreen::expiredCard(const ProductBatch& b, QWidget* host) {
-    auto* card = new QFrame(host);
-    card->setObjectName(QStringLiteral("expiredCard"));
-    theme::setRole(card, Role::tintCard);
-    auto* column = new QVBoxLayout(card);
-    auto* top = new QHBoxLayout;
-    auto* texts = new QVBoxLayout;
-    auto* heading = named(new QLabel(QStringLiteral("Batch: ") + b.batchNumber, card), "heading");
-    theme::setRole(heading, Role::strong);
-    texts->addWidget(heading);
-    texts->addWidget(named(new QLabel(QStringLiteral("Expired on ") + expiryText(b), card), "expiry"));
-    top->addLayout(texts, 1);
-    auto* units = named(new QLabel(QStringLiteral("%1 Units").arg(b.quantityAvailable), card), "units");
-    theme::setRole(units, Role::solidBadge, tone::danger);
-    top->addWidget(units, 0, Qt::AlignTop);
-    column->addLayout(top);
-    auto* rule = new QFrame(card);
-    rule->setFrameShape(QFrame::HLine);
-    column->addWidget(rule);
-    auto* bottom = new QHBoxLayout;
-    auto* lossColumn = new QVBoxLayout;
-    lossColumn->addWidget(new QLabel(QStringLiteral("POTENTIAL LOSS"), card));
-    auto* loss = named(new QLabel(money(potentialLoss(b)), card), "loss");
-    theme::setRole(loss, Role::strong, tone::danger);
-    lossColumn->addWidget(loss);
-    bottom->addLayout(lossColumn, 1);
-    auto* writeOffButton = new QPushButton(QStringLiteral("WRITE OFF"), card);
-    writeOffButton->setObjectName(QStringLiteral("writeOff"));
-    connect(writeOffButton, &QPushButton::clicked, this, [this, b] { showWriteOffDialog(b); });
-    bottom->addWidget(writeOffButton);
-    column->addLayout(bottom);
-    return card;
-}
+QAbstractScrollArea* InventoryLossScreen::scrollArea(Tab tab) const { return pages(tab).view; }
 
-QWidget* InventoryLossScreen::historyCard(const DamageRecord& d, QWidget* host) {
-    auto* card = new QFrame(host);
-    card->setObjectName(QStringLiteral("historyCard"));
-    theme::setRole(card, Role::card);
-    auto* row = new QHBoxLayout(card);
-    auto* texts = new QVBoxLayout;
-    auto* name = named(new QLabel(d.productName, card), "heading");
-    theme::setRole(name, Role::strong);
-    texts->addWidget(name);
-    auto* line = new QHBoxLayout;
-    auto* reason = named(new QLabel(d.reason.toUpper(), card), "reason");
-    theme::setRole(reason, Role::badge, tone::danger);
-    line->addWidget(reason);
-    line->addWidget(named(new QLabel(DateForms::day(d.recordedAt), card), "date"));
-    line->addStretch(1);
-    texts->addLayout(line);
-    row->addLayout(texts, 1);
-    auto* figures = new QVBoxLayout;
-    auto* loss = named(new QLabel(money(-d.lossAmount), card), "loss");
-    theme::setRole(loss, Role::strong, tone::danger);
-    figures->addWidget(loss, 0, Qt::AlignRight);
-    figures->addWidget(named(new QLabel(QStringLiteral("%1 Units").arg(d.quantity), card), "units"), 0, Qt::AlignRight);
-    row->addLayout(figures);
-    return card;
-}
-
-bool InventoryLossScreen::showsTrailingRow(Tab tab) const { return !list(tab).trailing->isHidden(); }
-
-QWidget* InventoryLossScreen::card(Tab tab, int index) const {
-    const PagedList& l = list(tab);
-    return index >= 0 && index < int(l.cards.size()) ? l.cards[size_t(index)] : nullptr;
-}
+bool InventoryLossScreen::showsTrailingRow(Tab tab) const { return !pages(tab).trailing->isHidden(); }
 
 QString InventoryLossScreen::cardText(Tab tab, int index, const QString& label) const {
-    QWidget* c = card(tab, index);
-    const QLabel* l = c ? c->findChild<QLabel*>(label) : nullptr;
-    return l ? l->text() : QString();
+    using D = ActionCardDelegate;
+    static const std::map<QString, int> expiredParts{{QStringLiteral("heading"), Qt::DisplayRole},
+                                                     {QStringLiteral("expiry"), D::DetailRole},
+                                                     {QStringLiteral("units"), D::BadgeRole},
+                                                     {QStringLiteral("loss"), D::AmountRole}};
+    static const std::map<QString, int> historyParts{{QStringLiteral("heading"), Qt::DisplayRole},
+                                                     {QStringLiteral("date"), D::DetailRole},
+                                                     {QStringLiteral("reason"), D::BadgeRole},
+                                                     {QStringLiteral("units"), D::AmountCaptionRole},
+                                                     {QStringLiteral("loss"), D::AmountRole}};
+    const std::map<QString, int>& parts = tab == expiredTab ? expiredParts : historyParts;
+    const auto part = parts.find(label);
+    if (part == parts.end() || index < 0 || index >= cardCount(tab)) return {};
+    return model(tab).index(index).data(part->second).toString();
 }
 
 QString InventoryLossScreen::emptyTitle(Tab tab) const {
-    const PagedList& l = list(tab);
-    return l.view->currentIndex() == 1 ? l.emptyTitle->text() : QString();
+    const Pages& p = pages(tab);
+    return p.stack->currentIndex() == 1 ? p.emptyTitle->text() : QString();
+}
+
+QRect InventoryLossScreen::writeOffRect(int index) const {
+    if (index < 0 || index >= cardCount(expiredTab)) return {};
+    const QModelIndex at = m_expired.rows->index(index);
+    const std::vector<QRect> buttons =
+        ActionCardDelegate::actionRects(m_expired.view->visualRect(at), at, m_expired.view->font());
+    return buttons.empty() ? QRect() : buttons.front();
 }
 
 QString InventoryLossScreen::statValue(int index) const { return m_stats[index]->text(); }
@@ -413,7 +380,7 @@ catalogue::PdfTable InventoryLossScreen::expiredPdfTable() const {
     t.headers = {"Product ID", "Batch No", "Expiry Date", "Qty", "Loss (Rs.)"};
     t.columnWidths = {1.5, 1.2, 1.2, 0.6, 1.0};
     double sum = 0;
-    for (const ProductBatch& b : m_expired.items) {
+    for (const ProductBatch& b : expiredBatches()) {
         sum += potentialLoss(b);
         t.rows.push_back({b.productId, b.batchNumber, expiryText(b), QString::number(b.quantityAvailable),
                           QStringLiteral("Rs. ") + plain(potentialLoss(b))});
@@ -427,7 +394,7 @@ catalogue::WorkbookTable InventoryLossScreen::expiredWorkbookTable() const {
     t.title = QStringLiteral("Expired Batches");
     t.headers = {"Product ID",           "Batch No", "Expiry Date", "Qty Available", "Cost Price (Rs.)",
                  "Potential Loss (Rs.)", "Status"};
-    for (const ProductBatch& b : m_expired.items)
+    for (const ProductBatch& b : expiredBatches())
         t.rows.push_back({b.productId, b.batchNumber, expiryText(b), qint64(b.quantityAvailable), b.costPrice,
                           potentialLoss(b), b.status});
     t.summaryLine = expiredPdfTable().footer;
@@ -440,7 +407,7 @@ catalogue::PdfTable InventoryLossScreen::lossPdfTable() const {
     t.headers = {"Product Name", "Batch No", "Qty", "Loss (Rs.)", "Reason", "Date"};
     t.columnWidths = {1.8, 1.0, 0.5, 1.0, 1.5, 1.0};
     double sum = 0;
-    for (const DamageRecord& d : m_history.items) {
+    for (const DamageRecord& d : damageRecords()) {
         sum += d.lossAmount;
         t.rows.push_back({d.productName, d.batchNumber, QString::number(d.quantity),
                           QStringLiteral("Rs. ") + plain(d.lossAmount), d.reason, DateForms::day(d.recordedAt)});
@@ -453,7 +420,7 @@ catalogue::WorkbookTable InventoryLossScreen::lossWorkbookTable() const {
     catalogue::WorkbookTable t;
     t.title = QStringLiteral("Damage Loss Records");
     t.headers = {"Product Name", "Batch No", "Qty Lost", "Loss Amount (Rs.)", "Reason", "Recorded By", "Date"};
-    for (const DamageRecord& d : m_history.items)
+    for (const DamageRecord& d : damageRecords())
         t.rows.push_back({d.productName, d.batchNumber, qint64(d.quantity), d.lossAmount, d.reason, d.recordedBy,
                           DateForms::day(d.recordedAt)});
     t.summaryLine = lossPdfTable().footer;
@@ -462,7 +429,7 @@ catalogue::WorkbookTable InventoryLossScreen::lossWorkbookTable() const {
 
 void InventoryLossScreen::exportCurrent(bool excel) {
     const bool onExpired = m_tabs->currentIndex() == expiredTab;
-    if (onExpired ? m_expired.items.empty() : m_history.items.empty()) return;
+    if (onExpired ? expiredBatches().empty() : damageRecords().empty()) return;
     if (excel)
         catalogue::exportTable(this, m_context, onExpired ? expiredWorkbookTable() : lossWorkbookTable(), {});
     else

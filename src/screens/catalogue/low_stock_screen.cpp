@@ -107,6 +107,7 @@ LowStockScreen::LowStockScreen(AppContext& context, QWidget* parent) : QWidget(p
     outer->addLayout(summary);
 
     m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("Search product name, SKU, category..."));
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, this, &LowStockScreen::refresh);
@@ -165,6 +166,7 @@ void LowStockScreen::buildBody() {
     m_emptyLine = new QLabel(empty);
     emptyColumn->addWidget(m_emptyLine, 0, Qt::AlignHCenter);
     m_clearFilters = new QPushButton(QStringLiteral("Clear filters"), empty);
+    m_clearFilters->setObjectName(QStringLiteral("clearFilters"));
     connect(m_clearFilters, &QPushButton::clicked, this, [this] {
         m_filter = Filter::all;
         if (m_search->text().isEmpty())
@@ -339,7 +341,7 @@ void LowStockScreen::setFilter(Filter filter) {
     refresh();
 }
 
-QString LowStockScreen::bodyState() const { return catalogue::bodyState(*m_body); }
+QString LowStockScreen::bodyState() const { return CardListPages::pageName(*m_body); }
 
 QString LowStockScreen::emptyTitle() const { return m_emptyTitle->text(); }
 QString LowStockScreen::errorText() const { return m_error->text(); }

@@ -58,15 +58,10 @@ public:
     QString bodyState() const;
     QString emptyTitle() const;
     QString errorText() const;
-    QLineEdit* searchField() const { return m_search; }
     QPushButton* chip(Filter filter) const { return m_chips[int(filter)]; }
-    QPushButton* clearFiltersButton() const { return m_clearFilters; }
-    QPushButton* excelButton() const { return m_bar.excel; }
-    QPushButton* pdfButton() const { return m_bar.pdf; }
     QPushButton* smartReorderButton() const { return m_smartReorder; }
     QLabel* summaryCount(StockClass stockClass) const { return m_summary[int(stockClass)]; }
     int cardCount() const;
-    PagedListView* listView() const { return m_list; }
     // A card's label by name: "name", "generic", "badge", "current", "trigger", "shortage", "mrp",
     // "supplier", "sku".
     QString cardText(int index, const QString& label) const;

@@ -22,7 +22,10 @@
 #include "services/session/auth_service.h"
 #include "utils/system_time.h"
 #include "widgets/back_button.h"
+#include "widgets/card_row_delegate.h"
 #include "widgets/loading_pane.h"
+#include "widgets/paged_list_model.h"
+#include "widgets/paged_list_view.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
@@ -31,7 +34,6 @@
 #include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
-#include "widgets/bill_parts.h"
 
 namespace {
 
@@ -125,6 +127,17 @@ QWidget* emptyTab(const QString& icon, const QString& text) {
     return scroll;
 }
 
+// A tab's list of cards painted from `rows` (a product's batches, its last sales: all known at once).
+template <class Row>
+QWidget* cardList(const std::vector<Row>& rows, typename PagedRowsModel<Row>::Show show) {
+    auto* view = new PagedListView;
+    view->setItemDelegate(new CardRowDelegate(view, false));
+    auto* model = new PagedRowsModel<Row>({}, std::move(show), view);
+    model->setRows(rows);
+    view->setModel(model);
+    return view;
+}
+
 } // namespace
 
 ProductDetailScreen::ProductDetailScreen(AppContext& context, const Product& product, QWidget* parent)
@@ -144,6 +157,7 @@ ProductDetailScreen::ProductDetailScreen(AppContext& context, const Product& pro
     m_shown = new QVBoxLayout(shown);
     m_shown->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(shown);
+    m_tabs->setObjectName(QStringLiteral("tabs"));
     m_pages->setContent(shown);
 
     // The header's actions live as long as the screen; the header around them is rebuilt.
@@ -283,11 +297,9 @@ void ProductDetailScreen::rebuildTabs() {
         page->deleteLater();
     }
     m_overview = buildOverview();
-    m_batchesView = buildBatches();
-    m_salesView = buildSales();
     m_tabs->addTab(m_overview, QStringLiteral("Overview"));
-    m_tabs->addTab(m_batchesView, QStringLiteral("Batches"));
-    m_tabs->addTab(m_salesView, QStringLiteral("Sales"));
+    m_tabs->addTab(buildBatches(), QStringLiteral("Batches"));
+    m_tabs->addTab(buildSales(), QStringLiteral("Sales"));
 }
 
 // ---- overview ----
@@ -447,77 +459,42 @@ std::optional<QString> ProductDetailScreen::sectionValue(const QString& section,
 
 QWidget* ProductDetailScreen::buildBatches() {
     if (m_batches.empty()) return emptyTab(QStringLiteral("📦"), QStringLiteral("No active batches found"));
-    auto* scroll = scrollPage();
-    auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
     const QDateTime now = m_context.systemTime().now();
-    for (const ProductBatch& b : m_batches) {
+    return cardList(m_batches, [this, now](const ProductBatch& b, int role) -> QVariant {
         const ExpiryState state = expiryState(b, now);
-        const QColor colour = state == ExpiryState::expired      ? tone::danger
-                              : state == ExpiryState::nearExpiry ? tone::warning
-                                                                 : tone::success;
-        auto* card = new QFrame(page);
-        card->setObjectName(QStringLiteral("batchCard"));
-        card->setProperty("expiryState", int(state));
-        theme::setRole(card, Role::card);
-        auto* row = new QHBoxLayout(card);
-        auto* mark = new QLabel(QStringLiteral("●"), card);
-        theme::setRole(mark, Role::mark, colour);
-        row->addWidget(mark);
-        auto* texts = new QVBoxLayout;
-        auto* title = new QHBoxLayout;
-        title->addWidget(new QLabel(QStringLiteral("Batch: ") + b.batchNumber, card));
-        if (state != ExpiryState::none) {
-            auto* badge = new QLabel(
-                state == ExpiryState::expired ? QStringLiteral("EXPIRED") : QStringLiteral("NEAR EXPIRY"), card);
-            badge->setObjectName(QStringLiteral("expiryBadge"));
-            theme::setRole(badge, Role::solidBadge, colour);
-            title->addWidget(badge);
+        switch (role) {
+        case Qt::DisplayRole: return QStringLiteral("Batch: ") + b.batchNumber;
+        case CardRowDelegate::DetailRole:
+            return QStringLiteral("Expiry: ") + (b.expiryDate ? english(*b.expiryDate, "MMM dd, yyyy")
+                                                              : QStringLiteral("No expiry (non-perishable)"));
+        // A batch past or near its expiry says so in its tone.
+        case CardRowDelegate::DetailColourRole:
+            return state == ExpiryState::expired      ? tone::danger
+                   : state == ExpiryState::nearExpiry ? tone::warning
+                                                      : QColor();
+        case CardRowDelegate::TagRole:
+            return state == ExpiryState::expired      ? QStringLiteral("EXPIRED")
+                   : state == ExpiryState::nearExpiry ? QStringLiteral("NEAR EXPIRY")
+                                                      : QString();
+        case CardRowDelegate::AmountRole: return QString::number(b.quantityAvailable) + u' ' + m_product.unit;
+        case CardRowDelegate::AmountDetailRole: return QStringLiteral("MRP: ") + rupees(b.mrp);
+        default: return {};
         }
-        title->addStretch(1);
-        texts->addLayout(title);
-        auto* expiry =
-            new QLabel(QStringLiteral("Expiry: ") + (b.expiryDate ? english(*b.expiryDate, "MMM dd, yyyy")
-                                                                  : QStringLiteral("No expiry (non-perishable)")),
-                       card);
-        expiry->setObjectName(QStringLiteral("expiry"));
-        texts->addWidget(expiry);
-        row->addLayout(texts, 1);
-        auto* right = new QVBoxLayout;
-        auto* qty = new QLabel(QString::number(b.quantityAvailable) + u' ' + m_product.unit, card);
-        qty->setObjectName(QStringLiteral("quantity"));
-        right->addWidget(qty, 0, Qt::AlignRight);
-        right->addWidget(new QLabel(QStringLiteral("MRP: ") + rupees(b.mrp), card), 0, Qt::AlignRight);
-        row->addLayout(right);
-        column->addWidget(card);
-    }
-    column->addStretch(1);
-    scroll->setWidget(page);
-    return scroll;
+    });
 }
 
 QWidget* ProductDetailScreen::buildSales() {
     if (m_sales.empty()) return emptyTab(QStringLiteral("🧾"), QStringLiteral("No recent sales found"));
-    auto* scroll = scrollPage();
-    auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
-    for (const InvoiceLineItem& line : m_sales) {
-        auto* card = new QFrame(page);
-        card->setObjectName(QStringLiteral("saleRow"));
-        auto* row = new QHBoxLayout(card);
-        auto* left = new QVBoxLayout;
-        left->addWidget(new QLabel(QStringLiteral("Qty: ") + decimal(line.orderedQuantity) + u' ' + line.unit, card));
-        left->addWidget(new QLabel(QStringLiteral("Sold on ") + english(line.createdAt, "MMM dd, yyyy HH:mm"), card));
-        row->addLayout(left, 1);
-        auto* right = new QVBoxLayout;
-        right->addWidget(new QLabel(rupees(line.amount), card), 0, Qt::AlignRight);
-        right->addWidget(new QLabel(QStringLiteral("ID: ") + line.invoiceId.right(6), card), 0, Qt::AlignRight);
-        row->addLayout(right);
-        column->addWidget(card);
-    }
-    column->addStretch(1);
-    scroll->setWidget(page);
-    return scroll;
+    return cardList(m_sales, [](const InvoiceLineItem& line, int role) -> QVariant {
+        switch (role) {
+        case Qt::DisplayRole: return QStringLiteral("Qty: ") + decimal(line.orderedQuantity) + u' ' + line.unit;
+        case CardRowDelegate::DetailRole:
+            return QStringLiteral("Sold on ") + english(line.createdAt, "MMM dd, yyyy HH:mm");
+        case CardRowDelegate::AmountRole: return rupees(line.amount);
+        case CardRowDelegate::AmountDetailRole: return QStringLiteral("ID: ") + line.invoiceId.right(6);
+        default: return {};
+        }
+    });
 }
 
 // ---- exports ----

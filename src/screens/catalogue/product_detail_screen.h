@@ -39,20 +39,12 @@ public:
     const std::vector<InvoiceLineItem>& sales() const { return m_sales; }
     bool isLoading() const;
 
-    QTabWidget* tabs() const { return m_tabs; }
-    QPushButton* excelButton() const { return m_exports.excel; }
-    QPushButton* pdfButton() const { return m_exports.pdf; }
-    QPushButton* editButton() const { return m_edit; }
-    QPushButton* deleteButton() const { return m_delete; }
     // The figure card of that title ("Total Stock", "Selling Price", "Margin", "GST Rate").
     QWidget* figureCard(const QString& title) const;
     QString figureValue(const QString& title) const;
     Tone figureTone(const QString& title) const;
     // The value of a section's row, or none when the section or row is not shown.
     std::optional<QString> sectionValue(const QString& section, const QString& label) const;
-    // What the batches tab shows with no batches, or each batch card's texts, top to bottom.
-    QWidget* batchesView() const { return m_batchesView; }
-    QWidget* salesView() const { return m_salesView; }
 
     catalogue::WorkbookTable workbookExport() const;
     catalogue::PdfTable pdfExport() const;
@@ -94,6 +86,4 @@ private:
     QPushButton* m_edit = nullptr;
     QPushButton* m_delete = nullptr;
     QWidget* m_overview = nullptr;
-    QWidget* m_batchesView = nullptr;
-    QWidget* m_salesView = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "screens/catalogue/product_suggestions_screen.h"
 
-#include <QFrame>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -14,14 +14,16 @@
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
 #include "utils/clock.h"
+#include "widgets/action_card_delegate.h"
 #include "widgets/back_button.h"
 #include "widgets/card_list_pages.h"
+#include "widgets/paged_list_view.h"
+#include "widgets/painted_card.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
-#include "widgets/bill_parts.h"
 
 namespace {
 
@@ -63,7 +65,15 @@ ProductSuggestionsScreen::ProductSuggestionsScreen(AppContext& context, QWidget*
 
     const CardListPages pages = CardListPages::make(this, tone::accent, true);
     m_body = pages.stack;
-    m_cards = pages.cards;
+    m_rows = new PagedRowsModel<ProductSuggestion>(
+        {}, [this](const ProductSuggestion& s, int role) { return rowData(s, role); }, this);
+    m_list = new PagedListView(m_body);
+    m_list->setObjectName(QStringLiteral("suggestionList"));
+    m_list->setItemDelegate(new ActionCardDelegate(m_list));
+    m_list->setModel(m_rows);
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    m_body->setContent(m_list);
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
     auto* icon = new QLabel(QStringLiteral("📦"), empty);
@@ -100,7 +110,7 @@ QColor ProductSuggestionsScreen::countColour(qint64 requestCount) {
     return requestCount >= kCriticalCount ? tone::danger : tone::warning;
 }
 
-QString ProductSuggestionsScreen::bodyState() const { return catalogue::bodyState(*m_body); }
+QString ProductSuggestionsScreen::bodyState() const { return CardListPages::pageName(*m_body); }
 
 void ProductSuggestionsScreen::load() {
     ProductSuggestionService* service = &m_service;
@@ -125,69 +135,70 @@ void ProductSuggestionsScreen::load() {
 }
 
 void ProductSuggestionsScreen::showList() {
-    for (QWidget* w : m_cardWidgets) w->deleteLater();
-    m_cardWidgets.clear();
     m_pending->setVisible(!m_suggestions.empty() && !m_failed && !m_loading);
     m_pending->setText(QStringLiteral("%1 pending").arg(m_suggestions.size()));
+    m_rows->setRows(m_suggestions);
     if (m_loading) return m_body->showBusy();
     if (m_failed) return m_body->setCurrentIndex(int(LoadingPane::State::failed));
     if (m_suggestions.empty()) return m_body->showEmpty();
-    QWidget* host = m_cards->parentWidget();
-    const QDateTime now = m_context.clock().now();
-    for (int i = 0; i < int(m_suggestions.size()); ++i) {
-        const ProductSuggestion& s = m_suggestions[size_t(i)];
-        auto* card = new QFrame(host);
-        card->setObjectName(QStringLiteral("suggestionCard"));
-        theme::setRole(card, Role::card);
-        auto* column = new QVBoxLayout(card);
-        auto* top = new QHBoxLayout;
-        auto* texts = new QVBoxLayout;
-        auto* name = new QLabel(s.suggestedName, card);
-        name->setObjectName(QStringLiteral("name"));
-        name->setTextFormat(Qt::PlainText);
-        theme::setRole(name, Role::sectionTitle);
-        texts->addWidget(name);
-        auto* seen = new QLabel(QStringLiteral("Last seen: ") + formatLastSeen(s.lastSeenAt, now), card);
-        seen->setObjectName(QStringLiteral("lastSeen"));
-        texts->addWidget(seen);
-        top->addLayout(texts, 1);
-        const QColor colour = countColour(s.requestCount);
-        auto* count = new QLabel(QStringLiteral("%1×").arg(s.requestCount), card);
-        count->setObjectName(QStringLiteral("count"));
-        count->setProperty("colour", colour);
-        theme::setRole(count, Role::solidBadge, colour);
-        top->addWidget(count, 0, Qt::AlignTop);
-        column->addLayout(top);
-        auto* buttons = new QHBoxLayout;
-        auto* add = new QPushButton(QStringLiteral("Add to Inventory"), card);
-        add->setObjectName(QStringLiteral("add"));
-        auto* dismissButton = new QPushButton(QStringLiteral("Dismiss"), card);
-        dismissButton->setObjectName(QStringLiteral("dismiss"));
-        buttons->addWidget(add, 1);
-        buttons->addWidget(dismissButton);
-        column->addLayout(buttons);
-        connect(add, &QPushButton::clicked, this, [this, i] { addToInventory(i); });
-        connect(dismissButton, &QPushButton::clicked, this, [this, i] { dismiss(i); });
-        m_cards->insertWidget(i, card);
-        m_cardWidgets.push_back(card);
-    }
     m_body->showContent();
+}
+
+QVariant ProductSuggestionsScreen::rowData(const ProductSuggestion& s, int role) const {
+    using D = ActionCardDelegate;
+    switch (role) {
+    case Qt::DisplayRole: return s.suggestedName;
+    case D::DetailRole: return QStringLiteral("Last seen: ") + formatLastSeen(s.lastSeenAt, m_context.clock().now());
+    case D::BadgeRole: return QStringLiteral("%1×").arg(s.requestCount);
+    case D::BadgeColourRole: return countColour(s.requestCount);
+    case D::ActionsRole: return QStringList{QStringLiteral("Add to Inventory"), QStringLiteral("Dismiss")};
+    default: return {};
+    }
 }
 
 QLabel* ProductSuggestionsScreen::errorLabel() const { return m_body->failureLabel(); }
 
-QWidget* ProductSuggestionsScreen::card(int index) const {
-    return index >= 0 && index < int(m_cardWidgets.size()) ? m_cardWidgets[size_t(index)] : nullptr;
+QVariant ProductSuggestionsScreen::cardData(int index, int role) const {
+    return index >= 0 && index < m_rows->rowCount() ? m_rows->index(index).data(role) : QVariant();
 }
 
-QPushButton* ProductSuggestionsScreen::addButton(int index) const {
-    QWidget* c = card(index);
-    return c ? c->findChild<QPushButton*>(QStringLiteral("add")) : nullptr;
+QRect ProductSuggestionsScreen::actionRect(int index, int action) const {
+    if (index < 0 || index >= m_rows->rowCount()) return {};
+    const QModelIndex at = m_rows->index(index);
+    const std::vector<QRect> rects = ActionCardDelegate::actionRects(m_list->visualRect(at), at, m_list->font());
+    return action >= 0 && action < int(rects.size()) ? rects[size_t(action)] : QRect();
 }
 
-QPushButton* ProductSuggestionsScreen::dismissButton(int index) const {
-    QWidget* c = card(index);
-    return c ? c->findChild<QPushButton*>(QStringLiteral("dismiss")) : nullptr;
+void ProductSuggestionsScreen::act(int index, int action) {
+    if (action == 0)
+        addToInventory(index);
+    else
+        dismiss(index);
+}
+
+bool ProductSuggestionsScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        // The keys of the highlighted card's buttons: the main Enter adds it, Delete dismisses it.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Delete) && m_list->currentRow() >= 0) {
+            act(m_list->currentRow(), key == Qt::Key_Return ? 0 : 1);
+            return true;
+        }
+    } else if (m_list && watched == m_list->viewport()) {
+        // The buttons are the card's own: a click on one is taken on its release over the button it
+        // went down on and never reaches the list. Each is numbered by row and place.
+        const painted::ControlClick click =
+            painted::filterControlClick(event, m_pressed, [this](const QPoint& pos, bool take) {
+                const QModelIndex at = m_list->indexAt(pos);
+                const int hit =
+                    at.isValid() ? ActionCardDelegate::actionAt(m_list->visualRect(at), at, m_list->font(), pos) : -1;
+                if (hit < 0) return -1;
+                if (take) act(at.row(), hit);
+                return at.row() * 2 + hit;
+            });
+        if (click.handled) return click.taken;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProductSuggestionsScreen::removeId(qint64 id) {

@@ -5,16 +5,17 @@
 #include <vector>
 
 #include "services/inventory/product_suggestion_service.h"
+#include "widgets/paged_list_model.h"
 
 class AppContext;
 class LoadingPane;
+class PagedListView;
 class QLabel;
-class QPushButton;
-class QVBoxLayout;
 
 // "/product-suggestions": the names customers asked for that the catalogue lacks, most asked for
-// first. "Add to Inventory" opens the product form with the name filled in and, after a save,
-// marks the suggestion added; "Dismiss" closes it with an "UNDO" that brings it back. A failed load
+// first, painted as cards. "Add to Inventory" (or Enter on the highlighted card) opens the product
+// form with the name filled in and, after a save, marks the suggestion added; "Dismiss" (or
+// Delete) closes it with an "UNDO" that brings it back. A failed load
 // shows its message with "Retry"; a failed action says so and leaves the list as it was.
 class ProductSuggestionsScreen : public QWidget {
     Q_OBJECT
@@ -32,16 +33,20 @@ public:
     bool isLoading() const { return m_loading; }
     // Which body shows: "loading", "list", "empty" or "error".
     QString bodyState() const;
-    QLabel* pendingBadge() const { return m_pending; }
     QLabel* errorLabel() const;
-    QWidget* card(int index) const;
-    QPushButton* addButton(int index) const;
-    QPushButton* dismissButton(int index) const;
+    // What the card of the suggestion at `index` gives its painter for a role of
+    // `ActionCardDelegate`, and where its buttons are ("Add to Inventory" 0, "Dismiss" 1) in the
+    // list's viewport.
+    QVariant cardData(int index, int role) const;
+    QRect actionRect(int index, int action) const;
 
     // Reads the open suggestions again; the cards stay until the answer comes.
     void load();
     void dismiss(int index);
     void addToInventory(int index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     // A load, dismissal, undo or addition has ended (tests wait on it).
@@ -49,6 +54,9 @@ Q_SIGNALS:
 
 private:
     void showList();
+    QVariant rowData(const ProductSuggestion& suggestion, int role) const;
+    // Takes the card's action `action` for the suggestion at `index` (0 adds, 1 dismisses).
+    void act(int index, int action);
     void removeId(qint64 id);
     void undo(const ProductSuggestion& suggestion);
 
@@ -60,6 +68,8 @@ private:
 
     QLabel* m_pending = nullptr;
     LoadingPane* m_body = nullptr;
-    QVBoxLayout* m_cards = nullptr;
-    std::vector<QWidget*> m_cardWidgets;
+    PagedRowsModel<ProductSuggestion>* m_rows = nullptr;
+    PagedListView* m_list = nullptr;
+    // The button a press went down on (−1: none).
+    int m_pressed = -1;
 };

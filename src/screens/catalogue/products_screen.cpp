@@ -25,6 +25,7 @@
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/card_list_pages.h"
 #include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/product_row_delegate.h"
@@ -71,8 +72,7 @@ ProductsScreen::ProductsScreen(AppContext& context, const std::optional<QString>
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages);
 
-    m_deniedView = catalogue::accessDenied(m_pages, kDenied);
-    m_pages->addWidget(m_deniedView);
+    m_pages->addWidget(catalogue::accessDenied(m_pages, kDenied));
 
     buildContent();
     m_pages->setCurrentIndex(m_denied ? 0 : 1);
@@ -175,6 +175,7 @@ QWidget* ProductsScreen::buildHeader() {
     auto* right = new QHBoxLayout;
     m_right = right;
     m_figures = new QWidget(header);
+    m_figures->setObjectName(QStringLiteral("figures"));
     auto* figures = new QHBoxLayout(m_figures);
     figures->setContentsMargins(0, 0, 0, 0);
     const auto figureBox = [this](const QString& label, const QString& name, const QColor& colour) {
@@ -222,6 +223,7 @@ QWidget* ProductsScreen::buildHeader() {
 
 QWidget* ProductsScreen::buildSearchBar() {
     m_searchBar = new QWidget(this);
+    m_searchBar->setObjectName(QStringLiteral("searchBar"));
     m_searchBar->setMaximumWidth(900);
     auto* row = new QHBoxLayout(m_searchBar);
     row->setContentsMargins(0, 8, 0, 8);
@@ -230,10 +232,12 @@ QWidget* ProductsScreen::buildSearchBar() {
     m_search->setPlaceholderText(QStringLiteral("Search by name, generic, brand, SKU, category or scan barcode..."));
     row->addWidget(m_search, 1);
     m_clear = new QPushButton(QStringLiteral("✕"), m_searchBar);
+    m_clear->setObjectName(QStringLiteral("clearSearch"));
     m_clear->setToolTip(QStringLiteral("Clear"));
     m_clear->hide();
     row->addWidget(m_clear);
     m_scan = new QPushButton(QStringLiteral("▥"), m_searchBar);
+    m_scan->setObjectName(QStringLiteral("scanBarcode"));
     m_scan->setToolTip(QStringLiteral("Scan Barcode"));
     row->addWidget(m_scan);
     m_searchBar->setVisible(m_canSearch);
@@ -355,7 +359,7 @@ QVariant ProductsScreen::rowData(const Product& p, int role) const {
 
 // ---- showing ----
 
-QString ProductsScreen::bodyState() const { return catalogue::bodyState(*m_body); }
+QString ProductsScreen::bodyState() const { return CardListPages::pageName(*m_body); }
 
 void ProductsScreen::showState() {
     m_summary->setText(QStringLiteral("Managing %1 items in stock.").arg(m_activeProducts));

@@ -65,21 +65,8 @@ public:
     // The columns the list is laid out in: 1 (narrow), 2 (medium) or 3 (wide).
     int columns() const { return m_columns; }
 
-    QWidget* deniedView() const { return m_deniedView; }
-    QWidget* searchBar() const { return m_searchBar; }
     QLineEdit* searchField() const { return m_search; }
-    QPushButton* clearButton() const { return m_clear; }
-    QPushButton* scanButton() const { return m_scan; }
-    PagedListView* listView() const { return m_list; }
-    QPushButton* excelButton() const { return m_exports.excel; }
-    QPushButton* pdfButton() const { return m_exports.pdf; }
-    QPushButton* suggestionsChip() const { return m_chip; }
-    // "N products carry a GST rate no longer in force", for a user with product rights; opens the
-    // list of those products.
-    QPushButton* staleRatesChip() const { return m_staleChip; }
     qint64 staleRateProducts() const { return m_staleRates; }
-    QWidget* figureBoxes() const { return m_figures; }
-    QLabel* summaryLabel() const { return m_summary; }
     // Which body shows: "loading", "list" or "empty".
     QString bodyState() const;
     // The card of the product at `index` in the list's viewport (empty when there is none), where its
@@ -154,7 +141,6 @@ private:
     int m_columns = 0;
 
     QStackedWidget* m_pages = nullptr;
-    QWidget* m_deniedView = nullptr;
     QLabel* m_summary = nullptr;
     QBoxLayout* m_titles = nullptr;
     QBoxLayout* m_right = nullptr;
@@ -163,6 +149,7 @@ private:
     QLabel* m_stockOutBox = nullptr;
     catalogue::ExportButtons m_exports{};
     QPushButton* m_chip = nullptr;
+    // "N products carry a GST rate no longer in force", for a user with product rights.
     QPushButton* m_staleChip = nullptr;
     QWidget* m_searchBar = nullptr;
     QLineEdit* m_search = nullptr;

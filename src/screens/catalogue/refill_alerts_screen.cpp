@@ -69,6 +69,7 @@ RefillAlertsScreen::RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlO
     theme::setRole(title, Role::title);
     bar->addWidget(title, 1);
     m_selectedCount = new QLabel(this);
+    m_selectedCount->setObjectName(QStringLiteral("selectedCount"));
     m_selectedCount->hide();
     bar->addWidget(m_selectedCount);
     if (auth.hasPermission(QStringLiteral("reminders_export"))) {
@@ -115,10 +116,12 @@ RefillAlertsScreen::RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlO
 
     auto* selection = new QHBoxLayout;
     m_selectAll = new QCheckBox(QStringLiteral("Select All"), this);
+    m_selectAll->setObjectName(QStringLiteral("selectAll"));
     connect(m_selectAll, &QCheckBox::clicked, this, &RefillAlertsScreen::toggleSelectAll);
     selection->addWidget(m_selectAll);
     selection->addStretch(1);
     m_records = new QLabel(this);
+    m_records->setObjectName(QStringLiteral("records"));
     selection->addWidget(m_records);
     outer->addLayout(selection);
 

@@ -70,16 +70,8 @@ public:
     bool isDenied() const { return m_denied; }
     Filter filter() const { return m_filter; }
     const std::vector<RefillAlertItem>& listedItems() const { return m_listed; }
-    QString shopName() const { return m_shopName; }
-    QLineEdit* searchField() const { return m_search; }
     QPushButton* chip(Filter filter) const { return m_chips[int(filter)]; }
-    QCheckBox* selectAllBox() const { return m_selectAll; }
-    QLabel* selectedLabel() const { return m_selectedCount; }
-    QLabel* recordsLabel() const { return m_records; }
-    QPushButton* excelButton() const { return m_exports.excel; }
-    QPushButton* pdfButton() const { return m_exports.pdf; }
     QString emptyText() const;
-    PagedListView* listView() const { return m_list; }
     // What the card of a listed reminder gives its painter for a role of `ReminderRowDelegate`.
     QVariant cardData(int listedIndex, int role) const;
     // The card's action of that name ("call", "whatsApp", "markNotified", "dismiss", "notifiedIcon"):

@@ -37,10 +37,12 @@ WriteOffDialog::WriteOffDialog(const ProductBatch& batch, QWidget* parent)
     column->addWidget(text);
 
     m_quantity = new QLineEdit(QString::number(batch.quantityAvailable));
+    m_quantity->setObjectName(QStringLiteral("quantity"));
     m_quantity->setPlaceholderText(QStringLiteral("Max: %1").arg(batch.quantityAvailable));
     m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
     m_quantity->setValidator(new WholeNumberInputFormatter(m_quantity));
     m_reason = new QComboBox;
+    m_reason->setObjectName(QStringLiteral("reason"));
     for (const QString& r : reasons()) m_reason->addItem(r.toUpper(), r);
     m_reason->setCurrentIndex(0);
     column->addWidget(new FormBlock({{QStringLiteral("quantity"), QStringLiteral("Quantity to Remove"), m_quantity},
@@ -49,16 +51,17 @@ WriteOffDialog::WriteOffDialog(const ProductBatch& batch, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("CANCEL"), this);
-    m_confirm = new QPushButton(QStringLiteral("CONFIRM WRITE-OFF"), this);
-    theme::setRole(m_confirm, Role::dangerAction);
-    m_confirm->setAutoDefault(false);
-    m_cancel->setAutoDefault(false);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_confirm);
+    auto* cancel = new QPushButton(QStringLiteral("CANCEL"), this);
+    auto* confirmButton = new QPushButton(QStringLiteral("CONFIRM WRITE-OFF"), this);
+    confirmButton->setObjectName(QStringLiteral("confirm"));
+    theme::setRole(confirmButton, Role::dangerAction);
+    confirmButton->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirmButton);
     column->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_confirm, &QPushButton::clicked, this, &WriteOffDialog::confirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirmButton, &QPushButton::clicked, this, &WriteOffDialog::confirm);
 }
 
 int WriteOffDialog::quantity() const {

@@ -7,7 +7,6 @@
 
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 
 // "Inventory Write-off" for one batch: the quantity to remove (whole units, prefilled with what the
 // batch holds) and the reason. "CONFIRM WRITE-OFF" takes a quantity from 1 to the batch's available
@@ -20,10 +19,6 @@ public:
 
     WriteOffDialog(const ProductBatch& batch, QWidget* parent);
 
-    QLineEdit* quantityField() const { return m_quantity; }
-    QComboBox* reasonBox() const { return m_reason; }
-    QPushButton* confirmButton() const { return m_confirm; }
-    QPushButton* cancelButton() const { return m_cancel; }
     const ProductBatch& batch() const { return m_batch; }
     // The field's whole number; empty or unreadable text is 0.
     int quantity() const;
@@ -37,6 +32,4 @@ private:
     ProductBatch m_batch;
     QLineEdit* m_quantity;
     QComboBox* m_reason;
-    QPushButton* m_confirm;
-    QPushButton* m_cancel;
 };

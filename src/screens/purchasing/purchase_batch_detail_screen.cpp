@@ -93,8 +93,10 @@ PurchaseBatchDetailScreen::PurchaseBatchDetailScreen(AppContext& context, Produc
     m_pdfButton = new QPushButton(QStringLiteral("PDF"), this);
     m_pdfButton->setToolTip(QStringLiteral("Export PDF"));
     m_printButton = new QPushButton(QStringLiteral("Print"), this);
+    m_printButton->setObjectName(QStringLiteral("print"));
     m_printButton->setToolTip(QStringLiteral("Print Details"));
     m_cancelButton = new QPushButton(QStringLiteral("Cancel Purchase"), this);
+    m_cancelButton->setObjectName(QStringLiteral("cancelPurchase"));
     m_cancelButton->setToolTip(QStringLiteral("Cancel Purchase"));
     theme::setRole(m_cancelButton, Role::secondaryAction, tone::danger);
     for (QPushButton* b : {m_excelButton, m_pdfButton, m_printButton, m_cancelButton}) {
@@ -176,9 +178,9 @@ void PurchaseBatchDetailScreen::build() {
     QFrame* header = card(host, QString());
     auto* top = new QHBoxLayout;
     auto* names = new QVBoxLayout;
-    m_header = new QLabel(headerTitle(), header);
-    theme::setRole(m_header, Role::title);
-    names->addWidget(m_header);
+    auto* heading = new QLabel(headerTitle(), header);
+    theme::setRole(heading, Role::title);
+    names->addWidget(heading);
     names->addWidget(new QLabel(QStringLiteral("BATCH: ") + b.batchNumber, header));
     top->addLayout(names, 1);
     auto* badge = new QLabel(b.status.toUpper(), header);
@@ -229,9 +231,9 @@ void PurchaseBatchDetailScreen::build() {
     money->findChildren<QLabel*>().last()->setObjectName(QStringLiteral("margin"));
 
     QFrame* source = card(host, QStringLiteral("SUPPLY SOURCE"));
-    m_supplierName = new QLabel(supplierTitle(), source);
-    theme::setRole(m_supplierName, Role::strong);
-    source->layout()->addWidget(m_supplierName);
+    auto* supplierName = new QLabel(supplierTitle(), source);
+    theme::setRole(supplierName, Role::strong);
+    source->layout()->addWidget(supplierName);
     source->layout()->addWidget(new QLabel(QStringLiteral("ID: ") + b.supplierId, source));
     if (b.invoiceNumber) detailRow(source, QStringLiteral("Vendor Invoice"), *b.invoiceNumber);
     if (b.purchaseOrderId) detailRow(source, QStringLiteral("Purchase Order"), *b.purchaseOrderId);

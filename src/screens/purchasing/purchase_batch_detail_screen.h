@@ -31,10 +31,6 @@ public:
     bool isLoading() const;
     bool isCancelling() const { return m_cancelling; }
     bool isPrinting() const { return m_printing; }
-    QPushButton* cancelButton() const { return m_cancelButton; }
-    QPushButton* printButton() const { return m_printButton; }
-    QPushButton* excelButton() const { return m_excelButton; }
-    QPushButton* pdfButton() const { return m_pdfButton; }
     QString headerTitle() const;
     QString supplierTitle() const;
 
@@ -68,6 +64,4 @@ private:
     QPushButton* m_printButton = nullptr;
     QPushButton* m_excelButton = nullptr;
     QPushButton* m_pdfButton = nullptr;
-    QLabel* m_header = nullptr;
-    QLabel* m_supplierName = nullptr;
 };

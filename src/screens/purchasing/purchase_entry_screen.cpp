@@ -21,6 +21,7 @@
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
 #include "utils/number_forms.h"
+#include "widgets/form_block.h"
 #include "widgets/loading_pane.h"
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/run_async.h"
@@ -101,6 +102,7 @@ QHBoxLayout* PurchaseEntryScreen::buildTitleBar() {
         bar->addWidget(ai);
     }
     m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("shortcutHint"));
     theme::setRole(m_hint, Role::caption);
     bar->addWidget(m_hint);
     return bar;
@@ -206,28 +208,18 @@ void PurchaseEntryScreen::buildFields() {
         {"Supplier / Provider", false, false},      {"Invoice Number", false, false},
         {"Months to Expiry", true, false}};
     for (int f = 0; f < kFieldCount; ++f) {
-        m_cells[f] = new QWidget(m_cardsHost);
-        auto* layout = new QVBoxLayout(m_cells[f]);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(2);
-        m_labels[f] = new QLabel(QString::fromLatin1(shapes[f].label), m_cells[f]);
-        m_fields[f] = new QLineEdit(m_cells[f]);
+        m_fields[f] = new QLineEdit;
         m_fields[f]->setObjectName(QStringLiteral("field%1").arg(f));
         if (shapes[f].whole) m_fields[f]->setValidator(new WholeNumberInputFormatter(m_fields[f]));
         if (shapes[f].decimal) m_fields[f]->setValidator(new DecimalInputFormatter(m_fields[f]));
-        m_errors[f] = new QLabel(m_cells[f]);
-        m_errors[f]->setProperty("role", "errorText");
-        m_errors[f]->hide();
-        layout->addWidget(m_labels[f]);
-        layout->addWidget(m_fields[f]);
-        layout->addWidget(m_errors[f]);
+        m_cells[f] = new FormBlock({{kCell, QString::fromLatin1(shapes[f].label), m_fields[f]}}, m_cardsHost);
     }
     m_fields[Months]->setText(QStringLiteral("12"));
     m_fields[SupplierName]->setReadOnly(true);
     m_fields[SupplierName]->installEventFilter(this);
     m_addSupplier = new QPushButton(QStringLiteral("+"), m_cells[SupplierName]);
     m_addSupplier->setToolTip(QStringLiteral("Add New Supplier"));
-    m_cells[SupplierName]->layout()->addWidget(m_addSupplier);
+    m_cells[SupplierName]->addWidget(m_addSupplier);
     connect(m_addSupplier, &QPushButton::clicked, this, [this] {
         QPointer<PurchaseEntryScreen> self(this);
         if (AppRouter* router = AppRouter::of(this))
@@ -352,8 +344,8 @@ void PurchaseEntryScreen::arrange() {
 
     m_datesBox->setToolTip(desktop ? QStringLiteral("Uncheck for non-perishable items (notebooks, furniture, etc.)")
                                    : QStringLiteral("Uncheck for non-perishable items"));
-    m_labels[Quantity]->setText(mobile ? QStringLiteral("Stock Quantity") : QStringLiteral("Received Quantity"));
-    m_labels[Invoice]->setText(mobile ? QStringLiteral("Purchase Invoice No") : QStringLiteral("Invoice Number"));
+    label(Quantity)->setText(mobile ? QStringLiteral("Stock Quantity") : QStringLiteral("Received Quantity"));
+    label(Invoice)->setText(mobile ? QStringLiteral("Purchase Invoice No") : QStringLiteral("Invoice Number"));
     m_hint->setText(desktop ? kDesktopHint : mobile ? QString() : kTabletHint);
     m_hint->setVisible(!mobile);
     m_saveButton->setText(desktop ? QStringLiteral("COMPLETE STOCK ENTRY (Ctrl+S)")
@@ -361,6 +353,8 @@ void PurchaseEntryScreen::arrange() {
     refreshBanner();
     refreshDateTiles();
 }
+
+QLabel* PurchaseEntryScreen::label(Field f) const { return m_cells[f]->label(kCell); }
 
 QStringList PurchaseEntryScreen::cardTitles() const {
     QStringList titles;

@@ -12,6 +12,7 @@
 #include "widgets/responsive.h"
 
 class AppContext;
+class FormBlock;
 class LoadingPane;
 class QCheckBox;
 class QFrame;
@@ -63,10 +64,8 @@ public:
     bool isSaving() const { return m_saving; }
     Responsive::Layout layoutClass() const { return m_layout; }
     QLineEdit* field(Field f) const { return m_fields[f]; }
-    QLabel* label(Field f) const { return m_labels[f]; }
+    QLabel* label(Field f) const;
     QString errorText(Field f) const;
-    QPushButton* saveButton() const { return m_saveButton; }
-    QLabel* shortcutHint() const { return m_hint; }
     // The titles of the form's cards, top first.
     QStringList cardTitles() const;
 
@@ -107,9 +106,9 @@ private:
     QDateTime m_receivedDate;
 
     std::array<QLineEdit*, kFieldCount> m_fields{};
-    std::array<QLabel*, kFieldCount> m_labels{};
-    std::array<QLabel*, kFieldCount> m_errors{};
-    std::array<QWidget*, kFieldCount> m_cells{};
+    // Each input with its label and error line, a block of one field under this key.
+    static inline const QString kCell = QStringLiteral("field");
+    std::array<FormBlock*, kFieldCount> m_cells{};
     std::array<QPushButton*, 3> m_dateTiles{};
     QCheckBox* m_datesBox = nullptr;
     QWidget* m_modeSwitch = nullptr;

@@ -19,6 +19,7 @@
 #include "utils/number_forms.h"
 #include "widgets/day_picker.h"
 #include "widgets/run_async.h"
+#include "widgets/form_block.h"
 #include "widgets/snack_bar.h"
 #include "widgets/loading_pane.h"
 #include "screens/purchasing/barcode_lookup.h"
@@ -124,9 +125,7 @@ std::optional<QString> PurchaseEntryScreen::checkField(const QString& text, bool
     return std::nullopt;
 }
 
-QString PurchaseEntryScreen::errorText(Field f) const {
-    return m_errors[f]->isHidden() ? QString() : m_errors[f]->text();
-}
+QString PurchaseEntryScreen::errorText(Field f) const { return m_cells[f]->error(kCell); }
 
 bool PurchaseEntryScreen::validate() {
     struct Rule {
@@ -144,8 +143,7 @@ bool PurchaseEntryScreen::validate() {
         const auto problem = presentField
                                  ? checkField(m_fields[f]->text(), rules[f].required, rules[f].whole, rules[f].decimal)
                                  : std::nullopt;
-        m_errors[f]->setText(problem.value_or(QString()));
-        m_errors[f]->setVisible(problem.has_value());
+        m_cells[f]->setError(kCell, problem.value_or(QString()));
         ok = ok && !problem;
     }
     return ok;

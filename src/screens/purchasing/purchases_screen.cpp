@@ -24,6 +24,7 @@
 #include "utils/clock.h"
 #include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
+#include "widgets/access_denied_page.h"
 #include "widgets/card_row_delegate.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/export_helper.h"
@@ -55,18 +56,12 @@ struct Loaded {
 PurchasesScreen::PurchasesScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("PurchasesScreen"));
     AuthService& auth = context.auth();
-    auto* outer = new QVBoxLayout(this);
     if (!auth.hasPermission(QStringLiteral("procurement_view"))) {
-        outer->addStretch(1);
-        auto* heading = new QLabel(QStringLiteral("Access Denied"), this);
-        theme::setRole(heading, Role::title);
-        outer->addWidget(heading, 0, Qt::AlignHCenter);
-        outer->addWidget(new QLabel(QStringLiteral("You do not have permission to view procurement records."), this), 0,
-                         Qt::AlignHCenter);
-        outer->addStretch(1);
+        layOutAccessDenied(this, QStringLiteral("You do not have permission to view procurement records."), QString());
         m_loading = false;
         return;
     }
+    auto* outer = new QVBoxLayout(this);
     m_canSearch = auth.hasPermission(QStringLiteral("procurement_search_filter"));
     m_canExport = auth.hasPermission(QStringLiteral("procurement_export"));
 
@@ -86,12 +81,14 @@ PurchasesScreen::PurchasesScreen(AppContext& context, QWidget* parent) : QWidget
     header->addWidget(m_excel);
     header->addWidget(m_pdf);
     m_total = new QLabel(this);
+    m_total->setObjectName(QStringLiteral("total"));
     theme::setRole(m_total, Role::strong);
     header->addWidget(m_total);
     outer->addLayout(header);
 
     auto* searchRow = new QHBoxLayout;
     m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("Quick search product or batch..."));
     auto* clear = new QPushButton(QStringLiteral("✕"), this);
     clear->hide();
@@ -184,8 +181,10 @@ QWidget* PurchasesScreen::buildFilterPanel() {
     layout->addWidget(new QLabel(QStringLiteral("COST PRICE RANGE"), m_panel));
     auto* prices = new QHBoxLayout;
     m_minPrice = new QLineEdit(m_panel);
+    m_minPrice->setObjectName(QStringLiteral("minPrice"));
     m_minPrice->setPlaceholderText(QStringLiteral("Min Price"));
     m_maxPrice = new QLineEdit(m_panel);
+    m_maxPrice->setObjectName(QStringLiteral("maxPrice"));
     m_maxPrice->setPlaceholderText(QStringLiteral("Max Price"));
     prices->addWidget(m_minPrice);
     prices->addWidget(m_maxPrice);
@@ -205,13 +204,17 @@ QWidget* PurchasesScreen::buildFilterPanel() {
 
     layout->addWidget(new QLabel(QStringLiteral("OPERATIONAL STATUS"), m_panel));
     m_expiring = new QCheckBox(QStringLiteral("Expiring Soon (<90 days)"), m_panel);
+    m_expiring->setObjectName(QStringLiteral("expiring"));
     m_lowStock = new QCheckBox(QStringLiteral("Low Stock (<10 units)"), m_panel);
+    m_lowStock->setObjectName(QStringLiteral("lowStock"));
     layout->addWidget(m_expiring);
     layout->addWidget(m_lowStock);
     layout->addWidget(new QLabel(QStringLiteral("DATA SORTING"), m_panel));
     m_sort = new QComboBox(m_panel);
+    m_sort->setObjectName(QStringLiteral("sort"));
     for (const SortChoice& s : kSorts) m_sort->addItem(QString::fromLatin1(s.label), QString::fromLatin1(s.key));
     m_ascending = new QCheckBox(QStringLiteral("Ascending Order"), m_panel);
+    m_ascending->setObjectName(QStringLiteral("ascending"));
     layout->addWidget(m_sort);
     layout->addWidget(m_ascending);
     for (QCheckBox* box : {m_expiring, m_lowStock, m_ascending})

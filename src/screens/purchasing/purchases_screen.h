@@ -47,18 +47,7 @@ public:
     int activeFilterCount() const;
     QStringList activeFilterLabels() const;
     std::optional<double> minCost() const { return m_minCost; }
-    std::optional<double> maxCost() const { return m_maxCost; }
 
-    QLineEdit* searchField() const { return m_search; }
-    QLineEdit* minPriceField() const { return m_minPrice; }
-    QLineEdit* maxPriceField() const { return m_maxPrice; }
-    QCheckBox* expiringBox() const { return m_expiring; }
-    QCheckBox* lowStockBox() const { return m_lowStock; }
-    QComboBox* sortBox() const { return m_sort; }
-    QCheckBox* ascendingBox() const { return m_ascending; }
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
-    QLabel* totalLabel() const { return m_total; }
     // The product title shown on the row at `index`.
     QString rowTitle(int index) const;
 

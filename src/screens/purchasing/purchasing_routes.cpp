@@ -1,8 +1,5 @@
 #include "screens/purchasing/purchasing_routes.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
@@ -23,21 +20,14 @@
 #include "screens/purchasing/supplier_return_search_delegate.h"
 #include "screens/purchasing/supplier_search_delegate.h"
 #include "screens/purchasing/suppliers_screen.h"
+#include "widgets/access_denied_page.h"
 
 namespace {
 
 QWidget* accessDenied() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("accessDeniedPage"));
-    auto* layout = new QVBoxLayout(page);
-    auto* title = new QLabel(QStringLiteral("Access Denied"), page);
-    title->setObjectName(QStringLiteral("deniedTitle"));
-    auto* detail = new QLabel(QStringLiteral("You do not have permission to use the AI assistant."), page);
-    detail->setObjectName(QStringLiteral("deniedText"));
-    layout->addStretch();
-    layout->addWidget(title, 0, Qt::AlignHCenter);
-    layout->addWidget(detail, 0, Qt::AlignHCenter);
-    layout->addStretch();
+    layOutAccessDenied(page, QStringLiteral("You do not have permission to use the AI assistant."), QString());
     return page;
 }
 

@@ -38,6 +38,15 @@ QString keyOf(const Product& p) {
                                                                       : SmartChallanScreen::kUnknown;
 }
 
+// The group of supplier `key`, made at the end when there is none yet.
+SmartChallanScreen::Group& groupOf(std::vector<SmartChallanScreen::Group>& groups, const QString& key) {
+    const auto found =
+        std::find_if(groups.begin(), groups.end(), [&](const SmartChallanScreen::Group& g) { return g.key == key; });
+    if (found != groups.end()) return *found;
+    groups.push_back({key, {}});
+    return groups.back();
+}
+
 struct Suggestions {
     std::vector<SmartChallanScreen::Group> groups;
     std::map<QString, Supplier> suppliers;
@@ -137,13 +146,7 @@ void SmartChallanScreen::loadSuggestions() {
                 const QString key = keyOf(p);
                 if (key != kUnknown && !s.suppliers.count(key))
                     if (auto found = suppliers->getSupplierById(key)) s.suppliers.emplace(key, *found);
-                auto group =
-                    std::find_if(s.groups.begin(), s.groups.end(), [&](const Group& g) { return g.key == key; });
-                if (group == s.groups.end()) {
-                    s.groups.push_back({key, {}});
-                    group = s.groups.end() - 1;
-                }
-                group->products.push_back(p);
+                groupOf(s.groups, key).products.push_back(p);
             }
             return s;
         },
@@ -183,15 +186,10 @@ void SmartChallanScreen::addBack(const QString& productId) {
 }
 
 void SmartChallanScreen::addProduct(const Product& product) {
-    const QString key = keyOf(product);
-    auto group = std::find_if(m_groups.begin(), m_groups.end(), [&](const Group& g) { return g.key == key; });
-    if (group == m_groups.end()) {
-        m_groups.push_back({key, {}});
-        group = m_groups.end() - 1;
-    }
-    for (const Product& held : group->products)
+    Group& group = groupOf(m_groups, keyOf(product));
+    for (const Product& held : group.products)
         if (held.productId == product.productId) return;
-    group->products.push_back(product);
+    group.products.push_back(product);
     m_quantities[product.productId] = proposedQuantity(product);
     m_delisted.remove(product.productId);
     rebuild();

@@ -13,6 +13,7 @@
 #include "providers/inventory_services.h"
 #include "screens/taxonomy/select_subcategory_screen.h"
 #include "screens/taxonomy/taxonomy_tile.h"
+#include "widgets/form_block.h"
 #include "widgets/loading_pane.h"
 #include "services/taxonomy/taxonomy_service.h"
 #include "services/taxonomy/vendor_taxonomy_service.h"
@@ -25,13 +26,6 @@
 #include "widgets/theme_tones.h"
 
 namespace {
-
-
-QLabel* fieldLabel(const QString& text) {
-    auto* label = new QLabel(text);
-    theme::setRole(label, Role::caption);
-    return label;
-}
 
 QWidget* blueCard(const QString& title, const QString& text, QWidget* extra = nullptr) {
     auto* card = new QFrame;
@@ -150,17 +144,14 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     errorRow->addWidget(m_errorLabel, 1);
     m_errorBox->hide();
     card->addWidget(m_errorBox);
-    card->addWidget(fieldLabel(QStringLiteral("PRODUCT TYPE NAME")));
     m_name = new QLineEdit;
+    m_name->setObjectName(QStringLiteral("name"));
     m_name->setPlaceholderText(QStringLiteral("e.g., Premium Basmati Rice"));
-    card->addWidget(m_name);
-    card->addWidget(fieldLabel(QStringLiteral("DESCRIPTION (OPTIONAL)")));
     m_description = new QPlainTextEdit;
+    m_description->setObjectName(QStringLiteral("description"));
     m_description->setPlaceholderText(QStringLiteral("Provide details about this custom product type..."));
     m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 3 + 16);
     m_description->setTabChangesFocus(true);
-    card->addWidget(m_description);
-    card->addWidget(fieldLabel(QStringLiteral("PARENT SUBCATEGORY")));
     m_choice = new QPushButton;
     m_choice->setObjectName(QStringLiteral("choiceBox"));
     auto* choiceRow = new QHBoxLayout(m_choice);
@@ -173,13 +164,19 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     choiceTexts->addWidget(m_choiceLine);
     choiceRow->addLayout(choiceTexts, 1);
     m_clearChoice = new QPushButton(QStringLiteral("✕"));
+    m_clearChoice->setObjectName(QStringLiteral("clearChoice"));
     m_clearChoice->setToolTip(QStringLiteral("Clear"));
     m_clearChoice->setFlat(true);
     choiceRow->addWidget(m_clearChoice);
     m_choice->setMinimumHeight(60);
-    card->addWidget(m_choice);
+    card->addWidget(
+        new FormBlock({{QStringLiteral("name"), QStringLiteral("PRODUCT TYPE NAME"), m_name},
+                       {QStringLiteral("description"), QStringLiteral("DESCRIPTION (OPTIONAL)"), m_description},
+                       {QStringLiteral("parent"), QStringLiteral("PARENT SUBCATEGORY"), m_choice}},
+                      m_formCard));
 
     m_save = new QPushButton(QStringLiteral("Save Product Type"));
+    m_save->setObjectName(QStringLiteral("save"));
     m_save->setFixedHeight(54);
 
     m_formColumn = new QWidget;

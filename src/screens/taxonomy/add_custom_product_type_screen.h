@@ -35,12 +35,7 @@ public:
     // The message at the top of the form, empty when there is none.
     QString errorText() const;
     QString loadErrorText() const;
-    QLineEdit* nameField() const { return m_name; }
-    QPlainTextEdit* descriptionField() const { return m_description; }
-    QPushButton* saveButton() const { return m_save; }
     QPushButton* retryButton() const;
-    QPushButton* clearChoiceButton() const { return m_clearChoice; }
-    QPushButton* choiceBox() const { return m_choice; }
     std::optional<SubCategory> chosenSubcategory() const { return m_chosenSub; }
     std::optional<Category> chosenCategory() const { return m_chosenCat; }
     // The picker's answer: {"sub": SubCategory, "cat": optional Category}; anything else is ignored.

@@ -27,8 +27,10 @@ EditProductTypeDialog::EditProductTypeDialog(AppContext& context, ShopProductTyp
     theme::setRole(title, Role::title);
     column->addWidget(title);
     m_name = new QLineEdit(m_row.name);
+    m_name->setObjectName(QStringLiteral("name"));
     m_name->setPlaceholderText(QStringLiteral("e.g. Premium Grade Rice"));
     m_description = new QPlainTextEdit(m_row.description.value_or(QString()));
+    m_description->setObjectName(QStringLiteral("description"));
     m_description->setPlaceholderText(QStringLiteral("Optional description…"));
     m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 16);
     m_description->setTabChangesFocus(true);
@@ -40,7 +42,9 @@ EditProductTypeDialog::EditProductTypeDialog(AppContext& context, ShopProductTyp
     auto* actions = new QHBoxLayout;
     actions->addStretch();
     m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    m_cancel->setObjectName(QStringLiteral("cancel"));
     m_save = new QPushButton(QStringLiteral("Save"));
+    m_save->setObjectName(QStringLiteral("save"));
     m_save->setDefault(true);
     actions->addWidget(m_cancel);
     actions->addWidget(m_save);

@@ -22,10 +22,6 @@ public:
     EditProductTypeDialog(AppContext& context, ShopProductType row, std::optional<qint64> globalSubcategoryId,
                           QWidget* parent = nullptr);
 
-    QLineEdit* nameField() const { return m_name; }
-    QPlainTextEdit* descriptionField() const { return m_description; }
-    QPushButton* saveButton() const { return m_save; }
-    QPushButton* cancelButton() const { return m_cancel; }
     QString errorText() const;
     bool isSaving() const { return m_saving; }
 

@@ -105,7 +105,7 @@ QWidget* buildInfoPanel() {
 } // namespace
 
 SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* parent)
-    : TaxonomyPage(parent), m_ctx(context), m_taxonomy(&context.inventory().taxonomy()), m_debounce(new QTimer(this)) {
+    : TaxonomyPage(parent), m_taxonomy(&context.inventory().taxonomy()), m_debounce(new QTimer(this)) {
     setObjectName(QStringLiteral("SelectSubcategoryScreen"));
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(kDebounceMs);
@@ -142,10 +142,12 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     auto* headerColumn = new QVBoxLayout(m_header);
     headerColumn->setContentsMargins(16, 12, 16, 12);
     m_hint = new QLabel(QStringLiteral("Select a parent subcategory for your custom product type."));
+    m_hint->setObjectName(QStringLiteral("compactHint"));
     m_hint->setWordWrap(true);
     theme::setRole(m_hint, Role::muted);
     headerColumn->addWidget(m_hint);
     m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("Search subcategories or categories..."));
     m_search->setClearButtonEnabled(true);
     m_search->addAction(glyphIcon(QStringLiteral("🔍"), tone::accent), QLineEdit::LeadingPosition);

@@ -33,12 +33,8 @@ public:
     const std::vector<SubCategory>& results() const { return m_results; }
     // The cards' lines: the name, then "Category: …" when the category is known.
     QStringList cardTexts() const;
-    QLineEdit* searchField() const { return m_search; }
     QPushButton* retryButton() const;
-    QWidget* infoPanel() const { return m_panel; }
-    QWidget* card() const { return m_card; }
     // The line over the field that only the compact header shows.
-    QLabel* compactHint() const { return m_hint; }
     // Closes with the shown sub-category at `index`.
     void pick(int index);
     void init();
@@ -52,7 +48,6 @@ private:
     void runSearch(const QString& text);
     void redraw();
 
-    AppContext& m_ctx;
     TaxonomyService* m_taxonomy;
     std::vector<Category> m_categories;
     std::vector<SubCategory> m_allSubcategories;

@@ -25,7 +25,6 @@ public:
     void setBadge(const QString& text);
     // The widget at the right end (a chevron, a tick box, a lock, buttons), owned by the tile.
     void setControl(QWidget* control);
-    QWidget* control() const { return m_control; }
     void setTapEnabled(bool enabled) { m_tapEnabled = enabled; }
 
 Q_SIGNALS:

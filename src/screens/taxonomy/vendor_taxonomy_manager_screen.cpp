@@ -90,6 +90,7 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     titles->addWidget(m_title);
     titles->addWidget(m_counts);
     m_add = new QPushButton(QStringLiteral("+"));
+    m_add->setObjectName(QStringLiteral("add"));
     m_add->setToolTip(QStringLiteral("Add custom product type"));
     // A plain plus: the full-width one has no glyph in the faces the button's size falls back to.
     theme::setRole(m_add, Role::textButton, levelColour(3));
@@ -111,6 +112,7 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     theme::setRole(searchStrip, Role::surfaceGround);
     m_searchLayout = new QHBoxLayout(searchStrip);
     m_searchField = new QLineEdit;
+    m_searchField->setObjectName(QStringLiteral("search"));
     m_searchField->setPlaceholderText(QStringLiteral("Search categories, subcategories, or product types…"));
     m_searchField->setClearButtonEnabled(true);
     m_searchLayout->addWidget(m_searchField);
@@ -423,5 +425,4 @@ void VendorTaxonomyManagerScreen::rebuildList() {
     // The old list may hold the tile whose tap is being handled.
     if (QWidget* old = scroll->takeWidget()) old->deleteLater();
     scroll->setWidget(host);
-    m_listHost = host;
 }

@@ -66,7 +66,6 @@ public:
         return !isLoading() && !m_levelLoading && !m_busy && !m_searching && m_pendingSnapshots == 0;
     }
     static constexpr int kSearchDebounceMs = 500;
-    QLineEdit* searchField() const { return m_searchField; }
     bool isSearching() const { return m_searching; }
     // How many search steps have run on this screen.
     int searchRuns() const { return m_searchRuns; }
@@ -86,7 +85,6 @@ public:
     std::vector<TaxonomyTile*> tiles() const;
     TaxonomyTile* tile(const QString& name) const;
     QPushButton* retryButton() const;
-    QPushButton* addButton() const { return m_add; }
     QWidget* addCustomCard() const { return m_addCard; }
 
     std::vector<Category> sortedCategories() const;
@@ -216,7 +214,6 @@ private:
     QWidget* m_scroll = nullptr;
     QProgressBar* m_progress;
     LoadingPane* m_pages;
-    QWidget* m_listHost = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
     QWidget* m_addCard = nullptr;
     std::vector<TaxonomyTile*> m_tiles;

@@ -13,6 +13,7 @@
 #include "services/reports/gst_service.h"
 #include "services/shell/terminology_service.h"
 #include "widgets/confirmation_dialog.h"
+#include "support/named_child.h"
 
 namespace product_form {
 namespace {
@@ -32,7 +33,8 @@ TEST_F(ProductFormTest, ANewFormStartsWithTheDefaultsAndTheProposedSku) {
     for (const Case& c : cases) {
         AddProductScreen* form = open(c.opening);
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->titleLabel()->text(), QStringLiteral("Inventory Enrollment"));
+        EXPECT_EQ(namedChild<QLabel>(form, QStringLiteral("screenTitle"))->text(),
+                  QStringLiteral("Inventory Enrollment"));
         EXPECT_EQ(form->field(Field::Name)->text(), c.name);
         const std::pair<Field, const char*> defaults[] = {{Field::PackSize, "1.0"},
                                                           {Field::Dosage, "1.0"},
@@ -47,8 +49,8 @@ TEST_F(ProductFormTest, ANewFormStartsWithTheDefaultsAndTheProposedSku) {
                                                           {Field::StorageConditions, "Store in a cool dry place"}};
         for (const auto& [f, text] : defaults) EXPECT_EQ(form->field(f)->text(), QString::fromUtf8(text)) << int(f);
         // Outside healthcare a new product starts at 18 %.
-        EXPECT_EQ(form->gstRateBox()->currentText(), QStringLiteral("18%"));
-        EXPECT_TRUE(form->hsnBox()->isChecked());
+        EXPECT_EQ(namedChild<QComboBox>(form, QStringLiteral("gstRate"))->currentText(), QStringLiteral("18%"));
+        EXPECT_TRUE(namedChild<QCheckBox>(form, QStringLiteral("hsnApplicable"))->isChecked());
         EXPECT_EQ(form->packSizeUnit(), QStringLiteral("tablet"));
         EXPECT_EQ(form->scheduleType(), QStringLiteral("OTC"));
         // The SKU arrives from the catalogue (no shop profile: the generic prefix).
@@ -60,7 +62,7 @@ TEST_F(ProductFormTest, ANewFormStartsWithTheDefaultsAndTheProposedSku) {
         EXPECT_EQ(form->selectedCategory(), QStringLiteral("Pharmacy"));
         EXPECT_EQ(form->selectedProductType(), QStringLiteral("Capsule"));
         EXPECT_EQ(form->selectedProductTypeId(), capsule);
-        EXPECT_EQ(form->industryLabel()->text(), QStringLiteral("Industry: Pharmacy"));
+        EXPECT_EQ(namedChild<QLabel>(form, QStringLiteral("industry"))->text(), QStringLiteral("Industry: Pharmacy"));
         EXPECT_EQ(form->shopCategoryBox()->currentText(), QStringLiteral("Tablets (Pharmacy)"));
         EXPECT_EQ(form->shopCategoryBox()->itemText(form->shopCategoryBox()->findData(unsorted)),
                   QStringLiteral("Unsorted Goods (General)"));
@@ -86,17 +88,19 @@ TEST_F(ProductFormTest, AnEditShowsTheProductsOwnValues) {
         store(p);
         AddProductScreen* form = open(p);
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->titleLabel()->text(), QStringLiteral("Update Product"));
-        EXPECT_EQ(form->saveButton()->text(), QStringLiteral("UPDATE PRODUCT DATA"));
+        EXPECT_EQ(namedChild<QLabel>(form, QStringLiteral("screenTitle"))->text(), QStringLiteral("Update Product"));
+        EXPECT_EQ(namedChild<QPushButton>(form, QStringLiteral("saveProduct"))->text(),
+                  QStringLiteral("UPDATE PRODUCT DATA"));
         EXPECT_EQ(form->field(Field::Mrp)->text(), QString());
         EXPECT_EQ(form->field(Field::CostPrice)->text(), QString());
         EXPECT_EQ(form->field(Field::SalePrice)->text(), QStringLiteral("0.0"));
         EXPECT_EQ(form->field(Field::Brand)->text(), QStringLiteral("Acme Labs"));
         EXPECT_EQ(form->field(Field::Sku)->text(), p.sku);
         EXPECT_EQ(form->field(Field::DiscountPercent)->text(), QStringLiteral("2.5"));
-        EXPECT_EQ(form->gstRateBox()->currentText(), QStringLiteral("18%"));
+        EXPECT_EQ(namedChild<QComboBox>(form, QStringLiteral("gstRate"))->currentText(), QStringLiteral("18%"));
         EXPECT_EQ(form->packSizeUnit(), QString::fromLatin1(c.shown));
-        EXPECT_EQ(form->headerSubtitle()->text(), QStringLiteral("Update the details of ") + p.name);
+        EXPECT_EQ(namedChild<QLabel>(form, QStringLiteral("headerSubtitle"))->text(),
+                  QStringLiteral("Update the details of ") + p.name);
     }
 }
 
@@ -176,9 +180,9 @@ TEST_F(ProductFormTest, ATaxonomyThatNeverBecomesReadyIsReadAfterTheWait) {
     AddProductScreen* form = open({}, false);
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isLoadingTaxonomy());
-    EXPECT_TRUE(form->classificationSpinner()->isVisible());
+    EXPECT_TRUE(namedChild<QWidget>(form, QStringLiteral("classificationSpinner"))->isVisible());
     ASSERT_TRUE(processEventsUntil([form] { return !form->isLoadingTaxonomy(); }));
-    EXPECT_FALSE(form->classificationSpinner()->isVisible());
+    EXPECT_FALSE(namedChild<QWidget>(form, QStringLiteral("classificationSpinner"))->isVisible());
     EXPECT_EQ(form->selectedSubCategory(), QStringLiteral("Tablets"));
     EXPECT_EQ(form->selectedProductType(), QStringLiteral("General"));
 }
@@ -266,7 +270,7 @@ TEST_F(ProductFormTest, AStoredRateNoLongerInForceOpensWithItsNoteAndSavesOnlyWi
         AddProductScreen* form = open(p);
         ASSERT_NE(form, nullptr);
         // Shown as it is stored, with why it cannot stay.
-        EXPECT_EQ(form->gstRateBox()->currentText(), QString::number(rate) + u'%');
+        EXPECT_EQ(namedChild<QComboBox>(form, QStringLiteral("gstRate"))->currentText(), QString::number(rate) + u'%');
         const auto* shownNote = form->findChild<QLabel*>(QStringLiteral("gstRateNote"));
         ASSERT_TRUE(shownNote);
         EXPECT_FALSE(shownNote->isHidden());
@@ -277,8 +281,10 @@ TEST_F(ProductFormTest, AStoredRateNoLongerInForceOpensWithItsNoteAndSavesOnlyWi
         EXPECT_EQ(storedProduct(id)->name, QStringLiteral("Product ") + id);
         EXPECT_EQ(storedProduct(id)->gstRate, std::optional<double>(rate));
 
-        form->gstRateBox()->setCurrentIndex(form->gstRateBox()->findData(QStringLiteral("5")));
-        Q_EMIT form->gstRateBox()->activated(form->gstRateBox()->currentIndex());
+        namedChild<QComboBox>(form, QStringLiteral("gstRate"))
+            ->setCurrentIndex(namedChild<QComboBox>(form, QStringLiteral("gstRate"))->findData(QStringLiteral("5")));
+        Q_EMIT namedChild<QComboBox>(form, QStringLiteral("gstRate"))
+            ->activated(namedChild<QComboBox>(form, QStringLiteral("gstRate"))->currentIndex());
         EXPECT_TRUE(shownNote->isHidden());
         ASSERT_TRUE(saveAndWait(form));
         EXPECT_EQ(storedProduct(id)->gstRate, std::optional<double>(5));
@@ -292,13 +298,13 @@ TEST_F(ProductFormTest, ATickedProductWithoutARateAsksForOne) {
     store(p);
     AddProductScreen* form = open(p);
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->gstRateBox()->currentIndex(), -1);
+    EXPECT_EQ(namedChild<QComboBox>(form, QStringLiteral("gstRate"))->currentIndex(), -1);
     form->save();
     EXPECT_EQ(form->gstError(), QStringLiteral("Select a GST rate"));
     EXPECT_EQ(snack(), AddProductScreen::kFixFields);
     // Unticked, neither the rate nor the code is asked for.
-    form->hsnBox()->setChecked(false);
-    EXPECT_FALSE(form->gstRateBox()->isVisible());
+    namedChild<QCheckBox>(form, QStringLiteral("hsnApplicable"))->setChecked(false);
+    EXPECT_FALSE(namedChild<QComboBox>(form, QStringLiteral("gstRate"))->isVisible());
     EXPECT_FALSE(form->field(Field::HsnCode)->isVisible());
     ASSERT_TRUE(saveAndWait(form));
 }
@@ -310,20 +316,23 @@ TEST_F(ProductFormTest, AFortyPercentProductIsMadeEditedAndSoldAtItsRate) {
     AddProductScreen* form = openReadyNewForm();
     ASSERT_NE(form, nullptr);
     QStringList offered;
-    for (int i = 0; i < form->gstRateBox()->count(); ++i) offered << form->gstRateBox()->itemText(i);
+    for (int i = 0; i < namedChild<QComboBox>(form, QStringLiteral("gstRate"))->count(); ++i)
+        offered << namedChild<QComboBox>(form, QStringLiteral("gstRate"))->itemText(i);
     EXPECT_EQ(offered, (QStringList{"0%", "5%", "18%", "40%"}));
     set(form, Field::Name, QStringLiteral("Aerated Drink 250 ml"));
     set(form, Field::Mrp, QStringLiteral("50"));
     set(form, Field::SalePrice, QStringLiteral("40"));
-    form->gstRateBox()->setCurrentIndex(form->gstRateBox()->findData(QStringLiteral("40")));
-    Q_EMIT form->gstRateBox()->activated(form->gstRateBox()->currentIndex());
+    namedChild<QComboBox>(form, QStringLiteral("gstRate"))
+        ->setCurrentIndex(namedChild<QComboBox>(form, QStringLiteral("gstRate"))->findData(QStringLiteral("40")));
+    Q_EMIT namedChild<QComboBox>(form, QStringLiteral("gstRate"))
+        ->activated(namedChild<QComboBox>(form, QStringLiteral("gstRate"))->currentIndex());
     const std::optional<Product> made = saveAndWait(form);
     ASSERT_TRUE(made);
     EXPECT_EQ(storedProduct(made->productId)->gstRate, std::optional<double>(40));
 
     AddProductScreen* edit = open(*storedProduct(made->productId));
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->gstRateBox()->currentText(), QStringLiteral("40%"));
+    EXPECT_EQ(namedChild<QComboBox>(edit, QStringLiteral("gstRate"))->currentText(), QStringLiteral("40%"));
     set(edit, Field::SalePrice, QStringLiteral("45"));
     ASSERT_TRUE(saveAndWait(edit));
     const std::optional<Product> edited = storedProduct(made->productId);
@@ -415,7 +424,7 @@ TEST_F(ProductFormTest, TheConversionReadsEveryInputWithItsDefault) {
     set(form, Field::GenericName, QStringLiteral("   "));
     set(form, Field::Brand, QStringLiteral(" Zed "));
     set(form, Field::Barcode, QStringLiteral(" 890123 "));
-    form->descriptionInput()->setPlainText(QStringLiteral("Soft cotton"));
+    namedChild<QPlainTextEdit>(form, QStringLiteral("descriptionInput"))->setPlainText(QStringLiteral("Soft cotton"));
     const std::optional<Product> saved = saveAndWait(form);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->description, std::optional<QString>(QStringLiteral("Soft cotton")));
@@ -445,7 +454,7 @@ TEST_F(ProductFormTest, AFailureInACollapsedCardOpensEveryCardAndScrollsToIt) {
     ASSERT_NE(storage, nullptr);
     EXPECT_FALSE(storage->isExpanded());
     set(form, Field::Unit, QString());
-    QScrollBar* bar = form->formScroll()->verticalScrollBar();
+    QScrollBar* bar = namedChild<QScrollArea>(form, QStringLiteral("formScroll"))->verticalScrollBar();
     EXPECT_EQ(bar->value(), 0);
     form->save();
     EXPECT_EQ(form->errorText(Field::Unit), QStringLiteral("Required"));
@@ -453,8 +462,10 @@ TEST_F(ProductFormTest, AFailureInACollapsedCardOpensEveryCardAndScrollsToIt) {
     for (CollapsibleCard* c : form->cards()) EXPECT_TRUE(c->isExpanded()) << qPrintable(c->title());
     QLineEdit* unit = form->field(Field::Unit);
     const auto unitOnScreen = [&] {
-        const QRect inViewport(unit->mapTo(form->formScroll()->viewport(), QPoint(0, 0)), unit->size());
-        return form->formScroll()->viewport()->rect().contains(inViewport);
+        const QRect inViewport(
+            unit->mapTo(namedChild<QScrollArea>(form, QStringLiteral("formScroll"))->viewport(), QPoint(0, 0)),
+            unit->size());
+        return namedChild<QScrollArea>(form, QStringLiteral("formScroll"))->viewport()->rect().contains(inViewport);
     };
     ASSERT_TRUE(processEventsUntil(unitOnScreen));
     EXPECT_GT(bar->value(), 0);
@@ -471,7 +482,7 @@ TEST_F(ProductFormTest, TwoQuickSavesStoreOneProduct) {
     form->field(Field::Name)->setFocus();
     QTest::keyClick(form->field(Field::Name), Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(form->isSaving());
-    EXPECT_TRUE(form->savingLayer()->isVisible());
+    EXPECT_TRUE(namedChild<QWidget>(form, QStringLiteral("savingLayer"))->isVisible());
     QTest::keyClick(form->field(Field::Name), Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(processEventsUntil([this] { return pops > 0; }));
     QThreadPool::globalInstance()->waitForDone();
@@ -502,7 +513,7 @@ TEST_F(ProductFormTest, AFailedStoreShowsTheServicesReasonAndKeepsTheFormOpen) {
         form->save();
         ASSERT_TRUE(processEventsUntil([form] { return !form->isSaving(); })) << c.name;
         EXPECT_EQ(snack(), c.message) << c.name;
-        EXPECT_FALSE(form->savingLayer()->isVisible()) << c.name;
+        EXPECT_FALSE(namedChild<QWidget>(form, QStringLiteral("savingLayer"))->isVisible()) << c.name;
         EXPECT_EQ(form->field(Field::Name)->text(), QStringLiteral("Cotton Shirt")) << c.name;
         EXPECT_EQ(pops, 0) << c.name;
     }
@@ -521,7 +532,7 @@ TEST_F(ProductFormTest, AnEditUntickingHsnClearsCodeAndRateAndKeepsTheAttributes
     AddProductScreen* form = open(p);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->field(Field::HsnCode)->text(), QStringLiteral("3004"));
-    form->hsnBox()->setChecked(false);
+    namedChild<QCheckBox>(form, QStringLiteral("hsnApplicable"))->setChecked(false);
     set(form, Field::Name, QStringLiteral("Renamed"));
     const std::optional<Product> saved = saveAndWait(form);
     ASSERT_TRUE(saved);
@@ -594,7 +605,7 @@ TEST_F(ProductFormTest, ALabelReadingFillsTheFormAndFindsItsClassification) {
     EXPECT_EQ(form->field(Field::Unit)->text(), QStringLiteral("strip"));
     EXPECT_EQ(form->field(Field::PackSize)->text(), QStringLiteral("10.0"));
     EXPECT_EQ(form->packSizeUnit(), QStringLiteral("ml"));
-    EXPECT_EQ(form->gstRateBox()->currentText(), QStringLiteral("18%"));
+    EXPECT_EQ(namedChild<QComboBox>(form, QStringLiteral("gstRate"))->currentText(), QStringLiteral("18%"));
     EXPECT_EQ(form->field(Field::Barcode)->text(), QStringLiteral("111"));
     EXPECT_EQ(form->field(Field::RefillDays)->text(), QStringLiteral("30"));
     EXPECT_EQ(form->field(Field::ReorderTrigger)->text(), QStringLiteral("25"));
@@ -713,13 +724,13 @@ TEST_F(ProductFormTest, TheWidthChoosesTheLayout) {
         window->resize(c.width, 800);
         ASSERT_TRUE(processEventsUntil([&] { return window->width() == c.width; }));
         QApplication::processEvents();
-        EXPECT_EQ(form->shortcutHint()->isVisible(), c.hint) << c.width;
-        EXPECT_EQ(form->decorativeHeader()->isVisible(), c.header) << c.width;
-        EXPECT_EQ(form->summaryPanel()->isVisible(), c.panel) << c.width;
+        EXPECT_EQ(namedChild<QLabel>(form, QStringLiteral("shortcutHint"))->isVisible(), c.hint) << c.width;
+        EXPECT_EQ(namedChild<QWidget>(form, QStringLiteral("decorativeHeader"))->isVisible(), c.header) << c.width;
+        EXPECT_EQ(namedChild<QWidget>(form, QStringLiteral("summaryPanel"))->isVisible(), c.panel) << c.width;
         if (c.fullWidthButton)
-            EXPECT_GT(form->saveButton()->width(), 400) << c.width;
+            EXPECT_GT(namedChild<QPushButton>(form, QStringLiteral("saveProduct"))->width(), 400) << c.width;
         else
-            EXPECT_EQ(form->saveButton()->width(), 400) << c.width;
+            EXPECT_EQ(namedChild<QPushButton>(form, QStringLiteral("saveProduct"))->width(), 400) << c.width;
         // Narrow: the inputs of a row stand one under the other.
         const int skuX = form->field(Field::Sku)->mapTo(form, QPoint()).x();
         const int barcodeX = form->field(Field::Barcode)->mapTo(form, QPoint()).x();
@@ -799,7 +810,7 @@ TEST_F(ProductFormTest, TheRouteOpensTheFormByItsArgument) {
         app.push(kAddProductRoute, c.opening);
         auto* form = qobject_cast<AddProductScreen*>(app.currentScreen());
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->titleLabel()->text(), QString::fromLatin1(c.title));
+        EXPECT_EQ(namedChild<QLabel>(form, QStringLiteral("screenTitle"))->text(), QString::fromLatin1(c.title));
         EXPECT_EQ(form->field(Field::Name)->text(), QString::fromLatin1(c.name));
         ASSERT_TRUE(processEventsUntil([form] { return !form->isLoadingTaxonomy(); }));
     }
@@ -850,7 +861,8 @@ TEST_F(ProductFormTest, InTheHealthcareTradeTheClinicalInputsAreShownAndRequired
     AddProductScreen* form = openReadyNewForm();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isHealthcare());
-    EXPECT_EQ(form->gstRateBox()->currentText(), QStringLiteral("5%")) << "most medicines are taxed at 5 %";
+    EXPECT_EQ(namedChild<QComboBox>(form, QStringLiteral("gstRate"))->currentText(), QStringLiteral("5%"))
+        << "most medicines are taxed at 5 %";
     CollapsibleCard* clinical = form->card(QStringLiteral("Clinical & Technical"));
     ASSERT_NE(clinical, nullptr);
     EXPECT_TRUE(clinical->isVisible());

@@ -14,6 +14,8 @@
 #include "screens/catalogue/write_off_dialog.h"
 #include "utils/error_handler.h"
 #include "widgets/keyboard_list_view.h"
+#include "widgets/paged_list_view.h"
+#include "support/named_child.h"
 
 using namespace catalogue_screens;
 
@@ -111,10 +113,10 @@ TEST_F(InventoryLossScreenTest, FiguresAndExportsCoverOnlyTheLoadedPage) {
     EXPECT_EQ(s->cardText(InventoryLossScreen::expiredTab, 0, QStringLiteral("units")), QStringLiteral("5 Units"));
 
     // No losses yet: the history tab's exports are off and it says so.
-    EXPECT_TRUE(s->excelButton()->isEnabled());
-    s->tabBar()->setCurrentIndex(InventoryLossScreen::historyTab);
-    EXPECT_FALSE(s->excelButton()->isEnabled());
-    EXPECT_FALSE(s->pdfButton()->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(s, QStringLiteral("exportExcel"))->isEnabled());
+    namedChild<QTabBar>(s, QStringLiteral("tabs"))->setCurrentIndex(InventoryLossScreen::historyTab);
+    EXPECT_FALSE(namedChild<QPushButton>(s, QStringLiteral("exportExcel"))->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(s, QStringLiteral("exportPdf"))->isEnabled());
     EXPECT_EQ(s->emptyTitle(InventoryLossScreen::historyTab), QStringLiteral("No Loss Records"));
 }
 
@@ -123,34 +125,68 @@ TEST_F(InventoryLossScreenTest, OnlyAQuantityFromOneToWhatTheBatchHoldsIsWritten
     store(product(QStringLiteral("P1"), QStringLiteral("Crocin")));
     batch(QStringLiteral("OLD"), 8, kNow.addDays(-10), 12.5);
     InventoryLossScreen* s = screen();
-    s->tabBar()->setCurrentIndex(InventoryLossScreen::historyTab);
+    namedChild<QTabBar>(s, QStringLiteral("tabs"))->setCurrentIndex(InventoryLossScreen::historyTab);
     s->showWriteOffDialog(s->expiredBatches().at(0));
     WriteOffDialog* dialog = s->writeOffDialog();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->quantityField()->text(), QStringLiteral("8"));
-    EXPECT_EQ(dialog->quantityField()->placeholderText(), QStringLiteral("Max: 8"));
-    EXPECT_EQ(dialog->reasonBox()->currentData().toString(), QStringLiteral("expired"));
+    EXPECT_EQ(namedChild<QLineEdit>(dialog, QStringLiteral("quantity"))->text(), QStringLiteral("8"));
+    EXPECT_EQ(namedChild<QLineEdit>(dialog, QStringLiteral("quantity"))->placeholderText(), QStringLiteral("Max: 8"));
+    EXPECT_EQ(namedChild<QComboBox>(dialog, QStringLiteral("reason"))->currentData().toString(),
+              QStringLiteral("expired"));
     for (const char* typed : {"0", "", "9"}) {
-        dialog->quantityField()->setText(QString::fromLatin1(typed));
-        dialog->confirmButton()->click();
+        namedChild<QLineEdit>(dialog, QStringLiteral("quantity"))->setText(QString::fromLatin1(typed));
+        namedChild<QPushButton>(dialog, QStringLiteral("confirm"))->click();
         QTest::qWait(20);
         EXPECT_TRUE(dialog->isVisible()) << typed;
     }
     EXPECT_TRUE(db().miscDao().getDamageRecords(kVendor, 10, 0).empty());
 
-    dialog->quantityField()->setText(QStringLiteral("3"));
-    dialog->reasonBox()->setCurrentIndex(1);
-    ASSERT_TRUE(settled(s, [&] { dialog->confirmButton()->click(); }));
+    namedChild<QLineEdit>(dialog, QStringLiteral("quantity"))->setText(QStringLiteral("3"));
+    namedChild<QComboBox>(dialog, QStringLiteral("reason"))->setCurrentIndex(1);
+    ASSERT_TRUE(settled(s, [&] { namedChild<QPushButton>(dialog, QStringLiteral("confirm"))->click(); }));
     ASSERT_EQ(s->damageRecords().size(), 1u);
     EXPECT_EQ(s->damageRecords()[0].reason, QStringLiteral("damaged"));
     EXPECT_EQ(s->cardText(InventoryLossScreen::historyTab, 0, QStringLiteral("loss")), QStringLiteral("−₹37.50"));
     EXPECT_EQ(s->cardText(InventoryLossScreen::historyTab, 0, QStringLiteral("reason")), QStringLiteral("DAMAGED"));
     EXPECT_EQ(s->expiredBatches().at(0).quantityAvailable, 5);
     // The tab in view stays, and both lists started over.
-    EXPECT_EQ(s->tabBar()->currentIndex(), int(InventoryLossScreen::historyTab));
+    EXPECT_EQ(namedChild<QTabBar>(s, QStringLiteral("tabs"))->currentIndex(), int(InventoryLossScreen::historyTab));
     EXPECT_EQ(s->fetchCount(InventoryLossScreen::expiredTab), 2);
     EXPECT_EQ(s->fetchCount(InventoryLossScreen::historyTab), 2);
     EXPECT_EQ(s->lossPdfTable().footer, QStringLiteral("Records: 1  |  Total Loss: Rs. 37.50"));
+}
+
+TEST_F(InventoryLossScreenTest, TheCardsButtonOrEnterOpensTheWriteOffOfItsBatchButTheRestOfTheCardDoesNot) {
+    signIn();
+    batch(QStringLiteral("A"), 3, kNow.addDays(-20));
+    batch(QStringLiteral("B"), 6, kNow.addDays(-10));
+    InventoryLossScreen* s = screen();
+    ASSERT_EQ(s->cardCount(InventoryLossScreen::expiredTab), 2);
+    auto* view = qobject_cast<PagedListView*>(s->scrollArea(InventoryLossScreen::expiredTab));
+    ASSERT_TRUE(view);
+    const auto closeDialog = [&] {
+        s->writeOffDialog()->reject();
+        ASSERT_TRUE(processEventsUntil([&] { return s->writeOffDialog() == nullptr; }));
+    };
+
+    const QRect button = s->writeOffRect(1);
+    ASSERT_FALSE(button.isEmpty());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(button.left() - 30, button.center().y()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(1, 0)).topLeft() + QPoint(20, 20));
+    EXPECT_EQ(s->writeOffDialog(), nullptr);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
+    ASSERT_TRUE(s->writeOffDialog());
+    EXPECT_EQ(s->writeOffDialog()->batch().batchId, s->expiredBatches().at(1).batchId);
+    closeDialog();
+
+    view->setFocus();
+    view->setCurrentRow(0);
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(s->writeOffDialog());
+    EXPECT_EQ(s->writeOffDialog()->batch().batchId, s->expiredBatches().at(0).batchId);
+    EXPECT_NE(s->expiredBatches().at(0).batchId, s->expiredBatches().at(1).batchId);
+    closeDialog();
 }
 
 TEST_F(InventoryLossScreenTest, ARefusedWriteOffShowsWhyAndKeepsTheLists) {
@@ -159,7 +195,7 @@ TEST_F(InventoryLossScreenTest, ARefusedWriteOffShowsWhyAndKeepsTheLists) {
     batch(QStringLiteral("OLD"), 8, kNow.addDays(-10));
     InventoryLossScreen* s = screen();
     s->showWriteOffDialog(s->expiredBatches().at(0));
-    ASSERT_TRUE(settled(s, [&] { s->writeOffDialog()->confirmButton()->click(); }));
+    ASSERT_TRUE(settled(s, [&] { namedChild<QPushButton>(s->writeOffDialog(), QStringLiteral("confirm"))->click(); }));
     EXPECT_EQ(snack(), AppErrorHandler::kForbidden);
     EXPECT_EQ(SnackBar::current(window.get())->kind(), SnackBar::Kind::error);
     EXPECT_FALSE(s->isLoading());
@@ -177,7 +213,7 @@ TEST_F(InventoryLossScreenTest, ALossEntryPicksAProductThenOneOfItsBatches) {
     InventoryLossScreen* s = screen();
 
     // A product without batches.
-    s->recordLossButton()->click();
+    namedChild<QPushButton>(s, QStringLiteral("recordLoss"))->click();
     auto* search = qobject_cast<LossEntrySearchDelegate*>(router->currentScreen());
     ASSERT_TRUE(search);
     ASSERT_TRUE(processEventsUntil([&] { return search->results().size() == 2; }));
@@ -185,7 +221,7 @@ TEST_F(InventoryLossScreenTest, ALossEntryPicksAProductThenOneOfItsBatches) {
     ASSERT_TRUE(settled(s, [&] { router->maybePop(std::any(bare)); }));
     EXPECT_EQ(snack(), QStringLiteral("No active stock found for Dolo"));
 
-    s->recordLossButton()->click();
+    namedChild<QPushButton>(s, QStringLiteral("recordLoss"))->click();
     search = qobject_cast<LossEntrySearchDelegate*>(router->currentScreen());
     ASSERT_TRUE(search);
     search->setQuery(QStringLiteral("Cro"));
@@ -203,7 +239,8 @@ TEST_F(InventoryLossScreenTest, ALossEntryPicksAProductThenOneOfItsBatches) {
     QTest::keyClick(sheet->list(), Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return s->writeOffDialog() != nullptr; }));
     EXPECT_EQ(s->writeOffDialog()->batch().batchId, QStringLiteral("FULL"));
-    EXPECT_EQ(s->writeOffDialog()->reasonBox()->currentData().toString(), QStringLiteral("expired"));
+    EXPECT_EQ(namedChild<QComboBox>(s->writeOffDialog(), QStringLiteral("reason"))->currentData().toString(),
+              QStringLiteral("expired"));
     s->writeOffDialog()->reject();
 }
 
@@ -221,7 +258,7 @@ TEST_F(InventoryLossScreenTest, ARefreshDuringAFurtherPageListsNoRowTwice) {
     // The further page is asked for, and before its answer is in, everything is loaded again.
     scrollExpiredToEnd(s);
     ASSERT_EQ(s->fetchCount(InventoryLossScreen::expiredTab), 2);
-    s->refreshButton()->click();
+    namedChild<QPushButton>(s, QStringLiteral("refresh"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return !atReload.isEmpty(); }));
     QObject::disconnect(snapshot);
     ASSERT_EQ(atReload.size(), 50);

@@ -5,6 +5,7 @@
 #include "database/core/table_ops.h"
 #include "screens/catalogue/low_stock_screen.h"
 #include "widgets/paged_list_view.h"
+#include "support/named_child.h"
 
 using namespace catalogue_screens;
 
@@ -117,21 +118,21 @@ TEST_F(LowStockScreenTest, SearchAndFilterNarrowTheListButNotTheCounts) {
     store(generic);
     store(product(QStringLiteral("H"), QStringLiteral("Dettol"), 5));
     LowStockScreen* s = screen();
-    s->searchField()->setText(QStringLiteral("PARACET"));
+    namedChild<QLineEdit>(s, QStringLiteral("search"))->setText(QStringLiteral("PARACET"));
     ASSERT_EQ(s->cardCount(), 1);
     EXPECT_EQ(s->cardText(0, QStringLiteral("name")), QStringLiteral("Crocin"));
     EXPECT_EQ(s->cardText(0, QStringLiteral("generic")), QStringLiteral("Paracetamol"));
     EXPECT_EQ(s->chip(LowStockScreen::Filter::all)->text(), QStringLiteral("All (2)"));
     EXPECT_EQ(s->summaryCount(StockClass::low)->text(), QStringLiteral("1"));
 
-    s->searchField()->clear();
+    namedChild<QLineEdit>(s, QStringLiteral("search"))->clear();
     s->setFilter(LowStockScreen::Filter::outOfStock);
     EXPECT_EQ(s->bodyState(), QStringLiteral("empty"));
     EXPECT_EQ(s->emptyTitle(), QStringLiteral("No products match this filter"));
     // Products are loaded, so the exports stay offered; with none listed they have nothing to write.
-    EXPECT_TRUE(s->excelButton()->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(s, QStringLiteral("exportExcel"))->isEnabled());
     EXPECT_TRUE(s->pdfTable().rows.empty());
-    s->clearFiltersButton()->click();
+    namedChild<QPushButton>(s, QStringLiteral("clearFilters"))->click();
     EXPECT_EQ(s->filter(), LowStockScreen::Filter::all);
     EXPECT_EQ(s->cardCount(), 2);
 }
@@ -143,12 +144,12 @@ TEST_F(LowStockScreenTest, TheArrowsMoveThroughTheCardsAndTypingOnTheListSearche
     store(product(QStringLiteral("C"), QStringLiteral("Crocin"), 5));
     LowStockScreen* s = screen();
     ASSERT_EQ(s->cardCount(), 3);
-    PagedListView* view = s->listView();
+    PagedListView* view = namedChild<PagedListView>(s, QStringLiteral("lowStockList"));
     EXPECT_EQ(view->currentRow(), 0);
     // From the search field as from the list; the highlight wraps at the ends.
-    s->searchField()->setFocus();
-    QTest::keyClick(s->searchField(), Qt::Key_Down);
-    QTest::keyClick(s->searchField(), Qt::Key_Down);
+    namedChild<QLineEdit>(s, QStringLiteral("search"))->setFocus();
+    QTest::keyClick(namedChild<QLineEdit>(s, QStringLiteral("search")), Qt::Key_Down);
+    QTest::keyClick(namedChild<QLineEdit>(s, QStringLiteral("search")), Qt::Key_Down);
     EXPECT_EQ(view->currentRow(), 2);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Down);
@@ -157,8 +158,8 @@ TEST_F(LowStockScreenTest, TheArrowsMoveThroughTheCardsAndTypingOnTheListSearche
     EXPECT_EQ(view->currentRow(), 2);
 
     QTest::keyClicks(view, QStringLiteral("croc"));
-    EXPECT_EQ(s->searchField()->text(), QStringLiteral("croc"));
-    EXPECT_TRUE(s->searchField()->hasFocus());
+    EXPECT_EQ(namedChild<QLineEdit>(s, QStringLiteral("search"))->text(), QStringLiteral("croc"));
+    EXPECT_TRUE(namedChild<QLineEdit>(s, QStringLiteral("search"))->hasFocus());
     ASSERT_EQ(s->cardCount(), 1);
     EXPECT_EQ(s->cardText(0, QStringLiteral("name")), QStringLiteral("Crocin"));
     EXPECT_EQ(view->currentRow(), 0);
@@ -202,7 +203,7 @@ TEST_F(LowStockScreenTest, OnlyALoadThatSucceededSaysEverythingIsWellStocked) {
     EXPECT_EQ(s->errorText(), DatabaseService::kNotInitialized);
     EXPECT_EQ(snack(), DatabaseService::kNotInitialized);
     EXPECT_EQ(SnackBar::current(window.get())->kind(), SnackBar::Kind::error);
-    EXPECT_FALSE(s->excelButton()->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(s, QStringLiteral("exportExcel"))->isEnabled());
 
     onWorker([&] { ctx().database().initialize(kVendor); });
     store(product(QStringLiteral("OK"), QStringLiteral("Plenty"), 50));

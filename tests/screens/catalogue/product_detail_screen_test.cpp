@@ -10,10 +10,29 @@
 #include "screens/catalogue/product_detail_screen.h"
 #include "widgets/confirmation_dialog.h"
 #include "screens/catalogue/catalogue_routes.h"
+#include "support/named_child.h"
+#include "widgets/card_row_delegate.h"
 
 using namespace catalogue_screens;
 
 namespace {
+
+// The texts each card of a tab's painted list shows, card by card.
+std::vector<QStringList> cardTexts(QWidget* tab) {
+    std::vector<QStringList> cards;
+    auto* view = qobject_cast<QAbstractItemView*>(tab);
+    if (!view) return cards;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        QStringList texts;
+        for (int role : {int(Qt::DisplayRole), int(CardRowDelegate::DetailRole), int(CardRowDelegate::TagRole),
+                         int(CardRowDelegate::AmountRole), int(CardRowDelegate::AmountDetailRole)}) {
+            const QString text = view->model()->index(row, 0).data(role).toString();
+            if (!text.isEmpty()) texts << text;
+        }
+        cards.push_back(texts);
+    }
+    return cards;
+}
 
 using Expiry = ProductDetailScreen::ExpiryState;
 using Tone = ProductDetailScreen::Tone;
@@ -91,11 +110,8 @@ TEST_F(ProductDetailScreenTest, NearExpiryMeansOneToEightyNineWholeDaysLeft) {
     ProductDetailScreen* screen = detail(p);
     ASSERT_EQ(screen->batches().size(), 4u);
     QMap<QString, QStringList> shown;
-    for (const QWidget* card : screen->batchesView()->findChildren<QWidget*>(QStringLiteral("batchCard"))) {
-        QStringList texts;
-        for (const QLabel* l : card->findChildren<QLabel*>()) texts << l->text();
+    for (const QStringList& texts : cardTexts(namedChild<QTabWidget>(screen, QStringLiteral("tabs"))->widget(1)))
         shown[texts.filter(QStringLiteral("Batch: ")).value(0)] = texts;
-    }
     EXPECT_TRUE(shown[QStringLiteral("Batch: OLD")].contains(QStringLiteral("EXPIRED")));
     EXPECT_TRUE(shown[QStringLiteral("Batch: SOON")].contains(QStringLiteral("NEAR EXPIRY")));
     EXPECT_FALSE(shown[QStringLiteral("Batch: LATER")].contains(QStringLiteral("NEAR EXPIRY")));
@@ -191,16 +207,17 @@ TEST_F(ProductDetailScreenTest, WithoutBatchesTheTabSaysSoAndNothingCanBeExporte
     const Product p = store(product(QStringLiteral("P1"), QStringLiteral("Paracetamol 500")));
     ProductDetailScreen* screen = detail(p);
     QStringList texts;
-    for (const QLabel* l : screen->batchesView()->findChildren<QLabel*>()) texts << l->text();
+    for (const QLabel* l : namedChild<QTabWidget>(screen, QStringLiteral("tabs"))->widget(1)->findChildren<QLabel*>())
+        texts << l->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("No active batches found")));
-    EXPECT_FALSE(screen->excelButton()->isEnabled());
-    EXPECT_FALSE(screen->pdfButton()->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("exportExcel"))->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("exportPdf"))->isEnabled());
 
     storeBatch(batch(p.productId, QStringLiteral("B1"), kNow.addDays(200)));
     screen = detail(p);
-    EXPECT_TRUE(screen->excelButton()->isEnabled());
-    EXPECT_TRUE(screen->pdfButton()->isEnabled());
-    EXPECT_EQ(screen->tabs()->tabText(1), QStringLiteral("Batches"));
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("exportExcel"))->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("exportPdf"))->isEnabled());
+    EXPECT_EQ(namedChild<QTabWidget>(screen, QStringLiteral("tabs"))->tabText(1), QStringLiteral("Batches"));
 }
 
 TEST_F(ProductDetailScreenTest, TheSalesTabListsTheLastSalesNewestFirst) {
@@ -221,7 +238,8 @@ TEST_F(ProductDetailScreenTest, TheSalesTabListsTheLastSalesNewestFirst) {
     ASSERT_EQ(screen->sales().size(), 10u);
     EXPECT_EQ(screen->sales()[0].lineItemId, QStringLiteral("L11"));
     QStringList texts;
-    for (const QLabel* l : screen->salesView()->findChildren<QLabel*>()) texts << l->text();
+    for (const QStringList& card : cardTexts(namedChild<QTabWidget>(screen, QStringLiteral("tabs"))->widget(2)))
+        texts << card;
     EXPECT_TRUE(texts.contains(QStringLiteral("Qty: 2.0 strip")));
     EXPECT_TRUE(texts.contains(QStringLiteral("ID: 000011")));
     EXPECT_TRUE(texts.contains(QStringLiteral("₹211.00")));
@@ -243,7 +261,8 @@ TEST_F(ProductDetailScreenTest, ADeleteAsksFirstWarnsOfStockAndClosesWithTrue) {
         ProductDetailScreen* screen = detail(p);
         bool finished = false;
         QObject::connect(screen, &ProductDetailScreen::deleteFinished, [&] { finished = true; });
-        const QStringList texts = answerDelete([&] { screen->deleteButton()->click(); }, c.confirm);
+        const QStringList texts =
+            answerDelete([&] { namedChild<QPushButton>(screen, QStringLiteral("delete"))->click(); }, c.confirm);
         EXPECT_TRUE(mentions(texts, QStringLiteral("Are you sure you want to delete \"Paracetamol 500\"? This action "
                                                    "cannot be undone.")));
         EXPECT_EQ(mentions(texts, QStringLiteral("This product still has 12 units in stock.")), c.warned);
@@ -269,7 +288,7 @@ TEST_F(ProductDetailScreenTest, AFailedDeleteSaysSoAndKeepsTheScreen) {
     db().connection().execute(QStringLiteral("ALTER TABLE products RENAME TO products_away"));
     bool finished = false;
     QObject::connect(screen, &ProductDetailScreen::deleteFinished, [&] { finished = true; });
-    answerDelete([&] { screen->deleteButton()->click(); }, true);
+    answerDelete([&] { namedChild<QPushButton>(screen, QStringLiteral("delete"))->click(); }, true);
     ASSERT_TRUE(processEventsUntil([&] { return finished; }));
     db().connection().execute(QStringLiteral("ALTER TABLE products_away RENAME TO products"));
     EXPECT_EQ(router->currentScreen(), screen);
@@ -296,10 +315,10 @@ TEST_F(ProductDetailScreenTest, TheActionsFollowTheUsersRights) {
         signIn(QStringLiteral("cashier"), c.permissions);
         const Product p = store(product(QStringLiteral("P1"), QStringLiteral("Paracetamol 500")));
         ProductDetailScreen* screen = detail(p);
-        EXPECT_EQ(screen->excelButton()->isVisibleTo(screen), c.exports);
-        EXPECT_EQ(screen->pdfButton()->isVisibleTo(screen), c.exports);
-        EXPECT_EQ(screen->editButton() != nullptr, c.edit);
-        EXPECT_EQ(screen->deleteButton() != nullptr, c.remove);
+        EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("exportExcel"))->isVisibleTo(screen), c.exports);
+        EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("exportPdf"))->isVisibleTo(screen), c.exports);
+        EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("edit")) != nullptr, c.edit);
+        EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("delete")) != nullptr, c.remove);
         QThreadPool::globalInstance()->waitForDone();
     }
 }
@@ -308,7 +327,7 @@ TEST_F(ProductDetailScreenTest, AnEditThatSavesLoadsTheProductAgain) {
     signIn();
     Product p = store(product(QStringLiteral("P1"), QStringLiteral("Paracetamol 500")));
     ProductDetailScreen* screen = detail(p);
-    screen->editButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("edit"))->click();
     ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("AddProductScreen"));
     const auto opening = lastOpened<AddProductScreen::Opening>(QStringLiteral("AddProductScreen"));
     ASSERT_TRUE(opening && opening->product);
@@ -319,7 +338,7 @@ TEST_F(ProductDetailScreenTest, AnEditThatSavesLoadsTheProductAgain) {
     QCoreApplication::processEvents();
     EXPECT_EQ(screen->product().name, QStringLiteral("Paracetamol 500"));
 
-    screen->editButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("edit"))->click();
     ASSERT_TRUE(router->maybePop(true));
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
     EXPECT_EQ(screen->product().name, QStringLiteral("Paracetamol 650"));

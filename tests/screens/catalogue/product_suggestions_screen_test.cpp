@@ -1,7 +1,11 @@
 #include <QPushButton>
+#include <map>
 
 #include "catalogue_screen_fixture.h"
 #include "screens/catalogue/product_suggestions_screen.h"
+#include "support/named_child.h"
+#include "widgets/action_card_delegate.h"
+#include "widgets/paged_list_view.h"
 
 using namespace catalogue_screens;
 
@@ -23,9 +27,19 @@ protected:
         QObject::disconnect(connection);
         return ok;
     }
+    // What the card at `index` shows as its part of that name.
     static QString cardText(ProductSuggestionsScreen* s, int index, const char* name) {
-        const QLabel* label = s->card(index)->findChild<QLabel*>(QString::fromLatin1(name));
-        return label ? label->text() : QString();
+        static const std::map<std::string, int> parts{{"name", Qt::DisplayRole},
+                                                      {"lastSeen", ActionCardDelegate::DetailRole},
+                                                      {"count", ActionCardDelegate::BadgeRole}};
+        return s->cardData(index, parts.at(name)).toString();
+    }
+    // Clicks the card's button: 0 adds the suggestion, 1 dismisses it.
+    static void clickAction(ProductSuggestionsScreen* s, int index, int action) {
+        const QRect button = s->actionRect(index, action);
+        ASSERT_FALSE(button.isEmpty());
+        QTest::mouseClick(namedChild<PagedListView>(s, QStringLiteral("suggestionList"))->viewport(), Qt::LeftButton,
+                          {}, button.center());
     }
     ProductSuggestionRow row(qint64 id) {
         return *sql::selectSingle<ProductSuggestionRow>(db().connection(), QStringLiteral("WHERE \"id\" = ?"),
@@ -62,14 +76,12 @@ TEST_F(ProductSuggestionsScreenTest, CardsShowTheirCountAsAWarningUntilFiveReque
     EXPECT_EQ(cardText(s, 0, "lastSeen"), QStringLiteral("Last seen: Today"));
     EXPECT_EQ(cardText(s, 1, "count"), QStringLiteral("4×"));
     EXPECT_EQ(cardText(s, 1, "lastSeen"), QStringLiteral("Last seen: Yesterday"));
-    const auto colour = [&](int i) {
-        return s->card(i)->findChild<QLabel*>(QStringLiteral("count"))->property("colour").value<QColor>();
-    };
+    const auto colour = [&](int i) { return s->cardData(i, ActionCardDelegate::BadgeColourRole).value<QColor>(); };
     EXPECT_EQ(colour(0), ProductSuggestionsScreen::countColour(5));
     EXPECT_EQ(colour(1), ProductSuggestionsScreen::countColour(4));
     EXPECT_NE(ProductSuggestionsScreen::countColour(4), ProductSuggestionsScreen::countColour(5));
-    EXPECT_EQ(s->pendingBadge()->text(), QStringLiteral("2 pending"));
-    EXPECT_FALSE(s->pendingBadge()->isHidden());
+    EXPECT_EQ(namedChild<QLabel>(s, QStringLiteral("pending"))->text(), QStringLiteral("2 pending"));
+    EXPECT_FALSE(namedChild<QLabel>(s, QStringLiteral("pending"))->isHidden());
 }
 
 TEST_F(ProductSuggestionsScreenTest, ADismissalCanBeUndoneAndTheSuggestionComesBackAsItWas) {
@@ -77,7 +89,7 @@ TEST_F(ProductSuggestionsScreenTest, ADismissalCanBeUndoneAndTheSuggestionComesB
     const qint64 ghee = suggest(QStringLiteral("Ghee"), 3, kNow.addSecs(-2 * 24 * 3600));
     suggest(QStringLiteral("Amla Juice"), 1);
     ProductSuggestionsScreen* s = screen();
-    ASSERT_TRUE(settled(s, [&] { s->dismissButton(0)->click(); }));
+    ASSERT_TRUE(settled(s, [&] { clickAction(s, 0, 1); }));
     ASSERT_EQ(s->suggestions().size(), 1u);
     EXPECT_EQ(s->suggestions()[0].suggestedName, QStringLiteral("Amla Juice"));
     EXPECT_TRUE(row(ghee).isDismissed);
@@ -98,7 +110,7 @@ TEST_F(ProductSuggestionsScreenTest, UndoAfterTheNameWasAskedForAgainKeepsOneOpe
     signIn();
     const qint64 ghee = suggest(QStringLiteral("Ghee"), 3);
     ProductSuggestionsScreen* s = screen();
-    ASSERT_TRUE(settled(s, [&] { s->dismissButton(0)->click(); }));
+    ASSERT_TRUE(settled(s, [&] { clickAction(s, 0, 1); }));
     QPushButton* undo = SnackBar::current(window.get())->actionButton();
     db().productSuggestionDao().upsertSuggestion(QStringLiteral("ghee"), 1, QStringLiteral("pcs"), kVendor);
     ASSERT_TRUE(settled(s, [&] { undo->click(); }));
@@ -113,7 +125,7 @@ TEST_F(ProductSuggestionsScreenTest, AddingOpensTheFormWithTheNameAndOnlyASaveCl
     ProductSuggestionsScreen* s = screen();
 
     // Left without saving: nothing changes.
-    s->addButton(0)->click();
+    clickAction(s, 0, 0);
     ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("AddProductScreen"));
     const auto opening = lastOpened<AddProductScreen::Opening>(QStringLiteral("AddProductScreen"));
     ASSERT_TRUE(opening);
@@ -122,16 +134,37 @@ TEST_F(ProductSuggestionsScreenTest, AddingOpensTheFormWithTheNameAndOnlyASaveCl
     EXPECT_EQ(s->suggestions().size(), 1u);
     EXPECT_FALSE(row(ghee).isAddedToInventory);
 
-    s->addButton(0)->click();
+    clickAction(s, 0, 0);
     ASSERT_TRUE(settled(s, [&] { router->maybePop(true); }));
     EXPECT_TRUE(row(ghee).isAddedToInventory);
     EXPECT_FALSE(row(ghee).isDismissed);
     EXPECT_TRUE(s->suggestions().empty());
     EXPECT_EQ(s->bodyState(), QStringLiteral("empty"));
-    EXPECT_TRUE(s->pendingBadge()->isHidden());
+    EXPECT_TRUE(namedChild<QLabel>(s, QStringLiteral("pending"))->isHidden());
     // It stays gone when read again.
     ASSERT_TRUE(settled(s, [&] { s->load(); }));
     EXPECT_TRUE(s->suggestions().empty());
+}
+
+TEST_F(ProductSuggestionsScreenTest, DeleteDismissesAndEnterAddsTheHighlightedCard) {
+    signIn();
+    suggest(QStringLiteral("Ghee"), 3);
+    suggest(QStringLiteral("Amla Juice"), 1);
+    ProductSuggestionsScreen* s = screen();
+    auto* list = namedChild<PagedListView>(s, QStringLiteral("suggestionList"));
+    list->setFocus();
+    list->setCurrentRow(1);
+    ASSERT_TRUE(settled(s, [&] { QTest::keyClick(list, Qt::Key_Delete); }));
+    ASSERT_EQ(s->suggestions().size(), 1u);
+    EXPECT_EQ(s->suggestions()[0].suggestedName, QStringLiteral("Ghee"));
+
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("AddProductScreen"));
+    const auto opening = lastOpened<AddProductScreen::Opening>(QStringLiteral("AddProductScreen"));
+    ASSERT_TRUE(opening);
+    EXPECT_EQ(opening->initialName, std::optional<QString>(QStringLiteral("Ghee")));
+    ASSERT_TRUE(settled(s, [&] { router->maybePop(); }));
 }
 
 TEST_F(ProductSuggestionsScreenTest, AFailedLoadShowsItsMessageWithARetry) {
@@ -140,7 +173,7 @@ TEST_F(ProductSuggestionsScreenTest, AFailedLoadShowsItsMessageWithARetry) {
     ProductSuggestionsScreen* s = screen();
     EXPECT_EQ(s->bodyState(), QStringLiteral("error"));
     EXPECT_EQ(s->errorLabel()->text(), DatabaseService::kNotInitialized);
-    EXPECT_TRUE(s->pendingBadge()->isHidden());
+    EXPECT_TRUE(namedChild<QLabel>(s, QStringLiteral("pending"))->isHidden());
 
     onWorker([&] { ctx().database().initialize(kVendor); });
     suggest(QStringLiteral("Ghee"));

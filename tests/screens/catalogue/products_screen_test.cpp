@@ -13,6 +13,7 @@
 #include "support/pdf_tools.h"
 #include "support/recording_file_services.h"
 #include "support/xlsx_reader.h"
+#include "support/named_child.h"
 
 using namespace catalogue_screens;
 
@@ -28,7 +29,7 @@ protected:
     }
     // Scrolls to the end and waits for the page that asks for, if any.
     static void nextPage(ProductsScreen* screen) {
-        scrollToEnd(screen->listView());
+        scrollToEnd(namedChild<PagedListView>(screen, QStringLiteral("productList")));
         processEventsUntil([&] { return !screen->isLoadingMore(); });
     }
     // Waits until no reload is waiting or running.
@@ -38,14 +39,16 @@ protected:
     }
     // A click on the card at `index`, or on its edit button.
     static void clickCard(ProductsScreen* screen, int index) {
-        screen->listView()->doItemsLayout();
-        QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {}, screen->cardRect(index).center());
+        namedChild<PagedListView>(screen, QStringLiteral("productList"))->doItemsLayout();
+        QTest::mouseClick(namedChild<PagedListView>(screen, QStringLiteral("productList"))->viewport(), Qt::LeftButton,
+                          {}, screen->cardRect(index).center());
     }
     static void clickEdit(ProductsScreen* screen, int index) {
-        screen->listView()->doItemsLayout();
+        namedChild<PagedListView>(screen, QStringLiteral("productList"))->doItemsLayout();
         const std::optional<QRect> button = screen->editButtonRect(index);
         ASSERT_TRUE(button);
-        QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {}, button->center());
+        QTest::mouseClick(namedChild<PagedListView>(screen, QStringLiteral("productList"))->viewport(), Qt::LeftButton,
+                          {}, button->center());
     }
     static QStringList ids(const ProductsScreen* screen) {
         QStringList out;
@@ -81,7 +84,8 @@ TEST_F(ProductsScreenTest, EachProductShowsItsStockColourAndOnlyAnEmptyShelfIsAS
     EXPECT_NE(catalogue::stockColour(catalogue::StockLevel::out), catalogue::stockColour(catalogue::StockLevel::low));
     EXPECT_EQ(screen->stockOuts(), 1);
     EXPECT_EQ(screen->activeProducts(), 4);
-    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("Managing 4 items in stock."));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary"))->text(),
+              QStringLiteral("Managing 4 items in stock."));
 }
 
 // In the home shell the list has the window less its menu: on a 1280-pixel window, three cards of
@@ -98,7 +102,7 @@ TEST_F(ProductsScreenTest, ThreeCardsOfLongNamesShareAPageAsNarrowAsTheShellsCon
     window->resize(1280, 800);
     ASSERT_TRUE(processEventsUntil([&] { return screen->columns() == 3; }));
     // The room the shell leaves it, beside its 260-pixel menu.
-    PagedListView* view = screen->listView();
+    PagedListView* view = namedChild<PagedListView>(screen, QStringLiteral("productList"));
     view->setFixedWidth(1020 - 40);
     // The three cards stand side by side on one row, inside the list.
     ASSERT_TRUE(processEventsUntil([&] {
@@ -156,15 +160,15 @@ TEST_F(ProductsScreenTest, TypingReloadsOnceHalfASecondAfterTheLastKeyAndClearin
     EXPECT_EQ(screen->reloadCount(), reloads + 1);
     ASSERT_EQ(screen->products().size(), 1u);
     EXPECT_EQ(screen->products()[0].name, QStringLiteral("Zinc Tablets"));
-    EXPECT_FALSE(screen->clearButton()->isHidden());
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("clearSearch"))->isHidden());
 
-    screen->clearButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("clearSearch"))->click();
     EXPECT_EQ(screen->reloadCount(), reloads + 2);
     EXPECT_FALSE(screen->isSearchPausing());
     ASSERT_TRUE(settle(screen));
     EXPECT_EQ(screen->products().size(), 6u);
     EXPECT_EQ(screen->reloadCount(), reloads + 2);
-    EXPECT_TRUE(screen->clearButton()->isHidden());
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("clearSearch"))->isHidden());
 }
 
 TEST_F(ProductsScreenTest, OverlappingReloadsListEachProductOnceAndOnlyWhatTheLastOneAskedFor) {
@@ -175,7 +179,7 @@ TEST_F(ProductsScreenTest, OverlappingReloadsListEachProductOnceAndOnlyWhatTheLa
     ASSERT_EQ(screen->products().size(), 20u);
     // A next page of the whole catalogue on its way, then a typed search whose reload starts together
     // with a refresh and a save in the form.
-    scrollToEnd(screen->listView());
+    scrollToEnd(namedChild<PagedListView>(screen, QStringLiteral("productList")));
     ASSERT_TRUE(screen->isLoadingMore());
     clickEdit(screen, 0);
     ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("AddProductScreen"));
@@ -196,7 +200,7 @@ TEST_F(ProductsScreenTest, OverlappingReloadsListEachProductOnceAndOnlyWhatTheLa
     EXPECT_FALSE(screen->hasMore());
 
     // Cleared, the whole catalogue pages on from where its first page ended.
-    screen->clearButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("clearSearch"))->click();
     ASSERT_TRUE(settle(screen));
     nextPage(screen);
     nextPage(screen);
@@ -221,7 +225,7 @@ TEST_F(ProductsScreenTest, TheKeyboardMovesThroughTheCardsOpensOneAndTypingOnThe
     store(product(QStringLiteral("X1"), QStringLiteral("Zinc Tablets")));
     ProductsScreen* screen = list();
     ASSERT_EQ(screen->products().size(), 4u);
-    PagedListView* view = screen->listView();
+    PagedListView* view = namedChild<PagedListView>(screen, QStringLiteral("productList"));
     view->setFocus();
     EXPECT_EQ(view->currentRow(), 0);
     QTest::keyClick(view, Qt::Key_Down);
@@ -264,8 +268,8 @@ TEST_F(ProductsScreenTest, WithoutTheRightToSearchTypingOnTheListSearchesNothing
     storeMany(3);
     ProductsScreen* screen = list();
     const int reloads = screen->reloadCount();
-    screen->listView()->setFocus();
-    QTest::keyClicks(screen->listView(), QStringLiteral("zin"));
+    namedChild<PagedListView>(screen, QStringLiteral("productList"))->setFocus();
+    QTest::keyClicks(namedChild<PagedListView>(screen, QStringLiteral("productList")), QStringLiteral("zin"));
     EXPECT_TRUE(screen->searchField()->text().isEmpty());
     EXPECT_FALSE(screen->isSearchPausing());
     EXPECT_EQ(screen->reloadCount(), reloads);
@@ -299,18 +303,20 @@ TEST_F(ProductsScreenTest, RightsDecideWhatTheTabOffers) {
         }
         ProductsScreen* screen = list();
         ASSERT_TRUE(processEventsUntil([&] { return screen->products().size() == 2; }));
-        EXPECT_EQ(screen->deniedView()->isVisibleTo(screen), c.denied);
+        EXPECT_EQ(namedChild<QWidget>(screen, QStringLiteral("accessDenied"))->isVisibleTo(screen), c.denied);
         if (c.denied) {
             QStringList texts;
-            for (const QLabel* l : screen->deniedView()->findChildren<QLabel*>()) texts << l->text();
+            for (const QLabel* l : namedChild<QWidget>(screen, QStringLiteral("accessDenied"))->findChildren<QLabel*>())
+                texts << l->text();
             EXPECT_TRUE(texts.contains(QStringLiteral("Access Denied")));
             EXPECT_TRUE(texts.contains(ProductsScreen::kDenied));
             continue;
         }
-        EXPECT_EQ(!screen->searchBar()->isHidden(), c.searchBar);
-        EXPECT_EQ(!screen->suggestionsChip()->isHidden(), c.chip);
+        EXPECT_EQ(!namedChild<QWidget>(screen, QStringLiteral("searchBar"))->isHidden(), c.searchBar);
+        EXPECT_EQ(!namedChild<QPushButton>(screen, QStringLiteral("suggestionsChip"))->isHidden(), c.chip);
         if (c.chip) {
-            EXPECT_EQ(screen->suggestionsChip()->text(), QStringLiteral("💡 Suggestions (2)"));
+            EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("suggestionsChip"))->text(),
+                      QStringLiteral("💡 Suggestions (2)"));
         }
         EXPECT_EQ(screen->editButtonRect(0).has_value(), c.edit);
         EXPECT_EQ(screen->cardData(0, ProductRowDelegate::EditableRole).toBool(), c.edit);
@@ -324,12 +330,12 @@ TEST_F(ProductsScreenTest, TheSuggestionsChipOpensTheListAndItsClosingReloadsThe
     const qint64 ghee = suggest(QStringLiteral("Ghee"));
     ProductsScreen* screen = list();
     ASSERT_TRUE(processEventsUntil([&] { return screen->activeSuggestions() == 1; }));
-    screen->suggestionsChip()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("suggestionsChip"))->click();
     EXPECT_EQ(router->currentScreen()->objectName(), QStringLiteral("ProductSuggestionsScreen"));
     db().productSuggestionDao().markDismissed(ghee);
     ASSERT_TRUE(router->maybePop());
     ASSERT_TRUE(processEventsUntil([&] { return screen->activeSuggestions() == 0; }));
-    EXPECT_TRUE(screen->suggestionsChip()->isHidden());
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("suggestionsChip"))->isHidden());
 
     // The home screen's counter does the same.
     suggest(QStringLiteral("Amla Juice"));
@@ -338,7 +344,7 @@ TEST_F(ProductsScreenTest, TheSuggestionsChipOpensTheListAndItsClosingReloadsThe
     EXPECT_EQ(screen->activeSuggestions(), 0);
     screen->setRefreshCounter(1);
     ASSERT_TRUE(processEventsUntil([&] { return screen->activeSuggestions() == 1; }));
-    EXPECT_FALSE(screen->suggestionsChip()->isHidden());
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("suggestionsChip"))->isHidden());
 }
 
 TEST_F(ProductsScreenTest, TheExportsCarryEveryLoadedPageAndAreRealFiles) {
@@ -346,13 +352,13 @@ TEST_F(ProductsScreenTest, TheExportsCarryEveryLoadedPageAndAreRealFiles) {
     RecordingFileServices files(terminal->folder.path());
     ctx().setFileServices(&files);
     ProductsScreen* empty = list();
-    EXPECT_FALSE(empty->excelButton()->isEnabled());
-    EXPECT_FALSE(empty->pdfButton()->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(empty, QStringLiteral("exportExcel"))->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(empty, QStringLiteral("exportPdf"))->isEnabled());
 
     storeMany(57);
     for (const char* id : {"Z1", "Z2", "Z3"}) store(product(QString::fromLatin1(id), QString::fromLatin1(id), 0));
     ProductsScreen* screen = list();
-    EXPECT_TRUE(screen->excelButton()->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("exportExcel"))->isEnabled());
     nextPage(screen);
     nextPage(screen);
     ASSERT_EQ(screen->products().size(), 60u);
@@ -371,7 +377,7 @@ TEST_F(ProductsScreenTest, TheExportsCarryEveryLoadedPageAndAreRealFiles) {
 
     bool done = false;
     QObject::connect(screen, &ProductsScreen::exportFinished, [&] { done = true; });
-    screen->excelButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("exportExcel"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return done; }, 20000));
     ASSERT_EQ(files.written.size(), 1u);
     const XlsxReader::Book sheet = XlsxReader::read(files.written[0]);
@@ -389,7 +395,7 @@ TEST_F(ProductsScreenTest, TheExportsCarryEveryLoadedPageAndAreRealFiles) {
     EXPECT_EQ(sheet.cells.value(QStringLiteral("M%1").arg(firstRow)).value, QStringLiteral("50"));
 
     done = false;
-    screen->pdfButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("exportPdf"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return done; }, 30000));
     ASSERT_EQ(files.shared.size(), 1u);
     const QString text =
@@ -434,25 +440,25 @@ TEST_F(ProductsScreenTest, AScannedCodeSearchesTheCatalogueAndTheWideLayoutWaits
     store(coded);
     ProductsScreen* screen = list();
     EXPECT_EQ(screen->columns(), 3);
-    screen->scanButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("scanBarcode"))->click();
     EXPECT_EQ(snack(), ProductsScreen::kScannerReady);
     EXPECT_EQ(router->currentScreen(), screen);
 
     window->resize(950, 700);
     ASSERT_TRUE(processEventsUntil([&] { return screen->columns() == 2; }));
-    EXPECT_FALSE(screen->figureBoxes()->isHidden());
+    EXPECT_FALSE(namedChild<QWidget>(screen, QStringLiteral("figures"))->isHidden());
     window->resize(800, 700);
     ASSERT_TRUE(processEventsUntil([&] { return screen->columns() == 1; }));
-    EXPECT_TRUE(screen->figureBoxes()->isHidden());
-    EXPECT_TRUE(screen->excelButton()->isHidden());
+    EXPECT_TRUE(namedChild<QWidget>(screen, QStringLiteral("figures"))->isHidden());
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("exportExcel"))->isHidden());
     const int reloads = screen->reloadCount();
-    screen->scanButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("scanBarcode"))->click();
     ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("BarcodeScannerPage"));
     ASSERT_TRUE(router->maybePop(QStringLiteral("-1")));
     EXPECT_EQ(screen->reloadCount(), reloads);
     EXPECT_TRUE(screen->searchField()->text().isEmpty());
 
-    screen->scanButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("scanBarcode"))->click();
     ASSERT_TRUE(router->maybePop(QStringLiteral("8901234567890")));
     EXPECT_EQ(screen->searchField()->text(), QStringLiteral("8901234567890"));
     EXPECT_EQ(screen->reloadCount(), reloads + 1);
@@ -493,7 +499,7 @@ TEST_F(ProductsScreenTest, AFailedPageSaysSoAndKeepsTheListForARetry) {
     ASSERT_EQ(screen->products().size(), 20u);
     // The catalogue's table cannot be read for a moment.
     db().connection().execute(QStringLiteral("ALTER TABLE products RENAME TO products_away"));
-    scrollToEnd(screen->listView());
+    scrollToEnd(namedChild<PagedListView>(screen, QStringLiteral("productList")));
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoadingMore(); }));
     EXPECT_EQ(screen->products().size(), 20u);
     EXPECT_TRUE(screen->hasMore());
@@ -501,7 +507,7 @@ TEST_F(ProductsScreenTest, AFailedPageSaysSoAndKeepsTheListForARetry) {
     EXPECT_EQ(screen->bodyState(), QStringLiteral("list"));
 
     db().connection().execute(QStringLiteral("ALTER TABLE products_away RENAME TO products"));
-    screen->listView()->verticalScrollBar()->setValue(0);
+    namedChild<PagedListView>(screen, QStringLiteral("productList"))->verticalScrollBar()->setValue(0);
     nextPage(screen);
     EXPECT_EQ(screen->products().size(), 25u);
     EXPECT_FALSE(screen->hasMore());

@@ -15,6 +15,7 @@
 #include "utils/url_opener.h"
 #include "widgets/app_theme.h"
 #include "widgets/confirmation_dialog.h"
+#include "support/named_child.h"
 
 using namespace catalogue_screens;
 
@@ -139,7 +140,7 @@ TEST_F(RefillAlertsScreenTest, WithoutTheRightOnlyTheLockShows) {
     signIn(QStringLiteral("cashier"), {QStringLiteral("sales_view")});
     RefillAlertsScreen* s = screen();
     EXPECT_TRUE(s->isDenied());
-    const QLabel* line = s->findChild<QLabel*>(QStringLiteral("deniedLine"));
+    const QLabel* line = s->findChild<QLabel*>(QStringLiteral("deniedText"));
     ASSERT_TRUE(line);
     EXPECT_EQ(line->text(), QStringLiteral("You do not have permission to view refill alerts."));
 }
@@ -220,12 +221,12 @@ TEST_F(RefillAlertsScreenTest, MarkingUnderPendingMovesOneCountAndExportsTakeThe
     RefillAlertsScreen* s = screen();
     ASSERT_EQ(s->listedItems().size(), 10u);
     EXPECT_EQ(s->chip(Filter::pending)->text(), QStringLiteral("Pending (5)"));
-    EXPECT_EQ(s->recordsLabel()->text(), QStringLiteral("10 records found"));
+    EXPECT_EQ(namedChild<QLabel>(s, QStringLiteral("records"))->text(), QStringLiteral("10 records found"));
 
     s->setSelected(2, true);
     s->setSelected(7, true);
-    EXPECT_EQ(s->selectedLabel()->text(), QStringLiteral("2 Selected"));
-    EXPECT_FALSE(s->selectAllBox()->isChecked());
+    EXPECT_EQ(namedChild<QLabel>(s, QStringLiteral("selectedCount"))->text(), QStringLiteral("2 Selected"));
+    EXPECT_FALSE(namedChild<QCheckBox>(s, QStringLiteral("selectAll"))->isChecked());
     const catalogue::PdfTable pdf = s->pdfTable();
     EXPECT_EQ(pdf.rows.size(), 2u);
     EXPECT_EQ(pdf.footer, QStringLiteral("Total: 2  |  Pending: 5"));
@@ -240,10 +241,10 @@ TEST_F(RefillAlertsScreenTest, MarkingUnderPendingMovesOneCountAndExportsTakeThe
     EXPECT_TRUE(line(QStringLiteral("R0")).refillAlertFollowUpAt.has_value());
 
     // Select All marks only what is listed.
-    s->selectAllBox()->click();
+    namedChild<QCheckBox>(s, QStringLiteral("selectAll"))->click();
     s->setFilter(Filter::all);
-    EXPECT_EQ(s->selectedLabel()->text(), QStringLiteral("5 Selected"));
-    EXPECT_FALSE(s->selectAllBox()->isChecked());
+    EXPECT_EQ(namedChild<QLabel>(s, QStringLiteral("selectedCount"))->text(), QStringLiteral("5 Selected"));
+    EXPECT_FALSE(namedChild<QCheckBox>(s, QStringLiteral("selectAll"))->isChecked());
 }
 
 // The card's tick box and actions take a click; an action that cannot be taken takes nothing, and the
@@ -254,8 +255,8 @@ TEST_F(RefillAlertsScreenTest, ClicksOnACardsTickBoxAndActionsTakeThemWhereTheyS
     reminder(QStringLiteral("B"), 5, std::nullopt);
     RefillAlertsScreen* s = screen();
     ASSERT_EQ(s->listedItems().size(), 2u);
-    QWidget* viewport = s->listView()->viewport();
-    s->listView()->doItemsLayout();
+    QWidget* viewport = namedChild<PagedListView>(s, QStringLiteral("refillList"))->viewport();
+    namedChild<PagedListView>(s, QStringLiteral("refillList"))->doItemsLayout();
     const auto click = [&](const QRect& where) {
         ASSERT_TRUE(where.isValid());
         QTest::mouseClick(viewport, Qt::LeftButton, {}, where.center());
@@ -264,7 +265,7 @@ TEST_F(RefillAlertsScreenTest, ClicksOnACardsTickBoxAndActionsTakeThemWhereTheyS
     click(s->checkRect(1));
     EXPECT_TRUE(s->listedItems()[1].isSelected);
     EXPECT_TRUE(s->cardData(1, ReminderRowDelegate::CheckedRole).toBool());
-    EXPECT_EQ(s->selectedLabel()->text(), QStringLiteral("1 Selected"));
+    EXPECT_EQ(namedChild<QLabel>(s, QStringLiteral("selectedCount"))->text(), QStringLiteral("1 Selected"));
     click(s->checkRect(1));
     EXPECT_FALSE(s->listedItems()[1].isSelected);
     // A press on the box let go elsewhere ticks nothing.

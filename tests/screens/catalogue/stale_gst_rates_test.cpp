@@ -9,6 +9,7 @@
 #include "catalogue_screen_fixture.h"
 #include "screens/catalogue/products_screen.h"
 #include "widgets/stale_gst_rates_dialog.h"
+#include "support/named_child.h"
 
 using namespace catalogue_screens;
 
@@ -44,10 +45,12 @@ TEST_F(StaleGstRatesTest, TheCountLeadsToTheListByHsnCodeWhereOneActionReRatesTh
     stock(QStringLiteral("C"), 28, QStringLiteral("2106"));
     stock(QStringLiteral("D"), 5, QStringLiteral("3004"));
     ProductsScreen* screen = list();
-    ASSERT_TRUE(processEventsUntil([&] { return screen->staleRatesChip()->isVisible(); }));
-    EXPECT_EQ(screen->staleRatesChip()->text(), QStringLiteral("⚠ 3 products carry a GST rate no longer in force"));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return namedChild<QPushButton>(screen, QStringLiteral("staleRatesChip"))->isVisible(); }));
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("staleRatesChip"))->text(),
+              QStringLiteral("⚠ 3 products carry a GST rate no longer in force"));
 
-    screen->staleRatesChip()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("staleRatesChip"))->click();
     auto* dialog = screen->findChild<StaleGstRatesDialog*>();
     ASSERT_TRUE(dialog);
     QTreeWidget* tree = dialog->tree();
@@ -83,7 +86,8 @@ TEST_F(StaleGstRatesTest, TheCountLeadsToTheListByHsnCodeWhereOneActionReRatesTh
     }
     EXPECT_DOUBLE_EQ(rateOf(QStringLiteral("C")), 28);
     ASSERT_TRUE(processEventsUntil([&] { return screen->staleRateProducts() == 1; }));
-    EXPECT_EQ(screen->staleRatesChip()->text(), QStringLiteral("⚠ 1 product carries a GST rate no longer in force"));
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("staleRatesChip"))->text(),
+              QStringLiteral("⚠ 1 product carries a GST rate no longer in force"));
 }
 
 TEST_F(StaleGstRatesTest, AUserWithoutProductRightsIsNotShownTheCount) {
@@ -91,7 +95,7 @@ TEST_F(StaleGstRatesTest, AUserWithoutProductRightsIsNotShownTheCount) {
     stock(QStringLiteral("A"), 12, QStringLiteral("3004"));
     ProductsScreen* screen = list();
     processEventsUntil([] { return false; }, 300);
-    EXPECT_FALSE(screen->staleRatesChip()->isVisible());
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("staleRatesChip"))->isVisible());
     EXPECT_EQ(screen->staleRateProducts(), 0);
 }
 

@@ -12,6 +12,7 @@
 #include "services/inventory/batch_expiry_service.h"
 #include "services/purchasing/supplier_service.h"
 #include "screens/purchasing/purchasing_routes.h"
+#include "support/named_child.h"
 
 using namespace purchasing_screens;
 
@@ -72,8 +73,8 @@ TEST_F(ProcurementScreensTest, TheHistoryListsAtMostAHundredAndTotalsThem) {
     PurchasesScreen* screen = history();
     EXPECT_EQ(screen->batches().size(), 100u);
     EXPECT_DOUBLE_EQ(screen->totalValue(), 100 * 2 * 10);
-    EXPECT_EQ(screen->totalLabel()->text(), QStringLiteral("ACTIVE VALUE  ₹2,000.00"));
-    screen->searchField()->setText(QStringLiteral("ORPH"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("total"))->text(), QStringLiteral("ACTIVE VALUE  ₹2,000.00"));
+    namedChild<QLineEdit>(screen, QStringLiteral("search"))->setText(QStringLiteral("ORPH"));
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoading() && screen->batches().size() == 1; }, 3000));
     EXPECT_EQ(screen->rowTitle(0), QStringLiteral("UNKNOWN PRODUCT"));
 }
@@ -118,9 +119,9 @@ TEST_F(ProcurementScreensTest, TheDetailPrintsItsDocumentAndSaysWhyWhenItCannot)
     for (RecordingPrintingService* service : {&printing, static_cast<RecordingPrintingService*>(&failing)}) {
         ctx().setPrintingService(service);
         PurchaseBatchDetailScreen* screen = detail(b);
-        screen->printButton()->click();
+        namedChild<QPushButton>(screen, QStringLiteral("print"))->click();
         ASSERT_TRUE(processEventsUntil([&] { return !screen->isPrinting(); }));
-        EXPECT_TRUE(screen->printButton()->isEnabled());
+        EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("print"))->isEnabled());
         if (service == &printing) {
             ASSERT_EQ(printing.jobs.size(), 1u);
             EXPECT_EQ(printing.jobs[0].jobName, QStringLiteral("Procurement_Detail_B/7.pdf"));
@@ -141,11 +142,11 @@ TEST_F(ProcurementScreensTest, LowStockAndExpiringSoonSelectTheirBatches) {
     batch(QStringLiteral("GONE"), 10, 10, 10, midnight.addDays(-1));
     batch(QStringLiteral("LATE"), 10, 10, 10, midnight.addDays(91));
     PurchasesScreen* screen = history();
-    screen->lowStockBox()->setChecked(true);
+    namedChild<QCheckBox>(screen, QStringLiteral("lowStock"))->setChecked(true);
     reload(screen);
     EXPECT_EQ(listed(screen), QStringList{QStringLiteral("NINE")});
-    screen->lowStockBox()->setChecked(false);
-    screen->expiringBox()->setChecked(true);
+    namedChild<QCheckBox>(screen, QStringLiteral("lowStock"))->setChecked(false);
+    namedChild<QCheckBox>(screen, QStringLiteral("expiring"))->setChecked(true);
     reload(screen);
     EXPECT_EQ(listed(screen), QStringList{QStringLiteral("TEN")});
 }
@@ -154,21 +155,21 @@ TEST_F(ProcurementScreensTest, FilterBoundsCountAndLabelAsTheyAreSet) {
     signIn(QStringLiteral("manager"), kAll);
     PurchasesScreen* screen = history();
     EXPECT_EQ(screen->activeFilterCount(), 0);
-    screen->minPriceField()->setText(QStringLiteral("5"));
-    screen->minPriceField()->setText(QStringLiteral("-5"));
+    namedChild<QLineEdit>(screen, QStringLiteral("minPrice"))->setText(QStringLiteral("5"));
+    namedChild<QLineEdit>(screen, QStringLiteral("minPrice"))->setText(QStringLiteral("-5"));
     EXPECT_EQ(screen->minCost(), 5.0);
-    screen->maxPriceField()->setText(QStringLiteral("50"));
+    namedChild<QLineEdit>(screen, QStringLiteral("maxPrice"))->setText(QStringLiteral("50"));
     EXPECT_EQ(screen->activeFilterCount(), 2);
     EXPECT_EQ(screen->activeFilterLabels(), QStringList{QStringLiteral("Price Range")});
-    screen->minPriceField()->setText(QStringLiteral("abc"));
+    namedChild<QLineEdit>(screen, QStringLiteral("minPrice"))->setText(QStringLiteral("abc"));
     EXPECT_FALSE(screen->minCost());
-    screen->maxPriceField()->clear();
+    namedChild<QLineEdit>(screen, QStringLiteral("maxPrice"))->clear();
     EXPECT_EQ(screen->activeFilterCount(), 0);
 
-    screen->ascendingBox()->setChecked(true);
+    namedChild<QCheckBox>(screen, QStringLiteral("ascending"))->setChecked(true);
     EXPECT_EQ(screen->activeFilterCount(), 1);
     EXPECT_EQ(screen->activeFilterLabels(), QStringList{QStringLiteral("Ascending")});
-    screen->sortBox()->setCurrentIndex(1); // "Expiry Date"
+    namedChild<QComboBox>(screen, QStringLiteral("sort"))->setCurrentIndex(1); // "Expiry Date"
     EXPECT_EQ(screen->activeFilterCount(), 1);
     EXPECT_EQ(screen->activeFilterLabels(), QStringList{QStringLiteral("Sorted")});
     screen->resetFilters();
@@ -195,8 +196,8 @@ TEST_F(ProcurementScreensTest, AnUntouchedReceiptCanBeCancelledAndItsSupplierCre
     PurchaseBatchDetailScreen* screen = detail(received);
     EXPECT_EQ(screen->headerTitle(), QStringLiteral("PRODUCT P1"));
     EXPECT_EQ(screen->supplierTitle(), QStringLiteral("Ramesh Traders"));
-    ASSERT_TRUE(screen->cancelButton()->isVisibleTo(window.get()));
-    screen->cancelButton()->click();
+    ASSERT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("cancelPurchase"))->isVisibleTo(window.get()));
+    namedChild<QPushButton>(screen, QStringLiteral("cancelPurchase"))->click();
     QMessageBox* box = dialog(QStringLiteral("cancelPurchaseDialog"));
     ASSERT_TRUE(box);
     click(box, QStringLiteral("Cancel Purchase"));
@@ -246,7 +247,8 @@ TEST_F(ProcurementScreensTest, MovedStockOffersNoCancelAndAMoveSinceListingIsRef
 
     // Without the right nothing is offered.
     signIn(QStringLiteral("manager"), {QStringLiteral("procurement_view")});
-    EXPECT_FALSE(detail(listedBatch)->cancelButton()->isVisibleTo(window.get()));
+    EXPECT_FALSE(
+        namedChild<QPushButton>(detail(listedBatch), QStringLiteral("cancelPurchase"))->isVisibleTo(window.get()));
 }
 
 TEST_F(ProcurementScreensTest, AFreeBatchHasAMarginOverOneRupee) {

@@ -11,6 +11,7 @@
 #include "screens/purchasing/supplier_search_delegate.h"
 #include "services/purchasing/supplier_service.h"
 #include "widgets/keyboard_list_view.h"
+#include "support/named_child.h"
 #include "widgets/responsive.h"
 
 using namespace purchasing_screens;
@@ -210,7 +211,9 @@ TEST_F(PurchaseEntryTest, TheFormFollowsTheWidthClass) {
         EXPECT_EQ(screen->layoutClass(), c.layout) << c.width;
         EXPECT_EQ(screen->cardTitles(), c.cards) << c.width;
         EXPECT_EQ(screen->label(Entry::Quantity)->text(), c.quantityLabel) << c.width;
-        EXPECT_EQ(screen->shortcutHint()->isVisibleTo(window.get()), c.layout != Responsive::Layout::mobile) << c.width;
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("shortcutHint"))->isVisibleTo(window.get()),
+                  c.layout != Responsive::Layout::mobile)
+            << c.width;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "screens/taxonomy/select_subcategory_screen.h"
 #include "support/app_context_fixture.h"
 #include "taxonomy_screen_fixture.h"
+#include "support/named_child.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ protected:
     }
     // Types `name` and saves; true when the screen closed.
     bool save(AddScreen* screen, const QString& name, const QString& description = QString()) {
-        screen->nameField()->setText(name);
-        screen->descriptionField()->setPlainText(description);
+        namedChild<QLineEdit>(screen, QStringLiteral("name"))->setText(name);
+        namedChild<QPlainTextEdit>(screen, QStringLiteral("description"))->setPlainText(description);
         QPointer<AddScreen> alive(screen);
-        screen->saveButton()->click();
+        namedChild<QPushButton>(screen, QStringLiteral("save"))->click();
         EXPECT_TRUE(waitUntil([&] { return !alive || !alive->isSaving(); }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return !alive || top<AddScreen>() != alive;
@@ -70,7 +71,7 @@ TEST_F(AddCustomTypeTest, BadInputIsRefusedBeforeAnythingIsAsked) {
         AddScreen* screen = c.withChoice ? openForm() : openForm(std::nullopt, std::nullopt);
         EXPECT_FALSE(save(screen, QString::fromUtf8(c.name))) << c.name;
         EXPECT_EQ(screen->errorText(), QString::fromUtf8(c.error)) << c.name;
-        EXPECT_EQ(screen->nameField()->text(), QString::fromUtf8(c.name));
+        EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("name"))->text(), QString::fromUtf8(c.name));
         nav->maybePop();
     }
     EXPECT_EQ(validateRequests(), 0);
@@ -79,7 +80,7 @@ TEST_F(AddCustomTypeTest, BadInputIsRefusedBeforeAnythingIsAsked) {
 
 TEST_F(AddCustomTypeTest, SavingUnderASubcategoryTheShopLacksCreatesItsLinkedParentsFirst) {
     AddScreen* screen = openForm();
-    EXPECT_EQ(screen->clearChoiceButton()->isVisible(), false);
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("clearChoice"))->isVisible(), false);
     EXPECT_TRUE(save(screen, QStringLiteral(" Masoor Dal "), QStringLiteral("   ")));
     EXPECT_EQ(snack(), QStringLiteral("Custom product type \"Masoor Dal\" created successfully"));
     EXPECT_EQ(validateRequests(), 1);
@@ -135,8 +136,8 @@ TEST_F(AddCustomTypeTest, TheCloudsAnswerDecidesOnlineAndNothingBlocksOffline) {
 TEST_F(AddCustomTypeTest, APickedChoiceCanBeClearedAndAFixedOneCannot) {
     cacheEverySubcategory();
     AddScreen* screen = openForm(std::nullopt, std::nullopt);
-    EXPECT_FALSE(screen->clearChoiceButton()->isVisible());
-    qobject_cast<QPushButton*>(screen->choiceBox())->click();
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("clearChoice"))->isVisible());
+    qobject_cast<QPushButton*>(namedChild<QPushButton>(screen, QStringLiteral("choiceBox")))->click();
     auto* picker = top<SelectSubcategoryScreen>();
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !picker->isLoading(); }));
@@ -147,8 +148,8 @@ TEST_F(AddCustomTypeTest, APickedChoiceCanBeClearedAndAFixedOneCannot) {
     ASSERT_TRUE(screen->chosenSubcategory().has_value());
     EXPECT_EQ(screen->chosenSubcategory()->remoteId, first.remoteId);
     EXPECT_TRUE(screen->chosenCategory().has_value());
-    EXPECT_TRUE(screen->clearChoiceButton()->isVisible());
-    screen->clearChoiceButton()->click();
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("clearChoice"))->isVisible());
+    namedChild<QPushButton>(screen, QStringLiteral("clearChoice"))->click();
     EXPECT_FALSE(screen->chosenSubcategory().has_value());
     EXPECT_FALSE(screen->chosenCategory().has_value());
     // A picker closed without a pick keeps the earlier choice.

@@ -7,6 +7,7 @@
 #include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
 #include "taxonomy_screen_fixture.h"
 #include "widgets/confirmation_dialog.h"
+#include "support/named_child.h"
 
 namespace {
 
@@ -50,9 +51,9 @@ protected:
     // Saves the dialog with these texts; true when it closed.
     static bool saveWith(EditProductTypeDialog* dialog, const QString& name, const QString& description) {
         QPointer<EditProductTypeDialog> alive(dialog);
-        dialog->nameField()->setText(name);
-        dialog->descriptionField()->setPlainText(description);
-        dialog->saveButton()->click();
+        namedChild<QLineEdit>(dialog, QStringLiteral("name"))->setText(name);
+        namedChild<QPlainTextEdit>(dialog, QStringLiteral("description"))->setPlainText(description);
+        namedChild<QPushButton>(dialog, QStringLiteral("save"))->click();
         EXPECT_TRUE(waitUntil([&] { return !alive || !alive->isSaving(); }));
         return !alive || !alive->isVisible();
     }
@@ -92,7 +93,7 @@ TEST_F(CustomTypeEditTest, AnOwnTypeProductsUseCanBeEditedButNotRemoved) {
     EXPECT_EQ(controls(manager->tile(QStringLiteral("Chana Dal"))), inUse) << "level list";
     EXPECT_EQ(controls(manager->tile(QStringLiteral("Moong Dal"))), free) << "level list";
 
-    manager->searchField()->setText(QStringLiteral("dal"));
+    namedChild<QLineEdit>(manager, QStringLiteral("search"))->setText(QStringLiteral("dal"));
     ASSERT_TRUE(settle(manager));
     EXPECT_EQ(controls(manager->tile(QStringLiteral("Chana Dal"))), inUse) << "search view";
     EXPECT_EQ(controls(manager->tile(QStringLiteral("Moong Dal"))), free) << "search view";
@@ -121,7 +122,7 @@ TEST_F(CustomTypeEditTest, AnEditIsCheckedWhereItsSubcategoryIsLinkedAndKeepsWha
         EXPECT_EQ(closed, *c.error == 0) << c.name;
         if (!closed) {
             EXPECT_EQ(dialog->errorText(), QString::fromUtf8(c.error)) << c.name;
-            dialog->cancelButton()->click();
+            namedChild<QPushButton>(dialog, QStringLiteral("cancel"))->click();
             continue;
         }
         ASSERT_TRUE(settle(manager));

@@ -7,6 +7,7 @@
 #include "screens/taxonomy/add_custom_product_type_screen.h"
 #include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
 #include "taxonomy_screen_fixture.h"
+#include "support/named_child.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ protected:
         QTest::qWait(100);
     }
     static void type(Manager* screen, const QString& text) {
-        screen->searchField()->clear();
-        QTest::keyClicks(screen->searchField(), text);
+        namedChild<QLineEdit>(screen, QStringLiteral("search"))->clear();
+        QTest::keyClicks(namedChild<QLineEdit>(screen, QStringLiteral("search")), text);
         ASSERT_TRUE(settle(screen));
     }
 };
@@ -75,7 +76,7 @@ protected:
 TEST_F(ManagerSearchTest, OneSearchPerPauseShowingTheTouchedCategorysTree) {
     Manager* screen = openManager();
     ASSERT_NE(screen, nullptr);
-    QTest::keyClicks(screen->searchField(), QStringLiteral("Bas"));
+    QTest::keyClicks(namedChild<QLineEdit>(screen, QStringLiteral("search")), QStringLiteral("Bas"));
     EXPECT_TRUE(screen->isSearching());
     ASSERT_TRUE(settle(screen));
     EXPECT_EQ(screen->searchRuns(), 1);
@@ -95,7 +96,7 @@ TEST_F(ManagerSearchTest, OneSearchPerPauseShowingTheTouchedCategorysTree) {
     tap(screen->tile(QStringLiteral("Grocery")));
     ASSERT_TRUE(settle(screen));
     EXPECT_EQ(screen->level(), 2);
-    EXPECT_EQ(screen->searchField()->text(), QString());
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("search"))->text(), QString());
     EXPECT_TRUE(screen->searchMatches().isEmpty());
 }
 
@@ -133,10 +134,10 @@ TEST_F(ManagerSearchTest, OnlyTheLastTermTypedFillsTheView) {
     ASSERT_NE(screen, nullptr);
     {
         DatabaseHold hold(db().connection());
-        QTest::keyClicks(screen->searchField(), QStringLiteral("festive"));
+        QTest::keyClicks(namedChild<QLineEdit>(screen, QStringLiteral("search")), QStringLiteral("festive"));
         ASSERT_TRUE(waitUntil([&] { return screen->searchRuns() == 1; }));
-        screen->searchField()->clear();
-        QTest::keyClicks(screen->searchField(), QStringLiteral("   "));
+        namedChild<QLineEdit>(screen, QStringLiteral("search"))->clear();
+        QTest::keyClicks(namedChild<QLineEdit>(screen, QStringLiteral("search")), QStringLiteral("   "));
         hold.release();
         drainSteps();
     }
@@ -147,11 +148,11 @@ TEST_F(ManagerSearchTest, OnlyTheLastTermTypedFillsTheView) {
 
     {
         DatabaseHold hold(db().connection());
-        screen->searchField()->clear();
-        QTest::keyClicks(screen->searchField(), QStringLiteral("festive"));
+        namedChild<QLineEdit>(screen, QStringLiteral("search"))->clear();
+        QTest::keyClicks(namedChild<QLineEdit>(screen, QStringLiteral("search")), QStringLiteral("festive"));
         ASSERT_TRUE(waitUntil([&] { return screen->searchRuns() == 2; }));
-        screen->searchField()->clear();
-        QTest::keyClicks(screen->searchField(), QStringLiteral("toor"));
+        namedChild<QLineEdit>(screen, QStringLiteral("search"))->clear();
+        QTest::keyClicks(namedChild<QLineEdit>(screen, QStringLiteral("search")), QStringLiteral("toor"));
         ASSERT_TRUE(waitUntil([&] { return screen->searchRuns() == 3; }));
         hold.release();
         drainSteps();
@@ -169,7 +170,7 @@ TEST_F(ManagerSearchTest, ANavigationDropsThePendingStepAndACoveringPageHoldsItB
     tap(screen->tile(QStringLiteral("Grocery")));
     ASSERT_TRUE(settle(screen));
     ASSERT_EQ(screen->level(), 2);
-    QTest::keyClicks(screen->searchField(), QStringLiteral("Bas"));
+    QTest::keyClicks(namedChild<QLineEdit>(screen, QStringLiteral("search")), QStringLiteral("Bas"));
     screen->goBack();
     QTest::qWait(Manager::kSearchDebounceMs + 300);
     ASSERT_TRUE(settle(screen));
@@ -177,8 +178,8 @@ TEST_F(ManagerSearchTest, ANavigationDropsThePendingStepAndACoveringPageHoldsItB
     EXPECT_EQ(screen->level(), 1);
     EXPECT_EQ(screen->tiles().size(), 3u) << "the categories, not the search view";
 
-    QTest::keyClicks(screen->searchField(), QStringLiteral("Bas"));
-    screen->addButton()->click();
+    QTest::keyClicks(namedChild<QLineEdit>(screen, QStringLiteral("search")), QStringLiteral("Bas"));
+    namedChild<QPushButton>(screen, QStringLiteral("add"))->click();
     ASSERT_NE(top<AddCustomProductTypeScreen>(), nullptr);
     QTest::qWait(Manager::kSearchDebounceMs + 300);
     EXPECT_EQ(screen->searchRuns(), 0);

@@ -5,6 +5,7 @@
 #include "screens/taxonomy/select_subcategory_screen.h"
 #include "screens/taxonomy/subcategory_choice.h"
 #include "taxonomy_screen_fixture.h"
+#include "support/named_child.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(SubcategoryPickerTest, CloudAnswersComeFirstAndLocalMatchesFollowOnce) {
         context().connectivity().report(c.online ? ConnectivityKind::Wifi : ConnectivityKind::None);
         SelectSubcategoryScreen* screen = openPicker();
         if (c.goneAfterLoad) setGone(c.goneAfterLoad, true);
-        screen->searchField()->setText(QString::fromUtf8(c.text));
+        namedChild<QLineEdit>(screen, QStringLiteral("search"))->setText(QString::fromUtf8(c.text));
         EXPECT_TRUE(screen->isSearching());
         ASSERT_TRUE(waitUntil([&] { return !screen->isSearching(); }));
         EXPECT_EQ(names(screen), c.expected);
@@ -81,13 +82,13 @@ TEST_F(SubcategoryPickerTest, BlanksListEverythingAndAPickClosesWithItsCategory)
     SelectSubcategoryScreen* screen = openPicker();
     const std::size_t all = screen->results().size();
     EXPECT_EQ(all, 6u);
-    screen->searchField()->setText(QStringLiteral("sarees"));
+    namedChild<QLineEdit>(screen, QStringLiteral("search"))->setText(QStringLiteral("sarees"));
     ASSERT_TRUE(waitUntil([&] { return !screen->isSearching(); }));
     ASSERT_EQ(names(screen), QStringList{QStringLiteral("Sarees")});
-    screen->searchField()->setText(QStringLiteral("   "));
+    namedChild<QLineEdit>(screen, QStringLiteral("search"))->setText(QStringLiteral("   "));
     EXPECT_FALSE(screen->isSearching());
     EXPECT_EQ(screen->results().size(), all);
-    screen->searchField()->setText(QStringLiteral("sarees"));
+    namedChild<QLineEdit>(screen, QStringLiteral("search"))->setText(QStringLiteral("sarees"));
     ASSERT_TRUE(waitUntil([&] { return !screen->isSearching(); }));
     EXPECT_EQ(screen->cardTexts(), QStringList{QStringLiteral("Sarees | Category: Apparel")});
     screen->pick(0);
@@ -113,14 +114,14 @@ TEST_F(SubcategoryPickerTest, RetryAfterAFailedLoadListsEverything) {
     ASSERT_TRUE(screen->error().has_value());
     EXPECT_TRUE(screen->retryButton()->isVisible());
     EXPECT_TRUE(screen->results().empty());
-    screen->searchField()->setText(QStringLiteral("sarees"));
+    namedChild<QLineEdit>(screen, QStringLiteral("search"))->setText(QStringLiteral("sarees"));
     ASSERT_TRUE(waitUntil([&] { return !screen->isSearching(); }));
     EXPECT_TRUE(screen->retryButton()->isVisible()) << "the failure stays until a load succeeds";
     screen->retryButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
     EXPECT_FALSE(screen->error().has_value());
     EXPECT_EQ(screen->results().size(), 6u);
-    EXPECT_EQ(screen->searchField()->text(), QStringLiteral("sarees"));
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("search"))->text(), QStringLiteral("sarees"));
 }
 
 // Above 960 the information panel stands beside the card; above 600 the card alone, at most 550
@@ -139,26 +140,39 @@ TEST_F(SubcategoryPickerTest, TheLayoutFollowsTheWidth) {
         ASSERT_TRUE(waitUntil([&] { return screen->width() == c.width; })) << c.width;
         QCoreApplication::processEvents();
         EXPECT_EQ(screen->layoutName(), QString::fromLatin1(c.layout)) << c.width;
-        EXPECT_EQ(screen->infoPanel()->isVisible(), c.panel) << c.width;
-        EXPECT_EQ(screen->compactHint()->isVisible(), c.hint) << c.width;
+        EXPECT_EQ(namedChild<QWidget>(screen, QStringLiteral("infoPanel"))->isVisible(), c.panel) << c.width;
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("compactHint"))->isVisible(), c.hint) << c.width;
         if (QString::fromLatin1(c.layout) == QStringLiteral("medium")) {
-            EXPECT_LE(screen->card()->width(), 550) << c.width;
-            EXPECT_NEAR(screen->card()->mapTo(screen, QPoint(screen->card()->width() / 2, 0)).x(), c.width / 2, 2)
+            EXPECT_LE(namedChild<QFrame>(screen, QStringLiteral("pickerCard"))->width(), 550) << c.width;
+            EXPECT_NEAR(
+                namedChild<QFrame>(screen, QStringLiteral("pickerCard"))
+                    ->mapTo(screen, QPoint(namedChild<QFrame>(screen, QStringLiteral("pickerCard"))->width() / 2, 0))
+                    .x(),
+                c.width / 2, 2)
                 << "centred at " << c.width;
         }
         if (QString::fromLatin1(c.layout) == QStringLiteral("narrow")) {
-            EXPECT_EQ(screen->card()->width(), c.width);
+            EXPECT_EQ(namedChild<QFrame>(screen, QStringLiteral("pickerCard"))->width(), c.width);
         }
         if (c.panel) {
-            EXPECT_LE(screen->infoPanel()->width() + screen->card()->width(), 1100) << c.width;
-            EXPECT_LT(screen->infoPanel()->width(), screen->card()->width()) << "five parts against six";
+            EXPECT_LE(namedChild<QWidget>(screen, QStringLiteral("infoPanel"))->width() +
+                          namedChild<QFrame>(screen, QStringLiteral("pickerCard"))->width(),
+                      1100)
+                << c.width;
+            EXPECT_LT(namedChild<QWidget>(screen, QStringLiteral("infoPanel"))->width(),
+                      namedChild<QFrame>(screen, QStringLiteral("pickerCard"))->width())
+                << "five parts against six";
         }
     }
     QStringList panel;
-    for (const QLabel* l : screen->infoPanel()->findChildren<QLabel*>()) panel << l->text();
+    for (const QLabel* l : namedChild<QWidget>(screen, QStringLiteral("infoPanel"))->findChildren<QLabel*>())
+        panel << l->text();
     EXPECT_TRUE(panel.contains(QStringLiteral("Select Taxonomy Category")));
     EXPECT_TRUE(panel.contains(QStringLiteral("If not found locally, the system will dynamically query cloud servers.")));
-    EXPECT_EQ(screen->infoPanel()->findChildren<QLabel*>(QStringLiteral("tipText")).size(), 3);
+    EXPECT_EQ(namedChild<QWidget>(screen, QStringLiteral("infoPanel"))
+                  ->findChildren<QLabel*>(QStringLiteral("tipText"))
+                  .size(),
+              3);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "services/sync/sync_service.h"
 #include "support/app_context_fixture.h"
 #include "taxonomy_screen_fixture.h"
+#include "support/named_child.h"
 
 namespace {
 
@@ -181,13 +182,13 @@ TEST_F(TaxonomyManagerTest, EscapeUnderTheWindowsOwnShortcutGoesUpALevelToo) {
     ASSERT_NE(screen, nullptr);
     open(screen, QStringLiteral("Pharmacy"));
     open(screen, QStringLiteral("Tablets"));
-    screen->searchField()->setFocus();
+    namedChild<QLineEdit>(screen, QStringLiteral("search"))->setFocus();
     for (int expected : {2, 1}) {
-        QTest::keyClick(screen->searchField(), Qt::Key_Escape);
+        QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("search")), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return screen->level() == expected; })) << expected;
         ASSERT_EQ(top<Manager>(), screen);
     }
-    QTest::keyClick(screen->searchField(), Qt::Key_Escape);
+    QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("search")), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return nav->depth() == 1; }));
 }
 
@@ -205,7 +206,8 @@ TEST_F(TaxonomyManagerTest, NarrowWindowsUseNarrowerSideMargins) {
         ASSERT_TRUE(waitUntil([&] { return screen->width() == c.width; })) << c.width;
         const QWidget* crumb = screen->findChild<QWidget*>(QStringLiteral("crumb0"));
         ASSERT_NE(crumb, nullptr);
-        const QWidget* strips[] = {crumb->parentWidget(), screen->searchField()->parentWidget(),
+        const QWidget* strips[] = {crumb->parentWidget(),
+                                   namedChild<QLineEdit>(screen, QStringLiteral("search"))->parentWidget(),
                                    screen->tiles().front()->parentWidget()};
         for (const QWidget* strip : strips) {
             const QMargins margins = strip->layout()->contentsMargins();
