@@ -80,6 +80,7 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
     outer->addLayout(bar);
 
     m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("staffTabs"));
     outer->addWidget(m_tabs, 1);
 
     m_tabs->addTab(page(QStringLiteral("Personal Details"),
@@ -240,8 +241,6 @@ void AddEditStaffScreen::setJoiningDate(const QDateTime& date) {
 }
 
 QLineEdit* AddEditStaffScreen::field(const QString& key) const { return m_fields.value(key); }
-QComboBox* AddEditStaffScreen::choice(const QString& key) const { return m_choices.value(key); }
-
 QString AddEditStaffScreen::fieldError(const QString& key) const {
     const FormBlock* block = m_fields.contains(key) ? qobject_cast<FormBlock*>(m_fields[key]->parentWidget()) : nullptr;
     return block ? block->error(key) : QString();

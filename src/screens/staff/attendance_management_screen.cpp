@@ -81,7 +81,8 @@ AttendanceManagementScreen::AttendanceManagementScreen(AppContext& context, QWid
         QLabel* caption = label(QString::fromLatin1(stat.label), tile);
         theme::setRole(caption, Role::strong, stat.colour);
         column->addWidget(caption, 0, Qt::AlignHCenter);
-        m_stats[i] = label(QStringLiteral("0"), tile, "count");
+        m_stats[i] = label(QStringLiteral("0"), tile);
+        m_stats[i]->setObjectName(QStringLiteral("count:") + QString::fromLatin1(stat.status));
         theme::setRole(m_stats[i], Role::headline, stat.colour);
         column->addWidget(m_stats[i], 0, Qt::AlignHCenter);
         stats->addWidget(tile, 1);
@@ -99,16 +100,8 @@ void AttendanceManagementScreen::buildHeader(QVBoxLayout* outer) {
     title->setAlignment(Qt::AlignCenter);
     theme::setRole(title, Role::title);
     bar->addWidget(title, 1);
-    m_excel = new QPushButton(QStringLiteral("⊞"), this);
-    m_excel->setToolTip(QStringLiteral("Export Excel"));
-    m_pdf = new QPushButton(QStringLiteral("⎙"), this);
-    m_pdf->setToolTip(QStringLiteral("Export PDF"));
-    auto* reload = new QPushButton(QStringLiteral("⟳"), this);
-    reload->setToolTip(QStringLiteral("Refresh"));
-    for (QPushButton* b : {m_excel, m_pdf, reload}) bar->addWidget(b);
-    connect(m_excel, &QPushButton::clicked, this, &AttendanceManagementScreen::exportExcel);
-    connect(m_pdf, &QPushButton::clicked, this, &AttendanceManagementScreen::exportPdf);
-    connect(reload, &QPushButton::clicked, this, &AttendanceManagementScreen::load);
+    m_exports = staff_texts::headerTools(
+        this, bar, [this] { exportExcel(); }, [this] { exportPdf(); }, [this] { load(); });
     outer->addLayout(bar);
 
     auto* dates = new QHBoxLayout;
@@ -170,21 +163,9 @@ int AttendanceManagementScreen::count(const QString& status) const {
     return n;
 }
 
-QLabel* AttendanceManagementScreen::statCount(const QString& status) const {
-    for (int i = 0; i < 4; ++i)
-        if (status == QString::fromLatin1(kStatCards[i].status)) return m_stats[i];
-    return nullptr;
-}
-
 QString AttendanceManagementScreen::bodyState() const { return m_pages.pageName(); }
 
 QString AttendanceManagementScreen::errorText() const { return m_pages.stack->failureText(); }
-
-QString AttendanceManagementScreen::cardText(int index, const QString& label) const {
-    if (label != QStringLiteral("menu")) return m_pages.cardText(index, label);
-    const QWidget* card = m_pages.card(index);
-    return card && card->findChild<QToolButton*>() ? QStringLiteral("yes") : QString();
-}
 
 // ---- the day ----
 
@@ -245,8 +226,7 @@ void AttendanceManagementScreen::refreshDay() {
                         .toString(m_selected.date(),
                                   mobile ? QStringLiteral("ddd, d MMM yyyy") : QStringLiteral("dddd, MMMM dd, yyyy")));
     m_forward->setEnabled(m_selected <= m_context.clock().now().addSecs(-12 * 3600));
-    m_excel->setEnabled(!m_day.entries.empty());
-    m_pdf->setEnabled(!m_day.entries.empty());
+    m_exports.setEnabled(!m_day.entries.empty());
     for (int i = 0; i < 4; ++i) m_stats[i]->setText(QString::number(count(QString::fromLatin1(kStatCards[i].status))));
 }
 

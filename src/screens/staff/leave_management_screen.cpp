@@ -137,8 +137,7 @@ LeaveManagementScreen::LeaveManagementScreen(AppContext& context, Staff staff, Q
         return dialog.answer();
     };
     auto* outer = new QVBoxLayout(this);
-    m_title = pageTitle(QStringLiteral("Leave — ") + m_staff.name, this);
-    QHBoxLayout* bar = pageBar(this, m_title);
+    QHBoxLayout* bar = pageBar(this, pageTitle(QStringLiteral("Leave — ") + m_staff.name, this));
     auto* applyButton = new QPushButton(QStringLiteral("＋ Apply"), this);
     applyButton->setObjectName(QStringLiteral("apply"));
     connect(applyButton, &QPushButton::clicked, this, &LeaveManagementScreen::apply);
@@ -157,7 +156,6 @@ LeaveManagementScreen::LeaveManagementScreen(AppContext& context, Staff staff, Q
     load();
 }
 
-QString LeaveManagementScreen::titleText() const { return m_title->text(); }
 bool LeaveManagementScreen::isLoading() const { return m_body->state() == LoadingPane::State::busy; }
 
 void LeaveManagementScreen::load() {
@@ -338,22 +336,4 @@ void LeaveManagementScreen::decide(int index, bool approving) {
             }
             load();
         });
-}
-
-QString LeaveManagementScreen::yearText() const { return staff_texts::textOf(this, "year"); }
-QString LeaveManagementScreen::lopText() const { return staff_texts::textOf(this, "lop"); }
-
-QString LeaveManagementScreen::allowanceText(const QString& code, const QString& part) const {
-    const auto* card = findChild<QFrame*>(QStringLiteral("allowance:") + code);
-    if (!card || part != QStringLiteral("share")) return staff_texts::textOf(card, part);
-    const auto* bar = card->findChild<QProgressBar*>(QStringLiteral("share"));
-    return bar ? QString::number(bar->value()) : QString();
-}
-
-QString LeaveManagementScreen::leaveText(int index, const QString& part) const {
-    const QList<QFrame*> cards = findChildren<QFrame*>(QStringLiteral("leaveCard"));
-    if (index < 0 || index >= cards.size()) return {};
-    if (part == QStringLiteral("decide"))
-        return cards[index]->findChild<QPushButton*>(QStringLiteral("approve")) ? QStringLiteral("yes") : QString();
-    return staff_texts::textOf(cards[index], part);
 }

@@ -41,8 +41,6 @@ public:
     const QDateTime& from() const { return m_from; }
     const QDateTime& to() const { return m_to; }
     QString dayCountText() const;
-    QComboBox* typeChoice() const { return m_type; }
-    QPlainTextEdit* reasonField() const { return m_reason; }
     Answer answer() const;
 
 private:
@@ -79,14 +77,6 @@ public:
     bool isBusy() const { return m_busy; }
     const std::optional<StaffLeaveBalance>& balance() const { return m_balance; }
     const std::vector<StaffLeave>& leaves() const { return m_leaves; }
-    QTabWidget* tabs() const { return m_tabs; }
-    QString titleText() const;
-    // An allowance card's texts by code: "ratio" ("13.0 / 15.0"), "remaining", "share" (bar, 0..1000).
-    QString allowanceText(const QString& code, const QString& part) const;
-    QString yearText() const;
-    QString lopText() const;
-    // A leave card's label ("type", "days", "status", "dates", "reason") or buttons ("decide": "yes"/"").
-    QString leaveText(int index, const QString& part) const;
 
 Q_SIGNALS:
     void settled();
@@ -104,7 +94,6 @@ private:
     std::vector<StaffLeave> m_leaves;
     bool m_busy = false;
 
-    QLabel* m_title = nullptr;
     LoadingPane* m_body = nullptr;
     QTabWidget* m_tabs = nullptr;
 };

@@ -34,10 +34,6 @@ public:
     // `now` is the device clock's time when the dialog opens: the advance's date.
     GrantAdvanceDialog(const QString& staffName, const QDateTime& now, QWidget* parent = nullptr);
 
-    QLineEdit* amountField() const { return m_amount; }
-    QLineEdit* purposeField() const { return m_purpose; }
-    QComboBox* modeChoice() const { return m_mode; }
-    QPushButton* grantButton() const { return m_grant; }
     // "EMI per month: ₹3333.33", or "" while the amount is not above 0.
     QString emiLine() const;
     double amount() const;
@@ -71,11 +67,7 @@ public:
 
     bool isLoading() const { return m_pages.stack->state() == LoadingPane::State::busy; }
     const std::vector<SalaryAdvance>& advances() const { return m_advances; }
-    QPushButton* grantButton() const { return m_grant; }
-    QString titleText() const;
     QString bodyState() const; // "loading", "list", "empty", "error"
-    // A card's label: "amount", "status", "purpose", "date", "mode", "progress", "emis" ("" when absent).
-    QString cardText(int index, const QString& part) const;
 
 Q_SIGNALS:
     void settled();
@@ -88,7 +80,5 @@ private:
     Asker m_asker;
     std::vector<SalaryAdvance> m_advances;
 
-    QLabel* m_title = nullptr;
-    QPushButton* m_grant = nullptr;
     CardListPages m_pages;
 };

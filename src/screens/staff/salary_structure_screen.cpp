@@ -141,7 +141,9 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     auto* daysRow = new QHBoxLayout;
     daysRow->addWidget(label(QStringLiteral("Working Days / Month:"), c));
     m_days26 = new QPushButton(QStringLiteral("26"), c);
+    m_days26->setObjectName(QStringLiteral("days26"));
     m_days30 = new QPushButton(QStringLiteral("30"), c);
+    m_days30->setObjectName(QStringLiteral("days30"));
     for (QPushButton* b : {m_days26, m_days30}) {
         b->setCheckable(true);
         daysRow->addWidget(b);
@@ -312,8 +314,6 @@ void SalaryStructureScreen::refresh() {
 
 bool SalaryStructureScreen::isLoading() const { return m_body->state() != LoadingPane::State::content; }
 QLineEdit* SalaryStructureScreen::field(const QString& key) const { return m_fields.value(key); }
-QCheckBox* SalaryStructureScreen::toggle(const QString& key) const { return m_toggles.value(key); }
-QPushButton* SalaryStructureScreen::daysButton(int days) const { return days == 30 ? m_days30 : m_days26; }
 QString SalaryStructureScreen::previewText() const {
     return m_preview->isHidden() ? QString() : m_previewValue->text();
 }

@@ -84,11 +84,11 @@ StaffDetailScreen::StaffDetailScreen(AppContext& context, Staff staff, QWidget* 
     m_title = pageTitle(m_staff.name, this);
     QHBoxLayout* bar = pageBar(this, m_title);
     if (m_context.auth().hasPermission(QStringLiteral("staff_manage"))) {
-        m_edit = new QPushButton(QStringLiteral("✎"), this);
-        m_edit->setObjectName(QStringLiteral("edit"));
-        m_edit->setToolTip(QStringLiteral("Edit"));
-        connect(m_edit, &QPushButton::clicked, this, &StaffDetailScreen::openEdit);
-        bar->addWidget(m_edit);
+        auto* edit = new QPushButton(QStringLiteral("✎"), this);
+        edit->setObjectName(QStringLiteral("edit"));
+        edit->setToolTip(QStringLiteral("Edit"));
+        connect(edit, &QPushButton::clicked, this, &StaffDetailScreen::openEdit);
+        bar->addWidget(edit);
     }
     outer->addLayout(bar);
 
@@ -107,7 +107,6 @@ StaffDetailScreen::StaffDetailScreen(AppContext& context, Staff staff, QWidget* 
     load();
 }
 
-QString StaffDetailScreen::titleText() const { return m_title->text(); }
 bool StaffDetailScreen::isLoading() const { return m_body->state() == LoadingPane::State::busy; }
 QString StaffDetailScreen::errorText() const { return m_body->failureText(); }
 
@@ -281,28 +280,6 @@ QWidget* StaffDetailScreen::buildSlips() {
     }
     column->addStretch(1);
     return scrollPage(content, m_tabs);
-}
-
-std::optional<QString> StaffDetailScreen::rowValue(const QString& rowLabel) const {
-    if (const auto* l = findChild<QLabel*>(QStringLiteral("row:") + rowLabel)) return l->text();
-    return std::nullopt;
-}
-
-bool StaffDetailScreen::hasCard(const QString& title) const {
-    for (const QFrame* f : findChildren<QFrame*>(QStringLiteral("infoCard")))
-        if (f->property("title").toString() == title) return true;
-    return false;
-}
-
-QPushButton* StaffDetailScreen::button(const QString& text) const {
-    for (QPushButton* b : findChildren<QPushButton*>())
-        if (b->text() == text) return b;
-    return nullptr;
-}
-
-QString StaffDetailScreen::slipText(int index, const QString& name) const {
-    const QList<QFrame*> cards = findChildren<QFrame*>(QStringLiteral("slipCard"));
-    return index < 0 || index >= cards.size() ? QString() : staff_texts::textOf(cards[index], name);
 }
 
 // ---- the pages it opens ----

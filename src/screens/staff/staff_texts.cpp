@@ -59,11 +59,6 @@ std::optional<QString> aadhaarToStore(const QString& typed) {
     return digits.right(4);
 }
 
-QString textOf(const QObject* parent, const QString& name) {
-    const auto* l = parent ? parent->findChild<QLabel*>(name) : nullptr;
-    return l ? l->text() : QString();
-}
-
 QLabel* label(const QString& text, QWidget* parent, const char* name) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
@@ -79,6 +74,28 @@ QPushButton* answerButtons(QDialog* dialog, QBoxLayout* column, const QString& a
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     column->addWidget(buttons);
     return yes;
+}
+
+void ExportButtons::setEnabled(bool enabled) const {
+    excel->setEnabled(enabled);
+    pdf->setEnabled(enabled);
+}
+
+ExportButtons headerTools(QWidget* parent, QBoxLayout* bar, const std::function<void()>& excel,
+                          const std::function<void()>& pdf, const std::function<void()>& refresh) {
+    const auto tool = [&](const QString& glyph, const QString& tip, const std::function<void()>& action) {
+        auto* button = new QPushButton(glyph, parent);
+        button->setToolTip(tip);
+        QObject::connect(button, &QPushButton::clicked, parent, action);
+        bar->addWidget(button);
+        return button;
+    };
+    ExportButtons made{tool(QStringLiteral("⊞"), QStringLiteral("Export Excel"), excel),
+                       tool(QStringLiteral("⎙"), QStringLiteral("Export PDF"), pdf)};
+    made.excel->setObjectName(QStringLiteral("exportExcel"));
+    made.pdf->setObjectName(QStringLiteral("exportPdf"));
+    tool(QStringLiteral("⟳"), QStringLiteral("Refresh"), refresh);
+    return made;
 }
 
 QLabel* badge(const QString& text, const QColor& colour, QWidget* parent, const char* name) {

@@ -3,13 +3,13 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QBoxLayout;
 class QDialog;
 class QLabel;
 class QPushButton;
-class QObject;
 class QWidget;
 
 // The texts the staff screens share: money, dates, initials and stored codes as a user reads them.
@@ -31,12 +31,21 @@ QString maskedAadhaar(const QString& stored);
 // The last four digits among `typed`, none when it holds no digit.
 std::optional<QString> aadhaarToStore(const QString& typed);
 
-// The text of the label named `name` under `parent`; "" when there is none (or no parent).
-QString textOf(const QObject* parent, const QString& name);
 // A plain-text label with an object name tests can find.
 QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr);
 // "Cancel" and `accept` at the foot of `dialog`'s `column`, closing it as they say; the accept button.
 QPushButton* answerButtons(QDialog* dialog, QBoxLayout* column, const QString& accept);
+// The two export buttons of a screen's header, enabled together while there is something to export.
+struct ExportButtons {
+    QPushButton* excel = nullptr;
+    QPushButton* pdf = nullptr;
+    void setEnabled(bool enabled) const;
+};
+// "⊞" (Export Excel, named "exportExcel"), "⎙" (Export PDF, "exportPdf") and "⟳" (Refresh) at the end
+// of `bar`, each running its action.
+ExportButtons headerTools(QWidget* parent, QBoxLayout* bar, const std::function<void()>& excel,
+                          const std::function<void()>& pdf, const std::function<void()>& refresh);
+
 // A small rounded badge in `colour`.
 QLabel* badge(const QString& text, const QColor& colour, QWidget* parent, const char* name = nullptr);
 
