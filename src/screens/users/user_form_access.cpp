@@ -208,6 +208,7 @@ QWidget* UserFormScreen::buildPermissionGrid() {
 QWidget* UserFormScreen::buildModuleCard(ModuleCard& module) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("moduleCard"));
+    card->setAccessibleName(module.name);
     theme::setRole(card, Role::card);
     auto* layout = new QVBoxLayout(card);
     auto* head = new QHBoxLayout;

@@ -324,15 +324,3 @@ QPushButton* UserFormScreen::roleCard(const QString& roleId) const {
     QPushButton* card = m_roleCards.value(roleId);
     return card && !card->isHidden() ? card : nullptr;
 }
-
-QLabel* UserFormScreen::moduleCounter(const QString& module) const {
-    for (const ModuleCard& m : m_modules)
-        if (m.name == module) return m.counter;
-    return nullptr;
-}
-
-QWidget* UserFormScreen::checkItem(const QString& label) const {
-    for (const CheckRow& check : m_checks)
-        if (check.label == label) return check.row;
-    return nullptr;
-}

@@ -55,12 +55,6 @@ public:
 
     // The card of a role the form offers, or none.
     QPushButton* roleCard(const QString& roleId) const;
-    // The "N / M ACTIVE" counter of a module.
-    QLabel* moduleCounter(const QString& module) const;
-    // The "Required" message under a field, or none.
-    QLabel* requiredMark(const QString& label) const;
-    // The checklist row labelled `label`, with the property "done"; none when not shown.
-    QWidget* checkItem(const QString& label) const;
 
     void save();
     // Closes the form without saving.

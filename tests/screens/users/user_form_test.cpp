@@ -22,6 +22,24 @@
 
 namespace {
 
+// The form's parts a test reads, found as a user names them.
+// The "N / M ACTIVE" counter of a module.
+QLabel* moduleCounter(const QWidget* form, const QString& module) {
+    for (const QWidget* card : form->findChildren<QWidget*>(QStringLiteral("moduleCard")))
+        if (card->accessibleName() == module) return namedChild<QLabel>(card, QStringLiteral("moduleCounter"));
+    return nullptr;
+}
+// The checklist row labelled `label`, with the property "done"; none when not shown.
+QWidget* checkItem(const QWidget* form, const QString& label) {
+    for (QWidget* row : form->findChildren<QWidget*>(QStringLiteral("checkItem")))
+        if (row->accessibleName() == label) return row;
+    return nullptr;
+}
+// The "Required" message under the field labelled `label`.
+QLabel* requiredMark(const UserFormScreen* form, const QString& label) {
+    return namedChild<QLabel>(form->field(label)->parentWidget(), QStringLiteral("requiredMark"));
+}
+
 // Answers every pincode after `release` is set, and records what it was asked.
 class HeldPincodes : public PincodeLookup {
 public:
@@ -104,7 +122,7 @@ protected:
         return {};
     }
     bool done(const char* check) const {
-        return form->checkItem(QString::fromLatin1(check))->property("done").toBool();
+        return checkItem(form.get(), QString::fromLatin1(check))->property("done").toBool();
     }
 
     TestAppContext ctx;
@@ -117,7 +135,7 @@ TEST_F(UserFormTest, ChipsFollowTheViewKeyOfTheirModule) {
     open();
     tapChip("sales_add_invoice");
     EXPECT_EQ(form->permissions(), (QStringList{"sales_add_invoice", "sales_view"}));
-    EXPECT_EQ(form->moduleCounter(QStringLiteral("Terminal (Sales)"))->text(), QStringLiteral("2 / 9 ACTIVE"));
+    EXPECT_EQ(moduleCounter(form.get(), QStringLiteral("Terminal (Sales)"))->text(), QStringLiteral("2 / 9 ACTIVE"));
     struct Label {
         const char* key;
         const char* shown;
@@ -131,7 +149,7 @@ TEST_F(UserFormTest, ChipsFollowTheViewKeyOfTheirModule) {
     tapChip("sales_view");
     for (const QString& key : keysOf("Terminal (Sales)"))
         EXPECT_FALSE(form->permissions().contains(key)) << key.toStdString();
-    EXPECT_EQ(form->moduleCounter(QStringLiteral("Terminal (Sales)"))->text(), QStringLiteral("0 / 9 ACTIVE"));
+    EXPECT_EQ(moduleCounter(form.get(), QStringLiteral("Terminal (Sales)"))->text(), QStringLiteral("0 / 9 ACTIVE"));
 
     // sync_view ends in "_view" but is not the Settings module's view key.
     tapChip("sync_view");
@@ -158,7 +176,7 @@ TEST_F(UserFormTest, RoleDefaultsReplaceTheListAndClearAllEmptiesIt) {
     tap(namedChild<QPushButton>(form.get(), QStringLiteral("applyDefaults")));
     EXPECT_EQ(form->permissions(), User::roleDefaultPermissions(QStringLiteral("cashier")));
     EXPECT_EQ(form->permissions().size(), 11);
-    EXPECT_EQ(form->moduleCounter(QStringLiteral("Financials"))->text(), QStringLiteral("1 / 9 ACTIVE"));
+    EXPECT_EQ(moduleCounter(form.get(), QStringLiteral("Financials"))->text(), QStringLiteral("1 / 9 ACTIVE"));
     EXPECT_TRUE(namedChild<QPushButton>(form.get(), QStringLiteral("chip_financials_payment_receipt"))
                     ->property("granted")
                     .toBool());
@@ -330,7 +348,7 @@ TEST_F(UserFormTest, EditModeNamesTheStoredUserAndAsksNoPassword) {
     form->field(QStringLiteral("Full Legal Name"))->setText(QStringLiteral("Lakshmi"));
     EXPECT_EQ(namedChild<QLabel>(form.get(), QStringLiteral("formBadge"))->text(), QStringLiteral("EDITING: MEENA"));
     EXPECT_EQ(form->field(QStringLiteral("Account Password")), nullptr);
-    EXPECT_EQ(form->checkItem(QStringLiteral("Password")), nullptr);
+    EXPECT_EQ(checkItem(form.get(), QStringLiteral("Password")), nullptr);
     EXPECT_EQ(form->field(QStringLiteral("Pincode"))->text(), QStringLiteral("560041"));
     EXPECT_EQ(form->permissions(), QStringList{QStringLiteral("sales_view")});
     QCoreApplication::processEvents();
@@ -373,19 +391,19 @@ TEST_F(UserFormTest, OneSixDigitPincodeIsLookedUpAtATime) {
 
 TEST_F(UserFormTest, ASaveWithAnEmptyRequiredFieldShowsItAndGoesNoFurther) {
     open();
-    EXPECT_FALSE(form->requiredMark(QStringLiteral("Full Legal Name"))->isVisible());
+    EXPECT_FALSE(requiredMark(form.get(), QStringLiteral("Full Legal Name"))->isVisible());
     form->field(QStringLiteral("Account Password"))->setText(QStringLiteral("secret1"));
     form->showSection(UserFormScreen::personalProfile);
     form->field(QStringLiteral("Email Address"))->setText(QStringLiteral("ravi@shop.test"));
     form->save();
     EXPECT_EQ(form->section(), int(UserFormScreen::accessControl));
-    EXPECT_TRUE(form->requiredMark(QStringLiteral("Full Legal Name"))->isVisible());
-    EXPECT_FALSE(form->requiredMark(QStringLiteral("Account Password"))->isVisible());
+    EXPECT_TRUE(requiredMark(form.get(), QStringLiteral("Full Legal Name"))->isVisible());
+    EXPECT_FALSE(requiredMark(form.get(), QStringLiteral("Account Password"))->isVisible());
     EXPECT_FALSE(form->isSaving());
     EXPECT_FALSE(namedChild<BusyButton>(form.get(), QStringLiteral("authorizeAndSave"))->isBusy());
     // The message stays until the next attempt, whatever is typed meanwhile.
     form->field(QStringLiteral("Full Legal Name"))->setText(QStringLiteral("Ravi"));
-    EXPECT_TRUE(form->requiredMark(QStringLiteral("Full Legal Name"))->isVisible());
+    EXPECT_TRUE(requiredMark(form.get(), QStringLiteral("Full Legal Name"))->isVisible());
     EXPECT_EQ(form->field(QStringLiteral("Email Address"))->text(), QStringLiteral("ravi@shop.test"));
     EXPECT_EQ(saved, 0);
 }
