@@ -28,15 +28,10 @@ using staff_texts::label;
 
 namespace {
 
-// The four stat cards: label, the status they count ("UNMARKED": no record), colour.
-struct Stat {
-    const char* label;
-    const char* status;
-    QColor colour;
-};
-const Stat kStatCards[4] = {
+// The four stat cards: the status they count ("UNMARKED": no record), label, colour.
+const staff_texts::CodeLook kStatCards[4] = {
     {"PRESENT", "PRESENT", tone::success},
-    {"ON DUTY", "ON_DUTY", tone::warning},
+    {"ON_DUTY", "ON DUTY", tone::warning},
     {"ABSENT", "ABSENT", tone::danger},
     {"UNMARKED", "UNMARKED", tone::inkMuted},
 };
@@ -74,15 +69,15 @@ AttendanceManagementScreen::AttendanceManagementScreen(AppContext& context, QWid
 
     auto* stats = new QHBoxLayout;
     for (int i = 0; i < 4; ++i) {
-        const Stat& stat = kStatCards[i];
+        const staff_texts::CodeLook& stat = kStatCards[i];
         auto* tile = new QFrame(this);
         theme::setRole(tile, Role::card, stat.colour);
         auto* column = new QVBoxLayout(tile);
-        QLabel* caption = label(QString::fromLatin1(stat.label), tile);
+        QLabel* caption = label(QString::fromLatin1(stat.text), tile);
         theme::setRole(caption, Role::strong, stat.colour);
         column->addWidget(caption, 0, Qt::AlignHCenter);
         m_stats[i] = label(QStringLiteral("0"), tile);
-        m_stats[i]->setObjectName(QStringLiteral("count:") + QString::fromLatin1(stat.status));
+        m_stats[i]->setObjectName(QStringLiteral("count:") + QString::fromLatin1(stat.code));
         theme::setRole(m_stats[i], Role::headline, stat.colour);
         column->addWidget(m_stats[i], 0, Qt::AlignHCenter);
         stats->addWidget(tile, 1);
@@ -227,7 +222,7 @@ void AttendanceManagementScreen::refreshDay() {
                                   mobile ? QStringLiteral("ddd, d MMM yyyy") : QStringLiteral("dddd, MMMM dd, yyyy")));
     m_forward->setEnabled(m_selected <= m_context.clock().now().addSecs(-12 * 3600));
     m_exports.setEnabled(!m_day.entries.empty());
-    for (int i = 0; i < 4; ++i) m_stats[i]->setText(QString::number(count(QString::fromLatin1(kStatCards[i].status))));
+    for (int i = 0; i < 4; ++i) m_stats[i]->setText(QString::number(count(QString::fromLatin1(kStatCards[i].code))));
 }
 
 QWidget* AttendanceManagementScreen::buildCard(const StaffAttendanceEntry& entry, int index) {

@@ -138,10 +138,7 @@ LeaveManagementScreen::LeaveManagementScreen(AppContext& context, Staff staff, Q
     };
     auto* outer = new QVBoxLayout(this);
     QHBoxLayout* bar = pageBar(this, pageTitle(QStringLiteral("Leave — ") + m_staff.name, this));
-    auto* applyButton = new QPushButton(QStringLiteral("＋ Apply"), this);
-    applyButton->setObjectName(QStringLiteral("apply"));
-    connect(applyButton, &QPushButton::clicked, this, &LeaveManagementScreen::apply);
-    bar->addWidget(applyButton);
+    staff_texts::barButton(this, bar, QStringLiteral("＋ Apply"), QStringLiteral("apply"), [this] { apply(); });
     outer->addLayout(bar);
 
     m_body = new LoadingPane(this);

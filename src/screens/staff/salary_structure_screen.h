@@ -71,7 +71,6 @@ private:
     QString m_salaryType;
     qint64 m_workingDays = 26;
 
-    QLabel* m_title = nullptr;
     QPushButton* m_save = nullptr;
     LoadingPane* m_body = nullptr;
     QComboBox* m_type = nullptr;

@@ -83,13 +83,9 @@ StaffDetailScreen::StaffDetailScreen(AppContext& context, Staff staff, QWidget* 
     auto* outer = new QVBoxLayout(this);
     m_title = pageTitle(m_staff.name, this);
     QHBoxLayout* bar = pageBar(this, m_title);
-    if (m_context.auth().hasPermission(QStringLiteral("staff_manage"))) {
-        auto* edit = new QPushButton(QStringLiteral("✎"), this);
-        edit->setObjectName(QStringLiteral("edit"));
-        edit->setToolTip(QStringLiteral("Edit"));
-        connect(edit, &QPushButton::clicked, this, &StaffDetailScreen::openEdit);
-        bar->addWidget(edit);
-    }
+    if (m_context.auth().hasPermission(QStringLiteral("staff_manage")))
+        staff_texts::barButton(
+            this, bar, QStringLiteral("✎"), QStringLiteral("edit"), [this] { openEdit(); }, QStringLiteral("Edit"));
     outer->addLayout(bar);
 
     m_body = new LoadingPane(this);

@@ -36,20 +36,15 @@ using staff_texts::label;
 
 namespace {
 
-struct SalaryLabel {
-    const char* key;
-    const char* label;
-    QColor colour;
-};
-const SalaryLabel kSalaryLabels[] = {
+const staff_texts::CodeLook kSalaryLabels[] = {
     {"monthly_fixed", "Fixed", tone::accent}, {"consolidated", "Consolidated", tone::success},
     {"daily_wage", "Daily", tone::warning},   {"hourly", "Hourly", tone::purple},
     {"piece_rate", "Piece Rate", tone::teal},
 };
 
 QColor salaryColour(const QString& key) {
-    for (const SalaryLabel& l : kSalaryLabels)
-        if (key == QLatin1String(l.key)) return l.colour;
+    for (const staff_texts::CodeLook& l : kSalaryLabels)
+        if (key == QLatin1String(l.code)) return l.colour;
     return tone::inkMuted;
 }
 
@@ -196,23 +191,21 @@ void StaffListScreen::buildFilters(QVBoxLayout* outer) {
     auto* strip = new QWidget(this);
     auto* chips = new QHBoxLayout(strip);
     chips->setContentsMargins(0, 0, 0, 0);
-    for (const auto& c : kStatusChips) {
-        const QString key = QString::fromLatin1(c[0]);
-        QPushButton* b = chip(QString::fromLatin1(c[1]), strip);
-        connect(b, &QPushButton::clicked, this, [this, key] { setStatusFilter(key); });
-        m_statusChips.emplace_back(key, b);
-        chips->addWidget(b);
-    }
+    // Each table row a key and its chip's text; a tap filters by the key.
+    const auto addChips = [&](const auto& table, auto& kept, void (StaffListScreen::*filter)(const QString&)) {
+        for (const auto& c : table) {
+            const QString key = QString::fromLatin1(c[0]);
+            QPushButton* b = chip(QString::fromLatin1(c[1]), strip);
+            connect(b, &QPushButton::clicked, this, [this, key, filter] { (this->*filter)(key); });
+            kept.emplace_back(key, b);
+            chips->addWidget(b);
+        }
+    };
+    addChips(kStatusChips, m_statusChips, &StaffListScreen::setStatusFilter);
     auto* divider = new QFrame(strip);
     divider->setFrameShape(QFrame::VLine);
     chips->addWidget(divider);
-    for (const auto& c : kTypeChips) {
-        const QString key = QString::fromLatin1(c[0]);
-        QPushButton* b = chip(QString::fromLatin1(c[1]), strip);
-        connect(b, &QPushButton::clicked, this, [this, key] { setTypeFilter(key); });
-        m_typeChips.emplace_back(key, b);
-        chips->addWidget(b);
-    }
+    addChips(kTypeChips, m_typeChips, &StaffListScreen::setTypeFilter);
     chips->addStretch(1);
     QScrollArea* scroll = scrollStrip(strip, this);
     scroll->setFixedHeight(strip->sizeHint().height() + 16);
@@ -222,8 +215,8 @@ void StaffListScreen::buildFilters(QVBoxLayout* outer) {
 // ---- rules ----
 
 QString StaffListScreen::salaryTypeLabel(const QString& key) {
-    for (const SalaryLabel& l : kSalaryLabels)
-        if (key == QLatin1String(l.key)) return QString::fromLatin1(l.label);
+    for (const staff_texts::CodeLook& l : kSalaryLabels)
+        if (key == QLatin1String(l.code)) return QString::fromLatin1(l.text);
     return key;
 }
 

@@ -81,20 +81,28 @@ void ExportButtons::setEnabled(bool enabled) const {
     pdf->setEnabled(enabled);
 }
 
+QPushButton* barButton(QWidget* screen, QBoxLayout* bar, const QString& text, const QString& name,
+                       const std::function<void()>& action, const QString& tip) {
+    auto* button = new QPushButton(text, screen);
+    if (!name.isEmpty()) button->setObjectName(name);
+    if (!tip.isEmpty()) button->setToolTip(tip);
+    QObject::connect(button, &QPushButton::clicked, screen, action);
+    bar->addWidget(button);
+    return button;
+}
+
+void showSaving(QPushButton* save, bool saving) {
+    save->setEnabled(!saving);
+    save->setText(saving ? QStringLiteral("⟳") : QStringLiteral("Save"));
+}
+
 ExportButtons headerTools(QWidget* parent, QBoxLayout* bar, const std::function<void()>& excel,
                           const std::function<void()>& pdf, const std::function<void()>& refresh) {
-    const auto tool = [&](const QString& glyph, const QString& tip, const std::function<void()>& action) {
-        auto* button = new QPushButton(glyph, parent);
-        button->setToolTip(tip);
-        QObject::connect(button, &QPushButton::clicked, parent, action);
-        bar->addWidget(button);
-        return button;
-    };
-    ExportButtons made{tool(QStringLiteral("⊞"), QStringLiteral("Export Excel"), excel),
-                       tool(QStringLiteral("⎙"), QStringLiteral("Export PDF"), pdf)};
-    made.excel->setObjectName(QStringLiteral("exportExcel"));
-    made.pdf->setObjectName(QStringLiteral("exportPdf"));
-    tool(QStringLiteral("⟳"), QStringLiteral("Refresh"), refresh);
+    ExportButtons made{
+        barButton(parent, bar, QStringLiteral("⊞"), QStringLiteral("exportExcel"), excel,
+                  QStringLiteral("Export Excel")),
+        barButton(parent, bar, QStringLiteral("⎙"), QStringLiteral("exportPdf"), pdf, QStringLiteral("Export PDF"))};
+    barButton(parent, bar, QStringLiteral("⟳"), {}, refresh, QStringLiteral("Refresh"));
     return made;
 }
 

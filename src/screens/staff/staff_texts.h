@@ -15,6 +15,13 @@ class QWidget;
 // The texts the staff screens share: money, dates, initials and stored codes as a user reads them.
 namespace staff_texts {
 
+// A stored code as a table of a screen shows it: its text and its colour.
+struct CodeLook {
+    const char* code;
+    const char* text;
+    QColor colour;
+};
+
 // "1,25,000.00": Indian digit grouping, two decimals; "₹" in front with `rupee`.
 QString money(double value, bool rupee = true);
 // "05 Jun 2025".
@@ -35,6 +42,13 @@ std::optional<QString> aadhaarToStore(const QString& typed);
 QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr);
 // "Cancel" and `accept` at the foot of `dialog`'s `column`, closing it as they say; the accept button.
 QPushButton* answerButtons(QDialog* dialog, QBoxLayout* column, const QString& accept);
+// A button at the end of a page's bar: its text, the object name tests find it by (none when
+// empty) and its tip, running `action` when clicked.
+QPushButton* barButton(QWidget* screen, QBoxLayout* bar, const QString& text, const QString& name,
+                       const std::function<void()>& action, const QString& tip = {});
+// A save under way on its button ("⟳", not to be clicked again) or over ("Save").
+void showSaving(QPushButton* save, bool saving);
+
 // The two export buttons of a screen's header, enabled together while there is something to export.
 struct ExportButtons {
     QPushButton* excel = nullptr;
