@@ -129,7 +129,7 @@ ApplyLeaveDialog::Answer ApplyLeaveDialog::answer() const {
 // ---- the screen ----
 
 LeaveManagementScreen::LeaveManagementScreen(AppContext& context, Staff staff, QWidget* parent)
-    : QWidget(parent), m_context(context), m_staff(std::move(staff)) {
+    : StaffMemberPage(context, std::move(staff), parent) {
     setObjectName(QStringLiteral("LeaveManagementScreen"));
     m_asker = [](QWidget* parent, const QDateTime& now) -> std::optional<ApplyLeaveDialog::Answer> {
         ApplyLeaveDialog dialog(now, parent);

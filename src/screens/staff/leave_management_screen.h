@@ -9,6 +9,7 @@
 
 #include "models/staff.h"
 #include "models/staff_leave.h"
+#include "screens/staff/staff_member_page.h"
 
 class AppContext;
 class LoadingPane;
@@ -59,7 +60,7 @@ private:
 // The leave page of one member: the calendar year's balance and the history of leaves, applying
 // for leave and, for holders of "attendance_manage", approving or rejecting pending leaves. A
 // failed application or decision shows its text in a snack bar.
-class LeaveManagementScreen : public QWidget {
+class LeaveManagementScreen : public StaffMemberPage {
     Q_OBJECT
 public:
     LeaveManagementScreen(AppContext& context, Staff staff, QWidget* parent = nullptr);
@@ -78,17 +79,12 @@ public:
     const std::optional<StaffLeaveBalance>& balance() const { return m_balance; }
     const std::vector<StaffLeave>& leaves() const { return m_leaves; }
 
-Q_SIGNALS:
-    void settled();
-
 private:
     void decide(int index, bool approve);
     void rebuild();
     QWidget* buildBalance();
     QWidget* buildHistory();
 
-    AppContext& m_context;
-    Staff m_staff;
     Asker m_asker;
     std::optional<StaffLeaveBalance> m_balance;
     std::vector<StaffLeave> m_leaves;

@@ -107,7 +107,7 @@ GrantAdvanceDialog::Answer GrantAdvanceDialog::answer() const {
 // ---- the screen ----
 
 SalaryAdvanceScreen::SalaryAdvanceScreen(AppContext& context, Staff staff, QWidget* parent)
-    : QWidget(parent), m_context(context), m_staff(std::move(staff)) {
+    : StaffMemberPage(context, std::move(staff), parent) {
     setObjectName(QStringLiteral("SalaryAdvanceScreen"));
     m_asker = [](QWidget* parent, const QString& name,
                  const QDateTime& now) -> std::optional<GrantAdvanceDialog::Answer> {

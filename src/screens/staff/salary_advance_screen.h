@@ -9,6 +9,7 @@
 
 #include "models/salary_advance.h"
 #include "models/staff.h"
+#include "screens/staff/staff_member_page.h"
 #include "widgets/card_list_pages.h"
 
 class AppContext;
@@ -53,7 +54,7 @@ private:
 
 // The salary advances of one member, newest first, each with its instalments repaid and balance;
 // holders of "advance_manage" grant new ones. A failed grant shows its text in a snack bar.
-class SalaryAdvanceScreen : public QWidget {
+class SalaryAdvanceScreen : public StaffMemberPage {
     Q_OBJECT
 public:
     SalaryAdvanceScreen(AppContext& context, Staff staff, QWidget* parent = nullptr);
@@ -69,14 +70,9 @@ public:
     const std::vector<SalaryAdvance>& advances() const { return m_advances; }
     QString bodyState() const; // "loading", "list", "empty", "error"
 
-Q_SIGNALS:
-    void settled();
-
 private:
     void rebuild();
 
-    AppContext& m_context;
-    Staff m_staff;
     Asker m_asker;
     std::vector<SalaryAdvance> m_advances;
 

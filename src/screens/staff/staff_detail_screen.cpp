@@ -78,7 +78,7 @@ std::optional<QString> when(bool shown, const QString& value) {
 } // namespace
 
 StaffDetailScreen::StaffDetailScreen(AppContext& context, Staff staff, QWidget* parent)
-    : QWidget(parent), m_context(context), m_staff(std::move(staff)) {
+    : StaffMemberPage(context, std::move(staff), parent) {
     setObjectName(QStringLiteral("StaffDetailScreen"));
     auto* outer = new QVBoxLayout(this);
     m_title = pageTitle(m_staff.name, this);

@@ -7,6 +7,7 @@
 #include "models/pay_slip.h"
 #include "models/salary_structure.h"
 #include "models/staff.h"
+#include "screens/staff/staff_member_page.h"
 
 class AppContext;
 class LoadingPane;
@@ -18,14 +19,13 @@ class QTabWidget;
 // It opens the member's edit, structure, leave and advances pages and the slips; holders of
 // "staff_manage" get the editing controls. Every figure shown is a stored one. The Aadhaar shows
 // masked to its last four digits.
-class StaffDetailScreen : public QWidget {
+class StaffDetailScreen : public StaffMemberPage {
     Q_OBJECT
 public:
     StaffDetailScreen(AppContext& context, Staff staff, QWidget* parent = nullptr);
 
     void load();
     bool isLoading() const;
-    const Staff& staff() const { return m_staff; }
     int slipCount() const { return int(m_slips.size()); }
     QString errorText() const;
 
@@ -35,9 +35,6 @@ public:
     void openAdvances();
     void openSlip(int index);
 
-Q_SIGNALS:
-    void settled();
-
 private:
     void rebuild();
     QWidget* buildProfile();
@@ -45,8 +42,6 @@ private:
     QWidget* buildSlips();
     void replaceTab(int index, QWidget* page, const QString& title);
 
-    AppContext& m_context;
-    Staff m_staff;
     std::optional<SalaryStructure> m_structure;
     std::vector<PaySlip> m_slips;
 
