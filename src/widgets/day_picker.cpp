@@ -1,10 +1,12 @@
 #include "widgets/day_picker.h"
 
+#include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -24,6 +26,9 @@ QCalendarWidget* fillDayDialog(QDialog* dialog, const DayPick& pick) {
                                     .arg(tone::cssName(pick.barTone)));
     column->addWidget(calendar);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    if (pick.buttonTone.isValid())
+        for (QAbstractButton* button : buttons->buttons())
+            theme::setRole(button, Role::secondaryAction, pick.buttonTone);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     if (pick.takeOnActivate) QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);

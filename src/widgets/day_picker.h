@@ -18,6 +18,8 @@ struct DayPick {
     bool takeOnActivate = false;
     // The month bar drawn in this tone; the calendar's own look when invalid.
     QColor barTone = {};
+    // OK and Cancel drawn as secondary actions in this tone; the dialog's own look when invalid.
+    QColor buttonTone = {};
 };
 
 // Both ask for one day on a calendar in a dialog with OK and Cancel, the calendar holding the keys

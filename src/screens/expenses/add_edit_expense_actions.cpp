@@ -1,14 +1,10 @@
 // The form's behaviour: what it shows for its state, the checks, the save, the delete and the date.
 
-#include <QCalendarWidget>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <cmath>
 
 #include "config/app_router.h"
@@ -21,6 +17,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirmation_dialog.h"
+#include "widgets/day_picker.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -151,14 +148,6 @@ void AddEditExpenseScreen::refreshPreview(const QColor& colour) {
 
 // ---- checks and saving ----
 
-QString AddEditExpenseScreen::amountError() const {
-    return m_amountError->isHidden() ? QString() : m_amountError->text();
-}
-
-QString AddEditExpenseScreen::customNameError() const {
-    return m_customError->isHidden() ? QString() : m_customError->text();
-}
-
 bool AddEditExpenseScreen::validate() {
     std::optional<QString> amountProblem;
     if (m_amount->text().isEmpty()) {
@@ -270,31 +259,9 @@ void AddEditExpenseScreen::finish(std::optional<bool> result) {
 // ---- the date ----
 
 void AddEditExpenseScreen::openDatePicker() {
-    if (m_picker) return;
-    auto* picker = new QDialog(this);
-    m_picker = picker;
-    picker->setObjectName(QStringLiteral("expenseDatePicker"));
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(picker);
-    auto* calendar = new QCalendarWidget(picker);
-    calendar->setMinimumDate(kFirstDay);
-    calendar->setMaximumDate(m_services.deviceClock.now().date());
-    calendar->setSelectedDate(m_expenseDate.date());
-    layout->addWidget(calendar);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, picker);
-    layout->addWidget(buttons);
-    const QColor colour = expense_glyphs::categoryColour(m_category);
-    for (QAbstractButton* b : buttons->buttons()) theme::setRole(b, Role::secondaryAction, colour);
-    connect(buttons, &QDialogButtonBox::accepted, picker, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, picker, &QDialog::reject);
-    connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
-    connect(picker, &QDialog::accepted, this, [this, calendar] { pickDate(calendar->selectedDate()); });
-    picker->open();
-}
-
-QCalendarWidget* AddEditExpenseScreen::datePickerCalendar() const {
-    return m_picker ? m_picker->findChild<QCalendarWidget*>() : nullptr;
+    DayPick pick{{}, kFirstDay, m_services.deviceClock.now().date(), m_expenseDate.date(), true};
+    pick.buttonTone = expense_glyphs::categoryColour(m_category);
+    pickDay(this, pick, [this](const QDate& day) { pickDate(day); });
 }
 
 void AddEditExpenseScreen::pickDate(const QDate& day) {

@@ -41,8 +41,9 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
     return plainLabel(text, parent, Role::caption);
 }
 
-QLabel* errorLabel(QWidget* parent) {
+QLabel* errorLabel(QWidget* parent, const QString& name) {
     auto* label = new QLabel(parent);
+    label->setObjectName(name);
     theme::setRole(label, Role::errorText);
     label->hide();
     return label;
@@ -106,25 +107,27 @@ QWidget* AddEditExpenseScreen::buildHeader() {
     auto* row = new QHBoxLayout(m_header);
     row->setContentsMargins(12, 12, 16, 12);
     row->setSpacing(12);
-    m_back = new QToolButton(m_header);
-    m_back->setObjectName(QStringLiteral("back"));
-    m_back->setText(QStringLiteral("←"));
-    m_back->setAutoRaise(true);
-    theme::setRole(m_back, Role::bandChip);
-    connect(m_back, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
+    auto* back = new QToolButton(m_header);
+    back->setObjectName(QStringLiteral("back"));
+    back->setText(QStringLiteral("←"));
+    back->setAutoRaise(true);
+    theme::setRole(back, Role::bandChip);
+    connect(back, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
     m_headerIcon = new QLabel(m_header);
     m_headerIcon->setFixedSize(44, 44);
     m_headerIcon->setAlignment(Qt::AlignCenter);
     theme::setRole(m_headerIcon, Role::bannerChip);
-    m_title = new QLabel(isEdit() ? QStringLiteral("Edit Expense") : QStringLiteral("New Expense"), m_header);
-    theme::setRole(m_title, Role::title);
+    auto* title = new QLabel(isEdit() ? QStringLiteral("Edit Expense") : QStringLiteral("New Expense"), m_header);
+    title->setObjectName(QStringLiteral("expenseTitle"));
+    theme::setRole(title, Role::title);
     m_summary = new QLabel(m_header);
+    m_summary->setObjectName(QStringLiteral("expenseSummary"));
     theme::setRole(m_summary, Role::bandCaption);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(m_title);
+    titles->addWidget(title);
     titles->addWidget(m_summary);
-    row->addWidget(m_back);
+    row->addWidget(back);
     row->addWidget(m_headerIcon);
     row->addLayout(titles, 1);
     if (isEdit()) row->addWidget(badge(false));
@@ -139,11 +142,12 @@ QLabel* AddEditExpenseScreen::badge(bool full) {
     const QColor stateTone = linked ? tone::successDeep : tone::warning;
     const QString glyph = linked ? QStringLiteral("⛓") : QStringLiteral("⊘");
     if (!full) {
-        m_badge = new QLabel(linked ? QStringLiteral("Linked to ledger") : QStringLiteral("Journal pending"), m_header);
-        m_badge->setObjectName(QStringLiteral("journalBadge"));
-        m_badge->setToolTip(glyph);
-        theme::setRole(m_badge, Role::pill, stateTone);
-        return m_badge;
+        auto* pill =
+            new QLabel(linked ? QStringLiteral("Linked to ledger") : QStringLiteral("Journal pending"), m_header);
+        pill->setObjectName(QStringLiteral("journalBadge"));
+        pill->setToolTip(glyph);
+        theme::setRole(pill, Role::pill, stateTone);
+        return pill;
     }
     auto* box = new QLabel;
     box->setObjectName(QStringLiteral("journalBadgeFull"));
@@ -189,7 +193,7 @@ QFrame* AddEditExpenseScreen::amountCard() {
     amountRow->addWidget(m_amount, 4);
     amountRow->addStretch(1);
     layout->addLayout(amountRow);
-    m_amountError = errorLabel(frame);
+    m_amountError = errorLabel(frame, QStringLiteral("amountError"));
     layout->addWidget(m_amountError, 0, Qt::AlignHCenter);
     layout->addWidget(rule(frame));
     m_dateButton = new QPushButton(frame);
@@ -231,7 +235,7 @@ QFrame* AddEditExpenseScreen::categoryCard() {
     m_customName->setObjectName(QStringLiteral("customName"));
     m_customName->setPlaceholderText(QStringLiteral("Custom Category Name *"));
     custom->addWidget(m_customName);
-    m_customError = errorLabel(m_customBox);
+    m_customError = errorLabel(m_customBox, QStringLiteral("customNameError"));
     custom->addWidget(m_customError);
     layout->addWidget(m_customBox);
     return frame;
@@ -347,18 +351,6 @@ QWidget* AddEditExpenseScreen::buildActionBar() {
     connect(m_save, &QPushButton::clicked, this, &AddEditExpenseScreen::save);
     row->addWidget(m_save, 1);
     return bar;
-}
-
-QToolButton* AddEditExpenseScreen::categoryTile(const QString& category) const {
-    for (const auto& [name, tile] : m_categoryTiles)
-        if (name == category) return tile;
-    return nullptr;
-}
-
-QToolButton* AddEditExpenseScreen::modeTile(const QString& mode) const {
-    for (const auto& [key, tile] : m_modeTiles)
-        if (key == mode) return tile;
-    return nullptr;
 }
 
 // ---- width ----

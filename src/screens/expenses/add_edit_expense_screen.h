@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QDateTime>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -17,8 +15,6 @@ class BusyButton;
 class Clock;
 class ExpensesService;
 class QBoxLayout;
-class QCalendarWidget;
-class QDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -70,30 +66,6 @@ public:
     QString formattedAmount() const;
 
     // ---- what tests and the list drive ----
-    QLineEdit* amountField() const { return m_amount; }
-    QLineEdit* customNameField() const { return m_customName; }
-    QLineEdit* payeeField() const { return m_payee; }
-    QLineEdit* referenceField() const { return m_reference; }
-    QPlainTextEdit* descriptionField() const { return m_description; }
-    QToolButton* categoryTile(const QString& category) const;
-    QToolButton* modeTile(const QString& mode) const;
-    QPushButton* dateButton() const { return m_dateButton; }
-    QToolButton* backButton() const { return m_back; }
-    QPushButton* deleteButton() const { return m_delete; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    BusyButton* saveButton() const { return m_save; }
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* summaryLabel() const { return m_summary; }
-    // "Journal pending" or "Linked to ledger"; none in new mode.
-    QLabel* journalBadge() const { return m_badge; }
-    QFrame* previewCard() const { return m_previewCard; }
-    QLabel* previewAmount() const { return m_previewAmount; }
-    QLabel* previewTitle() const { return m_previewTitle; }
-    // The message under the amount or the custom name, empty when it passed.
-    QString amountError() const;
-    QString customNameError() const;
-    // The open date picker's calendar, none while it is closed.
-    QCalendarWidget* datePickerCalendar() const;
     // Replaces the date with the picked day at 00:00 (what the picker's OK does).
     void pickDate(const QDate& day);
 
@@ -137,11 +109,8 @@ private:
     bool m_desktop = false;
 
     QWidget* m_header = nullptr;
-    QToolButton* m_back = nullptr;
     QLabel* m_headerIcon = nullptr;
-    QLabel* m_title = nullptr;
     QLabel* m_summary = nullptr;
-    QLabel* m_badge = nullptr;
 
     QLineEdit* m_amount = nullptr;
     QLabel* m_amountPrefix = nullptr;
@@ -182,5 +151,4 @@ private:
     QPushButton* m_delete = nullptr;
     QPushButton* m_cancel = nullptr;
     BusyButton* m_save = nullptr;
-    QPointer<QDialog> m_picker;
 };

@@ -22,7 +22,6 @@ public:
     ExpenseBarChart(std::vector<Bar> bars, double maxValue, QWidget* parent = nullptr);
 
     const std::vector<Bar>& bars() const { return m_bars; }
-    double maxValue() const { return m_max; }
     // Each bar's height in logical pixels, in order.
     std::vector<double> barHeights() const;
 

@@ -164,8 +164,6 @@ ExpenseListScreen::ExpenseListScreen(AppContext& context, Options options, QWidg
     applyPeriod(ExpensePeriod::month);
 }
 
-DateRangeDialog* ExpenseListScreen::customRangeDialog() const { return m_rangeDialog.data(); }
-
 QDateTime ExpenseListScreen::now() const { return m_context.clock().now(); }
 
 bool ExpenseListScreen::canManage() const { return m_context.auth().hasPermission(ExpensesService::kManage); }

@@ -14,7 +14,6 @@
 class AppContext;
 class DateRangeDialog;
 class LoadingPane;
-class QBoxLayout;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -61,10 +60,6 @@ public:
     // The last load's failure, empty after a success.
     QString loadError() const;
     bool canManage() const;
-
-    QLineEdit* searchField() const { return m_search; }
-    // The open custom range dialog, none while it is closed.
-    DateRangeDialog* customRangeDialog() const;
 
 public Q_SLOTS:
     void applyPeriod(ExpensePeriod period);

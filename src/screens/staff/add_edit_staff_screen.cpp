@@ -73,13 +73,11 @@ AddEditStaffScreen::AddEditStaffScreen(AppContext& context, std::optional<Staff>
                                      : QStringLiteral("Complete all required sections"),
                             this, "subtitle"));
     bar->addLayout(titles, 1);
-    m_save = new QPushButton(QStringLiteral("Save"), this);
-    m_save->setObjectName(QStringLiteral("save"));
-    connect(m_save, &QPushButton::clicked, this, &AddEditStaffScreen::save);
-    bar->addWidget(m_save);
+    m_save = staff_texts::barButton(this, bar, QStringLiteral("Save"), QStringLiteral("save"), [this] { save(); });
     outer->addLayout(bar);
 
     m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("staffTabs"));
     outer->addWidget(m_tabs, 1);
 
     m_tabs->addTab(page(QStringLiteral("Personal Details"),
@@ -240,8 +238,6 @@ void AddEditStaffScreen::setJoiningDate(const QDateTime& date) {
 }
 
 QLineEdit* AddEditStaffScreen::field(const QString& key) const { return m_fields.value(key); }
-QComboBox* AddEditStaffScreen::choice(const QString& key) const { return m_choices.value(key); }
-
 QString AddEditStaffScreen::fieldError(const QString& key) const {
     const FormBlock* block = m_fields.contains(key) ? qobject_cast<FormBlock*>(m_fields[key]->parentWidget()) : nullptr;
     return block ? block->error(key) : QString();
@@ -291,8 +287,7 @@ void AddEditStaffScreen::save() {
         return;
     }
     m_saving = true;
-    m_save->setEnabled(false);
-    m_save->setText(QStringLiteral("⟳"));
+    staff_texts::showSaving(m_save, true);
 
     StaffService* service = &m_context.staff().staff();
     const std::optional<QString> aadhaar = staff_texts::aadhaarToStore(text(QStringLiteral("aadhar")));
@@ -337,8 +332,7 @@ void AddEditStaffScreen::save() {
 
 void AddEditStaffScreen::saveFinished(bool stored, const QString& error, const QString& success) {
     m_saving = false;
-    m_save->setEnabled(true);
-    m_save->setText(QStringLiteral("Save"));
+    staff_texts::showSaving(m_save, false);
     if (!stored) {
         SnackBar::showError(this, QStringLiteral("Error: ") + error);
         Q_EMIT saveEnded();

@@ -11,7 +11,6 @@ class AppContext;
 class FormBlock;
 struct FormEntry;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -34,10 +33,6 @@ public:
     QLineEdit* field(const QString& key) const;
     // The message under a required field ("" when none).
     QString fieldError(const QString& key) const;
-    // "employmentType", "salaryType", "state", "gender", "taxRegime".
-    QComboBox* choice(const QString& key) const;
-    QTabWidget* tabs() const { return m_tabs; }
-    QPushButton* saveButton() const { return m_save; }
     const QDateTime& joiningDate() const { return m_joining; }
     void setJoiningDate(const QDateTime& date);
     bool isSaving() const { return m_saving; }

@@ -28,15 +28,10 @@ using staff_texts::label;
 
 namespace {
 
-// The four stat cards: label, the status they count ("UNMARKED": no record), colour.
-struct Stat {
-    const char* label;
-    const char* status;
-    QColor colour;
-};
-const Stat kStatCards[4] = {
+// The four stat cards: the status they count ("UNMARKED": no record), label, colour.
+const staff_texts::CodeLook kStatCards[4] = {
     {"PRESENT", "PRESENT", tone::success},
-    {"ON DUTY", "ON_DUTY", tone::warning},
+    {"ON_DUTY", "ON DUTY", tone::warning},
     {"ABSENT", "ABSENT", tone::danger},
     {"UNMARKED", "UNMARKED", tone::inkMuted},
 };
@@ -74,14 +69,15 @@ AttendanceManagementScreen::AttendanceManagementScreen(AppContext& context, QWid
 
     auto* stats = new QHBoxLayout;
     for (int i = 0; i < 4; ++i) {
-        const Stat& stat = kStatCards[i];
+        const staff_texts::CodeLook& stat = kStatCards[i];
         auto* tile = new QFrame(this);
         theme::setRole(tile, Role::card, stat.colour);
         auto* column = new QVBoxLayout(tile);
-        QLabel* caption = label(QString::fromLatin1(stat.label), tile);
+        QLabel* caption = label(QString::fromLatin1(stat.text), tile);
         theme::setRole(caption, Role::strong, stat.colour);
         column->addWidget(caption, 0, Qt::AlignHCenter);
-        m_stats[i] = label(QStringLiteral("0"), tile, "count");
+        m_stats[i] = label(QStringLiteral("0"), tile);
+        m_stats[i]->setObjectName(QStringLiteral("count:") + QString::fromLatin1(stat.code));
         theme::setRole(m_stats[i], Role::headline, stat.colour);
         column->addWidget(m_stats[i], 0, Qt::AlignHCenter);
         stats->addWidget(tile, 1);
@@ -99,16 +95,8 @@ void AttendanceManagementScreen::buildHeader(QVBoxLayout* outer) {
     title->setAlignment(Qt::AlignCenter);
     theme::setRole(title, Role::title);
     bar->addWidget(title, 1);
-    m_excel = new QPushButton(QStringLiteral("⊞"), this);
-    m_excel->setToolTip(QStringLiteral("Export Excel"));
-    m_pdf = new QPushButton(QStringLiteral("⎙"), this);
-    m_pdf->setToolTip(QStringLiteral("Export PDF"));
-    auto* reload = new QPushButton(QStringLiteral("⟳"), this);
-    reload->setToolTip(QStringLiteral("Refresh"));
-    for (QPushButton* b : {m_excel, m_pdf, reload}) bar->addWidget(b);
-    connect(m_excel, &QPushButton::clicked, this, &AttendanceManagementScreen::exportExcel);
-    connect(m_pdf, &QPushButton::clicked, this, &AttendanceManagementScreen::exportPdf);
-    connect(reload, &QPushButton::clicked, this, &AttendanceManagementScreen::load);
+    m_exports = staff_texts::headerTools(
+        this, bar, [this] { exportExcel(); }, [this] { exportPdf(); }, [this] { load(); });
     outer->addLayout(bar);
 
     auto* dates = new QHBoxLayout;
@@ -170,21 +158,9 @@ int AttendanceManagementScreen::count(const QString& status) const {
     return n;
 }
 
-QLabel* AttendanceManagementScreen::statCount(const QString& status) const {
-    for (int i = 0; i < 4; ++i)
-        if (status == QString::fromLatin1(kStatCards[i].status)) return m_stats[i];
-    return nullptr;
-}
-
 QString AttendanceManagementScreen::bodyState() const { return m_pages.pageName(); }
 
 QString AttendanceManagementScreen::errorText() const { return m_pages.stack->failureText(); }
-
-QString AttendanceManagementScreen::cardText(int index, const QString& label) const {
-    if (label != QStringLiteral("menu")) return m_pages.cardText(index, label);
-    const QWidget* card = m_pages.card(index);
-    return card && card->findChild<QToolButton*>() ? QStringLiteral("yes") : QString();
-}
 
 // ---- the day ----
 
@@ -245,9 +221,8 @@ void AttendanceManagementScreen::refreshDay() {
                         .toString(m_selected.date(),
                                   mobile ? QStringLiteral("ddd, d MMM yyyy") : QStringLiteral("dddd, MMMM dd, yyyy")));
     m_forward->setEnabled(m_selected <= m_context.clock().now().addSecs(-12 * 3600));
-    m_excel->setEnabled(!m_day.entries.empty());
-    m_pdf->setEnabled(!m_day.entries.empty());
-    for (int i = 0; i < 4; ++i) m_stats[i]->setText(QString::number(count(QString::fromLatin1(kStatCards[i].status))));
+    m_exports.setEnabled(!m_day.entries.empty());
+    for (int i = 0; i < 4; ++i) m_stats[i]->setText(QString::number(count(QString::fromLatin1(kStatCards[i].code))));
 }
 
 QWidget* AttendanceManagementScreen::buildCard(const StaffAttendanceEntry& entry, int index) {

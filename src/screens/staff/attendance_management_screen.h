@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "services/staff/attendance_service.h"
+#include "screens/staff/staff_texts.h"
 #include "widgets/card_list_pages.h"
 
 class AppContext;
@@ -42,14 +43,7 @@ public:
     // Which body shows: "loading", "list", "empty" or "error".
     QString bodyState() const;
     QString errorText() const;
-    QPushButton* forwardButton() const { return m_forward; }
-    QPushButton* dateButton() const { return m_date; }
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
-    QLabel* statCount(const QString& status) const;
     int cardCount() const { return m_pages.cardCount(); }
-    // A card's label by name: "initials", "name", "tag", "checkIn", "badge"; or "menu" ("yes"/"").
-    QString cardText(int index, const QString& label) const;
 
     // The exports' tables, as handed to the export helper.
     std::vector<QStringList> pdfRows() const;
@@ -78,8 +72,7 @@ private:
 
     QPushButton* m_date = nullptr;
     QPushButton* m_forward = nullptr;
-    QPushButton* m_excel = nullptr;
-    QPushButton* m_pdf = nullptr;
+    staff_texts::ExportButtons m_exports;
     QLabel* m_stats[4] = {};
     CardListPages m_pages;
 };

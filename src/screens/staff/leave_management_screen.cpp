@@ -129,7 +129,7 @@ ApplyLeaveDialog::Answer ApplyLeaveDialog::answer() const {
 // ---- the screen ----
 
 LeaveManagementScreen::LeaveManagementScreen(AppContext& context, Staff staff, QWidget* parent)
-    : QWidget(parent), m_context(context), m_staff(std::move(staff)) {
+    : StaffMemberPage(context, std::move(staff), parent) {
     setObjectName(QStringLiteral("LeaveManagementScreen"));
     m_asker = [](QWidget* parent, const QDateTime& now) -> std::optional<ApplyLeaveDialog::Answer> {
         ApplyLeaveDialog dialog(now, parent);
@@ -137,12 +137,8 @@ LeaveManagementScreen::LeaveManagementScreen(AppContext& context, Staff staff, Q
         return dialog.answer();
     };
     auto* outer = new QVBoxLayout(this);
-    m_title = pageTitle(QStringLiteral("Leave — ") + m_staff.name, this);
-    QHBoxLayout* bar = pageBar(this, m_title);
-    auto* applyButton = new QPushButton(QStringLiteral("＋ Apply"), this);
-    applyButton->setObjectName(QStringLiteral("apply"));
-    connect(applyButton, &QPushButton::clicked, this, &LeaveManagementScreen::apply);
-    bar->addWidget(applyButton);
+    QHBoxLayout* bar = pageBar(this, pageTitle(QStringLiteral("Leave — ") + m_staff.name, this));
+    staff_texts::barButton(this, bar, QStringLiteral("＋ Apply"), QStringLiteral("apply"), [this] { apply(); });
     outer->addLayout(bar);
 
     m_body = new LoadingPane(this);
@@ -157,7 +153,6 @@ LeaveManagementScreen::LeaveManagementScreen(AppContext& context, Staff staff, Q
     load();
 }
 
-QString LeaveManagementScreen::titleText() const { return m_title->text(); }
 bool LeaveManagementScreen::isLoading() const { return m_body->state() == LoadingPane::State::busy; }
 
 void LeaveManagementScreen::load() {
@@ -338,22 +333,4 @@ void LeaveManagementScreen::decide(int index, bool approving) {
             }
             load();
         });
-}
-
-QString LeaveManagementScreen::yearText() const { return staff_texts::textOf(this, "year"); }
-QString LeaveManagementScreen::lopText() const { return staff_texts::textOf(this, "lop"); }
-
-QString LeaveManagementScreen::allowanceText(const QString& code, const QString& part) const {
-    const auto* card = findChild<QFrame*>(QStringLiteral("allowance:") + code);
-    if (!card || part != QStringLiteral("share")) return staff_texts::textOf(card, part);
-    const auto* bar = card->findChild<QProgressBar*>(QStringLiteral("share"));
-    return bar ? QString::number(bar->value()) : QString();
-}
-
-QString LeaveManagementScreen::leaveText(int index, const QString& part) const {
-    const QList<QFrame*> cards = findChildren<QFrame*>(QStringLiteral("leaveCard"));
-    if (index < 0 || index >= cards.size()) return {};
-    if (part == QStringLiteral("decide"))
-        return cards[index]->findChild<QPushButton*>(QStringLiteral("approve")) ? QStringLiteral("yes") : QString();
-    return staff_texts::textOf(cards[index], part);
 }

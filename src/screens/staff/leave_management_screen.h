@@ -9,6 +9,7 @@
 
 #include "models/staff.h"
 #include "models/staff_leave.h"
+#include "screens/staff/staff_member_page.h"
 
 class AppContext;
 class LoadingPane;
@@ -41,8 +42,6 @@ public:
     const QDateTime& from() const { return m_from; }
     const QDateTime& to() const { return m_to; }
     QString dayCountText() const;
-    QComboBox* typeChoice() const { return m_type; }
-    QPlainTextEdit* reasonField() const { return m_reason; }
     Answer answer() const;
 
 private:
@@ -61,7 +60,7 @@ private:
 // The leave page of one member: the calendar year's balance and the history of leaves, applying
 // for leave and, for holders of "attendance_manage", approving or rejecting pending leaves. A
 // failed application or decision shows its text in a snack bar.
-class LeaveManagementScreen : public QWidget {
+class LeaveManagementScreen : public StaffMemberPage {
     Q_OBJECT
 public:
     LeaveManagementScreen(AppContext& context, Staff staff, QWidget* parent = nullptr);
@@ -79,17 +78,6 @@ public:
     bool isBusy() const { return m_busy; }
     const std::optional<StaffLeaveBalance>& balance() const { return m_balance; }
     const std::vector<StaffLeave>& leaves() const { return m_leaves; }
-    QTabWidget* tabs() const { return m_tabs; }
-    QString titleText() const;
-    // An allowance card's texts by code: "ratio" ("13.0 / 15.0"), "remaining", "share" (bar, 0..1000).
-    QString allowanceText(const QString& code, const QString& part) const;
-    QString yearText() const;
-    QString lopText() const;
-    // A leave card's label ("type", "days", "status", "dates", "reason") or buttons ("decide": "yes"/"").
-    QString leaveText(int index, const QString& part) const;
-
-Q_SIGNALS:
-    void settled();
 
 private:
     void decide(int index, bool approve);
@@ -97,14 +85,11 @@ private:
     QWidget* buildBalance();
     QWidget* buildHistory();
 
-    AppContext& m_context;
-    Staff m_staff;
     Asker m_asker;
     std::optional<StaffLeaveBalance> m_balance;
     std::vector<StaffLeave> m_leaves;
     bool m_busy = false;
 
-    QLabel* m_title = nullptr;
     LoadingPane* m_body = nullptr;
     QTabWidget* m_tabs = nullptr;
 };

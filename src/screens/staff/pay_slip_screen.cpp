@@ -55,8 +55,7 @@ PaySlipScreen::PaySlipScreen(AppContext& context, PaySlip slip, QWidget* parent)
     setObjectName(QStringLiteral("PaySlipScreen"));
     const PaySlipStatement statement = PaySlipStatement::of(m_slip);
     auto* outer = new QVBoxLayout(this);
-    m_title = pageTitle(QStringLiteral("Pay Slip — ") + m_slip.payMonth, this);
-    QHBoxLayout* bar = pageBar(this, m_title);
+    QHBoxLayout* bar = pageBar(this, pageTitle(QStringLiteral("Pay Slip — ") + m_slip.payMonth, this));
     m_pdf = new QPushButton(QStringLiteral("PDF"), this);
     m_pdf->setObjectName(QStringLiteral("pdf"));
     m_pdf->setToolTip(QStringLiteral("Save the pay slip as a PDF"));
@@ -248,33 +247,4 @@ void PaySlipScreen::exportPdf() {
             }
             Q_EMIT pdfEnded();
         });
-}
-
-QString PaySlipScreen::titleText() const { return m_title->text(); }
-
-QStringList PaySlipScreen::headerLines() const {
-    QStringList out;
-    for (const QLabel* l : findChildren<QLabel*>(QStringLiteral("headerLine"))) out << l->text();
-    return out;
-}
-
-QString PaySlipScreen::statusText() const { return staff_texts::textOf(this, QStringLiteral("status")); }
-
-QString PaySlipScreen::figure(const QString& caption) const {
-    return staff_texts::textOf(this, QStringLiteral("figure:") + caption);
-}
-
-std::vector<PaySlipScreen::Line> PaySlipScreen::lines(const QString& which) const {
-    std::vector<Line> out;
-    for (const QFrame* box : findChildren<QFrame*>()) {
-        if (box->property("card").toString() != which) continue;
-        const QList<QLabel*> labels = box->findChildren<QLabel*>(QStringLiteral("lineLabel"));
-        const QList<QLabel*> amounts = box->findChildren<QLabel*>(QStringLiteral("lineAmount"));
-        for (int i = 0; i < labels.size() && i < amounts.size(); ++i) out.emplace_back(labels[i]->text(), amounts[i]->text());
-    }
-    return out;
-}
-
-QString PaySlipScreen::total(const QString& which) const {
-    return staff_texts::textOf(this, QStringLiteral("total:") + which);
 }

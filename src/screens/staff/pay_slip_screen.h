@@ -10,7 +10,6 @@
 #include "utils/money.h"
 
 class AppContext;
-class QLabel;
 class QPushButton;
 
 // One stored pay slip, read only: who it is for, the month's days, the earnings (at the full month
@@ -26,18 +25,7 @@ public:
     PaySlipScreen(AppContext& context, PaySlip slip, QWidget* parent = nullptr);
 
     const PaySlip& slip() const { return m_slip; }
-    QString titleText() const;
-    // The name, code, designation and (when there is one) department, in order.
-    QStringList headerLines() const;
-    QString statusText() const;
-    // The value above a caption of the header: "Pay Month", "Working Days", "Present Days", "LOP Days".
-    QString figure(const QString& caption) const;
-    // The rows of "earnings", "deductions" or "employer", in order.
-    std::vector<Line> lines(const QString& card) const;
-    // "earnings" and "deductions" totals, "net", "employer" (the contributions) and "ctc" as shown.
-    QString total(const QString& which) const;
     bool hasEmployerCard() const { return m_employer != nullptr; }
-    QPushButton* pdfButton() const { return m_pdf; }
     void exportPdf();
 
     // The amounts' form: "1,23,456.50", a reduction "−1,294.23".
@@ -58,6 +46,5 @@ private:
     AppContext& m_context;
     PaySlip m_slip;
     QPushButton* m_pdf = nullptr;
-    QLabel* m_title = nullptr;
     QWidget* m_employer = nullptr;
 };

@@ -271,16 +271,3 @@ QString PayrollRunScreen::bodyState() const {
 }
 
 QString PayrollRunScreen::errorText() const { return m_pages.stack->failureText(); }
-
-QStringList PayrollRunScreen::actionTexts() const {
-    QStringList out;
-    for (const QPushButton* b : {m_calculate, m_finalize, m_disburse})
-        if (!b->isHidden()) out << b->text();
-    return out;
-}
-
-QPushButton* PayrollRunScreen::actionButton(const QString& text) const {
-    for (QPushButton* b : {m_calculate, m_finalize, m_disburse})
-        if (!b->isHidden() && b->text() == text) return b;
-    return nullptr;
-}

@@ -9,13 +9,13 @@
 
 #include "models/pay_slip.h"
 #include "models/payroll_run.h"
+#include "screens/staff/staff_texts.h"
 #include "services/documents/workbook.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/confirmation_dialog.h"
 
 class AppContext;
 class PayrollService;
-class QDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -64,28 +64,11 @@ public:
     // "loading", "cards", "empty", "error" or "table".
     QString bodyState() const;
     QString errorText() const;
-    // The texts of the step buttons on show in the action row, in order.
-    QStringList actionTexts() const;
-    QPushButton* actionButton(const QString& text) const;
-    QPushButton* emptyCalculateButton() const { return m_emptyCalculate; }
     QPushButton* backButton() const { return m_back; }
-    QPushButton* previousButton() const { return m_previous; }
-    QPushButton* nextButton() const { return m_next; }
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
-    bool hasSummary() const;
-    // A summary cell by its caption ("Gross Pay", "Deductions", "Net Pay", "Staff") or "status".
-    QString summaryText(const QString& cell) const;
-    QString tableText(int row, int column) const;
     int cardCount() const { return m_pages.cardCount(); }
-    // A card's label: "position", "name", "meta", "status", "Present", "LOP", "Gross", "Deductions",
-    // "Net Pay".
-    QString cardText(int index, const QString& part) const;
     // What the month's figures were worked by, where it needs saying: a year past the tables', a
     // state without a schedule, members charged as men for want of a gender. Empty when all is plain.
     QStringList notes() const { return m_notes; }
-    // The warning of members paid for no day, while it is open.
-    QDialog* zeroAttendanceDialog() const { return m_zeroDialog; }
 
     // The exports as handed to the export helper.
     QString excelTitle() const;
@@ -149,13 +132,10 @@ private:
     bool m_busy = false;
     bool m_shownWide = false;
     QPointer<QWidget> m_watchedWindow;
-    QPointer<QDialog> m_zeroDialog;
 
     QPushButton* m_back = nullptr;
     QLabel* m_subtitle = nullptr;
-    QPushButton* m_excel = nullptr;
-    QPushButton* m_pdf = nullptr;
-    QPushButton* m_previous = nullptr;
+    staff_texts::ExportButtons m_exports;
     QPushButton* m_monthButton = nullptr;
     QPushButton* m_next = nullptr;
     QFrame* m_summary = nullptr;

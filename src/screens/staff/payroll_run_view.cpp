@@ -64,42 +64,46 @@ void PayrollRunScreen::buildTitleBar(QVBoxLayout* outer) {
     m_subtitle = label(QString(), bar, "monthSubtitle");
     words->addWidget(m_subtitle);
     row->addLayout(words, 1);
-    m_excel = new QPushButton(QStringLiteral("Export Excel"), bar);
-    m_excel->setIcon(glyphIcon(QStringLiteral("▦"), tone::surface));
-    m_pdf = new QPushButton(QStringLiteral("Export PDF"), bar);
-    m_pdf->setIcon(glyphIcon(QStringLiteral("⎙"), tone::surface));
+    m_exports.excel = new QPushButton(QStringLiteral("Export Excel"), bar);
+    m_exports.excel->setObjectName(QStringLiteral("exportExcel"));
+    m_exports.excel->setIcon(glyphIcon(QStringLiteral("▦"), tone::surface));
+    m_exports.pdf = new QPushButton(QStringLiteral("Export PDF"), bar);
+    m_exports.pdf->setObjectName(QStringLiteral("exportPdf"));
+    m_exports.pdf->setIcon(glyphIcon(QStringLiteral("⎙"), tone::surface));
     const QString outline = AppTheme::css(u"QPushButton { color: @surface; background: transparent; border: 1px solid "
                                           u"@surface; border-radius: 6px; padding: 4px 10px; } QPushButton:disabled { "
                                           u"color: @indigoTint; border-color: @indigoTint; }");
-    for (QPushButton* b : {m_excel, m_pdf}) {
+    for (QPushButton* b : {m_exports.excel, m_exports.pdf}) {
         b->setStyleSheet(outline);
         b->setEnabled(false);
         row->addWidget(b);
     }
-    connect(m_excel, &QPushButton::clicked, this, &PayrollRunScreen::exportExcel);
-    connect(m_pdf, &QPushButton::clicked, this, &PayrollRunScreen::exportPdf);
+    connect(m_exports.excel, &QPushButton::clicked, this, &PayrollRunScreen::exportExcel);
+    connect(m_exports.pdf, &QPushButton::clicked, this, &PayrollRunScreen::exportPdf);
     outer->addWidget(bar);
 }
 
 void PayrollRunScreen::buildMonthBar(QVBoxLayout* outer) {
     auto* row = new QHBoxLayout;
-    m_previous = new QPushButton(QStringLiteral("‹"), this);
-    m_previous->setToolTip(QStringLiteral("Previous month"));
+    auto* previous = new QPushButton(QStringLiteral("‹"), this);
+    previous->setObjectName(QStringLiteral("previousMonth"));
+    previous->setToolTip(QStringLiteral("Previous month"));
     m_monthButton = new QPushButton(this);
     m_monthButton->setObjectName(QStringLiteral("monthButton"));
     m_monthButton->setFlat(true);
     theme::setRole(m_monthButton, Role::textButton, tone::indigo);
     m_next = new QPushButton(QStringLiteral("›"), this);
+    m_next->setObjectName(QStringLiteral("nextMonth"));
     m_next->setToolTip(QStringLiteral("Next month"));
     auto* reload = new QPushButton(QStringLiteral("⟳"), this);
     reload->setToolTip(QStringLiteral("Reload (F5)"));
-    row->addWidget(m_previous);
+    row->addWidget(previous);
     row->addStretch(1);
     row->addWidget(m_monthButton);
     row->addStretch(1);
     row->addWidget(m_next);
     row->addWidget(reload);
-    connect(m_previous, &QPushButton::clicked, this, &PayrollRunScreen::previousMonth);
+    connect(previous, &QPushButton::clicked, this, &PayrollRunScreen::previousMonth);
     connect(m_next, &QPushButton::clicked, this, &PayrollRunScreen::nextMonth);
     connect(m_monthButton, &QPushButton::clicked, this, &PayrollRunScreen::pickMonth);
     connect(reload, &QPushButton::clicked, this, &PayrollRunScreen::load);
@@ -145,6 +149,7 @@ void PayrollRunScreen::buildActions(QVBoxLayout* outer) {
     QScrollArea* scroll = scrollStrip(nullptr, this);
     scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_actionRow = scroll->widget();
+    m_actionRow->setObjectName(QStringLiteral("actionRow"));
     auto* row = new QHBoxLayout(m_actionRow);
     row->setContentsMargins(0, 0, 0, 0);
     m_calculate = stepButton(QStringLiteral("Calculate Payroll"), QStringLiteral("∑"), tone::indigo, m_actionRow);
@@ -187,6 +192,7 @@ void PayrollRunScreen::buildBody(QVBoxLayout* outer) {
     pages.emptyColumn->addStretch(1);
 
     m_table = new QTableWidget(0, 9, pages.stack);
+    m_table->setObjectName(QStringLiteral("slipTable"));
     m_table->setHorizontalHeaderLabels(
         {"Code", "Name", "Designation", "Present", "LOP", "Gross", "Deductions", "Net Pay", "Status"});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -205,8 +211,7 @@ void PayrollRunScreen::buildBody(QVBoxLayout* outer) {
 void PayrollRunScreen::refreshSummary() {
     m_summary->setVisible(m_run.has_value());
     const bool any = !m_slips.empty();
-    m_excel->setEnabled(any);
-    m_pdf->setEnabled(any);
+    m_exports.setEnabled(any);
     if (!m_run) return;
     const auto set = [this](const char* caption, const QString& text) {
         if (auto* l = m_summary->findChild<QLabel*>(QStringLiteral("summary:") + QString::fromLatin1(caption)))
@@ -338,20 +343,6 @@ void PayrollRunScreen::fillCards() {
     }
 }
 
-bool PayrollRunScreen::hasSummary() const { return !m_summary->isHidden(); }
-
-QString PayrollRunScreen::summaryText(const QString& cell) const {
-    return staff_texts::textOf(m_summary, QStringLiteral("summary:") + cell);
-}
-
-QString PayrollRunScreen::tableText(int row, int column) const {
-    if (const auto* badge = qobject_cast<const QLabel*>(m_table->cellWidget(row, column))) return badge->text();
-    const QTableWidgetItem* item = m_table->item(row, column);
-    return item ? item->text() : QString();
-}
-
-QString PayrollRunScreen::cardText(int index, const QString& part) const { return m_pages.cardText(index, part); }
-
 // ---- members paid for no day ----
 
 void PayrollRunScreen::warnZeroAttendance() {
@@ -392,7 +383,6 @@ void PayrollRunScreen::warnZeroAttendance() {
     auto* ok = new QPushButton(QStringLiteral("Got it"), dialog);
     connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     column->addWidget(ok, 0, Qt::AlignRight);
-    m_zeroDialog = dialog;
     dialog->open();
 }
 

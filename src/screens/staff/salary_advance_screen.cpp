@@ -69,6 +69,7 @@ GrantAdvanceDialog::GrantAdvanceDialog(const QString& staffName, const QDateTime
     modeRow->addWidget(m_mode, 1);
     column->addLayout(modeRow);
     m_grant = staff_texts::answerButtons(this, column, QStringLiteral("Grant"));
+    m_grant->setObjectName(QStringLiteral("grant"));
     connect(m_amount, &QLineEdit::textChanged, this, &GrantAdvanceDialog::refresh);
     connect(m_emis, &QComboBox::currentIndexChanged, this, &GrantAdvanceDialog::refresh);
     refresh();
@@ -106,7 +107,7 @@ GrantAdvanceDialog::Answer GrantAdvanceDialog::answer() const {
 // ---- the screen ----
 
 SalaryAdvanceScreen::SalaryAdvanceScreen(AppContext& context, Staff staff, QWidget* parent)
-    : QWidget(parent), m_context(context), m_staff(std::move(staff)) {
+    : StaffMemberPage(context, std::move(staff), parent) {
     setObjectName(QStringLiteral("SalaryAdvanceScreen"));
     m_asker = [](QWidget* parent, const QString& name,
                  const QDateTime& now) -> std::optional<GrantAdvanceDialog::Answer> {
@@ -115,8 +116,7 @@ SalaryAdvanceScreen::SalaryAdvanceScreen(AppContext& context, Staff staff, QWidg
         return dialog.answer();
     };
     auto* outer = new QVBoxLayout(this);
-    m_title = pageTitle(QStringLiteral("Salary Advances — ") + m_staff.name, this);
-    QHBoxLayout* bar = pageBar(this, m_title);
+    QHBoxLayout* bar = pageBar(this, pageTitle(QStringLiteral("Salary Advances — ") + m_staff.name, this));
     outer->addLayout(bar);
 
     m_pages = CardListPages::make(this, tone::indigo, true);
@@ -131,16 +131,14 @@ SalaryAdvanceScreen::SalaryAdvanceScreen(AppContext& context, Staff staff, QWidg
     outer->addWidget(m_pages.stack, 1);
 
     if (m_context.auth().hasPermission(SalaryAdvanceService::kManage)) {
-        m_grant = new QPushButton(QStringLiteral("＋ Grant Advance"), this);
-        m_grant->setObjectName(QStringLiteral("grantAdvance"));
-        theme::setRole(m_grant, Role::pillAction, tone::indigo);
-        connect(m_grant, &QPushButton::clicked, this, &SalaryAdvanceScreen::grantAdvance);
-        outer->addWidget(m_grant, 0, Qt::AlignRight);
+        auto* grant = new QPushButton(QStringLiteral("＋ Grant Advance"), this);
+        grant->setObjectName(QStringLiteral("grantAdvance"));
+        theme::setRole(grant, Role::pillAction, tone::indigo);
+        connect(grant, &QPushButton::clicked, this, &SalaryAdvanceScreen::grantAdvance);
+        outer->addWidget(grant, 0, Qt::AlignRight);
     }
     load();
 }
-
-QString SalaryAdvanceScreen::titleText() const { return m_title->text(); }
 
 QString SalaryAdvanceScreen::bodyState() const { return m_pages.pageName(); }
 
@@ -189,13 +187,6 @@ void SalaryAdvanceScreen::rebuild() {
                            card, "emis"));
         m_pages.addCard(card);
     }
-}
-
-QString SalaryAdvanceScreen::cardText(int index, const QString& part) const {
-    if (part != QStringLiteral("progress")) return m_pages.cardText(index, part);
-    const QWidget* card = m_pages.card(index);
-    const auto* bar = card ? card->findChild<QProgressBar*>(QStringLiteral("progress")) : nullptr;
-    return bar ? QString::number(bar->value()) : QString();
 }
 
 void SalaryAdvanceScreen::grantAdvance() {

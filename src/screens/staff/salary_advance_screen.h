@@ -9,6 +9,7 @@
 
 #include "models/salary_advance.h"
 #include "models/staff.h"
+#include "screens/staff/staff_member_page.h"
 #include "widgets/card_list_pages.h"
 
 class AppContext;
@@ -34,10 +35,6 @@ public:
     // `now` is the device clock's time when the dialog opens: the advance's date.
     GrantAdvanceDialog(const QString& staffName, const QDateTime& now, QWidget* parent = nullptr);
 
-    QLineEdit* amountField() const { return m_amount; }
-    QLineEdit* purposeField() const { return m_purpose; }
-    QComboBox* modeChoice() const { return m_mode; }
-    QPushButton* grantButton() const { return m_grant; }
     // "EMI per month: ₹3333.33", or "" while the amount is not above 0.
     QString emiLine() const;
     double amount() const;
@@ -57,7 +54,7 @@ private:
 
 // The salary advances of one member, newest first, each with its instalments repaid and balance;
 // holders of "advance_manage" grant new ones. A failed grant shows its text in a snack bar.
-class SalaryAdvanceScreen : public QWidget {
+class SalaryAdvanceScreen : public StaffMemberPage {
     Q_OBJECT
 public:
     SalaryAdvanceScreen(AppContext& context, Staff staff, QWidget* parent = nullptr);
@@ -71,24 +68,13 @@ public:
 
     bool isLoading() const { return m_pages.stack->state() == LoadingPane::State::busy; }
     const std::vector<SalaryAdvance>& advances() const { return m_advances; }
-    QPushButton* grantButton() const { return m_grant; }
-    QString titleText() const;
     QString bodyState() const; // "loading", "list", "empty", "error"
-    // A card's label: "amount", "status", "purpose", "date", "mode", "progress", "emis" ("" when absent).
-    QString cardText(int index, const QString& part) const;
-
-Q_SIGNALS:
-    void settled();
 
 private:
     void rebuild();
 
-    AppContext& m_context;
-    Staff m_staff;
     Asker m_asker;
     std::vector<SalaryAdvance> m_advances;
 
-    QLabel* m_title = nullptr;
-    QPushButton* m_grant = nullptr;
     CardListPages m_pages;
 };

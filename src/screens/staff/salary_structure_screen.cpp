@@ -92,13 +92,9 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     : QWidget(parent), m_context(context), m_staff(std::move(staff)), m_salaryType(m_staff.salaryType) {
     setObjectName(QStringLiteral("SalaryStructureScreen"));
     auto* outer = new QVBoxLayout(this);
-    m_title = pageTitle(QStringLiteral("Salary Structure — ") + m_staff.name, this);
-    QHBoxLayout* bar = pageBar(this, m_title);
-    m_save = new QPushButton(QStringLiteral("Save"), this);
-    m_save->setObjectName(QStringLiteral("save"));
+    QHBoxLayout* bar = pageBar(this, pageTitle(QStringLiteral("Salary Structure — ") + m_staff.name, this));
+    m_save = staff_texts::barButton(this, bar, QStringLiteral("Save"), QStringLiteral("save"), [this] { save(); });
     theme::setRole(m_save, Role::primaryAction);
-    connect(m_save, &QPushButton::clicked, this, &SalaryStructureScreen::save);
-    bar->addWidget(m_save);
     outer->addLayout(bar);
 
     m_body = new LoadingPane(this);
@@ -141,7 +137,9 @@ SalaryStructureScreen::SalaryStructureScreen(AppContext& context, Staff staff, Q
     auto* daysRow = new QHBoxLayout;
     daysRow->addWidget(label(QStringLiteral("Working Days / Month:"), c));
     m_days26 = new QPushButton(QStringLiteral("26"), c);
+    m_days26->setObjectName(QStringLiteral("days26"));
     m_days30 = new QPushButton(QStringLiteral("30"), c);
+    m_days30->setObjectName(QStringLiteral("days30"));
     for (QPushButton* b : {m_days26, m_days30}) {
         b->setCheckable(true);
         daysRow->addWidget(b);
@@ -312,8 +310,6 @@ void SalaryStructureScreen::refresh() {
 
 bool SalaryStructureScreen::isLoading() const { return m_body->state() != LoadingPane::State::content; }
 QLineEdit* SalaryStructureScreen::field(const QString& key) const { return m_fields.value(key); }
-QCheckBox* SalaryStructureScreen::toggle(const QString& key) const { return m_toggles.value(key); }
-QPushButton* SalaryStructureScreen::daysButton(int days) const { return days == 30 ? m_days30 : m_days26; }
 QString SalaryStructureScreen::previewText() const {
     return m_preview->isHidden() ? QString() : m_previewValue->text();
 }
@@ -404,16 +400,14 @@ void SalaryStructureScreen::save() {
         return;
     }
     m_saving = true;
-    m_save->setEnabled(false);
-    m_save->setText(QStringLiteral("⟳"));
+    staff_texts::showSaving(m_save, true);
     PayrollService* payroll = &m_context.staff().payroll();
     const SalaryStructure record = buildRecord();
     runAsync(
         this, [payroll, record] { return payroll->saveSalaryStructure(record); },
         [this](AsyncResult<SalaryStructure> result) {
             m_saving = false;
-            m_save->setEnabled(true);
-            m_save->setText(QStringLiteral("Save"));
+            staff_texts::showSaving(m_save, false);
             if (!result.ok()) {
                 SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
                 Q_EMIT saveEnded();

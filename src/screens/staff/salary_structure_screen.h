@@ -14,7 +14,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QVBoxLayout;
 
 // The pay structure of one member: the salary type, its amounts and rates, and the statutory
 // deductions. The monthly gross it previews and stores is the one a full month's slip pays (DA on
@@ -38,9 +37,6 @@ public:
     // "special", "daily", "hourly", "ot".
     QLineEdit* field(const QString& key) const;
     QString fieldError(const QString& key) const;
-    QComboBox* typeChoice() const { return m_type; }
-    QCheckBox* toggle(const QString& key) const; // "pf", "esi", "pt", "tds"
-    QPushButton* daysButton(int days) const;
     QString previewText() const;
     // Until the structure was read: the form is never saved over one it could not read.
     bool isLoading() const;
@@ -75,7 +71,6 @@ private:
     QString m_salaryType;
     qint64 m_workingDays = 26;
 
-    QLabel* m_title = nullptr;
     QPushButton* m_save = nullptr;
     LoadingPane* m_body = nullptr;
     QComboBox* m_type = nullptr;

@@ -78,18 +78,14 @@ std::optional<QString> when(bool shown, const QString& value) {
 } // namespace
 
 StaffDetailScreen::StaffDetailScreen(AppContext& context, Staff staff, QWidget* parent)
-    : QWidget(parent), m_context(context), m_staff(std::move(staff)) {
+    : StaffMemberPage(context, std::move(staff), parent) {
     setObjectName(QStringLiteral("StaffDetailScreen"));
     auto* outer = new QVBoxLayout(this);
     m_title = pageTitle(m_staff.name, this);
     QHBoxLayout* bar = pageBar(this, m_title);
-    if (m_context.auth().hasPermission(QStringLiteral("staff_manage"))) {
-        m_edit = new QPushButton(QStringLiteral("✎"), this);
-        m_edit->setObjectName(QStringLiteral("edit"));
-        m_edit->setToolTip(QStringLiteral("Edit"));
-        connect(m_edit, &QPushButton::clicked, this, &StaffDetailScreen::openEdit);
-        bar->addWidget(m_edit);
-    }
+    if (m_context.auth().hasPermission(QStringLiteral("staff_manage")))
+        staff_texts::barButton(
+            this, bar, QStringLiteral("✎"), QStringLiteral("edit"), [this] { openEdit(); }, QStringLiteral("Edit"));
     outer->addLayout(bar);
 
     m_body = new LoadingPane(this);
@@ -107,7 +103,6 @@ StaffDetailScreen::StaffDetailScreen(AppContext& context, Staff staff, QWidget* 
     load();
 }
 
-QString StaffDetailScreen::titleText() const { return m_title->text(); }
 bool StaffDetailScreen::isLoading() const { return m_body->state() == LoadingPane::State::busy; }
 QString StaffDetailScreen::errorText() const { return m_body->failureText(); }
 
@@ -281,28 +276,6 @@ QWidget* StaffDetailScreen::buildSlips() {
     }
     column->addStretch(1);
     return scrollPage(content, m_tabs);
-}
-
-std::optional<QString> StaffDetailScreen::rowValue(const QString& rowLabel) const {
-    if (const auto* l = findChild<QLabel*>(QStringLiteral("row:") + rowLabel)) return l->text();
-    return std::nullopt;
-}
-
-bool StaffDetailScreen::hasCard(const QString& title) const {
-    for (const QFrame* f : findChildren<QFrame*>(QStringLiteral("infoCard")))
-        if (f->property("title").toString() == title) return true;
-    return false;
-}
-
-QPushButton* StaffDetailScreen::button(const QString& text) const {
-    for (QPushButton* b : findChildren<QPushButton*>())
-        if (b->text() == text) return b;
-    return nullptr;
-}
-
-QString StaffDetailScreen::slipText(int index, const QString& name) const {
-    const QList<QFrame*> cards = findChildren<QFrame*>(QStringLiteral("slipCard"));
-    return index < 0 || index >= cards.size() ? QString() : staff_texts::textOf(cards[index], name);
 }
 
 // ---- the pages it opens ----

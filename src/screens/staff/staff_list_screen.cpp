@@ -36,20 +36,15 @@ using staff_texts::label;
 
 namespace {
 
-struct SalaryLabel {
-    const char* key;
-    const char* label;
-    QColor colour;
-};
-const SalaryLabel kSalaryLabels[] = {
+const staff_texts::CodeLook kSalaryLabels[] = {
     {"monthly_fixed", "Fixed", tone::accent}, {"consolidated", "Consolidated", tone::success},
     {"daily_wage", "Daily", tone::warning},   {"hourly", "Hourly", tone::purple},
     {"piece_rate", "Piece Rate", tone::teal},
 };
 
 QColor salaryColour(const QString& key) {
-    for (const SalaryLabel& l : kSalaryLabels)
-        if (key == QLatin1String(l.key)) return l.colour;
+    for (const staff_texts::CodeLook& l : kSalaryLabels)
+        if (key == QLatin1String(l.code)) return l.colour;
     return tone::inkMuted;
 }
 
@@ -76,6 +71,7 @@ QPushButton* chip(const QString& text, QWidget* parent) {
 
 QFrame* countCard(const QString& title, const QColor& colour, QLabel** value, QWidget* parent) {
     auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("count:") + title);
     theme::setRole(card, Role::card, colour);
     auto* column = new QVBoxLayout(card);
     *value = label(QStringLiteral("0"), card, "value");
@@ -123,19 +119,18 @@ StaffListScreen::StaffListScreen(AppContext& context, QWidget* parent) : QWidget
     m_body->setFailurePrefix(QStringLiteral("Error: "));
     connect(pages.retry, &QPushButton::clicked, this, &StaffListScreen::load);
     connect(m_body, &LoadingPane::settled, this, [this] {
-        m_excel->setEnabled(true);
-        m_pdf->setEnabled(true);
+        m_exports.setEnabled(true);
         refreshCounts();
         Q_EMIT settled();
     });
     outer->addWidget(m_body, 1);
 
     if (m_context.auth().hasPermission(QStringLiteral("staff_manage"))) {
-        m_addFloating = new QPushButton(QStringLiteral("Add Staff"), this);
-        m_addFloating->setObjectName(QStringLiteral("addStaffFab"));
-        theme::setRole(m_addFloating, Role::pillAction, tone::indigo);
-        connect(m_addFloating, &QPushButton::clicked, this, &StaffListScreen::openAdd);
-        outer->addWidget(m_addFloating, 0, Qt::AlignRight);
+        auto* addFloating = new QPushButton(QStringLiteral("Add Staff"), this);
+        addFloating->setObjectName(QStringLiteral("addStaffFab"));
+        theme::setRole(addFloating, Role::pillAction, tone::indigo);
+        connect(addFloating, &QPushButton::clicked, this, &StaffListScreen::openAdd);
+        outer->addWidget(addFloating, 0, Qt::AlignRight);
     }
     refreshChips();
     refreshCounts();
@@ -156,23 +151,13 @@ void StaffListScreen::buildHeader(QVBoxLayout* outer) {
     theme::setRole(m_subtitle, Role::muted);
     titles->addWidget(m_subtitle);
     bar->addLayout(titles, 1);
-    m_excel = new QPushButton(QStringLiteral("⊞"), this);
-    m_excel->setToolTip(QStringLiteral("Export Excel"));
-    m_pdf = new QPushButton(QStringLiteral("⎙"), this);
-    m_pdf->setToolTip(QStringLiteral("Export PDF"));
-    auto* reload = new QPushButton(QStringLiteral("⟳"), this);
-    reload->setToolTip(QStringLiteral("Refresh"));
-    connect(reload, &QPushButton::clicked, this, &StaffListScreen::load);
-    bar->addWidget(m_excel);
-    bar->addWidget(m_pdf);
-    bar->addWidget(reload);
-    connect(m_excel, &QPushButton::clicked, this, &StaffListScreen::exportExcel);
-    connect(m_pdf, &QPushButton::clicked, this, &StaffListScreen::exportPdf);
+    m_exports = staff_texts::headerTools(
+        this, bar, [this] { exportExcel(); }, [this] { exportPdf(); }, [this] { load(); });
     if (m_context.auth().hasPermission(QStringLiteral("staff_manage"))) {
-        m_addHeader = new QPushButton(QStringLiteral("Add Staff"), this);
-        m_addHeader->setObjectName(QStringLiteral("addStaff"));
-        connect(m_addHeader, &QPushButton::clicked, this, &StaffListScreen::openAdd);
-        bar->addWidget(m_addHeader);
+        auto* addHeader = new QPushButton(QStringLiteral("Add Staff"), this);
+        addHeader->setObjectName(QStringLiteral("addStaff"));
+        connect(addHeader, &QPushButton::clicked, this, &StaffListScreen::openAdd);
+        bar->addWidget(addHeader);
     }
     outer->addLayout(bar);
 }
@@ -206,23 +191,21 @@ void StaffListScreen::buildFilters(QVBoxLayout* outer) {
     auto* strip = new QWidget(this);
     auto* chips = new QHBoxLayout(strip);
     chips->setContentsMargins(0, 0, 0, 0);
-    for (const auto& c : kStatusChips) {
-        const QString key = QString::fromLatin1(c[0]);
-        QPushButton* b = chip(QString::fromLatin1(c[1]), strip);
-        connect(b, &QPushButton::clicked, this, [this, key] { setStatusFilter(key); });
-        m_statusChips.emplace_back(key, b);
-        chips->addWidget(b);
-    }
+    // Each table row a key and its chip's text; a tap filters by the key.
+    const auto addChips = [&](const auto& table, auto& kept, void (StaffListScreen::*filter)(const QString&)) {
+        for (const auto& c : table) {
+            const QString key = QString::fromLatin1(c[0]);
+            QPushButton* b = chip(QString::fromLatin1(c[1]), strip);
+            connect(b, &QPushButton::clicked, this, [this, key, filter] { (this->*filter)(key); });
+            kept.emplace_back(key, b);
+            chips->addWidget(b);
+        }
+    };
+    addChips(kStatusChips, m_statusChips, &StaffListScreen::setStatusFilter);
     auto* divider = new QFrame(strip);
     divider->setFrameShape(QFrame::VLine);
     chips->addWidget(divider);
-    for (const auto& c : kTypeChips) {
-        const QString key = QString::fromLatin1(c[0]);
-        QPushButton* b = chip(QString::fromLatin1(c[1]), strip);
-        connect(b, &QPushButton::clicked, this, [this, key] { setTypeFilter(key); });
-        m_typeChips.emplace_back(key, b);
-        chips->addWidget(b);
-    }
+    addChips(kTypeChips, m_typeChips, &StaffListScreen::setTypeFilter);
     chips->addStretch(1);
     QScrollArea* scroll = scrollStrip(strip, this);
     scroll->setFixedHeight(strip->sizeHint().height() + 16);
@@ -232,8 +215,8 @@ void StaffListScreen::buildFilters(QVBoxLayout* outer) {
 // ---- rules ----
 
 QString StaffListScreen::salaryTypeLabel(const QString& key) {
-    for (const SalaryLabel& l : kSalaryLabels)
-        if (key == QLatin1String(l.key)) return QString::fromLatin1(l.label);
+    for (const staff_texts::CodeLook& l : kSalaryLabels)
+        if (key == QLatin1String(l.code)) return QString::fromLatin1(l.text);
     return key;
 }
 
@@ -251,8 +234,7 @@ bool StaffListScreen::passes(const Staff& s, const QString& status, const QStrin
 // ---- the list ----
 
 void StaffListScreen::load() {
-    m_excel->setEnabled(false);
-    m_pdf->setEnabled(false);
+    m_exports.setEnabled(false);
     StaffService* service = &m_context.staff().staff();
     m_body->load([service] { return service->getAllStaff(); },
                  [this](std::vector<Staff> all) {
@@ -438,22 +420,6 @@ QString StaffListScreen::bodyState() const {
 }
 
 QString StaffListScreen::errorText() const { return m_body->failureText(); }
-QString StaffListScreen::subtitleText() const { return m_subtitle->text(); }
-
-QString StaffListScreen::countText(const QString& card) const {
-    if (card == QStringLiteral("Total")) return m_total->text();
-    if (card == QStringLiteral("Active")) return m_active->text();
-    return m_inactive->text();
-}
-
-QString StaffListScreen::shownPillText() const { return m_pill->isVisibleTo(this) ? m_pill->text() : QString(); }
-
-std::vector<QPushButton*> StaffListScreen::addButtons() const {
-    std::vector<QPushButton*> out;
-    for (QPushButton* b : {m_addHeader, m_addFloating})
-        if (b) out.push_back(b);
-    return out;
-}
 
 // ---- exports ----
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "models/staff.h"
+#include "screens/staff/staff_texts.h"
 #include "services/documents/workbook.h"
 #include "widgets/paged_list_model.h"
 
@@ -45,21 +46,11 @@ public:
     QString bodyState() const;
     QString errorText() const;
     int columns() const { return m_columns; }
-    QString subtitleText() const;
-    // A counts card's value: "Total", "Active" or "Inactive"; the pill's text ("" while hidden).
-    QString countText(const QString& card) const;
-    QString shownPillText() const;
-    // The add buttons present (the header's and the floating one).
-    std::vector<QPushButton*> addButtons() const;
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
-    QLineEdit* searchField() const { return m_search; }
     // A card's label by name ("initials", "name", "inactive", "code", "department", "salaryType").
     QString cardText(int index, const QString& label) const;
     int cardCount() const;
     // What the card at `index` gives its painter for a role of `PersonRowDelegate`.
     QVariant cardData(int index, int role) const;
-    PagedListView* listView() const { return m_list; }
     void openCard(int index);
     void openAdd();
 
@@ -110,10 +101,7 @@ private:
 
     QPushButton* m_back = nullptr;
     QLabel* m_subtitle = nullptr;
-    QPushButton* m_excel = nullptr;
-    QPushButton* m_pdf = nullptr;
-    QPushButton* m_addHeader = nullptr;
-    QPushButton* m_addFloating = nullptr;
+    staff_texts::ExportButtons m_exports;
     QWidget* m_countsBar = nullptr;
     QLabel* m_total = nullptr;
     QLabel* m_active = nullptr;

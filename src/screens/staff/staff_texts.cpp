@@ -59,11 +59,6 @@ std::optional<QString> aadhaarToStore(const QString& typed) {
     return digits.right(4);
 }
 
-QString textOf(const QObject* parent, const QString& name) {
-    const auto* l = parent ? parent->findChild<QLabel*>(name) : nullptr;
-    return l ? l->text() : QString();
-}
-
 QLabel* label(const QString& text, QWidget* parent, const char* name) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
@@ -79,6 +74,36 @@ QPushButton* answerButtons(QDialog* dialog, QBoxLayout* column, const QString& a
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     column->addWidget(buttons);
     return yes;
+}
+
+void ExportButtons::setEnabled(bool enabled) const {
+    excel->setEnabled(enabled);
+    pdf->setEnabled(enabled);
+}
+
+QPushButton* barButton(QWidget* screen, QBoxLayout* bar, const QString& text, const QString& name,
+                       const std::function<void()>& action, const QString& tip) {
+    auto* button = new QPushButton(text, screen);
+    if (!name.isEmpty()) button->setObjectName(name);
+    if (!tip.isEmpty()) button->setToolTip(tip);
+    QObject::connect(button, &QPushButton::clicked, screen, action);
+    bar->addWidget(button);
+    return button;
+}
+
+void showSaving(QPushButton* save, bool saving) {
+    save->setEnabled(!saving);
+    save->setText(saving ? QStringLiteral("⟳") : QStringLiteral("Save"));
+}
+
+ExportButtons headerTools(QWidget* parent, QBoxLayout* bar, const std::function<void()>& excel,
+                          const std::function<void()>& pdf, const std::function<void()>& refresh) {
+    ExportButtons made{
+        barButton(parent, bar, QStringLiteral("⊞"), QStringLiteral("exportExcel"), excel,
+                  QStringLiteral("Export Excel")),
+        barButton(parent, bar, QStringLiteral("⎙"), QStringLiteral("exportPdf"), pdf, QStringLiteral("Export PDF"))};
+    barButton(parent, bar, QStringLiteral("⟳"), {}, refresh, QStringLiteral("Refresh"));
+    return made;
 }
 
 QLabel* badge(const QString& text, const QColor& colour, QWidget* parent, const char* name) {

@@ -113,18 +113,9 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
     m_subject->setFocus(Qt::OtherFocusReason);
 }
 
-QPushButton* NewTicketScreen::submitButton() const { return m_submit; }
-
 QPushButton* NewTicketScreen::priorityTile(TicketPriority priority) const {
     return m_tiles[std::size_t(static_cast<int>(priority))];
 }
-
-QString NewTicketScreen::fieldMessage(const QString& field) const {
-    const QLabel* label = field == QLatin1String("subject") ? m_subjectMessage : m_descriptionMessage;
-    return label->isHidden() ? QString() : label->text();
-}
-
-QString NewTicketScreen::subjectCounter() const { return m_subjectCounter->text(); }
 
 void NewTicketScreen::choosePriority(TicketPriority priority) {
     m_priority = priority;

@@ -27,13 +27,7 @@ public:
 
     TicketPriority priority() const { return m_priority; }
     bool isSubmitting() const { return m_submitting; }
-    QLineEdit* subjectField() const { return m_subject; }
-    QPlainTextEdit* descriptionField() const { return m_description; }
-    QPushButton* submitButton() const;
     QPushButton* priorityTile(TicketPriority priority) const;
-    // The message under a field ("" while it shows none): "subject" or "description".
-    QString fieldMessage(const QString& field) const;
-    QString subjectCounter() const;
 
 Q_SIGNALS:
     // A submission failed and the form is ready again.

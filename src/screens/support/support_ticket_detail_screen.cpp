@@ -237,28 +237,3 @@ QString SupportTicketDetailScreen::threadState() const {
 }
 
 QString SupportTicketDetailScreen::failureText() const { return m_pages.stack->failureText(); }
-
-bool SupportTicketDetailScreen::hasReplyBar() const { return !m_replyBar->isHidden(); }
-
-QString SupportTicketDetailScreen::titleText() const { return m_title->fullText(); }
-
-QString SupportTicketDetailScreen::statusText() const { return m_status ? m_status->text() : QString(); }
-
-std::vector<SupportTicketDetailScreen::BubbleView> SupportTicketDetailScreen::bubbles() const {
-    std::vector<BubbleView> out;
-    for (const QWidget* b : m_bubbles) {
-        BubbleView v;
-        v.label = b->findChild<QLabel*>(QStringLiteral("bubbleLabel"))->text();
-        v.text = b->findChild<QLabel*>(QStringLiteral("bubbleText"))->text();
-        v.time = b->findChild<QLabel*>(QStringLiteral("bubbleTime"))->text();
-        v.right = b->property("fromShop").toBool();
-        out.push_back(v);
-    }
-    return out;
-}
-
-std::optional<QString> SupportTicketDetailScreen::noteText() const {
-    for (int i = 0; i < m_pages.cardCount(); ++i)
-        if (const auto* note = m_pages.card(i)->findChild<QLabel*>(QStringLiteral("adminNote"))) return note->text();
-    return std::nullopt;
-}

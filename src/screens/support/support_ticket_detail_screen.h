@@ -36,23 +36,6 @@ public:
     // "loading", "thread" or "error".
     QString threadState() const;
     QString failureText() const;
-    // Whether the reply bar is part of the screen (it is left out for a closed ticket).
-    bool hasReplyBar() const;
-    QPlainTextEdit* replyField() const { return m_reply; }
-    QPushButton* sendButton() const { return m_send; }
-    QString titleText() const;
-    QString statusText() const;
-    // The bubbles in their order: each one's label ("You", the sender's name or "Support"), text and
-    // time, and whether it stands at the right.
-    struct BubbleView {
-        QString label;
-        QString text;
-        QString time;
-        bool right = false;
-    };
-    std::vector<BubbleView> bubbles() const;
-    // The note banner's text, or none when there is no banner.
-    std::optional<QString> noteText() const;
     int loadCount() const { return m_loads; }
 
 Q_SIGNALS:

@@ -61,11 +61,11 @@ SupportTicketsScreen::SupportTicketsScreen(AppContext& context, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
 
     QHBoxLayout* bar = pageBar(this, pageTitle(QStringLiteral("Support Tickets"), this));
-    m_refresh = new QPushButton(QStringLiteral("↻"), this);
-    m_refresh->setObjectName(QStringLiteral("refresh"));
-    m_refresh->setToolTip(QStringLiteral("Refresh (F5)"));
-    connect(m_refresh, &QPushButton::clicked, this, &SupportTicketsScreen::load);
-    bar->addWidget(m_refresh);
+    auto* refresh = new QPushButton(QStringLiteral("↻"), this);
+    refresh->setObjectName(QStringLiteral("refresh"));
+    refresh->setToolTip(QStringLiteral("Refresh (F5)"));
+    connect(refresh, &QPushButton::clicked, this, &SupportTicketsScreen::load);
+    bar->addWidget(refresh);
     outer->addLayout(bar);
     auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
@@ -84,15 +84,15 @@ SupportTicketsScreen::SupportTicketsScreen(AppContext& context, QWidget* parent)
     connect(pages.stack, &LoadingPane::settled, this, &SupportTicketsScreen::settled);
     outer->addWidget(pages.stack, 1);
 
-    m_newTicket = new QPushButton(QStringLiteral("+ New Ticket"), this);
-    m_newTicket->setObjectName(QStringLiteral("newTicket"));
-    theme::setRole(m_newTicket, Role::pillAction, tone::accent);
-    m_newTicket->setToolTip(QStringLiteral("New Ticket (Ctrl+N)"));
-    connect(m_newTicket, &QPushButton::clicked, this, &SupportTicketsScreen::openNewTicket);
+    auto* newTicket = new QPushButton(QStringLiteral("+ New Ticket"), this);
+    newTicket->setObjectName(QStringLiteral("newTicket"));
+    theme::setRole(newTicket, Role::pillAction, tone::accent);
+    newTicket->setToolTip(QStringLiteral("New Ticket (Ctrl+N)"));
+    connect(newTicket, &QPushButton::clicked, this, &SupportTicketsScreen::openNewTicket);
     auto* newKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
     newKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(newKey, &QShortcut::activated, this, &SupportTicketsScreen::openNewTicket);
-    outer->addWidget(m_newTicket, 0, Qt::AlignRight);
+    outer->addWidget(newTicket, 0, Qt::AlignRight);
     load();
 }
 
@@ -148,14 +148,6 @@ QWidget* SupportTicketsScreen::buildRow(int index) {
     theme::setRole(chevron, Role::mark, tone::inkFaint);
     row->addWidget(chevron);
     return tile;
-}
-
-QString SupportTicketsScreen::rowText(int index, const QString& part) const {
-    // Rows and rules alternate.
-    const QWidget* row = m_pages.card(2 * index);
-    if (row && part == QLatin1String("subject"))
-        if (const auto* l = row->findChild<ElidedLabel*>(QStringLiteral("subject"))) return l->fullText();
-    return m_pages.cardText(2 * index, part == QLatin1String("status") ? QStringLiteral("statusChip") : part);
 }
 
 void SupportTicketsScreen::openTicket(int index) {

@@ -7,7 +7,6 @@
 #include "widgets/card_list_pages.h"
 
 class AppContext;
-class QPushButton;
 
 // The shop's support tickets, as the cloud has them now: each row its subject, status, priority
 // and the age of its last update. A row opens the ticket's thread and "New Ticket" the form; the
@@ -26,10 +25,6 @@ public:
     // "loading", "list", "empty" or "error".
     QString bodyState() const;
     QString failureText() const;
-    // A row's part: "subject", "status", "priority" or "age" ("" when there is no such row).
-    QString rowText(int index, const QString& part) const;
-    QPushButton* newTicketButton() const { return m_newTicket; }
-    QPushButton* refreshButton() const { return m_refresh; }
     // How many loads have been started.
     int loadCount() const { return m_pages.stack->generation(); }
 
@@ -44,8 +39,6 @@ private:
     AppContext& m_context;
     std::vector<SupportTicket> m_tickets;
 
-    QPushButton* m_refresh = nullptr;
-    QPushButton* m_newTicket = nullptr;
     // The rows, a rule between each two.
     CardListPages m_pages;
 };

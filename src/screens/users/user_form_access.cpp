@@ -101,10 +101,10 @@ QWidget* UserFormScreen::buildAccessControlSection() {
         theme::setRole(notice, Role::tintCard, tone::warning);
         auto* noticeRow = new QHBoxLayout(notice);
         noticeRow->addWidget(plain(QStringLiteral("ⓘ"), Role::mark, tone::warning));
-        m_adminNotice = plain(UserAdminService::kAdministratorUnrestricted, Role::toneText, tone::warning);
-        m_adminNotice->setObjectName(QStringLiteral("administratorNotice"));
-        m_adminNotice->setWordWrap(true);
-        noticeRow->addWidget(m_adminNotice, 1);
+        QLabel* unrestricted = plain(UserAdminService::kAdministratorUnrestricted, Role::toneText, tone::warning);
+        unrestricted->setObjectName(QStringLiteral("administratorNotice"));
+        unrestricted->setWordWrap(true);
+        noticeRow->addWidget(unrestricted, 1);
         content->addWidget(notice);
     } else {
         content->addWidget(plain(QStringLiteral("Toggle individual permissions. Disabling VIEW removes all "
@@ -208,6 +208,7 @@ QWidget* UserFormScreen::buildPermissionGrid() {
 QWidget* UserFormScreen::buildModuleCard(ModuleCard& module) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("moduleCard"));
+    card->setAccessibleName(module.name);
     theme::setRole(card, Role::card);
     auto* layout = new QVBoxLayout(card);
     auto* head = new QHBoxLayout;

@@ -74,17 +74,17 @@ QWidget* UserFormScreen::buildHeader() {
     row->addWidget(tile);
     auto* titles = new QVBoxLayout;
     auto* titleRow = new QHBoxLayout;
-    m_title = plain(editing ? QStringLiteral("MODIFY ACCESS PERMISSIONS") : QStringLiteral("PROVISION NEW USER"),
-                    Role::sectionTitle, accent);
-    m_title->setObjectName(QStringLiteral("formTitle"));
-    titleRow->addWidget(m_title);
+    QLabel* title = plain(editing ? QStringLiteral("MODIFY ACCESS PERMISSIONS") : QStringLiteral("PROVISION NEW USER"),
+                          Role::sectionTitle, accent);
+    title->setObjectName(QStringLiteral("formTitle"));
+    titleRow->addWidget(title);
     // The badge names the user as stored, whatever the name field holds now.
     const QString badge = editing
                               ? QStringLiteral("EDITING: ") + m_user->fullName.section(QLatin1Char(' '), 0, 0).toUpper()
                               : QStringLiteral("NEW USER");
-    m_badge = plain(badge, Role::badge, accent);
-    m_badge->setObjectName(QStringLiteral("formBadge"));
-    titleRow->addWidget(m_badge);
+    QLabel* badgeLabel = plain(badge, Role::badge, accent);
+    badgeLabel->setObjectName(QStringLiteral("formBadge"));
+    titleRow->addWidget(badgeLabel);
     titleRow->addStretch();
     titles->addLayout(titleRow);
     titles->addWidget(plain(editing ? QStringLiteral("Update user profile and permission assignments")
@@ -323,23 +323,4 @@ void UserFormScreen::refreshSidebar() {
 QPushButton* UserFormScreen::roleCard(const QString& roleId) const {
     QPushButton* card = m_roleCards.value(roleId);
     return card && !card->isHidden() ? card : nullptr;
-}
-
-QPushButton* UserFormScreen::chip(const QString& key) const {
-    for (const ModuleCard& module : m_modules)
-        for (size_t i = 0; i < module.chips.size(); ++i)
-            if (module.keys[int(i)] == key) return module.chips[i];
-    return nullptr;
-}
-
-QLabel* UserFormScreen::moduleCounter(const QString& module) const {
-    for (const ModuleCard& m : m_modules)
-        if (m.name == module) return m.counter;
-    return nullptr;
-}
-
-QWidget* UserFormScreen::checkItem(const QString& label) const {
-    for (const CheckRow& check : m_checks)
-        if (check.label == label) return check.row;
-    return nullptr;
 }

@@ -171,12 +171,6 @@ QLineEdit* UserFormScreen::field(const QString& label) const {
     return nullptr;
 }
 
-QLabel* UserFormScreen::requiredMark(const QString& label) const {
-    for (const TextField& f : m_fields)
-        if (f.label == label) return f.required;
-    return nullptr;
-}
-
 QString UserFormScreen::text(const QString& label) const {
     const QLineEdit* edit = field(label);
     return edit ? edit->text() : QString();

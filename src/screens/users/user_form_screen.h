@@ -16,12 +16,10 @@ class BusySpinner;
 class FlowLayout;
 class PincodeLookup;
 class QBoxLayout;
-class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
 
 // The full-page form on which the shop administrator provisions a login user or changes one: the
 // ACCESS CONTROL section (name, password, role, permission keys) and the PERSONAL PROFILE section
@@ -57,29 +55,6 @@ public:
 
     // The card of a role the form offers, or none.
     QPushButton* roleCard(const QString& roleId) const;
-    QPushButton* chip(const QString& key) const;
-    // The "N / M ACTIVE" counter of a module.
-    QLabel* moduleCounter(const QString& module) const;
-    QWidget* permissionGrid() const { return m_grid; }
-    QLabel* administratorNotice() const { return m_adminNotice; }
-    QWidget* defaultsRow() const { return m_defaultsRow; }
-    QPushButton* applyDefaultsButton() const { return m_applyDefaults; }
-    QPushButton* clearAllButton() const { return m_clearAll; }
-    // The "Required" message under a field, or none.
-    QLabel* requiredMark(const QString& label) const;
-
-    QWidget* sidebar() const { return m_sidebar; }
-    QWidget* headerKeyChips() const { return m_keyChips; }
-    QLabel* avatarInitials() const { return m_avatar; }
-    QLabel* previewName() const { return m_previewName; }
-    QLabel* rolePill() const { return m_rolePill; }
-    QLabel* permissionSummary() const { return m_summary; }
-    // The checklist row labelled `label`, with the property "done"; none when not shown.
-    QWidget* checkItem(const QString& label) const;
-    QLabel* title() const { return m_title; }
-    QLabel* badge() const { return m_badge; }
-    BusyButton* saveButton() const { return m_saveButton; }
-    QPushButton* discardButton() const { return m_discard; }
 
     void save();
     // Closes the form without saving.
@@ -170,7 +145,6 @@ private:
     QStackedWidget* m_sections = nullptr;
     QPushButton* m_tabs[2] = {nullptr, nullptr};
     QWidget* m_grid = nullptr;
-    QLabel* m_adminNotice = nullptr;
     QWidget* m_defaultsRow = nullptr;
     QPushButton* m_applyDefaults = nullptr;
     QPushButton* m_clearAll = nullptr;
@@ -183,8 +157,6 @@ private:
     QLabel* m_previewName = nullptr;
     QLabel* m_rolePill = nullptr;
     QLabel* m_summary = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_badge = nullptr;
     BusyButton* m_saveButton = nullptr;
     QPushButton* m_discard = nullptr;
 };

@@ -42,10 +42,7 @@ public:
     // Where that action and the card's login id are, in the list's viewport (empty for none).
     QRect actionRect(const QString& userId, const QString& name) const;
     QRect loginRect(const QString& userId) const;
-    PagedListView* listView() const { return m_list; }
     int columnCount() const { return m_columns; }
-    QPushButton* addButton() const { return m_add; }
-    QPushButton* howItWorksButton() const { return m_howItWorks; }
 
     void loadUsers();
     void setBlocked(const QString& userId, bool blocked);

@@ -27,6 +27,7 @@
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
+#include "support/named_child.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/snack_bar.h"
@@ -35,6 +36,13 @@ namespace {
 
 const QString kVendor = QStringLiteral("V1");
 const QDateTime kOpened(QDate(2025, 3, 5), QTime(10, 30, 15, 500));
+
+// The message under the amount ("amountError") or the custom name ("customNameError"), empty while
+// the field passes.
+QString shownError(const QWidget* screen, const char* name) {
+    const auto* error = namedChild<QLabel>(screen, QString::fromLatin1(name));
+    return error->isHidden() ? QString() : error->text();
+}
 
 // A signed-in terminal of shop V1 whose window closes the top screen on Escape, as the
 // application's does, over a plain home page.
@@ -118,7 +126,7 @@ protected:
     // Saves and waits until the form has closed or stopped saving.
     void saveAndWait(AddEditExpenseScreen* screen) {
         QPointer<AddEditExpenseScreen> alive(screen);
-        screen->saveButton()->click();
+        namedChild<BusyButton>(screen, QStringLiteral("save"))->click();
         ASSERT_TRUE(processEventsUntil([&] { return closed || !alive || !alive->isSaving(); }));
     }
     QString snack() {
@@ -171,14 +179,14 @@ TEST_F(AddEditExpenseScreenTest, TheAmountAndTheCustomNameAreCheckedOnlyWhenSavi
         onWorker([&] { ctx().database().db()->connection().execute(QStringLiteral("DELETE FROM expenses")); });
         AddEditExpenseScreen* screen = open();
         ASSERT_TRUE(screen);
-        type(screen->amountField(), QString::fromLatin1(c.amount));
+        type(namedChild<QLineEdit>(screen, QStringLiteral("amount")), QString::fromLatin1(c.amount));
         if (*c.custom) {
-            screen->categoryTile(QStringLiteral("Custom"))->click();
-            type(screen->customNameField(), QString::fromLatin1(c.custom));
+            namedChild<QToolButton>(screen, QStringLiteral("category:Custom"))->click();
+            type(namedChild<QLineEdit>(screen, QStringLiteral("customName")), QString::fromLatin1(c.custom));
         }
-        screen->categoryTile(QString::fromLatin1(c.category))->click();
+        namedChild<QToolButton>(screen, QStringLiteral("category:") + QString::fromLatin1(c.category))->click();
         // Nothing is checked while typing.
-        EXPECT_TRUE(screen->amountError().isEmpty());
+        EXPECT_TRUE(shownError(screen, "amountError").isEmpty());
         saveAndWait(screen);
         if (c.storedAmount) {
             ASSERT_TRUE(closed);
@@ -195,8 +203,8 @@ TEST_F(AddEditExpenseScreenTest, TheAmountAndTheCustomNameAreCheckedOnlyWhenSavi
             EXPECT_EQ(e.paymentMode, QStringLiteral("cash"));
         } else {
             EXPECT_FALSE(closed);
-            EXPECT_EQ(screen->amountError(), QString::fromLatin1(c.amountError));
-            EXPECT_EQ(screen->customNameError(), QString::fromLatin1(c.customError));
+            EXPECT_EQ(shownError(screen, "amountError"), QString::fromLatin1(c.amountError));
+            EXPECT_EQ(shownError(screen, "customNameError"), QString::fromLatin1(c.customError));
             EXPECT_FALSE(screen->isSaving());
             EXPECT_EQ(expenseRows(), 0);
             router->maybePop();
@@ -206,8 +214,8 @@ TEST_F(AddEditExpenseScreenTest, TheAmountAndTheCustomNameAreCheckedOnlyWhenSavi
 
 TEST_F(AddEditExpenseScreenTest, TheAmountTakesOnlyDigitsAndOnePoint) {
     AddEditExpenseScreen* screen = open();
-    QTest::keyClicks(screen->amountField(), QStringLiteral("1a-2.3.4 5,"));
-    EXPECT_EQ(screen->amountField()->text(), QStringLiteral("12.345"));
+    QTest::keyClicks(namedChild<QLineEdit>(screen, QStringLiteral("amount")), QStringLiteral("1a-2.3.4 5,"));
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("amount"))->text(), QStringLiteral("12.345"));
 }
 
 TEST_F(AddEditExpenseScreenTest, AnEditStoresEachFieldAsTheFormLeavesIt) {
@@ -220,18 +228,18 @@ TEST_F(AddEditExpenseScreenTest, AnEditStoresEachFieldAsTheFormLeavesIt) {
         n.paymentMode = QStringLiteral("upi");
     });
     AddEditExpenseScreen* screen = open(original);
-    EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Edit Expense"));
-    EXPECT_EQ(screen->amountField()->text(), QStringLiteral("1500.00"));
-    EXPECT_EQ(screen->customNameField()->text(), QStringLiteral("Godown"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("expenseTitle"))->text(), QStringLiteral("Edit Expense"));
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("amount"))->text(), QStringLiteral("1500.00"));
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("customName"))->text(), QStringLiteral("Godown"));
     EXPECT_EQ(screen->paymentMode(), QStringLiteral("upi"));
-    EXPECT_EQ(screen->saveButton()->shownText(), QStringLiteral("Update Expense"));
-    EXPECT_EQ(screen->journalBadge()->text(), QStringLiteral("Linked to ledger"));
+    EXPECT_EQ(namedChild<BusyButton>(screen, QStringLiteral("save"))->shownText(), QStringLiteral("Update Expense"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("journalBadge"))->text(), QStringLiteral("Linked to ledger"));
 
-    screen->categoryTile(QStringLiteral("Rent"))->click();
-    type(screen->payeeField(), QString());
-    type(screen->referenceField(), QStringLiteral("  "));
-    screen->descriptionField()->clear();
-    screen->modeTile(QStringLiteral("card"))->click();
+    namedChild<QToolButton>(screen, QStringLiteral("category:Rent"))->click();
+    type(namedChild<QLineEdit>(screen, QStringLiteral("payee")), QString());
+    type(namedChild<QLineEdit>(screen, QStringLiteral("reference")), QStringLiteral("  "));
+    namedChild<QPlainTextEdit>(screen, QStringLiteral("description"))->clear();
+    namedChild<QToolButton>(screen, QStringLiteral("mode:card"))->click();
     saveAndWait(screen);
     ASSERT_EQ(result, true);
 
@@ -255,8 +263,9 @@ TEST_F(AddEditExpenseScreenTest, ACategoryOutsideTheTilesIsKeptAndAPendingExpens
     odd.expenseCategory = QStringLiteral("Stationery");
     odd.journalEntryId.reset();
     AddEditExpenseScreen* screen = open(odd);
-    EXPECT_EQ(screen->journalBadge()->text(), QStringLiteral("Journal pending"));
-    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("₹1,500.00  ·  Stationery"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("journalBadge"))->text(), QStringLiteral("Journal pending"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("expenseSummary"))->text(),
+              QStringLiteral("₹1,500.00  ·  Stationery"));
     saveAndWait(screen);
     ASSERT_EQ(result, true);
     EXPECT_EQ(stored().front().expenseCategory, QStringLiteral("Stationery"));
@@ -264,24 +273,26 @@ TEST_F(AddEditExpenseScreenTest, ACategoryOutsideTheTilesIsKeptAndAPendingExpens
 
 TEST_F(AddEditExpenseScreenTest, TheHeaderAndThePreviewFollowTheForm) {
     AddEditExpenseScreen* screen = open();
-    EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("New Expense"));
-    EXPECT_FALSE(screen->journalBadge());
-    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("₹ 0.00  ·  Misc"));
-    EXPECT_EQ(screen->previewAmount()->text(), QStringLiteral("₹ —"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("expenseTitle"))->text(), QStringLiteral("New Expense"));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("journalBadge")), nullptr);
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("expenseSummary"))->text(), QStringLiteral("₹ 0.00  ·  Misc"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("previewAmount"))->text(), QStringLiteral("₹ —"));
 
-    type(screen->amountField(), QStringLiteral("125000.5"));
-    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("₹1,25,000.50  ·  Misc"));
-    EXPECT_EQ(screen->previewAmount()->text(), QStringLiteral("₹1,25,000.50"));
+    type(namedChild<QLineEdit>(screen, QStringLiteral("amount")), QStringLiteral("125000.5"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("expenseSummary"))->text(),
+              QStringLiteral("₹1,25,000.50  ·  Misc"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("previewAmount"))->text(), QStringLiteral("₹1,25,000.50"));
 
-    screen->categoryTile(QStringLiteral("Custom"))->click();
-    type(screen->customNameField(), QStringLiteral("Tea"));
-    EXPECT_EQ(screen->summaryLabel()->text(), QStringLiteral("₹1,25,000.50  ·  Custom"));
-    EXPECT_EQ(screen->previewTitle()->text(), QStringLiteral("Custom — Tea"));
+    namedChild<QToolButton>(screen, QStringLiteral("category:Custom"))->click();
+    type(namedChild<QLineEdit>(screen, QStringLiteral("customName")), QStringLiteral("Tea"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("expenseSummary"))->text(),
+              QStringLiteral("₹1,25,000.50  ·  Custom"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("previewTitle"))->text(), QStringLiteral("Custom — Tea"));
     // The name typed stays in its field but names nothing once another category is chosen.
-    screen->categoryTile(QStringLiteral("Salary"))->click();
-    EXPECT_FALSE(screen->customNameField()->isVisible());
-    EXPECT_EQ(screen->customNameField()->text(), QStringLiteral("Tea"));
-    EXPECT_EQ(screen->previewTitle()->text(), QStringLiteral("Salary"));
+    namedChild<QToolButton>(screen, QStringLiteral("category:Salary"))->click();
+    EXPECT_FALSE(namedChild<QLineEdit>(screen, QStringLiteral("customName"))->isVisible());
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("customName"))->text(), QStringLiteral("Tea"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("previewTitle"))->text(), QStringLiteral("Salary"));
 }
 
 TEST_F(AddEditExpenseScreenTest, ThePreviewColumnShowsFrom860PixelsOn) {
@@ -295,43 +306,45 @@ TEST_F(AddEditExpenseScreenTest, ThePreviewColumnShowsFrom860PixelsOn) {
         window->resize(c.width, 800);
         ASSERT_TRUE(processEventsUntil([&] { return screen->width() == c.width; }));
         EXPECT_EQ(screen->isDesktop(), c.desktop);
-        EXPECT_EQ(screen->previewCard()->isVisible(), c.desktop);
-        EXPECT_TRUE(screen->amountField()->isVisible());
-        EXPECT_TRUE(screen->categoryTile(QStringLiteral("Rent"))->isVisible());
+        EXPECT_EQ(namedChild<QFrame>(screen, QStringLiteral("entryPreview"))->isVisible(), c.desktop);
+        EXPECT_TRUE(namedChild<QLineEdit>(screen, QStringLiteral("amount"))->isVisible());
+        EXPECT_TRUE(namedChild<QToolButton>(screen, QStringLiteral("category:Rent"))->isVisible());
     }
 }
 
 TEST_F(AddEditExpenseScreenTest, TheDateIsTheOpeningMomentOrAPickedDayAtMidnight) {
     AddEditExpenseScreen* screen = open();
     terminal->clock->set(kOpened.addSecs(600));
-    type(screen->amountField(), QStringLiteral("40"));
+    type(namedChild<QLineEdit>(screen, QStringLiteral("amount")), QStringLiteral("40"));
     saveAndWait(screen);
     ASSERT_EQ(result, true);
     EXPECT_EQ(stored().back().expenseDate, kOpened);
 
     screen = open();
-    screen->dateButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("expenseDate"))->click();
     QCalendarWidget* calendar = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (calendar = screen->datePickerCalendar()) != nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return (calendar = screen->findChild<QCalendarWidget*>()) != nullptr; }));
     EXPECT_EQ(calendar->minimumDate(), QDate(2020, 1, 1));
     EXPECT_EQ(calendar->maximumDate(), kOpened.addSecs(600).date());
     EXPECT_EQ(calendar->selectedDate(), kOpened.date());
     calendar->setSelectedDate(QDate(2025, 2, 10));
     qobject_cast<QDialog*>(calendar->window())->accept();
     EXPECT_EQ(screen->expenseDate(), QDateTime(QDate(2025, 2, 10), QTime(0, 0)));
-    EXPECT_TRUE(screen->dateButton()->text().contains(QStringLiteral("Monday, 10 February 2025")));
-    type(screen->amountField(), QStringLiteral("40"));
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("expenseDate"))
+                    ->text()
+                    .contains(QStringLiteral("Monday, 10 February 2025")));
+    type(namedChild<QLineEdit>(screen, QStringLiteral("amount")), QStringLiteral("40"));
     saveAndWait(screen);
     EXPECT_EQ(stored().front().expenseDate, QDateTime(QDate(2025, 2, 10), QTime(0, 0)));
 }
 
 TEST_F(AddEditExpenseScreenTest, TwoQuickSavesStoreOneExpense) {
     AddEditExpenseScreen* screen = open();
-    type(screen->amountField(), QStringLiteral("75"));
+    type(namedChild<QLineEdit>(screen, QStringLiteral("amount")), QStringLiteral("75"));
     screen->save();
     EXPECT_TRUE(screen->isSaving());
-    EXPECT_FALSE(screen->saveButton()->isEnabled());
-    EXPECT_FALSE(screen->cancelButton()->isEnabled());
+    EXPECT_FALSE(namedChild<BusyButton>(screen, QStringLiteral("save"))->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("cancel"))->isEnabled());
     screen->save();
     ASSERT_TRUE(processEventsUntil([&] { return closed; }));
     QThreadPool::globalInstance()->waitForDone();
@@ -347,14 +360,20 @@ TEST_F(AddEditExpenseScreenTest, LeavingGivesNoResultAndChangesGiveTrue) {
         bool changed;
     };
     const std::vector<Case> cases{
-        {"Cancel", true, [](AddEditExpenseScreen* s) { s->cancelButton()->click(); }, false},
-        {"the back arrow", false, [](AddEditExpenseScreen* s) { s->backButton()->click(); }, false},
-        {"Escape", true, [](AddEditExpenseScreen* s) { QTest::keyClick(s->amountField(), Qt::Key_Escape); }, false},
+        {"Cancel", true, [](AddEditExpenseScreen* s) { namedChild<QPushButton>(s, QStringLiteral("cancel"))->click(); },
+         false},
+        {"the back arrow", false,
+         [](AddEditExpenseScreen* s) { namedChild<QToolButton>(s, QStringLiteral("back"))->click(); }, false},
+        {"Escape", true,
+         [](AddEditExpenseScreen* s) {
+             QTest::keyClick(namedChild<QLineEdit>(s, QStringLiteral("amount")), Qt::Key_Escape);
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AddEditExpenseScreen* screen = c.edit ? open(kept) : open();
-        type(screen->amountField(), QStringLiteral("999"));
+        type(namedChild<QLineEdit>(screen, QStringLiteral("amount")), QStringLiteral("999"));
         c.leave(screen);
         ASSERT_TRUE(processEventsUntil([&] { return closed; }));
         EXPECT_EQ(result, false);
@@ -366,14 +385,14 @@ TEST_F(AddEditExpenseScreenTest, LeavingGivesNoResultAndChangesGiveTrue) {
     AddEditExpenseScreen* screen = open(kept);
     QString asked;
     answerConfirmation(false, &asked);
-    screen->deleteButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("delete"))->click();
     EXPECT_TRUE(asked.contains(QStringLiteral("Delete Expense?")));
     EXPECT_TRUE(asked.contains(QStringLiteral("This expense record will be permanently removed.")));
     EXPECT_FALSE(closed);
     EXPECT_EQ(router->currentScreen(), screen);
 
     answerConfirmation(true);
-    screen->deleteButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("delete"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return closed; }));
     EXPECT_EQ(result, true);
     EXPECT_TRUE(stored().empty());
@@ -388,18 +407,18 @@ TEST_F(AddEditExpenseScreenTest, AFailedSaveOrDeleteSaysWhyAndKeepsTheForm) {
     const QString refused = QStringLiteral("Error: You do not have permission to perform this action.");
 
     AddEditExpenseScreen* screen = open(kept);
-    type(screen->amountField(), QStringLiteral("2000"));
+    type(namedChild<QLineEdit>(screen, QStringLiteral("amount")), QStringLiteral("2000"));
     saveAndWait(screen);
     EXPECT_FALSE(closed);
     EXPECT_EQ(snack(), refused);
     EXPECT_FALSE(screen->isSaving());
-    EXPECT_TRUE(screen->saveButton()->isEnabled());
-    EXPECT_EQ(screen->amountField()->text(), QStringLiteral("2000"));
+    EXPECT_TRUE(namedChild<BusyButton>(screen, QStringLiteral("save"))->isEnabled());
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("amount"))->text(), QStringLiteral("2000"));
     EXPECT_EQ(stored().front().amount, 1500);
 
     SnackBar::current(window.get())->hide();
     answerConfirmation(true);
-    screen->deleteButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("delete"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return snack() == refused; }));
     EXPECT_FALSE(closed);
     EXPECT_EQ(router->currentScreen(), screen);

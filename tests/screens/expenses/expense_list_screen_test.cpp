@@ -29,6 +29,7 @@
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
+#include "support/named_child.h"
 #include "support/recording_file_services.h"
 #include "support/xlsx_reader.h"
 #include "utils/app_exception.h"
@@ -255,7 +256,7 @@ TEST_F(ExpenseListScreenTest, AnExpenseAddedFromTheListShowsUnderTodayAndCanBeOp
     shown<QPushButton>("addExpenseButton").at(0)->click();
     auto* form = qobject_cast<AddEditExpenseScreen*>(router->currentScreen());
     ASSERT_NE(form, nullptr);
-    form->amountField()->setText(QStringLiteral("250"));
+    namedChild<QLineEdit>(form, QStringLiteral("amount"))->setText(QStringLiteral("250"));
     form->save();
     // No events run between the wait and the reads: the posting's own read again may start at any
     // turn of the loop and shows the spinner in place of the list while it runs.
@@ -341,7 +342,7 @@ TEST_F(ExpenseListScreenTest, TheCustomRangeOffersTwentyTwentyToTodayAndReadsIts
     add(QDateTime(QDate(2026, 11, 4), QTime(0, 0)), "Misc", 80);
     open(1280);
     periodChip("Custom")->click();
-    DateRangeDialog* dialog = screen->customRangeDialog();
+    auto* dialog = screen->findChild<DateRangeDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->startCalendar()->minimumDate(), QDate(2020, 1, 1));
     EXPECT_EQ(dialog->endCalendar()->maximumDate(), kNow.date());
@@ -463,7 +464,7 @@ TEST_F(ExpenseListScreenTest, TheSideCardsShowThePaise) {
 TEST_F(ExpenseListScreenTest, ASearchMatchingNothingExportsTheHeaderRowAndZero) {
     add(QDateTime(QDate(2026, 12, 9), QTime(9, 0)), "Rent", 500);
     open(1280);
-    screen->searchField()->setText(QStringLiteral("no such payee"));
+    namedChild<QLineEdit>(screen, QStringLiteral("expenseSearch"))->setText(QStringLiteral("no such payee"));
     pump();
     EXPECT_EQ(shown("expenseNoResults").size(), 1u);
     QString totalSpent;

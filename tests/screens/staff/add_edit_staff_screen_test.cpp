@@ -14,6 +14,7 @@
 #include "screens/staff/pay_slip_screen.h"
 #include "screens/staff/staff_detail_screen.h"
 #include "screens/staff/staff_screen_fixture.h"
+#include "support/named_child.h"
 
 namespace staff_screens {
 namespace {
@@ -40,7 +41,7 @@ TEST_F(AddEditStaffScreenTest, AnEmptyNewFormNamesItsRequiredFieldsAndWritesNoth
     EXPECT_FALSE(form->isSaving());
     EXPECT_EQ(form->fieldError(QStringLiteral("name")), QStringLiteral("Full Name * is required"));
     EXPECT_EQ(form->fieldError(QStringLiteral("phone")), QStringLiteral("Phone Number * is required"));
-    EXPECT_EQ(form->tabs()->currentIndex(), 0);
+    EXPECT_EQ(namedChild<QTabWidget>(form, QStringLiteral("staffTabs"))->currentIndex(), 0);
     EXPECT_EQ(snack(), QStringLiteral("Please fix the errors before saving"));
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_TRUE(staffRows().empty());
@@ -80,11 +81,11 @@ TEST_F(AddEditStaffScreenTest, ANewMemberIsStoredTrimmedUpperCasedAndWithOnlyThe
     // The detail masks what is stored, and a longer number from elsewhere too.
     Staff s = StaffRowMapper::toModel(r);
     StaffDetailScreen* d = openDetail(s);
-    EXPECT_EQ(d->rowValue(QStringLiteral("Aadhar")), QStringLiteral("XXXX-XXXX-9012"));
+    EXPECT_EQ(rowValue(d, QStringLiteral("Aadhar")), QStringLiteral("XXXX-XXXX-9012"));
     router->maybePop();
     s.aadharNo = QStringLiteral("1234-5678-4321");
     d = openDetail(s);
-    EXPECT_EQ(d->rowValue(QStringLiteral("Aadhar")), QStringLiteral("XXXX-XXXX-4321"));
+    EXPECT_EQ(rowValue(d, QStringLiteral("Aadhar")), QStringLiteral("XXXX-XXXX-4321"));
 }
 
 TEST_F(AddEditStaffScreenTest, AnEditStoresAClearedFieldAsNoneAndKeepsTheRecordsOwnValues) {
@@ -99,9 +100,10 @@ TEST_F(AddEditStaffScreenTest, AnEditStoresAClearedFieldAsNoneAndKeepsTheRecords
 
     AddEditStaffScreen* form = openForm(s);
     EXPECT_EQ(form->field(QStringLiteral("email"))->text(), QStringLiteral("ravi@shop.test"));
-    EXPECT_EQ(form->choice(QStringLiteral("salaryType"))->currentIndex(), -1);
-    EXPECT_EQ(form->choice(QStringLiteral("state"))->currentData().toString(), QStringLiteral("Maharashtra"));
-    QComboBox* gender = form->choice(QStringLiteral("gender"));
+    EXPECT_EQ(namedChild<QComboBox>(form, QStringLiteral("salaryType"))->currentIndex(), -1);
+    EXPECT_EQ(namedChild<QComboBox>(form, QStringLiteral("state"))->currentData().toString(),
+              QStringLiteral("Maharashtra"));
+    QComboBox* gender = namedChild<QComboBox>(form, QStringLiteral("gender"));
     EXPECT_EQ(gender->currentText(), QStringLiteral("Not given"));
     gender->setCurrentIndex(gender->findData(QStringLiteral("female")));
     form->field(QStringLiteral("email"))->clear();
@@ -149,8 +151,9 @@ TEST_F(AddEditStaffScreenTest, TheStateDefaultsToTheShopsOwnAndTheRegimeNamesThe
         if (!c.memberState || QString::fromLatin1(c.memberState).isEmpty()) {
             ASSERT_TRUE(processEventsUntil([&] { return loaded; }));
         }
-        EXPECT_EQ(form->choice(QStringLiteral("state"))->currentData().toString(), QString::fromLatin1(c.shown));
-        QComboBox* regime = form->choice(QStringLiteral("taxRegime"));
+        EXPECT_EQ(namedChild<QComboBox>(form, QStringLiteral("state"))->currentData().toString(),
+                  QString::fromLatin1(c.shown));
+        QComboBox* regime = namedChild<QComboBox>(form, QStringLiteral("taxRegime"));
         EXPECT_EQ(regime->itemText(regime->findData(QStringLiteral("new_regime"))),
                   QStringLiteral("New Regime — FY 2026-27 (Rebate ≤₹12L)"));
         router->maybePop();
@@ -180,25 +183,26 @@ TEST_F(AddEditStaffScreenTest, TheDetailOffersEditingOnlyToStaffManageAndBankDet
 
     signInManager();
     StaffDetailScreen* d = openDetail(s);
-    EXPECT_EQ(d->editButton(), nullptr);
-    EXPECT_EQ(d->button(QStringLiteral("Set Salary Structure")), nullptr);
-    EXPECT_NE(d->button(QStringLiteral("Leave")), nullptr);
-    EXPECT_NE(d->button(QStringLiteral("Advances")), nullptr);
-    EXPECT_FALSE(d->hasCard(QStringLiteral("Bank Details")));
-    EXPECT_EQ(d->rowValue(QStringLiteral("Employment Type")), QStringLiteral("Permanent"));
+    EXPECT_EQ(d->findChild<QPushButton*>(QStringLiteral("edit")), nullptr);
+    EXPECT_EQ(buttonText(d, QStringLiteral("Set Salary Structure")), nullptr);
+    EXPECT_NE(buttonText(d, QStringLiteral("Leave")), nullptr);
+    EXPECT_NE(buttonText(d, QStringLiteral("Advances")), nullptr);
+    EXPECT_FALSE(hasCard(d, QStringLiteral("Bank Details")));
+    EXPECT_EQ(rowValue(d, QStringLiteral("Employment Type")), QStringLiteral("Permanent"));
     EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("initials"))->text(), QStringLiteral("RK"));
     router->maybePop();
 
     signInAdmin();
     d = openDetail(s);
-    ASSERT_NE(d->editButton(), nullptr);
-    EXPECT_NE(d->button(QStringLiteral("Set Salary Structure")), nullptr);
+    ASSERT_NE(d->findChild<QPushButton*>(QStringLiteral("edit")), nullptr);
+    EXPECT_NE(buttonText(d, QStringLiteral("Set Salary Structure")), nullptr);
     d->openEdit();
     auto* form = qobject_cast<AddEditStaffScreen*>(router->currentScreen());
     ASSERT_NE(form, nullptr);
     form->field(QStringLiteral("name"))->setText(QStringLiteral("Ravi Kumar Rao"));
     form->save();
-    ASSERT_TRUE(processEventsUntil([&] { return d->titleText() == QStringLiteral("Ravi Kumar Rao"); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return namedChild<QLabel>(d, QStringLiteral("title"))->text() == QStringLiteral("Ravi Kumar Rao"); }));
     EXPECT_EQ(router->currentScreen(), d);
 }
 
@@ -218,16 +222,16 @@ TEST_F(AddEditStaffScreenTest, PayHistoryShowsTheStoredSlipsLatestFirstAndASlipO
     }
     StaffDetailScreen* d = openDetail(s);
     ASSERT_EQ(d->slipCount(), 2);
-    EXPECT_EQ(d->slipText(0, QStringLiteral("month")), QStringLiteral("2025-02"));
-    EXPECT_EQ(d->slipText(0, QStringLiteral("status")), QStringLiteral("PENDING"));
-    EXPECT_EQ(d->slipText(0, QStringLiteral("days")), QStringLiteral("24.0 days present · 2.0 LOP"));
-    EXPECT_EQ(d->slipText(0, QStringLiteral("net")), QStringLiteral("₹18,250.50"));
-    EXPECT_EQ(d->slipText(1, QStringLiteral("status")), QStringLiteral("PAID"));
+    EXPECT_EQ(slipText(d, 0, QStringLiteral("month")), QStringLiteral("2025-02"));
+    EXPECT_EQ(slipText(d, 0, QStringLiteral("status")), QStringLiteral("PENDING"));
+    EXPECT_EQ(slipText(d, 0, QStringLiteral("days")), QStringLiteral("24.0 days present · 2.0 LOP"));
+    EXPECT_EQ(slipText(d, 0, QStringLiteral("net")), QStringLiteral("₹18,250.50"));
+    EXPECT_EQ(slipText(d, 1, QStringLiteral("status")), QStringLiteral("PAID"));
     d->openSlip(0);
     auto* slip = qobject_cast<PaySlipScreen*>(router->currentScreen());
     ASSERT_NE(slip, nullptr);
     EXPECT_EQ(slip->slip().slipId, QStringLiteral("V1-PS-S1-2025-02"));
-    EXPECT_EQ(slip->titleText(), QStringLiteral("Pay Slip — 2025-02"));
+    EXPECT_EQ(namedChild<QLabel>(slip, QStringLiteral("title"))->text(), QStringLiteral("Pay Slip — 2025-02"));
 }
 
 } // namespace

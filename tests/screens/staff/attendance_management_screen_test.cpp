@@ -1,7 +1,9 @@
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -20,10 +22,22 @@
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
+#include "support/named_child.h"
 #include "utils/error_handler.h"
 #include "widgets/snack_bar.h"
 
 namespace {
+
+// An attendance card's label by name ("initials", "name", "tag", "checkIn", "badge"), or "menu"
+// ("yes" when it offers the marks, else ""); "" past the last card.
+QString attendanceText(const QWidget* screen, int index, const QString& part) {
+    const QList<QFrame*> cards = screen->findChildren<QFrame*>(QStringLiteral("attendanceCard"));
+    const QFrame* card = index >= 0 && index < cards.size() ? cards[index] : nullptr;
+    if (!card) return {};
+    if (part == QStringLiteral("menu")) return card->findChild<QToolButton*>() ? QStringLiteral("yes") : QString();
+    const auto* label = card->findChild<QLabel*>(part);
+    return label ? label->text() : QString();
+}
 
 const QString kVendor = QStringLiteral("V1");
 const QDateTime kNow(QDate(2025, 3, 5), QTime(9, 15));
@@ -166,17 +180,17 @@ TEST_F(AttendanceScreenTest, TheDayListsEveryoneButAdministratorsAndInactiveStaf
     for (const StaffAttendanceEntry& e : s->day().entries) ids << e.attendeeId;
     EXPECT_EQ(ids, (QStringList{"M", "U7", "D", "U9", "STAFF_S-1", "STAFF_S-2"}));
     ASSERT_EQ(s->cardCount(), 6);
-    EXPECT_EQ(s->cardText(3, QStringLiteral("name")), QStringLiteral("Nita"));
-    EXPECT_EQ(s->cardText(3, QStringLiteral("tag")), QString());
-    EXPECT_EQ(s->cardText(1, QStringLiteral("initials")), QStringLiteral("UI"));
-    EXPECT_EQ(s->cardText(1, QStringLiteral("badge")), QStringLiteral("PRESENT"));
-    EXPECT_EQ(s->cardText(1, QStringLiteral("checkIn")), QStringLiteral("🕘 In: 08:45 AM"));
-    EXPECT_EQ(s->cardText(2, QStringLiteral("name")), QStringLiteral("D")); // no name: the id
-    EXPECT_EQ(s->cardText(2, QStringLiteral("checkIn")), QStringLiteral("🕘 Not checked in"));
-    EXPECT_EQ(s->cardText(4, QStringLiteral("tag")), QStringLiteral("Non-App"));
-    EXPECT_EQ(s->cardText(0, QStringLiteral("tag")), QString());
-    EXPECT_EQ(s->cardText(0, QStringLiteral("menu")), QStringLiteral("yes"));
-    EXPECT_TRUE(s->excelButton()->isEnabled());
+    EXPECT_EQ(attendanceText(s, 3, QStringLiteral("name")), QStringLiteral("Nita"));
+    EXPECT_EQ(attendanceText(s, 3, QStringLiteral("tag")), QString());
+    EXPECT_EQ(attendanceText(s, 1, QStringLiteral("initials")), QStringLiteral("UI"));
+    EXPECT_EQ(attendanceText(s, 1, QStringLiteral("badge")), QStringLiteral("PRESENT"));
+    EXPECT_EQ(attendanceText(s, 1, QStringLiteral("checkIn")), QStringLiteral("🕘 In: 08:45 AM"));
+    EXPECT_EQ(attendanceText(s, 2, QStringLiteral("name")), QStringLiteral("D")); // no name: the id
+    EXPECT_EQ(attendanceText(s, 2, QStringLiteral("checkIn")), QStringLiteral("🕘 Not checked in"));
+    EXPECT_EQ(attendanceText(s, 4, QStringLiteral("tag")), QStringLiteral("Non-App"));
+    EXPECT_EQ(attendanceText(s, 0, QStringLiteral("tag")), QString());
+    EXPECT_EQ(attendanceText(s, 0, QStringLiteral("menu")), QStringLiteral("yes"));
+    EXPECT_TRUE(namedChild<QPushButton>(s, QStringLiteral("exportExcel"))->isEnabled());
 }
 
 TEST_F(AttendanceScreenTest, MarksByHandKeepTheFirstCheckInAndNonAppStaffAreKeptUnderTheirStaffId) {
@@ -213,7 +227,9 @@ TEST_F(AttendanceScreenTest, TheStatsCountTheDaysStatesAndHalfDaysInNone) {
     const std::pair<const char*, const char*> stats[] = {
         {"PRESENT", "3"}, {"ON_DUTY", "1"}, {"ABSENT", "0"}, {"UNMARKED", "2"}};
     for (const auto& [status, count] : stats)
-        EXPECT_EQ(s->statCount(QString::fromLatin1(status))->text(), QString::fromLatin1(count)) << status;
+        EXPECT_EQ(namedChild<QLabel>(s, QStringLiteral("count:") + QString::fromLatin1(status))->text(),
+                  QString::fromLatin1(count))
+            << status;
     EXPECT_EQ(s->pdfFooter(), QStringLiteral("Date: 05 Mar 2025  |  Total: 7  |  Present: 3"));
     EXPECT_EQ(s->workbookSummary(), QStringLiteral("Date: 05 Mar 2025  |  Total Staff: 7  |  Present: 3"));
 }
@@ -223,7 +239,7 @@ TEST_F(AttendanceScreenTest, WithoutAttendanceManageThereIsNoMenuAndAMarkIsRefus
     signIn(QStringLiteral("U7"), QStringLiteral("cashier"), {QStringLiteral("sales_view")});
     AttendanceManagementScreen* s = open();
     ASSERT_GT(s->cardCount(), 0);
-    for (int i = 0; i < s->cardCount(); ++i) EXPECT_EQ(s->cardText(i, QStringLiteral("menu")), QString()) << i;
+    for (int i = 0; i < s->cardCount(); ++i) EXPECT_EQ(attendanceText(s, i, QStringLiteral("menu")), QString()) << i;
     s->mark(indexOf(s, QStringLiteral("U7")), QStringLiteral("PRESENT"));
     ASSERT_TRUE(processEventsUntil([&] { return SnackBar::current(s) != nullptr; }));
     EXPECT_EQ(SnackBar::current(s)->text(), QStringLiteral("Error: ") + AppErrorHandler::kForbidden);
@@ -236,7 +252,7 @@ TEST_F(AttendanceScreenTest, AFailedLoadSaysWhyAndRetries) {
     EXPECT_EQ(s->bodyState(), QStringLiteral("error"));
     EXPECT_EQ(s->errorText(), QStringLiteral("Error: DatabaseService: Database not initialized. Call "
                                              "initialize(vendorId) first."));
-    EXPECT_FALSE(s->pdfButton()->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(s, QStringLiteral("exportPdf"))->isEnabled());
 
     onWorker([&] { ctx().database().initialize(kVendor); });
     auto* retry = s->findChild<QPushButton*>(QStringLiteral("retry"));
@@ -244,7 +260,7 @@ TEST_F(AttendanceScreenTest, AFailedLoadSaysWhyAndRetries) {
     retry->click();
     ASSERT_TRUE(processEventsUntil([&] { return !s->isLoading(); }));
     EXPECT_EQ(s->bodyState(), QStringLiteral("empty"));
-    EXPECT_FALSE(s->excelButton()->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(s, QStringLiteral("exportExcel"))->isEnabled());
 }
 
 TEST_F(AttendanceScreenTest, TheNextDayOpensOnlyForPastDays) {
@@ -252,15 +268,16 @@ TEST_F(AttendanceScreenTest, TheNextDayOpensOnlyForPastDays) {
     signIn(QStringLiteral("A"), QStringLiteral("admin"));
     record(QStringLiteral("M"), QStringLiteral("PRESENT"), kNow);
     AttendanceManagementScreen* s = open();
-    EXPECT_FALSE(s->forwardButton()->isEnabled());
-    EXPECT_EQ(s->dateButton()->text(), QStringLiteral("Wednesday, March 05, 2025"));
+    EXPECT_FALSE(namedChild<QPushButton>(s, QStringLiteral("nextDay"))->isEnabled());
+    EXPECT_EQ(namedChild<QPushButton>(s, QStringLiteral("selectedDate"))->text(),
+              QStringLiteral("Wednesday, March 05, 2025"));
     s->stepDays(-1);
     ASSERT_TRUE(processEventsUntil([&] { return !s->isLoading(); }));
-    EXPECT_TRUE(s->forwardButton()->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(s, QStringLiteral("nextDay"))->isEnabled());
     EXPECT_TRUE(s->day().records.isEmpty()); // the day before has no record
     s->stepDays(1);
     ASSERT_TRUE(processEventsUntil([&] { return !s->isLoading(); }));
-    EXPECT_FALSE(s->forwardButton()->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(s, QStringLiteral("nextDay"))->isEnabled());
     EXPECT_TRUE(s->day().records.contains(QStringLiteral("M")));
 }
 

@@ -8,6 +8,7 @@
 #include "database/mappers/staff_leave_mapper.h"
 #include "screens/staff/leave_management_screen.h"
 #include "screens/staff/staff_screen_fixture.h"
+#include "support/named_child.h"
 
 namespace staff_screens {
 namespace {
@@ -64,15 +65,16 @@ TEST_F(LeaveManagementScreenTest, TheBalanceReadsTheCalendarYearAndWhatIsLeftOfE
     StaffLeaveBalance b = balance(2025, 17);
     LeaveManagementScreen* s = open();
     ASSERT_TRUE(s->balance());
-    EXPECT_EQ(s->titleText(), QStringLiteral("Leave — Ravi Kumar"));
-    EXPECT_EQ(s->yearText(), QStringLiteral("📅 Leave Year: 2025"));
-    EXPECT_EQ(s->allowanceText(QStringLiteral("EL"), QStringLiteral("ratio")), QStringLiteral("-2.0 / 15.0"));
-    EXPECT_EQ(s->allowanceText(QStringLiteral("EL"), QStringLiteral("remaining")), QStringLiteral("-2.0 days remaining"));
-    EXPECT_EQ(s->allowanceText(QStringLiteral("EL"), QStringLiteral("share")), QStringLiteral("0"));
-    EXPECT_EQ(s->allowanceText(QStringLiteral("CL"), QStringLiteral("ratio")), QStringLiteral("12.0 / 12.0"));
-    EXPECT_EQ(s->allowanceText(QStringLiteral("CL"), QStringLiteral("share")), QStringLiteral("1000"));
-    EXPECT_EQ(s->allowanceText(QStringLiteral("CO"), QStringLiteral("share")), QStringLiteral("0"));
-    EXPECT_EQ(s->lopText(), QStringLiteral("⚠ LOP Taken: 0.0 days"));
+    EXPECT_EQ(namedChild<QLabel>(s, QStringLiteral("title"))->text(), QStringLiteral("Leave — Ravi Kumar"));
+    EXPECT_EQ(namedChild<QLabel>(s, QStringLiteral("year"))->text(), QStringLiteral("📅 Leave Year: 2025"));
+    EXPECT_EQ(allowanceText(s, QStringLiteral("EL"), QStringLiteral("ratio")), QStringLiteral("-2.0 / 15.0"));
+    EXPECT_EQ(allowanceText(s, QStringLiteral("EL"), QStringLiteral("remaining")),
+              QStringLiteral("-2.0 days remaining"));
+    EXPECT_EQ(allowanceText(s, QStringLiteral("EL"), QStringLiteral("share")), QStringLiteral("0"));
+    EXPECT_EQ(allowanceText(s, QStringLiteral("CL"), QStringLiteral("ratio")), QStringLiteral("12.0 / 12.0"));
+    EXPECT_EQ(allowanceText(s, QStringLiteral("CL"), QStringLiteral("share")), QStringLiteral("1000"));
+    EXPECT_EQ(allowanceText(s, QStringLiteral("CO"), QStringLiteral("share")), QStringLiteral("0"));
+    EXPECT_EQ(namedChild<QLabel>(s, QStringLiteral("lop"))->text(), QStringLiteral("⚠ LOP Taken: 0.0 days"));
 }
 
 TEST_F(LeaveManagementScreenTest, TheDialogCountsTheCalendarDaysTheStoredLeaveCounts) {
@@ -82,7 +84,7 @@ TEST_F(LeaveManagementScreenTest, TheDialogCountsTheCalendarDaysTheStoredLeaveCo
     EXPECT_EQ(dialog.dayCountText(), QStringLiteral("3 day(s)"));
     dialog.setTo(kNow.date().addDays(-1)); // before From: not offered
     EXPECT_EQ(dialog.to().date(), kNow.date().addDays(2));
-    dialog.reasonField()->setPlainText(QStringLiteral("   "));
+    namedChild<QPlainTextEdit>(&dialog, QStringLiteral("reason"))->setPlainText(QStringLiteral("   "));
     const ApplyLeaveDialog::Answer answer = dialog.answer();
     EXPECT_EQ(answer.type, QStringLiteral("EL"));
     EXPECT_EQ(answer.from, kNow);
@@ -101,11 +103,11 @@ TEST_F(LeaveManagementScreenTest, TheDialogCountsTheCalendarDaysTheStoredLeaveCo
     ASSERT_EQ(s->leaves().size(), 1u);
     EXPECT_DOUBLE_EQ(s->leaves().front().totalDays, 3);
     EXPECT_FALSE(s->leaves().front().reason);
-    EXPECT_EQ(s->leaveText(0, QStringLiteral("days")), QStringLiteral("3.0 day(s)"));
-    EXPECT_EQ(s->leaveText(0, QStringLiteral("status")), QStringLiteral("PENDING"));
-    EXPECT_EQ(s->leaveText(0, QStringLiteral("reason")), QString());
+    EXPECT_EQ(leaveText(s, 0, QStringLiteral("days")), QStringLiteral("3.0 day(s)"));
+    EXPECT_EQ(leaveText(s, 0, QStringLiteral("status")), QStringLiteral("PENDING"));
+    EXPECT_EQ(leaveText(s, 0, QStringLiteral("reason")), QString());
     // The cashier may apply but not decide.
-    EXPECT_EQ(s->leaveText(0, QStringLiteral("decide")), QString());
+    EXPECT_EQ(leaveText(s, 0, QStringLiteral("decide")), QString());
 }
 
 TEST_F(LeaveManagementScreenTest, ADecemberLeaveApprovedInJanuaryChargesDecembersYear) {
@@ -115,12 +117,12 @@ TEST_F(LeaveManagementScreenTest, ADecemberLeaveApprovedInJanuaryChargesDecember
     terminal->clock->set(QDateTime(QDate(2025, 1, 6), QTime(10, 0)));
     LeaveManagementScreen* s = open();
     ASSERT_EQ(s->leaves().size(), 1u);
-    EXPECT_EQ(s->leaveText(0, QStringLiteral("decide")), QStringLiteral("yes"));
+    EXPECT_EQ(leaveText(s, 0, QStringLiteral("decide")), QStringLiteral("yes"));
     s->approve(0);
     s->approve(0); // ignored while the first runs
     ASSERT_TRUE(decided(s));
     EXPECT_EQ(s->leaves().front().status, QStringLiteral("approved"));
-    EXPECT_EQ(s->leaveText(0, QStringLiteral("decide")), QString());
+    EXPECT_EQ(leaveText(s, 0, QStringLiteral("decide")), QString());
     EXPECT_DOUBLE_EQ(db().payrollDao().getLeaveBalance(kVendor, ravi.staffId, 2024)->elAvailed, 2);
     EXPECT_DOUBLE_EQ(db().payrollDao().getLeaveBalance(kVendor, ravi.staffId, 2025)->elAvailed, 0);
 }
@@ -128,7 +130,7 @@ TEST_F(LeaveManagementScreenTest, ADecemberLeaveApprovedInJanuaryChargesDecember
 TEST_F(LeaveManagementScreenTest, AFailedDecisionSaysWhyAndChangesNothing) {
     pending(QStringLiteral("LV-1"), QDate(2025, 3, 10), QDate(2025, 3, 11));
     LeaveManagementScreen* s = open();
-    ASSERT_EQ(s->leaveText(0, QStringLiteral("decide")), QStringLiteral("yes"));
+    ASSERT_EQ(leaveText(s, 0, QStringLiteral("decide")), QStringLiteral("yes"));
     // The right is taken away while the page is open: the service refuses.
     signInCashier();
     s->reject(0);

@@ -3,6 +3,7 @@
 // the header's lines and chip, the employer card only for the employer's provident fund, state
 // insurance or gratuity, and the slip saved as a PDF with the same figures.
 
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 
@@ -11,12 +12,44 @@
 #include "services/staff/pay_slip_statement.h"
 #include "services/staff/payroll_calculator.h"
 #include "services/statutory/statutory_tables.h"
+#include "support/named_child.h"
 #include "support/recording_file_services.h"
 
 namespace staff_screens {
 namespace {
 
 using Lines = std::vector<PaySlipScreen::Line>;
+
+// What the slip shows, read as a user reads it.
+// The name, code, designation and (when there is one) department, in order.
+QStringList headerLines(const PaySlipScreen* s) {
+    QStringList out;
+    for (const QLabel* l : s->findChildren<QLabel*>(QStringLiteral("headerLine"))) out << l->text();
+    return out;
+}
+// The value above a caption of the header: "Pay Month", "Working Days", "Present Days", "LOP Days".
+QString figure(const PaySlipScreen* s, const QString& caption) {
+    const auto* l = s->findChild<QLabel*>(QStringLiteral("figure:") + caption);
+    return l ? l->text() : QString();
+}
+// The rows of "earnings", "deductions" or "employer", in order.
+Lines lines(const PaySlipScreen* s, const QString& card) {
+    Lines out;
+    for (const QFrame* box : s->findChildren<QFrame*>()) {
+        if (box->property("card").toString() != card) continue;
+        const QList<QLabel*> labels = box->findChildren<QLabel*>(QStringLiteral("lineLabel"));
+        const QList<QLabel*> amounts = box->findChildren<QLabel*>(QStringLiteral("lineAmount"));
+        for (int i = 0; i < labels.size() && i < amounts.size(); ++i)
+            out.emplace_back(labels[i]->text(), amounts[i]->text());
+    }
+    return out;
+}
+// "earnings" and "deductions" totals, "net", "employer" (the contributions) and "ctc" as shown; ""
+// for a card not shown.
+QString total(const PaySlipScreen* s, const QString& which) {
+    const auto* l = s->findChild<QLabel*>(QStringLiteral("total:") + which);
+    return l ? l->text() : QString();
+}
 
 PaySlip slip() {
     PaySlip p(kNow);
@@ -69,25 +102,25 @@ TEST_F(PaySlipScreenTest, OnlyAmountsAbove0ShowAndEachCardAddsUpToItsTotal) {
     p.netPay = 139277.02;
     p.paymentStatus = QStringLiteral("pending");
     PaySlipScreen* s = open(p);
-    EXPECT_EQ(s->titleText(), QStringLiteral("Pay Slip — 2025-03"));
-    EXPECT_EQ(s->lines(QStringLiteral("earnings")), (Lines{{QStringLiteral("Basic Pay"), QStringLiteral("19,230.77")},
+    EXPECT_EQ(namedChild<QLabel>(s, QStringLiteral("title"))->text(), QStringLiteral("Pay Slip — 2025-03"));
+    EXPECT_EQ(lines(s, QStringLiteral("earnings")), (Lines{{QStringLiteral("Basic Pay"), QStringLiteral("19,230.77")},
                                                            {QStringLiteral("DA"), QStringLiteral("1,923.08")},
                                                            {QStringLiteral("Bonus"), QStringLiteral("1,23,456.50")}}));
     // The income tax shows with the year and regime it was worked out by, also when it is nothing.
-    EXPECT_EQ(s->lines(QStringLiteral("deductions")),
+    EXPECT_EQ(lines(s, QStringLiteral("deductions")),
               (Lines{{QStringLiteral("EPF Employee"), QStringLiteral("1,800.00")},
                      {QStringLiteral("Prof. Tax"), QStringLiteral("200.00")},
                      {QStringLiteral("Income tax (new regime, FY 2024-25)"), QStringLiteral("0.00")},
                      {QStringLiteral("Advance Recovery"), QStringLiteral("3,333.33")}}));
-    EXPECT_EQ(s->total(QStringLiteral("earnings")), QStringLiteral("1,44,610.35"));
-    EXPECT_EQ(s->total(QStringLiteral("deductions")), QStringLiteral("5,333.33"));
-    EXPECT_EQ(s->total(QStringLiteral("net")), QStringLiteral("₹1,39,277.02"));
-    EXPECT_EQ(s->statusText(), QStringLiteral("PENDING"));
-    EXPECT_EQ(s->figure(QStringLiteral("Present Days")), QStringLiteral("20.5"));
-    EXPECT_EQ(s->figure(QStringLiteral("LOP Days")), QStringLiteral("5.5"));
-    EXPECT_EQ(s->figure(QStringLiteral("Working Days")), QStringLiteral("26"));
-    EXPECT_EQ(s->figure(QStringLiteral("Pay Month")), QStringLiteral("2025-03"));
-    EXPECT_EQ(s->headerLines(),
+    EXPECT_EQ(total(s, QStringLiteral("earnings")), QStringLiteral("1,44,610.35"));
+    EXPECT_EQ(total(s, QStringLiteral("deductions")), QStringLiteral("5,333.33"));
+    EXPECT_EQ(total(s, QStringLiteral("net")), QStringLiteral("₹1,39,277.02"));
+    EXPECT_EQ(namedChild<QLabel>(s, QStringLiteral("status"))->text(), QStringLiteral("PENDING"));
+    EXPECT_EQ(figure(s, QStringLiteral("Present Days")), QStringLiteral("20.5"));
+    EXPECT_EQ(figure(s, QStringLiteral("LOP Days")), QStringLiteral("5.5"));
+    EXPECT_EQ(figure(s, QStringLiteral("Working Days")), QStringLiteral("26"));
+    EXPECT_EQ(figure(s, QStringLiteral("Pay Month")), QStringLiteral("2025-03"));
+    EXPECT_EQ(headerLines(s),
               (QStringList{QStringLiteral("Ravi Kumar"), QStringLiteral("EMP0001"), QStringLiteral("Pharmacist")}));
     EXPECT_FALSE(s->hasEmployerCard());
 }
@@ -146,26 +179,26 @@ TEST_F(PaySlipScreenTest, CalculatedSlipsWithLossOfPayAddUpInEveryCard) {
         const QLabel* notes = s->findChild<QLabel*>(QStringLiteral("slipNotes"));
         ASSERT_NE(notes, nullptr);
         EXPECT_EQ(notes->text(), QStringLiteral("Statutory tables version ") + statutory::tablesVersion());
-        const Lines earnings = s->lines(QStringLiteral("earnings"));
+        const Lines earnings = lines(s, QStringLiteral("earnings"));
         ASSERT_GE(earnings.size(), c.earningsHead.size() + 1);
         EXPECT_EQ(Lines(earnings.begin(), earnings.begin() + qsizetype(c.earningsHead.size())), c.earningsHead);
         EXPECT_EQ(earnings.back(), (PaySlipScreen::Line{QStringLiteral("Less: loss of pay"), c.loss}));
-        for (const auto& l : s->lines(QStringLiteral("deductions")))
+        for (const auto& l : lines(s, QStringLiteral("deductions")))
             EXPECT_NE(l.first, QStringLiteral("LOP Deduction"));
-        EXPECT_EQ(s->lines(QStringLiteral("deductions"))[2].first,
+        EXPECT_EQ(lines(s, QStringLiteral("deductions"))[2].first,
                   QStringLiteral("Income tax (new regime, tax year 2026-27)"));
 
         // Each card's rows come to the total printed under it, and that is the slip's own figure.
-        EXPECT_EQ(sum(earnings), paiseOf(s->total(QStringLiteral("earnings"))));
-        EXPECT_EQ(paiseOf(s->total(QStringLiteral("earnings"))), Money::of(p.grossEarnings).paise());
-        EXPECT_EQ(sum(s->lines(QStringLiteral("deductions"))), paiseOf(s->total(QStringLiteral("deductions"))));
-        EXPECT_EQ(paiseOf(s->total(QStringLiteral("deductions"))), Money::of(p.totalDeductions).paise());
-        EXPECT_EQ(paiseOf(s->total(QStringLiteral("net"))), Money::of(p.netPay).paise());
+        EXPECT_EQ(sum(earnings), paiseOf(total(s, QStringLiteral("earnings"))));
+        EXPECT_EQ(paiseOf(total(s, QStringLiteral("earnings"))), Money::of(p.grossEarnings).paise());
+        EXPECT_EQ(sum(lines(s, QStringLiteral("deductions"))), paiseOf(total(s, QStringLiteral("deductions"))));
+        EXPECT_EQ(paiseOf(total(s, QStringLiteral("deductions"))), Money::of(p.totalDeductions).paise());
+        EXPECT_EQ(paiseOf(total(s, QStringLiteral("net"))), Money::of(p.netPay).paise());
         ASSERT_TRUE(s->hasEmployerCard());
-        EXPECT_EQ(sum(s->lines(QStringLiteral("employer"))), paiseOf(s->total(QStringLiteral("employer"))));
-        EXPECT_EQ(paiseOf(s->total(QStringLiteral("ctc"))),
-                  paiseOf(s->total(QStringLiteral("earnings"))) + paiseOf(s->total(QStringLiteral("employer"))));
-        EXPECT_EQ(paiseOf(s->total(QStringLiteral("ctc"))), Money::of(p.totalCTCThisMonth).paise());
+        EXPECT_EQ(sum(lines(s, QStringLiteral("employer"))), paiseOf(total(s, QStringLiteral("employer"))));
+        EXPECT_EQ(paiseOf(total(s, QStringLiteral("ctc"))),
+                  paiseOf(total(s, QStringLiteral("earnings"))) + paiseOf(total(s, QStringLiteral("employer"))));
+        EXPECT_EQ(paiseOf(total(s, QStringLiteral("ctc"))), Money::of(p.totalCTCThisMonth).paise());
         router->maybePop();
     }
 }
@@ -220,15 +253,15 @@ TEST_F(PaySlipScreenTest, TheEmployerCardNeedsTheEmployersFundInsuranceOrGratuit
         p.department = QStringLiteral("Counter");
         PaySlipScreen* s = open(p);
         EXPECT_EQ(s->hasEmployerCard(), !c.lines.empty());
-        EXPECT_EQ(s->lines(QStringLiteral("employer")), c.lines);
-        EXPECT_EQ(s->total(QStringLiteral("employer")), QString::fromUtf8(c.total));
+        EXPECT_EQ(lines(s, QStringLiteral("employer")), c.lines);
+        EXPECT_EQ(total(s, QStringLiteral("employer")), QString::fromUtf8(c.total));
         // Nothing earned: the month's cost is the contributions alone.
-        EXPECT_EQ(s->total(QStringLiteral("ctc")),
+        EXPECT_EQ(total(s, QStringLiteral("ctc")),
                   c.lines.empty() ? QString() : QStringLiteral("₹") + QString::fromUtf8(c.total));
-        EXPECT_EQ(s->statusText(), QStringLiteral("PAID"));
-        EXPECT_EQ(s->headerLines().size(), 4);
-        EXPECT_TRUE(s->lines(QStringLiteral("earnings")).empty());
-        EXPECT_EQ(s->total(QStringLiteral("earnings")), QStringLiteral("0.00"));
+        EXPECT_EQ(namedChild<QLabel>(s, QStringLiteral("status"))->text(), QStringLiteral("PAID"));
+        EXPECT_EQ(headerLines(s).size(), 4);
+        EXPECT_TRUE(lines(s, QStringLiteral("earnings")).empty());
+        EXPECT_EQ(total(s, QStringLiteral("earnings")), QStringLiteral("0.00"));
         router->maybePop();
     }
 }
@@ -255,7 +288,7 @@ TEST_F(PaySlipScreenTest, ThePdfCarriesTheSameBlocksAndTheIncomeTaxYear) {
                            QStringLiteral("Professional tax for Mizoram is not in this version's tables")}));
     bool ended = false;
     QObject::connect(s, &PaySlipScreen::pdfEnded, s, [&] { ended = true; });
-    s->pdfButton()->click();
+    namedChild<QPushButton>(s, QStringLiteral("pdf"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return ended; }));
     ASSERT_EQ(files.shared.size(), 1u);
     EXPECT_EQ(files.shared[0].fileName, QStringLiteral("Pay Slip EMP0001 2026-12.pdf"));

@@ -19,6 +19,7 @@
 #include "screens/staff/staff_texts.h"
 #include "services/books/accounting_service.h"
 #include "services/staff/payroll_service.h"
+#include "support/named_child.h"
 #include "support/sweep.h"
 
 namespace staff_screens {
@@ -131,12 +132,13 @@ TEST_F(PayrollRunScreenTest, TheStepsOnOfferFollowTheRunsStatusAndTheUsersKeys) 
         else
             signIn(QStringLiteral("M"), QStringLiteral("manager"), c.keys);
         PayrollRunScreen* s = open();
-        EXPECT_EQ(s->actionTexts(), c.shown);
-        EXPECT_EQ(s->hasSummary(), *c.status != '\0');
+        EXPECT_EQ(actionTexts(s), c.shown);
+        EXPECT_EQ(hasSummary(s), *c.status != '\0');
         if (!*c.status) {
             EXPECT_EQ(s->bodyState(), QStringLiteral("empty"));
-            EXPECT_EQ(!s->emptyCalculateButton()->isHidden(), c.keys.contains(QStringLiteral("payroll_run")));
-            EXPECT_FALSE(s->excelButton()->isEnabled());
+            EXPECT_EQ(!namedChild<QPushButton>(s, QStringLiteral("emptyCalculate"))->isHidden(),
+                      c.keys.contains(QStringLiteral("payroll_run")));
+            EXPECT_FALSE(namedChild<QPushButton>(s, QStringLiteral("exportExcel"))->isEnabled());
         }
         router->maybePop();
     }
@@ -158,15 +160,15 @@ TEST_F(PayrollRunScreenTest, ACalculationCountsTheStaffReadWarnsOfZeroAttendance
     s->calculate();
     ASSERT_TRUE(calculated(s));
     EXPECT_EQ(snack(), QStringLiteral("Payroll calculated for 4 staff ✓"));
-    EXPECT_EQ(s->summaryText(QStringLiteral("Staff")), QStringLiteral("3"));
-    EXPECT_TRUE(s->summaryText(QStringLiteral("status")).endsWith(QStringLiteral("Draft")));
+    EXPECT_EQ(summaryText(s, QStringLiteral("Staff")), QStringLiteral("3"));
+    EXPECT_TRUE(summaryText(s, QStringLiteral("status")).endsWith(QStringLiteral("Draft")));
     ASSERT_EQ(s->bodyState(), QStringLiteral("table"));
-    EXPECT_EQ(s->tableText(0, 1), QStringLiteral("Anil"));
-    EXPECT_EQ(s->tableText(2, 3), QStringLiteral("20.5"));
-    EXPECT_EQ(s->tableText(2, 8), QStringLiteral("PENDING"));
-    EXPECT_EQ(s->tableText(2, 5), QStringLiteral("₹20,500.00")); // 26,000 × 20.5 / 26
+    EXPECT_EQ(tableText(s, 0, 1), QStringLiteral("Anil"));
+    EXPECT_EQ(tableText(s, 2, 3), QStringLiteral("20.5"));
+    EXPECT_EQ(tableText(s, 2, 8), QStringLiteral("PENDING"));
+    EXPECT_EQ(tableText(s, 2, 5), QStringLiteral("₹20,500.00")); // 26,000 × 20.5 / 26
 
-    QDialog* warning = s->zeroAttendanceDialog();
+    auto* warning = s->findChild<QDialog*>(QStringLiteral("zeroAttendance"));
     ASSERT_NE(warning, nullptr);
     const QString text = warning->findChild<QLabel*>(QStringLiteral("zeroText"))->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("2 staff have no recorded attendance"))) << text.toStdString();
@@ -217,23 +219,23 @@ TEST_F(PayrollRunScreenTest, FinalizingAndDisbursingMoveTheRunOnAndTheirFailures
     s->calculate();
     ASSERT_TRUE(calculated(s));
     EXPECT_EQ(snack(), QStringLiteral("Calculation failed: Payroll for 2025-03 is already finalized."));
-    EXPECT_TRUE(s->summaryText(QStringLiteral("status")).endsWith(QStringLiteral("Draft")));
+    EXPECT_TRUE(summaryText(s, QStringLiteral("status")).endsWith(QStringLiteral("Draft")));
 
     s->finalize();
     ASSERT_TRUE(stepped(s));
     EXPECT_EQ(asked.last(), QStringLiteral("Finalize Payroll?"));
     EXPECT_EQ(snack(), QStringLiteral("Payroll finalized ✓"));
     EXPECT_EQ(s->run()->status, QStringLiteral("finalized"));
-    EXPECT_EQ(s->actionTexts(), QStringList{QStringLiteral("Mark Disbursed")});
+    EXPECT_EQ(actionTexts(s), QStringList{QStringLiteral("Mark Disbursed")});
 
     s->disburse();
     ASSERT_TRUE(stepped(s));
     EXPECT_EQ(asked.last(), QStringLiteral("Mark as Disbursed?"));
     EXPECT_EQ(snack(), QStringLiteral("Wages disbursed ✓"));
-    EXPECT_TRUE(s->actionTexts().isEmpty());
-    EXPECT_TRUE(s->summaryText(QStringLiteral("status")).endsWith(QStringLiteral("Disbursed")));
-    EXPECT_EQ(s->tableText(0, 8), QStringLiteral("PAID"));
-    EXPECT_EQ(s->tableText(1, 8), QStringLiteral("PAID"));
+    EXPECT_TRUE(actionTexts(s).isEmpty());
+    EXPECT_TRUE(summaryText(s, QStringLiteral("status")).endsWith(QStringLiteral("Disbursed")));
+    EXPECT_EQ(tableText(s, 0, 8), QStringLiteral("PAID"));
+    EXPECT_EQ(tableText(s, 1, 8), QStringLiteral("PAID"));
     // The status is drawn once, by its badge, with no item text under it.
     auto* table = s->findChild<QTableWidget*>();
     ASSERT_NE(table, nullptr);
@@ -259,16 +261,16 @@ TEST_F(PayrollRunScreenTest, OneStepRunsAtATime) {
     PayrollRunScreen* s = open();
     s->calculate();
     ASSERT_TRUE(s->isCalculating());
-    EXPECT_EQ(s->actionButton(QStringLiteral("Calculating…")) != nullptr, true);
-    EXPECT_FALSE(s->actionButton(QStringLiteral("Calculating…"))->isEnabled());
-    EXPECT_FALSE(s->actionButton(QStringLiteral("Finalize"))->isEnabled());
+    EXPECT_EQ(actionButton(s, QStringLiteral("Calculating…")) != nullptr, true);
+    EXPECT_FALSE(actionButton(s, QStringLiteral("Calculating…"))->isEnabled());
+    EXPECT_FALSE(actionButton(s, QStringLiteral("Finalize"))->isEnabled());
     const int asks = int(asked.size());
     s->finalize();
     s->calculate();
     EXPECT_EQ(int(asked.size()), asks);
     EXPECT_FALSE(s->isBusy());
     ASSERT_TRUE(calculated(s));
-    EXPECT_TRUE(s->actionButton(QStringLiteral("Finalize"))->isEnabled());
+    EXPECT_TRUE(actionButton(s, QStringLiteral("Finalize"))->isEnabled());
     EXPECT_EQ(payroll().getPayrollRunByMonth(kMarch)->status, QStringLiteral("draft"));
 }
 
@@ -278,11 +280,11 @@ TEST_F(PayrollRunScreenTest, SlipsShowAsCardsBelowAThousandPixelsAndAsATableFrom
     window->resize(999, 800);
     ASSERT_TRUE(processEventsUntil([&] { return s->bodyState() == QStringLiteral("cards"); }));
     ASSERT_EQ(s->cardCount(), 2);
-    EXPECT_EQ(s->cardText(1, QStringLiteral("position")), QStringLiteral("2"));
-    EXPECT_EQ(s->cardText(1, QStringLiteral("meta")), QStringLiteral("EMP-S2  ·  Helper"));
-    EXPECT_EQ(s->cardText(1, QStringLiteral("Present")), QStringLiteral("20.5d"));
-    EXPECT_EQ(s->cardText(1, QStringLiteral("LOP")), QStringLiteral("5.5d"));
-    EXPECT_EQ(s->cardText(0, QStringLiteral("status")), QStringLiteral("PENDING"));
+    EXPECT_EQ(slipText(s, 1, QStringLiteral("position")), QStringLiteral("2"));
+    EXPECT_EQ(slipText(s, 1, QStringLiteral("meta")), QStringLiteral("EMP-S2  ·  Helper"));
+    EXPECT_EQ(slipText(s, 1, QStringLiteral("Present")), QStringLiteral("20.5d"));
+    EXPECT_EQ(slipText(s, 1, QStringLiteral("LOP")), QStringLiteral("5.5d"));
+    EXPECT_EQ(slipText(s, 0, QStringLiteral("status")), QStringLiteral("PENDING"));
     window->resize(1000, 800);
     EXPECT_TRUE(processEventsUntil([&] { return s->bodyState() == QStringLiteral("table"); }));
 }
@@ -290,12 +292,12 @@ TEST_F(PayrollRunScreenTest, SlipsShowAsCardsBelowAThousandPixelsAndAsATableFrom
 TEST_F(PayrollRunScreenTest, TheMonthBarStopsAtTheCurrentMonth) {
     PayrollRunScreen* s = open();
     EXPECT_EQ(s->monthKey(), kMarch);
-    EXPECT_FALSE(s->nextButton()->isEnabled());
-    EXPECT_TRUE(s->previousButton()->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(s, QStringLiteral("nextMonth"))->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(s, QStringLiteral("previousMonth"))->isEnabled());
     s->previousMonth();
     ASSERT_TRUE(settle(s));
     EXPECT_EQ(s->monthTitle(), QStringLiteral("February 2025"));
-    EXPECT_TRUE(s->nextButton()->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(s, QStringLiteral("nextMonth"))->isEnabled());
     s->selectMonth(QDate(2024, 12, 31).addMonths(-11));
     EXPECT_EQ(s->monthKey(), QStringLiteral("2024-01"));
     s->selectMonth(QDate(2026, 6, 1));
@@ -307,7 +309,7 @@ TEST_F(PayrollRunScreenTest, TheMonthBarStopsAtTheCurrentMonth) {
 TEST_F(PayrollRunScreenTest, TheExportsCarryTheMonthsSlipsAndTotals) {
     storedRun(QStringLiteral("draft"));
     PayrollRunScreen* s = open();
-    EXPECT_TRUE(s->excelButton()->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(s, QStringLiteral("exportExcel"))->isEnabled());
     EXPECT_EQ(s->excelTitle(), QStringLiteral("Payroll March 2025"));
     EXPECT_EQ(s->pdfTitle(), QStringLiteral("Payroll Register — March 2025"));
     EXPECT_EQ(s->pdfSubtitle(), QStringLiteral("Status: DRAFT  |  Staff: 2"));

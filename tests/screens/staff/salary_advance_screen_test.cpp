@@ -13,6 +13,7 @@
 #include "screens/staff/staff_screen_fixture.h"
 #include "services/books/accounting_service.h"
 #include "services/books/journal_bridge_service.h"
+#include "support/named_child.h"
 
 namespace staff_screens {
 namespace {
@@ -44,18 +45,20 @@ TEST_F(SalaryAdvanceScreenTest, TheDialogOffersGrantOnlyForAnAmountAboveZero) {
     for (const Case& c : {Case{"", "", false}, Case{".", "", false}, Case{"0", "", false},
                           Case{"10000", "EMI per month: ₹3,333.33", true}, Case{" 6000 ", "EMI per month: ₹2,000.00", true}}) {
         SCOPED_TRACE(c.amount);
-        dialog.amountField()->setText(QString::fromLatin1(c.amount));
+        namedChild<QLineEdit>(&dialog, QStringLiteral("amount"))->setText(QString::fromLatin1(c.amount));
         EXPECT_EQ(dialog.emiLine(), QString::fromUtf8(c.line));
-        EXPECT_EQ(dialog.grantButton()->isEnabled(), c.grant);
+        EXPECT_EQ(namedChild<QPushButton>(&dialog, QStringLiteral("grant"))->isEnabled(), c.grant);
     }
     // Letters cannot be typed into the amount.
-    dialog.amountField()->clear();
-    QTest::keyClicks(dialog.amountField(), QStringLiteral("12a3"));
-    EXPECT_EQ(dialog.amountField()->text(), QStringLiteral("123"));
+    namedChild<QLineEdit>(&dialog, QStringLiteral("amount"))->clear();
+    QTest::keyClicks(namedChild<QLineEdit>(&dialog, QStringLiteral("amount")), QStringLiteral("12a3"));
+    EXPECT_EQ(namedChild<QLineEdit>(&dialog, QStringLiteral("amount"))->text(), QStringLiteral("123"));
 
-    dialog.amountField()->setText(QStringLiteral("10000"));
-    dialog.purposeField()->setText(QStringLiteral("   "));
-    dialog.modeChoice()->setCurrentIndex(dialog.modeChoice()->findData(QStringLiteral("bank_transfer")));
+    namedChild<QLineEdit>(&dialog, QStringLiteral("amount"))->setText(QStringLiteral("10000"));
+    namedChild<QLineEdit>(&dialog, QStringLiteral("purpose"))->setText(QStringLiteral("   "));
+    namedChild<QComboBox>(&dialog, QStringLiteral("mode"))
+        ->setCurrentIndex(
+            namedChild<QComboBox>(&dialog, QStringLiteral("mode"))->findData(QStringLiteral("bank_transfer")));
     const GrantAdvanceDialog::Answer a = dialog.answer();
     EXPECT_DOUBLE_EQ(a.amount, 10000);
     EXPECT_FALSE(a.purpose);
@@ -69,7 +72,7 @@ TEST_F(SalaryAdvanceScreenTest, AGrantIsStoredPostedAndShownAsItsCard) {
     signInManager();
     SalaryAdvanceScreen* s = open();
     EXPECT_EQ(s->bodyState(), QStringLiteral("empty"));
-    ASSERT_NE(s->grantButton(), nullptr);
+    ASSERT_NE(s->findChild<QPushButton*>(QStringLiteral("grantAdvance")), nullptr);
     s->setAsker([](QWidget*, const QString& name, const QDateTime& now) {
         EXPECT_EQ(name, QStringLiteral("Ravi Kumar"));
         return std::optional(GrantAdvanceDialog::Answer{10000, std::nullopt, 3, now, QStringLiteral("bank_transfer")});
@@ -88,13 +91,13 @@ TEST_F(SalaryAdvanceScreenTest, AGrantIsStoredPostedAndShownAsItsCard) {
                                                                            stored.front().advanceId);
     EXPECT_EQ(entries.size(), 1u);
 
-    EXPECT_EQ(s->cardText(0, QStringLiteral("amount")), QStringLiteral("₹10,000.00"));
-    EXPECT_EQ(s->cardText(0, QStringLiteral("status")), QStringLiteral("ACTIVE"));
-    EXPECT_EQ(s->cardText(0, QStringLiteral("purpose")), QString());
-    EXPECT_EQ(s->cardText(0, QStringLiteral("date")), QStringLiteral("Date: 05 Mar 2025"));
-    EXPECT_EQ(s->cardText(0, QStringLiteral("mode")), QStringLiteral("BANK_TRANSFER"));
-    EXPECT_EQ(s->cardText(0, QStringLiteral("emis")), QStringLiteral("0/3 EMIs paid · ₹10,000.00 balance"));
-    EXPECT_EQ(s->cardText(0, QStringLiteral("progress")), QStringLiteral("0"));
+    EXPECT_EQ(advanceText(s, 0, QStringLiteral("amount")), QStringLiteral("₹10,000.00"));
+    EXPECT_EQ(advanceText(s, 0, QStringLiteral("status")), QStringLiteral("ACTIVE"));
+    EXPECT_EQ(advanceText(s, 0, QStringLiteral("purpose")), QString());
+    EXPECT_EQ(advanceText(s, 0, QStringLiteral("date")), QStringLiteral("Date: 05 Mar 2025"));
+    EXPECT_EQ(advanceText(s, 0, QStringLiteral("mode")), QStringLiteral("BANK_TRANSFER"));
+    EXPECT_EQ(advanceText(s, 0, QStringLiteral("emis")), QStringLiteral("0/3 EMIs paid · ₹10,000.00 balance"));
+    EXPECT_EQ(advanceText(s, 0, QStringLiteral("progress")), QStringLiteral("0"));
 }
 
 TEST_F(SalaryAdvanceScreenTest, ACashierSeesTheAdvancesButCannotGrant) {
@@ -113,13 +116,13 @@ TEST_F(SalaryAdvanceScreenTest, ACashierSeesTheAdvancesButCannotGrant) {
 
     signInCashier();
     SalaryAdvanceScreen* s = open();
-    EXPECT_EQ(s->grantButton(), nullptr);
+    EXPECT_EQ(s->findChild<QPushButton*>(QStringLiteral("grantAdvance")), nullptr);
     ASSERT_EQ(s->advances().size(), 1u);
-    EXPECT_EQ(s->cardText(0, QStringLiteral("amount")), QStringLiteral("₹1,25,000.00"));
-    EXPECT_EQ(s->cardText(0, QStringLiteral("purpose")), QStringLiteral("Wedding"));
-    EXPECT_EQ(s->cardText(0, QStringLiteral("status")), QStringLiteral("WRITTEN_OFF"));
-    EXPECT_EQ(s->cardText(0, QStringLiteral("emis")), QStringLiteral("2/6 EMIs paid · ₹20,000.00 balance"));
-    EXPECT_EQ(s->cardText(0, QStringLiteral("progress")), QStringLiteral("333"));
+    EXPECT_EQ(advanceText(s, 0, QStringLiteral("amount")), QStringLiteral("₹1,25,000.00"));
+    EXPECT_EQ(advanceText(s, 0, QStringLiteral("purpose")), QStringLiteral("Wedding"));
+    EXPECT_EQ(advanceText(s, 0, QStringLiteral("status")), QStringLiteral("WRITTEN_OFF"));
+    EXPECT_EQ(advanceText(s, 0, QStringLiteral("emis")), QStringLiteral("2/6 EMIs paid · ₹20,000.00 balance"));
+    EXPECT_EQ(advanceText(s, 0, QStringLiteral("progress")), QStringLiteral("333"));
 
     // Even asked directly, the service refuses the cashier and the page says so.
     s->setAsker([](QWidget*, const QString&, const QDateTime& now) {

@@ -10,6 +10,7 @@
 #include "screens/staff/salary_structure_screen.h"
 #include "screens/staff/staff_detail_screen.h"
 #include "screens/staff/staff_screen_fixture.h"
+#include "support/named_child.h"
 
 namespace staff_screens {
 namespace {
@@ -46,7 +47,7 @@ TEST_F(SalaryStructureScreenTest, TheComponentGrossIsTheSlipsFullMonthWithEmptyF
     EXPECT_EQ(s->shownCard(), QStringLiteral("consolidated"));
     EXPECT_EQ(s->previewText(), QStringLiteral("₹0.00"));
     // A new structure taxes the member unless someone unticks it, as the record does.
-    EXPECT_TRUE(s->toggle(QStringLiteral("tds"))->isChecked());
+    EXPECT_TRUE(namedChild<QCheckBox>(s, QStringLiteral("tds"))->isChecked());
     s->setSalaryType(QStringLiteral("monthly_fixed"));
     fill(s, {{"basic", "15000"}});
     EXPECT_EQ(s->previewText(), QStringLiteral("₹23,850.00"));
@@ -106,8 +107,8 @@ TEST_F(SalaryStructureScreenTest, ALoadedStructureKeepsItsIdAndItsWorkingDays) {
     EXPECT_EQ(s->shownCard(), QStringLiteral("daily_wage"));
     EXPECT_EQ(s->field(QStringLiteral("daily"))->text(), QStringLiteral("800.00"));
     EXPECT_EQ(s->field(QStringLiteral("hra"))->text(), QStringLiteral("40.0"));
-    EXPECT_FALSE(s->daysButton(26)->isChecked());
-    EXPECT_FALSE(s->daysButton(30)->isChecked());
+    EXPECT_FALSE(namedChild<QPushButton>(s, QStringLiteral("days26"))->isChecked());
+    EXPECT_FALSE(namedChild<QPushButton>(s, QStringLiteral("days30"))->isChecked());
     EXPECT_EQ(s->previewText(), QString());
     ASSERT_TRUE(saveAndClose(s));
 
@@ -135,13 +136,13 @@ TEST_F(SalaryStructureScreenTest, TheDetailShowsTheStoredStructureUnderTheSlipsL
     db().payrollDao().upsertSalaryStructure(SalaryStructureMapper::toCompanion(st));
     auto* d = push(new StaffDetailScreen(ctx(), ravi));
     ASSERT_TRUE(settle(d));
-    EXPECT_EQ(d->rowValue(QStringLiteral("Monthly Gross")), QStringLiteral("₹34,650.00"));
-    EXPECT_EQ(d->rowValue(QStringLiteral("Monthly CTC (est.)")), QStringLiteral("₹39,154.50"));
-    EXPECT_EQ(d->rowValue(QStringLiteral("HRA")), QStringLiteral("40.0% of Basic+DA"));
-    EXPECT_EQ(d->rowValue(QStringLiteral("DA")), QStringLiteral("10.0% of Basic"));
-    EXPECT_EQ(d->rowValue(QStringLiteral("EPF")), QStringLiteral("Yes (statutory)"));
-    EXPECT_FALSE(d->rowValue(QStringLiteral("Daily Rate")));
-    EXPECT_FALSE(d->rowValue(QStringLiteral("Annual CTC (est.)")));
+    EXPECT_EQ(rowValue(d, QStringLiteral("Monthly Gross")), QStringLiteral("₹34,650.00"));
+    EXPECT_EQ(rowValue(d, QStringLiteral("Monthly CTC (est.)")), QStringLiteral("₹39,154.50"));
+    EXPECT_EQ(rowValue(d, QStringLiteral("HRA")), QStringLiteral("40.0% of Basic+DA"));
+    EXPECT_EQ(rowValue(d, QStringLiteral("DA")), QStringLiteral("10.0% of Basic"));
+    EXPECT_EQ(rowValue(d, QStringLiteral("EPF")), QStringLiteral("Yes (statutory)"));
+    EXPECT_FALSE(rowValue(d, QStringLiteral("Daily Rate")));
+    EXPECT_FALSE(rowValue(d, QStringLiteral("Annual CTC (est.)")));
 }
 
 } // namespace

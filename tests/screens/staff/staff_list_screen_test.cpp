@@ -1,6 +1,7 @@
 // The staff directory: its filters and search, the counts that never follow them, the exports of
 // what is shown, the initials, the columns by window width, and who may add a member.
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,9 +13,27 @@
 #include "screens/staff/staff_texts.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/person_row_delegate.h"
+#include "support/named_child.h"
 
 namespace staff_screens {
 namespace {
+
+// A counts card's value: "Total", "Active" or "Inactive".
+QString countText(const QWidget* s, const QString& card) {
+    return textOf(namedChild<QFrame>(s, QStringLiteral("count:") + card), QStringLiteral("value"));
+}
+
+// The pill's text, "" while hidden.
+QString shownPillText(const QWidget* s) {
+    const auto* pill = namedChild<QLabel>(s, QStringLiteral("shownPill"));
+    return pill->isVisibleTo(s) ? pill->text() : QString();
+}
+
+// The add buttons present: the header's and the floating one.
+qsizetype addButtons(const QWidget* s) {
+    return s->findChildren<QPushButton*>(QStringLiteral("addStaff")).size() +
+           s->findChildren<QPushButton*>(QStringLiteral("addStaffFab")).size();
+}
 
 class StaffListScreenTest : public StaffScreenTest {
 protected:
@@ -45,8 +64,8 @@ TEST_F(StaffListScreenTest, FiltersAndSearchNarrowWhatIsShownButNeverTheCounts) 
     seed();
     StaffListScreen* s = open();
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->subtitleText(), QStringLiteral("4 members  ·  2 active"));
-    EXPECT_EQ(s->shownPillText(), QString());
+    EXPECT_EQ(namedChild<QLabel>(s, QStringLiteral("subtitle"))->text(), QStringLiteral("4 members  ·  2 active"));
+    EXPECT_EQ(shownPillText(s), QString());
 
     struct Case {
         const char* status;
@@ -66,10 +85,10 @@ TEST_F(StaffListScreenTest, FiltersAndSearchNarrowWhatIsShownButNeverTheCounts) 
         QStringList shown = names(s);
         shown.sort();
         EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(s->countText(QStringLiteral("Total")), QStringLiteral("4"));
-        EXPECT_EQ(s->countText(QStringLiteral("Active")), QStringLiteral("2"));
-        EXPECT_EQ(s->countText(QStringLiteral("Inactive")), QStringLiteral("2"));
-        EXPECT_EQ(s->shownPillText(), QString::number(c.shown.size()) + QStringLiteral(" shown"));
+        EXPECT_EQ(countText(s, QStringLiteral("Total")), QStringLiteral("4"));
+        EXPECT_EQ(countText(s, QStringLiteral("Active")), QStringLiteral("2"));
+        EXPECT_EQ(countText(s, QStringLiteral("Inactive")), QStringLiteral("2"));
+        EXPECT_EQ(shownPillText(s), QString::number(c.shown.size()) + QStringLiteral(" shown"));
         EXPECT_EQ(s->bodyState(), c.shown.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list"));
         EXPECT_EQ(s->cardCount(), c.shown.size());
     }
@@ -151,7 +170,7 @@ TEST_F(StaffListScreenTest, TheCardsTakeThreeTwoOrOneColumnsByWindowWidth) {
     for (int i = 1; i <= 4; ++i) member(QStringLiteral("S%1").arg(i), QStringLiteral("Member %1").arg(i));
     StaffListScreen* s = open();
     ASSERT_TRUE(s);
-    PagedListView* view = s->listView();
+    PagedListView* view = namedChild<PagedListView>(s, QStringLiteral("staffList"));
     // The top of the card at `row`, as the list lays it out now.
     const auto top = [&](int row) {
         view->doItemsLayout();
@@ -172,7 +191,7 @@ TEST_F(StaffListScreenTest, TheKeyboardMovesThroughTheCardsOpensOneAndTypingOnTh
     StaffListScreen* s = open();
     ASSERT_TRUE(s);
     ASSERT_EQ(s->cardCount(), 4);
-    PagedListView* view = s->listView();
+    PagedListView* view = namedChild<PagedListView>(s, QStringLiteral("staffList"));
     view->setFocus();
     EXPECT_EQ(view->currentRow(), 0);
     QTest::keyClick(view, Qt::Key_Down);
@@ -189,11 +208,11 @@ TEST_F(StaffListScreenTest, TheKeyboardMovesThroughTheCardsOpensOneAndTypingOnTh
     // Letters typed on the list go on in the search field, whose arrows and Enter drive the list.
     view->setFocus();
     QTest::keyClicks(view, QStringLiteral("ravi"));
-    EXPECT_EQ(s->searchField()->text(), QStringLiteral("ravi"));
-    EXPECT_TRUE(s->searchField()->hasFocus());
+    EXPECT_EQ(namedChild<QLineEdit>(s, QStringLiteral("search"))->text(), QStringLiteral("ravi"));
+    EXPECT_TRUE(namedChild<QLineEdit>(s, QStringLiteral("search"))->hasFocus());
     ASSERT_EQ(s->cardCount(), 1);
     EXPECT_EQ(s->cardText(0, QStringLiteral("name")), QStringLiteral("Ravi Kumar"));
-    QTest::keyClick(s->searchField(), Qt::Key_Return);
+    QTest::keyClick(namedChild<QLineEdit>(s, QStringLiteral("search")), Qt::Key_Return);
     detail = qobject_cast<StaffDetailScreen*>(router->currentScreen());
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->staff().name, QStringLiteral("Ravi Kumar"));
@@ -203,13 +222,13 @@ TEST_F(StaffListScreenTest, OnlyAHolderOfStaffManageIsOfferedAddStaff) {
     member(QStringLiteral("S1"), QStringLiteral("Ravi Kumar"));
     StaffListScreen* admin = open();
     ASSERT_TRUE(admin);
-    EXPECT_EQ(admin->addButtons().size(), 2u);
+    EXPECT_EQ(addButtons(admin), 2);
     router->maybePop();
 
     signInManager();
     StaffListScreen* manager = open();
     ASSERT_TRUE(manager);
-    EXPECT_TRUE(manager->addButtons().empty());
+    EXPECT_EQ(addButtons(manager), 0);
     for (const QPushButton* b : manager->findChildren<QPushButton*>())
         EXPECT_NE(b->text(), QStringLiteral("Add Staff"));
     EXPECT_EQ(manager->cardCount(), 1);

@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QFrame>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,8 +22,10 @@
 #include "screens/support/support_tickets_screen.h"
 #include "services/session/auth_service.h"
 #include "support/app_context_fixture.h"
+#include "support/named_child.h"
 #include "utils/secure_storage_wrapper.h"
 #include "widgets/busy_button.h"
+#include "widgets/elided_label.h"
 #include "widgets/snack_bar.h"
 
 namespace {
@@ -30,6 +34,47 @@ const QString kTickets = QStringLiteral("/api/v1/sync/support/tickets");
 const QDateTime kNow(QDate(2025, 3, 13), QTime(12, 0), Qt::LocalTime);
 
 QString isoZ(const QDateTime& at) { return at.toUTC().toString(Qt::ISODateWithMs); }
+
+// What the screens show, read by the names their widgets carry.
+
+// A ticket row's part: "subject", "status", "priority" or "age" ("" when there is no such row).
+QString rowText(const QWidget* list, int index, const char* part) {
+    const QList<QFrame*> rows = list->findChildren<QFrame*>(QStringLiteral("ticketTile"));
+    if (index < 0 || index >= rows.size()) return {};
+    const QString name = QString::fromLatin1(part);
+    if (name == QLatin1String("subject")) return namedChild<ElidedLabel>(rows[index], name)->fullText();
+    const auto* l =
+        rows[index]->findChild<QLabel*>(name == QLatin1String("status") ? QStringLiteral("statusChip") : name);
+    return l ? l->text() : QString();
+}
+// The thread's bubbles in their order: each one's label ("You", the sender's name or "Support"),
+// text and time, and whether it stands at the right.
+struct BubbleView {
+    QString label;
+    QString text;
+    QString time;
+    bool right = false;
+};
+std::vector<BubbleView> bubblesOf(const QWidget* thread) {
+    std::vector<BubbleView> out;
+    for (const QFrame* b : thread->findChildren<QFrame*>(QStringLiteral("messageBubble")))
+        out.push_back({namedChild<QLabel>(b, QStringLiteral("bubbleLabel"))->text(),
+                       namedChild<QLabel>(b, QStringLiteral("bubbleText"))->text(),
+                       namedChild<QLabel>(b, QStringLiteral("bubbleTime"))->text(), b->property("fromShop").toBool()});
+    return out;
+}
+// The message under the form's "subject" or "description" ("" while it shows none).
+QString fieldMessage(const QWidget* form, const char* field) {
+    const auto* message = namedChild<QLabel>(form, QString::fromLatin1(field) + QStringLiteral("Message"));
+    return message->isHidden() ? QString() : message->text();
+}
+// Whether the thread's reply bar is part of it (it is left out for a closed ticket).
+bool hasReplyBar(const QWidget* thread) { return !namedChild<QWidget>(thread, QStringLiteral("replyBar"))->isHidden(); }
+// The note banner's text, or none when there is no banner.
+std::optional<QString> noteText(const QWidget* thread) {
+    if (const auto* note = thread->findChild<QLabel*>(QStringLiteral("adminNote"))) return note->text();
+    return std::nullopt;
+}
 
 class SupportScreensTest : public ::testing::Test {
 protected:
@@ -124,10 +169,10 @@ TEST_F(SupportScreensTest, TheListShowsEachTicketsStatusPriorityAndAge) {
     const char* labels[] = {"Open", "In Progress", "Resolved", "Closed", "Open"};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(list->rowText(i, "subject"), QStringLiteral("Ticket %1").arg(i));
-        EXPECT_EQ(list->rowText(i, "age"), QString::fromUtf8(ages[i]));
-        EXPECT_EQ(list->rowText(i, "status"), QString::fromUtf8(labels[i]));
-        EXPECT_EQ(list->rowText(i, "priority"), i == 1 ? QStringLiteral("Medium") : QStringLiteral("Critical"));
+        EXPECT_EQ(rowText(list, i, "subject"), QStringLiteral("Ticket %1").arg(i));
+        EXPECT_EQ(rowText(list, i, "age"), QString::fromUtf8(ages[i]));
+        EXPECT_EQ(rowText(list, i, "status"), QString::fromUtf8(labels[i]));
+        EXPECT_EQ(rowText(list, i, "priority"), i == 1 ? QStringLiteral("Medium") : QStringLiteral("Critical"));
     }
 }
 
@@ -141,7 +186,7 @@ TEST_F(SupportScreensTest, AnEmptyListAndAFailedOneSayWhichItIs) {
     refused.body = R"({"message":"down"})";
     refused.times = 1;
     server.setOverride("GET", kTickets, refused);
-    QTest::mouseClick(list->refreshButton(), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(list, QStringLiteral("refresh")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([list] { return !list->isLoading(); }));
     EXPECT_EQ(list->bodyState(), QStringLiteral("error"));
     EXPECT_EQ(list->failureText(), QStringLiteral("Server error. Our engineers are on it."));
@@ -152,7 +197,7 @@ TEST_F(SupportScreensTest, AnEmptyListAndAFailedOneSayWhichItIs) {
     QTest::mouseClick(retry, Qt::LeftButton);
     ASSERT_TRUE(waitFor([list] { return !list->isLoading(); }));
     EXPECT_EQ(list->bodyState(), QStringLiteral("list"));
-    EXPECT_EQ(list->rowText(0, "subject"), QStringLiteral("Back again"));
+    EXPECT_EQ(rowText(list, 0, "subject"), QStringLiteral("Back again"));
 }
 
 TEST_F(SupportScreensTest, TheThreadShowsWhoWroteWhatAndTheNoteLast) {
@@ -170,9 +215,9 @@ TEST_F(SupportScreensTest, TheThreadShowsWhoWroteWhatAndTheNoteLast) {
     auto* thread = top<SupportTicketDetailScreen>();
     ASSERT_NE(thread, nullptr);
     ASSERT_TRUE(waitFor([thread] { return !thread->isLoading(); }));
-    EXPECT_EQ(thread->titleText(), QStringLiteral("Thermal printer"));
-    EXPECT_EQ(thread->statusText(), QStringLiteral("In Progress"));
-    const auto bubbles = thread->bubbles();
+    EXPECT_EQ(namedChild<ElidedLabel>(thread, QStringLiteral("title"))->fullText(), QStringLiteral("Thermal printer"));
+    EXPECT_EQ(namedChild<QLabel>(thread, QStringLiteral("statusChip"))->text(), QStringLiteral("In Progress"));
+    const auto bubbles = bubblesOf(thread);
     ASSERT_EQ(bubbles.size(), 3u);
     EXPECT_EQ(bubbles[0].label, QStringLiteral("You"));
     EXPECT_TRUE(bubbles[0].right);
@@ -180,8 +225,8 @@ TEST_F(SupportScreensTest, TheThreadShowsWhoWroteWhatAndTheNoteLast) {
     EXPECT_EQ(bubbles[1].label, QStringLiteral("Support"));
     EXPECT_FALSE(bubbles[1].right);
     EXPECT_EQ(bubbles[2].label, QStringLiteral("Ravi (Support)"));
-    EXPECT_EQ(thread->noteText(), std::optional<QString>(QStringLiteral("Driver 2.1 fixes it")));
-    EXPECT_TRUE(thread->hasReplyBar());
+    EXPECT_EQ(noteText(thread), std::optional<QString>(QStringLiteral("Driver 2.1 fixes it")));
+    EXPECT_TRUE(hasReplyBar(thread));
     EXPECT_FALSE(id.isEmpty());
 }
 
@@ -192,11 +237,11 @@ TEST_F(SupportScreensTest, AClosedTicketHasNoReplyBarAndOneClosedMeanwhileLosesI
     list->openTicket(0);
     auto* closed = top<SupportTicketDetailScreen>();
     ASSERT_NE(closed, nullptr);
-    EXPECT_FALSE(closed->hasReplyBar());
+    EXPECT_FALSE(hasReplyBar(closed));
     ASSERT_TRUE(waitFor([closed] { return !closed->isLoading(); }));
-    EXPECT_FALSE(closed->hasReplyBar());
-    EXPECT_TRUE(closed->bubbles().empty());
-    EXPECT_EQ(closed->noteText(), std::optional<QString>(QStringLiteral("Fixed")));
+    EXPECT_FALSE(hasReplyBar(closed));
+    EXPECT_TRUE(bubblesOf(closed).empty());
+    EXPECT_EQ(noteText(closed), std::optional<QString>(QStringLiteral("Fixed")));
     ASSERT_TRUE(router->maybePop());
     ASSERT_TRUE(waitFor([list] { return !list->isLoading(); }));
 
@@ -207,11 +252,11 @@ TEST_F(SupportScreensTest, AClosedTicketHasNoReplyBarAndOneClosedMeanwhileLosesI
     list->openTicket(0);
     auto* thread = top<SupportTicketDetailScreen>();
     ASSERT_TRUE(waitFor([thread] { return !thread->isLoading(); }));
-    ASSERT_TRUE(thread->hasReplyBar());
+    ASSERT_TRUE(hasReplyBar(thread));
     server.setSupportTicketStatus(id, QStringLiteral("CLOSED"));
     thread->load(true);
     ASSERT_TRUE(waitFor([thread] { return thread->shownTicket().status == TicketStatus::closed; }));
-    EXPECT_FALSE(thread->hasReplyBar());
+    EXPECT_FALSE(hasReplyBar(thread));
 }
 
 TEST_F(SupportScreensTest, ARepliesBlankFailedAndSent) {
@@ -224,8 +269,8 @@ TEST_F(SupportScreensTest, ARepliesBlankFailedAndSent) {
     ASSERT_TRUE(waitFor([thread] { return !thread->isLoading(); }));
 
     // Only blanks: nothing happens.
-    thread->replyField()->setPlainText(QStringLiteral("   "));
-    QTest::mouseClick(thread->sendButton(), Qt::LeftButton);
+    namedChild<QPlainTextEdit>(thread, QStringLiteral("reply"))->setPlainText(QStringLiteral("   "));
+    QTest::mouseClick(namedChild<QPushButton>(thread, QStringLiteral("send")), Qt::LeftButton);
     QTest::qWait(50);
     EXPECT_FALSE(thread->isSending());
     EXPECT_EQ(requests("POST", replyPath), 0);
@@ -236,22 +281,24 @@ TEST_F(SupportScreensTest, ARepliesBlankFailedAndSent) {
     refused.body = R"({"message":"down"})";
     refused.times = 1;
     server.setOverride("POST", replyPath, refused);
-    thread->replyField()->setPlainText(QStringLiteral("  Scanner beeps twice  "));
-    QTest::mouseClick(thread->sendButton(), Qt::LeftButton);
+    namedChild<QPlainTextEdit>(thread, QStringLiteral("reply"))
+        ->setPlainText(QStringLiteral("  Scanner beeps twice  "));
+    QTest::mouseClick(namedChild<QPushButton>(thread, QStringLiteral("send")), Qt::LeftButton);
     EXPECT_TRUE(thread->isSending());
     ASSERT_TRUE(waitFor([thread] { return !thread->isSending(); }));
     EXPECT_EQ(snackText(), QStringLiteral("Failed to send: Server error. Our engineers are on it."));
-    EXPECT_EQ(thread->replyField()->toPlainText(), QStringLiteral("  Scanner beeps twice  "));
+    EXPECT_EQ(namedChild<QPlainTextEdit>(thread, QStringLiteral("reply"))->toPlainText(),
+              QStringLiteral("  Scanner beeps twice  "));
 
     // Sent: the field empties and the thread is read again without the spinner.
     const int loadsBefore = thread->loadCount();
-    QTest::mouseClick(thread->sendButton(), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(thread, QStringLiteral("send")), Qt::LeftButton);
     ASSERT_TRUE(thread->isSending());
     EXPECT_EQ(thread->threadState(), QStringLiteral("thread"));
     ASSERT_TRUE(waitFor([thread] { return !thread->isSending(); }));
-    EXPECT_EQ(thread->replyField()->toPlainText(), QString());
+    EXPECT_EQ(namedChild<QPlainTextEdit>(thread, QStringLiteral("reply"))->toPlainText(), QString());
     EXPECT_EQ(thread->loadCount(), loadsBefore + 1);
-    const auto bubbles = thread->bubbles();
+    const auto bubbles = bubblesOf(thread);
     ASSERT_EQ(bubbles.size(), 1u);
     EXPECT_EQ(bubbles[0].text, QStringLiteral("Scanner beeps twice"));
     EXPECT_EQ(bubbles[0].label, QStringLiteral("You"));
@@ -282,23 +329,23 @@ TEST_F(SupportScreensTest, TheFormChecksBothFieldsAndNothingIsSentUntilTheyAreFi
     SupportTicketsScreen* list = openList();
     ASSERT_NE(list, nullptr);
     const int loads = list->loadCount();
-    QTest::mouseClick(list->newTicketButton(), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(list, QStringLiteral("newTicket")), Qt::LeftButton);
     auto* form = top<NewTicketScreen>();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->fieldMessage("subject"), QString());
+    EXPECT_EQ(fieldMessage(form, "subject"), QString());
     EXPECT_EQ(form->priority(), TicketPriority::medium);
 
-    form->descriptionField()->setPlainText(QStringLiteral("   "));
-    QTest::mouseClick(form->submitButton(), Qt::LeftButton);
-    EXPECT_EQ(form->fieldMessage("subject"), QStringLiteral("Subject is required"));
-    EXPECT_EQ(form->fieldMessage("description"), QStringLiteral("Description is required"));
+    namedChild<QPlainTextEdit>(form, QStringLiteral("description"))->setPlainText(QStringLiteral("   "));
+    QTest::mouseClick(namedChild<QPushButton>(form, QStringLiteral("submit")), Qt::LeftButton);
+    EXPECT_EQ(fieldMessage(form, "subject"), QStringLiteral("Subject is required"));
+    EXPECT_EQ(fieldMessage(form, "description"), QStringLiteral("Description is required"));
     EXPECT_FALSE(form->isSubmitting());
     QTest::qWait(50);
     EXPECT_EQ(requests("POST", kTickets), 0);
 
-    QTest::keyClicks(form->subjectField(), QString(130, QLatin1Char('x')));
-    EXPECT_EQ(form->subjectField()->text().size(), NewTicketScreen::kSubjectLimit);
-    EXPECT_EQ(form->subjectCounter(), QStringLiteral("120/120"));
+    QTest::keyClicks(namedChild<QLineEdit>(form, QStringLiteral("subject")), QString(130, QLatin1Char('x')));
+    EXPECT_EQ(namedChild<QLineEdit>(form, QStringLiteral("subject"))->text().size(), NewTicketScreen::kSubjectLimit);
+    EXPECT_EQ(namedChild<QLabel>(form, QStringLiteral("subjectCounter"))->text(), QStringLiteral("120/120"));
 
     // Left without submitting: the list is not read again.
     ASSERT_TRUE(router->maybePop());
@@ -310,7 +357,7 @@ TEST_F(SupportScreensTest, TheFormChecksBothFieldsAndNothingIsSentUntilTheyAreFi
 TEST_F(SupportScreensTest, ARaisedTicketShowsInTheListAsOpen) {
     SupportTicketsScreen* list = openList();
     ASSERT_NE(list, nullptr);
-    QTest::mouseClick(list->newTicketButton(), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(list, QStringLiteral("newTicket")), Qt::LeftButton);
     auto* form = top<NewTicketScreen>();
     ASSERT_NE(form, nullptr);
 
@@ -320,27 +367,28 @@ TEST_F(SupportScreensTest, ARaisedTicketShowsInTheListAsOpen) {
     refused.body = R"({"message":"down"})";
     refused.times = 1;
     server.setOverride("POST", kTickets, refused);
-    QTest::keyClicks(form->subjectField(), QStringLiteral("  Cash drawer stuck "));
-    form->descriptionField()->setPlainText(QStringLiteral("It will not open after a sale.\n"));
+    QTest::keyClicks(namedChild<QLineEdit>(form, QStringLiteral("subject")), QStringLiteral("  Cash drawer stuck "));
+    namedChild<QPlainTextEdit>(form, QStringLiteral("description"))
+        ->setPlainText(QStringLiteral("It will not open after a sale.\n"));
     QTest::mouseClick(form->priorityTile(TicketPriority::high), Qt::LeftButton);
     EXPECT_EQ(form->priority(), TicketPriority::high);
-    QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(form, QStringLiteral("submit")), Qt::LeftButton);
     EXPECT_TRUE(form->isSubmitting());
     ASSERT_TRUE(waitFor([form] { return !form->isSubmitting(); }));
     EXPECT_EQ(snackText(), QStringLiteral("Failed to submit: Server error. Our engineers are on it."));
-    EXPECT_EQ(form->subjectField()->text(), QStringLiteral("  Cash drawer stuck "));
+    EXPECT_EQ(namedChild<QLineEdit>(form, QStringLiteral("subject"))->text(), QStringLiteral("  Cash drawer stuck "));
     EXPECT_EQ(top<NewTicketScreen>(), form);
 
     const int loads = list->loadCount();
-    QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(form, QStringLiteral("submit")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return top<SupportTicketsScreen>() == list; }));
     EXPECT_EQ(snackText(), QStringLiteral("Ticket submitted successfully"));
     EXPECT_EQ(list->loadCount(), loads + 1);
     ASSERT_TRUE(waitFor([list] { return !list->isLoading(); }));
     ASSERT_EQ(list->tickets().size(), 1u);
-    EXPECT_EQ(list->rowText(0, "subject"), QStringLiteral("Cash drawer stuck"));
-    EXPECT_EQ(list->rowText(0, "status"), QStringLiteral("Open"));
-    EXPECT_EQ(list->rowText(0, "priority"), QStringLiteral("High"));
+    EXPECT_EQ(rowText(list, 0, "subject"), QStringLiteral("Cash drawer stuck"));
+    EXPECT_EQ(rowText(list, 0, "status"), QStringLiteral("Open"));
+    EXPECT_EQ(rowText(list, 0, "priority"), QStringLiteral("High"));
     const QJsonObject stored = server.supportTickets(demo.vendorId).at(0).toObject();
     EXPECT_EQ(stored.value("description").toString(), QStringLiteral("It will not open after a sale."));
     EXPECT_EQ(stored.value("submittedByName").toString(), QStringLiteral("Asha Rao"));

@@ -17,9 +17,28 @@
 #include "services/session/database_service.h"
 #include "services/shell/pincode_service.h"
 #include "support/app_context_fixture.h"
+#include "support/named_child.h"
 #include "widgets/busy_button.h"
 
 namespace {
+
+// The form's parts a test reads, found as a user names them.
+// The "N / M ACTIVE" counter of a module.
+QLabel* moduleCounter(const QWidget* form, const QString& module) {
+    for (const QWidget* card : form->findChildren<QWidget*>(QStringLiteral("moduleCard")))
+        if (card->accessibleName() == module) return namedChild<QLabel>(card, QStringLiteral("moduleCounter"));
+    return nullptr;
+}
+// The checklist row labelled `label`, with the property "done"; none when not shown.
+QWidget* checkItem(const QWidget* form, const QString& label) {
+    for (QWidget* row : form->findChildren<QWidget*>(QStringLiteral("checkItem")))
+        if (row->accessibleName() == label) return row;
+    return nullptr;
+}
+// The "Required" message under the field labelled `label`.
+QLabel* requiredMark(const UserFormScreen* form, const QString& label) {
+    return namedChild<QLabel>(form->field(label)->parentWidget(), QStringLiteral("requiredMark"));
+}
 
 // Answers every pincode after `release` is set, and records what it was asked.
 class HeldPincodes : public PincodeLookup {
@@ -88,7 +107,9 @@ protected:
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    void tapChip(const char* key) { tap(form->chip(QString::fromLatin1(key))); }
+    void tapChip(const char* key) {
+        tap(namedChild<QPushButton>(form.get(), QStringLiteral("chip_") + QString::fromLatin1(key)));
+    }
     QStringList offeredRoles() const {
         QStringList ids;
         for (const char* id : {"admin", "manager", "cashier", "delivery_person"})
@@ -101,7 +122,7 @@ protected:
         return {};
     }
     bool done(const char* check) const {
-        return form->checkItem(QString::fromLatin1(check))->property("done").toBool();
+        return checkItem(form.get(), QString::fromLatin1(check))->property("done").toBool();
     }
 
     TestAppContext ctx;
@@ -114,7 +135,7 @@ TEST_F(UserFormTest, ChipsFollowTheViewKeyOfTheirModule) {
     open();
     tapChip("sales_add_invoice");
     EXPECT_EQ(form->permissions(), (QStringList{"sales_add_invoice", "sales_view"}));
-    EXPECT_EQ(form->moduleCounter(QStringLiteral("Terminal (Sales)"))->text(), QStringLiteral("2 / 9 ACTIVE"));
+    EXPECT_EQ(moduleCounter(form.get(), QStringLiteral("Terminal (Sales)"))->text(), QStringLiteral("2 / 9 ACTIVE"));
     struct Label {
         const char* key;
         const char* shown;
@@ -122,12 +143,13 @@ TEST_F(UserFormTest, ChipsFollowTheViewKeyOfTheirModule) {
     for (const Label& l :
          {Label{"sales_add_invoice", "ADD INVOICE"}, Label{"dashboard_export_analytics", "EXPORT ANALYTICS"},
           Label{"ai_assistant", "ASSISTANT"}, Label{"sync_view", "VIEW"}, Label{"advance_manage", "MANAGE"}})
-        EXPECT_EQ(form->chip(QString::fromLatin1(l.key))->text(), QString::fromLatin1(l.shown));
+        EXPECT_EQ(namedChild<QPushButton>(form.get(), QStringLiteral("chip_") + QString::fromLatin1(l.key))->text(),
+                  QString::fromLatin1(l.shown));
     tapChip("sales_export");
     tapChip("sales_view");
     for (const QString& key : keysOf("Terminal (Sales)"))
         EXPECT_FALSE(form->permissions().contains(key)) << key.toStdString();
-    EXPECT_EQ(form->moduleCounter(QStringLiteral("Terminal (Sales)"))->text(), QStringLiteral("0 / 9 ACTIVE"));
+    EXPECT_EQ(moduleCounter(form.get(), QStringLiteral("Terminal (Sales)"))->text(), QStringLiteral("0 / 9 ACTIVE"));
 
     // sync_view ends in "_view" but is not the Settings module's view key.
     tapChip("sync_view");
@@ -136,38 +158,46 @@ TEST_F(UserFormTest, ChipsFollowTheViewKeyOfTheirModule) {
     EXPECT_TRUE(form->permissions().isEmpty());
 
     // A key of a module whose view key is off is faded but still answers.
-    EXPECT_TRUE(form->chip(QStringLiteral("inventory_add"))->property("faded").toBool());
-    EXPECT_FALSE(form->chip(QStringLiteral("inventory_view"))->property("faded").toBool());
+    EXPECT_TRUE(namedChild<QPushButton>(form.get(), QStringLiteral("chip_inventory_add"))->property("faded").toBool());
+    EXPECT_FALSE(
+        namedChild<QPushButton>(form.get(), QStringLiteral("chip_inventory_view"))->property("faded").toBool());
     tapChip("inventory_add");
     EXPECT_EQ(form->permissions(), (QStringList{"inventory_add", "inventory_view"}));
-    EXPECT_FALSE(form->chip(QStringLiteral("inventory_add"))->property("faded").toBool());
+    EXPECT_FALSE(namedChild<QPushButton>(form.get(), QStringLiteral("chip_inventory_add"))->property("faded").toBool());
 }
 
 TEST_F(UserFormTest, RoleDefaultsReplaceTheListAndClearAllEmptiesIt) {
     open();
-    EXPECT_FALSE(form->clearAllButton()->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(form.get(), QStringLiteral("clearAll"))->isEnabled());
     tapChip("accounting_manage");
-    EXPECT_TRUE(form->clearAllButton()->isEnabled());
-    ASSERT_EQ(form->applyDefaultsButton()->text(), QStringLiteral("Apply POS Cashier defaults (11 permissions)"));
-    tap(form->applyDefaultsButton());
+    EXPECT_TRUE(namedChild<QPushButton>(form.get(), QStringLiteral("clearAll"))->isEnabled());
+    ASSERT_EQ(namedChild<QPushButton>(form.get(), QStringLiteral("applyDefaults"))->text(),
+              QStringLiteral("Apply POS Cashier defaults (11 permissions)"));
+    tap(namedChild<QPushButton>(form.get(), QStringLiteral("applyDefaults")));
     EXPECT_EQ(form->permissions(), User::roleDefaultPermissions(QStringLiteral("cashier")));
     EXPECT_EQ(form->permissions().size(), 11);
-    EXPECT_EQ(form->moduleCounter(QStringLiteral("Financials"))->text(), QStringLiteral("1 / 9 ACTIVE"));
-    EXPECT_TRUE(form->chip(QStringLiteral("financials_payment_receipt"))->property("granted").toBool());
-    EXPECT_TRUE(form->chip(QStringLiteral("financials_payment_receipt"))->property("faded").toBool());
-    EXPECT_EQ(form->permissionSummary()->text(), QStringLiteral("11 permissions assigned"));
+    EXPECT_EQ(moduleCounter(form.get(), QStringLiteral("Financials"))->text(), QStringLiteral("1 / 9 ACTIVE"));
+    EXPECT_TRUE(namedChild<QPushButton>(form.get(), QStringLiteral("chip_financials_payment_receipt"))
+                    ->property("granted")
+                    .toBool());
+    EXPECT_TRUE(namedChild<QPushButton>(form.get(), QStringLiteral("chip_financials_payment_receipt"))
+                    ->property("faded")
+                    .toBool());
+    EXPECT_EQ(namedChild<QLabel>(form.get(), QStringLiteral("permissionSummary"))->text(),
+              QStringLiteral("11 permissions assigned"));
 
     tap(form->roleCard(QStringLiteral("delivery_person")));
     EXPECT_EQ(form->permissions().size(), 11); // choosing a role keeps the keys
-    EXPECT_EQ(form->applyDefaultsButton()->text(), QStringLiteral("Apply Delivery defaults (2 permissions)"));
-    tap(form->clearAllButton());
+    EXPECT_EQ(namedChild<QPushButton>(form.get(), QStringLiteral("applyDefaults"))->text(),
+              QStringLiteral("Apply Delivery defaults (2 permissions)"));
+    tap(namedChild<QPushButton>(form.get(), QStringLiteral("clearAll")));
     EXPECT_TRUE(form->permissions().isEmpty());
-    EXPECT_FALSE(form->clearAllButton()->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(form.get(), QStringLiteral("clearAll"))->isEnabled());
 
     // An administrator has no defaults: the row goes, the grid stays.
     tap(form->roleCard(QStringLiteral("admin")));
-    EXPECT_TRUE(form->defaultsRow()->isHidden());
-    EXPECT_TRUE(form->permissionGrid()->isVisible());
+    EXPECT_TRUE(namedChild<QWidget>(form.get(), QStringLiteral("roleDefaults"))->isHidden());
+    EXPECT_TRUE(namedChild<QWidget>(form.get(), QStringLiteral("permissionGrid"))->isVisible());
 }
 
 TEST_F(UserFormTest, RoleCardsFollowTheShopsSlotsAndTheEditedRole) {
@@ -238,12 +268,13 @@ TEST_F(UserFormTest, RoleCardsFollowTheShopsSlotsAndTheEditedRole) {
         }
         EXPECT_EQ(tappable, c.tappable);
         EXPECT_EQ(selected, c.selected.isEmpty() ? QStringList() : QStringList{c.selected});
-        EXPECT_EQ(form->administratorNotice() != nullptr, c.notice);
-        EXPECT_EQ(form->permissionGrid() == nullptr, c.notice);
+        EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("administratorNotice")) != nullptr, c.notice);
+        EXPECT_EQ(form->findChild<QWidget*>(QStringLiteral("permissionGrid")) == nullptr, c.notice);
     }
     // The odd capitals still find their defaults and show the role as stored.
-    EXPECT_EQ(form->applyDefaultsButton()->text(), QStringLiteral("Apply Manager defaults (53 permissions)"));
-    EXPECT_TRUE(form->rolePill()->text().endsWith(QStringLiteral("Manager")));
+    EXPECT_EQ(namedChild<QPushButton>(form.get(), QStringLiteral("applyDefaults"))->text(),
+              QStringLiteral("Apply Manager defaults (53 permissions)"));
+    EXPECT_TRUE(namedChild<QLabel>(form.get(), QStringLiteral("rolePill"))->text().endsWith(QStringLiteral("Manager")));
 }
 
 TEST_F(UserFormTest, ThePreviewAndChecklistFollowTheInput) {
@@ -263,25 +294,30 @@ TEST_F(UserFormTest, ThePreviewAndChecklistFollowTheInput) {
     for (const NameCase& c : names) {
         SCOPED_TRACE(c.typed);
         form->field(QStringLiteral("Full Legal Name"))->setText(QString::fromLatin1(c.typed));
-        EXPECT_EQ(form->avatarInitials()->text(), QString::fromLatin1(c.initials));
-        EXPECT_EQ(form->previewName()->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(namedChild<QLabel>(form.get(), QStringLiteral("avatarInitials"))->text(),
+                  QString::fromLatin1(c.initials));
+        EXPECT_EQ(namedChild<QLabel>(form.get(), QStringLiteral("previewName"))->text(), QString::fromLatin1(c.shown));
         EXPECT_EQ(done("Full Name"), c.nameDone);
     }
 
-    EXPECT_EQ(form->permissionSummary()->text(), QStringLiteral("0 permissions assigned"));
+    EXPECT_EQ(namedChild<QLabel>(form.get(), QStringLiteral("permissionSummary"))->text(),
+              QStringLiteral("0 permissions assigned"));
     EXPECT_FALSE(done("Permissions set"));
     tapChip("dashboard_view");
-    EXPECT_EQ(form->permissionSummary()->text(), QStringLiteral("1 permission assigned"));
+    EXPECT_EQ(namedChild<QLabel>(form.get(), QStringLiteral("permissionSummary"))->text(),
+              QStringLiteral("1 permission assigned"));
     EXPECT_TRUE(done("Permissions set"));
     tapChip("dashboard_view");
     for (const char* key :
          {"inventory_view", "inventory_search", "inventory_add", "inventory_edit", "inventory_delete", "customer_view",
           "customer_create", "customer_edit", "supplier_view", "supplier_create", "supplier_edit", "supplier_delete"})
         tapChip(key);
-    EXPECT_EQ(form->permissionSummary()->text(), QStringLiteral("12 permissions assigned"));
-    tap(form->clearAllButton());
+    EXPECT_EQ(namedChild<QLabel>(form.get(), QStringLiteral("permissionSummary"))->text(),
+              QStringLiteral("12 permissions assigned"));
+    tap(namedChild<QPushButton>(form.get(), QStringLiteral("clearAll")));
     tap(form->roleCard(QStringLiteral("admin")));
-    EXPECT_EQ(form->permissionSummary()->text(), QStringLiteral("All permissions"));
+    EXPECT_EQ(namedChild<QLabel>(form.get(), QStringLiteral("permissionSummary"))->text(),
+              QStringLiteral("All permissions"));
     EXPECT_TRUE(done("Permissions set"));
 
     struct OptionalCase {
@@ -307,11 +343,12 @@ TEST_F(UserFormTest, EditModeNamesTheStoredUserAndAsksNoPassword) {
     cashier.permissions = {QStringLiteral("sales_view")};
     store(cashier);
     open(cashier);
-    EXPECT_EQ(form->title()->text(), QStringLiteral("MODIFY ACCESS PERMISSIONS"));
+    EXPECT_EQ(namedChild<QLabel>(form.get(), QStringLiteral("formTitle"))->text(),
+              QStringLiteral("MODIFY ACCESS PERMISSIONS"));
     form->field(QStringLiteral("Full Legal Name"))->setText(QStringLiteral("Lakshmi"));
-    EXPECT_EQ(form->badge()->text(), QStringLiteral("EDITING: MEENA"));
+    EXPECT_EQ(namedChild<QLabel>(form.get(), QStringLiteral("formBadge"))->text(), QStringLiteral("EDITING: MEENA"));
     EXPECT_EQ(form->field(QStringLiteral("Account Password")), nullptr);
-    EXPECT_EQ(form->checkItem(QStringLiteral("Password")), nullptr);
+    EXPECT_EQ(checkItem(form.get(), QStringLiteral("Password")), nullptr);
     EXPECT_EQ(form->field(QStringLiteral("Pincode"))->text(), QStringLiteral("560041"));
     EXPECT_EQ(form->permissions(), QStringList{QStringLiteral("sales_view")});
     QCoreApplication::processEvents();
@@ -328,8 +365,8 @@ TEST_F(UserFormTest, TheLayoutFollowsTheWindowWidth) {
          {Case{1280, true, true}, Case{1100, true, true}, Case{1000, false, true}, Case{800, false, false}}) {
         SCOPED_TRACE(c.width);
         open(std::nullopt, c.width);
-        EXPECT_EQ(form->sidebar()->isVisible(), c.sidebar);
-        EXPECT_EQ(form->headerKeyChips()->isVisible(), c.keyChips);
+        EXPECT_EQ(namedChild<QWidget>(form.get(), QStringLiteral("formSidebar"))->isVisible(), c.sidebar);
+        EXPECT_EQ(namedChild<QWidget>(form.get(), QStringLiteral("headerKeyChips"))->isVisible(), c.keyChips);
     }
 }
 
@@ -354,19 +391,19 @@ TEST_F(UserFormTest, OneSixDigitPincodeIsLookedUpAtATime) {
 
 TEST_F(UserFormTest, ASaveWithAnEmptyRequiredFieldShowsItAndGoesNoFurther) {
     open();
-    EXPECT_FALSE(form->requiredMark(QStringLiteral("Full Legal Name"))->isVisible());
+    EXPECT_FALSE(requiredMark(form.get(), QStringLiteral("Full Legal Name"))->isVisible());
     form->field(QStringLiteral("Account Password"))->setText(QStringLiteral("secret1"));
     form->showSection(UserFormScreen::personalProfile);
     form->field(QStringLiteral("Email Address"))->setText(QStringLiteral("ravi@shop.test"));
     form->save();
     EXPECT_EQ(form->section(), int(UserFormScreen::accessControl));
-    EXPECT_TRUE(form->requiredMark(QStringLiteral("Full Legal Name"))->isVisible());
-    EXPECT_FALSE(form->requiredMark(QStringLiteral("Account Password"))->isVisible());
+    EXPECT_TRUE(requiredMark(form.get(), QStringLiteral("Full Legal Name"))->isVisible());
+    EXPECT_FALSE(requiredMark(form.get(), QStringLiteral("Account Password"))->isVisible());
     EXPECT_FALSE(form->isSaving());
-    EXPECT_FALSE(form->saveButton()->isBusy());
+    EXPECT_FALSE(namedChild<BusyButton>(form.get(), QStringLiteral("authorizeAndSave"))->isBusy());
     // The message stays until the next attempt, whatever is typed meanwhile.
     form->field(QStringLiteral("Full Legal Name"))->setText(QStringLiteral("Ravi"));
-    EXPECT_TRUE(form->requiredMark(QStringLiteral("Full Legal Name"))->isVisible());
+    EXPECT_TRUE(requiredMark(form.get(), QStringLiteral("Full Legal Name"))->isVisible());
     EXPECT_EQ(form->field(QStringLiteral("Email Address"))->text(), QStringLiteral("ravi@shop.test"));
     EXPECT_EQ(saved, 0);
 }

@@ -30,6 +30,7 @@
 #include "services/session/staff_link.h"
 #include "support/home_fakes.h"
 #include "support/log_capture.h"
+#include "support/named_child.h"
 #include "support/sign_in_fixture.h"
 #include "widgets/busy_button.h"
 #include "widgets/confirmation_dialog.h"
@@ -131,10 +132,11 @@ protected:
     void click(const QString& userId, const char* name) {
         // The cards take their width once the list has its own.
         QCoreApplication::processEvents();
-        users()->listView()->doItemsLayout();
+        namedChild<PagedListView>(users(), QStringLiteral("userGrid"))->doItemsLayout();
         const QRect where = users()->actionRect(userId, QString::fromLatin1(name));
         ASSERT_TRUE(where.isValid()) << name;
-        QTest::mouseClick(users()->listView()->viewport(), Qt::LeftButton, {}, where.center());
+        QTest::mouseClick(namedChild<PagedListView>(users(), QStringLiteral("userGrid"))->viewport(), Qt::LeftButton,
+                          {}, where.center());
     }
     // Clicks the action and waits for the reload the change ends with.
     void clickAndReload(const QString& userId, const char* name) {
@@ -167,7 +169,7 @@ protected:
 
     // Opens the form for a new user and waits for its check of the shop's slots.
     void openNewUserForm() {
-        QTest::mouseClick(users()->addButton(), Qt::LeftButton);
+        QTest::mouseClick(namedChild<QPushButton>(users(), QStringLiteral("addUser")), Qt::LeftButton);
         ASSERT_NE(form(), nullptr);
         ASSERT_TRUE(waitUntil([&] { return form()->slotsChecked(); }));
     }
@@ -279,8 +281,9 @@ TEST_F(UsersScreenTest, CardsCarryTheActionsOfTheirRoleInColumnsByWidth) {
     EXPECT_EQ(tagOf(demo.cashierId, "permissionTag"), QStringLiteral("0 PERMISSIONS"));
     EXPECT_EQ(tagOf(demo.cashierId, "statusTag"), QStringLiteral("ACTIVE"));
     QCoreApplication::processEvents();
-    users()->listView()->doItemsLayout();
-    QTest::mouseClick(users()->listView()->viewport(), Qt::LeftButton, {}, users()->loginRect(demo.cashierId).center());
+    namedChild<PagedListView>(users(), QStringLiteral("userGrid"))->doItemsLayout();
+    QTest::mouseClick(namedChild<PagedListView>(users(), QStringLiteral("userGrid"))->viewport(), Qt::LeftButton, {},
+                      users()->loginRect(demo.cashierId).center());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), demo.cashierId);
     EXPECT_EQ(snackText(), QStringLiteral("Login ID ") + demo.cashierId + QStringLiteral(" copied"));
 
@@ -295,13 +298,13 @@ TEST_F(UsersScreenTest, CardsCarryTheActionsOfTheirRoleInColumnsByWidth) {
         ASSERT_TRUE(waitUntil([&] { return app->width() == c.width; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(users()->columnCount(), c.columns);
-        EXPECT_EQ(users()->howItWorksButton()->isVisible(), c.howItWorks);
+        EXPECT_EQ(namedChild<QPushButton>(users(), QStringLiteral("howItWorks"))->isVisible(), c.howItWorks);
     }
 }
 
 TEST_F(UsersScreenTest, TheArrowsMoveThroughTheCardsAndEnterOpensTheHighlightedOnesForm) {
     openUsers();
-    PagedListView* view = users()->listView();
+    PagedListView* view = namedChild<PagedListView>(users(), QStringLiteral("userGrid"));
     ASSERT_EQ(users()->users().size(), 2);
     view->setFocus();
     EXPECT_EQ(view->currentRow(), 0);
@@ -318,7 +321,7 @@ TEST_F(UsersScreenTest, TheArrowsMoveThroughTheCardsAndEnterOpensTheHighlightedO
 TEST_F(UsersScreenTest, HowItWorksClosesTheListOnTheGuide) {
     openUsers();
     ASSERT_NE(context().navigationIndex().value(), 7);
-    QTest::mouseClick(users()->howItWorksButton(), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(users(), QStringLiteral("howItWorks")), Qt::LeftButton);
     EXPECT_EQ(context().navigationIndex().value(), 7);
     EXPECT_NE(qobject_cast<HomeScreen*>(appRouter().currentScreen()), nullptr);
 }
@@ -469,8 +472,9 @@ TEST_F(UsersScreenTest, ASecondManagerIsRefusedAndEverythingTypedStays) {
     EXPECT_EQ(snackText(), QStringLiteral("Failed to save user: Only one manager is allowed per shop."));
     ASSERT_NE(form(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !form()->isSaving(); }));
-    EXPECT_TRUE(form()->saveButton()->isEnabled());
-    EXPECT_EQ(form()->saveButton()->shownText(), QStringLiteral("AUTHORIZE & SAVE"));
+    EXPECT_TRUE(namedChild<BusyButton>(form(), QStringLiteral("authorizeAndSave"))->isEnabled());
+    EXPECT_EQ(namedChild<BusyButton>(form(), QStringLiteral("authorizeAndSave"))->shownText(),
+              QStringLiteral("AUTHORIZE & SAVE"));
     EXPECT_EQ(form()->field(QStringLiteral("Full Legal Name"))->text(), QStringLiteral("Mohan Das"));
     EXPECT_EQ(form()->field(QStringLiteral("Account Password"))->text(), QStringLiteral("pass1234"));
     EXPECT_EQ(form()->field(QStringLiteral("IFSC Code"))->text(), QStringLiteral("SBIN0001234"));
@@ -483,7 +487,7 @@ TEST_F(UsersScreenTest, AnEditSavesACopyAndARefusedOneChangesNothing) {
     click(demo.cashierId, "editButton");
     ASSERT_NE(form(), nullptr);
     typeInto(QStringLiteral("Full Legal Name"), QStringLiteral("Demo Cashier Two"));
-    QTest::mouseClick(form()->chip(QStringLiteral("sales_add_invoice")), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(form(), QStringLiteral("chip_sales_add_invoice")), Qt::LeftButton);
 
     CloudStandinServer::Override refuse;
     refuse.status = 403;
@@ -505,7 +509,7 @@ TEST_F(UsersScreenTest, AnEditSavesACopyAndARefusedOneChangesNothing) {
 
     click(demo.cashierId, "editButton");
     typeInto(QStringLiteral("Full Legal Name"), QStringLiteral("Demo Cashier Two"));
-    QTest::mouseClick(form()->chip(QStringLiteral("sales_add_invoice")), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(form(), QStringLiteral("chip_sales_add_invoice")), Qt::LeftButton);
     form()->save();
     ASSERT_TRUE(waitUntil([&] { return formClosed() && !users()->isLoading(); }));
     const auto saved = stored(demo.cashierId);
