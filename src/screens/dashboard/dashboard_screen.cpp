@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
@@ -24,6 +23,7 @@
 #include "utils/clock.h"
 #include "utils/number_forms.h"
 #include "widgets/device_parts.h"
+#include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_roles.h"
@@ -129,7 +129,22 @@ void CardGrid::resizeEvent(QResizeEvent* event) {
 DashboardScreen::DashboardScreen(AppContext& context, AppRouter* router, QWidget* parent)
     : QWidget(parent), m_context(context), m_router(router) {
     setObjectName(QStringLiteral("dashboardScreen"));
-    m_stack = new QStackedLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_pane = new LoadingPane(this);
+    m_pane->setObjectName(QStringLiteral("dashboardPane"));
+    m_pane->setFailureSign(QStringLiteral("⚠"), tone::danger);
+    m_pane->setFailureTitle(QStringLiteral("Failed to load dashboard"));
+    m_pane->retryButton()->setText(QStringLiteral("⟳ RETRY"));
+    m_pane->setRetryable(true);
+    connect(m_pane, &LoadingPane::retryRequested, this, [this] { m_context.home().dashboard().refresh(); });
+    // The pages of the figures and of the refusal come and go inside one content page, each gone
+    // only once the event it was shown from is over (its own refresh button may have started it).
+    auto* holder = new QWidget;
+    m_holder = new QVBoxLayout(holder);
+    m_holder->setContentsMargins(0, 0, 0, 0);
+    m_pane->setContent(holder);
+    outer->addWidget(m_pane);
     render();
 }
 
@@ -168,7 +183,7 @@ void DashboardScreen::showEvent(QShowEvent* event) {
 
 void DashboardScreen::render() {
     if (!m_context.auth().hasPermission(QStringLiteral("dashboard_view"))) {
-        if (m_view != View::accessDenied || !m_content) showDenied();
+        if (m_view != View::accessDenied) showDenied();
         return;
     }
     DashboardNotifier& notifier = m_context.home().dashboard();
@@ -178,7 +193,7 @@ void DashboardScreen::render() {
         notifier.ensureLoaded();
     }
     // A reload after an invalidation keeps what is on screen until it ends.
-    if (notifier.isReloadingShown() && m_content && m_view != View::accessDenied && m_view != View::loading) return;
+    if (notifier.isReloadingShown() && (m_view == View::data || m_view == View::error)) return;
     switch (notifier.phase()) {
     case DashboardNotifier::Phase::notRead:
     case DashboardNotifier::Phase::loading: showLoading(); break;
@@ -189,19 +204,19 @@ void DashboardScreen::render() {
 
 void DashboardScreen::setContent(QWidget* content) {
     if (m_content) {
-        m_stack->removeWidget(m_content);
+        m_holder->removeWidget(m_content);
         m_content->deleteLater();
     }
-    m_greeting = m_date = m_errorText = m_alertChip = nullptr;
-    m_retry = m_refresh = nullptr;
+    m_refresh = nullptr;
     m_consoleCards.clear();
     m_moneyAmounts.clear();
     m_moneyCards.clear();
     m_ringValues.clear();
     m_healthRows.clear();
     m_content = content;
-    m_stack->addWidget(content);
-    m_stack->setCurrentWidget(content);
+    if (!content) return;
+    m_holder->addWidget(content);
+    m_pane->showContent();
 }
 
 void DashboardScreen::showDenied() {
@@ -217,33 +232,14 @@ void DashboardScreen::showDenied() {
 }
 
 void DashboardScreen::showLoading() {
-    if (m_view == View::loading && m_content) return;
-    auto* page = new QWidget(this);
-    auto* column = new QVBoxLayout(page);
-    auto* spinner = new QLabel(QStringLiteral("Loading…"), page);
-    spinner->setObjectName(QStringLiteral("dashboardLoading"));
-    spinner->setAlignment(Qt::AlignCenter);
-    column->addWidget(spinner);
-    setContent(page);
+    setContent(nullptr);
+    m_pane->showBusy();
     m_view = View::loading;
 }
 
 void DashboardScreen::showError(const QString& message) {
-    QVBoxLayout* column = nullptr;
-    QWidget* page = notePage(QStringLiteral("⚠"), QStringLiteral("Failed to load dashboard"), column, this);
-    setContent(page);
-    m_errorText = new QLabel(message, page);
-    m_errorText->setObjectName(QStringLiteral("dashboardError"));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    m_errorText->setTextFormat(Qt::PlainText);
-    column->addWidget(m_errorText);
-    m_retry = new QPushButton(QStringLiteral("⟳ RETRY"), page);
-    m_retry->setObjectName(QStringLiteral("dashboardRetry"));
-    m_retry->setFocusPolicy(Qt::StrongFocus);
-    connect(m_retry, &QPushButton::clicked, this, [this] { m_context.home().dashboard().refresh(); });
-    column->addWidget(m_retry, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    setContent(nullptr);
+    m_pane->showFailed(message);
     m_view = View::error;
 }
 
@@ -313,20 +309,20 @@ QWidget* DashboardScreen::buildHeader(bool mobile) {
     auto* badgeRow = new QHBoxLayout;
     badgeRow->addWidget(plainLabel(QStringLiteral("OFFICIAL TERMINAL"), header, Role::bandText));
     const QDateTime now = m_context.clock().now();
-    m_date =
+    auto* date =
         new QLabel(QLocale(QLocale::English).toString(now.date(), QStringLiteral("MMMM dd, yyyy")).toUpper(), header);
-    m_date->setObjectName(QStringLiteral("dashboardDate"));
-    theme::setRole(m_date, Role::bandText);
-    badgeRow->addWidget(m_date);
+    date->setObjectName(QStringLiteral("dashboardDate"));
+    theme::setRole(date, Role::bandText);
+    badgeRow->addWidget(date);
     badgeRow->addStretch(1);
     lines->addLayout(badgeRow);
     const std::optional<User> user = m_context.auth().currentUser();
-    m_greeting =
+    auto* greeting =
         new QLabel(greetingFor(now.time().hour()) + QStringLiteral(", ") + (user ? user->fullName : QString()), header);
-    m_greeting->setObjectName(QStringLiteral("dashboardGreeting"));
-    m_greeting->setTextFormat(Qt::PlainText);
-    theme::setRole(m_greeting, Role::headline, tone::surface);
-    lines->addWidget(m_greeting);
+    greeting->setObjectName(QStringLiteral("dashboardGreeting"));
+    greeting->setTextFormat(Qt::PlainText);
+    theme::setRole(greeting, Role::headline, tone::surface);
+    lines->addWidget(greeting);
     auto* manage = new QLabel(QStringLiteral("Manage your ") +
                                   m_context.terminology().getString(TermKey::managePharmacy).toLower() +
                                   QStringLiteral(" and sales terminal with ease."),
@@ -340,18 +336,18 @@ QWidget* DashboardScreen::buildHeader(bool mobile) {
     newBill->setFocusPolicy(Qt::StrongFocus);
     connect(newBill, &QPushButton::clicked, this, [this] { push(QStringLiteral("/create-invoice")); });
     // The desktop's pull-to-refresh: the figures reload with the progress indicator in their place.
-    m_refresh = new QPushButton(QStringLiteral("⟳"), header);
-    m_refresh->setObjectName(QStringLiteral("dashboardRefresh"));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    m_refresh->setAccessibleName(QStringLiteral("Refresh"));
-    m_refresh->setFocusPolicy(Qt::StrongFocus);
-    connect(m_refresh, &QPushButton::clicked, this, [this] { m_context.home().dashboard().refresh(); });
+    auto* refresh = m_refresh = new QPushButton(QStringLiteral("⟳"), header);
+    refresh->setObjectName(QStringLiteral("dashboardRefresh"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    refresh->setFocusPolicy(Qt::StrongFocus);
+    connect(refresh, &QPushButton::clicked, this, [this] { m_context.home().dashboard().refresh(); });
     if (mobile) {
         outer->addWidget(newBill);
-        outer->addWidget(m_refresh);
+        outer->addWidget(refresh);
     } else {
         outer->addWidget(newBill, 0, Qt::AlignVCenter);
-        outer->addWidget(m_refresh, 0, Qt::AlignVCenter);
+        outer->addWidget(refresh, 0, Qt::AlignVCenter);
     }
     return header;
 }
@@ -534,9 +530,9 @@ QWidget* DashboardScreen::buildExpiryWatch(const DashboardState& state) {
     title->addWidget(new QLabel(QStringLiteral("⏱ Expiry Watch"), card));
     title->addStretch(1);
     if (!state.alerts.empty()) {
-        m_alertChip = new QLabel(QStringLiteral("%1 ALERTS").arg(state.alerts.size()), card);
-        m_alertChip->setObjectName(QStringLiteral("alertChip"));
-        title->addWidget(m_alertChip);
+        auto* alertChip = new QLabel(QStringLiteral("%1 ALERTS").arg(state.alerts.size()), card);
+        alertChip->setObjectName(QStringLiteral("alertChip"));
+        title->addWidget(alertChip);
     }
     column->addLayout(title);
     if (state.alerts.empty()) {

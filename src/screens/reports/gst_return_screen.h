@@ -76,7 +76,6 @@ public:
     void exportGstr3B();
 
     // The tab bar, for tests and the keyboard.
-    QTabWidget* tabs() const { return m_tabs; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -14,6 +14,7 @@
 #include "config/app_router.h"
 #include "services/shell/terminology_service.h"
 #include "widgets/app_theme.h"
+#include "widgets/form_block.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
@@ -125,22 +126,19 @@ QLabel* muted(const QString& value, QWidget* parent) {
     return label;
 }
 
-QLabel* fieldError(QWidget* parent) {
-    auto* label = text(QString(), Role::errorText, parent);
-    label->hide();
-    return label;
-}
-
-QLabel* caption(const QString& value, QWidget* parent) {
-    return text(value, Role::caption, parent);
-}
-
 QLineEdit* field(const QString& objectName, const QString& leadingGlyph, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(objectName);
     if (!leadingGlyph.isEmpty()) edit->addAction(glyphIcon(leadingGlyph, tone::inkMuted), QLineEdit::LeadingPosition);
     theme::setRole(edit, Role::formField);
     return edit;
+}
+
+FormBlock* fieldBlock(const QString& objectName, QWidget* parent) {
+    auto* block = new FormBlock(parent);
+    block->setObjectName(objectName);
+    block->setLabelRole(Role::caption);
+    return block;
 }
 
 QPushButton* linkButton(const QString& value, QWidget* parent) {
@@ -162,12 +160,6 @@ QAction* addPasswordToggle(QLineEdit* field) {
 }
 
 void makeMainButton(QPushButton* button) { theme::setRole(button, Role::mainAction); }
-
-bool showFieldError(QLabel* error, const QString& message) {
-    error->setText(message);
-    error->setVisible(!message.isEmpty());
-    return message.isEmpty();
-}
 
 void updateDomain(QWidget* screen, TerminologyService* terms, std::function<void()> then) {
     runAsync(

@@ -51,8 +51,6 @@ public:
     SettingsCardWidget* card(const QString& title) const;
     // Cards per row at the current width.
     int columns() const { return m_columns; }
-    QLabel* operatorBadge() const { return m_operator; }
-    QLabel* versionLabel() const { return m_version; }
 
     // Cards per row for a screen `width` wide.
     static int columnsFor(int width);

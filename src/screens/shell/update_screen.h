@@ -39,8 +39,6 @@ public:
     QString errorMessage() const { return m_errorMessage.value_or(QString()); }
     // The buttons shown now, by their texts.
     QPushButton* button(const QString& text) const;
-    QLabel* badge() const { return m_badge; }
-    QToolButton* backButton() const { return m_back; }
     QStringList changelogShown() const;
     QString statusShown() const;
 

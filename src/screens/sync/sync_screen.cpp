@@ -69,6 +69,7 @@ SyncScreen::SyncScreen(Source source, QWidget* parent) : QWidget(parent), m_sour
     title->setObjectName(QStringLiteral("syncTitle"));
     titleLayout->addWidget(title, 1);
     m_refresh = new QToolButton;
+    m_refresh->setObjectName(QStringLiteral("refreshStatus"));
     m_refresh->setIcon(glyphIcon(QStringLiteral("⟳"), AppTheme::primary, 20));
     m_refresh->setToolTip(kRefreshTooltip);
     m_refresh->setAutoRaise(true);
