@@ -35,8 +35,7 @@ public:
     QLineEdit* field(const QString& label) const { return m_form->field(label); }
     // The "Required" mark under a field.
     QLabel* requiredMark(const QString& label) const { return m_form->requiredMark(label); }
-    bool isLoading() const { return m_form->page() == CardForm::kBusy; }
-    QLabel* loadFailure() const { return m_form->failure(); }
+    bool isLoading() const { return m_form->isBusy(); }
     QStringList accountRows() const;
 
     void reload();

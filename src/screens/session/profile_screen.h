@@ -26,7 +26,7 @@ public:
     // The field labelled `label` ("Full Name", "Pincode", …).
     QLineEdit* field(const QString& label) const { return m_form->field(label); }
     QLabel* requiredMark() const { return m_form->requiredMark(QStringLiteral("Full Name")); }
-    bool isSaving() const { return m_form->page() == CardForm::kBusy; }
+    bool isSaving() const { return m_form->isBusy(); }
 
     void save();
 
