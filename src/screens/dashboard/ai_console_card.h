@@ -5,7 +5,6 @@
 #include <QString>
 #include <functional>
 
-class QLabel;
 
 // One card of the dashboard's consoles: a tag chip, an icon tile beside the title and description,
 // and the footer "LAUNCH SCANNER". The whole card is one target for the mouse, Enter and Space.

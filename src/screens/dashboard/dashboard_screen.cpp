@@ -22,6 +22,7 @@
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
 #include "utils/number_forms.h"
+#include "widgets/access_denied_page.h"
 #include "widgets/device_parts.h"
 #include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
@@ -35,20 +36,6 @@ QLabel* groupTitle(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     theme::setRole(label, Role::navGroupTitle);
     return label;
-}
-
-// A page that says why there are no figures: a symbol over a title in its middle; the caller adds
-// its lines to `column` and closes it with a stretch.
-QWidget* notePage(const QString& symbol, const QString& title, QVBoxLayout*& column, QWidget* parent) {
-    auto* page = new QWidget(parent);
-    column = new QVBoxLayout(page);
-    column->addStretch(1);
-    for (const QString& line : {symbol, title}) {
-        auto* label = new QLabel(line, page);
-        label->setAlignment(Qt::AlignCenter);
-        column->addWidget(label);
-    }
-    return page;
 }
 
 // A card of the money row or the inventory panel: tappable when it has an action.
@@ -220,13 +207,8 @@ void DashboardScreen::setContent(QWidget* content) {
 }
 
 void DashboardScreen::showDenied() {
-    QVBoxLayout* column = nullptr;
-    QWidget* page = notePage(QStringLiteral("🔒"), QStringLiteral("Access Denied"), column, this);
-    auto* message = new QLabel(kDeniedMessage, page);
-    message->setObjectName(QStringLiteral("deniedMessage"));
-    message->setAlignment(Qt::AlignCenter);
-    column->addWidget(message);
-    column->addStretch(1);
+    auto* page = new QWidget(this);
+    layOutAccessDenied(page, kDeniedMessage);
     setContent(page);
     m_view = View::accessDenied;
 }

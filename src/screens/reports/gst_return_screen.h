@@ -16,7 +16,6 @@
 class AppContext;
 class LoadingPane;
 class QFrame;
-class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;

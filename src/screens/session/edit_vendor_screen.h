@@ -17,7 +17,6 @@ class AppContext;
 class QDialog;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QVBoxLayout;
 
 // "Business Profile": the administrator keeps the shop's legal and contact details, its address (a

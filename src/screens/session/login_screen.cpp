@@ -1,6 +1,5 @@
 #include "screens/session/login_screen.h"
 
-#include <QAction>
 #include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>

@@ -15,7 +15,6 @@ class AuthService;
 class BusyButton;
 class FormBlock;
 class PincodeLookup;
-class QGridLayout;
 class TerminologyService;
 
 // The second step of registering a new shop, after its e-mail was verified: the shop's name,

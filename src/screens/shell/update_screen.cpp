@@ -62,7 +62,7 @@ QStringList UpdateScreen::changelogLines(const std::optional<QString>& changelog
 }
 
 UpdateScreen::UpdateScreen(AppContext& context, bool forced, std::shared_ptr<FileOpener> opener, QWidget* parent)
-    : QWidget(parent), m_context(context), m_versions(context.appVersion()), m_forced(forced),
+    : QWidget(parent), m_versions(context.appVersion()), m_forced(forced),
       m_opener(std::move(opener)) {
     setObjectName(forced ? QStringLiteral("forceUpdateScreen") : QStringLiteral("updateScreen"));
     auto* outer = new QVBoxLayout(this);

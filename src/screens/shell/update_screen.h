@@ -60,7 +60,6 @@ private:
     void redraw();
     void onProgress(qint64 received, qint64 total);
 
-    AppContext& m_context;
     AppVersionService& m_versions;
     bool m_forced;
     std::shared_ptr<FileOpener> m_opener;

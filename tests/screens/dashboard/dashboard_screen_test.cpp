@@ -122,7 +122,7 @@ TEST_F(DashboardScreenTest, WithoutThePermissionNothingIsRead) {
     DashboardScreen* screen = openDashboard();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->view(), DashboardScreen::View::accessDenied);
-    auto* message = screen->findChild<QLabel*>(QStringLiteral("deniedMessage"));
+    auto* message = screen->findChild<QLabel*>(QStringLiteral("deniedText"));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), QStringLiteral("You do not have permission to view the dashboard."));
     EXPECT_EQ(terminal->home().dashboard().phase(), DashboardNotifier::Phase::notRead);
