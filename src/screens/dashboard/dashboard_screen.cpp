@@ -23,6 +23,7 @@
 #include "utils/clock.h"
 #include "utils/number_forms.h"
 #include "widgets/access_denied_page.h"
+#include "widgets/activatable_card.h"
 #include "widgets/device_parts.h"
 #include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
@@ -39,32 +40,13 @@ QLabel* groupTitle(const QString& text, QWidget* parent) {
 }
 
 // A card of the money row or the inventory panel: tappable when it has an action.
-class MoneyCard : public QFrame {
-public:
-    MoneyCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), m_onTap(std::move(onTap)) {
-        setObjectName(QStringLiteral("moneyCard"));
-        setFocusPolicy(Qt::StrongFocus);
-        theme::setRole(this, Role::focusCard);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (m_onTap && event->button() == Qt::LeftButton) m_onTap();
-        QFrame::mouseReleaseEvent(event);
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        const int key = event->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            if (m_onTap) m_onTap();
-            event->accept();
-            return;
-        }
-        QFrame::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
+ActivatableCard* moneyCard(std::function<void()> onTap, QWidget* parent) {
+    auto* card = new ActivatableCard(parent);
+    card->setObjectName(QStringLiteral("moneyCard"));
+    theme::setRole(card, Role::focusCard);
+    if (onTap) QObject::connect(card, &ActivatableCard::activated, card, std::move(onTap));
+    return card;
+}
 
 } // namespace
 
@@ -424,7 +406,7 @@ QWidget* DashboardScreen::buildMoneyCards(const DashboardState& state, bool mobi
                           {QStringLiteral("RECEIVABLES"), state.totalReceivables, QStringLiteral("↘"), true},
                           {QStringLiteral("PAYABLES"), state.totalPayables, QStringLiteral("↗"), true}};
     for (const Card& c : cards) {
-        auto* card = new MoneyCard(c.opensDues ? std::function<void()>([this] { push(QStringLiteral("/dues")); })
+        auto* card = moneyCard(c.opensDues ? std::function<void()>([this] { push(QStringLiteral("/dues")); })
                                                : std::function<void()>(),
                                    grid);
         card->setAccessibleName(c.label);
@@ -462,8 +444,7 @@ QWidget* DashboardScreen::buildInventoryPanel(const DashboardState& state, bool 
 }
 
 QWidget* DashboardScreen::buildStockHealth(const DashboardState& state) {
-    auto* card = new MoneyCard({}, this);
-    card->setObjectName(QStringLiteral("moneyCard"));
+    auto* card = moneyCard({}, this);
     auto* column = new QVBoxLayout(card);
     const qint64 products = state.products();
     const qint64 healthy = products - state.outOfStockCount - state.lowStockCount;
@@ -506,7 +487,7 @@ QWidget* DashboardScreen::buildStockHealth(const DashboardState& state) {
 }
 
 QWidget* DashboardScreen::buildExpiryWatch(const DashboardState& state) {
-    auto* card = new MoneyCard({}, this);
+    auto* card = moneyCard({}, this);
     auto* column = new QVBoxLayout(card);
     auto* title = new QHBoxLayout;
     title->addWidget(new QLabel(QStringLiteral("⏱ Expiry Watch"), card));

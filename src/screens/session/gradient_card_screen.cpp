@@ -16,6 +16,7 @@
 #include "widgets/app_theme.h"
 #include "widgets/form_block.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/plain_label.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -100,16 +101,14 @@ void paintBackdrop(QWidget* screen) {
     p.fillRect(screen->rect(), gradient);
 }
 
-QLabel* text(const QString& text, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+QLabel* text(const QString& value, QWidget* parent) {
+    QLabel* label = plainLabel(value, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(style);
     return label;
 }
 
 QLabel* text(const QString& value, Role role, QWidget* parent) {
-    auto* label = text(value, QString(), parent);
+    QLabel* label = text(value, parent);
     theme::setRole(label, role);
     return label;
 }

@@ -52,7 +52,7 @@ private:
 
 // The pieces the sign-in forms are built of.
 namespace sign_in_form {
-QLabel* text(const QString& text, const QString& style, QWidget* parent);
+QLabel* text(const QString& text, QWidget* parent);
 QLabel* text(const QString& text, Role role, QWidget* parent);
 QLabel* title(const QString& text, QWidget* parent);
 QLabel* muted(const QString& text, QWidget* parent);

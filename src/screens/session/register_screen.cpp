@@ -339,7 +339,7 @@ void RegisterScreen::showSuccess(const QJsonObject& data) {
                                   Role::title, dialog),
                        1);
     column->addLayout(heading);
-    column->addWidget(form::text(QStringLiteral("Your business has been registered successfully."), QString(), dialog));
+    column->addWidget(form::text(QStringLiteral("Your business has been registered successfully."), dialog));
     auto* box = new QFrame(dialog);
     box->setObjectName(QStringLiteral("userIdBox"));
     theme::setRole(box, Role::panel, tone::accentTint);
@@ -354,9 +354,8 @@ void RegisterScreen::showSuccess(const QJsonObject& data) {
     id->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     boxColumn->addWidget(id);
     column->addWidget(box);
-    column->addWidget(
-        form::text(QStringLiteral("Please note down this User ID. You will need it to login to your dashboard."),
-                   QString(), dialog));
+    column->addWidget(form::text(
+        QStringLiteral("Please note down this User ID. You will need it to login to your dashboard."), dialog));
     auto* complete = new QPushButton(QStringLiteral("Complete Registration"), dialog);
     complete->setObjectName(QStringLiteral("completeRegistration"));
     complete->setAutoDefault(false);
