@@ -176,13 +176,10 @@ QWidget* SyncScreen::statusGrid(const SyncScreenState& state) {
                                       QStringLiteral("UPDATES READY"), tone::accent, QStringLiteral("cloudValue"))
                          : statusCard(QStringLiteral("Cloud Status"), QStringLiteral("✓"), QStringLiteral("UP TO DATE"),
                                       tone::teal, QStringLiteral("cloudValue"));
-    if (Responsive::isMobile(this)) {
-        layout->addWidget(pending, 0, 0);
-        layout->addWidget(cloud, 1, 0);
-    } else {
-        layout->addWidget(pending, 0, 0);
-        layout->addWidget(cloud, 0, 1);
-    }
+    // Side by side, or the cloud's under the pending one on a phone.
+    const bool mobile = Responsive::isMobile(this);
+    layout->addWidget(pending, 0, 0);
+    layout->addWidget(cloud, mobile ? 1 : 0, mobile ? 0 : 1);
     return grid;
 }
 
