@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -46,7 +47,6 @@ AiConsoleCard::AiConsoleCard(const Look& look, bool compact, QWidget* parent) : 
     texts->addWidget(description);
     body->addLayout(texts, 1);
     column->addLayout(body);
-    auto* footer = new QLabel(QStringLiteral("LAUNCH SCANNER →"), this);
-    theme::setRole(footer, Role::captionStrong, look.accentColor);
+    auto* footer = plainLabel(QStringLiteral("LAUNCH SCANNER →"), this, Role::captionStrong, look.accentColor);
     column->addWidget(footer, 0, Qt::AlignRight);
 }

@@ -33,12 +33,6 @@
 
 namespace {
 
-QLabel* groupTitle(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    theme::setRole(label, Role::navGroupTitle);
-    return label;
-}
-
 // A card of the money row or the inventory panel: tappable when it has an action.
 ActivatableCard* moneyCard(std::function<void()> onTap, QWidget* parent) {
     auto* card = new ActivatableCard(parent);
@@ -320,7 +314,7 @@ QWidget* DashboardScreen::buildAiConsole(bool mobile) {
     auto* section = new QWidget(this);
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(groupTitle(QStringLiteral("✦ AI SCANNERS & AUTOMATIONS"), section));
+    column->addWidget(plainLabel(QStringLiteral("✦ AI SCANNERS & AUTOMATIONS"), section, Role::navGroupTitle));
     auto* grid = new CardGrid(&DashboardScreen::consoleCardsPerRow, mobile, section);
     struct Card {
         AiConsoleCard::Look look;
@@ -361,7 +355,7 @@ QWidget* DashboardScreen::buildSystemConsole(bool mobile) {
     auto* section = new QWidget(this);
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(groupTitle(QStringLiteral("⚙ SYSTEM UTILITIES & CHAT CORES"), section));
+    column->addWidget(plainLabel(QStringLiteral("⚙ SYSTEM UTILITIES & CHAT CORES"), section, Role::navGroupTitle));
     auto* grid = new CardGrid(&DashboardScreen::consoleCardsPerRow, mobile, section);
     const AiConsoleCard::Look looks[] = {
         {QStringLiteral("COLLABORATION HUB"),
@@ -434,7 +428,7 @@ QWidget* DashboardScreen::buildInventoryPanel(const DashboardState& state, bool 
     auto* section = new QWidget(this);
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(groupTitle(QStringLiteral("CRITICAL INVENTORY SURVEILLANCE"), section));
+    column->addWidget(plainLabel(QStringLiteral("CRITICAL INVENTORY SURVEILLANCE"), section, Role::navGroupTitle));
     auto* cards = desktop ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
     cards->setSpacing(24);
     cards->addWidget(buildStockHealth(state), 3);
@@ -476,8 +470,7 @@ QWidget* DashboardScreen::buildStockHealth(const DashboardState& state) {
         {QStringLiteral("Low Stock"), state.lowStockCount, tone::warning},
         {QStringLiteral("Out/Expired"), state.outOfStockCount + state.expiredCount, tone::danger}};
     for (const auto& [label, count, colour] : items) {
-        auto* item = new QLabel(QStringLiteral("● %1    %2").arg(label).arg(count), card);
-        theme::setRole(item, Role::toneText, colour);
+        auto* item = plainLabel(QStringLiteral("● %1    %2").arg(label).arg(count), card, Role::toneText, colour);
         rows->addWidget(item);
         m_healthRows << QStringLiteral("%1 %2").arg(label).arg(count);
     }
