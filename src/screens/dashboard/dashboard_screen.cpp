@@ -310,40 +310,15 @@ QWidget* DashboardScreen::buildHeader(bool mobile) {
     return header;
 }
 
-QWidget* DashboardScreen::buildAiConsole(bool mobile) {
+QWidget* DashboardScreen::consoleSection(const QString& title, bool mobile, const std::vector<Console>& cards) {
     auto* section = new QWidget(this);
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(plainLabel(QStringLiteral("✦ AI SCANNERS & AUTOMATIONS"), section, Role::navGroupTitle));
+    column->addWidget(plainLabel(title, section, Role::navGroupTitle));
     auto* grid = new CardGrid(&DashboardScreen::consoleCardsPerRow, mobile, section);
-    struct Card {
-        AiConsoleCard::Look look;
-        RouteTarget target;
-    };
-    const Card cards[] = {
-        {{QStringLiteral("AI PRODUCT ENROLL"),
-          QStringLiteral("Scan product packages or catalogs to auto-populate SKU master files."), QStringLiteral("▦"),
-          QStringLiteral("CATALOG SCAN"), tone::accentTint, tone::accentSoft, tone::accent, tone::accentSoft},
-         // The product form opens straight into its label scan.
-         RouteTarget(kAddProductRoute, AddProductScreen::Opening{.startWithAiScan = true})},
-        {{QStringLiteral("AI PURCHASE IMPORT"),
-          QStringLiteral("Scan invoices or supplier bills to auto-record inventory batches & prices."),
-          QStringLiteral("⎙"), QStringLiteral("GRN SCANNER"), tone::purpleTint, tone::purpleSoft, tone::purple,
-          tone::purpleSoft},
-         QStringLiteral("/ai-purchase-scan")},
-        {{QStringLiteral("AI SALES SCAN"),
-          QStringLiteral("Scan prescriptions or item lists to instantly generate customer bills."),
-          QStringLiteral("🧾"), QStringLiteral("SMART BILLING"), tone::successTint, tone::successSoft, tone::success,
-          tone::successSoft},
-         QStringLiteral("/create-invoice?scan=ai")},
-    };
-    // The bill scan spends the shop's AI uses and lists its suppliers.
-    const bool mayScanBills = m_context.auth().hasPermission(QStringLiteral("ai_assistant"));
-    for (const Card& c : cards) {
-        if (c.target.location() == QLatin1String("/ai-purchase-scan") && !mayScanBills) continue;
-        auto* card = new AiConsoleCard(c.look, mobile);
-        const RouteTarget target = c.target;
-        connect(card, &AiConsoleCard::activated, this, [this, target] { push(target); });
+    for (const auto& [look, action] : cards) {
+        auto* card = new AiConsoleCard(look, mobile);
+        connect(card, &AiConsoleCard::activated, this, action);
         grid->addCard(card);
         m_consoleCards << card;
     }
@@ -351,39 +326,47 @@ QWidget* DashboardScreen::buildAiConsole(bool mobile) {
     return section;
 }
 
+QWidget* DashboardScreen::buildAiConsole(bool mobile) {
+    std::vector<Console> cards;
+    cards.push_back(
+        {{QStringLiteral("AI PRODUCT ENROLL"),
+          QStringLiteral("Scan product packages or catalogs to auto-populate SKU master files."), QStringLiteral("▦"),
+          QStringLiteral("CATALOG SCAN"), tone::accentTint, tone::accentSoft, tone::accent, tone::accentSoft},
+         // The product form opens straight into its label scan.
+         [this] { push(RouteTarget(kAddProductRoute, AddProductScreen::Opening{.startWithAiScan = true})); }});
+    // The bill scan spends the shop's AI uses and lists its suppliers.
+    if (m_context.auth().hasPermission(QStringLiteral("ai_assistant")))
+        cards.push_back({{QStringLiteral("AI PURCHASE IMPORT"),
+                          QStringLiteral("Scan invoices or supplier bills to auto-record inventory batches & prices."),
+                          QStringLiteral("⎙"), QStringLiteral("GRN SCANNER"), tone::purpleTint, tone::purpleSoft,
+                          tone::purple, tone::purpleSoft},
+                         [this] { push(QStringLiteral("/ai-purchase-scan")); }});
+    cards.push_back({{QStringLiteral("AI SALES SCAN"),
+                      QStringLiteral("Scan prescriptions or item lists to instantly generate customer bills."),
+                      QStringLiteral("🧾"), QStringLiteral("SMART BILLING"), tone::successTint, tone::successSoft,
+                      tone::success, tone::successSoft},
+                     [this] { push(QStringLiteral("/create-invoice?scan=ai")); }});
+    return consoleSection(QStringLiteral("✦ AI SCANNERS & AUTOMATIONS"), mobile, cards);
+}
+
 QWidget* DashboardScreen::buildSystemConsole(bool mobile) {
-    auto* section = new QWidget(this);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(plainLabel(QStringLiteral("⚙ SYSTEM UTILITIES & CHAT CORES"), section, Role::navGroupTitle));
-    auto* grid = new CardGrid(&DashboardScreen::consoleCardsPerRow, mobile, section);
-    const AiConsoleCard::Look looks[] = {
-        {QStringLiteral("COLLABORATION HUB"),
-         QStringLiteral("Chat with colleagues, share documents, invoices & product details."), QStringLiteral("💬"),
-         QStringLiteral("TEAM CHAT"), tone::cyanTint, tone::cyanTint.darker(108), tone::cyan, tone::cyanTint.darker(118)},
-        {QStringLiteral("PRODUCT CATEGORY"),
-         QStringLiteral("Manage and customize your product categories, subcategories & types."), QStringLiteral("▤"),
-         QStringLiteral("CATEGORIES"), tone::warningTint, tone::warningSoft, tone::warning, tone::warningSoft},
-        {QStringLiteral("SYSTEM SETTINGS"),
-         QStringLiteral("Configure billing terminals, printers, access control & company profile."),
-         QStringLiteral("⚙"), QStringLiteral("SETTINGS"), tone::fill, tone::lineStrong, tone::inkSoft,
-         tone::lineStrong},
-    };
-    for (int i = 0; i < 3; ++i) {
-        auto* card = new AiConsoleCard(looks[i], mobile);
-        connect(card, &AiConsoleCard::activated, this, [this, i] {
-            if (i == 0)
-                push(QStringLiteral("/chat"));
-            else if (i == 1)
-                push(QStringLiteral("/vendor-taxonomy"));
-            else
-                m_context.navigationIndex().set(6); // the home shell's settings page; nothing is pushed
-        });
-        grid->addCard(card);
-        m_consoleCards << card;
-    }
-    column->addWidget(grid);
-    return section;
+    return consoleSection(
+        QStringLiteral("⚙ SYSTEM UTILITIES & CHAT CORES"), mobile,
+        {{{QStringLiteral("COLLABORATION HUB"),
+           QStringLiteral("Chat with colleagues, share documents, invoices & product details."), QStringLiteral("💬"),
+           QStringLiteral("TEAM CHAT"), tone::cyanTint, tone::cyanTint.darker(108), tone::cyan,
+           tone::cyanTint.darker(118)},
+          [this] { push(QStringLiteral("/chat")); }},
+         {{QStringLiteral("PRODUCT CATEGORY"),
+           QStringLiteral("Manage and customize your product categories, subcategories & types."), QStringLiteral("▤"),
+           QStringLiteral("CATEGORIES"), tone::warningTint, tone::warningSoft, tone::warning, tone::warningSoft},
+          [this] { push(QStringLiteral("/vendor-taxonomy")); }},
+         {{QStringLiteral("SYSTEM SETTINGS"),
+           QStringLiteral("Configure billing terminals, printers, access control & company profile."),
+           QStringLiteral("⚙"), QStringLiteral("SETTINGS"), tone::fill, tone::lineStrong, tone::inkSoft,
+           tone::lineStrong},
+          // The home shell's settings page; nothing is pushed.
+          [this] { m_context.navigationIndex().set(6); }}});
 }
 
 QWidget* DashboardScreen::buildMoneyCards(const DashboardState& state, bool mobile) {

@@ -4,11 +4,13 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "providers/dashboard_notifier.h"
+#include "screens/dashboard/ai_console_card.h"
 
-class AiConsoleCard;
 class AppContext;
 class AppRouter;
 class RouteTarget;
@@ -93,6 +95,10 @@ private:
     void showData(const DashboardState& state);
     void setContent(QWidget* content);
     QWidget* buildHeader(bool mobile);
+    // A console card's look and what pressing it does.
+    using Console = std::pair<AiConsoleCard::Look, std::function<void()>>;
+    // A titled row of console cards.
+    QWidget* consoleSection(const QString& title, bool mobile, const std::vector<Console>& cards);
     QWidget* buildAiConsole(bool mobile);
     QWidget* buildSystemConsole(bool mobile);
     QWidget* buildMoneyCards(const DashboardState& state, bool mobile);
