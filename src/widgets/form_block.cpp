@@ -57,7 +57,7 @@ bool FormBlock::accepts(const FormEntry& entry) const {
 void FormBlock::build(const FormEntry& entry, QVBoxLayout* column) {
     Row row;
     row.key = entry.key;
-    row.label = plainLabel(entry.label, this, Role::formLabel);
+    row.label = plainLabel(entry.label, this, m_labelRole);
     row.label->setBuddy(entry.field);
     row.field = entry.field;
     entry.field->setParent(this);
@@ -80,6 +80,11 @@ void FormBlock::addWidget(QWidget* widget) { m_column->addWidget(widget); }
 QLabel* FormBlock::label(const QString& key) const {
     const Row* row = find(key);
     return row ? row->label : nullptr;
+}
+
+QLabel* FormBlock::errorLine(const QString& key) const {
+    const Row* row = find(key);
+    return row ? row->error : nullptr;
 }
 
 void FormBlock::setError(const QString& key, const QString& text) {

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "widgets/theme_roles.h"
+
 class QLabel;
 class QVBoxLayout;
 
@@ -26,6 +28,10 @@ public:
     explicit FormBlock(QWidget* parent = nullptr);
     FormBlock(std::initializer_list<FormEntry> fields, QWidget* parent = nullptr);
 
+    // The role of the labels of the fields added from now on (the form label by default): a form
+    // on a card of its own may caption its fields more quietly.
+    void setLabelRole(Role role) { m_labelRole = role; }
+
     // Adds a field below the others; the block takes ownership of `entry.field`.
     void add(const FormEntry& entry);
     // Fields that stand side by side in one row (a price beside its unit, a city beside its PIN),
@@ -41,6 +47,8 @@ public:
         return row ? qobject_cast<T*>(row->field) : nullptr;
     }
     QLabel* label(const QString& key) const;
+    // The error line under the field of `key`.
+    QLabel* errorLine(const QString& key) const;
 
     // Shows `text` under the field of `key` (an empty text hides the line) and marks the input
     // invalid, so the theme draws it in the error tone.
@@ -64,4 +72,5 @@ private:
 
     QVBoxLayout* m_column;
     std::vector<Row> m_rows;
+    Role m_labelRole = Role::formLabel;
 };

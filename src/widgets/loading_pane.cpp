@@ -100,6 +100,14 @@ void LoadingPane::setFailureSign(const QString& sign, const QColor& colour) {
     static_cast<QVBoxLayout*>(m_failed->layout())->insertWidget(1, label, 0, Qt::AlignHCenter);
 }
 
+void LoadingPane::setFailureTitle(const QString& title) {
+    auto* label = new QLabel(title, m_failed);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    auto* column = static_cast<QVBoxLayout*>(m_failed->layout());
+    column->insertWidget(column->indexOf(m_failedText), label);
+}
+
 void LoadingPane::setRetryable(bool retryable) { m_retry->setVisible(retryable); }
 
 QString LoadingPane::failureText() const { return state() == State::failed ? m_failedText->text() : QString(); }

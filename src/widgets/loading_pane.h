@@ -38,6 +38,8 @@ public:
     void setFailurePrefix(const QString& prefix) { m_failurePrefix = prefix; }
     // A sign in `colour` over the failure's text (a warning mark).
     void setFailureSign(const QString& sign, const QColor& colour);
+    // A line between the sign and the failure's text that says what failed ("Failed to load …").
+    void setFailureTitle(const QString& title);
     // Whether the failed page offers "Retry" (which emits retryRequested()).
     void setRetryable(bool retryable);
 

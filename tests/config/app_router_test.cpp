@@ -17,6 +17,7 @@
 #include "screens/home/home_screen.h"
 #include "screens/ledger/ledger_screen.h"
 #include "screens/settings/settings_screen.h"
+#include "support/named_child.h"
 #include "support/app_context_fixture.h"
 #include "screens/session/login_screen.h"
 #include "support/log_capture.h"
@@ -147,7 +148,7 @@ TEST_F(AppShell, TheSignInScreenOpensWithItsFirstFieldFocused) {
         ASSERT_EQ(router().location(), QStringLiteral("/login"));
         auto* login = qobject_cast<LoginScreen*>(router().currentScreen());
         ASSERT_NE(login, nullptr);
-        EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == login->identifierField(); }))
+        EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == namedChild<QLineEdit>(login, QStringLiteral("identifierField")); }))
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     }
 }

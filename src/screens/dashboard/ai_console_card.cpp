@@ -1,17 +1,15 @@
 #include "screens/dashboard/ai_console_card.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
-AiConsoleCard::AiConsoleCard(const Look& look, bool compact, QWidget* parent) : QFrame(parent), m_title(look.title) {
+AiConsoleCard::AiConsoleCard(const Look& look, bool compact, QWidget* parent) : ActivatableCard(parent), m_title(look.title) {
     setObjectName(QStringLiteral("consoleCard"));
-    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(look.title);
     // Each card sweeps between two shades of its own kind, which are no single tone and no tint of
@@ -49,22 +47,6 @@ AiConsoleCard::AiConsoleCard(const Look& look, bool compact, QWidget* parent) : 
     texts->addWidget(description);
     body->addLayout(texts, 1);
     column->addLayout(body);
-    auto* footer = new QLabel(QStringLiteral("LAUNCH SCANNER →"), this);
-    theme::setRole(footer, Role::captionStrong, look.accentColor);
+    auto* footer = plainLabel(QStringLiteral("LAUNCH SCANNER →"), this, Role::captionStrong, look.accentColor);
     column->addWidget(footer, 0, Qt::AlignRight);
-}
-
-void AiConsoleCard::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT activated();
-    QFrame::mouseReleaseEvent(event);
-}
-
-void AiConsoleCard::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-        Q_EMIT activated();
-        event->accept();
-        return;
-    }
-    QFrame::keyPressEvent(event);
 }

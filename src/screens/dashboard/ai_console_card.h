@@ -1,15 +1,13 @@
 #pragma once
 
 #include <QColor>
-#include <QFrame>
 #include <QString>
-#include <functional>
 
-class QLabel;
+#include "widgets/activatable_card.h"
 
 // One card of the dashboard's consoles: a tag chip, an icon tile beside the title and description,
 // and the footer "LAUNCH SCANNER". The whole card is one target for the mouse, Enter and Space.
-class AiConsoleCard : public QFrame {
+class AiConsoleCard : public ActivatableCard {
     Q_OBJECT
 public:
     struct Look {
@@ -28,13 +26,6 @@ public:
     QString title() const { return m_title; }
     // Runs what a tap runs.
     void activate() { Q_EMIT activated(); }
-
-Q_SIGNALS:
-    void activated();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString m_title;

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
@@ -23,7 +22,10 @@
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
 #include "utils/number_forms.h"
+#include "widgets/access_denied_page.h"
+#include "widgets/activatable_card.h"
 #include "widgets/device_parts.h"
+#include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_roles.h"
@@ -31,53 +33,14 @@
 
 namespace {
 
-QLabel* groupTitle(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    theme::setRole(label, Role::navGroupTitle);
-    return label;
-}
-
-// A page that says why there are no figures: a symbol over a title in its middle; the caller adds
-// its lines to `column` and closes it with a stretch.
-QWidget* notePage(const QString& symbol, const QString& title, QVBoxLayout*& column, QWidget* parent) {
-    auto* page = new QWidget(parent);
-    column = new QVBoxLayout(page);
-    column->addStretch(1);
-    for (const QString& line : {symbol, title}) {
-        auto* label = new QLabel(line, page);
-        label->setAlignment(Qt::AlignCenter);
-        column->addWidget(label);
-    }
-    return page;
-}
-
 // A card of the money row or the inventory panel: tappable when it has an action.
-class MoneyCard : public QFrame {
-public:
-    MoneyCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), m_onTap(std::move(onTap)) {
-        setObjectName(QStringLiteral("moneyCard"));
-        setFocusPolicy(Qt::StrongFocus);
-        theme::setRole(this, Role::focusCard);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (m_onTap && event->button() == Qt::LeftButton) m_onTap();
-        QFrame::mouseReleaseEvent(event);
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        const int key = event->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-            if (m_onTap) m_onTap();
-            event->accept();
-            return;
-        }
-        QFrame::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
+ActivatableCard* moneyCard(std::function<void()> onTap, QWidget* parent) {
+    auto* card = new ActivatableCard(parent);
+    card->setObjectName(QStringLiteral("moneyCard"));
+    theme::setRole(card, Role::focusCard);
+    if (onTap) QObject::connect(card, &ActivatableCard::activated, card, std::move(onTap));
+    return card;
+}
 
 } // namespace
 
@@ -129,7 +92,22 @@ void CardGrid::resizeEvent(QResizeEvent* event) {
 DashboardScreen::DashboardScreen(AppContext& context, AppRouter* router, QWidget* parent)
     : QWidget(parent), m_context(context), m_router(router) {
     setObjectName(QStringLiteral("dashboardScreen"));
-    m_stack = new QStackedLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_pane = new LoadingPane(this);
+    m_pane->setObjectName(QStringLiteral("dashboardPane"));
+    m_pane->setFailureSign(QStringLiteral("⚠"), tone::danger);
+    m_pane->setFailureTitle(QStringLiteral("Failed to load dashboard"));
+    m_pane->retryButton()->setText(QStringLiteral("⟳ RETRY"));
+    m_pane->setRetryable(true);
+    connect(m_pane, &LoadingPane::retryRequested, this, [this] { m_context.home().dashboard().refresh(); });
+    // The pages of the figures and of the refusal come and go inside one content page, each gone
+    // only once the event it was shown from is over (its own refresh button may have started it).
+    auto* holder = new QWidget;
+    m_holder = new QVBoxLayout(holder);
+    m_holder->setContentsMargins(0, 0, 0, 0);
+    m_pane->setContent(holder);
+    outer->addWidget(m_pane);
     render();
 }
 
@@ -168,7 +146,7 @@ void DashboardScreen::showEvent(QShowEvent* event) {
 
 void DashboardScreen::render() {
     if (!m_context.auth().hasPermission(QStringLiteral("dashboard_view"))) {
-        if (m_view != View::accessDenied || !m_content) showDenied();
+        if (m_view != View::accessDenied) showDenied();
         return;
     }
     DashboardNotifier& notifier = m_context.home().dashboard();
@@ -178,7 +156,7 @@ void DashboardScreen::render() {
         notifier.ensureLoaded();
     }
     // A reload after an invalidation keeps what is on screen until it ends.
-    if (notifier.isReloadingShown() && m_content && m_view != View::accessDenied && m_view != View::loading) return;
+    if (notifier.isReloadingShown() && (m_view == View::data || m_view == View::error)) return;
     switch (notifier.phase()) {
     case DashboardNotifier::Phase::notRead:
     case DashboardNotifier::Phase::loading: showLoading(); break;
@@ -189,61 +167,37 @@ void DashboardScreen::render() {
 
 void DashboardScreen::setContent(QWidget* content) {
     if (m_content) {
-        m_stack->removeWidget(m_content);
+        m_holder->removeWidget(m_content);
         m_content->deleteLater();
     }
-    m_greeting = m_date = m_errorText = m_alertChip = nullptr;
-    m_retry = m_refresh = nullptr;
+    m_refresh = nullptr;
     m_consoleCards.clear();
     m_moneyAmounts.clear();
     m_moneyCards.clear();
     m_ringValues.clear();
     m_healthRows.clear();
     m_content = content;
-    m_stack->addWidget(content);
-    m_stack->setCurrentWidget(content);
+    if (!content) return;
+    m_holder->addWidget(content);
+    m_pane->showContent();
 }
 
 void DashboardScreen::showDenied() {
-    QVBoxLayout* column = nullptr;
-    QWidget* page = notePage(QStringLiteral("🔒"), QStringLiteral("Access Denied"), column, this);
-    auto* message = new QLabel(kDeniedMessage, page);
-    message->setObjectName(QStringLiteral("deniedMessage"));
-    message->setAlignment(Qt::AlignCenter);
-    column->addWidget(message);
-    column->addStretch(1);
+    auto* page = new QWidget(this);
+    layOutAccessDenied(page, kDeniedMessage);
     setContent(page);
     m_view = View::accessDenied;
 }
 
 void DashboardScreen::showLoading() {
-    if (m_view == View::loading && m_content) return;
-    auto* page = new QWidget(this);
-    auto* column = new QVBoxLayout(page);
-    auto* spinner = new QLabel(QStringLiteral("Loading…"), page);
-    spinner->setObjectName(QStringLiteral("dashboardLoading"));
-    spinner->setAlignment(Qt::AlignCenter);
-    column->addWidget(spinner);
-    setContent(page);
+    setContent(nullptr);
+    m_pane->showBusy();
     m_view = View::loading;
 }
 
 void DashboardScreen::showError(const QString& message) {
-    QVBoxLayout* column = nullptr;
-    QWidget* page = notePage(QStringLiteral("⚠"), QStringLiteral("Failed to load dashboard"), column, this);
-    setContent(page);
-    m_errorText = new QLabel(message, page);
-    m_errorText->setObjectName(QStringLiteral("dashboardError"));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    m_errorText->setTextFormat(Qt::PlainText);
-    column->addWidget(m_errorText);
-    m_retry = new QPushButton(QStringLiteral("⟳ RETRY"), page);
-    m_retry->setObjectName(QStringLiteral("dashboardRetry"));
-    m_retry->setFocusPolicy(Qt::StrongFocus);
-    connect(m_retry, &QPushButton::clicked, this, [this] { m_context.home().dashboard().refresh(); });
-    column->addWidget(m_retry, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    setContent(nullptr);
+    m_pane->showFailed(message);
     m_view = View::error;
 }
 
@@ -313,20 +267,20 @@ QWidget* DashboardScreen::buildHeader(bool mobile) {
     auto* badgeRow = new QHBoxLayout;
     badgeRow->addWidget(plainLabel(QStringLiteral("OFFICIAL TERMINAL"), header, Role::bandText));
     const QDateTime now = m_context.clock().now();
-    m_date =
+    auto* date =
         new QLabel(QLocale(QLocale::English).toString(now.date(), QStringLiteral("MMMM dd, yyyy")).toUpper(), header);
-    m_date->setObjectName(QStringLiteral("dashboardDate"));
-    theme::setRole(m_date, Role::bandText);
-    badgeRow->addWidget(m_date);
+    date->setObjectName(QStringLiteral("dashboardDate"));
+    theme::setRole(date, Role::bandText);
+    badgeRow->addWidget(date);
     badgeRow->addStretch(1);
     lines->addLayout(badgeRow);
     const std::optional<User> user = m_context.auth().currentUser();
-    m_greeting =
+    auto* greeting =
         new QLabel(greetingFor(now.time().hour()) + QStringLiteral(", ") + (user ? user->fullName : QString()), header);
-    m_greeting->setObjectName(QStringLiteral("dashboardGreeting"));
-    m_greeting->setTextFormat(Qt::PlainText);
-    theme::setRole(m_greeting, Role::headline, tone::surface);
-    lines->addWidget(m_greeting);
+    greeting->setObjectName(QStringLiteral("dashboardGreeting"));
+    greeting->setTextFormat(Qt::PlainText);
+    theme::setRole(greeting, Role::headline, tone::surface);
+    lines->addWidget(greeting);
     auto* manage = new QLabel(QStringLiteral("Manage your ") +
                                   m_context.terminology().getString(TermKey::managePharmacy).toLower() +
                                   QStringLiteral(" and sales terminal with ease."),
@@ -340,56 +294,31 @@ QWidget* DashboardScreen::buildHeader(bool mobile) {
     newBill->setFocusPolicy(Qt::StrongFocus);
     connect(newBill, &QPushButton::clicked, this, [this] { push(QStringLiteral("/create-invoice")); });
     // The desktop's pull-to-refresh: the figures reload with the progress indicator in their place.
-    m_refresh = new QPushButton(QStringLiteral("⟳"), header);
-    m_refresh->setObjectName(QStringLiteral("dashboardRefresh"));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    m_refresh->setAccessibleName(QStringLiteral("Refresh"));
-    m_refresh->setFocusPolicy(Qt::StrongFocus);
-    connect(m_refresh, &QPushButton::clicked, this, [this] { m_context.home().dashboard().refresh(); });
+    auto* refresh = m_refresh = new QPushButton(QStringLiteral("⟳"), header);
+    refresh->setObjectName(QStringLiteral("dashboardRefresh"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    refresh->setFocusPolicy(Qt::StrongFocus);
+    connect(refresh, &QPushButton::clicked, this, [this] { m_context.home().dashboard().refresh(); });
     if (mobile) {
         outer->addWidget(newBill);
-        outer->addWidget(m_refresh);
+        outer->addWidget(refresh);
     } else {
         outer->addWidget(newBill, 0, Qt::AlignVCenter);
-        outer->addWidget(m_refresh, 0, Qt::AlignVCenter);
+        outer->addWidget(refresh, 0, Qt::AlignVCenter);
     }
     return header;
 }
 
-QWidget* DashboardScreen::buildAiConsole(bool mobile) {
+QWidget* DashboardScreen::consoleSection(const QString& title, bool mobile, const std::vector<Console>& cards) {
     auto* section = new QWidget(this);
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(groupTitle(QStringLiteral("✦ AI SCANNERS & AUTOMATIONS"), section));
+    column->addWidget(plainLabel(title, section, Role::navGroupTitle));
     auto* grid = new CardGrid(&DashboardScreen::consoleCardsPerRow, mobile, section);
-    struct Card {
-        AiConsoleCard::Look look;
-        RouteTarget target;
-    };
-    const Card cards[] = {
-        {{QStringLiteral("AI PRODUCT ENROLL"),
-          QStringLiteral("Scan product packages or catalogs to auto-populate SKU master files."), QStringLiteral("▦"),
-          QStringLiteral("CATALOG SCAN"), tone::accentTint, tone::accentSoft, tone::accent, tone::accentSoft},
-         // The product form opens straight into its label scan.
-         RouteTarget(kAddProductRoute, AddProductScreen::Opening{.startWithAiScan = true})},
-        {{QStringLiteral("AI PURCHASE IMPORT"),
-          QStringLiteral("Scan invoices or supplier bills to auto-record inventory batches & prices."),
-          QStringLiteral("⎙"), QStringLiteral("GRN SCANNER"), tone::purpleTint, tone::purpleSoft, tone::purple,
-          tone::purpleSoft},
-         QStringLiteral("/ai-purchase-scan")},
-        {{QStringLiteral("AI SALES SCAN"),
-          QStringLiteral("Scan prescriptions or item lists to instantly generate customer bills."),
-          QStringLiteral("🧾"), QStringLiteral("SMART BILLING"), tone::successTint, tone::successSoft, tone::success,
-          tone::successSoft},
-         QStringLiteral("/create-invoice?scan=ai")},
-    };
-    // The bill scan spends the shop's AI uses and lists its suppliers.
-    const bool mayScanBills = m_context.auth().hasPermission(QStringLiteral("ai_assistant"));
-    for (const Card& c : cards) {
-        if (c.target.location() == QLatin1String("/ai-purchase-scan") && !mayScanBills) continue;
-        auto* card = new AiConsoleCard(c.look, mobile);
-        const RouteTarget target = c.target;
-        connect(card, &AiConsoleCard::activated, this, [this, target] { push(target); });
+    for (const auto& [look, action] : cards) {
+        auto* card = new AiConsoleCard(look, mobile);
+        connect(card, &AiConsoleCard::activated, this, action);
         grid->addCard(card);
         m_consoleCards << card;
     }
@@ -397,39 +326,47 @@ QWidget* DashboardScreen::buildAiConsole(bool mobile) {
     return section;
 }
 
+QWidget* DashboardScreen::buildAiConsole(bool mobile) {
+    std::vector<Console> cards;
+    cards.push_back(
+        {{QStringLiteral("AI PRODUCT ENROLL"),
+          QStringLiteral("Scan product packages or catalogs to auto-populate SKU master files."), QStringLiteral("▦"),
+          QStringLiteral("CATALOG SCAN"), tone::accentTint, tone::accentSoft, tone::accent, tone::accentSoft},
+         // The product form opens straight into its label scan.
+         [this] { push(RouteTarget(kAddProductRoute, AddProductScreen::Opening{.startWithAiScan = true})); }});
+    // The bill scan spends the shop's AI uses and lists its suppliers.
+    if (m_context.auth().hasPermission(QStringLiteral("ai_assistant")))
+        cards.push_back({{QStringLiteral("AI PURCHASE IMPORT"),
+                          QStringLiteral("Scan invoices or supplier bills to auto-record inventory batches & prices."),
+                          QStringLiteral("⎙"), QStringLiteral("GRN SCANNER"), tone::purpleTint, tone::purpleSoft,
+                          tone::purple, tone::purpleSoft},
+                         [this] { push(QStringLiteral("/ai-purchase-scan")); }});
+    cards.push_back({{QStringLiteral("AI SALES SCAN"),
+                      QStringLiteral("Scan prescriptions or item lists to instantly generate customer bills."),
+                      QStringLiteral("🧾"), QStringLiteral("SMART BILLING"), tone::successTint, tone::successSoft,
+                      tone::success, tone::successSoft},
+                     [this] { push(QStringLiteral("/create-invoice?scan=ai")); }});
+    return consoleSection(QStringLiteral("✦ AI SCANNERS & AUTOMATIONS"), mobile, cards);
+}
+
 QWidget* DashboardScreen::buildSystemConsole(bool mobile) {
-    auto* section = new QWidget(this);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(groupTitle(QStringLiteral("⚙ SYSTEM UTILITIES & CHAT CORES"), section));
-    auto* grid = new CardGrid(&DashboardScreen::consoleCardsPerRow, mobile, section);
-    const AiConsoleCard::Look looks[] = {
-        {QStringLiteral("COLLABORATION HUB"),
-         QStringLiteral("Chat with colleagues, share documents, invoices & product details."), QStringLiteral("💬"),
-         QStringLiteral("TEAM CHAT"), tone::cyanTint, tone::cyanTint.darker(108), tone::cyan, tone::cyanTint.darker(118)},
-        {QStringLiteral("PRODUCT CATEGORY"),
-         QStringLiteral("Manage and customize your product categories, subcategories & types."), QStringLiteral("▤"),
-         QStringLiteral("CATEGORIES"), tone::warningTint, tone::warningSoft, tone::warning, tone::warningSoft},
-        {QStringLiteral("SYSTEM SETTINGS"),
-         QStringLiteral("Configure billing terminals, printers, access control & company profile."),
-         QStringLiteral("⚙"), QStringLiteral("SETTINGS"), tone::fill, tone::lineStrong, tone::inkSoft,
-         tone::lineStrong},
-    };
-    for (int i = 0; i < 3; ++i) {
-        auto* card = new AiConsoleCard(looks[i], mobile);
-        connect(card, &AiConsoleCard::activated, this, [this, i] {
-            if (i == 0)
-                push(QStringLiteral("/chat"));
-            else if (i == 1)
-                push(QStringLiteral("/vendor-taxonomy"));
-            else
-                m_context.navigationIndex().set(6); // the home shell's settings page; nothing is pushed
-        });
-        grid->addCard(card);
-        m_consoleCards << card;
-    }
-    column->addWidget(grid);
-    return section;
+    return consoleSection(
+        QStringLiteral("⚙ SYSTEM UTILITIES & CHAT CORES"), mobile,
+        {{{QStringLiteral("COLLABORATION HUB"),
+           QStringLiteral("Chat with colleagues, share documents, invoices & product details."), QStringLiteral("💬"),
+           QStringLiteral("TEAM CHAT"), tone::cyanTint, tone::cyanTint.darker(108), tone::cyan,
+           tone::cyanTint.darker(118)},
+          [this] { push(QStringLiteral("/chat")); }},
+         {{QStringLiteral("PRODUCT CATEGORY"),
+           QStringLiteral("Manage and customize your product categories, subcategories & types."), QStringLiteral("▤"),
+           QStringLiteral("CATEGORIES"), tone::warningTint, tone::warningSoft, tone::warning, tone::warningSoft},
+          [this] { push(QStringLiteral("/vendor-taxonomy")); }},
+         {{QStringLiteral("SYSTEM SETTINGS"),
+           QStringLiteral("Configure billing terminals, printers, access control & company profile."),
+           QStringLiteral("⚙"), QStringLiteral("SETTINGS"), tone::fill, tone::lineStrong, tone::inkSoft,
+           tone::lineStrong},
+          // The home shell's settings page; nothing is pushed.
+          [this] { m_context.navigationIndex().set(6); }}});
 }
 
 QWidget* DashboardScreen::buildMoneyCards(const DashboardState& state, bool mobile) {
@@ -446,7 +383,7 @@ QWidget* DashboardScreen::buildMoneyCards(const DashboardState& state, bool mobi
                           {QStringLiteral("RECEIVABLES"), state.totalReceivables, QStringLiteral("↘"), true},
                           {QStringLiteral("PAYABLES"), state.totalPayables, QStringLiteral("↗"), true}};
     for (const Card& c : cards) {
-        auto* card = new MoneyCard(c.opensDues ? std::function<void()>([this] { push(QStringLiteral("/dues")); })
+        auto* card = moneyCard(c.opensDues ? std::function<void()>([this] { push(QStringLiteral("/dues")); })
                                                : std::function<void()>(),
                                    grid);
         card->setAccessibleName(c.label);
@@ -474,7 +411,7 @@ QWidget* DashboardScreen::buildInventoryPanel(const DashboardState& state, bool 
     auto* section = new QWidget(this);
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(groupTitle(QStringLiteral("CRITICAL INVENTORY SURVEILLANCE"), section));
+    column->addWidget(plainLabel(QStringLiteral("CRITICAL INVENTORY SURVEILLANCE"), section, Role::navGroupTitle));
     auto* cards = desktop ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
     cards->setSpacing(24);
     cards->addWidget(buildStockHealth(state), 3);
@@ -484,8 +421,7 @@ QWidget* DashboardScreen::buildInventoryPanel(const DashboardState& state, bool 
 }
 
 QWidget* DashboardScreen::buildStockHealth(const DashboardState& state) {
-    auto* card = new MoneyCard({}, this);
-    card->setObjectName(QStringLiteral("moneyCard"));
+    auto* card = moneyCard({}, this);
     auto* column = new QVBoxLayout(card);
     const qint64 products = state.products();
     const qint64 healthy = products - state.outOfStockCount - state.lowStockCount;
@@ -517,8 +453,7 @@ QWidget* DashboardScreen::buildStockHealth(const DashboardState& state) {
         {QStringLiteral("Low Stock"), state.lowStockCount, tone::warning},
         {QStringLiteral("Out/Expired"), state.outOfStockCount + state.expiredCount, tone::danger}};
     for (const auto& [label, count, colour] : items) {
-        auto* item = new QLabel(QStringLiteral("● %1    %2").arg(label).arg(count), card);
-        theme::setRole(item, Role::toneText, colour);
+        auto* item = plainLabel(QStringLiteral("● %1    %2").arg(label).arg(count), card, Role::toneText, colour);
         rows->addWidget(item);
         m_healthRows << QStringLiteral("%1 %2").arg(label).arg(count);
     }
@@ -528,15 +463,15 @@ QWidget* DashboardScreen::buildStockHealth(const DashboardState& state) {
 }
 
 QWidget* DashboardScreen::buildExpiryWatch(const DashboardState& state) {
-    auto* card = new MoneyCard({}, this);
+    auto* card = moneyCard({}, this);
     auto* column = new QVBoxLayout(card);
     auto* title = new QHBoxLayout;
     title->addWidget(new QLabel(QStringLiteral("⏱ Expiry Watch"), card));
     title->addStretch(1);
     if (!state.alerts.empty()) {
-        m_alertChip = new QLabel(QStringLiteral("%1 ALERTS").arg(state.alerts.size()), card);
-        m_alertChip->setObjectName(QStringLiteral("alertChip"));
-        title->addWidget(m_alertChip);
+        auto* alertChip = new QLabel(QStringLiteral("%1 ALERTS").arg(state.alerts.size()), card);
+        alertChip->setObjectName(QStringLiteral("alertChip"));
+        title->addWidget(alertChip);
     }
     column->addLayout(title);
     if (state.alerts.empty()) {

@@ -4,18 +4,20 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "providers/dashboard_notifier.h"
+#include "screens/dashboard/ai_console_card.h"
 
-class AiConsoleCard;
 class AppContext;
 class AppRouter;
 class RouteTarget;
 class QLabel;
 class QPushButton;
-class QScrollArea;
-class QStackedLayout;
+class LoadingPane;
+class QVBoxLayout;
 
 // Lays out cards in rows whose length follows the width it is given: `perRow(width)` cards to a
 // row, with the last row's cards sharing the whole width.
@@ -64,10 +66,7 @@ public:
     static int moneyCardsPerRow(int width, bool mobile);
 
     View view() const { return m_view; }
-    QLabel* greetingLabel() const { return m_greeting; }
-    QLabel* dateLabel() const { return m_date; }
-    QLabel* errorText() const { return m_errorText; }
-    QPushButton* retryButton() const { return m_retry; }
+    // The refresh button of the page shown (pages replaced wait for their deletion a while).
     QPushButton* refreshButton() const { return m_refresh; }
     QList<AiConsoleCard*> consoleCards() const { return m_consoleCards; }
     QList<QLabel*> moneyAmounts() const { return m_moneyAmounts; }
@@ -76,7 +75,6 @@ public:
     std::vector<double> ringValues() const { return m_ringValues; }
     bool ringIsEmpty() const { return m_ringEmpty; }
     QStringList healthRows() const { return m_healthRows; }
-    QLabel* alertChip() const { return m_alertChip; }
     // "N products carry a GST rate no longer in force", shown to a user with product rights once
     // counted and when there are any; opens the list of those products.
     QPushButton* staleRatesLine() const;
@@ -97,6 +95,10 @@ private:
     void showData(const DashboardState& state);
     void setContent(QWidget* content);
     QWidget* buildHeader(bool mobile);
+    // A console card's look and what pressing it does.
+    using Console = std::pair<AiConsoleCard::Look, std::function<void()>>;
+    // A titled row of console cards.
+    QWidget* consoleSection(const QString& title, bool mobile, const std::vector<Console>& cards);
     QWidget* buildAiConsole(bool mobile);
     QWidget* buildSystemConsole(bool mobile);
     QWidget* buildMoneyCards(const DashboardState& state, bool mobile);
@@ -109,22 +111,18 @@ private:
 
     AppContext& m_context;
     QPointer<AppRouter> m_router;
-    QStackedLayout* m_stack = nullptr;
+    LoadingPane* m_pane = nullptr;
+    QVBoxLayout* m_holder = nullptr;
     QWidget* m_content = nullptr;
     View m_view = View::loading;
     bool m_reading = false;
 
-    QLabel* m_greeting = nullptr;
-    QLabel* m_date = nullptr;
-    QLabel* m_errorText = nullptr;
-    QPushButton* m_retry = nullptr;
-    QPushButton* m_refresh = nullptr;
     QList<AiConsoleCard*> m_consoleCards;
     QList<QLabel*> m_moneyAmounts;
     QList<QWidget*> m_moneyCards;
     std::vector<double> m_ringValues;
     bool m_ringEmpty = true;
     QStringList m_healthRows;
-    QLabel* m_alertChip = nullptr;
     QPointer<QPushButton> m_staleRates;
+    QPushButton* m_refresh = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "providers/app_context.h"
 #include "providers/report_services.h"
@@ -21,7 +22,7 @@
 #include "utils/date_forms.h"
 #include "utils/number_forms.h"
 #include "widgets/loading_pane.h"
-#include "widgets/date_range_dialog.h"
+#include "widgets/day_picker.h"
 #include "widgets/export_helper.h"
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
@@ -209,14 +210,11 @@ void DailySalesReportScreen::refresh() { loadReport(); }
 
 void DailySalesReportScreen::pickDate() {
     const QDate today = m_backend.now().date();
-    auto* dialog = new DateRangeDialog(kFirstDay, today, m_selectedDate, std::nullopt, tone::accent, this);
-    dialog->setObjectName(QStringLiteral("datePicker"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<DailySalesReportScreen> self(this);
-    connect(dialog, &QDialog::accepted, this, [self, dialog] {
-        if (self) self->selectDate(dialog->start());
+    const QDate shown = std::min(std::max(m_selectedDate, kFirstDay), today);
+    const DayPick pick{QStringLiteral("Select date"), kFirstDay, today, shown, false, tone::accent};
+    pickDay(this, pick, [self = QPointer<DailySalesReportScreen>(this)](const QDate& day) {
+        if (self) self->selectDate(day);
     });
-    dialog->open();
 }
 
 void DailySalesReportScreen::loadReport() {

@@ -1,5 +1,6 @@
 #include "screens/reports/gst_period_pickers.h"
 #include "widgets/app_theme.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 
 #include <QGridLayout>
@@ -60,8 +61,7 @@ GstMonthPickerDialog::GstMonthPickerDialog(const QDate& selected, const QDate& t
     : QDialog(parent), m_year(selected.year()), m_selected(selected), m_today(today), m_onPick(std::move(onPick)) {
     setWindowTitle(QStringLiteral("SELECT MONTH"));
     auto* layout = new QVBoxLayout(this);
-    auto* help = new QLabel(QStringLiteral("SELECT MONTH"), this);
-    theme::setRole(help, Role::overline);
+    auto* help = plainLabel(QStringLiteral("SELECT MONTH"), this, Role::overline);
     layout->addWidget(help);
     layout->addLayout(yearRow(this, m_prev, m_yearLabel, m_next));
     connect(m_prev, &QPushButton::clicked, this, [this] {
@@ -107,8 +107,7 @@ QuarterPickerDialog::QuarterPickerDialog(int quarter, int year, int currentYear,
     : QDialog(parent), m_q(quarter), m_year(year), m_currentYear(currentYear) {
     setWindowTitle(QStringLiteral("Select Quarter"));
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("Select Quarter"), this);
-    theme::setRole(title, Role::sectionTitle);
+    auto* title = plainLabel(QStringLiteral("Select Quarter"), this, Role::sectionTitle);
     layout->addWidget(title);
     QPushButton* prev = nullptr;
     layout->addLayout(yearRow(this, prev, m_yearLabel, m_next));
@@ -149,8 +148,7 @@ YearPickerDialog::YearPickerDialog(int year, int currentYear, std::function<void
     : QDialog(parent), m_year(year) {
     setWindowTitle(QStringLiteral("Select Year"));
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("Select Year"), this);
-    theme::setRole(title, Role::sectionTitle);
+    auto* title = plainLabel(QStringLiteral("Select Year"), this, Role::sectionTitle);
     layout->addWidget(title);
     auto* grid = new QGridLayout;
     int i = 0;

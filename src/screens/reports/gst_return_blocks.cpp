@@ -5,7 +5,6 @@
 #include "widgets/theme_tones.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 
 namespace GstBlocks {
 
@@ -85,14 +84,6 @@ QVBoxLayout* tabColumn(QWidget*& content) {
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
     return column;
-}
-
-QWidget* scrollPage(QWidget* content) {
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidget(content);
-    return area;
 }
 
 } // namespace GstBlocks

@@ -28,8 +28,6 @@ QWidget* portalTip(const QString& title, const QStringList& lines);
 // A tab's column, 12 px in from the edges of `content` and 12 px between its blocks; the tab hands
 // `content` to scrollPage once filled.
 QVBoxLayout* tabColumn(QWidget*& content);
-// A scrolling page holding `content`.
-QWidget* scrollPage(QWidget* content);
 // How a style sheet writes `colour` washed out to `alpha` (0 to 255), the tabs' background of a tint.
 QString wash(const QColor& colour, int alpha);
 

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
+#include "widgets/scroll_page.h"
 
 using namespace GstReturnPeriod;
 using namespace GstFigures;
@@ -193,7 +195,7 @@ QWidget* GstReturnScreen::gstr1Tab(bool narrow) {
         }
     }
     v->addStretch(1);
-    return GstBlocks::scrollPage(content);
+    return scrollPage(content);
 }
 
 QWidget* GstReturnScreen::gstr9Tab(bool) {
@@ -232,7 +234,7 @@ QWidget* GstReturnScreen::gstr9Tab(bool) {
          QStringLiteral("• Any amendments to previously filed returns go in GSTR-9C (reconciliation)."),
          QStringLiteral("• Composition dealers must file GSTR-9A instead.")}));
     v->addStretch(1);
-    return GstBlocks::scrollPage(content);
+    return scrollPage(content);
 }
 
 QWidget* GstReturnScreen::monthTrendTab(bool narrow) {
@@ -296,5 +298,5 @@ QWidget* GstReturnScreen::monthTrendTab(bool narrow) {
     c->addWidget(table);
     v->addWidget(card);
     v->addStretch(1);
-    return GstBlocks::scrollPage(content);
+    return scrollPage(content);
 }

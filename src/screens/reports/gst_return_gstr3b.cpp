@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <cmath>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "services/gst/gst_rules.h"
 #include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
+#include "widgets/scroll_page.h"
 
 using namespace GstReturnPeriod;
 using namespace GstFigures;
@@ -260,5 +262,5 @@ QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
          QStringLiteral("7. Portal auto-computes tax payable → Pay via Challan PMT-06"),
          QStringLiteral("8. Submit and file with DSC / EVC")}));
     v->addStretch(1);
-    return GstBlocks::scrollPage(content);
+    return scrollPage(content);
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
 #include <cmath>
 
 #include "screens/reports/gst_return_blocks.h"
@@ -19,6 +20,7 @@
 #include "widgets/theme_tones.h"
 #include "widgets/clear_layout.h"
 #include "widgets/theme_roles.h"
+#include "widgets/scroll_page.h"
 
 using namespace GstReturnPeriod;
 using GstBlocks::text;
@@ -206,7 +208,7 @@ QWidget* GstReturnScreen::overviewTab(bool narrow) {
     b->addLayout(row);
     v->addWidget(banner);
     v->addStretch(1);
-    return GstBlocks::scrollPage(content);
+    return scrollPage(content);
 }
 
 void GstReturnScreen::renderExportBar() {

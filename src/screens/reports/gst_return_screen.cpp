@@ -21,6 +21,7 @@
 #include "utils/clock.h"
 #include "utils/file_services.h"
 #include "utils/preferences.h"
+#include "widgets/access_denied_page.h"
 #include "widgets/loading_pane.h"
 #include "widgets/responsive.h"
 #include "widgets/snack_bar.h"
@@ -90,18 +91,7 @@ GstReturnScreen::~GstReturnScreen() {
 void GstReturnScreen::buildDenied() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("accessDenied"));
-    auto* v = new QVBoxLayout(page);
-    v->addStretch(1);
-    auto* lock = text(QStringLiteral("🔒"), tone::inkFaint, 48);
-    lock->setAlignment(Qt::AlignCenter);
-    v->addWidget(lock);
-    auto* title = text(QStringLiteral("Access Denied"), tone::ink, 20, true);
-    title->setAlignment(Qt::AlignCenter);
-    v->addWidget(title);
-    auto* line = text(QStringLiteral("You do not have permission to view GST reports."), tone::inkMuted, 13);
-    line->setAlignment(Qt::AlignCenter);
-    v->addWidget(line);
-    v->addStretch(1);
+    layOutAccessDenied(page, QStringLiteral("You do not have permission to view GST reports."));
     m_root->addWidget(page);
 }
 

@@ -16,7 +16,6 @@
 class AppContext;
 class LoadingPane;
 class QFrame;
-class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -76,7 +75,6 @@ public:
     void exportGstr3B();
 
     // The tab bar, for tests and the keyboard.
-    QTabWidget* tabs() const { return m_tabs; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -38,6 +38,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/app_theme.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 
@@ -46,12 +47,6 @@ using UserPerformanceFigures::formatNumber;
 
 namespace {
 using report_widgets::label;
-
-QLabel* badge(const QString& text, const QColor& background, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    theme::setRole(l, Role::solidBadge, background);
-    return l;
-}
 
 // 0 below 850 px, 1 below 1100 px, 2 from there.
 int widthClass(const QWidget* widget) {
@@ -461,9 +456,9 @@ QWidget* UserPerformanceScreen::card(const UserPerformanceReport& r, QWidget* pa
     theme::setRole(avatar, Role::avatar, tone::purple);
     header->addWidget(avatar);
     header->addWidget(label(r.user.fullName, tone::ink, 15, true, frame), 1);
-    header->addWidget(badge(r.user.role.toUpper(), tone::inkMuted, frame));
-    QLabel* score = badge(QStringLiteral("INCENTIVE ") + QString::number(r.incentiveScore(), 'f', 1),
-                          tone::warning, frame);
+    header->addWidget(plainLabel(r.user.role.toUpper(), frame, Role::solidBadge, tone::inkMuted));
+    QLabel* score = plainLabel(QStringLiteral("INCENTIVE ") + QString::number(r.incentiveScore(), 'f', 1), frame,
+                               Role::solidBadge, tone::warning);
     score->setObjectName(QStringLiteral("incentive"));
     header->addWidget(score);
     v->addLayout(header);

@@ -20,7 +20,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class QToolButton;
 class QVBoxLayout;
 
 // What the user performance screen reads and prints: the period's reports and the shop's profile

@@ -76,12 +76,12 @@ CardForm::CardForm(std::vector<Field> fields, const QString& cardName, int colum
     m_stack->setContent(scroll);
     m_stack->setBusySpinner(AppTheme::primary, 32);
     // A load that failed: its message and a way to try again.
-    m_failure = m_stack->failureLabel();
-    m_failure->setObjectName(QStringLiteral("loadFailure"));
-    QFont font = m_failure->font();
+    QLabel* failure = m_stack->failureLabel();
+    failure->setObjectName(QStringLiteral("loadFailure"));
+    QFont font = failure->font();
     font.setPointSize(11);
-    m_failure->setFont(font);
-    theme::setRole(m_failure, Role::toneText, AppTheme::error);
+    failure->setFont(font);
+    theme::setRole(failure, Role::toneText, AppTheme::error);
     m_stack->retryButton()->setObjectName(QStringLiteral("retryButton"));
     m_stack->setRetryable(true);
     connect(m_stack, &LoadingPane::retryRequested, this, &CardForm::retryRequested);
@@ -119,22 +119,9 @@ QVBoxLayout* CardForm::card(const char* title) const {
     return nullptr;
 }
 
-CardForm::Page CardForm::page() const {
-    switch (m_stack->state()) {
-    case LoadingPane::State::busy: return kBusy;
-    case LoadingPane::State::failed: return kFailed;
-    default: return kForm;
-    }
-}
+bool CardForm::isBusy() const { return m_stack->state() == LoadingPane::State::busy; }
 
-void CardForm::setPage(Page page) {
-    if (page == kBusy)
-        m_stack->showBusy();
-    else if (page == kFailed)
-        m_stack->showFailed(m_failure->text());
-    else
-        m_stack->showContent();
-}
+void CardForm::setBusy(bool busy) { busy ? m_stack->showBusy() : m_stack->showContent(); }
 
 void CardForm::showFailure(const QString& text) { m_stack->showFailed(text); }
 

@@ -41,7 +41,6 @@ public:
         // What a narrow window labels it (none: the label).
         const char* narrowLabel;
     };
-    enum Page { kForm, kBusy, kFailed };
 
     // `cardName` is the cards' object name, `columnGap` the space between a row's fields (none: the
     // style's). Built for the width of `parent`'s window.
@@ -61,10 +60,10 @@ public:
     // Whether the form was built for a narrow window.
     bool isNarrow() const { return m_narrow; }
 
-    Page page() const;
-    void setPage(Page page);
-    // The failure page's message, and the page shown.
-    QLabel* failure() const { return m_failure; }
+    // The busy page over the form while it loads or saves.
+    bool isBusy() const;
+    void setBusy(bool busy);
+    // The failure page with its message and "Retry".
     void showFailure(const QString& text);
     // Starts looking up a six-digit pincode from now on.
     void watchPincode();
@@ -74,7 +73,7 @@ public:
     template <class T>
     void save(QWidget* screen, T edited, std::function<void(T&)> store, const QString& done,
               std::function<void(const T&)> saved) {
-        setPage(kBusy);
+        setBusy(true);
         runAsync(
             screen,
             [store, edited]() mutable {
@@ -82,7 +81,7 @@ public:
                 return edited;
             },
             [this, screen, done, saved](AsyncResult<T> r) {
-                setPage(kForm);
+                setBusy(false);
                 if (!r.ok()) {
                     SnackBar::showError(screen, AppErrorHandler::toUserMessage(r.error));
                     return;
@@ -110,7 +109,6 @@ private:
     PincodeLookup m_lookup;
     LoadingPane* m_stack = nullptr;
     QVBoxLayout* m_column = nullptr;
-    QLabel* m_failure = nullptr;
     bool m_narrow = false;
     bool m_lookingUp = false;
 };

@@ -10,6 +10,7 @@
 class AccountService;
 class AppContext;
 class BusyButton;
+class FormBlock;
 class OtpCodeStep;
 
 // The design the three one-time-code screens share: a first step that asks for a code to be
@@ -38,11 +39,6 @@ public:
     bool isSending() const { return m_sending; }
     bool isVerifying() const { return m_verifying; }
     QLineEdit* inputField() const { return m_input; }
-    QLabel* inputError() const { return m_inputError; }
-    QLabel* line() const { return m_line; }
-    BusyButton* sendButton() const { return m_send; }
-    OtpCodeStep* codeStep() const { return m_step; }
-    QPushButton* backButton() const { return m_back; }
 
 protected:
     CodeScreen(AppContext& context, const Texts& texts, std::optional<Input> input, QWidget* parent = nullptr);
@@ -77,10 +73,62 @@ private:
     std::optional<QString> m_sessionId;
     std::optional<QString> m_maskedEmail;
 
-    QPushButton* m_back = nullptr;
     QLabel* m_line = nullptr;
+    FormBlock* m_fields = nullptr;
     QLineEdit* m_input = nullptr;
-    QLabel* m_inputError = nullptr;
     BusyButton* m_send = nullptr;
     OtpCodeStep* m_step = nullptr;
+};
+
+// The first step of registering a new shop: the shop's e-mail receives a code of purpose
+// "REGISTRATION", and a right code leads on to the registration form with the verified address.
+class EmailVerificationScreen : public CodeScreen {
+    Q_OBJECT
+public:
+    explicit EmailVerificationScreen(AppContext& context, QWidget* parent = nullptr);
+
+    // The field's message, or empty when the address may be sent.
+    static QString emailProblem(const QString& text);
+
+protected:
+    QString validateInput(const QString& text) const override { return emailProblem(text); }
+    std::function<OtpSendResult(AccountService&)> codeRequest() const override;
+    void onRightCode(const OtpVerifyResult& result) override;
+};
+
+// The first step of a password reset: a code of purpose "PASSWORD_RESET" goes to the shop's
+// registered address for the typed user id, and a right code leads on to the new password.
+class ForgotPasswordScreen : public CodeScreen {
+    Q_OBJECT
+public:
+    explicit ForgotPasswordScreen(AppContext& context, QWidget* parent = nullptr);
+
+    // The field's message, or empty when the user id may be sent.
+    static QString userIdProblem(const QString& text);
+
+protected:
+    QString validateInput(const QString& text) const override { return userIdProblem(text); }
+    std::function<OtpSendResult(AccountService&)> codeRequest() const override;
+    void onRightCode(const OtpVerifyResult& result) override;
+    QString lineAfterSend(const QString& maskedEmail) const override;
+};
+
+// An account whose sign-in was refused for an unverified e-mail: a code of purpose
+// "EMAIL_VERIFICATION" goes to the shop's registered address for the user name, and a right code
+// marks the address verified and leads back to the sign-in.
+class VerifyExistingEmailScreen : public CodeScreen {
+    Q_OBJECT
+public:
+    VerifyExistingEmailScreen(AppContext& context, QString username, QWidget* parent = nullptr);
+
+    QString username() const { return m_username; }
+
+protected:
+    std::function<OtpSendResult(AccountService&)> codeRequest() const override;
+    std::function<void(AccountService&, const OtpVerifyResult&)> afterRightCode() const override;
+    void onRightCode(const OtpVerifyResult& result) override;
+    void goBack() override;
+
+private:
+    QString m_username;
 };

@@ -112,7 +112,7 @@ void EditVendorScreen::buildForm() {
     m_form->column()->addStretch(1);
 }
 
-void EditVendorScreen::setBusy(bool busy) { m_form->setPage(busy ? CardForm::kBusy : CardForm::kForm); }
+void EditVendorScreen::setBusy(bool busy) { m_form->setBusy(busy); }
 
 QStringList EditVendorScreen::accountRows() const {
     QStringList rows;

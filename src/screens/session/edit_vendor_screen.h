@@ -17,7 +17,6 @@ class AppContext;
 class QDialog;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QVBoxLayout;
 
 // "Business Profile": the administrator keeps the shop's legal and contact details, its address (a
@@ -35,8 +34,7 @@ public:
     QLineEdit* field(const QString& label) const { return m_form->field(label); }
     // The "Required" mark under a field.
     QLabel* requiredMark(const QString& label) const { return m_form->requiredMark(label); }
-    bool isLoading() const { return m_form->page() == CardForm::kBusy; }
-    QLabel* loadFailure() const { return m_form->failure(); }
+    bool isLoading() const { return m_form->isBusy(); }
     QStringList accountRows() const;
 
     void reload();

@@ -14,7 +14,9 @@
 #include "config/app_router.h"
 #include "services/shell/terminology_service.h"
 #include "widgets/app_theme.h"
+#include "widgets/form_block.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/plain_label.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
@@ -99,16 +101,14 @@ void paintBackdrop(QWidget* screen) {
     p.fillRect(screen->rect(), gradient);
 }
 
-QLabel* text(const QString& text, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+QLabel* text(const QString& value, QWidget* parent) {
+    QLabel* label = plainLabel(value, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(style);
     return label;
 }
 
 QLabel* text(const QString& value, Role role, QWidget* parent) {
-    auto* label = text(value, QString(), parent);
+    QLabel* label = text(value, parent);
     theme::setRole(label, role);
     return label;
 }
@@ -125,22 +125,19 @@ QLabel* muted(const QString& value, QWidget* parent) {
     return label;
 }
 
-QLabel* fieldError(QWidget* parent) {
-    auto* label = text(QString(), Role::errorText, parent);
-    label->hide();
-    return label;
-}
-
-QLabel* caption(const QString& value, QWidget* parent) {
-    return text(value, Role::caption, parent);
-}
-
 QLineEdit* field(const QString& objectName, const QString& leadingGlyph, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(objectName);
     if (!leadingGlyph.isEmpty()) edit->addAction(glyphIcon(leadingGlyph, tone::inkMuted), QLineEdit::LeadingPosition);
     theme::setRole(edit, Role::formField);
     return edit;
+}
+
+FormBlock* fieldBlock(const QString& objectName, QWidget* parent) {
+    auto* block = new FormBlock(parent);
+    block->setObjectName(objectName);
+    block->setLabelRole(Role::caption);
+    return block;
 }
 
 QPushButton* linkButton(const QString& value, QWidget* parent) {
@@ -162,12 +159,6 @@ QAction* addPasswordToggle(QLineEdit* field) {
 }
 
 void makeMainButton(QPushButton* button) { theme::setRole(button, Role::mainAction); }
-
-bool showFieldError(QLabel* error, const QString& message) {
-    error->setText(message);
-    error->setVisible(!message.isEmpty());
-    return message.isEmpty();
-}
 
 void updateDomain(QWidget* screen, TerminologyService* terms, std::function<void()> then) {
     runAsync(

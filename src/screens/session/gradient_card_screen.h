@@ -7,6 +7,7 @@
 #include "widgets/theme_roles.h"
 
 class AppRouter;
+class FormBlock;
 class QAction;
 class QFrame;
 class QLabel;
@@ -51,21 +52,19 @@ private:
 
 // The pieces the sign-in forms are built of.
 namespace sign_in_form {
-QLabel* text(const QString& text, const QString& style, QWidget* parent);
+QLabel* text(const QString& text, QWidget* parent);
 QLabel* text(const QString& text, Role role, QWidget* parent);
 QLabel* title(const QString& text, QWidget* parent);
 QLabel* muted(const QString& text, QWidget* parent);
-QLabel* fieldError(QWidget* parent);
-QLabel* caption(const QString& text, QWidget* parent);
 QLineEdit* field(const QString& objectName, const QString& leadingGlyph, QWidget* parent);
+// The block the form's fields are added to, each captioned over its input with its error line.
+FormBlock* fieldBlock(const QString& objectName, QWidget* parent);
 QPushButton* linkButton(const QString& text, QWidget* parent);
 // An eye button at the end of a password field that shows or hides its text; the field starts
 // hidden. Gives the button.
 QAction* addPasswordToggle(QLineEdit* field);
 // Gives `button` the look of a full-width main button.
 void makeMainButton(QPushButton* button);
-// Shows `message` under a field, or hides it when empty; gives whether the field passed.
-bool showFieldError(QLabel* error, const QString& message);
 // The sign-in screens' backdrop over all of `screen`: the primary blue sweeping into the secondary.
 void paintBackdrop(QWidget* screen);
 // Reads the shop's wording off the GUI thread (with nobody signed in it settles on the universal

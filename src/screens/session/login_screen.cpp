@@ -1,6 +1,5 @@
 #include "screens/session/login_screen.h"
 
-#include <QAction>
 #include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,7 +21,9 @@
 #include "utils/preferences.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
+#include "widgets/form_block.h"
 #include "widgets/glyph_icon.h"
+#include "widgets/plain_label.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
@@ -58,17 +59,8 @@ void completeSignIn(Preferences* preferences, TerminologyService* terms, const Q
     }
 }
 
-QLabel* textLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QLabel* textLabel(const QString& text, Role role, QWidget* parent) {
-    QLabel* label = textLabel(text, parent);
-    theme::setRole(label, role);
-    return label;
-}
+const QString kIdentifierKey = QStringLiteral("identifier");
+const QString kPasswordKey = QStringLiteral("password");
 
 } // namespace
 
@@ -163,13 +155,14 @@ QWidget* LoginScreen::buildDesktopLayout() {
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(14);
     column->addStretch();
-    m_brandIcon = textLabel(QString(), Role::symbol, panel);
+    m_brandIcon = plainLabel(QString(), panel, Role::symbol);
     m_brandIcon->setAlignment(Qt::AlignCenter);
     column->addWidget(m_brandIcon);
-    auto* title = textLabel(QStringLiteral("Quarno Terminal"), Role::headline, panel);
+    auto* title = plainLabel(QStringLiteral("Quarno Terminal"), panel, Role::headline);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    m_brandLine = textLabel(QString(), panel);
+    m_brandLine = plainLabel(QString(), panel);
+    m_brandLine->setObjectName(QStringLiteral("brandLine"));
     m_brandLine->setWordWrap(true);
     m_brandLine->setAlignment(Qt::AlignCenter);
     column->addWidget(m_brandLine);
@@ -192,13 +185,14 @@ QWidget* LoginScreen::buildMobileLayout() {
     m_mobileHeader = new QWidget(panel);
     auto* header = new QVBoxLayout(m_mobileHeader);
     header->setContentsMargins(0, 0, 0, 16);
-    m_mobileIcon = textLabel(QString(), Role::symbol, m_mobileHeader);
+    m_mobileIcon = plainLabel(QString(), m_mobileHeader, Role::symbol);
     m_mobileIcon->setAlignment(Qt::AlignCenter);
     header->addWidget(m_mobileIcon);
-    m_mobileHeading = textLabel(QStringLiteral("Welcome Back"), m_mobileHeader);
-    theme::setRole(m_mobileHeading, Role::headline, tone::primary);
-    m_mobileHeading->setAlignment(Qt::AlignCenter);
-    header->addWidget(m_mobileHeading);
+    auto* heading = plainLabel(QStringLiteral("Welcome Back"), m_mobileHeader);
+    heading->setObjectName(QStringLiteral("mobileHeading"));
+    theme::setRole(heading, Role::headline, tone::primary);
+    heading->setAlignment(Qt::AlignCenter);
+    header->addWidget(heading);
     column->addWidget(m_mobileHeader);
     column->addWidget(buildLoginForm(panel));
     return panel;
@@ -209,8 +203,8 @@ QWidget* LoginScreen::buildFeatureItem(const QString& iconGlyph, const QString& 
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(24, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(textLabel(iconGlyph, Role::mark, item));
-    row->addWidget(textLabel(text, item), 1);
+    row->addWidget(plainLabel(iconGlyph, item, Role::mark));
+    row->addWidget(plainLabel(text, item), 1);
     return item;
 }
 
@@ -220,10 +214,10 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
-    column->addWidget(textLabel(QStringLiteral("Login"), Role::headline, form));
-    column->addWidget(textLabel(QStringLiteral("Enter your credentials to access your account"), Role::muted, form));
+    column->addWidget(plainLabel(QStringLiteral("Login"), form, Role::headline));
+    column->addWidget(plainLabel(QStringLiteral("Enter your credentials to access your account"), form, Role::muted));
     // Why the last session ended when nobody here ended it; filled each time the screen shows.
-    m_signOutNotice = textLabel(QString(), Role::noticeBox, form);
+    m_signOutNotice = plainLabel(QString(), form, Role::noticeBox);
     m_signOutNotice->setObjectName(QStringLiteral("signOutNotice"));
     m_signOutNotice->setWordWrap(true);
     m_signOutNotice->hide();
@@ -231,37 +225,33 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
     column->addWidget(m_signOutNotice);
     column->addSpacing(8);
 
-    column->addWidget(textLabel(QStringLiteral("Username, Email or ID"), Role::formLabel, form));
-    // Each field is styled before its marks are added, so that they are styled once.
-    m_identifier = new QLineEdit(form);
+    // Each field is made inside the block and styled before its marks are added, so that it is
+    // styled once.
+    m_fields = new FormBlock(form);
+    m_fields->setObjectName(QStringLiteral("loginFields"));
+    m_identifier = new QLineEdit(m_fields);
     m_identifier->setObjectName(QStringLiteral("identifierField"));
     theme::setRole(m_identifier, Role::formField);
     m_identifier->setPlaceholderText(QStringLiteral("e.g. ADM123456"));
     m_identifier->addAction(glyphIcon(QStringLiteral("☺"), tone::inkMuted), QLineEdit::LeadingPosition);
-    column->addWidget(m_identifier);
-    m_identifierError = sign_in_form::fieldError(form);
-    column->addWidget(m_identifierError);
-    column->addSpacing(10);
-
-    column->addWidget(textLabel(QStringLiteral("Password"), Role::formLabel, form));
-    m_password = new QLineEdit(form);
+    m_fields->add({kIdentifierKey, QStringLiteral("Username, Email or ID"), m_identifier});
+    m_password = new QLineEdit(m_fields);
     m_password->setObjectName(QStringLiteral("passwordField"));
     theme::setRole(m_password, Role::formField);
     m_password->addAction(glyphIcon(QStringLiteral("⚷"), tone::inkMuted), QLineEdit::LeadingPosition);
-    m_passwordToggle = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
-    connect(m_passwordToggle, &QAction::triggered, this, [this] { setPasswordHidden(!m_passwordHidden); });
-    column->addWidget(m_password);
-    m_passwordError = sign_in_form::fieldError(form);
-    column->addWidget(m_passwordError);
-    setPasswordHidden(true);
+    sign_in_form::addPasswordToggle(m_password);
+    m_fields->add({kPasswordKey, QStringLiteral("Password"), m_password});
+    column->addWidget(m_fields);
 
-    m_forgotButton = sign_in_form::linkButton(QStringLiteral("Forgot Password?"), form);
-    connect(m_forgotButton, &QPushButton::clicked, this,
+    auto* forgot = sign_in_form::linkButton(QStringLiteral("Forgot Password?"), form);
+    forgot->setObjectName(QStringLiteral("forgotPasswordButton"));
+    connect(forgot, &QPushButton::clicked, this,
             [this] { navigate(QStringLiteral("/forgot-password"), true); });
-    column->addWidget(m_forgotButton, 0, Qt::AlignRight);
+    column->addWidget(forgot, 0, Qt::AlignRight);
     column->addSpacing(8);
 
     m_loginButton = new BusyButton(QStringLiteral("Login to Dashboard"), form);
+    m_loginButton->setObjectName(QStringLiteral("loginButton"));
     m_loginButton->setMinimumHeight(48);
     theme::setRole(m_loginButton, Role::mainAction);
     connect(m_loginButton, &QPushButton::clicked, this, &LoginScreen::handleLogin);
@@ -272,29 +262,22 @@ QWidget* LoginScreen::buildLoginForm(QWidget* parent) {
     createRow->setSpacing(0);
     createRow->addStretch();
     createRow->addWidget(
-        textLabel(QStringLiteral("New Business? "), Role::muted, form));
-    m_createButton = sign_in_form::linkButton(QStringLiteral("Create Account"), form);
-    connect(m_createButton, &QPushButton::clicked, this, [this] { navigate(QStringLiteral("/verify-email"), true); });
-    createRow->addWidget(m_createButton);
+        plainLabel(QStringLiteral("New Business? "), form, Role::muted));
+    auto* create = sign_in_form::linkButton(QStringLiteral("Create Account"), form);
+    create->setObjectName(QStringLiteral("createAccountButton"));
+    connect(create, &QPushButton::clicked, this, [this] { navigate(QStringLiteral("/verify-email"), true); });
+    createRow->addWidget(create);
     createRow->addStretch();
     column->addLayout(createRow);
     column->addSpacing(14);
 
     // The probe goes where the shop's databases live, which is what the sign-in needs.
-    m_healthBar = new SystemHealthBar(m_context.cloudSettings().apiBase, m_context.dataFolder(), form);
-    column->addWidget(m_healthBar);
-    connect(&m_context.connectivity(), &ConnectivityNotifier::changed, m_healthBar,
+    auto* healthBar = new SystemHealthBar(m_context.cloudSettings().apiBase, m_context.dataFolder(), form);
+    column->addWidget(healthBar);
+    connect(&m_context.connectivity(), &ConnectivityNotifier::changed, healthBar,
             &SystemHealthBar::connectivityChanged);
     column->addStretch();
     return form;
-}
-
-void LoginScreen::setPasswordHidden(bool hidden) {
-    m_passwordHidden = hidden;
-    m_password->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
-    // An open eye offers to show the hidden text; a struck-through one to hide it again.
-    m_passwordToggle->setIcon(glyphIcon(hidden ? QStringLiteral("◉") : QStringLiteral("⊘"), tone::inkMuted));
-    m_passwordToggle->setToolTip(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
 }
 
 void LoginScreen::showEvent(QShowEvent* event) {
@@ -361,14 +344,11 @@ void LoginScreen::loadLastIdentifier() {
 }
 
 bool LoginScreen::validate() {
-    const bool identifierOk = !m_identifier->text().trimmed().isEmpty();
     // The password is taken as typed: blanks are a password.
-    const bool passwordOk = !m_password->text().isEmpty();
-    m_identifierError->setText(identifierOk ? QString() : QStringLiteral("Please enter username"));
-    m_identifierError->setVisible(!identifierOk);
-    m_passwordError->setText(passwordOk ? QString() : QStringLiteral("Please enter password"));
-    m_passwordError->setVisible(!passwordOk);
-    return identifierOk && passwordOk;
+    m_fields->setError(kIdentifierKey,
+                       m_identifier->text().trimmed().isEmpty() ? QStringLiteral("Please enter username") : QString());
+    m_fields->setError(kPasswordKey, m_password->text().isEmpty() ? QStringLiteral("Please enter password") : QString());
+    return !m_fields->hasErrors();
 }
 
 void LoginScreen::setBusy(bool busy) {
@@ -378,20 +358,26 @@ void LoginScreen::setBusy(bool busy) {
 
 void LoginScreen::handleLogin() {
     if (m_busy || !validate()) return;
-    setBusy(true);
     const QString identifier = m_identifier->text().trimmed();
     const QString password = m_password->text();
+    attemptSignIn([identifier, password](AuthService& auth) { return auth.login(identifier, password); }, identifier,
+                  false);
+}
+
+void LoginScreen::attemptSignIn(std::function<LoginResult(AuthService&)> attempt, const QString& identifier,
+                                bool restoring) {
+    setBusy(true);
     AuthService* auth = &m_auth;
     Preferences* preferences = &m_context.preferences();
     TerminologyService* terms = m_terms;
     runAsync(
         this,
-        [auth, preferences, terms, identifier, password] {
-            LoginResult result = auth->login(identifier, password);
+        [auth, preferences, terms, identifier, attempt = std::move(attempt)] {
+            LoginResult result = attempt(*auth);
             if (result.success) completeSignIn(preferences, terms, identifier);
             return result;
         },
-        [this, identifier](AsyncResult<LoginResult> outcome) {
+        [this, identifier, restoring](AsyncResult<LoginResult> outcome) {
             if (!stillShown()) return;
             setBusy(false);
             if (!outcome.ok()) {
@@ -401,7 +387,10 @@ void LoginScreen::handleLogin() {
             }
             const LoginResult& result = *outcome.value;
             if (result.success) {
+                // After a restore, the home screen's sign-in restore fills the new file, showing its progress.
                 onLoginSuccess(identifier);
+            } else if (restoring) {
+                SnackBar::showError(this, result.message);
             } else if (result.restoreOffered) {
                 offerRestore(identifier);
             } else if (result.sessionConflict) {
@@ -433,34 +422,12 @@ void LoginScreen::offerRestore(const QString& identifier) {
     box->setEscapeButton(box->buttons().constLast());
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this, box, restore, identifier] {
-        AuthService* auth = &m_auth;
         if (box->clickedButton() != restore) {
-            auth->declineRestoreOffer();
+            m_auth.declineRestoreOffer();
             SnackBar::showError(this, QStringLiteral("The shop's file stays damaged: nothing is written into it."));
             return;
         }
-        setBusy(true);
-        Preferences* preferences = &m_context.preferences();
-        TerminologyService* terms = m_terms;
-        runAsync(
-            this,
-            [auth, preferences, terms, identifier] {
-                LoginResult result = auth->acceptRestoreOffer();
-                if (result.success) completeSignIn(preferences, terms, identifier);
-                return result;
-            },
-            [this, identifier](AsyncResult<LoginResult> outcome) {
-                if (!stillShown()) return;
-                setBusy(false);
-                if (!outcome.ok()) {
-                    SnackBar::showError(this, outcome.message());
-                } else if (outcome.value->success) {
-                    // The home screen's sign-in restore fills the new file, showing its progress.
-                    onLoginSuccess(identifier);
-                } else {
-                    SnackBar::showError(this, outcome.value->message);
-                }
-            });
+        attemptSignIn([](AuthService& signIn) { return signIn.acceptRestoreOffer(); }, identifier, true);
     });
     box->open();
 }

@@ -3,20 +3,19 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
-#include "services/session/auth_service.h"
 #include "screens/session/session_unlock_dialog.h"
+#include "services/session/auth_service.h"
 
 class RouteTarget;
 class AppContext;
 class BusyButton;
-class QAction;
+class FormBlock;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class SystemHealthBar;
 class TerminologyService;
 
 // The first screen whenever nobody is signed in: an identifier and a password signed in through the
@@ -40,20 +39,6 @@ public:
     // ---- view state, for tests ----
     bool isBusy() const { return m_busy; }
     Layout layout() const { return m_layout; }
-    QLineEdit* identifierField() const { return m_identifier; }
-    QLineEdit* passwordField() const { return m_password; }
-    QLabel* identifierError() const { return m_identifierError; }
-    QLabel* passwordError() const { return m_passwordError; }
-    QLabel* signOutNotice() const { return m_signOutNotice; }
-    QAction* passwordToggle() const { return m_passwordToggle; }
-    BusyButton* loginButton() const { return m_loginButton; }
-    QPushButton* forgotPasswordButton() const { return m_forgotButton; }
-    QPushButton* createAccountButton() const { return m_createButton; }
-    SystemHealthBar* healthBar() const { return m_healthBar; }
-    QFrame* card() const { return m_card; }
-    QWidget* brandPanel() const { return m_brandPanel; }
-    QLabel* mobileHeading() const { return m_mobileHeading; }
-    QLabel* brandLine() const { return m_brandLine; }
     // The stretch of the brand panel and of the form panel in the desktop layouts.
     std::pair<int, int> panelStretch() const;
     // The unlock dialog while one is open.
@@ -72,6 +57,9 @@ protected:
 private:
     void loadLastIdentifier();
     void handleLogin();
+    // Runs `attempt` on a worker behind the busy button and acts on its result; after `restoring` a
+    // damaged file, a refusal is only told.
+    void attemptSignIn(std::function<LoginResult(AuthService&)> attempt, const QString& identifier, bool restoring);
     void onLoginSuccess(const QString& identifier);
     void showSessionUnlockDialog(const LoginResult& result);
     // The shop's file here is damaged: asks whether to restore it from the cloud into a new file.
@@ -82,7 +70,6 @@ private:
     QWidget* buildFeatureItem(const QString& iconGlyph, const QString& text, QWidget* panel);
     bool validate();
     void setBusy(bool busy);
-    void setPasswordHidden(bool hidden);
     void applyLayout();
     void refreshDomain();
     bool stillShown() const;
@@ -92,7 +79,6 @@ private:
     AuthService& m_auth;
     TerminologyService* m_terms;
     bool m_busy = false;
-    bool m_passwordHidden = true;
     Layout m_layout = Layout::desktopWide;
 
     QFrame* m_card = nullptr;
@@ -103,17 +89,11 @@ private:
     QLabel* m_brandIcon = nullptr;
     QLabel* m_mobileIcon = nullptr;
     QLabel* m_brandLine = nullptr;
-    QLabel* m_mobileHeading = nullptr;
     QLineEdit* m_identifier = nullptr;
     QLineEdit* m_password = nullptr;
-    QLabel* m_identifierError = nullptr;
-    QLabel* m_passwordError = nullptr;
     QLabel* m_signOutNotice = nullptr;
-    QAction* m_passwordToggle = nullptr;
+    FormBlock* m_fields = nullptr;
     BusyButton* m_loginButton = nullptr;
-    QPushButton* m_forgotButton = nullptr;
-    QPushButton* m_createButton = nullptr;
-    SystemHealthBar* m_healthBar = nullptr;
     QPointer<SessionUnlockDialog> m_unlockDialog;
     QPointer<QWidget> m_scrim;
 };

@@ -23,41 +23,24 @@ QLabel* text(const QString& value, int pointSize = 0, bool bold = false, const Q
     return pointLabel(value, pointSize, bold, color, true);
 }
 
-QColor chipColor(PermissionsScreen::Status s) {
-    using S = PermissionsScreen::Status;
-    switch (s) {
-    case S::systemGranted: return tone::primary;
-    case S::granted: return tone::success;
-    case S::limited: return tone::warning;
-    case S::restricted:
-    case S::permanentlyDenied: return tone::dangerDeep;
-    case S::denied: return tone::danger;
-    default: return tone::inkFaint;
-    }
-}
+// How a card in a status shows: its chip's colour, its border's and what its action offers (none).
+struct StatusLook {
+    QColor chip;
+    QColor border;
+    QString action;
+};
 
-// The border of a card in a status: its colour and width.
-QColor borderOf(PermissionsScreen::Status s) {
+StatusLook lookOf(PermissionsScreen::Status s) {
     using S = PermissionsScreen::Status;
     switch (s) {
-    case S::systemGranted:
-    case S::granted: return tone::accentSoft;
-    case S::limited: return tone::warning;
+    case S::systemGranted: return {tone::primary, tone::accentSoft, {}};
+    case S::granted: return {tone::success, tone::accentSoft, {}};
+    case S::limited: return {tone::warning, tone::warning, QStringLiteral("Expand Access in Settings")};
     case S::restricted:
-    case S::permanentlyDenied: return tone::dangerDeep;
-    case S::denied: return tone::danger;
-    default: return tone::lineStrong;
-    }
-}
-
-QString actionOf(PermissionsScreen::Status s) {
-    using S = PermissionsScreen::Status;
-    switch (s) {
-    case S::limited: return QStringLiteral("Expand Access in Settings");
-    case S::restricted:
-    case S::permanentlyDenied: return QStringLiteral("Open App Settings to Unblock");
-    case S::denied: return QStringLiteral("Grant Permission");
-    default: return {};
+    case S::permanentlyDenied:
+        return {tone::dangerDeep, tone::dangerDeep, QStringLiteral("Open App Settings to Unblock")};
+    case S::denied: return {tone::danger, tone::danger, QStringLiteral("Grant Permission")};
+    default: return {tone::inkFaint, tone::lineStrong, {}};
     }
 }
 
@@ -268,12 +251,13 @@ void PermissionsScreen::showStatus(std::size_t index) {
     p.spinner->setVisible(loading);
     p.chip->setVisible(!loading);
     p.chip->setText(chipText(e.status));
-    theme::setRole(p.chip, Role::badge, chipColor(e.status));
-    theme::setRole(p.frame, Role::card, borderOf(e.status));
+    const StatusLook look = lookOf(e.status);
+    theme::setRole(p.chip, Role::badge, look.chip);
+    theme::setRole(p.frame, Role::card, look.border);
     p.details->setVisible(p.expanded);
     p.arrow->setText(p.expanded ? QStringLiteral("▴") : QStringLiteral("▾"));
     p.note->setVisible(e.status == Status::notApplicable);
-    const QString action = actionOf(e.status);
+    const QString& action = look.action;
     p.action->setVisible(!action.isEmpty());
     p.action->setText(action);
 }

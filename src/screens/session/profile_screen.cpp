@@ -66,11 +66,11 @@ ProfileScreen::ProfileScreen(AppContext& context, PincodeLookup lookup, QWidget*
     std::vector<CardForm::Field> fields;
     for (const Slot& s : kSlots) fields.push_back(s.field);
     m_form = new CardForm(std::move(fields), QStringLiteral("profileCard"), 16, std::move(lookup), this);
-    m_save = new QPushButton(QStringLiteral("SAVE PROFILE UPDATES"));
-    m_save->setObjectName(QStringLiteral("saveProfile"));
-    if (!m_form->isNarrow()) m_save->setFixedWidth(400);
-    connect(m_save, &QPushButton::clicked, this, &ProfileScreen::save);
-    m_form->column()->addWidget(m_save, 0, Qt::AlignHCenter);
+    auto* saveButton = new QPushButton(QStringLiteral("SAVE PROFILE UPDATES"));
+    saveButton->setObjectName(QStringLiteral("saveProfile"));
+    if (!m_form->isNarrow()) saveButton->setFixedWidth(400);
+    connect(saveButton, &QPushButton::clicked, this, &ProfileScreen::save);
+    m_form->column()->addWidget(saveButton, 0, Qt::AlignHCenter);
     m_form->column()->addStretch(1);
     outer->addWidget(m_form, 1);
 

@@ -11,7 +11,6 @@
 class AppContext;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 // "Personal Profile" ("/profile"): every signed-in user keeps their own record — name and contact,
 // employee id, PAN and Aadhaar, home address (a six-digit pincode fills district and state) and
@@ -26,10 +25,8 @@ public:
 
     // The field labelled `label` ("Full Name", "Pincode", …).
     QLineEdit* field(const QString& label) const { return m_form->field(label); }
-    QPushButton* saveButton() const { return m_save; }
-    QLabel* nameLabel() const { return m_name; }
     QLabel* requiredMark() const { return m_form->requiredMark(QStringLiteral("Full Name")); }
-    bool isSaving() const { return m_form->page() == CardForm::kBusy; }
+    bool isSaving() const { return m_form->isBusy(); }
 
     void save();
 
@@ -41,5 +38,4 @@ private:
     CardForm* m_form = nullptr;
     QLabel* m_name = nullptr;
     QLabel* m_role = nullptr;
-    QPushButton* m_save = nullptr;
 };

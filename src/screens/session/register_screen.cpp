@@ -1,5 +1,6 @@
 #include "screens/session/register_screen.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include "services/shell/terminology_service.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
+#include "widgets/form_block.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
@@ -94,12 +96,12 @@ RegisterScreen::RegisterScreen(AppContext& context, RegistrationExtra extra, QWi
     loginRow->addStretch();
     loginRow->addWidget(form::text(QStringLiteral("Already have an account? "),
                                    Role::muted, m_submitArea));
-    m_login = form::linkButton(QStringLiteral("Login here"), m_submitArea);
-    m_login->setObjectName(QStringLiteral("loginHere"));
-    connect(m_login, &QPushButton::clicked, this, [this] {
+    QPushButton* login = form::linkButton(QStringLiteral("Login here"), m_submitArea);
+    login->setObjectName(QStringLiteral("loginHere"));
+    connect(login, &QPushButton::clicked, this, [this] {
         if (AppRouter* r = router(); r && !r->maybePop()) r->go(QStringLiteral("/login"));
     });
-    loginRow->addWidget(m_login);
+    loginRow->addWidget(login);
     loginRow->addStretch();
     submit->addLayout(loginRow);
 
@@ -117,22 +119,18 @@ RegisterScreen::RegisterScreen(AppContext& context, RegistrationExtra extra, QWi
 void RegisterScreen::buildBlocks() {
     for (const FieldShape& shape : kFieldShapes) {
         Block& block = m_fields[size_t(shape.field)];
-        block.box = new QWidget(card());
-        auto* column = new QVBoxLayout(block.box);
-        column->setContentsMargins(0, 0, 0, 4);
-        column->setSpacing(4);
-        block.label = form::caption(QString::fromUtf8(shape.label), block.box);
-        column->addWidget(block.label);
-        block.edit = form::field(QString::fromLatin1(shape.objectName), QString::fromUtf8(shape.glyph), block.box);
-        column->addWidget(block.edit);
-        block.error = form::fieldError(block.box);
-        column->addWidget(block.error);
+        const QString key = QString::fromLatin1(shape.objectName);
+        block.box = form::fieldBlock(QString(), card());
+        block.box->setContentsMargins(0, 0, 0, 4);
+        block.edit = form::field(key, QString::fromUtf8(shape.glyph), block.box);
+        block.box->add({key, QString::fromUtf8(shape.label), block.edit});
     }
     QLineEdit* email = field(Field::email);
     email->setReadOnly(true);
-    m_verifiedMark = email->addAction(glyphIcon(QStringLiteral("✔"), AppTheme::tertiary), QLineEdit::TrailingPosition);
-    m_verifiedMark->setToolTip(QStringLiteral("Email verified"));
-    m_passwordToggle = form::addPasswordToggle(field(Field::password));
+    QAction* verified = email->addAction(glyphIcon(QStringLiteral("✔"), AppTheme::tertiary), QLineEdit::TrailingPosition);
+    verified->setObjectName(QStringLiteral("verifiedMark"));
+    verified->setToolTip(QStringLiteral("Email verified"));
+    form::addPasswordToggle(field(Field::password));
     field(Field::mobile)->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     field(Field::pincode)->setInputMethodHints(Qt::ImhDigitsOnly);
 }
@@ -163,8 +161,8 @@ void RegisterScreen::arrange(bool twoColumns) {
     m_arranged = true;
     m_twoColumns = twoColumns;
     for (const FieldShape& shape : kFieldShapes)
-        m_fields[size_t(shape.field)].label->setText(
-            QString::fromUtf8(!twoColumns && shape.narrowLabel ? shape.narrowLabel : shape.label));
+        m_fields[size_t(shape.field)].box->label(QString::fromLatin1(shape.objectName))
+            ->setText(QString::fromUtf8(!twoColumns && shape.narrowLabel ? shape.narrowLabel : shape.label));
 
     // The blocks move into a new form; the old one goes with its section titles only.
     QWidget* old = m_form;
@@ -261,7 +259,8 @@ bool RegisterScreen::validate() {
     bool ok = true;
     for (const FieldShape& shape : kFieldShapes) {
         const Block& block = m_fields[size_t(shape.field)];
-        ok = form::showFieldError(block.error, fieldProblem(shape.field, block.edit->text())) && ok;
+        block.box->setError(QString::fromLatin1(shape.objectName), fieldProblem(shape.field, block.edit->text()));
+        ok = !block.box->hasErrors() && ok;
     }
     return ok;
 }
@@ -340,7 +339,7 @@ void RegisterScreen::showSuccess(const QJsonObject& data) {
                                   Role::title, dialog),
                        1);
     column->addLayout(heading);
-    column->addWidget(form::text(QStringLiteral("Your business has been registered successfully."), QString(), dialog));
+    column->addWidget(form::text(QStringLiteral("Your business has been registered successfully."), dialog));
     auto* box = new QFrame(dialog);
     box->setObjectName(QStringLiteral("userIdBox"));
     theme::setRole(box, Role::panel, tone::accentTint);
@@ -355,9 +354,8 @@ void RegisterScreen::showSuccess(const QJsonObject& data) {
     id->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     boxColumn->addWidget(id);
     column->addWidget(box);
-    column->addWidget(
-        form::text(QStringLiteral("Please note down this User ID. You will need it to login to your dashboard."),
-                   QString(), dialog));
+    column->addWidget(form::text(
+        QStringLiteral("Please note down this User ID. You will need it to login to your dashboard."), dialog));
     auto* complete = new QPushButton(QStringLiteral("Complete Registration"), dialog);
     complete->setObjectName(QStringLiteral("completeRegistration"));
     complete->setAutoDefault(false);

@@ -13,9 +13,8 @@ class AccountService;
 class AppContext;
 class AuthService;
 class BusyButton;
+class FormBlock;
 class PincodeLookup;
-class QAction;
-class QGridLayout;
 class TerminologyService;
 
 // The second step of registering a new shop, after its e-mail was verified: the shop's name,
@@ -52,13 +51,6 @@ public:
     bool isRegistering() const { return m_registering; }
     bool isLookingUpPincode() const { return m_lookingUp; }
     QLineEdit* field(Field field) const { return m_fields[size_t(field)].edit; }
-    QLabel* fieldLabel(Field field) const { return m_fields[size_t(field)].label; }
-    QLabel* fieldError(Field field) const { return m_fields[size_t(field)].error; }
-    QLabel* headerLine() const { return m_headerLine; }
-    QAction* passwordToggle() const { return m_passwordToggle; }
-    QAction* verifiedMark() const { return m_verifiedMark; }
-    BusyButton* registerButton() const { return m_register; }
-    QPushButton* loginLink() const { return m_login; }
     // The success dialog while it is open.
     QDialog* successDialog() const { return m_dialog; }
 
@@ -67,10 +59,8 @@ protected:
 
 private:
     struct Block {
-        QWidget* box = nullptr;
-        QLabel* label = nullptr;
+        FormBlock* box = nullptr;
         QLineEdit* edit = nullptr;
-        QLabel* error = nullptr;
     };
 
     void buildBlocks();
@@ -97,11 +87,8 @@ private:
 
     std::array<Block, kFieldCount> m_fields{};
     QLabel* m_headerLine = nullptr;
-    QAction* m_passwordToggle = nullptr;
-    QAction* m_verifiedMark = nullptr;
     QWidget* m_form = nullptr;
     QWidget* m_submitArea = nullptr;
     BusyButton* m_register = nullptr;
-    QPushButton* m_login = nullptr;
     QPointer<QDialog> m_dialog;
 };

@@ -1,6 +1,5 @@
 #include "screens/session/reset_password_screen.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -11,11 +10,17 @@
 #include "services/session/account_service.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
+#include "widgets/form_block.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 
 using namespace sign_in_form;
+
+namespace {
+const QString kPasswordKey = QStringLiteral("password");
+const QString kConfirmationKey = QStringLiteral("confirmation");
+} // namespace
 
 ResetPasswordScreen::ResetPasswordScreen(AppContext& context, ResetExtra extra, QWidget* parent)
     : GradientCardScreen(800, 440, 0.9, parent), m_accounts(&context.session().accounts()), m_extra(std::move(extra)) {
@@ -31,21 +36,14 @@ ResetPasswordScreen::ResetPasswordScreen(AppContext& context, ResetExtra extra, 
     column->addWidget(muted(QStringLiteral("Create a strong password for your account."), host));
     column->addSpacing(12);
 
-    // A password field under its caption, with its eye and its error line.
-    const auto passwordField = [column, host](const QString& label, const QString& name, QLabel*& error) {
-        column->addWidget(caption(label, host));
-        QLineEdit* edit = field(name, QStringLiteral("⚷"), host);
-        column->addWidget(edit);
-        error = fieldError(host);
-        column->addWidget(error);
-        return edit;
-    };
-    m_password = passwordField(QStringLiteral("New Password"), QStringLiteral("newPasswordField"), m_passwordError);
-    m_passwordToggle = addPasswordToggle(m_password);
-    column->addSpacing(6);
-    m_confirmation = passwordField(QStringLiteral("Confirm New Password"), QStringLiteral("confirmPasswordField"),
-                                   m_confirmationError);
+    m_fields = fieldBlock(QStringLiteral("resetFields"), host);
+    m_password = field(QStringLiteral("newPasswordField"), QStringLiteral("⚷"), m_fields);
+    addPasswordToggle(m_password);
+    m_fields->add({kPasswordKey, QStringLiteral("New Password"), m_password});
+    m_confirmation = field(QStringLiteral("confirmPasswordField"), QStringLiteral("⚷"), m_fields);
     addPasswordToggle(m_confirmation);
+    m_fields->add({kConfirmationKey, QStringLiteral("Confirm New Password"), m_confirmation});
+    column->addWidget(m_fields);
     column->addSpacing(10);
 
     m_reset = new BusyButton(QStringLiteral("Reset Password"), host);
@@ -77,10 +75,9 @@ void ResetPasswordScreen::setSubmitting(bool submitting) {
 void ResetPasswordScreen::handleReset() {
     if (m_submitting) return;
     const QString password = m_password->text();
-    const bool passwordOk = showFieldError(m_passwordError, passwordProblem(password));
-    const bool confirmationOk =
-        showFieldError(m_confirmationError, confirmationProblem(password, m_confirmation->text()));
-    if (!passwordOk || !confirmationOk) return;
+    m_fields->setError(kPasswordKey, passwordProblem(password));
+    m_fields->setError(kConfirmationKey, confirmationProblem(password, m_confirmation->text()));
+    if (m_fields->hasErrors()) return;
     setSubmitting(true);
     AccountService* accounts = m_accounts;
     const QString token = m_extra.token;

@@ -8,7 +8,7 @@
 class AccountService;
 class AppContext;
 class BusyButton;
-class QAction;
+class FormBlock;
 
 // The second step of a password reset: the new password twice, sent with the token of the verified
 // code. A refused reset keeps the fields and the token, so the user can send again.
@@ -23,12 +23,6 @@ public:
 
     // ---- view state, for tests ----
     bool isSubmitting() const { return m_submitting; }
-    QLineEdit* passwordField() const { return m_password; }
-    QLineEdit* confirmationField() const { return m_confirmation; }
-    QLabel* passwordError() const { return m_passwordError; }
-    QLabel* confirmationError() const { return m_confirmationError; }
-    QAction* passwordToggle() const { return m_passwordToggle; }
-    BusyButton* resetButton() const { return m_reset; }
 
 private:
     void handleReset();
@@ -37,10 +31,8 @@ private:
     AccountService* m_accounts;
     ResetExtra m_extra;
     bool m_submitting = false;
+    FormBlock* m_fields = nullptr;
     QLineEdit* m_password = nullptr;
     QLineEdit* m_confirmation = nullptr;
-    QLabel* m_passwordError = nullptr;
-    QLabel* m_confirmationError = nullptr;
-    QAction* m_passwordToggle = nullptr;
     BusyButton* m_reset = nullptr;
 };

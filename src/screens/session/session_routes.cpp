@@ -10,11 +10,9 @@
 #include "widgets/device_parts.h"
 #include "widgets/system_url_opener.h"
 #include "screens/session/login_screen.h"
-#include "screens/session/email_verification_screen.h"
-#include "screens/session/forgot_password_screen.h"
+#include "screens/session/code_screen.h"
 #include "screens/session/register_screen.h"
 #include "screens/session/reset_password_screen.h"
-#include "screens/session/verify_existing_email_screen.h"
 #include "services/session/auth_service.h"
 
 namespace {

@@ -18,25 +18,13 @@
 #include "widgets/error_banner.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/otp_boxes.h"
+#include "widgets/plain_label.h"
 #include "widgets/run_async.h"
 #include "widgets/stat_tile.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
-
-// A plain-text label of `role`, in `colour` when one is given.
-QLabel* makeLabel(const QString& text, Role role, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    if (colour.isValid())
-        theme::setRole(label, role, colour);
-    else
-        theme::setRole(label, role);
-    return label;
-}
-
-QLabel* makeLabel(const QString& text, Role role, QWidget* parent) { return makeLabel(text, role, QColor(), parent); }
 
 QPushButton* textButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -65,10 +53,10 @@ QFrame* stageHeader(const QColor& colour, QLabel* icon, const QString& chip, con
     icon->setFont(theme::roleLook(Role::headline).font(icon->font()));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     if (!chip.isEmpty()) {
-        auto* chipLabel = makeLabel(chip, Role::bannerChip, header);
+        auto* chipLabel = plainLabel(chip, header, Role::bannerChip);
         column->addWidget(chipLabel, 0, Qt::AlignHCenter);
     }
-    column->addWidget(makeLabel(title, Role::title, header), 0, Qt::AlignHCenter);
+    column->addWidget(plainLabel(title, header, Role::title), 0, Qt::AlignHCenter);
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
     column->addWidget(line);
@@ -166,12 +154,13 @@ SessionUnlockDialog::SessionUnlockDialog(AuthService& auth, const SystemTime& ti
 
 SessionUnlockDialog::~SessionUnlockDialog() = default;
 
-QLineEdit* SessionUnlockDialog::codeField() const { return m_boxes->field(); }
 
 void SessionUnlockDialog::done(int code) {
     m_closed = true;
     QDialog::done(code);
 }
+
+QLineEdit* SessionUnlockDialog::codeField() const { return m_boxes->field(); }
 
 void SessionUnlockDialog::showEvent(QShowEvent* event) {
     QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
@@ -193,21 +182,21 @@ QWidget* SessionUnlockDialog::buildInfoCard() {
     column->setSpacing(12);
 
     const std::optional<QString>& name = m_conflict.conflictDeviceName;
-    m_osIcon = new QLabel(glyphOf(osIcon(m_conflict.conflictDeviceOs)), frame);
-    m_headerLine = new QLabel(name ? QStringLiteral("Your account is active on ") + *name
-                                   : QStringLiteral("Your account is active on another device"),
-                              frame);
-    m_headerLine->setTextFormat(Qt::PlainText);
-    column->addWidget(stageHeader(tone::warning, m_osIcon, QStringLiteral("SESSION ACTIVE"),
-                                  QStringLiteral("Already Signed In"), m_headerLine, frame));
+    auto* sign = new QLabel(glyphOf(osIcon(m_conflict.conflictDeviceOs)), frame);
+    auto* headerLine = new QLabel(name ? QStringLiteral("Your account is active on ") + *name
+                                       : QStringLiteral("Your account is active on another device"),
+                                  frame);
+    headerLine->setObjectName(QStringLiteral("unlockHeaderLine"));
+    headerLine->setTextFormat(Qt::PlainText);
+    column->addWidget(stageHeader(tone::warning, sign, QStringLiteral("SESSION ACTIVE"),
+                                  QStringLiteral("Already Signed In"), headerLine, frame));
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(18, 0, 18, 0);
     body->setSpacing(12);
     column->addLayout(body);
 
-    m_deviceTile = buildDeviceTile(frame);
-    body->addWidget(m_deviceTile);
+    body->addWidget(buildDeviceTile(frame));
     body->addLayout(buildSessionTiles(frame));
 
     auto* note = new QFrame(frame);
@@ -215,12 +204,12 @@ QWidget* SessionUnlockDialog::buildInfoCard() {
     theme::setRole(note, Role::panel, tone::accentTint);
     auto* noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(10, 8, 10, 8);
-    noteRow->addWidget(makeLabel(QStringLiteral("✉"), Role::mark, tone::accent, note), 0,
+    noteRow->addWidget(plainLabel(QStringLiteral("✉"), note, Role::mark, tone::accent), 0,
                        Qt::AlignTop);
     auto* noteText =
-        makeLabel(QStringLiteral("An unlock code will be sent to your shop's registered email. Enter it on "
-                                 "the next screen to sign in here."),
-                  Role::caption, tone::primary, note);
+        plainLabel(QStringLiteral("An unlock code will be sent to your shop's registered email. Enter it on "
+                                  "the next screen to sign in here."),
+                   note, Role::caption, tone::primary);
     noteText->setWordWrap(true);
     noteRow->addWidget(noteText, 1);
     body->addWidget(note);
@@ -231,10 +220,12 @@ QWidget* SessionUnlockDialog::buildInfoCard() {
 
     m_send = mainButton(QStringLiteral("Send Unlock Code"), QStringLiteral("Sending Code..."), QStringLiteral("➤"),
                         tone::warning, frame);
+    m_send->setObjectName(QStringLiteral("sendUnlockCode"));
     connect(m_send, &QPushButton::clicked, this, &SessionUnlockDialog::requestUnlock);
     body->addWidget(m_send);
 
     m_cancel = textButton(QStringLiteral("Cancel"), frame);
+    m_cancel->setObjectName(QStringLiteral("cancelUnlock"));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     body->addWidget(m_cancel, 0, Qt::AlignHCenter);
     return frame;
@@ -251,26 +242,29 @@ QFrame* SessionUnlockDialog::buildDeviceTile(QWidget* parent) {
     theme::setRole(tile, Role::panel, tone::warningTint);
     auto* tileRow = new QHBoxLayout(tile);
     tileRow->setContentsMargins(12, 10, 12, 10);
-    tileRow->addWidget(makeLabel(glyphOf(osIcon(os)), Role::mark, tile));
+    tileRow->addWidget(plainLabel(glyphOf(osIcon(os)), tile, Role::mark));
     auto* tileText = new QVBoxLayout;
     tileText->setSpacing(2);
-    m_deviceName = makeLabel(QString(), Role::strong, tile);
-    m_deviceModel = makeLabel(QString(), Role::caption, tile);
-    m_deviceOs = makeLabel(QString(), Role::caption, tile);
-    tileText->addWidget(m_deviceName);
-    tileText->addWidget(m_deviceModel);
-    tileText->addWidget(m_deviceOs);
+    QLabel* nameLine = plainLabel(QString(), tile, Role::strong);
+    nameLine->setObjectName(QStringLiteral("deviceName"));
+    QLabel* modelLine = plainLabel(QString(), tile, Role::caption);
+    modelLine->setObjectName(QStringLiteral("deviceModel"));
+    QLabel* osLine = plainLabel(QString(), tile, Role::caption);
+    osLine->setObjectName(QStringLiteral("deviceOs"));
+    tileText->addWidget(nameLine);
+    tileText->addWidget(modelLine);
+    tileText->addWidget(osLine);
     tileRow->addLayout(tileText, 1);
     if (name) {
         // One line; the widest a name may be shown is the tile's text column in the widest dialog.
-        m_deviceName->setText(QFontMetrics(m_deviceName->font()).elidedText(*name, Qt::ElideRight, 340));
-        m_deviceName->setToolTip(*name);
+        nameLine->setText(QFontMetrics(nameLine->font()).elidedText(*name, Qt::ElideRight, 340));
+        nameLine->setToolTip(*name);
     }
-    m_deviceName->setVisible(name.has_value());
-    m_deviceModel->setVisible(model && model != name);
-    if (model) m_deviceModel->setText(*model);
-    m_deviceOs->setVisible(os.has_value());
-    if (os) m_deviceOs->setText(QStringLiteral("• ") + *os);
+    nameLine->setVisible(name.has_value());
+    modelLine->setVisible(model && model != name);
+    if (model) modelLine->setText(*model);
+    osLine->setVisible(os.has_value());
+    if (os) osLine->setText(QStringLiteral("• ") + *os);
     tile->setVisible(name || os);
     return tile;
 }
@@ -304,6 +298,7 @@ QWidget* SessionUnlockDialog::buildOtpCard() {
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(14);
     m_otpHeaderLine = new QLabel(frame);
+    m_otpHeaderLine->setObjectName(QStringLiteral("otpHeaderLine"));
     m_otpHeaderLine->setTextFormat(Qt::PlainText);
     column->addWidget(stageHeader(tone::accent, new QLabel(QStringLiteral("⚷"), frame), QString(),
                                   QStringLiteral("Enter Unlock Code"), m_otpHeaderLine, frame));
@@ -314,6 +309,7 @@ QWidget* SessionUnlockDialog::buildOtpCard() {
     column->addLayout(body);
 
     m_boxes = new OtpBoxes(frame);
+    m_boxes->setObjectName(QStringLiteral("codeBoxes"));
     m_boxes->field()->setObjectName(QStringLiteral("unlockCodeField"));
     connect(m_boxes, &OtpBoxes::codeChanged, this, [this] {
         if (m_error) setError(std::nullopt);
@@ -327,9 +323,10 @@ QWidget* SessionUnlockDialog::buildOtpCard() {
     auto* resendRow = new QHBoxLayout;
     resendRow->setSpacing(0);
     resendRow->addStretch();
-    m_resendPrompt = makeLabel(QStringLiteral("Didn't receive the code?  "), Role::faint, frame);
+    m_resendPrompt = plainLabel(QStringLiteral("Didn't receive the code?  "), frame, Role::faint);
     resendRow->addWidget(m_resendPrompt);
     m_resend = textButton(QStringLiteral("Resend"), frame);
+    m_resend->setObjectName(QStringLiteral("resendCode"));
     // A bare link whose words grey out while a new code cannot be asked for yet: the text button's
     // role keeps its tone when disabled.
     m_resend->setStyleSheet(AppTheme::css(u"QPushButton { color: @accent; font-weight: 700; border: none; padding: 0; }"
@@ -343,10 +340,12 @@ QWidget* SessionUnlockDialog::buildOtpCard() {
 
     m_verify = mainButton(QStringLiteral("Verify & Sign In"), QStringLiteral("Verifying..."), QStringLiteral("⇥"),
                           tone::accent, frame);
+    m_verify->setObjectName(QStringLiteral("verifyUnlock"));
     connect(m_verify, &QPushButton::clicked, this, &SessionUnlockDialog::confirmUnlock);
     body->addWidget(m_verify);
 
     m_back = textButton(QStringLiteral("Back"), frame);
+    m_back->setObjectName(QStringLiteral("backToInfo"));
     m_back->setIcon(glyphIcon(QStringLiteral("←"), tone::inkMuted));
     connect(m_back, &QPushButton::clicked, this, &SessionUnlockDialog::backToInfo);
     body->addWidget(m_back, 0, Qt::AlignHCenter);

@@ -65,23 +65,9 @@ public:
     std::optional<QString> unlockSessionId() const { return m_sessionId; }
     std::optional<QString> maskedEmail() const { return m_maskedEmail; }
 
-    QLabel* headerLine() const { return m_headerLine; }
-    QLabel* otpHeaderLine() const { return m_otpHeaderLine; }
-    QFrame* deviceTile() const { return m_deviceTile; }
-    QLabel* deviceName() const { return m_deviceName; }
-    QLabel* deviceModel() const { return m_deviceModel; }
-    QLabel* deviceOs() const { return m_deviceOs; }
     StatTile* roleTile() const { return m_roleTile; }
     StatTile* syncTile() const { return m_syncTile; }
     StatTile* onlineTile() const { return m_onlineTile; }
-    ErrorBanner* infoError() const { return m_infoError; }
-    ErrorBanner* otpError() const { return m_otpError; }
-    BusyButton* sendButton() const { return m_send; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    BusyButton* verifyButton() const { return m_verify; }
-    QPushButton* backButton() const { return m_back; }
-    QPushButton* resendButton() const { return m_resend; }
-    OtpBoxes* codeBoxes() const { return m_boxes; }
     QLineEdit* codeField() const;
 
 public Q_SLOTS:
@@ -124,13 +110,7 @@ private:
     QWidget* m_infoCard = nullptr;
     QWidget* m_otpCard = nullptr;
     QVariantAnimation* m_stageAnimation = nullptr;
-    QLabel* m_headerLine = nullptr;
     QLabel* m_otpHeaderLine = nullptr;
-    QLabel* m_osIcon = nullptr;
-    QFrame* m_deviceTile = nullptr;
-    QLabel* m_deviceName = nullptr;
-    QLabel* m_deviceModel = nullptr;
-    QLabel* m_deviceOs = nullptr;
     StatTile* m_roleTile = nullptr;
     StatTile* m_syncTile = nullptr;
     StatTile* m_onlineTile = nullptr;

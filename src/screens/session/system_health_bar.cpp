@@ -19,6 +19,7 @@ SystemHealthBar::SystemHealthBar(QUrl cloudBase, QString storageFolder, QWidget*
     m_internetPill = new StatusPill(QStringLiteral("Internet"), QStringLiteral("≋"), this);
     m_storagePill = new StatusPill(QStringLiteral("Local DB"), QStringLiteral("⛁"), this);
     m_recheck = new QToolButton(this);
+    m_recheck->setObjectName(QStringLiteral("recheckButton"));
     m_recheck->setToolTip(QStringLiteral("Recheck"));
     m_recheck->setText(QStringLiteral("⟳"));
     m_recheck->setAutoRaise(true);

@@ -38,7 +38,6 @@ public:
     QString internetMessage() const { return m_internetMessage; }
     QString storageMessage() const { return m_storageMessage; }
     StatusPill* internetPill() const { return m_internetPill; }
-    QToolButton* recheckButton() const { return m_recheck; }
 
     // The internet status and message for the outcome of the HEAD request: the status when an
     // answer arrived, else why none did.

@@ -3,9 +3,7 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -82,12 +80,11 @@ QString failureOf(const std::exception_ptr& error) { return errorText(error, App
 // ---- card ----
 
 SettingsCardWidget::SettingsCardWidget(const SettingsCard& card, QWidget* parent)
-    : QFrame(parent), m_card(card), m_icon(new QLabel(QString::fromUtf8(card.glyph))),
+    : ActivatableCard(parent), m_card(card), m_icon(new QLabel(QString::fromUtf8(card.glyph))),
       m_title(pointLabel(QString::fromUtf8(card.title), 13, true)),
       m_chevron(pointLabel(QStringLiteral("›"), 16, true, tone::inkFaint)) {
     setObjectName(QStringLiteral("settingsCard"));
     setAccessibleName(QString::fromUtf8(card.title));
-    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(72);
     auto* row = new QHBoxLayout(this);
@@ -132,21 +129,6 @@ void SettingsCardWidget::paintState() {
     else
         theme::setRole(m_title, Role::strong, tone::inkFaint);
     m_chevron->setVisible(isEnabled());
-}
-
-void SettingsCardWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (isEnabled() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT activated();
-    QFrame::mouseReleaseEvent(event);
-}
-
-void SettingsCardWidget::keyPressEvent(QKeyEvent* event) {
-    if (isEnabled() &&
-        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-        Q_EMIT activated();
-        return;
-    }
-    QFrame::keyPressEvent(event);
 }
 
 // ---- screen ----

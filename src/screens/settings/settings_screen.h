@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QFrame>
 #include <QPointer>
 #include <QWidget>
 #include <vector>
 
 #include "screens/settings/settings_cards.h"
+#include "widgets/activatable_card.h"
 
 class AppContext;
 class AppRouter;
@@ -15,20 +15,13 @@ class QLabel;
 
 // One card of the settings hub: icon, title and subtitle, a chevron while it can be used. A click,
 // Enter or Space uses it; a disabled card is grey and ignores all three.
-class SettingsCardWidget : public QFrame {
+class SettingsCardWidget : public ActivatableCard {
     Q_OBJECT
 public:
     SettingsCardWidget(const SettingsCard& card, QWidget* parent = nullptr);
     const SettingsCard& card() const { return m_card; }
     QString title() const { return QString::fromUtf8(m_card.title); }
     void setUsable(bool usable);
-
-Q_SIGNALS:
-    void activated();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void paintState();
@@ -51,8 +44,6 @@ public:
     SettingsCardWidget* card(const QString& title) const;
     // Cards per row at the current width.
     int columns() const { return m_columns; }
-    QLabel* operatorBadge() const { return m_operator; }
-    QLabel* versionLabel() const { return m_version; }
 
     // Cards per row for a screen `width` wide.
     static int columnsFor(int width);

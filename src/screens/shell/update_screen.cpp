@@ -33,10 +33,6 @@ QFrame* card() {
     return frame;
 }
 
-void colour(QLabel* label, const QColor& color) {
-    theme::setRole(label, Role::toneText, color);
-}
-
 } // namespace
 
 const QString UpdateScreen::kVerificationFailed =
@@ -62,7 +58,7 @@ QStringList UpdateScreen::changelogLines(const std::optional<QString>& changelog
 }
 
 UpdateScreen::UpdateScreen(AppContext& context, bool forced, std::shared_ptr<FileOpener> opener, QWidget* parent)
-    : QWidget(parent), m_context(context), m_versions(context.appVersion()), m_forced(forced),
+    : QWidget(parent), m_versions(context.appVersion()), m_forced(forced),
       m_opener(std::move(opener)) {
     setObjectName(forced ? QStringLiteral("forceUpdateScreen") : QStringLiteral("updateScreen"));
     auto* outer = new QVBoxLayout(this);
@@ -321,12 +317,12 @@ void UpdateScreen::redraw() {
     const bool unknown = !checking && !m_versions.latestVersion();
     m_installed->setText(checking ? QStringLiteral("…") : QStringLiteral("v") + m_currentVersion);
     m_available->setText(checking ? QStringLiteral("…") : unknown ? QStringLiteral("—") : QStringLiteral("v") + latest);
-    colour(m_available, m_updateAvailable ? tone::success : tone::inkMuted);
+    theme::setRole(m_available, Role::toneText, m_updateAvailable ? tone::success : tone::inkMuted);
     m_status->setText(checking            ? QString()
                       : unknown           ? kCheckFailed
                       : m_updateAvailable ? QStringLiteral("New version available — v") + latest
                                           : QStringLiteral("✓ You're on the latest version."));
-    colour(m_status, m_updateAvailable || unknown ? tone::amber : tone::success);
+    theme::setRole(m_status, Role::toneText, m_updateAvailable || unknown ? tone::amber : tone::success);
 
     m_changelogTitle->setText(QStringLiteral("WHAT'S NEW IN v") + latest);
     for (QLabel* l : m_changelog->findChildren<QLabel*>()) delete l;

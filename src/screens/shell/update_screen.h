@@ -39,8 +39,6 @@ public:
     QString errorMessage() const { return m_errorMessage.value_or(QString()); }
     // The buttons shown now, by their texts.
     QPushButton* button(const QString& text) const;
-    QLabel* badge() const { return m_badge; }
-    QToolButton* backButton() const { return m_back; }
     QStringList changelogShown() const;
     QString statusShown() const;
 
@@ -62,7 +60,6 @@ private:
     void redraw();
     void onProgress(qint64 received, qint64 total);
 
-    AppContext& m_context;
     AppVersionService& m_versions;
     bool m_forced;
     std::shared_ptr<FileOpener> m_opener;

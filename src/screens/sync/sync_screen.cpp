@@ -17,6 +17,7 @@
 #include "widgets/point_label.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -37,12 +38,6 @@ QFrame* card(const QColor& tint = tone::lineStrong) {
     frame->setObjectName(QStringLiteral("syncCard"));
     theme::setRole(frame, Role::tintCard, tint);
     return frame;
-}
-
-QLabel* badge(const QString& text, const QColor& color) {
-    auto* l = new QLabel(text);
-    theme::setRole(l, Role::outlineBadge, color);
-    return l;
 }
 
 QWidget* sectionTitle(const QString& mark, const QString& text) {
@@ -69,6 +64,7 @@ SyncScreen::SyncScreen(Source source, QWidget* parent) : QWidget(parent), m_sour
     title->setObjectName(QStringLiteral("syncTitle"));
     titleLayout->addWidget(title, 1);
     m_refresh = new QToolButton;
+    m_refresh->setObjectName(QStringLiteral("refreshStatus"));
     m_refresh->setIcon(glyphIcon(QStringLiteral("⟳"), AppTheme::primary, 20));
     m_refresh->setToolTip(kRefreshTooltip);
     m_refresh->setAutoRaise(true);
@@ -175,13 +171,10 @@ QWidget* SyncScreen::statusGrid(const SyncScreenState& state) {
                                       QStringLiteral("UPDATES READY"), tone::accent, QStringLiteral("cloudValue"))
                          : statusCard(QStringLiteral("Cloud Status"), QStringLiteral("✓"), QStringLiteral("UP TO DATE"),
                                       tone::teal, QStringLiteral("cloudValue"));
-    if (Responsive::isMobile(this)) {
-        layout->addWidget(pending, 0, 0);
-        layout->addWidget(cloud, 1, 0);
-    } else {
-        layout->addWidget(pending, 0, 0);
-        layout->addWidget(cloud, 0, 1);
-    }
+    // Side by side, or the cloud's under the pending one on a phone.
+    const bool mobile = Responsive::isMobile(this);
+    layout->addWidget(pending, 0, 0);
+    layout->addWidget(cloud, mobile ? 1 : 0, mobile ? 0 : 1);
     return grid;
 }
 
@@ -200,7 +193,7 @@ QWidget* SyncScreen::cloudOperations(const SyncScreenState& state) {
         auto* texts = new QVBoxLayout;
         auto* titleRow = new QHBoxLayout;
         titleRow->addWidget(label(title, 11, true));
-        titleRow->addWidget(badge(QStringLiteral("AUTOMATIC"), tint));
+        titleRow->addWidget(plainLabel(QStringLiteral("AUTOMATIC"), nullptr, Role::outlineBadge, tint));
         titleRow->addStretch();
         texts->addLayout(titleRow);
         auto* body = label(text, 10);
@@ -280,7 +273,7 @@ QWidget* SyncScreen::localNetwork(const SyncScreenState& state) {
             label(QStringLiteral("IP: ") + peer.host + QStringLiteral(" • Port: ") + QString::number(peer.port), 9,
                   false, AppTheme::navigationBarUnselected));
         l->addLayout(texts, 1);
-        l->addWidget(badge(QStringLiteral("AUTO-SYNC ACTIVE"), tone::success));
+        l->addWidget(plainLabel(QStringLiteral("AUTO-SYNC ACTIVE"), nullptr, Role::outlineBadge, tone::success));
         layout->addWidget(row);
     }
     return section;

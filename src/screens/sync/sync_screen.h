@@ -46,7 +46,6 @@ public:
 
     // "Terminal ID: " + the first eight characters of the vendor id in upper case + the subnet.
     static QString terminalLine(const QString& vendorId);
-    QToolButton* refreshButton() const { return m_refresh; }
     // A status refresh is running (a second one is not started meanwhile).
     bool isRefreshing() const { return m_refreshing; }
 

@@ -20,8 +20,10 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "support/named_child.h"
 #include "support/app_context_fixture.h"
 #include "support/home_fakes.h"
+#include "widgets/loading_pane.h"
 
 namespace {
 
@@ -108,8 +110,8 @@ TEST_F(DashboardScreenTest, GreetingFollowsTheHourOfTheDeviceClock) {
         DashboardScreen* screen = openDashboard();
         ASSERT_NE(screen, nullptr);
         ASSERT_TRUE(shows(screen, DashboardScreen::View::data));
-        EXPECT_EQ(screen->greetingLabel()->text(), c.greeting + QStringLiteral(", Asha Rao"));
-        EXPECT_EQ(screen->dateLabel()->text(), QStringLiteral("MARCH 05, 2026"));
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("dashboardGreeting"))->text(), c.greeting + QStringLiteral(", Asha Rao"));
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("dashboardDate"))->text(), QStringLiteral("MARCH 05, 2026"));
         QThreadPool::globalInstance()->waitForDone();
     }
 }
@@ -120,7 +122,7 @@ TEST_F(DashboardScreenTest, WithoutThePermissionNothingIsRead) {
     DashboardScreen* screen = openDashboard();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->view(), DashboardScreen::View::accessDenied);
-    auto* message = screen->findChild<QLabel*>(QStringLiteral("deniedMessage"));
+    auto* message = screen->findChild<QLabel*>(QStringLiteral("deniedText"));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), QStringLiteral("You do not have permission to view the dashboard."));
     EXPECT_EQ(terminal->home().dashboard().phase(), DashboardNotifier::Phase::notRead);
@@ -147,7 +149,7 @@ TEST_F(DashboardScreenTest, TheRingIsEmptyWithoutProductsAndCountsThemOtherwise)
     ASSERT_TRUE(shows(screen, DashboardScreen::View::data));
     EXPECT_TRUE(screen->ringIsEmpty());
     EXPECT_EQ(screen->ringValues(), std::vector<double>{1});
-    EXPECT_TRUE(screen->alertChip() == nullptr);
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("alertChip")) == nullptr);
 
     addProduct(QStringLiteral("P-OK"), 50);
     addProduct(QStringLiteral("P-OK2"), 30);
@@ -166,10 +168,10 @@ TEST_F(DashboardScreenTest, AFailedLoadShowsItsTextAndRetryLoadsAgain) {
     signIn();
     DashboardScreen* screen = openDashboard();
     ASSERT_TRUE(shows(screen, DashboardScreen::View::error));
-    EXPECT_EQ(screen->errorText()->text(), DatabaseService::kNotInitialized);
+    EXPECT_EQ(namedChild<LoadingPane>(screen, QStringLiteral("dashboardPane"))->failureText(), DatabaseService::kNotInitialized);
     openDatabase();
-    screen->retryButton()->setFocus();
-    QTest::keyClick(screen->retryButton(), Qt::Key_Space);
+    namedChild<QPushButton>(screen, QStringLiteral("retry"))->setFocus();
+    QTest::keyClick(namedChild<QPushButton>(screen, QStringLiteral("retry")), Qt::Key_Space);
     EXPECT_EQ(screen->view(), DashboardScreen::View::loading);
     ASSERT_TRUE(shows(screen, DashboardScreen::View::data));
 }

@@ -26,6 +26,7 @@
 #include "screens/reports/gst_return_screen.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "support/named_child.h"
 #include "support/app_context_fixture.h"
 #include "support/recording_file_services.h"
 #include "utils/app_exception.h"
@@ -169,7 +170,7 @@ protected:
     bool settle() {
         return processEventsUntil([this] { return !screen->isLoading(); });
     }
-    QWidget* tab(int i) const { return screen->tabs()->widget(i); }
+    QWidget* tab(int i) const { return namedChild<QTabWidget>(screen, QStringLiteral("gstTabs"))->widget(i); }
     QPushButton* exportButton(const char* name) const {
         return screen->findChild<QPushButton*>(QString::fromLatin1(name));
     }

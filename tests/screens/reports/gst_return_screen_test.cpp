@@ -24,17 +24,17 @@ TEST_F(GstReturnScreenTest, OpensOnThisMonthAndSwitchesKindsKeepingTheSelection)
     EXPECT_EQ(screen->selection().year, 2025);
     auto* button = screen->findChild<QPushButton*>(QStringLiteral("periodButton"));
     EXPECT_TRUE(button->text().endsWith(QStringLiteral("Feb 2026")));
-    EXPECT_EQ(screen->tabs()->count(), 3);
-    EXPECT_EQ(screen->tabs()->tabText(2), QStringLiteral("GSTR-1 / HSN"));
-    screen->tabs()->setCurrentIndex(2);
+    EXPECT_EQ(namedChild<QTabWidget>(screen, QStringLiteral("gstTabs"))->count(), 3);
+    EXPECT_EQ(namedChild<QTabWidget>(screen, QStringLiteral("gstTabs"))->tabText(2), QStringLiteral("GSTR-1 / HSN"));
+    namedChild<QTabWidget>(screen, QStringLiteral("gstTabs"))->setCurrentIndex(2);
 
     screen->switchPeriodType(GstPeriodType::quarterly);
     EXPECT_TRUE(screen->isLoading()) << "the spinner shows while the quarter loads";
     ASSERT_TRUE(settle());
     EXPECT_EQ(quarterlyCalls.load(), 1);
     EXPECT_TRUE(button->text().endsWith(QStringLiteral("Q4 2025")));
-    EXPECT_EQ(screen->tabs()->count(), 2);
-    EXPECT_EQ(screen->tabs()->currentIndex(), 0) << "a new kind starts on its first tab";
+    EXPECT_EQ(namedChild<QTabWidget>(screen, QStringLiteral("gstTabs"))->count(), 2);
+    EXPECT_EQ(namedChild<QTabWidget>(screen, QStringLiteral("gstTabs"))->currentIndex(), 0) << "a new kind starts on its first tab";
     EXPECT_EQ(screen->selection().month, QDate(2026, 2, 1));
 
     const int loads = screen->loadsStarted();
@@ -45,7 +45,7 @@ TEST_F(GstReturnScreenTest, OpensOnThisMonthAndSwitchesKindsKeepingTheSelection)
     screen->switchPeriodType(GstPeriodType::annual);
     ASSERT_TRUE(settle());
     EXPECT_TRUE(button->text().endsWith(QStringLiteral("2025")));
-    const QStringList tabs = {screen->tabs()->tabText(0), screen->tabs()->tabText(1), screen->tabs()->tabText(2)};
+    const QStringList tabs = {namedChild<QTabWidget>(screen, QStringLiteral("gstTabs"))->tabText(0), namedChild<QTabWidget>(screen, QStringLiteral("gstTabs"))->tabText(1), namedChild<QTabWidget>(screen, QStringLiteral("gstTabs"))->tabText(2)};
     EXPECT_EQ(tabs, (QStringList{QStringLiteral("OVERVIEW"), QStringLiteral("GSTR-9"), QStringLiteral("MONTH-WISE")}));
     screen->switchPeriodType(GstPeriodType::monthly);
     ASSERT_TRUE(settle());
@@ -122,7 +122,7 @@ TEST_F(GstReturnScreenTest, AFailedLoadShowsWhyAndNoFigureOfTheMonthBeforeUntilR
     EXPECT_EQ(pane->state(), LoadingPane::State::failed);
     EXPECT_EQ(pane->failureText(), QStringLiteral("Error loading report: ") + GstService::kOffline);
     EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("loadFailure"))->isVisible());
-    EXPECT_FALSE(screen->tabs()->isVisible());
+    EXPECT_FALSE(namedChild<QTabWidget>(screen, QStringLiteral("gstTabs"))->isVisible());
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("filingChecklist"))->isVisible());
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("exportBar"))->isVisible());
     EXPECT_EQ(snackText(), QStringLiteral("Error loading report: ") + GstService::kOffline);
@@ -154,7 +154,7 @@ TEST_F(GstReturnScreenTest, WithoutThePermissionOnlyAccessDenied) {
     EXPECT_TRUE(labelWith(screen, QStringLiteral("Access Denied")));
     EXPECT_TRUE(labelWith(screen, QStringLiteral("You do not have permission to view GST reports.")));
     EXPECT_EQ(monthlyCalls.load(), 0);
-    EXPECT_FALSE(screen->tabs());
+    EXPECT_FALSE(screen->findChild<QTabWidget*>(QStringLiteral("gstTabs")));
 }
 
 // ---- checklist and overview ----

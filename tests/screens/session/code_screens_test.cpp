@@ -3,15 +3,15 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "screens/session/email_verification_screen.h"
-#include "screens/session/forgot_password_screen.h"
+#include "screens/session/code_screen.h"
 #include "screens/session/login_screen.h"
 #include "screens/session/register_screen.h"
 #include "screens/session/reset_password_screen.h"
-#include "screens/session/verify_existing_email_screen.h"
+#include "support/named_child.h"
 #include "support/log_capture.h"
 #include "support/sign_in_fixture.h"
 #include "widgets/busy_button.h"
+#include "widgets/form_block.h"
 #include "widgets/otp_code_step.h"
 #include "widgets/snack_bar.h"
 #include "screens/session/session_routes.h"
@@ -31,7 +31,7 @@ protected:
         auto* login = current<LoginScreen>();
         EXPECT_NE(login, nullptr);
         if (!login) return nullptr;
-        login->createAccountButton()->click();
+        namedChild<QPushButton>(login, QStringLiteral("createAccountButton"))->click();
         return current<EmailVerificationScreen>();
     }
 
@@ -40,19 +40,19 @@ protected:
         auto* login = current<LoginScreen>();
         EXPECT_NE(login, nullptr);
         if (!login) return nullptr;
-        login->forgotPasswordButton()->click();
+        namedChild<QPushButton>(login, QStringLiteral("forgotPasswordButton"))->click();
         return current<ForgotPasswordScreen>();
     }
 
     // Presses the send button and waits for the answer.
     bool send(CodeScreen* screen) {
-        screen->sendButton()->click();
+        namedChild<BusyButton>(screen, QStringLiteral("sendCodeButton"))->click();
         return waitUntil([&] { return !screen->isSending(); });
     }
 
     // Types `code` into the boxes from the first, as a person does.
     static void typeCode(CodeScreen* screen, const QString& code) {
-        OtpCodeStep* step = screen->codeStep();
+        OtpCodeStep* step = namedChild<OtpCodeStep>(screen, QStringLiteral("codeStep"));
         step->digitField(0)->setFocus(Qt::OtherFocusReason);
         for (const QChar c : code) QTest::keyClicks(QApplication::focusWidget(), QString(c));
     }
@@ -93,8 +93,8 @@ TEST_F(CodeScreensTest, NewShopSendsTheTrimmedAddressAndCountsDownToResend) {
     LogCapture capture;
     EmailVerificationScreen* screen = openNewShop();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->line()->text(), QStringLiteral("Enter your shop email address to receive a verification code."));
-    EXPECT_TRUE(screen->codeStep()->isHidden());
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("codeScreenLine"))->text(), QStringLiteral("Enter your shop email address to receive a verification code."));
+    EXPECT_TRUE(namedChild<OtpCodeStep>(screen, QStringLiteral("codeStep"))->isHidden());
     typeInto(screen->inputField(), QStringLiteral(" a@b.in "));
     ASSERT_TRUE(send(screen));
     ASSERT_TRUE(screen->codeSent());
@@ -102,11 +102,11 @@ TEST_F(CodeScreensTest, NewShopSendsTheTrimmedAddressAndCountsDownToResend) {
     EXPECT_EQ(bodies(QStringLiteral("otp/send")).first(),
               (QJsonObject{{QStringLiteral("purpose"), QStringLiteral("REGISTRATION")},
                            {QStringLiteral("email"), QStringLiteral("a@b.in")}}));
-    EXPECT_EQ(screen->line()->text(), QStringLiteral("Enter the 6-digit code sent to a***@b.in"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("codeScreenLine"))->text(), QStringLiteral("Enter the 6-digit code sent to a***@b.in"));
     EXPECT_FALSE(screen->inputField()->isEnabled());
-    EXPECT_TRUE(screen->sendButton()->isHidden());
+    EXPECT_TRUE(namedChild<BusyButton>(screen, QStringLiteral("sendCodeButton"))->isHidden());
 
-    OtpCodeStep* step = screen->codeStep();
+    OtpCodeStep* step = namedChild<OtpCodeStep>(screen, QStringLiteral("codeStep"));
     EXPECT_TRUE(step->countdownTimer()->isActive());
     EXPECT_EQ(step->countdownTimer()->interval(), 1000);
     EXPECT_EQ(step->countdownLabel()->text(), QStringLiteral("Resend code in 0:60"));
@@ -159,10 +159,10 @@ TEST_F(CodeScreensTest, NewShopChecksTheAddressBeforeSending) {
           Case{"a b@c.in", QStringLiteral("Enter a valid email address")}}) {
         SCOPED_TRACE(c.typed);
         typeInto(screen->inputField(), QString::fromLatin1(c.typed));
-        screen->sendButton()->click();
+        namedChild<BusyButton>(screen, QStringLiteral("sendCodeButton"))->click();
         EXPECT_FALSE(screen->isSending());
-        EXPECT_TRUE(screen->inputError()->isVisible());
-        EXPECT_EQ(screen->inputError()->text(), c.message);
+        EXPECT_TRUE(namedChild<FormBlock>(screen, QStringLiteral("codeScreenFields"))->errorLine(QStringLiteral("input"))->isVisible());
+        EXPECT_EQ(namedChild<FormBlock>(screen, QStringLiteral("codeScreenFields"))->errorLine(QStringLiteral("input"))->text(), c.message);
     }
     QTest::qWait(50);
     EXPECT_EQ(unlockCodeRequests(), 0);
@@ -173,7 +173,7 @@ TEST_F(CodeScreensTest, CodeBoxesMoveTheFocusAndEnableVerifyAtSixDigits) {
     ASSERT_NE(screen, nullptr);
     typeInto(screen->inputField(), QStringLiteral("shop@new.in"));
     ASSERT_TRUE(send(screen));
-    OtpCodeStep* step = screen->codeStep();
+    OtpCodeStep* step = namedChild<OtpCodeStep>(screen, QStringLiteral("codeStep"));
     ASSERT_TRUE(waitUntil([&] { return step->digitField(0)->hasFocus(); }));
     EXPECT_FALSE(step->verifyButton()->isEnabled());
 
@@ -208,7 +208,7 @@ TEST_F(CodeScreensTest, ARefusedCodeShowsTheMessageAndEmptiesTheBoxes) {
     ASSERT_NE(screen, nullptr);
     typeInto(screen->inputField(), QStringLiteral("shop@new.in"));
     ASSERT_TRUE(send(screen));
-    OtpCodeStep* step = screen->codeStep();
+    OtpCodeStep* step = namedChild<OtpCodeStep>(screen, QStringLiteral("codeStep"));
     step->tick();
     const auto sent = server.lastCode(QStringLiteral("REGISTRATION"));
     ASSERT_TRUE(sent.has_value());
@@ -260,7 +260,7 @@ TEST_F(CodeScreensTest, ExistingAccountSendsTheNameAsGivenAndVerifiesTheAddress)
     const auto code = server.lastCode(QStringLiteral("EMAIL_VERIFICATION"));
     ASSERT_TRUE(code.has_value());
     typeCode(screen, code->code);
-    screen->codeStep()->verifyButton()->click();
+    namedChild<OtpCodeStep>(screen, QStringLiteral("codeStep"))->verifyButton()->click();
     ASSERT_TRUE(waitUntil([&] { return router->location() == QStringLiteral("/login"); }));
     EXPECT_EQ(router->depth(), 1);
     EXPECT_EQ(snackText(router->currentScreen(), SnackBar::Kind::success),
@@ -283,9 +283,9 @@ TEST_F(CodeScreensTest, ForgotPasswordChecksAndCapitalisesTheUserId) {
                           Case{"1DM123456", refused}, Case{"ADM1234567", refused}}) {
         SCOPED_TRACE(c.typed);
         typeInto(screen->inputField(), QString::fromLatin1(c.typed));
-        screen->sendButton()->click();
+        namedChild<BusyButton>(screen, QStringLiteral("sendCodeButton"))->click();
         EXPECT_FALSE(screen->isSending());
-        EXPECT_EQ(screen->inputError()->text(), c.message);
+        EXPECT_EQ(namedChild<FormBlock>(screen, QStringLiteral("codeScreenFields"))->errorLine(QStringLiteral("input"))->text(), c.message);
     }
     QTest::qWait(50);
     EXPECT_TRUE(bodies(QStringLiteral("otp/send")).isEmpty());
@@ -296,7 +296,7 @@ TEST_F(CodeScreensTest, ForgotPasswordChecksAndCapitalisesTheUserId) {
     EXPECT_EQ(bodies(QStringLiteral("otp/send")).first(),
               (QJsonObject{{QStringLiteral("purpose"), QStringLiteral("PASSWORD_RESET")},
                            {QStringLiteral("credential"), QStringLiteral("ADM123456")}}));
-    EXPECT_FALSE(screen->inputError()->isVisible());
+    EXPECT_FALSE(namedChild<FormBlock>(screen, QStringLiteral("codeScreenFields"))->errorLine(QStringLiteral("input"))->isVisible());
 }
 
 TEST_F(CodeScreensTest, ForgotAndResetSetTheNewPasswordAsTyped) {
@@ -306,18 +306,18 @@ TEST_F(CodeScreensTest, ForgotAndResetSetTheNewPasswordAsTyped) {
     typeInto(forgot->inputField(), demo.userId.toLower());
     ASSERT_TRUE(send(forgot));
     ASSERT_TRUE(forgot->codeSent());
-    EXPECT_EQ(forgot->line()->text(),
+    EXPECT_EQ(namedChild<QLabel>(forgot, QStringLiteral("codeScreenLine"))->text(),
               QStringLiteral("A reset code was sent to the shop's registered email:\no***@demo-store.test"));
     const auto code = server.lastCode(QStringLiteral("PASSWORD_RESET"));
     ASSERT_TRUE(code.has_value());
     typeCode(forgot, code->code);
-    forgot->codeStep()->verifyButton()->click();
+    namedChild<OtpCodeStep>(forgot, QStringLiteral("codeStep"))->verifyButton()->click();
     ASSERT_TRUE(waitUntil([&] { return current<ResetPasswordScreen>() != nullptr; }));
     EXPECT_EQ(router->stackLocations(), (QStringList{QStringLiteral("/login"), QStringLiteral("/reset-password")}));
 
     auto* reset = current<ResetPasswordScreen>();
-    EXPECT_EQ(reset->passwordField()->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(reset->confirmationField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(namedChild<QLineEdit>(reset, QStringLiteral("newPasswordField"))->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(namedChild<QLineEdit>(reset, QStringLiteral("confirmPasswordField"))->echoMode(), QLineEdit::Password);
     struct Case {
         const char* name;
         QString password;
@@ -335,34 +335,34 @@ TEST_F(CodeScreensTest, ForgotAndResetSetTheNewPasswordAsTyped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        typeInto(reset->passwordField(), c.password);
-        typeInto(reset->confirmationField(), c.confirmation);
-        reset->resetButton()->click();
+        typeInto(namedChild<QLineEdit>(reset, QStringLiteral("newPasswordField")), c.password);
+        typeInto(namedChild<QLineEdit>(reset, QStringLiteral("confirmPasswordField")), c.confirmation);
+        namedChild<BusyButton>(reset, QStringLiteral("resetPasswordButton"))->click();
         EXPECT_FALSE(reset->isSubmitting());
-        EXPECT_EQ(reset->passwordError()->isVisible(), !c.passwordError.isEmpty());
-        EXPECT_EQ(reset->passwordError()->text(), c.passwordError);
-        EXPECT_EQ(reset->confirmationError()->text(), c.confirmationError);
+        EXPECT_EQ(namedChild<FormBlock>(reset, QStringLiteral("resetFields"))->errorLine(QStringLiteral("password"))->isVisible(), !c.passwordError.isEmpty());
+        EXPECT_EQ(namedChild<FormBlock>(reset, QStringLiteral("resetFields"))->errorLine(QStringLiteral("password"))->text(), c.passwordError);
+        EXPECT_EQ(namedChild<FormBlock>(reset, QStringLiteral("resetFields"))->errorLine(QStringLiteral("confirmation"))->text(), c.confirmationError);
     }
     EXPECT_TRUE(bodies(QStringLiteral("password/reset")).isEmpty());
 
     // A refused reset keeps the fields and the token for the next try.
     const QString password = QStringLiteral("  abc1 ");
-    typeInto(reset->passwordField(), password);
-    typeInto(reset->confirmationField(), password);
+    typeInto(namedChild<QLineEdit>(reset, QStringLiteral("newPasswordField")), password);
+    typeInto(namedChild<QLineEdit>(reset, QStringLiteral("confirmPasswordField")), password);
     CloudStandinServer::Override refusal;
     refusal.status = 400;
     refusal.body = R"({"message":"The reset service is busy"})";
     refusal.times = 1;
     server.setOverride("POST", QStringLiteral("/api/v1/auth/password/reset"), refusal);
-    reset->resetButton()->click();
+    namedChild<BusyButton>(reset, QStringLiteral("resetPasswordButton"))->click();
     EXPECT_TRUE(reset->isSubmitting());
     ASSERT_TRUE(waitUntil([&] { return !reset->isSubmitting(); }));
     EXPECT_EQ(snackText(reset, SnackBar::Kind::error), QStringLiteral("The reset service is busy"));
-    EXPECT_EQ(reset->passwordField()->text(), password);
-    EXPECT_EQ(reset->confirmationField()->text(), password);
+    EXPECT_EQ(namedChild<QLineEdit>(reset, QStringLiteral("newPasswordField"))->text(), password);
+    EXPECT_EQ(namedChild<QLineEdit>(reset, QStringLiteral("confirmPasswordField"))->text(), password);
     EXPECT_EQ(router->location(), QStringLiteral("/reset-password"));
 
-    reset->resetButton()->click();
+    namedChild<BusyButton>(reset, QStringLiteral("resetPasswordButton"))->click();
     ASSERT_TRUE(waitUntil([&] { return router->location() == QStringLiteral("/login"); }));
     EXPECT_EQ(router->depth(), 1);
     EXPECT_EQ(snackText(router->currentScreen(), SnackBar::Kind::success),
@@ -378,14 +378,14 @@ TEST_F(CodeScreensTest, ForgotAndResetSetTheNewPasswordAsTyped) {
 TEST_F(CodeScreensTest, BackToLoginReturnsToTheSignIn) {
     EmailVerificationScreen* screen = openNewShop();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->backButton()->text(), QStringLiteral("Back to Login"));
-    screen->backButton()->click();
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("backToLogin"))->text(), QStringLiteral("Back to Login"));
+    namedChild<QPushButton>(screen, QStringLiteral("backToLogin"))->click();
     EXPECT_EQ(router->stackLocations(), QStringList{QStringLiteral("/login")});
 
     router->push(kVerifyExistingEmailRoute, QStringLiteral("CSHNEW001"));
     auto* existing = current<VerifyExistingEmailScreen>();
     ASSERT_NE(existing, nullptr);
-    existing->backButton()->click();
+    namedChild<QPushButton>(existing, QStringLiteral("backToLogin"))->click();
     EXPECT_EQ(router->stackLocations(), QStringList{QStringLiteral("/login")});
     EXPECT_NE(current<LoginScreen>(), nullptr);
 }

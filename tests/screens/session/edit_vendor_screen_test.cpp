@@ -14,6 +14,7 @@
 #include "screens/session/edit_vendor_screen.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "support/named_child.h"
 #include "support/app_context_fixture.h"
 #include "widgets/snack_bar.h"
 
@@ -107,8 +108,8 @@ TEST_F(EditVendorScreenTest, AFailedLoadSaysSoAndOffersRetry) {
     ctx->auth().setCurrentUser(testUser()); // no shop file opened
     screen = std::make_unique<EditVendorScreen>(*ctx, nullptr, std::make_shared<NoLocationSource>());
     screen->show();
-    ASSERT_TRUE(processEventsUntil([&] { return screen->loadFailure()->isVisible(); }));
-    EXPECT_FALSE(screen->loadFailure()->text().isEmpty());
+    ASSERT_TRUE(processEventsUntil([&] { return namedChild<QLabel>(&*screen, QStringLiteral("loadFailure"))->isVisible(); }));
+    EXPECT_FALSE(namedChild<QLabel>(&*screen, QStringLiteral("loadFailure"))->text().isEmpty());
     EXPECT_NE(screen->findChild<QPushButton*>(QStringLiteral("retryButton")), nullptr);
 }
 

@@ -8,11 +8,13 @@
 #include "screens/session/login_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/session/system_health_bar.h"
-#include "screens/session/verify_existing_email_screen.h"
+#include "screens/session/code_screen.h"
+#include "support/named_child.h"
 #include "support/fixtures.h"
 #include "services/shell/terminology_service.h"
 #include "support/sign_in_fixture.h"
 #include "widgets/busy_button.h"
+#include "widgets/form_block.h"
 #include "screens/session/session_unlock_dialog.h"
 #include "widgets/snack_bar.h"
 
@@ -29,8 +31,8 @@ protected:
     }
 
     static void pressEnterInPassword(LoginScreen* screen) {
-        screen->passwordField()->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+        namedChild<QLineEdit>(screen, QStringLiteral("passwordField"))->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("passwordField")), Qt::Key_Return);
     }
 
     std::optional<QString> savedIdentifier() {
@@ -41,18 +43,18 @@ protected:
 TEST_F(LoginScreenTest, SignsInOnceForTwoQuickEntersAndLandsOnHome) {
     LoginScreen* screen = openLogin();
     ASSERT_NE(screen, nullptr);
-    typeInto(screen->identifierField(), QStringLiteral("  ") + demo.userId + QStringLiteral("  "));
-    typeInto(screen->passwordField(), demo.password);
-    screen->identifierField()->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(screen->identifierField(), Qt::Key_Return);
+    typeInto(namedChild<QLineEdit>(screen, QStringLiteral("identifierField")), QStringLiteral("  ") + demo.userId + QStringLiteral("  "));
+    typeInto(namedChild<QLineEdit>(screen, QStringLiteral("passwordField")), demo.password);
+    namedChild<QLineEdit>(screen, QStringLiteral("identifierField"))->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("identifierField")), Qt::Key_Return);
     EXPECT_FALSE(screen->isBusy()); // Enter in the identifier does not sign in
 
     pressEnterInPassword(screen);
     EXPECT_TRUE(screen->isBusy());
-    EXPECT_FALSE(screen->loginButton()->isEnabled());
-    EXPECT_TRUE(screen->loginButton()->isBusy());
+    EXPECT_FALSE(namedChild<BusyButton>(screen, QStringLiteral("loginButton"))->isEnabled());
+    EXPECT_TRUE(namedChild<BusyButton>(screen, QStringLiteral("loginButton"))->isBusy());
     pressEnterInPassword(screen);
-    screen->loginButton()->click(); // disabled: does nothing
+    namedChild<BusyButton>(screen, QStringLiteral("loginButton"))->click(); // disabled: does nothing
 
     ASSERT_TRUE(waitUntil([&] { return router->location() == QStringLiteral("/"); }));
     // The identifier is saved as the sign-in ends, which may be just after the session moved the
@@ -72,7 +74,7 @@ TEST_F(LoginScreenTest, SignsInOnceForTwoQuickEntersAndLandsOnHome) {
 TEST_F(LoginScreenTest, ACounterWhoseSessionWasTakenOverIsToldWhyOnTheSignInScreen) {
     LoginScreen* screen = openLogin();
     ASSERT_NE(screen, nullptr);
-    EXPECT_FALSE(screen->signOutNotice()->isVisible());
+    EXPECT_FALSE(namedChild<QLabel>(screen, QStringLiteral("signOutNotice"))->isVisible());
     const LoginResult signedIn = onWorker([&] { return context().auth().login(demo.userId, demo.password); });
     ASSERT_TRUE(signedIn.success) << signedIn.message.toStdString();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<HomeScreen*>(router->currentScreen()) != nullptr; }));
@@ -85,8 +87,8 @@ TEST_F(LoginScreenTest, ACounterWhoseSessionWasTakenOverIsToldWhyOnTheSignInScre
     onWorker([&] { context().auth().stampCloudSync(); });
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoginScreen*>(router->currentScreen()) != nullptr; }));
     auto* shown = qobject_cast<LoginScreen*>(router->currentScreen());
-    ASSERT_TRUE(waitUntil([&] { return shown->signOutNotice()->isVisible(); }));
-    EXPECT_EQ(shown->signOutNotice()->text(),
+    ASSERT_TRUE(waitUntil([&] { return namedChild<QLabel>(shown, QStringLiteral("signOutNotice"))->isVisible(); }));
+    EXPECT_EQ(namedChild<QLabel>(shown, QStringLiteral("signOutNotice"))->text(),
               QStringLiteral("Signed out: this account was signed in on another device."));
 }
 
@@ -108,25 +110,26 @@ TEST_F(LoginScreenTest, ValidatesOnlyWhenSigningInAndSendsThePasswordAsTyped) {
     };
     LoginScreen* screen = openLogin();
     ASSERT_NE(screen, nullptr);
+    const FormBlock* fields = namedChild<FormBlock>(screen, QStringLiteral("loginFields"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.clearRequests();
-        typeInto(screen->identifierField(), c.identifier);
-        typeInto(screen->passwordField(), c.password);
+        typeInto(namedChild<QLineEdit>(screen, QStringLiteral("identifierField")), c.identifier);
+        typeInto(namedChild<QLineEdit>(screen, QStringLiteral("passwordField")), c.password);
         if (&c == &cases.front()) {
             // Nothing is checked while typing.
-            EXPECT_FALSE(screen->identifierError()->isVisible());
-            EXPECT_FALSE(screen->passwordError()->isVisible());
+            EXPECT_FALSE(fields->errorLine(QStringLiteral("identifier"))->isVisible());
+            EXPECT_FALSE(fields->errorLine(QStringLiteral("password"))->isVisible());
         }
-        screen->loginButton()->click();
+        namedChild<BusyButton>(screen, QStringLiteral("loginButton"))->click();
         const bool valid = c.identifierError.isEmpty() && c.passwordError.isEmpty();
-        EXPECT_EQ(screen->identifierError()->isVisible(), !c.identifierError.isEmpty());
-        EXPECT_EQ(screen->passwordError()->isVisible(), !c.passwordError.isEmpty());
+        EXPECT_EQ(fields->errorLine(QStringLiteral("identifier"))->isVisible(), !c.identifierError.isEmpty());
+        EXPECT_EQ(fields->errorLine(QStringLiteral("password"))->isVisible(), !c.passwordError.isEmpty());
         if (!c.identifierError.isEmpty()) {
-            EXPECT_EQ(screen->identifierError()->text(), c.identifierError);
+            EXPECT_EQ(fields->errorLine(QStringLiteral("identifier"))->text(), c.identifierError);
         }
         if (!c.passwordError.isEmpty()) {
-            EXPECT_EQ(screen->passwordError()->text(), c.passwordError);
+            EXPECT_EQ(fields->errorLine(QStringLiteral("password"))->text(), c.passwordError);
         }
         EXPECT_EQ(screen->isBusy(), valid);
         if (valid) {
@@ -142,8 +145,8 @@ TEST_F(LoginScreenTest, ValidatesOnlyWhenSigningInAndSendsThePasswordAsTyped) {
 TEST_F(LoginScreenTest, WrongPasswordShowsTheMessageAndKeepsTheFields) {
     LoginScreen* screen = openLogin();
     ASSERT_NE(screen, nullptr);
-    typeInto(screen->identifierField(), demo.userId);
-    typeInto(screen->passwordField(), QStringLiteral("not-the-password"));
+    typeInto(namedChild<QLineEdit>(screen, QStringLiteral("identifierField")), demo.userId);
+    typeInto(namedChild<QLineEdit>(screen, QStringLiteral("passwordField")), QStringLiteral("not-the-password"));
     pressEnterInPassword(screen);
     ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
 
@@ -153,9 +156,9 @@ TEST_F(LoginScreenTest, WrongPasswordShowsTheMessageAndKeepsTheFields) {
     EXPECT_EQ(bar->kind(), SnackBar::Kind::error);
     EXPECT_EQ(bar->text(), QStringLiteral("Invalid credentials"));
     EXPECT_EQ(router->location(), QStringLiteral("/login"));
-    EXPECT_EQ(screen->identifierField()->text(), demo.userId);
-    EXPECT_EQ(screen->passwordField()->text(), QStringLiteral("not-the-password"));
-    EXPECT_TRUE(screen->loginButton()->isEnabled());
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("identifierField"))->text(), demo.userId);
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("passwordField"))->text(), QStringLiteral("not-the-password"));
+    EXPECT_TRUE(namedChild<BusyButton>(screen, QStringLiteral("loginButton"))->isEnabled());
     EXPECT_FALSE(savedIdentifier().has_value());
     EXPECT_FALSE(context().auth().isLoggedIn());
 }
@@ -163,16 +166,16 @@ TEST_F(LoginScreenTest, WrongPasswordShowsTheMessageAndKeepsTheFields) {
 TEST_F(LoginScreenTest, AScreenPushedOverItDuringTheSignInDoesNotLeaveItBusy) {
     LoginScreen* screen = openLogin();
     ASSERT_NE(screen, nullptr);
-    typeInto(screen->identifierField(), demo.userId);
-    typeInto(screen->passwordField(), QStringLiteral("not-the-password"));
+    typeInto(namedChild<QLineEdit>(screen, QStringLiteral("identifierField")), demo.userId);
+    typeInto(namedChild<QLineEdit>(screen, QStringLiteral("passwordField")), QStringLiteral("not-the-password"));
     pressEnterInPassword(screen);
     ASSERT_TRUE(screen->isBusy());
-    screen->forgotPasswordButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("forgotPasswordButton"))->click();
     EXPECT_EQ(router->location(), QStringLiteral("/forgot-password"));
     ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
     ASSERT_TRUE(router->maybePop());
     EXPECT_EQ(router->currentScreen(), screen);
-    EXPECT_TRUE(screen->loginButton()->isEnabled());
+    EXPECT_TRUE(namedChild<BusyButton>(screen, QStringLiteral("loginButton"))->isEnabled());
 }
 
 TEST_F(LoginScreenTest, UnverifiedAddressLeadsToItsVerificationWithTheTrimmedIdentifier) {
@@ -187,8 +190,8 @@ TEST_F(LoginScreenTest, UnverifiedAddressLeadsToItsVerificationWithTheTrimmedIde
 
     LoginScreen* screen = openLogin();
     ASSERT_NE(screen, nullptr);
-    typeInto(screen->identifierField(), QStringLiteral(" CSH-NEW1 "));
-    typeInto(screen->passwordField(), pending.password);
+    typeInto(namedChild<QLineEdit>(screen, QStringLiteral("identifierField")), QStringLiteral(" CSH-NEW1 "));
+    typeInto(namedChild<QLineEdit>(screen, QStringLiteral("passwordField")), pending.password);
     pressEnterInPassword(screen);
     ASSERT_TRUE(waitUntil([&] { return router->location() == QStringLiteral("/verify-existing-email"); }));
     auto* verify = qobject_cast<VerifyExistingEmailScreen*>(router->currentScreen());
@@ -216,17 +219,17 @@ TEST_F(LoginScreenTest, OpensWithTheLastIdentifierWhenOneIsStored) {
         LoginScreen* screen = openLogin();
         ASSERT_NE(screen, nullptr);
         if (c.stored) {
-            ASSERT_TRUE(waitUntil([&] { return !screen->identifierField()->text().isEmpty(); }));
+            ASSERT_TRUE(waitUntil([&] { return !namedChild<QLineEdit>(screen, QStringLiteral("identifierField"))->text().isEmpty(); }));
         }
         QTest::qWait(50);
-        EXPECT_EQ(screen->identifierField()->text(), c.stored.value_or(QString()));
-        EXPECT_TRUE(screen->passwordField()->text().isEmpty());
+        EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("identifierField"))->text(), c.stored.value_or(QString()));
+        EXPECT_TRUE(namedChild<QLineEdit>(screen, QStringLiteral("passwordField"))->text().isEmpty());
         // The first field holds the focus, so typing starts at once.
-        EXPECT_TRUE(screen->identifierField()->hasFocus());
-        EXPECT_FALSE(screen->passwordField()->hasFocus());
+        EXPECT_TRUE(namedChild<QLineEdit>(screen, QStringLiteral("identifierField"))->hasFocus());
+        EXPECT_FALSE(namedChild<QLineEdit>(screen, QStringLiteral("passwordField"))->hasFocus());
         // A new user's id typed at once replaces the stored one rather than being appended to it.
-        QTest::keyClicks(screen->identifierField(), QStringLiteral("CASHIER-2"));
-        EXPECT_EQ(screen->identifierField()->text(), QStringLiteral("CASHIER-2"));
+        QTest::keyClicks(namedChild<QLineEdit>(screen, QStringLiteral("identifierField")), QStringLiteral("CASHIER-2"));
+        EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("identifierField"))->text(), QStringLiteral("CASHIER-2"));
     }
 }
 
@@ -250,18 +253,18 @@ TEST_F(LoginScreenTest, LayoutFollowsTheWindowWidth) {
         window->resize(c.width, 760);
         QApplication::processEvents();
         EXPECT_EQ(screen->layout(), c.layout);
-        EXPECT_EQ(screen->card()->width(), c.cardWidth);
+        EXPECT_EQ(namedChild<QFrame>(screen, QStringLiteral("loginCard"))->width(), c.cardWidth);
         const bool mobile = c.layout == LoginScreen::Layout::mobile;
-        EXPECT_EQ(screen->mobileHeading()->isVisible(), mobile);
-        EXPECT_EQ(screen->brandPanel()->isVisible(), !mobile);
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("mobileHeading"))->isVisible(), mobile);
+        EXPECT_EQ(namedChild<QWidget>(screen, QStringLiteral("brandPanel"))->isVisible(), !mobile);
         if (!mobile) {
             EXPECT_EQ(screen->panelStretch(), c.stretch);
-            const double share = double(screen->brandPanel()->width()) / screen->card()->width();
+            const double share = double(namedChild<QWidget>(screen, QStringLiteral("brandPanel"))->width()) / namedChild<QFrame>(screen, QStringLiteral("loginCard"))->width();
             EXPECT_NEAR(share, double(c.stretch.first) / (c.stretch.first + c.stretch.second), 0.02);
         }
     }
-    EXPECT_EQ(screen->mobileHeading()->text(), QStringLiteral("Welcome Back"));
-    EXPECT_EQ(screen->brandLine()->text(),
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("mobileHeading"))->text(), QStringLiteral("Welcome Back"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("brandLine"))->text(),
               context().terminology().getString(TermKey::pharmacyManagement) +
                   QStringLiteral(". Elevate your business with our comprehensive ERP solution."));
 }
@@ -270,20 +273,20 @@ TEST_F(LoginScreenTest, SessionConflictOpensTheUnlockDialogAndCancellingLeavesTh
     conflictOnNextLogin(heldByCounter());
     LoginScreen* screen = openLogin();
     ASSERT_NE(screen, nullptr);
-    typeInto(screen->identifierField(), QStringLiteral(" ") + demo.userId);
-    typeInto(screen->passwordField(), demo.password);
+    typeInto(namedChild<QLineEdit>(screen, QStringLiteral("identifierField")), QStringLiteral(" ") + demo.userId);
+    typeInto(namedChild<QLineEdit>(screen, QStringLiteral("passwordField")), demo.password);
     pressEnterInPassword(screen);
     ASSERT_TRUE(waitUntil([&] { return screen->unlockDialog() && screen->unlockDialog()->isVisible(); }));
     SessionUnlockDialog* dialog = screen->unlockDialog();
     EXPECT_TRUE(dialog->isModal());
-    EXPECT_EQ(dialog->headerLine()->text(), QStringLiteral("Your account is active on FRONT-COUNTER"));
+    EXPECT_EQ(namedChild<QLabel>(dialog, QStringLiteral("unlockHeaderLine"))->text(), QStringLiteral("Your account is active on FRONT-COUNTER"));
     EXPECT_EQ(SnackBar::current(screen), nullptr); // the conflict's message is not shown
 
-    dialog->cancelButton()->click();
+    namedChild<QPushButton>(dialog, QStringLiteral("cancelUnlock"))->click();
     ASSERT_TRUE(waitUntil([&] { return !screen->unlockDialog(); }));
     EXPECT_EQ(router->location(), QStringLiteral("/login"));
-    EXPECT_EQ(screen->identifierField()->text(), QStringLiteral(" ") + demo.userId);
-    EXPECT_EQ(screen->passwordField()->text(), demo.password);
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("identifierField"))->text(), QStringLiteral(" ") + demo.userId);
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("passwordField"))->text(), demo.password);
     EXPECT_FALSE(savedIdentifier().has_value());
     EXPECT_FALSE(context().auth().isLoggedIn());
     EXPECT_EQ(unlockCodeRequests(), 0);
@@ -293,13 +296,13 @@ TEST_F(LoginScreenTest, UnlockSignInCompletesTheSignIn) {
     conflictOnNextLogin(heldByCounter());
     LoginScreen* screen = openLogin();
     ASSERT_NE(screen, nullptr);
-    typeInto(screen->identifierField(), demo.userId + QStringLiteral("  "));
-    typeInto(screen->passwordField(), demo.password);
+    typeInto(namedChild<QLineEdit>(screen, QStringLiteral("identifierField")), demo.userId + QStringLiteral("  "));
+    typeInto(namedChild<QLineEdit>(screen, QStringLiteral("passwordField")), demo.password);
     pressEnterInPassword(screen);
     ASSERT_TRUE(waitUntil([&] { return screen->unlockDialog() && screen->unlockDialog()->isVisible(); }));
     QPointer<SessionUnlockDialog> dialog = screen->unlockDialog();
 
-    dialog->sendButton()->click();
+    namedChild<BusyButton>(dialog, QStringLiteral("sendUnlockCode"))->click();
     ASSERT_TRUE(waitUntil([&] { return dialog->stage() == UnlockStage::otp && !dialog->isBusy(); }));
     const auto code = server.lastCode(OtpPurpose::sessionUnlock);
     ASSERT_TRUE(code.has_value());
@@ -327,7 +330,7 @@ TEST_F(LoginScreenTest, LocalStorageIsProbedInTheDataFolderNotInDocuments) {
     qputenv("HOME", home.path().toLocal8Bit());
     LoginScreen* screen = openLogin();
     ASSERT_NE(screen, nullptr);
-    SystemHealthBar* bar = screen->healthBar();
+    SystemHealthBar* bar = namedChild<SystemHealthBar>(screen, QStringLiteral("systemHealthBar"));
     ASSERT_TRUE(waitUntil([&] { return bar->storageStatus() != CheckStatus::checking; }));
     qputenv("HOME", previousHome);
     EXPECT_EQ(bar->storageStatus(), CheckStatus::ok);
@@ -355,7 +358,7 @@ TEST(LoginScreenStorage, ADataFolderThatCannotBeWrittenIsAnError) {
     {
         LoginScreen screen(context);
         screen.show();
-        SystemHealthBar* bar = screen.healthBar();
+        SystemHealthBar* bar = namedChild<SystemHealthBar>(&screen, QStringLiteral("systemHealthBar"));
         ASSERT_TRUE(processEventsUntil([&] { return bar->storageStatus() != CheckStatus::checking; }, 15000));
         EXPECT_EQ(bar->storageStatus(), CheckStatus::error);
         EXPECT_EQ(bar->storageMessage(), QStringLiteral("Storage not accessible"));

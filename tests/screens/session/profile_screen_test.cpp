@@ -13,6 +13,7 @@
 #include "screens/session/profile_screen.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "support/named_child.h"
 #include "support/app_context_fixture.h"
 #include "widgets/snack_bar.h"
 
@@ -53,7 +54,7 @@ TEST_F(ProfileScreenTest, AnyUserSavesTheirOwnTrimmedRecord) {
         screen->field(QStringLiteral("Full Name"))->setText(QStringLiteral("  Asha R. Rao  "));
         screen->field(QStringLiteral("Email Address"))->clear();
         screen->field(QStringLiteral("IFSC Code"))->setText(QStringLiteral(" SBIN0001234 "));
-        QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(namedChild<QPushButton>(&*screen, QStringLiteral("saveProfile")), Qt::LeftButton);
         ASSERT_TRUE(processEventsUntil([&] { return !screen->isSaving(); }));
         const User saved = stored();
         EXPECT_EQ(saved.fullName, QStringLiteral("Asha R. Rao"));
@@ -100,20 +101,20 @@ TEST(ProfileScreenCloud, AServerErrorKeepsTheSessionsUserAndTheHeader) {
     const QString before = ctx->auth().currentUser()->fullName;
     ProfileScreen screen(*ctx, [](const QString&) { return std::optional<std::pair<QString, QString>>(); });
     screen.show();
-    const QString header = screen.nameLabel()->text();
+    const QString header = namedChild<QLabel>(&screen, QStringLiteral("profileName"))->text();
 
     CloudStandinServer::Override failing;
     failing.status = 500;
     failing.body = R"({"message":"boom"})";
     cloud.setOverride("PUT", QStringLiteral("/api/v1/auth/users/") + demo.userId, failing);
     screen.field(QStringLiteral("Full Name"))->setText(QStringLiteral("Someone Else"));
-    QTest::mouseClick(screen.saveButton(), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QPushButton>(&screen, QStringLiteral("saveProfile")), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !screen.isSaving(); }, 15000));
 
     ASSERT_NE(SnackBar::current(&screen), nullptr);
     EXPECT_EQ(SnackBar::current(&screen)->text(), QStringLiteral("Server error. Our engineers are on it."));
     EXPECT_EQ(ctx->auth().currentUser()->fullName, before);
-    EXPECT_EQ(screen.nameLabel()->text(), header);
+    EXPECT_EQ(namedChild<QLabel>(&screen, QStringLiteral("profileName"))->text(), header);
     // The form keeps what was typed, for another try.
     EXPECT_EQ(screen.field(QStringLiteral("Full Name"))->text(), QStringLiteral("Someone Else"));
     ctx->auth().waitForBackgroundWork();

@@ -8,15 +8,30 @@
 #include "screens/home/home_screen.h"
 #include "screens/session/register_screen.h"
 #include "services/session/account_service.h"
+#include "support/named_child.h"
 #include "support/log_capture.h"
 #include "support/sign_in_fixture.h"
 #include "widgets/busy_button.h"
+#include "widgets/form_block.h"
 #include "widgets/snack_bar.h"
 #include "screens/session/session_routes.h"
 
 namespace {
 
 using Field = RegisterScreen::Field;
+
+// A field's label and error line, held by the block the field stands in.
+const FormBlock* blockOf(const RegisterScreen* screen, Field field) {
+    auto* block = qobject_cast<const FormBlock*>(screen->field(field)->parentWidget());
+    EXPECT_NE(block, nullptr);
+    return block;
+}
+QLabel* labelOf(const RegisterScreen* screen, Field field) {
+    return blockOf(screen, field)->label(screen->field(field)->objectName());
+}
+QLabel* errorOf(const RegisterScreen* screen, Field field) {
+    return blockOf(screen, field)->errorLine(screen->field(field)->objectName());
+}
 
 class RegisterScreenTest : public SignInTest {
 protected:
@@ -49,7 +64,7 @@ protected:
 
     // Presses "Register My Business" and waits for the answer.
     bool submit(RegisterScreen* screen) {
-        screen->registerButton()->click();
+        namedChild<BusyButton>(screen, QStringLiteral("registerButton"))->click();
         return waitUntil([&] { return !screen->isRegistering(); });
     }
 
@@ -91,7 +106,7 @@ TEST_F(RegisterScreenTest, ArrangesOneColumnBelow900AndTwoFromThere) {
         RegisterScreen* screen = openRegister(c.width);
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->isTwoColumns(), c.twoColumns);
-        EXPECT_EQ(screen->fieldLabel(Field::shopName)->text(), c.shopLabel);
+        EXPECT_EQ(labelOf(screen, Field::shopName)->text(), c.shopLabel);
         EXPECT_EQ(screen->card()->width(), c.cardWidth);
     }
     // Crossing the width while open rearranges the same inputs, keeping what was typed.
@@ -99,7 +114,7 @@ TEST_F(RegisterScreenTest, ArrangesOneColumnBelow900AndTwoFromThere) {
     typeInto(screen->field(Field::shopName), QStringLiteral("Kept"));
     window->resize(700, 800);
     ASSERT_TRUE(waitUntil([&] { return !screen->isTwoColumns(); }));
-    EXPECT_EQ(screen->fieldLabel(Field::shopName)->text(), QStringLiteral("Business Name*"));
+    EXPECT_EQ(labelOf(screen, Field::shopName)->text(), QStringLiteral("Business Name*"));
     EXPECT_EQ(screen->field(Field::shopName)->text(), QStringLiteral("Kept"));
     EXPECT_TRUE(screen->field(Field::shopName)->isVisible());
 }
@@ -109,11 +124,11 @@ TEST_F(RegisterScreenTest, StartsWithTheVerifiedAddressAndAHiddenPassword) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->field(Field::email)->text(), QStringLiteral("a@b.in"));
     EXPECT_TRUE(screen->field(Field::email)->isReadOnly());
-    EXPECT_EQ(screen->verifiedMark()->toolTip(), QStringLiteral("Email verified"));
+    EXPECT_EQ(namedChild<QAction>(screen, QStringLiteral("verifiedMark"))->toolTip(), QStringLiteral("Email verified"));
     EXPECT_EQ(screen->field(Field::password)->echoMode(), QLineEdit::Password);
-    screen->passwordToggle()->trigger();
+    namedChild<QAction>(screen, QStringLiteral("passwordToggle"))->trigger();
     EXPECT_EQ(screen->field(Field::password)->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(screen->headerLine()->text(),
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("registerHeaderLine"))->text(),
               QStringLiteral("Set up your business in minutes and start managing efficiently."));
 }
 
@@ -145,10 +160,10 @@ TEST_F(RegisterScreenTest, RefusesWhatThePatternsRefuseAndSendsNothing) {
         SCOPED_TRACE(c.name);
         const QString before = screen->field(c.field)->text();
         typeInto(screen->field(c.field), c.typed);
-        screen->registerButton()->click();
+        namedChild<BusyButton>(screen, QStringLiteral("registerButton"))->click();
         EXPECT_FALSE(screen->isRegistering());
-        EXPECT_TRUE(screen->fieldError(c.field)->isVisible());
-        EXPECT_EQ(screen->fieldError(c.field)->text(), c.message);
+        EXPECT_TRUE(errorOf(screen, c.field)->isVisible());
+        EXPECT_EQ(errorOf(screen, c.field)->text(), c.message);
         typeInto(screen->field(c.field), before);
     }
     QTest::qWait(50);
@@ -216,7 +231,7 @@ TEST_F(RegisterScreenTest, ARefusedRegistrationKeepsTheForm) {
     EXPECT_TRUE(bar->text().contains(QStringLiteral("Shop already registered")));
     EXPECT_EQ(screen->successDialog(), nullptr);
     EXPECT_EQ(screen->field(Field::shopName)->text(), QStringLiteral(" Sharma Traders "));
-    EXPECT_TRUE(screen->registerButton()->isEnabled());
+    EXPECT_TRUE(namedChild<BusyButton>(screen, QStringLiteral("registerButton"))->isEnabled());
 }
 
 TEST_F(RegisterScreenTest, TheDialogSignsInOnlyWithATokenAndNeverOnEscape) {
@@ -299,7 +314,7 @@ TEST_F(RegisterScreenTest, TheSixthPincodeDigitFillsDistrictAndState) {
 TEST_F(RegisterScreenTest, LoginHereReturnsToTheSignIn) {
     RegisterScreen* screen = openRegister();
     ASSERT_NE(screen, nullptr);
-    screen->loginLink()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("loginHere"))->click();
     EXPECT_EQ(router->stackLocations(), QStringList{QStringLiteral("/login")});
 }
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "screens/session/session_unlock_dialog.h"
+#include "support/named_child.h"
 #include "support/sign_in_fixture.h"
 #include "utils/system_time.h"
 #include "widgets/busy_button.h"
@@ -114,7 +115,7 @@ protected:
 
     // Sends a code and waits for the code stage.
     void sendCode(SessionUnlockDialog& dialog) {
-        dialog.sendButton()->click();
+        namedChild<BusyButton>(&dialog, QStringLiteral("sendUnlockCode"))->click();
         ASSERT_TRUE(waitUntil([&] { return !dialog.isBusy(); }));
         ASSERT_EQ(dialog.stage(), UnlockStage::otp) << dialog.errorText().value_or(QString()).toStdString();
     }
@@ -126,7 +127,7 @@ protected:
 
     static QStringList digits(SessionUnlockDialog& dialog) {
         QStringList shown;
-        for (int i = 0; i < OtpBoxes::kLength; ++i) shown << dialog.codeBoxes()->box(i)->digit();
+        for (int i = 0; i < OtpBoxes::kLength; ++i) shown << namedChild<OtpBoxes>(&dialog, QStringLiteral("codeBoxes"))->box(i)->digit();
         return shown;
     }
 };
@@ -160,14 +161,14 @@ TEST_F(SessionUnlockDialogTest, ShowsWhoHoldsTheSession) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto dialog = makeDialog(c.result);
-        EXPECT_EQ(dialog->headerLine()->text(), c.headerLine);
-        EXPECT_EQ(dialog->deviceTile()->isVisible(), c.deviceTile);
-        EXPECT_EQ(dialog->deviceModel()->isVisible(), c.modelShown);
+        EXPECT_EQ(namedChild<QLabel>(&*dialog, QStringLiteral("unlockHeaderLine"))->text(), c.headerLine);
+        EXPECT_EQ(namedChild<QFrame>(&*dialog, QStringLiteral("deviceTile"))->isVisible(), c.deviceTile);
+        EXPECT_EQ(namedChild<QLabel>(&*dialog, QStringLiteral("deviceModel"))->isVisible(), c.modelShown);
         EXPECT_EQ(dialog->syncTile()->value(), c.lastSync);
         EXPECT_EQ(dialog->syncTile()->valueColour(), c.lastSyncColour);
         EXPECT_EQ(dialog->roleTile()->value(), SessionUnlockDialog::roleLabel(c.result.role));
         EXPECT_EQ(dialog->onlineTile()->value(), c.lastOnline);
-        EXPECT_FALSE(dialog->infoError()->isVisible());
+        EXPECT_FALSE(namedChild<ErrorBanner>(namedChild<QFrame>(&*dialog, QStringLiteral("info")), QStringLiteral("errorBanner"))->isVisible());
     }
 }
 
@@ -221,8 +222,8 @@ TEST_F(SessionUnlockDialogTest, CodeFieldKeepsSixDigitsOnly) {
     QTest::keyClick(dialog->codeField(), Qt::Key_Backspace);
     EXPECT_EQ(digits(*dialog), (QStringList{"1", "", "", "", "", ""}));
     // The box after the last digit is the active one while the field has the focus.
-    EXPECT_EQ(dialog->codeBoxes()->box(1)->look(), OtpBox::Look::active);
-    EXPECT_EQ(dialog->codeBoxes()->box(0)->look(), OtpBox::Look::filled);
+    EXPECT_EQ(namedChild<OtpBoxes>(&*dialog, QStringLiteral("codeBoxes"))->box(1)->look(), OtpBox::Look::active);
+    EXPECT_EQ(namedChild<OtpBoxes>(&*dialog, QStringLiteral("codeBoxes"))->box(0)->look(), OtpBox::Look::filled);
 }
 
 TEST_F(SessionUnlockDialogTest, UnlocksWithTheCodeAfterAWrongOne) {
@@ -231,7 +232,7 @@ TEST_F(SessionUnlockDialogTest, UnlocksWithTheCodeAfterAWrongOne) {
     const auto sent = server.lastCode(OtpPurpose::sessionUnlock);
     ASSERT_TRUE(sent.has_value());
     EXPECT_EQ(dialog->unlockSessionId(), sent->sessionId);
-    EXPECT_EQ(dialog->otpHeaderLine()->text(), QStringLiteral("Code sent to ") + *dialog->maskedEmail());
+    EXPECT_EQ(namedChild<QLabel>(&*dialog, QStringLiteral("otpHeaderLine"))->text(), QStringLiteral("Code sent to ") + *dialog->maskedEmail());
     EXPECT_TRUE(dialog->maskedEmail()->contains(QLatin1String("***")));
     // The focus moves on the event loop's next turn after the stage changes.
     EXPECT_TRUE(waitUntil([&] { return dialog->codeField()->hasFocus(); }));
@@ -240,11 +241,11 @@ TEST_F(SessionUnlockDialogTest, UnlocksWithTheCodeAfterAWrongOne) {
     const QString wrong = sent->code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
     QTest::keyClicks(dialog->codeField(), wrong.left(5));
     const int loginsBefore = loginRequests();
-    dialog->verifyButton()->click();
+    namedChild<BusyButton>(&*dialog, QStringLiteral("verifyUnlock"))->click();
     EXPECT_EQ(dialog->errorText(), QStringLiteral("Please enter the full 6-digit code."));
-    EXPECT_TRUE(dialog->otpError()->isVisible());
+    EXPECT_TRUE(namedChild<ErrorBanner>(namedChild<QFrame>(&*dialog, QStringLiteral("otp")), QStringLiteral("errorBanner"))->isVisible());
     for (int i = 0; i < OtpBoxes::kLength; ++i)
-        EXPECT_EQ(dialog->codeBoxes()->box(i)->look(), OtpBox::Look::error) << i;
+        EXPECT_EQ(namedChild<OtpBoxes>(&*dialog, QStringLiteral("codeBoxes"))->box(i)->look(), OtpBox::Look::error) << i;
     QTest::keyClicks(dialog->codeField(), wrong.right(1));
     EXPECT_FALSE(dialog->errorText().has_value());
     EXPECT_EQ(loginRequests(), loginsBefore);
@@ -252,9 +253,9 @@ TEST_F(SessionUnlockDialogTest, UnlocksWithTheCodeAfterAWrongOne) {
     // A wrong code keeps the stage, the code and the session of the code.
     enter(*dialog);
     EXPECT_TRUE(dialog->isBusy());
-    EXPECT_FALSE(dialog->backButton()->isEnabled());
-    EXPECT_FALSE(dialog->resendButton()->isEnabled());
-    EXPECT_EQ(dialog->verifyButton()->shownText(), QStringLiteral("Verifying..."));
+    EXPECT_FALSE(namedChild<QPushButton>(&*dialog, QStringLiteral("backToInfo"))->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(&*dialog, QStringLiteral("resendCode"))->isEnabled());
+    EXPECT_EQ(namedChild<BusyButton>(&*dialog, QStringLiteral("verifyUnlock"))->shownText(), QStringLiteral("Verifying..."));
     enter(*dialog); // busy: nothing more is sent
     ASSERT_TRUE(waitUntil([&] { return !dialog->isBusy(); }));
     EXPECT_EQ(loginRequests(), loginsBefore + 1);
@@ -266,7 +267,7 @@ TEST_F(SessionUnlockDialogTest, UnlocksWithTheCodeAfterAWrongOne) {
     dialog->codeField()->clear();
     EXPECT_FALSE(dialog->errorText().has_value());
     QTest::keyClicks(dialog->codeField(), sent->code);
-    dialog->verifyButton()->click();
+    namedChild<BusyButton>(&*dialog, QStringLiteral("verifyUnlock"))->click();
     ASSERT_TRUE(waitUntil([&] { return dialog->isHidden(); }));
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     ASSERT_TRUE(dialog->signInResult().has_value());
@@ -305,8 +306,8 @@ TEST_F(SessionUnlockDialogTest, RefusedUnlockReturnsToTheDetailsAndNeedsANewCode
         ASSERT_TRUE(waitUntil([&] { return !dialog->isBusy(); }));
         EXPECT_EQ(dialog->stage(), UnlockStage::info);
         EXPECT_EQ(dialog->errorText(), c.message);
-        EXPECT_TRUE(dialog->infoError()->isVisible());
-        EXPECT_EQ(dialog->infoError()->text(), c.message);
+        EXPECT_TRUE(namedChild<ErrorBanner>(namedChild<QFrame>(&*dialog, QStringLiteral("info")), QStringLiteral("errorBanner"))->isVisible());
+        EXPECT_EQ(namedChild<ErrorBanner>(namedChild<QFrame>(&*dialog, QStringLiteral("info")), QStringLiteral("errorBanner"))->text(), c.message);
         EXPECT_FALSE(dialog->unlockSessionId().has_value());
         EXPECT_TRUE(dialog->codeField()->text().isEmpty());
         EXPECT_FALSE(context().auth().isLoggedIn());
@@ -334,15 +335,15 @@ TEST_F(SessionUnlockDialogTest, FailedCodeRequestShowsWhy) {
         answer.times = 1;
         server.setOverride("POST", QStringLiteral("/api/v1/auth/otp/send"), answer);
         auto dialog = makeDialog(conflict());
-        dialog->sendButton()->click();
-        EXPECT_EQ(dialog->sendButton()->shownText(), QStringLiteral("Sending Code..."));
-        EXPECT_FALSE(dialog->cancelButton()->isEnabled());
+        namedChild<BusyButton>(&*dialog, QStringLiteral("sendUnlockCode"))->click();
+        EXPECT_EQ(namedChild<BusyButton>(&*dialog, QStringLiteral("sendUnlockCode"))->shownText(), QStringLiteral("Sending Code..."));
+        EXPECT_FALSE(namedChild<QPushButton>(&*dialog, QStringLiteral("cancelUnlock"))->isEnabled());
         ASSERT_TRUE(waitUntil([&] { return !dialog->isBusy(); }));
         EXPECT_EQ(dialog->stage(), UnlockStage::info);
-        EXPECT_EQ(dialog->infoError()->text(), c.message);
-        EXPECT_TRUE(dialog->infoError()->isVisible());
-        EXPECT_TRUE(dialog->sendButton()->isEnabled());
-        EXPECT_EQ(dialog->sendButton()->shownText(), QStringLiteral("Send Unlock Code"));
+        EXPECT_EQ(namedChild<ErrorBanner>(namedChild<QFrame>(&*dialog, QStringLiteral("info")), QStringLiteral("errorBanner"))->text(), c.message);
+        EXPECT_TRUE(namedChild<ErrorBanner>(namedChild<QFrame>(&*dialog, QStringLiteral("info")), QStringLiteral("errorBanner"))->isVisible());
+        EXPECT_TRUE(namedChild<BusyButton>(&*dialog, QStringLiteral("sendUnlockCode"))->isEnabled());
+        EXPECT_EQ(namedChild<BusyButton>(&*dialog, QStringLiteral("sendUnlockCode"))->shownText(), QStringLiteral("Send Unlock Code"));
     }
 }
 
@@ -352,7 +353,7 @@ TEST_F(SessionUnlockDialogTest, BackKeepsTheSessionAndSendingAgainAsksForANewCod
     const auto first = server.lastCode(OtpPurpose::sessionUnlock);
     ASSERT_TRUE(first.has_value());
     QTest::keyClicks(dialog->codeField(), QStringLiteral("123"));
-    dialog->backButton()->click();
+    namedChild<QPushButton>(&*dialog, QStringLiteral("backToInfo"))->click();
     EXPECT_EQ(dialog->stage(), UnlockStage::info);
     EXPECT_EQ(dialog->unlockSessionId(), first->sessionId);
     EXPECT_TRUE(dialog->codeField()->text().isEmpty());
@@ -371,10 +372,10 @@ TEST_F(SessionUnlockDialogTest, BackKeepsTheSessionAndSendingAgainAsksForANewCod
     refused.body = R"({"message":"Mail service unavailable"})";
     refused.times = 1;
     server.setOverride("POST", QStringLiteral("/api/v1/auth/otp/send"), refused);
-    dialog->resendButton()->click();
+    namedChild<QPushButton>(&*dialog, QStringLiteral("resendCode"))->click();
     ASSERT_TRUE(waitUntil([&] { return !dialog->isBusy(); }));
     EXPECT_EQ(dialog->stage(), UnlockStage::otp);
-    EXPECT_EQ(dialog->otpError()->text(), QStringLiteral("Mail service unavailable"));
+    EXPECT_EQ(namedChild<ErrorBanner>(namedChild<QFrame>(&*dialog, QStringLiteral("otp")), QStringLiteral("errorBanner"))->text(), QStringLiteral("Mail service unavailable"));
     EXPECT_EQ(dialog->unlockSessionId(), second->sessionId);
 }
 

@@ -3,6 +3,7 @@
 #include <QToolButton>
 
 #include "cloud_standin_server.h"
+#include "support/named_child.h"
 #include "support/app_context_fixture.h"
 #include "support/fixtures.h"
 #include "screens/session/system_health_bar.h"
@@ -71,7 +72,7 @@ protected:
         auto bar = std::make_unique<SystemHealthBar>(cloud, folder);
         bar->show();
         EXPECT_EQ(bar->internetStatus(), CheckStatus::checking);
-        EXPECT_TRUE(bar->recheckButton()->isHidden());
+        EXPECT_TRUE(namedChild<QToolButton>(&*bar, QStringLiteral("recheckButton"))->isHidden());
         EXPECT_TRUE(settle(*bar));
         return bar;
     }
@@ -124,8 +125,8 @@ TEST_F(SystemHealthBarTest, PillsFollowTheCloudAndTheFolder) {
         EXPECT_EQ(bar->storageStatus(), c.storage);
         EXPECT_EQ(bar->storageMessage(),
                   c.storage == CheckStatus::ok ? QString() : QStringLiteral("Storage not accessible"));
-        EXPECT_TRUE(bar->recheckButton()->isVisible());
-        EXPECT_EQ(bar->recheckButton()->toolTip(), QStringLiteral("Recheck"));
+        EXPECT_TRUE(namedChild<QToolButton>(&*bar, QStringLiteral("recheckButton"))->isVisible());
+        EXPECT_EQ(namedChild<QToolButton>(&*bar, QStringLiteral("recheckButton"))->toolTip(), QStringLiteral("Recheck"));
     }
     // Only the address itself is asked, never the API's paths.
     for (const auto& request : server.requests()) EXPECT_EQ(request.path, QStringLiteral("/"));
@@ -150,13 +151,13 @@ TEST_F(SystemHealthBarTest, RecheckAndConnectivityChanges) {
 
     // Recheck starts over from "checking", without its button until both checks end.
     server.clearOverrides();
-    bar->recheckButton()->click();
+    namedChild<QToolButton>(&*bar, QStringLiteral("recheckButton"))->click();
     EXPECT_EQ(bar->internetStatus(), CheckStatus::checking);
     EXPECT_EQ(bar->storageStatus(), CheckStatus::checking);
-    EXPECT_TRUE(bar->recheckButton()->isHidden());
+    EXPECT_TRUE(namedChild<QToolButton>(&*bar, QStringLiteral("recheckButton"))->isHidden());
     ASSERT_TRUE(settle(*bar));
     EXPECT_EQ(bar->internetStatus(), CheckStatus::ok);
-    EXPECT_TRUE(bar->recheckButton()->isVisible());
+    EXPECT_TRUE(namedChild<QToolButton>(&*bar, QStringLiteral("recheckButton"))->isVisible());
 
     // Losing the network is an error at once, with no request.
     const int asked = int(server.requests().size());

@@ -16,6 +16,7 @@
 #include "screens/settings/settings_screen.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "support/named_child.h"
 #include "support/app_context_fixture.h"
 #include "support/log_capture.h"
 #include "widgets/confirmation_dialog.h"
@@ -115,10 +116,10 @@ TEST_F(SettingsScreenTest, TheCardsReactForWhomTheirGatesLetThrough) {
         c.check(enabledCards());
     }
     signIn(std::nullopt);
-    EXPECT_EQ(screen->operatorBadge()->text(), QStringLiteral("OPERATOR: "));
+    EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("operatorBadge"))->text(), QStringLiteral("OPERATOR: "));
     signIn(testUser());
-    EXPECT_EQ(screen->operatorBadge()->text(), QStringLiteral("OPERATOR: ASHA RAO"));
-    EXPECT_EQ(screen->versionLabel()->text(), QStringLiteral("v1.0.0"));
+    EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("operatorBadge"))->text(), QStringLiteral("OPERATOR: ASHA RAO"));
+    EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("versionLabel"))->text(), QStringLiteral("v1.0.0"));
 }
 
 // A card whose route no screen has registered is the program's fault: it is logged as such and

@@ -10,6 +10,7 @@
 
 #include "cloud_standin_server.h"
 #include "screens/shell/update_screen.h"
+#include "support/named_child.h"
 #include "support/app_context_fixture.h"
 #include "widgets/snack_bar.h"
 
@@ -160,12 +161,12 @@ TEST_F(UpdateScreenTest, AnInstallerUnlikeThePolicyFailsTheDownload) {
 TEST_F(UpdateScreenTest, TheForcedScreenCannotBeLeft) {
     server.setVersionPolicy({{"minimumVersion", "1.1.0"}, {"latestVersion", "1.1.0"}});
     open(/*forced*/ true);
-    EXPECT_EQ(screen->badge()->text(), QStringLiteral("MANDATORY UPDATE"));
-    EXPECT_FALSE(screen->backButton()->isVisibleTo(screen.get()));
+    EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("updateBadge"))->text(), QStringLiteral("MANDATORY UPDATE"));
+    EXPECT_FALSE(namedChild<QToolButton>(screen.get(), QStringLiteral("backButton"))->isVisibleTo(screen.get()));
     EXPECT_FALSE(screen->allowPop());
     open(false);
-    EXPECT_EQ(screen->badge()->text(), QStringLiteral("SOFTWARE UPDATE CENTER"));
-    EXPECT_TRUE(screen->backButton()->isVisibleTo(screen.get()));
+    EXPECT_EQ(namedChild<QLabel>(screen.get(), QStringLiteral("updateBadge"))->text(), QStringLiteral("SOFTWARE UPDATE CENTER"));
+    EXPECT_TRUE(namedChild<QToolButton>(screen.get(), QStringLiteral("backButton"))->isVisibleTo(screen.get()));
     EXPECT_TRUE(screen->allowPop());
 }
 

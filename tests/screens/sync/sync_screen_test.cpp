@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "screens/sync/sync_screen.h"
+#include "support/named_child.h"
 #include "support/app_context_fixture.h"
 #include "widgets/busy_spinner.h"
 
@@ -82,7 +83,7 @@ TEST_F(SyncScreenTest, WhatTheHeaderAndTheCardsSayForEachState) {
         EXPECT_EQ(screen->findChild<BusySpinner*>(QStringLiteral("backupSpinner")) != nullptr, c.spinner) << c.name;
     }
     EXPECT_TRUE(hasText(SyncScreen::kTitle));
-    EXPECT_EQ(screen->refreshButton()->toolTip(), QStringLiteral("Refresh Status"));
+    EXPECT_EQ(namedChild<QToolButton>(screen.get(), QStringLiteral("refreshStatus"))->toolTip(), QStringLiteral("Refresh Status"));
 }
 
 TEST_F(SyncScreenTest, TheTerminalLineShowsTheShopsFirstEightCharactersInUpperCase) {
@@ -119,7 +120,7 @@ TEST_F(SyncScreenTest, OpeningAndTheTitleBarButtonRefreshTheStatus) {
     // The refresh's outcome is drawn: the engine now says something is pending.
     state.pendingRecordCount = 4;
     state.hasPendingRecords = true;
-    screen->refreshButton()->click();
+    namedChild<QToolButton>(screen.get(), QStringLiteral("refreshStatus"))->click();
     ASSERT_TRUE(processEventsUntil([this] { return refreshes.load() == 2 && textOf("pendingValue") == "4 RECORDS"; }));
 }
 
