@@ -19,6 +19,7 @@
 #include "models/transaction_style.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/plain_label.h"
 #include "widgets/responsive.h"
 #include "widgets/scroll_page.h"
@@ -414,14 +415,17 @@ QWidget* TransactionRecordingScreen::buildBankSelector() {
     m_bankBox = new QWidget(this);
     auto* column = new QVBoxLayout(m_bankBox);
     column->setContentsMargins(0, 8, 0, 0);
-    m_bankState = new QStackedWidget(m_bankBox);
-    auto* loading = new QWidget(m_bankState);
+    // Busy until the accounts are read (and after a failed read: cash stays possible), then the
+    // chooser, or the note that there are none.
+    m_bankState = new LoadingPane(m_bankBox);
+    auto* loading = new QWidget;
     auto* loadingRow = new QHBoxLayout(loading);
     loadingRow->addWidget(new BusySpinner(m_cfg.color, 16, loading));
     loadingRow->addWidget(new QLabel(QStringLiteral("Loading accounts…"), loading), 1);
-    auto* none = plainLabel(QStringLiteral("⚠  No bank accounts configured. Add one in Settings."), m_bankState,
-                                  Role::noticeBox);
-    auto* chooser = new QWidget(m_bankState);
+    m_bankState->setBusyPage(loading);
+    m_bankState->setEmptyPage(
+        plainLabel(QStringLiteral("⚠  No bank accounts configured. Add one in Settings."), nullptr, Role::noticeBox));
+    auto* chooser = new QWidget;
     auto* chooserColumn = new QVBoxLayout(chooser);
     chooserColumn->setContentsMargins(0, 0, 0, 0);
     chooserColumn->addWidget(
@@ -429,9 +433,7 @@ QWidget* TransactionRecordingScreen::buildBankSelector() {
     m_bankCombo = new QComboBox(chooser);
     m_bankCombo->setObjectName(QStringLiteral("bankSelector"));
     chooserColumn->addWidget(m_bankCombo);
-    m_bankState->addWidget(loading);
-    m_bankState->addWidget(none);
-    m_bankState->addWidget(chooser);
+    m_bankState->setContent(chooser);
     column->addWidget(m_bankState);
     connect(m_bankCombo, &QComboBox::activated, this, [this](int index) {
         m_selectedBank = index;

@@ -12,6 +12,7 @@
 #include "services/customers/transaction_recording_service.h"
 
 class CustomerService;
+class LoadingPane;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -79,18 +80,11 @@ public:
     bool isSaving() const { return m_saving; }
     bool isDesktopLayout() const { return m_desktop; }
 
-    QLineEdit* amountField() const { return m_amount; }
-    QLineEdit* referenceField() const { return m_reference; }
-    QPlainTextEdit* notesField() const { return m_notes; }
     QString amountError() const;
     QString noticeText() const;
     QPushButton* modeChip(int index) const { return m_chips[size_t(index)]; }
     QString bankStateText() const;
-    QPushButton* confirmButton() const { return m_confirm; }
-    QWidget* summaryPanel() const { return m_summary; }
     QString summaryText() const;
-    QWidget* shortcutBadge() const { return m_badge; }
-    QWidget* heroBand() const { return m_hero; }
     QString partyCardText() const;
 
     // Chooses or changes the party on its search page.
@@ -148,7 +142,6 @@ private:
     std::optional<Party> m_party;
     QString m_mode = QStringLiteral("Cash");
     bool m_saving = false;
-    bool m_loadingBanks = true;
     std::vector<BankAccount> m_banks;
     int m_selectedBank = -1;
     bool m_desktop = true;
@@ -173,7 +166,7 @@ private:
     QGridLayout* m_chipGrid = nullptr;
     std::vector<QPushButton*> m_chips;
     QWidget* m_bankBox = nullptr;
-    QStackedWidget* m_bankState = nullptr;
+    LoadingPane* m_bankState = nullptr;
     QComboBox* m_bankCombo = nullptr;
     QLineEdit* m_reference = nullptr;
     QPlainTextEdit* m_notes = nullptr;
