@@ -22,7 +22,6 @@ public:
     BatchSheet(const Product& product, std::vector<ProductBatch> batches, const QDateTime& deviceNow, bool desktop,
                QWidget* context);
 
-    PagedListView* list() const { return m_list; }
     const std::vector<ProductBatch>& batches() const { return m_batches; }
 
     // What the row of `batch` shows for a role of the card row.

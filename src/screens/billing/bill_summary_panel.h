@@ -26,8 +26,6 @@ public:
 
     // The breakdown row's figure, empty when the row is not shown.
     QString breakdownValue(const QString& label) const;
-    QLabel* modeTitle() const { return m_mode; }
-    QLabel* totalPayable() const { return m_totalPayable; }
     QPushButton* saveDraftButton() const { return m_saveDraft; }
     QPushButton* finalizeButton() const { return m_finalize; }
 

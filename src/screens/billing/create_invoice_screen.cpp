@@ -150,10 +150,10 @@ QWidget* CreateInvoiceScreen::buildAppBar() {
     layout->addWidget(new QLabel(QStringLiteral("🧾"), bar));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    m_title = plainLabel(isEditMode() ? QStringLiteral("Edit Transaction") : QStringLiteral("Billing Terminal"),
-                               bar, Role::title);
-    m_title->setObjectName(QStringLiteral("billTitle"));
-    titles->addWidget(m_title);
+    auto* title = plainLabel(isEditMode() ? QStringLiteral("Edit Transaction") : QStringLiteral("Billing Terminal"),
+                             bar, Role::title);
+    title->setObjectName(QStringLiteral("billTitle"));
+    titles->addWidget(title);
     auto* hint = plainLabel(QStringLiteral("F1 · Add product   F2 · Customer   F6 · Scan"), bar, Role::caption);
     titles->addWidget(hint);
     layout->addLayout(titles);
@@ -399,11 +399,6 @@ void CreateInvoiceScreen::rebuildCards() {
 bool CreateInvoiceScreen::showsBusy() const { return m_body->state() == LoadingPane::State::busy; }
 
 QString CreateInvoiceScreen::breakdownValue(const QString& label) const { return m_summary->breakdownValue(label); }
-QLabel* CreateInvoiceScreen::summaryTitle() const { return m_summary->modeTitle(); }
-QLabel* CreateInvoiceScreen::totalPayable() const { return m_summary->totalPayable(); }
-QPushButton* CreateInvoiceScreen::saveDraftButton() const { return m_summary->saveDraftButton(); }
-QPushButton* CreateInvoiceScreen::finalizeButton() const { return m_summary->finalizeButton(); }
-QWidget* CreateInvoiceScreen::summaryPanel() const { return m_summary; }
 
 QString CreateInvoiceScreen::bottomPanelValue(const QString& label) const {
     for (const Row& row : m_bottomRows)

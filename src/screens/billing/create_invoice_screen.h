@@ -70,8 +70,6 @@ public:
     // From the first key press of a save until it has ended.
     bool isSaving() const { return m_saving; }
     static inline const QString kConnectingToCounters = QStringLiteral("Connecting to the shop's other counters…");
-    // Shown while a save waits for the shop's counters to choose a hub.
-    QLabel* hubWaitLabel() const { return m_hubWait; }
     Responsive::Layout layoutClass() const { return m_layout; }
     bool showsBusy() const;
 
@@ -79,18 +77,6 @@ public:
     QString breakdownValue(const QString& label) const;
     // The one-column panel's row ("Discount Saved", "GST"), empty when not shown.
     QString bottomPanelValue(const QString& label) const;
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* summaryTitle() const;
-    QLabel* totalPayable() const;
-    QLabel* bottomTotal() const { return m_bottomTotal; }
-    QPushButton* saveDraftButton() const;
-    QPushButton* finalizeButton() const;
-    QPushButton* compactDraftButton() const { return m_compactDraft; }
-    QPushButton* compactFinalizeButton() const { return m_compactFinalize; }
-    QPushButton* floatingAddButton() const { return m_floatingAdd; }
-    QWidget* summaryPanel() const;
-    QWidget* bottomPanel() const { return m_bottom; }
-    QComboBox* paymentModeChooser() const { return m_modeChooser; }
     // The card of line `index`, in cart order.
     QFrame* itemCard(int index) const;
 
@@ -159,7 +145,6 @@ private:
     bool m_reportedLoadError = false;
     Responsive::Layout m_layout = Responsive::Layout::desktop;
 
-    QLabel* m_title = nullptr;
     QLabel* m_hubWait = nullptr;
     QTimer* m_hubWaitPoll = nullptr;
     LoadingPane* m_body = nullptr;
