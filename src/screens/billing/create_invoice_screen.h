@@ -12,12 +12,12 @@
 #include "models/invoice.h"
 #include "models/finalize_invoice_result.h"
 #include "providers/invoice_creation_notifier.h"
+#include "screens/billing/bill_summary_panel.h"
 #include "widgets/responsive.h"
 
 class AppContext;
 struct AiMatchedItem;
 class BillingFlows;
-class BillSummaryPanel;
 class LoadingPane;
 class QComboBox;
 class QDialog;
@@ -168,13 +168,8 @@ private:
     std::vector<QFrame*> m_cards;
     BillSummaryPanel* m_summary = nullptr;
     // One-column panel.
-    struct Row {
-        QString label;
-        QWidget* row = nullptr;
-        QLabel* value = nullptr;
-    };
     QWidget* m_bottom = nullptr;
-    std::vector<Row> m_bottomRows;
+    FigureRows m_bottomRows;
     QFrame* m_bottomRule = nullptr;
     QLabel* m_bottomCount = nullptr;
     QLabel* m_bottomTotal = nullptr;

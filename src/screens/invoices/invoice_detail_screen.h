@@ -19,7 +19,6 @@ class LoadingPane;
 class QDialog;
 class QGridLayout;
 class QHBoxLayout;
-class QLabel;
 class QPushButton;
 class QTemporaryDir;
 class QVBoxLayout;

@@ -70,7 +70,6 @@ InvoicesScreen::InvoicesScreen(AppContext& context, int refreshCounter, QWidget*
         buildDenied();
         return;
     }
-    m_service = &context.billing().invoices();
     m_canExport = auth.hasPermission(QStringLiteral("sales_export"));
     m_canSeeDrafts = auth.hasPermission(QStringLiteral("sales_view_draft"));
 
@@ -114,7 +113,7 @@ QWidget* InvoicesScreen::buildBody() {
     column->setContentsMargins(0, 0, 0, 0);
     m_body = new LoadingPane(host);
     m_body->setBusySpinner(tone::action);
-    m_model = new InvoiceListModel(*m_service, this);
+    m_model = new InvoiceListModel(m_context.billing().invoices(), this);
     m_list = new PagedListView(m_body, PagedListView::Rules::bounded);
     m_list->setObjectName(QStringLiteral("invoiceCards"));
     m_list->setFlow(QListView::LeftToRight);

@@ -11,7 +11,6 @@
 #include "widgets/home_page_arguments.h"
 
 class AppContext;
-class InvoiceService;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -116,7 +115,6 @@ private:
     double loadedTotal() const;
 
     AppContext& m_context;
-    InvoiceService* m_service = nullptr;
     bool m_denied = false;
     bool m_canExport = false;
     bool m_canSeeDrafts = false;

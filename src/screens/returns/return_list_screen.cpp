@@ -109,11 +109,11 @@ ReturnListScreen::ReturnListScreen(AppContext& context, ReturnListKind kind, QWi
 
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
-    m_process = new QPushButton(m_kind.processText, this);
-    if (m_kind.accented) theme::setRole(m_process, Role::pillAction, QColor(m_kind.accent));
-    foot->addWidget(m_process);
+    auto* process = new QPushButton(m_kind.processText, this);
+    if (m_kind.accented) theme::setRole(process, Role::pillAction, QColor(m_kind.accent));
+    foot->addWidget(process);
     outer->addLayout(foot);
-    connect(m_process, &QPushButton::clicked, this, &ReturnListScreen::processReturn);
+    connect(process, &QPushButton::clicked, this, &ReturnListScreen::processReturn);
     loadInitial();
 }
 

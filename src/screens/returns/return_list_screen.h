@@ -143,7 +143,6 @@ private:
     QWidget* m_moreRow = nullptr;
     QPushButton* m_excel = nullptr;
     QPushButton* m_pdf = nullptr;
-    QPushButton* m_process = nullptr;
 };
 
 // That direction's list over its return service's pages; `partyName` names the return's customer or
