@@ -412,12 +412,10 @@ QWidget* TransactionRecordingScreen::buildPaymentSection() {
 }
 
 QWidget* TransactionRecordingScreen::buildBankSelector() {
-    m_bankBox = new QWidget(this);
-    auto* column = new QVBoxLayout(m_bankBox);
-    column->setContentsMargins(0, 8, 0, 0);
     // Busy until the accounts are read (and after a failed read: cash stays possible), then the
     // chooser, or the note that there are none.
-    m_bankState = new LoadingPane(m_bankBox);
+    m_bankState = new LoadingPane(this);
+    m_bankState->setContentsMargins(0, 8, 0, 0);
     auto* loading = new QWidget;
     auto* loadingRow = new QHBoxLayout(loading);
     loadingRow->addWidget(new BusySpinner(m_cfg.color, 16, loading));
@@ -434,12 +432,11 @@ QWidget* TransactionRecordingScreen::buildBankSelector() {
     m_bankCombo->setObjectName(QStringLiteral("bankSelector"));
     chooserColumn->addWidget(m_bankCombo);
     m_bankState->setContent(chooser);
-    column->addWidget(m_bankState);
     connect(m_bankCombo, &QComboBox::activated, this, [this](int index) {
         m_selectedBank = index;
         refresh();
     });
-    return m_bankBox;
+    return m_bankState;
 }
 
 QWidget* TransactionRecordingScreen::buildReference() {

@@ -165,7 +165,6 @@ private:
     QLabel* m_paymentHint = nullptr;
     QGridLayout* m_chipGrid = nullptr;
     std::vector<QPushButton*> m_chips;
-    QWidget* m_bankBox = nullptr;
     LoadingPane* m_bankState = nullptr;
     QComboBox* m_bankCombo = nullptr;
     QLineEdit* m_reference = nullptr;

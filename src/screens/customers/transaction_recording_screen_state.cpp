@@ -77,7 +77,7 @@ QString TransactionRecordingScreen::amountError() const {
 QString TransactionRecordingScreen::noticeText() const { return m_notice->isVisible() ? m_notice->text() : QString(); }
 
 QString TransactionRecordingScreen::bankStateText() const {
-    if (!m_bankBox->isVisible()) return {};
+    if (!m_bankState->isVisible()) return {};
     switch (m_bankState->state()) {
     case LoadingPane::State::busy: return QStringLiteral("Loading accounts…");
     case LoadingPane::State::empty: return QStringLiteral("No bank accounts configured. Add one in Settings.");
@@ -369,7 +369,7 @@ void TransactionRecordingScreen::refreshBanks() {
         c->setProperty("selected", selected);
         c->setStyleSheet(selected ? chosenChip : chip);
     }
-    m_bankBox->setVisible(showBankSelector());
+    m_bankState->setVisible(showBankSelector());
     if (m_selectedBank >= 0 && m_bankCombo->currentIndex() != m_selectedBank)
         m_bankCombo->setCurrentIndex(m_selectedBank);
 }
