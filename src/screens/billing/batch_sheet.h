@@ -6,7 +6,6 @@
 #include "models/product.h"
 #include "models/product_batch.h"
 #include "widgets/bottom_sheet.h"
-#include "widgets/paged_list_model.h"
 #include "widgets/paged_list_view.h"
 
 namespace billing {
@@ -39,8 +38,6 @@ private:
     Product m_product;
     std::vector<ProductBatch> m_batches;
     QDateTime m_now;
-    bool m_desktop;
-    PagedRowsModel<ProductBatch>* m_rows;
     PagedListView* m_list;
 };
 

@@ -70,9 +70,9 @@ BillSummaryPanel::BillSummaryPanel(bool editing, QWidget* parent) : QFrame(paren
     auto* headLines = new QVBoxLayout;
     auto* terminal = plainLabel(QStringLiteral("BILLING TERMINAL"), this, Role::sectionHeading);
     headLines->addWidget(terminal);
-    m_mode = new QLabel(editing ? QStringLiteral("Edit Invoice") : QStringLiteral("New Invoice"), this);
-    m_mode->setObjectName(QStringLiteral("summaryMode"));
-    headLines->addWidget(m_mode);
+    auto* mode = new QLabel(editing ? QStringLiteral("Edit Invoice") : QStringLiteral("New Invoice"), this);
+    mode->setObjectName(QStringLiteral("summaryMode"));
+    headLines->addWidget(mode);
     head->addLayout(headLines, 1);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("summaryCount"));

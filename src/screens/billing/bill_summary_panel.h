@@ -62,7 +62,6 @@ private:
     QWidget* buildShortcutCard(QWidget* parent);
     QPushButton* buildActionButton(const QString& text, const QString& keys, int height);
 
-    QLabel* m_mode = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_customerIcon = nullptr;
     QLabel* m_customer = nullptr;

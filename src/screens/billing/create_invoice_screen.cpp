@@ -258,9 +258,9 @@ QWidget* CreateInvoiceScreen::buildItemsColumn(QWidget* parent) {
     compact->addWidget(compactAdd);
     layout->addWidget(m_compactToolbar);
 
-    m_itemsScroll = scrollPage(nullptr, column);
-    m_itemsScroll->setFocusPolicy(Qt::NoFocus);
-    m_cardsHost = new QWidget(m_itemsScroll);
+    auto* scroll = scrollPage(nullptr, column);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    m_cardsHost = new QWidget(scroll);
     m_cardsLayout = new QVBoxLayout(m_cardsHost);
     m_cardsLayout->setContentsMargins(0, 0, 0, 0);
     m_cardsLayout->setSpacing(6);
@@ -275,8 +275,8 @@ QWidget* CreateInvoiceScreen::buildItemsColumn(QWidget* parent) {
     empty->addStretch(1);
     m_cardsLayout->addWidget(m_emptyState, 1);
     m_cardsLayout->addStretch(1);
-    m_itemsScroll->setWidget(m_cardsHost);
-    layout->addWidget(m_itemsScroll, 1);
+    scroll->setWidget(m_cardsHost);
+    layout->addWidget(scroll, 1);
     return column;
 }
 

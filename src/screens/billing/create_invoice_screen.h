@@ -25,7 +25,6 @@ class QFrame;
 class QLabel;
 class QTimer;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 // What the billing screen is opened with: the draft to edit (none for a new bill), and whether the
@@ -161,7 +160,6 @@ private:
     QLabel* m_selectedChip = nullptr;
     QWidget* m_compactToolbar = nullptr;
     QLabel* m_compactItemsTitle = nullptr;
-    QScrollArea* m_itemsScroll = nullptr;
     QWidget* m_cardsHost = nullptr;
     QVBoxLayout* m_cardsLayout = nullptr;
     QWidget* m_emptyState = nullptr;

@@ -195,10 +195,10 @@ QWidget* PartyFormScreen::buildForm() {
     }
     auto* header = plainLabel(isEditing() ? m_kind.editHeader : m_kind.newHeader, heading, Role::title);
     header->setObjectName(QStringLiteral("header"));
-    m_subtitle = new QLabel(heading);
-    m_subtitle->setObjectName(QStringLiteral("subtitle"));
+    auto* subtitle = new QLabel(heading);
+    subtitle->setObjectName(QStringLiteral("subtitle"));
     headingLayout->addWidget(header);
-    headingLayout->addWidget(m_subtitle);
+    headingLayout->addWidget(subtitle);
 
     for (int f = 0; f < kPartyFormFields; ++f) {
         m_fields[size_t(f)] = new QLineEdit(body);
@@ -232,10 +232,10 @@ QWidget* PartyFormScreen::buildForm() {
         connect(m_fields[at(F::State)], &QLineEdit::returnPressed, this, &PartyFormScreen::save);
     else
         connect(m_fields[at(F::State)], &QLineEdit::returnPressed, m_saveButton, [this] { m_saveButton->setFocus(); });
-    connect(m_fields[at(F::Name)], &QLineEdit::textChanged, m_subtitle, [this](const QString& name) {
-        if (isEditing()) m_subtitle->setText(m_kind.editSubtitle + name);
+    connect(m_fields[at(F::Name)], &QLineEdit::textChanged, subtitle, [this, subtitle](const QString& name) {
+        if (isEditing()) subtitle->setText(m_kind.editSubtitle + name);
     });
-    m_subtitle->setText(isEditing() ? m_kind.editSubtitle : m_kind.newSubtitle);
+    subtitle->setText(isEditing() ? m_kind.editSubtitle : m_kind.newSubtitle);
     scroll->setWidget(page);
     return scroll;
 }

@@ -170,7 +170,6 @@ private:
     std::array<FormBlock*, 3> m_forms{};
     QLabel* m_title = nullptr;
     QLabel* m_hint = nullptr;
-    QLabel* m_subtitle = nullptr;
     QPushButton* m_saveButton = nullptr;
     LoadingPane* m_pages = nullptr;
     std::vector<QBoxLayout*> m_rows;

@@ -95,20 +95,20 @@ TransactionRecordingScreen::TransactionRecordingScreen(Services services, Transa
     setFocusPolicy(Qt::StrongFocus);
     build();
     qApp->installEventFilter(this);
-    m_pulse = new QVariantAnimation(this);
-    m_pulse->setStartValue(0.0);
-    m_pulse->setKeyValueAt(0.5, 1.0);
-    m_pulse->setEndValue(0.0);
-    m_pulse->setDuration(3000);
-    m_pulse->setLoopCount(-1);
-    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    auto* pulse = new QVariantAnimation(this);
+    pulse->setStartValue(0.0);
+    pulse->setKeyValueAt(0.5, 1.0);
+    pulse->setEndValue(0.0);
+    pulse->setDuration(3000);
+    pulse->setLoopCount(-1);
+    connect(pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         if (auto* glow = qobject_cast<QGraphicsDropShadowEffect*>(m_confirm->graphicsEffect())) {
             QColor c = m_cfg.color;
             c.setAlphaF(float(0.35 + 0.3 * value.toDouble()));
             glow->setColor(c);
         }
     });
-    m_pulse->start();
+    pulse->start();
     loadBanks();
     if (m_extra.partyId && !m_extra.partyId->isEmpty()) loadParty(*m_extra.partyId);
     refresh();

@@ -20,7 +20,6 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QPlainTextEdit;
-class QVariantAnimation;
 class SupplierService;
 class VendorService;
 
@@ -175,5 +174,4 @@ private:
     QPushButton* m_confirm = nullptr;
     QPushButton* m_discard = nullptr;
     QGridLayout* m_footerGrid = nullptr;
-    QVariantAnimation* m_pulse = nullptr;
 };
