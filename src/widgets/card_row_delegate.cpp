@@ -73,6 +73,9 @@ void CardRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setFont(titleFont);
     painter->drawText(top, Qt::AlignRight | Qt::AlignVCenter, amount);
     painter->setFont(option.font);
+    const QVariant amountColour = index.data(AmountDetailColourRole);
+    if (amountColour.canConvert<QColor>() && amountColour.value<QColor>().isValid())
+        painter->setPen(amountColour.value<QColor>());
     painter->drawText(bottom, Qt::AlignRight | Qt::AlignVCenter, amountDetail);
     const int leftRight = rightWide > 0 ? inner.right() - rightWide - kPadX : inner.right();
 

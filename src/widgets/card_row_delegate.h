@@ -16,6 +16,8 @@ public:
         TagRole,
         AmountRole,
         AmountDetailRole,
+        // The quiet line's own colour (a bill's payment state); ink when none is given.
+        AmountDetailColourRole,
     };
 
     explicit CardRowDelegate(QObject* parent = nullptr, bool showEnterMark = true);

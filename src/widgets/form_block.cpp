@@ -24,7 +24,7 @@ void FormBlock::add(const FormEntry& entry) {
     build(entry, m_column);
 }
 
-void FormBlock::addRow(std::initializer_list<FormEntry> entries) {
+QBoxLayout* FormBlock::addRow(std::initializer_list<FormEntry> entries) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
@@ -41,10 +41,11 @@ void FormBlock::addRow(std::initializer_list<FormEntry> entries) {
     }
     if (!any) {
         delete row;
-        return;
+        return nullptr;
     }
     if (m_column->count() > 0) m_column->addSpacing(8);
     m_column->addLayout(row);
+    return row;
 }
 
 bool FormBlock::accepts(const FormEntry& entry) const {

@@ -7,6 +7,7 @@
 
 #include "widgets/theme_roles.h"
 
+class QBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -35,8 +36,9 @@ public:
     // Adds a field below the others; the block takes ownership of `entry.field`.
     void add(const FormEntry& entry);
     // Fields that stand side by side in one row (a price beside its unit, a city beside its PIN),
-    // each still with its own label, hint and error line, and found by key like any other.
-    void addRow(std::initializer_list<FormEntry> entries);
+    // each still with its own label, hint and error line, and found by key like any other. The
+    // row's layout is handed back, for a form that stacks its rows' fields on a narrow window.
+    QBoxLayout* addRow(std::initializer_list<FormEntry> entries);
     // Anything else the block should hold between its fields (a note, a row of chips).
     void addWidget(QWidget* widget);
 

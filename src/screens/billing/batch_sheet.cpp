@@ -10,6 +10,7 @@
 #include "widgets/card_row_delegate.h"
 #include "utils/number_forms.h"
 #include "widgets/bill_parts.h"
+#include "widgets/paged_list_model.h"
 #include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 
@@ -19,7 +20,7 @@ BatchSheet::BatchSheet(const Product& product, std::vector<ProductBatch> batches
                        bool desktop, QWidget* context)
     : BottomSheet(context, QStringLiteral("batchSheet"),
                   {.name = QStringLiteral("batchSheetCard"), .heightShare = 0.8}),
-      m_product(product), m_batches(std::move(batches)), m_now(deviceNow), m_desktop(desktop) {
+      m_product(product), m_batches(std::move(batches)), m_now(deviceNow) {
     QVBoxLayout* column = this->column();
     column->setContentsMargins(20, 16, 20, 16);
     auto* header = new QHBoxLayout;
@@ -31,22 +32,22 @@ BatchSheet::BatchSheet(const Product& product, std::vector<ProductBatch> batches
     titles->addWidget(label);
     titles->addWidget(name);
     header->addLayout(titles, 1);
-    if (m_desktop) {
+    if (desktop) {
         auto* hint = new QLabel(QStringLiteral("↑↓ Navigate  ·  ↵ Select"), card());
         hint->setObjectName(QStringLiteral("keyHint"));
         hint->setStyleSheet(BillParts::mutedTextStyle());
         header->addWidget(hint, 0, Qt::AlignRight | Qt::AlignVCenter);
     }
     column->addLayout(header);
-    m_rows = new PagedRowsModel<ProductBatch>(
+    auto* rows = new PagedRowsModel<ProductBatch>(
         {}, [this](const ProductBatch& b, int role) { return rowData(b, role); }, this);
     m_list = new PagedListView(card());
     m_list->setObjectName(QStringLiteral("batchList"));
-    m_list->setItemDelegate(new CardRowDelegate(m_list, m_desktop));
-    m_list->setModel(m_rows);
+    m_list->setItemDelegate(new CardRowDelegate(m_list, desktop));
+    m_list->setModel(rows);
     connect(m_list, &PagedListView::chosen, this, &BatchSheet::choose);
     column->addWidget(m_list, 1);
-    m_rows->setRows(m_batches);
+    rows->setRows(m_batches);
     m_list->setFocus(Qt::OtherFocusReason);
 }
 

@@ -6,7 +6,6 @@
 #include "models/product.h"
 #include "models/product_batch.h"
 #include "widgets/bottom_sheet.h"
-#include "widgets/paged_list_model.h"
 #include "widgets/paged_list_view.h"
 
 namespace billing {
@@ -22,7 +21,6 @@ public:
     BatchSheet(const Product& product, std::vector<ProductBatch> batches, const QDateTime& deviceNow, bool desktop,
                QWidget* context);
 
-    PagedListView* list() const { return m_list; }
     const std::vector<ProductBatch>& batches() const { return m_batches; }
 
     // What the row of `batch` shows for a role of the card row.
@@ -40,8 +38,6 @@ private:
     Product m_product;
     std::vector<ProductBatch> m_batches;
     QDateTime m_now;
-    bool m_desktop;
-    PagedRowsModel<ProductBatch>* m_rows;
     PagedListView* m_list;
 };
 

@@ -30,6 +30,33 @@ QString modeIcon(const QString& mode) {
 
 } // namespace
 
+void FigureRows::build(std::initializer_list<QString> labels, const QString& gain, QWidget* parent,
+                       QVBoxLayout* column) {
+    for (const QString& label : labels) {
+        auto* rowWidget = new QWidget(parent);
+        auto* rowLayout = new QHBoxLayout(rowWidget);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->addWidget(new QLabel(label, rowWidget));
+        rowLayout->addStretch(1);
+        auto* value = new QLabel(rowWidget);
+        if (label == gain) theme::setRole(value, Role::gain);
+        rowLayout->addWidget(value);
+        column->addWidget(rowWidget);
+        rows.push_back({label, rowWidget, value});
+    }
+}
+
+void FigureRows::show(const Row& row, const std::optional<QString>& value) {
+    row.row->setVisible(value.has_value());
+    row.value->setText(value.value_or(QString()));
+}
+
+QString FigureRows::value(const QString& label, const QWidget* shown) const {
+    for (const Row& row : rows)
+        if (row.label == label) return row.row->isVisibleTo(shown) ? row.value->text() : QString();
+    return {};
+}
+
 QString BillSummaryPanel::breakdownFigure(Money value) { return NumberForms::screenMoney(value); }
 
 BillSummaryPanel::BillSummaryPanel(bool editing, QWidget* parent) : QFrame(parent) {
@@ -43,9 +70,9 @@ BillSummaryPanel::BillSummaryPanel(bool editing, QWidget* parent) : QFrame(paren
     auto* headLines = new QVBoxLayout;
     auto* terminal = plainLabel(QStringLiteral("BILLING TERMINAL"), this, Role::sectionHeading);
     headLines->addWidget(terminal);
-    m_mode = new QLabel(editing ? QStringLiteral("Edit Invoice") : QStringLiteral("New Invoice"), this);
-    m_mode->setObjectName(QStringLiteral("summaryMode"));
-    headLines->addWidget(m_mode);
+    auto* mode = new QLabel(editing ? QStringLiteral("Edit Invoice") : QStringLiteral("New Invoice"), this);
+    mode->setObjectName(QStringLiteral("summaryMode"));
+    headLines->addWidget(mode);
     head->addLayout(headLines, 1);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("summaryCount"));
@@ -104,20 +131,9 @@ QWidget* BillSummaryPanel::buildBreakdown() {
     auto* inner = new QWidget(scroll);
     auto* column = new QVBoxLayout(inner);
     column->addWidget(caption(QStringLiteral("ORDER BREAKDOWN"), inner));
-    for (const QString& label :
-         {QStringLiteral("Subtotal (MRP)"), QStringLiteral("Gross Discount"), QStringLiteral("Taxable Amount"),
-          QStringLiteral("Total GST"), QStringLiteral("Round-Off")}) {
-        auto* rowWidget = new QWidget(inner);
-        auto* rowLayout = new QHBoxLayout(rowWidget);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->addWidget(new QLabel(label, rowWidget));
-        rowLayout->addStretch(1);
-        auto* value = new QLabel(rowWidget);
-        if (label == QStringLiteral("Gross Discount")) theme::setRole(value, Role::gain);
-        rowLayout->addWidget(value);
-        column->addWidget(rowWidget);
-        m_breakdown.push_back({label, rowWidget, value});
-    }
+    m_breakdown.build({QStringLiteral("Subtotal (MRP)"), QStringLiteral("Gross Discount"),
+                       QStringLiteral("Taxable Amount"), QStringLiteral("Total GST"), QStringLiteral("Round-Off")},
+                      QStringLiteral("Gross Discount"), inner, column);
     column->addWidget(BillParts::rule(inner));
     column->addWidget(caption(QStringLiteral("TOTAL PAYABLE"), inner));
     auto* totalRow = new QHBoxLayout;
@@ -193,23 +209,18 @@ void BillSummaryPanel::showState(const InvoiceCreationState& s) {
     m_paymentIcon->setText(modeIcon(s.paymentMode));
     m_payment->setText(s.paymentMode);
     const Money roundOff = totals.roundOff();
-    for (Row& row : m_breakdown) {
+    for (const FigureRows::Row& row : m_breakdown.rows) {
         std::optional<Money> value;
         if (row.label == QStringLiteral("Subtotal (MRP)")) value = Money::of(s.subtotalMRP());
         if (row.label == QStringLiteral("Gross Discount") && totals.discount.paise() > 0) value = -totals.discount;
         if (row.label == QStringLiteral("Taxable Amount")) value = totals.subtotal;
         if (row.label == QStringLiteral("Total GST")) value = totals.tax();
         if (row.label == QStringLiteral("Round-Off") && roundOff.paise() != 0) value = roundOff;
-        row.row->setVisible(value.has_value());
-        row.value->setText(value ? breakdownFigure(*value) : QString());
+        FigureRows::show(row, value ? std::optional(breakdownFigure(*value)) : std::nullopt);
     }
     m_totalPayable->setText(BillParts::rupees(totals.total().rupees()));
     m_totalCount->setVisible(n > 0);
     m_totalCount->setText(BillParts::countText(n, true));
 }
 
-QString BillSummaryPanel::breakdownValue(const QString& label) const {
-    for (const Row& row : m_breakdown)
-        if (row.label == label) return row.row->isVisibleTo(this) ? row.value->text() : QString();
-    return {};
-}
+QString BillSummaryPanel::breakdownValue(const QString& label) const { return m_breakdown.value(label, this); }

@@ -2,6 +2,8 @@
 
 #include <QFrame>
 #include <QString>
+#include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "utils/money.h"
@@ -9,6 +11,25 @@
 struct InvoiceCreationState;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
+
+// Rows of a label and its figure, each hidden while it has none: the panel's order breakdown and
+// the narrow layout's discount and GST.
+struct FigureRows {
+    struct Row {
+        QString label;
+        QWidget* row = nullptr;
+        QLabel* value = nullptr;
+    };
+    std::vector<Row> rows;
+
+    // A row a label, each put in `column`; the figure of `gain` stands in the gain role.
+    void build(std::initializer_list<QString> labels, const QString& gain, QWidget* parent, QVBoxLayout* column);
+    // Shows `value` on `row`, or hides the row when there is none.
+    static void show(const Row& row, const std::optional<QString>& value);
+    // The figure of the row of `label` while it shows within `shown`; empty otherwise.
+    QString value(const QString& label, const QWidget* shown) const;
+};
 
 // The billing screen's right-hand column on wide windows: who is billed and how they pay, the order
 // breakdown, the total payable, the keyboard shortcuts and the two save buttons. It shows a cart's
@@ -26,8 +47,6 @@ public:
 
     // The breakdown row's figure, empty when the row is not shown.
     QString breakdownValue(const QString& label) const;
-    QLabel* modeTitle() const { return m_mode; }
-    QLabel* totalPayable() const { return m_totalPayable; }
     QPushButton* saveDraftButton() const { return m_saveDraft; }
     QPushButton* finalizeButton() const { return m_finalize; }
 
@@ -43,19 +62,12 @@ private:
     QWidget* buildShortcutCard(QWidget* parent);
     QPushButton* buildActionButton(const QString& text, const QString& keys, int height);
 
-    struct Row {
-        QString label;
-        QWidget* row = nullptr;
-        QLabel* value = nullptr;
-    };
-
-    QLabel* m_mode = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_customerIcon = nullptr;
     QLabel* m_customer = nullptr;
     QLabel* m_paymentIcon = nullptr;
     QLabel* m_payment = nullptr;
-    std::vector<Row> m_breakdown;
+    FigureRows m_breakdown;
     QLabel* m_totalPayable = nullptr;
     QLabel* m_totalCount = nullptr;
     QPushButton* m_saveDraft = nullptr;

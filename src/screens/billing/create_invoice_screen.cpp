@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
@@ -150,10 +151,10 @@ QWidget* CreateInvoiceScreen::buildAppBar() {
     layout->addWidget(new QLabel(QStringLiteral("🧾"), bar));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    m_title = plainLabel(isEditMode() ? QStringLiteral("Edit Transaction") : QStringLiteral("Billing Terminal"),
-                               bar, Role::title);
-    m_title->setObjectName(QStringLiteral("billTitle"));
-    titles->addWidget(m_title);
+    auto* title = plainLabel(isEditMode() ? QStringLiteral("Edit Transaction") : QStringLiteral("Billing Terminal"),
+                             bar, Role::title);
+    title->setObjectName(QStringLiteral("billTitle"));
+    titles->addWidget(title);
     auto* hint = plainLabel(QStringLiteral("F1 · Add product   F2 · Customer   F6 · Scan"), bar, Role::caption);
     titles->addWidget(hint);
     layout->addLayout(titles);
@@ -257,9 +258,9 @@ QWidget* CreateInvoiceScreen::buildItemsColumn(QWidget* parent) {
     compact->addWidget(compactAdd);
     layout->addWidget(m_compactToolbar);
 
-    m_itemsScroll = scrollPage(nullptr, column);
-    m_itemsScroll->setFocusPolicy(Qt::NoFocus);
-    m_cardsHost = new QWidget(m_itemsScroll);
+    auto* scroll = scrollPage(nullptr, column);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    m_cardsHost = new QWidget(scroll);
     m_cardsLayout = new QVBoxLayout(m_cardsHost);
     m_cardsLayout->setContentsMargins(0, 0, 0, 0);
     m_cardsLayout->setSpacing(6);
@@ -274,8 +275,8 @@ QWidget* CreateInvoiceScreen::buildItemsColumn(QWidget* parent) {
     empty->addStretch(1);
     m_cardsLayout->addWidget(m_emptyState, 1);
     m_cardsLayout->addStretch(1);
-    m_itemsScroll->setWidget(m_cardsHost);
-    layout->addWidget(m_itemsScroll, 1);
+    scroll->setWidget(m_cardsHost);
+    layout->addWidget(scroll, 1);
     return column;
 }
 
@@ -284,18 +285,8 @@ QWidget* CreateInvoiceScreen::buildBottomPanel(QWidget* parent) {
     m_bottom->setObjectName(QStringLiteral("bottomPanel"));
     auto* layout = new QVBoxLayout(m_bottom);
     layout->setContentsMargins(0, 8, 0, 0);
-    for (const QString& label : {QStringLiteral("Discount Saved"), QStringLiteral("GST")}) {
-        auto* rowWidget = new QWidget(m_bottom);
-        auto* rowLayout = new QHBoxLayout(rowWidget);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->addWidget(new QLabel(label, rowWidget));
-        rowLayout->addStretch(1);
-        auto* value = new QLabel(rowWidget);
-        if (label == QStringLiteral("Discount Saved")) theme::setRole(value, Role::gain);
-        rowLayout->addWidget(value);
-        layout->addWidget(rowWidget);
-        m_bottomRows.push_back({label, rowWidget, value});
-    }
+    m_bottomRows.build({QStringLiteral("Discount Saved"), QStringLiteral("GST")}, QStringLiteral("Discount Saved"),
+                       m_bottom, layout);
     m_bottomRule = BillParts::rule(m_bottom);
     layout->addWidget(m_bottomRule);
     auto* line = new QHBoxLayout;
@@ -354,16 +345,16 @@ void CreateInvoiceScreen::refresh() {
 
     m_summary->showState(s);
 
-    for (Row& row : m_bottomRows) {
+    for (const FigureRows::Row& row : m_bottomRows.rows) {
         std::optional<QString> value;
         if (n > 0 && row.label == QStringLiteral("Discount Saved") && totals.discount.paise() > 0)
             value = NumberForms::screenMoney(-totals.discount);
         if (n > 0 && row.label == QStringLiteral("GST") && totals.tax().paise() > 0)
             value = u'+' + NumberForms::screenMoney(totals.tax());
-        row.row->setVisible(value.has_value());
-        row.value->setText(value.value_or(QString()));
+        FigureRows::show(row, value);
     }
-    m_bottomRule->setVisible(m_bottomRows[0].row->isVisibleTo(m_bottom) || m_bottomRows[1].row->isVisibleTo(m_bottom));
+    const auto shown = [this](const FigureRows::Row& row) { return row.row->isVisibleTo(m_bottom); };
+    m_bottomRule->setVisible(std::any_of(m_bottomRows.rows.begin(), m_bottomRows.rows.end(), shown));
     m_bottomCount->setText(BillParts::countText(n));
     m_bottomTotal->setText(BillParts::rupees(totals.total().rupees()));
 
@@ -399,17 +390,8 @@ void CreateInvoiceScreen::rebuildCards() {
 bool CreateInvoiceScreen::showsBusy() const { return m_body->state() == LoadingPane::State::busy; }
 
 QString CreateInvoiceScreen::breakdownValue(const QString& label) const { return m_summary->breakdownValue(label); }
-QLabel* CreateInvoiceScreen::summaryTitle() const { return m_summary->modeTitle(); }
-QLabel* CreateInvoiceScreen::totalPayable() const { return m_summary->totalPayable(); }
-QPushButton* CreateInvoiceScreen::saveDraftButton() const { return m_summary->saveDraftButton(); }
-QPushButton* CreateInvoiceScreen::finalizeButton() const { return m_summary->finalizeButton(); }
-QWidget* CreateInvoiceScreen::summaryPanel() const { return m_summary; }
 
-QString CreateInvoiceScreen::bottomPanelValue(const QString& label) const {
-    for (const Row& row : m_bottomRows)
-        if (row.label == label) return row.row->isVisibleTo(m_bottom) ? row.value->text() : QString();
-    return {};
-}
+QString CreateInvoiceScreen::bottomPanelValue(const QString& label) const { return m_bottomRows.value(label, m_bottom); }
 
 void CreateInvoiceScreen::arrange() {
     m_layout = Responsive::layoutFor(window()->width(), true);

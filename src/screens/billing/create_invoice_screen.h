@@ -12,12 +12,12 @@
 #include "models/invoice.h"
 #include "models/finalize_invoice_result.h"
 #include "providers/invoice_creation_notifier.h"
+#include "screens/billing/bill_summary_panel.h"
 #include "widgets/responsive.h"
 
 class AppContext;
 struct AiMatchedItem;
 class BillingFlows;
-class BillSummaryPanel;
 class LoadingPane;
 class QComboBox;
 class QDialog;
@@ -25,7 +25,6 @@ class QFrame;
 class QLabel;
 class QTimer;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 // What the billing screen is opened with: the draft to edit (none for a new bill), and whether the
@@ -70,8 +69,6 @@ public:
     // From the first key press of a save until it has ended.
     bool isSaving() const { return m_saving; }
     static inline const QString kConnectingToCounters = QStringLiteral("Connecting to the shop's other counters…");
-    // Shown while a save waits for the shop's counters to choose a hub.
-    QLabel* hubWaitLabel() const { return m_hubWait; }
     Responsive::Layout layoutClass() const { return m_layout; }
     bool showsBusy() const;
 
@@ -79,18 +76,6 @@ public:
     QString breakdownValue(const QString& label) const;
     // The one-column panel's row ("Discount Saved", "GST"), empty when not shown.
     QString bottomPanelValue(const QString& label) const;
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* summaryTitle() const;
-    QLabel* totalPayable() const;
-    QLabel* bottomTotal() const { return m_bottomTotal; }
-    QPushButton* saveDraftButton() const;
-    QPushButton* finalizeButton() const;
-    QPushButton* compactDraftButton() const { return m_compactDraft; }
-    QPushButton* compactFinalizeButton() const { return m_compactFinalize; }
-    QPushButton* floatingAddButton() const { return m_floatingAdd; }
-    QWidget* summaryPanel() const;
-    QWidget* bottomPanel() const { return m_bottom; }
-    QComboBox* paymentModeChooser() const { return m_modeChooser; }
     // The card of line `index`, in cart order.
     QFrame* itemCard(int index) const;
 
@@ -159,7 +144,6 @@ private:
     bool m_reportedLoadError = false;
     Responsive::Layout m_layout = Responsive::Layout::desktop;
 
-    QLabel* m_title = nullptr;
     QLabel* m_hubWait = nullptr;
     QTimer* m_hubWaitPoll = nullptr;
     LoadingPane* m_body = nullptr;
@@ -176,20 +160,14 @@ private:
     QLabel* m_selectedChip = nullptr;
     QWidget* m_compactToolbar = nullptr;
     QLabel* m_compactItemsTitle = nullptr;
-    QScrollArea* m_itemsScroll = nullptr;
     QWidget* m_cardsHost = nullptr;
     QVBoxLayout* m_cardsLayout = nullptr;
     QWidget* m_emptyState = nullptr;
     std::vector<QFrame*> m_cards;
     BillSummaryPanel* m_summary = nullptr;
     // One-column panel.
-    struct Row {
-        QString label;
-        QWidget* row = nullptr;
-        QLabel* value = nullptr;
-    };
     QWidget* m_bottom = nullptr;
-    std::vector<Row> m_bottomRows;
+    FigureRows m_bottomRows;
     QFrame* m_bottomRule = nullptr;
     QLabel* m_bottomCount = nullptr;
     QLabel* m_bottomTotal = nullptr;

@@ -2,7 +2,6 @@
 // steps of other screens it opens, and the save.
 
 #include <QApplication>
-#include <QDebug>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "models/party.h"
 #include "screens/customers/customers_routes.h"

@@ -20,11 +20,11 @@ ProductSearchDelegate::ProductSearchDelegate(ProductService& products, Terminolo
     : RecordSearchPage(terms.getString(TermKey::searchProducts), parent), m_products(products),
       m_hint(terms.getString(TermKey::searchProducts)) {
     setObjectName(QStringLiteral("BillingProductSearch"));
-    m_scan = new QPushButton(QStringLiteral("Scan"), this);
-    m_scan->setObjectName(QStringLiteral("scanButton"));
-    m_scan->setToolTip(QStringLiteral("Scan Barcode"));
-    addAction(m_scan);
-    connect(m_scan, &QPushButton::clicked, this, &ProductSearchDelegate::scanBarcode);
+    auto* scan = new QPushButton(QStringLiteral("Scan"), this);
+    scan->setObjectName(QStringLiteral("scanButton"));
+    scan->setToolTip(QStringLiteral("Scan Barcode"));
+    addAction(scan);
+    connect(scan, &QPushButton::clicked, this, &ProductSearchDelegate::scanBarcode);
     start();
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include "models/product.h"
 #include "widgets/record_search_page.h"
 
@@ -19,8 +17,6 @@ class ProductSearchDelegate : public RecordSearchPage<Product> {
 public:
     ProductSearchDelegate(ProductService& products, TerminologyService& terms, QWidget* parent = nullptr);
 
-    QPushButton* scanButton() const { return m_scan; }
-
     // The badge of a product row, from its formulation.
     static QString formulationSymbol(const QString& formulation);
     static bool isLowStock(const Product& product);
@@ -34,7 +30,6 @@ private:
 
     ProductService& m_products;
     QString m_hint;
-    QPushButton* m_scan;
 };
 
 } // namespace billing

@@ -47,16 +47,13 @@ QuantityDialog::QuantityDialog(const Product& product, const ProductBatch& batch
     auto* help = plainLabel(QStringLiteral("Auto-calculated based on quantity"), this, Role::caption);
     column->addWidget(help);
 
-    m_add = quantity_fields::footButtons(this, column, QStringLiteral("ADD TO BILL"), &m_cancel);
+    auto* add = quantity_fields::footButtons(this, column, QStringLiteral("ADD TO BILL"));
 
     m_quantity->setText(QStringLiteral("1"));
     m_refill->setText(QString::number(m_perUnit));
     connect(m_quantity, &QLineEdit::textChanged, this, &QuantityDialog::updateRefill);
-    connect(m_quantity, &QLineEdit::returnPressed, this, &QuantityDialog::submit);
     connect(m_refill, &QLineEdit::returnPressed, this, &QuantityDialog::submit);
-    connect(m_add, &QPushButton::clicked, this, &QuantityDialog::submit);
-    m_quantity->setFocus();
-    m_quantity->selectAll();
+    quantity_fields::submitFrom(this, m_quantity, add, &QuantityDialog::submit);
 }
 
 void QuantityDialog::updateRefill() {

@@ -6,7 +6,6 @@
 #include "models/product_batch.h"
 
 class QLineEdit;
-class QPushButton;
 
 namespace billing {
 
@@ -19,11 +18,6 @@ public:
     static inline const QString kRefused = QStringLiteral("Insufficient stock or invalid quantity");
 
     QuantityDialog(const Product& product, const ProductBatch& batch, QWidget* context);
-
-    QLineEdit* quantityField() const { return m_quantity; }
-    QLineEdit* refillField() const { return m_refill; }
-    QPushButton* addButton() const { return m_add; }
-    QPushButton* cancelButton() const { return m_cancel; }
 
     // The refill text for the quantity typed (1 unit when it is not a number).
     void updateRefill();
@@ -40,8 +34,6 @@ private:
     int m_perUnit;
     QLineEdit* m_quantity;
     QLineEdit* m_refill;
-    QPushButton* m_add;
-    QPushButton* m_cancel;
 };
 
 } // namespace billing

@@ -29,11 +29,8 @@ QuantityEditDialog::QuantityEditDialog(const InvoiceLineItem& line, QWidget* con
     m_quantity = quantity_fields::unitField(QStringLiteral("quantityField"), line.unit, column, this,
                                            quantity_fields::Keys::asTyped);
     m_quantity->setText(current);
-    m_update = quantity_fields::footButtons(this, column, QStringLiteral("UPDATE QTY"));
-    connect(m_quantity, &QLineEdit::returnPressed, this, &QuantityEditDialog::submit);
-    connect(m_update, &QPushButton::clicked, this, &QuantityEditDialog::submit);
-    m_quantity->setFocus();
-    m_quantity->selectAll();
+    auto* update = quantity_fields::footButtons(this, column, QStringLiteral("UPDATE QTY"));
+    quantity_fields::submitFrom(this, m_quantity, update, &QuantityEditDialog::submit);
 }
 
 void QuantityEditDialog::submit() {

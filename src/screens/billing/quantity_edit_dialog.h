@@ -5,7 +5,6 @@
 #include "models/invoice_line_item.h"
 
 class QLineEdit;
-class QPushButton;
 
 namespace billing {
 
@@ -17,9 +16,6 @@ class QuantityEditDialog : public QDialog {
 public:
     QuantityEditDialog(const InvoiceLineItem& line, QWidget* context);
 
-    QLineEdit* quantityField() const { return m_quantity; }
-    QPushButton* updateButton() const { return m_update; }
-
     void submit();
 
 Q_SIGNALS:
@@ -29,7 +25,6 @@ Q_SIGNALS:
 private:
     QString m_lineItemId;
     QLineEdit* m_quantity;
-    QPushButton* m_update;
 };
 
 } // namespace billing

@@ -59,19 +59,30 @@ inline QPushButton* plainButton(const QString& label, QWidget* parent) {
     return button;
 }
 
-// The dialog's foot: "CANCEL", which rejects it, and `confirm` at the end.
-inline QPushButton* footButtons(QDialog* dialog, QVBoxLayout* column, const QString& confirm,
-                                QPushButton** cancel = nullptr) {
+// The dialog's foot: "CANCEL" (object name "cancel"), which rejects it, and `confirm` ("confirm") at
+// the end.
+inline QPushButton* footButtons(QDialog* dialog, QVBoxLayout* column, const QString& confirm) {
     auto* buttons = new QHBoxLayout;
     auto* no = plainButton(QStringLiteral("CANCEL"), dialog);
+    no->setObjectName(QStringLiteral("cancel"));
     auto* yes = plainButton(confirm, dialog);
+    yes->setObjectName(QStringLiteral("confirm"));
     buttons->addStretch(1);
     buttons->addWidget(no);
     buttons->addWidget(yes);
     column->addLayout(buttons);
     QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
-    if (cancel) *cancel = no;
     return yes;
+}
+
+// Enter in the quantity `field` and a press of `confirm` both run `submit`; the field takes the
+// focus with its text selected, so the number typed replaces the one shown.
+template <class Dialog>
+void submitFrom(Dialog* dialog, QLineEdit* field, QPushButton* confirm, void (Dialog::*submit)()) {
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, submit);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, submit);
+    field->setFocus();
+    field->selectAll();
 }
 
 // A number field with its unit after the number. A digits-only field refuses every other key

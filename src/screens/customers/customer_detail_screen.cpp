@@ -18,7 +18,9 @@
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
+#include "widgets/card_row_delegate.h"
 #include "widgets/loading_pane.h"
+#include "widgets/paged_list_view.h"
 #include "widgets/plain_label.h"
 #include "widgets/responsive.h"
 #include "widgets/scroll_page.h"
@@ -97,16 +99,7 @@ CustomerDetailScreen::CustomerDetailScreen(AppContext& context, Customer custome
     auto* historyTitle = plainLabel(QStringLiteral("🕘 Transaction History"), body, Role::sectionTitle);
     historyTitle->setContentsMargins(0, 16, 0, 0);
     column->addWidget(historyTitle);
-    m_history = new LoadingPane(body);
-    m_history->setBusySpinner(tone::action, 28);
-    auto* cards = new QWidget;
-    m_cardsLayout = new QVBoxLayout(cards);
-    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
-    m_history->setContent(cards);
-    auto* none = new QLabel(kNoInvoices);
-    none->setAlignment(Qt::AlignCenter);
-    m_history->setEmptyPage(none);
-    column->addWidget(m_history);
+    column->addWidget(buildHistory());
     column->addSpacing(40);
     column->addStretch(1);
     scroll->setWidget(body);
@@ -140,9 +133,9 @@ void CustomerDetailScreen::load() {
                       // Not knowing the history is not having none: a failed read shows its own text.
                       m_history->load([invoices, customerId] { return invoices->getCustomerInvoices(customerId); },
                                       [this](std::vector<Invoice> list) {
-                                          m_invoices = std::move(list);
+                                          m_invoices->setRows(std::move(list));
                                           showInvoices();
-                                          return !m_invoices.empty();
+                                          return m_invoices->rowCount() > 0;
                                       });
                       return true;
                   });
@@ -158,8 +151,6 @@ bool CustomerDetailScreen::isFound() const {
 }
 
 // ---- showing ----
-
-QString CustomerDetailScreen::balanceIcon() const { return m_balanceIcon ? m_balanceIcon->text() : QString(); }
 
 QString CustomerDetailScreen::notice() const {
     return m_pages->state() == LoadingPane::State::empty ? CustomerService::kNotFound : m_pages->failureText();
@@ -178,14 +169,14 @@ void CustomerDetailScreen::showCustomer() {
     const QColor colour = owes ? tone::danger : tone::teal;
     theme::setRole(balanceCard, Role::card, colour);
     auto* balanceLayout = new QHBoxLayout(balanceCard);
-    m_balanceIcon =
-        plainLabel(owes ? QStringLiteral("⚠") : QStringLiteral("✓"), balanceCard, Role::headline, colour);
+    auto* icon = plainLabel(owes ? QStringLiteral("⚠") : QStringLiteral("✓"), balanceCard, Role::headline, colour);
+    icon->setObjectName(QStringLiteral("balanceIcon"));
     auto* balanceText = new QVBoxLayout;
     balanceText->addWidget(new QLabel(QStringLiteral("OUTSTANDING BALANCE"), balanceCard));
-    m_balance = plainLabel(NumberForms::screenMoney(c.outstandingBalance), balanceCard, Role::headline, colour);
-    m_balance->setObjectName(QStringLiteral("balance"));
-    balanceText->addWidget(m_balance);
-    balanceLayout->addWidget(m_balanceIcon);
+    auto* balance = plainLabel(NumberForms::screenMoney(c.outstandingBalance), balanceCard, Role::headline, colour);
+    balance->setObjectName(QStringLiteral("balance"));
+    balanceText->addWidget(balance);
+    balanceLayout->addWidget(icon);
     balanceLayout->addLayout(balanceText, 1);
     m_profileLayout->addWidget(balanceCard);
 
@@ -231,11 +222,6 @@ QWidget* CustomerDetailScreen::infoCard(const QString& title, const std::vector<
     return card;
 }
 
-QString CustomerDetailScreen::rowValue(const QString& label) const {
-    const auto* row = m_profile->findChild<QLabel*>(QStringLiteral("row:") + label);
-    return row ? row->text() : QString();
-}
-
 QString CustomerDetailScreen::tagOf(const Invoice& invoice) {
     if (invoice.status == InvoiceStatus::draft) return QStringLiteral("DRAFT");
     if (invoice.status == InvoiceStatus::cancelled) return QStringLiteral("CANCELLED");
@@ -249,49 +235,43 @@ QString CustomerDetailScreen::tagOf(const Invoice& invoice) {
     return QStringLiteral("UNPAID");
 }
 
-void CustomerDetailScreen::showInvoices() {
-    for (QWidget* c : m_cards) c->deleteLater();
-    m_cards.clear();
-    for (int i = 0; i < int(m_invoices.size()); ++i) {
-        m_cards.push_back(makeInvoiceCard(i));
-        m_cardsLayout->addWidget(m_cards.back());
+// The history is a list of painted card rows over the invoices read, as tall as its rows: the page
+// around it scrolls, not the list.
+QWidget* CustomerDetailScreen::buildHistory() {
+    m_history = new LoadingPane;
+    m_history->setBusySpinner(tone::action, 28);
+    m_invoices = new PagedRowsModel<Invoice>({}, &CustomerDetailScreen::invoiceRow, this);
+    m_invoiceList = new PagedListView(nullptr, PagedListView::Rules::bounded);
+    m_invoiceList->setObjectName(QStringLiteral("invoiceHistory"));
+    m_invoiceList->setFrameShape(QFrame::NoFrame);
+    m_invoiceList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_invoiceList->setItemDelegate(new CardRowDelegate(m_invoiceList, false));
+    m_invoiceList->setModel(m_invoices);
+    connect(m_invoiceList, &PagedListView::chosen, this, &CustomerDetailScreen::openInvoice);
+    m_history->setContent(m_invoiceList);
+    auto* none = new QLabel(kNoInvoices);
+    none->setAlignment(Qt::AlignCenter);
+    m_history->setEmptyPage(none);
+    return m_history;
+}
+
+QVariant CustomerDetailScreen::invoiceRow(const Invoice& invoice, int role) {
+    switch (role) {
+    case Qt::DisplayRole: return QStringLiteral("Invoice #") + invoice.invoiceNo;
+    case CardRowDelegate::DetailRole: return invoice.invoiceDate.toString(QStringLiteral("dd MMM yyyy, hh:mm AP"));
+    case CardRowDelegate::AmountRole: return NumberForms::screenMoney(invoice.totalAmount);
+    case CardRowDelegate::AmountDetailRole: return tagOf(invoice);
+    case CardRowDelegate::AmountDetailColourRole: return tagColour(tagOf(invoice));
+    default: return {};
     }
 }
 
-QWidget* CustomerDetailScreen::makeInvoiceCard(int index) {
-    const Invoice& invoice = m_invoices[size_t(index)];
-    auto* card = new QPushButton(m_cardsLayout->parentWidget());
-    card->setObjectName(QStringLiteral("invoiceCard"));
-    card->setFlat(true);
-    card->setMinimumHeight(64);
-    theme::setRole(card, Role::cardButton);
-    auto* layout = new QHBoxLayout(card);
-    layout->addWidget(new QLabel(QStringLiteral("🧾"), card));
-    auto* text = new QVBoxLayout;
-    auto* number = plainLabel(QStringLiteral("Invoice #") + invoice.invoiceNo, card, Role::strong);
-    text->addWidget(number);
-    text->addWidget(new QLabel(invoice.invoiceDate.toString(QStringLiteral("dd MMM yyyy, hh:mm AP")), card));
-    layout->addLayout(text, 1);
-    auto* right = new QVBoxLayout;
-    auto* amount = plainLabel(NumberForms::screenMoney(invoice.totalAmount), card, Role::strong);
-    const QString tagText = tagOf(invoice);
-    auto* tag = plainLabel(tagText, card, Role::solidBadge, tagColour(tagText));
-    tag->setObjectName(QStringLiteral("tag"));
-    right->addWidget(amount, 0, Qt::AlignRight);
-    right->addWidget(tag, 0, Qt::AlignRight);
-    layout->addLayout(right);
-    connect(card, &QPushButton::clicked, this, [this, index] { openInvoice(index); });
-    return card;
-}
+const std::vector<Invoice>& CustomerDetailScreen::invoices() const { return m_invoices->rows(); }
 
-QWidget* CustomerDetailScreen::invoiceCard(int index) const {
-    return index >= 0 && index < int(m_cards.size()) ? m_cards[size_t(index)] : nullptr;
-}
-
-QString CustomerDetailScreen::invoiceTag(int index) const {
-    QWidget* card = invoiceCard(index);
-    const auto* tag = card ? card->findChild<QLabel*>(QStringLiteral("tag")) : nullptr;
-    return tag ? tag->text() : QString();
+void CustomerDetailScreen::showInvoices() {
+    const int rows = m_invoices->rowCount();
+    const int rowHeight = rows > 0 ? m_invoiceList->sizeHintForRow(0) : 0;
+    m_invoiceList->setFixedHeight(rows * rowHeight + 2 * m_invoiceList->frameWidth());
 }
 
 QString CustomerDetailScreen::historyText() const {
@@ -309,12 +289,12 @@ void CustomerDetailScreen::resizeEvent(QResizeEvent* event) {
 // ---- actions ----
 
 void CustomerDetailScreen::openInvoice(int index) {
-    if (index < 0 || index >= int(m_invoices.size())) return;
+    if (index < 0 || index >= int(invoices().size())) return;
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<CustomerDetailScreen> self(this);
     // A bill finalized, cancelled or deleted there changes this customer's figures and history.
-    router->push(kInvoiceDetailRoute, m_invoices[size_t(index)], [self](std::optional<bool> changed) {
+    router->push(kInvoiceDetailRoute, invoices()[size_t(index)], [self](std::optional<bool> changed) {
         if (self && changed.value_or(false)) self->load();
     });
 }

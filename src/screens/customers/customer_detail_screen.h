@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QWidget>
-#include <optional>
 #include <vector>
 
 #include "models/invoice.h"
 #include "models/party.h"
+#include "widgets/paged_list_model.h"
 
 class AppContext;
 class LoadingPane;
+class PagedListView;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -22,23 +23,12 @@ class CustomerDetailScreen : public QWidget {
 public:
     CustomerDetailScreen(AppContext& context, Customer customer, QWidget* parent = nullptr);
 
-    // The customer shown: the stored one once read.
-    const Customer& customer() const { return m_customer; }
     bool isLoading() const;
     bool isFound() const;
-    const std::vector<Invoice>& invoices() const { return m_invoices; }
+    const std::vector<Invoice>& invoices() const;
 
-    QLabel* nameLabel() const { return m_name; }
-    QLabel* idLabel() const { return m_id; }
-    QLabel* balanceLabel() const { return m_balance; }
-    // "⚠" when the customer owes the shop, else "✓".
-    QString balanceIcon() const;
-    QPushButton* editButton() const { return m_edit; }
-    // The value of the row with that label ("Phone", "City/State"...), empty when no such row shows.
-    QString rowValue(const QString& label) const;
-    // The card of the invoice at `index`, its tag's text, and what the history shows without cards.
-    QWidget* invoiceCard(int index) const;
-    QString invoiceTag(int index) const;
+    // What the history shows without invoices. Its rows are a list ("invoiceHistory") of the
+    // invoices, each painted as a card row: the number, the day, the total and the tag.
     QString historyText() const;
     // What stands instead of the page when the customer is not stored here.
     QString notice() const;
@@ -61,11 +51,11 @@ private:
     void showCustomer();
     void showInvoices();
     QWidget* infoCard(const QString& title, const std::vector<std::pair<QString, QString>>& rows);
-    QWidget* makeInvoiceCard(int index);
+    QWidget* buildHistory();
+    static QVariant invoiceRow(const Invoice& invoice, int role);
 
     AppContext& m_context;
     Customer m_customer;
-    std::vector<Invoice> m_invoices;
     bool m_mobile = false;
 
     LoadingPane* m_pages = nullptr;
@@ -75,9 +65,7 @@ private:
     QPushButton* m_edit = nullptr;
     QWidget* m_profile = nullptr;
     QVBoxLayout* m_profileLayout = nullptr;
-    QLabel* m_balance = nullptr;
-    QLabel* m_balanceIcon = nullptr;
     LoadingPane* m_history = nullptr;
-    QVBoxLayout* m_cardsLayout = nullptr;
-    std::vector<QWidget*> m_cards;
+    PagedRowsModel<Invoice>* m_invoices = nullptr;
+    PagedListView* m_invoiceList = nullptr;
 };

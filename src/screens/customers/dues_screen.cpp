@@ -145,8 +145,8 @@ QWidget* DuesScreen::buildHeader() {
 
 QWidget* DuesScreen::buildTab(int tab) {
     TabState& t = m_tabs[size_t(tab)];
-    t.body = new QStackedWidget(this);
-    auto* page = new QWidget(t.body);
+    t.body = new LoadingPane(this);
+    auto* page = new QWidget;
     auto* centring = new QHBoxLayout(page);
     auto* column = new QVBoxLayout;
     t.model = new DuesRowsModel(
@@ -175,8 +175,8 @@ QWidget* DuesScreen::buildTab(int tab) {
     t.more->hide();
     column->addWidget(t.more);
     centring->addLayout(column, 1);
-    t.body->addWidget(page);
-    auto* empty = new QWidget(t.body);
+    t.body->setContent(page);
+    auto* empty = new QWidget;
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
     emptyColumn->addWidget(plainLabel(QStringLiteral("✔"), empty, Role::symbol, tone::success), 0,
@@ -187,7 +187,8 @@ QWidget* DuesScreen::buildTab(int tab) {
     t.empty->setObjectName(QStringLiteral("emptyLine"));
     emptyColumn->addWidget(t.empty, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    t.body->addWidget(empty);
+    t.body->setEmptyPage(empty);
+    t.body->showContent();
     return t.body;
 }
 
@@ -325,7 +326,7 @@ QStringList DuesScreen::visibleNames(int tab) const {
 
 QString DuesScreen::emptyText(int tab) const {
     const TabState& t = m_tabs[size_t(tab)];
-    return t.body && t.body->currentIndex() == 1 ? t.empty->text() : QString();
+    return t.body && t.body->state() == LoadingPane::State::empty ? t.empty->text() : QString();
 }
 
 QString DuesScreen::tabText(int tab) const { return m_tabBar ? m_tabBar->tabText(tab) : QString(); }
@@ -351,7 +352,7 @@ void DuesScreen::rebuildList(int tab) {
     else
         t.empty->setText(isCustomers ? QStringLiteral("All customer accounts are settled")
                                      : QStringLiteral("All supplier accounts are settled"));
-    t.body->setCurrentIndex(rows.empty() ? 1 : 0);
+    rows.empty() ? t.body->showEmpty() : t.body->showContent();
     restyleCards(tab);
 }
 

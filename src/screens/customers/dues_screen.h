@@ -18,7 +18,6 @@ class PagedListView;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QStackedWidget;
 class QTabBar;
 class SupplierService;
 
@@ -65,11 +64,9 @@ public:
     QStringList visibleNames(int tab) const;
     QString emptyText(int tab) const;
     QString tabText(int tab) const;
-    QLineEdit* searchField() const { return m_search; }
     PagedListView* list(int tab) const { return m_tabs[size_t(tab)].view; }
     // The texts the card of visible row `row` shows.
     QStringList cardTexts(int tab, int row) const;
-    std::array<double, 4> totals() const { return m_totals; }
     QString netTitle() const;
     QString netAmount() const;
     QColor netColour() const;
@@ -98,7 +95,7 @@ private:
         DuesRowsModel* model = nullptr;
         QProgressBar* more = nullptr;
         QLabel* empty = nullptr;
-        QStackedWidget* body = nullptr;
+        LoadingPane* body = nullptr;
     };
 
     void buildDenied();

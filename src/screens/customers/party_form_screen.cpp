@@ -18,6 +18,7 @@
 #include "utils/contact_checks.h"
 #include "utils/error_handler.h"
 #include "widgets/app_theme.h"
+#include "widgets/form_block.h"
 #include "widgets/loading_pane.h"
 #include "widgets/plain_label.h"
 #include "widgets/responsive.h"
@@ -194,46 +195,26 @@ QWidget* PartyFormScreen::buildForm() {
     }
     auto* header = plainLabel(isEditing() ? m_kind.editHeader : m_kind.newHeader, heading, Role::title);
     header->setObjectName(QStringLiteral("header"));
-    m_subtitle = new QLabel(heading);
-    m_subtitle->setObjectName(QStringLiteral("subtitle"));
+    auto* subtitle = new QLabel(heading);
+    subtitle->setObjectName(QStringLiteral("subtitle"));
     headingLayout->addWidget(header);
-    headingLayout->addWidget(m_subtitle);
+    headingLayout->addWidget(subtitle);
 
     for (int f = 0; f < kPartyFormFields; ++f) {
         m_fields[size_t(f)] = new QLineEdit(body);
-        m_fields[size_t(f)]->setObjectName(QStringLiteral("field%1").arg(f));
+        m_fields[size_t(f)]->setObjectName(fieldKey(f));
         if (const int most = m_kind.maxLengths[size_t(f)]) m_fields[size_t(f)]->setMaxLength(most);
-        m_labels[size_t(f)] = new QLabel(body);
-        m_errors[size_t(f)] = plainLabel(QString(), body, Role::errorText);
-        m_errors[size_t(f)]->hide();
     }
     for (F f : {F::Phone, F::Amount, F::Pincode}) m_fields[at(f)]->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    const auto cell = [&](F f) {
-        auto* box = new QWidget(body);
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(2);
-        layout->addWidget(m_labels[at(f)]);
-        layout->addWidget(m_fields[at(f)]);
-        layout->addWidget(m_errors[at(f)]);
-        return box;
-    };
-    const auto row = [&](std::initializer_list<F> fields) {
-        auto* layout = new QBoxLayout(QBoxLayout::LeftToRight);
-        layout->setSpacing(12);
-        for (F f : fields) layout->addWidget(cell(f), 1);
-        m_rows.push_back(layout);
-        return layout;
-    };
-    const auto stack = [&](std::initializer_list<QBoxLayout*> rows) {
-        auto* layout = new QVBoxLayout;
-        for (QBoxLayout* r : rows) layout->addLayout(r);
-        return layout;
-    };
-    column->addWidget(card(m_kind.cards[0], stack({row({F::Name}), row({F::Phone, F::Email})})));
-    column->addWidget(card(m_kind.cards[1], stack({row({F::Gst, F::Amount})})));
-    column->addWidget(
-        card(m_kind.cards[2], stack({row({F::Address}), row({F::City, F::Pincode, F::District, F::State})})));
+    // A card a block of the form; the labels get their words from the width (applyWidth).
+    const auto entry = [this](F f) { return FormEntry{fieldKey(int(f)), QString(), m_fields[at(f)]}; };
+    for (FormBlock*& form : m_forms) form = new FormBlock(body);
+    m_forms[0]->add(entry(F::Name));
+    m_rows.push_back(m_forms[0]->addRow({entry(F::Phone), entry(F::Email)}));
+    m_rows.push_back(m_forms[1]->addRow({entry(F::Gst), entry(F::Amount)}));
+    m_forms[2]->add(entry(F::Address));
+    m_rows.push_back(m_forms[2]->addRow({entry(F::City), entry(F::Pincode), entry(F::District), entry(F::State)}));
+    for (size_t c = 0; c < m_forms.size(); ++c) column->addWidget(card(m_kind.cards[c], m_forms[c]));
 
     m_saveButton = new QPushButton(body);
     m_saveButton->setObjectName(QStringLiteral("save"));
@@ -251,15 +232,15 @@ QWidget* PartyFormScreen::buildForm() {
         connect(m_fields[at(F::State)], &QLineEdit::returnPressed, this, &PartyFormScreen::save);
     else
         connect(m_fields[at(F::State)], &QLineEdit::returnPressed, m_saveButton, [this] { m_saveButton->setFocus(); });
-    connect(m_fields[at(F::Name)], &QLineEdit::textChanged, m_subtitle, [this](const QString& name) {
-        if (isEditing()) m_subtitle->setText(m_kind.editSubtitle + name);
+    connect(m_fields[at(F::Name)], &QLineEdit::textChanged, subtitle, [this, subtitle](const QString& name) {
+        if (isEditing()) subtitle->setText(m_kind.editSubtitle + name);
     });
-    m_subtitle->setText(isEditing() ? m_kind.editSubtitle : m_kind.newSubtitle);
+    subtitle->setText(isEditing() ? m_kind.editSubtitle : m_kind.newSubtitle);
     scroll->setWidget(page);
     return scroll;
 }
 
-QWidget* PartyFormScreen::card(const QString& title, QLayout* content) {
+QWidget* PartyFormScreen::card(const QString& title, QWidget* content) {
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("card"));
     theme::setRole(frame, Role::card);
@@ -267,14 +248,14 @@ QWidget* PartyFormScreen::card(const QString& title, QLayout* content) {
     auto* heading = plainLabel(title.toUpper(), frame, Role::sectionHeading);
     heading->setObjectName(QStringLiteral("cardTitle"));
     layout->addWidget(heading);
-    layout->addLayout(content);
+    layout->addWidget(content);
     return frame;
 }
 
 void PartyFormScreen::applyWidth() {
     m_mobile = Responsive::isMobile(this);
     for (int f = 0; f < kPartyFormFields; ++f)
-        m_labels[size_t(f)]->setText(m_mobile ? m_kind.labels[size_t(f)].mobile : m_kind.labels[size_t(f)].wide);
+        label(f)->setText(m_mobile ? m_kind.labels[size_t(f)].mobile : m_kind.labels[size_t(f)].wide);
     for (QBoxLayout* r : m_rows) r->setDirection(m_mobile ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     m_hint->setVisible(!m_mobile);
     const QString verb = isEditing() ? m_kind.editVerb : m_kind.newVerb;
@@ -299,9 +280,17 @@ void PartyFormScreen::showEvent(QShowEvent* event) {
     if (!isAncestorOf(QApplication::focusWidget())) m_fields[at(F::Name)]->setFocus();
 }
 
-QString PartyFormScreen::errorText(int f) const {
-    return m_errors[size_t(f)]->isHidden() ? QString() : m_errors[size_t(f)]->text();
+QString PartyFormScreen::fieldKey(int f) { return QStringLiteral("field%1").arg(f); }
+
+FormBlock* PartyFormScreen::formOf(int f) const {
+    for (FormBlock* form : m_forms)
+        if (form->label(fieldKey(f))) return form;
+    return nullptr;
 }
+
+QLabel* PartyFormScreen::label(int f) const { return formOf(f)->label(fieldKey(f)); }
+
+QString PartyFormScreen::errorText(int f) const { return formOf(f)->error(fieldKey(f)); }
 
 QString PartyFormScreen::notice() const {
     return m_pages->state() == LoadingPane::State::empty ? m_kind.notFound : m_pages->failureText();
@@ -399,8 +388,7 @@ bool PartyFormScreen::validate() {
     problems[at(F::Gst)] = ContactChecks::gst(m_fields[at(F::Gst)]->text());
     bool ok = true;
     for (size_t f = 0; f < problems.size(); ++f) {
-        m_errors[f]->setText(problems[f].value_or(QString()));
-        m_errors[f]->setVisible(problems[f].has_value());
+        formOf(int(f))->setError(fieldKey(int(f)), problems[f].value_or(QString()));
         ok = ok && !problems[f];
     }
     return ok;

@@ -20,6 +20,7 @@
 #include "widgets/party_form_dialogs.h"
 #include "widgets/snack_bar.h"
 
+class FormBlock;
 class LoadingPane;
 class PincodeLookup;
 class QBoxLayout;
@@ -122,12 +123,10 @@ public:
     bool isLookingUp() const { return m_lookingUp; }
     // By the field's place in PartyFormField (a form's own Field names the same places).
     QLineEdit* field(int f) const { return m_fields[size_t(f)]; }
-    QLabel* label(int f) const { return m_labels[size_t(f)]; }
+    QLabel* label(int f) const;
     // The message under the field, empty when it passed.
     QString errorText(int f) const;
-    QPushButton* saveButton() const { return m_saveButton; }
     QLabel* titleLabel() const { return m_title; }
-    QLabel* subtitleLabel() const { return m_subtitle; }
     // What stands instead of the form when the edited party could not be read.
     QString notice() const;
 
@@ -146,7 +145,10 @@ protected:
 
 private:
     QWidget* buildForm();
-    QWidget* card(const QString& title, QLayout* content);
+    QWidget* card(const QString& title, QWidget* content);
+    // The key the form blocks know field `f` by, its object name too.
+    static QString fieldKey(int f);
+    FormBlock* formOf(int f) const;
     void applyWidth();
     void loadStored();
     void fill(const std::optional<std::any>& party);
@@ -164,11 +166,10 @@ private:
     // The party handed in, then the one stored under its id.
     std::optional<std::any> m_editing;
     std::array<QLineEdit*, kPartyFormFields> m_fields{};
-    std::array<QLabel*, kPartyFormFields> m_labels{};
-    std::array<QLabel*, kPartyFormFields> m_errors{};
+    // The three cards' blocks: who, tax and money, where.
+    std::array<FormBlock*, 3> m_forms{};
     QLabel* m_title = nullptr;
     QLabel* m_hint = nullptr;
-    QLabel* m_subtitle = nullptr;
     QPushButton* m_saveButton = nullptr;
     LoadingPane* m_pages = nullptr;
     std::vector<QBoxLayout*> m_rows;

@@ -1,7 +1,6 @@
 #include "screens/customers/party_list_screen.h"
 
 #include <QDebug>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -126,6 +125,7 @@ PartyListScreen::PartyListScreen(AppContext& context, PartyListKind kind, QWidge
     m_excel = new QPushButton(m_kind.excelText, this);
     m_excel->setToolTip(QStringLiteral("Export Excel"));
     m_pdf = new QPushButton(QStringLiteral("PDF"), this);
+    m_pdf->setObjectName(QStringLiteral("pdf"));
     m_pdf->setToolTip(QStringLiteral("Export PDF"));
     auto* refresh = new QPushButton(m_kind.refreshText, this);
     refresh->setToolTip(QStringLiteral("Refresh List"));
@@ -147,9 +147,7 @@ PartyListScreen::PartyListScreen(AppContext& context, PartyListKind kind, QWidge
     footer->addWidget(m_add);
     footer->setContentsMargins(16, 0, 16, 16);
     outer->addLayout(footer);
-    const auto add = [this] { openRoute(m_kind.addPath, {}); };
-    connect(m_add, &QPushButton::clicked, this, add);
-    connect(m_emptyAdd, &QPushButton::clicked, this, add);
+    connect(m_add, &QPushButton::clicked, this, [this] { openRoute(m_kind.addPath, {}); });
 
     loadInitial();
 }
@@ -184,9 +182,11 @@ void PartyListScreen::buildBody(QWidget* body) {
     m_emptyTitle = plainLabel(m_kind.emptyTitle, empty, Role::emptyState);
     emptyLayout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(new QLabel(m_kind.emptyText, empty), 0, Qt::AlignHCenter);
-    m_emptyAdd = new QPushButton(m_kind.emptyAdd, empty);
-    m_emptyAdd->setVisible(m_canCreate);
-    emptyLayout->addWidget(m_emptyAdd, 0, Qt::AlignHCenter);
+    auto* emptyAdd = new QPushButton(m_kind.emptyAdd, empty);
+    emptyAdd->setObjectName(QStringLiteral("emptyAdd"));
+    emptyAdd->setVisible(m_canCreate);
+    connect(emptyAdd, &QPushButton::clicked, this, [this] { openRoute(m_kind.addPath, {}); });
+    emptyLayout->addWidget(emptyAdd, 0, Qt::AlignHCenter);
     m_content->setEmptyPage(empty);
     column->addWidget(m_content, 1);
     m_moreSpinner = new BusySpinner(m_kind.accent, 24, body);

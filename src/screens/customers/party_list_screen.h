@@ -165,9 +165,7 @@ public:
     // The cards: a row of the view's model is a party (PartyCardDelegate's roles).
     PagedListView* list() const { return m_list; }
     QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
     QPushButton* addButton() const { return m_add; }
-    QPushButton* emptyAddButton() const { return m_emptyAdd; }
     StatTile* totalTile() const { return m_total; }
     StatTile* activeTile() const { return m_active; }
     StatTile* balanceTile() const { return m_balance; }
@@ -229,7 +227,6 @@ private:
     QPushButton* m_excel = nullptr;
     QPushButton* m_pdf = nullptr;
     QPushButton* m_add = nullptr;
-    QPushButton* m_emptyAdd = nullptr;
     StatTile* m_total = nullptr;
     StatTile* m_active = nullptr;
     StatTile* m_balance = nullptr;

@@ -19,6 +19,7 @@
 #include "models/transaction_style.h"
 #include "widgets/app_theme.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/loading_pane.h"
 #include "widgets/plain_label.h"
 #include "widgets/responsive.h"
 #include "widgets/scroll_page.h"
@@ -94,20 +95,20 @@ TransactionRecordingScreen::TransactionRecordingScreen(Services services, Transa
     setFocusPolicy(Qt::StrongFocus);
     build();
     qApp->installEventFilter(this);
-    m_pulse = new QVariantAnimation(this);
-    m_pulse->setStartValue(0.0);
-    m_pulse->setKeyValueAt(0.5, 1.0);
-    m_pulse->setEndValue(0.0);
-    m_pulse->setDuration(3000);
-    m_pulse->setLoopCount(-1);
-    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    auto* pulse = new QVariantAnimation(this);
+    pulse->setStartValue(0.0);
+    pulse->setKeyValueAt(0.5, 1.0);
+    pulse->setEndValue(0.0);
+    pulse->setDuration(3000);
+    pulse->setLoopCount(-1);
+    connect(pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         if (auto* glow = qobject_cast<QGraphicsDropShadowEffect*>(m_confirm->graphicsEffect())) {
             QColor c = m_cfg.color;
             c.setAlphaF(float(0.35 + 0.3 * value.toDouble()));
             glow->setColor(c);
         }
     });
-    m_pulse->start();
+    pulse->start();
     loadBanks();
     if (m_extra.partyId && !m_extra.partyId->isEmpty()) loadParty(*m_extra.partyId);
     refresh();
@@ -411,17 +412,18 @@ QWidget* TransactionRecordingScreen::buildPaymentSection() {
 }
 
 QWidget* TransactionRecordingScreen::buildBankSelector() {
-    m_bankBox = new QWidget(this);
-    auto* column = new QVBoxLayout(m_bankBox);
-    column->setContentsMargins(0, 8, 0, 0);
-    m_bankState = new QStackedWidget(m_bankBox);
-    auto* loading = new QWidget(m_bankState);
+    // Busy until the accounts are read (and after a failed read: cash stays possible), then the
+    // chooser, or the note that there are none.
+    m_bankState = new LoadingPane(this);
+    m_bankState->setContentsMargins(0, 8, 0, 0);
+    auto* loading = new QWidget;
     auto* loadingRow = new QHBoxLayout(loading);
     loadingRow->addWidget(new BusySpinner(m_cfg.color, 16, loading));
     loadingRow->addWidget(new QLabel(QStringLiteral("Loading accounts…"), loading), 1);
-    auto* none = plainLabel(QStringLiteral("⚠  No bank accounts configured. Add one in Settings."), m_bankState,
-                                  Role::noticeBox);
-    auto* chooser = new QWidget(m_bankState);
+    m_bankState->setBusyPage(loading);
+    m_bankState->setEmptyPage(
+        plainLabel(QStringLiteral("⚠  No bank accounts configured. Add one in Settings."), nullptr, Role::noticeBox));
+    auto* chooser = new QWidget;
     auto* chooserColumn = new QVBoxLayout(chooser);
     chooserColumn->setContentsMargins(0, 0, 0, 0);
     chooserColumn->addWidget(
@@ -429,15 +431,12 @@ QWidget* TransactionRecordingScreen::buildBankSelector() {
     m_bankCombo = new QComboBox(chooser);
     m_bankCombo->setObjectName(QStringLiteral("bankSelector"));
     chooserColumn->addWidget(m_bankCombo);
-    m_bankState->addWidget(loading);
-    m_bankState->addWidget(none);
-    m_bankState->addWidget(chooser);
-    column->addWidget(m_bankState);
+    m_bankState->setContent(chooser);
     connect(m_bankCombo, &QComboBox::activated, this, [this](int index) {
         m_selectedBank = index;
         refresh();
     });
-    return m_bankBox;
+    return m_bankState;
 }
 
 QWidget* TransactionRecordingScreen::buildReference() {

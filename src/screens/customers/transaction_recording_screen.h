@@ -12,6 +12,7 @@
 #include "services/customers/transaction_recording_service.h"
 
 class CustomerService;
+class LoadingPane;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -19,7 +20,6 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QPlainTextEdit;
-class QVariantAnimation;
 class SupplierService;
 class VendorService;
 
@@ -79,18 +79,11 @@ public:
     bool isSaving() const { return m_saving; }
     bool isDesktopLayout() const { return m_desktop; }
 
-    QLineEdit* amountField() const { return m_amount; }
-    QLineEdit* referenceField() const { return m_reference; }
-    QPlainTextEdit* notesField() const { return m_notes; }
     QString amountError() const;
     QString noticeText() const;
     QPushButton* modeChip(int index) const { return m_chips[size_t(index)]; }
     QString bankStateText() const;
-    QPushButton* confirmButton() const { return m_confirm; }
-    QWidget* summaryPanel() const { return m_summary; }
     QString summaryText() const;
-    QWidget* shortcutBadge() const { return m_badge; }
-    QWidget* heroBand() const { return m_hero; }
     QString partyCardText() const;
 
     // Chooses or changes the party on its search page.
@@ -148,7 +141,6 @@ private:
     std::optional<Party> m_party;
     QString m_mode = QStringLiteral("Cash");
     bool m_saving = false;
-    bool m_loadingBanks = true;
     std::vector<BankAccount> m_banks;
     int m_selectedBank = -1;
     bool m_desktop = true;
@@ -172,8 +164,7 @@ private:
     QLabel* m_paymentHint = nullptr;
     QGridLayout* m_chipGrid = nullptr;
     std::vector<QPushButton*> m_chips;
-    QWidget* m_bankBox = nullptr;
-    QStackedWidget* m_bankState = nullptr;
+    LoadingPane* m_bankState = nullptr;
     QComboBox* m_bankCombo = nullptr;
     QLineEdit* m_reference = nullptr;
     QPlainTextEdit* m_notes = nullptr;
@@ -183,5 +174,4 @@ private:
     QPushButton* m_confirm = nullptr;
     QPushButton* m_discard = nullptr;
     QGridLayout* m_footerGrid = nullptr;
-    QVariantAnimation* m_pulse = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "services/session/vendor_service.h"
 #include "utils/number_forms.h"
 #include "widgets/app_theme.h"
+#include "widgets/loading_pane.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
@@ -76,10 +77,10 @@ QString TransactionRecordingScreen::amountError() const {
 QString TransactionRecordingScreen::noticeText() const { return m_notice->isVisible() ? m_notice->text() : QString(); }
 
 QString TransactionRecordingScreen::bankStateText() const {
-    if (!m_bankBox->isVisible()) return {};
-    switch (m_bankState->currentIndex()) {
-    case 0: return QStringLiteral("Loading accounts…");
-    case 1: return QStringLiteral("No bank accounts configured. Add one in Settings.");
+    if (!m_bankState->isVisible()) return {};
+    switch (m_bankState->state()) {
+    case LoadingPane::State::busy: return QStringLiteral("Loading accounts…");
+    case LoadingPane::State::empty: return QStringLiteral("No bank accounts configured. Add one in Settings.");
     default: return m_bankCombo->currentText();
     }
 }
@@ -115,7 +116,7 @@ void TransactionRecordingScreen::loadBanks() {
                 m_bankCombo->clear();
                 for (const BankAccount& a : m_banks)
                     m_bankCombo->addItem(a.bankName + QStringLiteral("  ···  ") + masked(a.accountNumber));
-                m_loadingBanks = false;
+                m_banks.empty() ? m_bankState->showEmpty() : m_bankState->showContent();
                 refresh();
             }
             Q_EMIT banksLoaded();
@@ -368,8 +369,7 @@ void TransactionRecordingScreen::refreshBanks() {
         c->setProperty("selected", selected);
         c->setStyleSheet(selected ? chosenChip : chip);
     }
-    m_bankBox->setVisible(showBankSelector());
-    m_bankState->setCurrentIndex(m_loadingBanks ? 0 : m_banks.empty() ? 1 : 2);
+    m_bankState->setVisible(showBankSelector());
     if (m_selectedBank >= 0 && m_bankCombo->currentIndex() != m_selectedBank)
         m_bankCombo->setCurrentIndex(m_selectedBank);
 }

@@ -92,11 +92,12 @@ void InvoiceDetailScreen::buildAppBar(QVBoxLayout* outer) {
     row->setContentsMargins(12, 8, 12, 8);
     row->addWidget(backButton(this));
     const bool draft = m_invoice.status == InvoiceStatus::draft;
-    m_title = new QLabel((draft ? QStringLiteral("Draft") : QStringLiteral("Invoice")) + QStringLiteral(": ") +
-                             m_invoice.invoiceNo,
-                         bar);
-    theme::setRole(m_title, Role::title);
-    row->addWidget(m_title, 1);
+    auto* title = new QLabel((draft ? QStringLiteral("Draft") : QStringLiteral("Invoice")) + QStringLiteral(": ") +
+                                 m_invoice.invoiceNo,
+                             bar);
+    title->setObjectName(QStringLiteral("title"));
+    theme::setRole(title, Role::title);
+    row->addWidget(title, 1);
 
     AuthService& auth = m_context.auth();
     const bool canExport = auth.hasPermission(QStringLiteral("sales_export"));
@@ -201,10 +202,8 @@ void InvoiceDetailScreen::showContent() {
         }
         delete item;
     }
-    m_banner = nullptr;
     m_finalizeNow = nullptr;
     m_summary = nullptr;
-    m_lineWidgets.clear();
     if (m_invoice.status == InvoiceStatus::draft) m_column->addWidget(buildBanner(m_content));
     m_column->addWidget(buildHeader(m_content));
     m_column->addWidget(buildLines(m_content));
@@ -220,12 +219,12 @@ QWidget* InvoiceDetailScreen::buildBanner(QWidget* parent) {
     theme::setRole(banner, Role::tintCard, tone::warning);
     QBoxLayout* layout = m_mobile ? static_cast<QBoxLayout*>(new QVBoxLayout(banner))
                                   : static_cast<QBoxLayout*>(new QHBoxLayout(banner));
-    m_banner = new QLabel(m_mobile ? QStringLiteral("DRAFT — Stock & Financials NOT affected yet.")
-                                   : QStringLiteral("This is a DRAFT. Stock and Financials are NOT affected yet. "
-                                                    "Finalize to complete the sale."),
-                          banner);
-    m_banner->setWordWrap(true);
-    layout->addWidget(m_banner, 1);
+    auto* text = new QLabel(m_mobile ? QStringLiteral("DRAFT — Stock & Financials NOT affected yet.")
+                                     : QStringLiteral("This is a DRAFT. Stock and Financials are NOT affected yet. "
+                                                      "Finalize to complete the sale."),
+                            banner);
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
     if (m_context.auth().hasPermission(QStringLiteral("sales_finalize_draft"))) {
         m_finalizeNow = new QPushButton(QStringLiteral("FINALIZE NOW"), banner);
         m_finalizeNow->setObjectName(QStringLiteral("finalizeNow"));
@@ -234,8 +233,6 @@ QWidget* InvoiceDetailScreen::buildBanner(QWidget* parent) {
     }
     return banner;
 }
-
-QString InvoiceDetailScreen::bannerText() const { return m_banner ? m_banner->text() : QString(); }
 
 bool InvoiceDetailScreen::hasPhone() const { return !blank(m_invoice.customerPhone); }
 bool InvoiceDetailScreen::hasEmail() const { return !blank(m_invoice.customerEmail); }
@@ -292,7 +289,6 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
             layout->addLayout(text, 1);
             layout->addWidget(new QLabel(rupees(lineTotal(l)), card));
             grid->addWidget(card, i, 0);
-            m_lineWidgets.push_back(card);
         }
         return box;
     }
@@ -325,19 +321,8 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
             cell->setProperty("line", i);
             grid->addWidget(cell, i + 1, c + 1, Qt::AlignRight);
         }
-        m_lineWidgets.push_back(row);
     }
     return box;
-}
-
-QStringList InvoiceDetailScreen::lineTexts(int index) const {
-    QStringList texts;
-    if (index < 0 || index >= int(m_lineWidgets.size())) return texts;
-    for (const QLabel* label : m_lineWidgets[size_t(index)]->findChildren<QLabel*>()) texts << label->text();
-    if (!m_mobile)
-        for (const QLabel* cell : m_content->findChildren<QLabel*>(QStringLiteral("cell")))
-            if (cell->property("line").toInt() == index) texts << cell->text();
-    return texts;
 }
 
 QWidget* InvoiceDetailScreen::buildSummary(QWidget* parent) {
@@ -374,11 +359,6 @@ QWidget* InvoiceDetailScreen::buildSummary(QWidget* parent) {
     m_summary->addWidget(rule, row++, 0, 1, 2);
     put(QStringLiteral("TOTAL AMOUNT"), rupees(Money::of(m_invoice.totalAmount)), Role::sectionTitle);
     return box;
-}
-
-QString InvoiceDetailScreen::summaryValue(const QString& label) const {
-    const auto* figure = m_content->findChild<QLabel*>(QStringLiteral("summary:") + label);
-    return figure ? figure->text() : QString();
 }
 
 void InvoiceDetailScreen::resizeEvent(QResizeEvent* event) {

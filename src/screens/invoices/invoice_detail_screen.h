@@ -19,7 +19,6 @@ class LoadingPane;
 class QDialog;
 class QGridLayout;
 class QHBoxLayout;
-class QLabel;
 class QPushButton;
 class QTemporaryDir;
 class QVBoxLayout;
@@ -76,18 +75,10 @@ public:
     bool hasPhone() const;
     bool hasEmail() const;
 
-    QLabel* titleLabel() const { return m_title; }
     // The tooltips of the actions shown, in order.
     QStringList actionTooltips() const;
     // The action of that tooltip, or none when it is not shown.
     QPushButton* action(const QString& tooltip) const;
-    QPushButton* finalizeNowButton() const { return m_finalizeNow; }
-    // The draft banner's text; empty for any other status.
-    QString bannerText() const;
-    // The value of a summary row ("Subtotal (MRP)", "TOTAL AMOUNT").
-    QString summaryValue(const QString& label) const;
-    // The texts of a line as shown: each line's cells (wide) or its card's texts (narrow).
-    QStringList lineTexts(int index) const;
     // The folder the shared PDFs are written in; empty until one is.
     QString shareFolder() const;
 
@@ -155,13 +146,10 @@ private:
     bool m_mobile = false;
     std::unique_ptr<QTemporaryDir> m_shareDir;
 
-    QLabel* m_title = nullptr;
     std::vector<std::pair<QString, QPushButton*>> m_actions;
     LoadingPane* m_pages = nullptr;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_content = nullptr;
-    QLabel* m_banner = nullptr;
     QPushButton* m_finalizeNow = nullptr;
     QGridLayout* m_summary = nullptr;
-    std::vector<QWidget*> m_lineWidgets;
 };

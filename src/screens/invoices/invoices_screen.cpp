@@ -1,7 +1,6 @@
 #include "screens/invoices/invoices_screen.h"
 
 #include <QDebug>
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,7 +70,6 @@ InvoicesScreen::InvoicesScreen(AppContext& context, int refreshCounter, QWidget*
         buildDenied();
         return;
     }
-    m_service = &context.billing().invoices();
     m_canExport = auth.hasPermission(QStringLiteral("sales_export"));
     m_canSeeDrafts = auth.hasPermission(QStringLiteral("sales_view_draft"));
 
@@ -115,7 +113,7 @@ QWidget* InvoicesScreen::buildBody() {
     column->setContentsMargins(0, 0, 0, 0);
     m_body = new LoadingPane(host);
     m_body->setBusySpinner(tone::action);
-    m_model = new InvoiceListModel(*m_service, this);
+    m_model = new InvoiceListModel(m_context.billing().invoices(), this);
     m_list = new PagedListView(m_body, PagedListView::Rules::bounded);
     m_list->setObjectName(QStringLiteral("invoiceCards"));
     m_list->setFlow(QListView::LeftToRight);
@@ -172,8 +170,10 @@ QWidget* InvoicesScreen::buildHeader() {
     titles->addWidget(title);
     row->addLayout(titles, 1);
     m_excel = new QPushButton(QStringLiteral("▦"), header);
+    m_excel->setObjectName(QStringLiteral("excel"));
     m_excel->setToolTip(QStringLiteral("Export Excel"));
     m_pdf = new QPushButton(QStringLiteral("PDF"), header);
+    m_pdf->setObjectName(QStringLiteral("pdf"));
     m_pdf->setToolTip(QStringLiteral("Export PDF"));
     connect(m_excel, &QPushButton::clicked, this, &InvoicesScreen::exportExcel);
     connect(m_pdf, &QPushButton::clicked, this, &InvoicesScreen::exportPdf);
@@ -201,6 +201,7 @@ QWidget* InvoicesScreen::buildSearchRow() {
     auto* row = new QHBoxLayout(searchRow);
     row->setContentsMargins(0, 8, 0, 0);
     m_search = new QLineEdit(searchRow);
+    m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("Search invoice, customer or phone..."));
     // Shown while there is a text to clear (a reset of the filters clears it too).
     auto* clear = new QPushButton(QStringLiteral("✕"), searchRow);

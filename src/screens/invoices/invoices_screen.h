@@ -11,7 +11,6 @@
 #include "widgets/home_page_arguments.h"
 
 class AppContext;
-class InvoiceService;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -67,7 +66,6 @@ public:
     std::optional<double> maxAmount() const { return m_maxAmount; }
     QString paymentMode() const { return m_paymentMode; }
     std::optional<InvoiceStatus> status() const { return m_status; }
-    bool ascending() const { return m_ascending; }
     void setDateRange(std::optional<std::pair<QDate, QDate>> range);
     // Choosing the chosen one again clears it (the mode back to "All").
     void chooseStatus(InvoiceStatus status);
@@ -80,17 +78,7 @@ public:
     QStringList offeredStatusChips() const;
 
     // ---- widgets ----
-    QLineEdit* searchField() const { return m_search; }
-    QLineEdit* minField() const { return m_minField; }
-    QLineEdit* maxField() const { return m_maxField; }
-    QPushButton* filterButton() const { return m_filterButton; }
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
-    QLabel* totalLabel() const { return m_totalLabel; }
-    QFrame* filterBar() const { return m_filterBar; }
     QAbstractScrollArea* scrollArea() const;
-    // The cards: a row of the view's model is a bill (InvoiceListModel's roles).
-    PagedListView* list() const { return m_list; }
     // What the body shows in place of cards ("No sales records found"), empty while cards show.
     QString bodyText() const;
 
@@ -127,7 +115,6 @@ private:
     double loadedTotal() const;
 
     AppContext& m_context;
-    InvoiceService* m_service = nullptr;
     bool m_denied = false;
     bool m_canExport = false;
     bool m_canSeeDrafts = false;

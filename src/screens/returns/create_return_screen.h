@@ -35,7 +35,6 @@ public:
     View view() const { return View(page()); }
     bool isEdit() const { return m_edit.has_value(); }
     const std::optional<Invoice>& invoice() const { return m_invoice; }
-    const std::vector<InvoiceLineItem>& invoiceLines() const { return m_lines; }
 
     // Per line of the bill, by its index.
     double chosen(int index) const;
@@ -51,8 +50,6 @@ public:
     QStringList summaryTexts() const;
     // The return lines a confirmation stores.
     std::vector<SalesReturnLineItem> linesToSave() const;
-
-    QPushButton* changeInvoiceButton() const { return changeButton(); }
 
     void openInvoiceSearch();
     void selectInvoice(const Invoice& invoice);

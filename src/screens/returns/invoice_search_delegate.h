@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include "models/invoice.h"
 #include "widgets/record_search_page.h"
 

@@ -101,20 +101,22 @@ ReturnDetailScreen::ReturnDetailScreen(AppContext& context, ReturnDetailKind kin
     auto* bar = new QHBoxLayout;
     auto* title = plainLabel(QStringLiteral("Return ") + m_header.returnNo, this, Role::title);
     bar->addWidget(title, 1);
-    m_edit = new QPushButton(m_kind.editText, this);
-    m_edit->setToolTip(QStringLiteral("Edit"));
-    if (m_kind.accented) theme::setRole(m_edit, Role::textButton, tone::accent);
-    m_delete = new QPushButton(m_kind.deleteText, this);
-    m_delete->setToolTip(QStringLiteral("Cancel Return"));
-    if (m_kind.accented) theme::setRole(m_delete, Role::textButton, tone::danger);
-    bar->addWidget(m_edit);
-    bar->addWidget(m_delete);
+    auto* edit = new QPushButton(m_kind.editText, this);
+    edit->setObjectName(QStringLiteral("edit"));
+    edit->setToolTip(QStringLiteral("Edit"));
+    if (m_kind.accented) theme::setRole(edit, Role::textButton, tone::accent);
+    auto* remove = new QPushButton(m_kind.deleteText, this);
+    remove->setObjectName(QStringLiteral("delete"));
+    remove->setToolTip(QStringLiteral("Cancel Return"));
+    if (m_kind.accented) theme::setRole(remove, Role::textButton, tone::danger);
+    bar->addWidget(edit);
+    bar->addWidget(remove);
     // Changing a return needs its key where the service checks one.
     const bool mayChange = m_kind.changeRight.isEmpty() || m_context.auth().hasPermission(m_kind.changeRight);
-    m_edit->setVisible(mayChange);
-    m_delete->setVisible(mayChange);
-    connect(m_edit, &QPushButton::clicked, this, &ReturnDetailScreen::editReturn);
-    connect(m_delete, &QPushButton::clicked, this, &ReturnDetailScreen::deleteReturn);
+    edit->setVisible(mayChange);
+    remove->setVisible(mayChange);
+    connect(edit, &QPushButton::clicked, this, &ReturnDetailScreen::editReturn);
+    connect(remove, &QPushButton::clicked, this, &ReturnDetailScreen::deleteReturn);
     outer->addLayout(bar);
 
     m_pages = new LoadingPane(this);
@@ -239,9 +241,10 @@ void ReturnDetailScreen::build() {
         layoutOf(summary)->addLayout(row);
     }
     m_body->addWidget(summary);
-    m_print = new QPushButton(m_kind.printText, host);
-    connect(m_print, &QPushButton::clicked, this, &ReturnDetailScreen::printReturn);
-    m_body->addWidget(m_print);
+    auto* print = new QPushButton(m_kind.printText, host);
+    print->setObjectName(QStringLiteral("print"));
+    connect(print, &QPushButton::clicked, this, &ReturnDetailScreen::printReturn);
+    m_body->addWidget(print);
     m_body->addStretch(1);
 }
 

@@ -17,7 +17,6 @@
 #include "widgets/snack_bar.h"
 
 class LoadingPane;
-class QPushButton;
 class QVBoxLayout;
 
 // A return's figures as its detail shows them.
@@ -104,9 +103,6 @@ public:
     // The quantity and unit of line `index` as shown ("2.0 strip").
     QString lineQuantity(int index) const;
     QString lineDetail(int index) const;
-    QPushButton* printButton() const { return m_print; }
-    QPushButton* editButton() const { return m_edit; }
-    QPushButton* deleteButton() const { return m_delete; }
 
     void printReturn();
     void editReturn();
@@ -135,9 +131,6 @@ private:
     std::vector<ReturnDetailLine> m_lines;
     LoadingPane* m_pages = nullptr;
     QVBoxLayout* m_body = nullptr;
-    QPushButton* m_print = nullptr;
-    QPushButton* m_edit = nullptr;
-    QPushButton* m_delete = nullptr;
 };
 
 // That direction's detail over its return service and note: `partyName` names the return's party,

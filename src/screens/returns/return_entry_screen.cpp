@@ -105,6 +105,7 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     back->setToolTip(QStringLiteral("Back"));
     auto* title = plainLabel(m_kind.title, this, Role::title);
     m_change = new QPushButton(m_kind.changeText, this);
+    m_change->setObjectName(QStringLiteral("change"));
     m_change->hide();
     appBar->addWidget(back);
     appBar->addWidget(title, 1);

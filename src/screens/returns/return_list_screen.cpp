@@ -76,8 +76,10 @@ ReturnListScreen::ReturnListScreen(AppContext& context, ReturnListKind kind, QWi
     auto* bar = new QHBoxLayout;
     bar->addWidget(plainLabel(m_kind.title, this, Role::title), 1);
     m_excel = new QPushButton(m_kind.excelText, this);
+    m_excel->setObjectName(QStringLiteral("excel"));
     m_excel->setToolTip(QStringLiteral("Export Excel"));
     m_pdf = new QPushButton(QStringLiteral("PDF"), this);
+    m_pdf->setObjectName(QStringLiteral("pdf"));
     m_pdf->setToolTip(QStringLiteral("Export PDF"));
     auto* refresh = new QPushButton(m_kind.refreshText, this);
     if (!m_kind.refreshObjectName.isEmpty()) refresh->setObjectName(m_kind.refreshObjectName);
@@ -107,11 +109,11 @@ ReturnListScreen::ReturnListScreen(AppContext& context, ReturnListKind kind, QWi
 
     auto* foot = new QHBoxLayout;
     foot->addStretch(1);
-    m_process = new QPushButton(m_kind.processText, this);
-    if (m_kind.accented) theme::setRole(m_process, Role::pillAction, QColor(m_kind.accent));
-    foot->addWidget(m_process);
+    auto* process = new QPushButton(m_kind.processText, this);
+    if (m_kind.accented) theme::setRole(process, Role::pillAction, QColor(m_kind.accent));
+    foot->addWidget(process);
     outer->addLayout(foot);
-    connect(m_process, &QPushButton::clicked, this, &ReturnListScreen::processReturn);
+    connect(process, &QPushButton::clicked, this, &ReturnListScreen::processReturn);
     loadInitial();
 }
 

@@ -93,9 +93,6 @@ public:
     bool hasMore() const;
     int requestCount() const { return m_requests; }
     QAbstractScrollArea* scrollArea() const;
-    PagedListView* listView() const { return m_list; }
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* pdfButton() const { return m_pdf; }
     // The "Ref: …" line of the card at `index`.
     QString cardReference(int index) const;
     // Whether the spinner row after the cards shows.
@@ -146,7 +143,6 @@ private:
     QWidget* m_moreRow = nullptr;
     QPushButton* m_excel = nullptr;
     QPushButton* m_pdf = nullptr;
-    QPushButton* m_process = nullptr;
 };
 
 // That direction's list over its return service's pages; `partyName` names the return's customer or

@@ -6,6 +6,7 @@
 #include "services/billing/sale_rules.h"
 #include "widgets/card_row_delegate.h"
 #include "widgets/confirmation_dialog.h"
+#include "support/named_child.h"
 
 namespace billing_tests {
 namespace {
@@ -118,21 +119,22 @@ TEST_F(BillingFlowsTest, TheSheetListsTheBatchesWithStockInExpiryOrderFirstOneHi
     EXPECT_NE(sheet->findChild<QLabel*>(QStringLiteral("keyHint")), nullptr); // a desktop window
     EXPECT_LE(sheet->card()->maximumHeight(), int(window->height() * 0.8));
     // The first row is the highlighted one, and the highlighted row carries the Enter mark.
-    EXPECT_EQ(sheet->list()->currentRow(), 0);
-    EXPECT_TRUE(sheet->list()->selectionModel()->isRowSelected(0, {}));
-    auto* delegate = qobject_cast<CardRowDelegate*>(sheet->list()->itemDelegate());
+    EXPECT_EQ(namedChild<PagedListView>(sheet, QStringLiteral("batchList"))->currentRow(), 0);
+    EXPECT_TRUE(namedChild<PagedListView>(sheet, QStringLiteral("batchList"))->selectionModel()->isRowSelected(0, {}));
+    auto* delegate =
+        qobject_cast<CardRowDelegate*>(namedChild<PagedListView>(sheet, QStringLiteral("batchList"))->itemDelegate());
     ASSERT_NE(delegate, nullptr);
     EXPECT_TRUE(delegate->showsEnterMark());
-    const QStringList texts = rowTexts(sheet->list(), 0);
+    const QStringList texts = rowTexts(namedChild<PagedListView>(sheet, QStringLiteral("batchList")), 0);
     EXPECT_TRUE(texts.contains(QStringLiteral("BATCH: B2M")));
     EXPECT_TRUE(texts.contains(QStringLiteral("EXP: May 2025")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Expiring Soon")));
     EXPECT_TRUE(texts.contains(QStringLiteral("₹100.00")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Stock: 3 strip")));
-    const QStringList last = rowTexts(sheet->list(), 2);
+    const QStringList last = rowTexts(namedChild<PagedListView>(sheet, QStringLiteral("batchList")), 2);
     EXPECT_TRUE(last.contains(QStringLiteral("EXP: No expiry")));
     EXPECT_TRUE(last.contains(QStringLiteral("Non-Perishable")));
-    EXPECT_FALSE(sheet->list()->selectionModel()->isRowSelected(2, {}));
+    EXPECT_FALSE(namedChild<PagedListView>(sheet, QStringLiteral("batchList"))->selectionModel()->isRowSelected(2, {}));
 }
 
 TEST_F(BillingFlowsTest, TheBatchListLetsEscapeCloseTheSheetWithNoChoice) {
@@ -143,9 +145,9 @@ TEST_F(BillingFlowsTest, TheBatchListLetsEscapeCloseTheSheetWithNoChoice) {
     ASSERT_NE(sheet, nullptr);
     bool chosen = false;
     QObject::connect(sheet, &billing::BatchSheet::chosen, [&chosen] { chosen = true; });
-    QTest::keyClick(sheet->list(), Qt::Key_Down);
-    EXPECT_EQ(sheet->list()->currentRow(), 1);
-    QTest::keyClick(sheet->list(), Qt::Key_Escape);
+    QTest::keyClick(namedChild<PagedListView>(sheet, QStringLiteral("batchList")), Qt::Key_Down);
+    EXPECT_EQ(namedChild<PagedListView>(sheet, QStringLiteral("batchList"))->currentRow(), 1);
+    QTest::keyClick(namedChild<PagedListView>(sheet, QStringLiteral("batchList")), Qt::Key_Escape);
     EXPECT_TRUE(noDialog<billing::BatchSheet>());
     EXPECT_FALSE(chosen);
     EXPECT_TRUE(bill().items.empty());
@@ -199,7 +201,8 @@ TEST_F(BillingFlowsTest, AnExpiredBatchIsSoldOnlyAfterSellAnyway) {
         batch(p, QStringLiteral("OLD"), now().addSecs(-3 * 3600), 6); // a few hours past its expiry
         billing::BatchSheet* sheet = sheetFor(p);
         ASSERT_NE(sheet, nullptr);
-        EXPECT_TRUE(rowTexts(sheet->list(), 0).contains(QStringLiteral("Expiring Soon")));
+        EXPECT_TRUE(rowTexts(namedChild<PagedListView>(sheet, QStringLiteral("batchList")), 0)
+                        .contains(QStringLiteral("Expiring Soon")));
         QTest::keyClick(sheet, Qt::Key_Return);
 
         auto* ask = dialog<ConfirmationDialog>();
@@ -221,7 +224,7 @@ TEST_F(BillingFlowsTest, AnExpiredBatchIsSoldOnlyAfterSellAnyway) {
             continue;
         }
         ASSERT_NE(quantity, nullptr);
-        QTest::keyClick(quantity->quantityField(), Qt::Key_Return);
+        QTest::keyClick(namedChild<QLineEdit>(quantity, QStringLiteral("quantityField")), Qt::Key_Return);
         ASSERT_EQ(bill().items.size(), 1u);
         EXPECT_EQ(bill().items[0].batchNumber, QStringLiteral("OLD"));
     }
@@ -275,11 +278,13 @@ TEST_F(BillingFlowsTest, TheRefillFollowsTheQuantityTyped) {
         });
         const ProductBatch b = batch(p, QStringLiteral("B"), std::nullopt, 50);
         billing::QuantityDialog dialog(p, b, window.get());
-        EXPECT_EQ(dialog.quantityField()->text(), QStringLiteral("1"));
-        EXPECT_EQ(dialog.refillField()->text(), QString::fromLatin1(c.initially));
-        dialog.quantityField()->clear();
-        QTest::keyClicks(dialog.quantityField(), QString::fromLatin1(c.typed));
-        EXPECT_EQ(dialog.refillField()->text(), QString::fromLatin1(c.refill)) << n;
+        EXPECT_EQ(namedChild<QLineEdit>(&dialog, QStringLiteral("quantityField"))->text(), QStringLiteral("1"));
+        EXPECT_EQ(namedChild<QLineEdit>(&dialog, QStringLiteral("refillField"))->text(),
+                  QString::fromLatin1(c.initially));
+        namedChild<QLineEdit>(&dialog, QStringLiteral("quantityField"))->clear();
+        QTest::keyClicks(namedChild<QLineEdit>(&dialog, QStringLiteral("quantityField")), QString::fromLatin1(c.typed));
+        EXPECT_EQ(namedChild<QLineEdit>(&dialog, QStringLiteral("refillField"))->text(), QString::fromLatin1(c.refill))
+            << n;
     }
 }
 
@@ -300,10 +305,11 @@ TEST_F(BillingFlowsTest, TheQuantityMustBeFromOneToTheBatchStock) {
         auto* quantity = dialog<billing::QuantityDialog>();
         ASSERT_NE(quantity, nullptr);
         EXPECT_EQ(quantity->findChild<QLabel*>(QStringLiteral("availableStock"))->text(), QStringLiteral("7 strip"));
-        quantity->quantityField()->clear();
-        QTest::keyClicks(quantity->quantityField(), QString::fromLatin1(c.typed));
-        const QString refill = quantity->refillField()->text();
-        QTest::keyClick(quantity->quantityField(), Qt::Key_Return);
+        namedChild<QLineEdit>(quantity, QStringLiteral("quantityField"))->clear();
+        QTest::keyClicks(namedChild<QLineEdit>(quantity, QStringLiteral("quantityField")),
+                         QString::fromLatin1(c.typed));
+        const QString refill = namedChild<QLineEdit>(quantity, QStringLiteral("refillField"))->text();
+        QTest::keyClick(namedChild<QLineEdit>(quantity, QStringLiteral("quantityField")), Qt::Key_Return);
         if (c.accepted) {
             EXPECT_TRUE(noDialog<billing::QuantityDialog>());
             ASSERT_EQ(bill().items.size(), 1u);
@@ -313,7 +319,7 @@ TEST_F(BillingFlowsTest, TheQuantityMustBeFromOneToTheBatchStock) {
             EXPECT_EQ(snack(), QStringLiteral("Insufficient stock or invalid quantity"));
             EXPECT_TRUE(quantity->isVisible());
             EXPECT_TRUE(bill().items.empty());
-            quantity->cancelButton()->click();
+            namedChild<QPushButton>(quantity, QStringLiteral("cancel"))->click();
             EXPECT_TRUE(bill().items.empty());
         }
         cart->removeItem(bill().items.empty() ? QString() : bill().items[0].lineItemId);
@@ -346,10 +352,10 @@ TEST_F(BillingFlowsTest, AQuantityFieldKeepsWhatIsTypedAndRefusesAFraction) {
         QTest::keyClick(sheet, Qt::Key_Return);
         auto* quantity = dialog<billing::QuantityDialog>();
         ASSERT_NE(quantity, nullptr);
-        quantity->quantityField()->clear();
-        QTest::keyClicks(quantity->quantityField(), typed);
-        EXPECT_EQ(quantity->quantityField()->text(), typed);
-        QTest::keyClick(quantity->quantityField(), Qt::Key_Return);
+        namedChild<QLineEdit>(quantity, QStringLiteral("quantityField"))->clear();
+        QTest::keyClicks(namedChild<QLineEdit>(quantity, QStringLiteral("quantityField")), typed);
+        EXPECT_EQ(namedChild<QLineEdit>(quantity, QStringLiteral("quantityField"))->text(), typed);
+        QTest::keyClick(namedChild<QLineEdit>(quantity, QStringLiteral("quantityField")), Qt::Key_Return);
         if (c.added > 0) {
             EXPECT_TRUE(noDialog<billing::QuantityDialog>());
             ASSERT_EQ(bill().items.size(), 1u);
@@ -359,7 +365,7 @@ TEST_F(BillingFlowsTest, AQuantityFieldKeepsWhatIsTypedAndRefusesAFraction) {
             EXPECT_EQ(snack(), QString::fromLatin1(c.message));
             EXPECT_TRUE(quantity->isVisible());
             EXPECT_TRUE(bill().items.empty());
-            quantity->cancelButton()->click();
+            namedChild<QPushButton>(quantity, QStringLiteral("cancel"))->click();
         }
     }
 
@@ -370,17 +376,17 @@ TEST_F(BillingFlowsTest, AQuantityFieldKeepsWhatIsTypedAndRefusesAFraction) {
     steps().showQtyEditDialog(line);
     auto* edit = dialog<billing::QuantityEditDialog>();
     ASSERT_NE(edit, nullptr);
-    edit->quantityField()->clear();
-    QTest::keyClicks(edit->quantityField(), QStringLiteral("1.5"));
-    EXPECT_EQ(edit->quantityField()->text(), QStringLiteral("1.5"));
-    QTest::keyClick(edit->quantityField(), Qt::Key_Return);
+    namedChild<QLineEdit>(edit, QStringLiteral("quantityField"))->clear();
+    QTest::keyClicks(namedChild<QLineEdit>(edit, QStringLiteral("quantityField")), QStringLiteral("1.5"));
+    EXPECT_EQ(namedChild<QLineEdit>(edit, QStringLiteral("quantityField"))->text(), QStringLiteral("1.5"));
+    QTest::keyClick(namedChild<QLineEdit>(edit, QStringLiteral("quantityField")), Qt::Key_Return);
     settle();
     EXPECT_EQ(snack(), QStringLiteral("Whole units only"));
     EXPECT_TRUE(edit->isVisible());
     EXPECT_EQ(bill().items[0].orderedQuantity, 3);
-    edit->quantityField()->clear();
-    QTest::keyClicks(edit->quantityField(), QStringLiteral("4"));
-    QTest::keyClick(edit->quantityField(), Qt::Key_Return);
+    namedChild<QLineEdit>(edit, QStringLiteral("quantityField"))->clear();
+    QTest::keyClicks(namedChild<QLineEdit>(edit, QStringLiteral("quantityField")), QStringLiteral("4"));
+    QTest::keyClick(namedChild<QLineEdit>(edit, QStringLiteral("quantityField")), Qt::Key_Return);
     EXPECT_TRUE(processEventsUntil([&] { return bill().items[0].orderedQuantity == 4; }));
     EXPECT_TRUE(noDialog<billing::QuantityEditDialog>());
 }
@@ -393,11 +399,11 @@ TEST_F(BillingFlowsTest, ATypedRefillIsWhatTheLineKeeps) {
     QTest::keyClick(sheet, Qt::Key_Return);
     auto* quantity = dialog<billing::QuantityDialog>();
     ASSERT_NE(quantity, nullptr);
-    quantity->quantityField()->clear();
-    QTest::keyClicks(quantity->quantityField(), QStringLiteral("2"));
-    quantity->refillField()->clear();
-    QTest::keyClicks(quantity->refillField(), QStringLiteral("45"));
-    quantity->addButton()->click();
+    namedChild<QLineEdit>(quantity, QStringLiteral("quantityField"))->clear();
+    QTest::keyClicks(namedChild<QLineEdit>(quantity, QStringLiteral("quantityField")), QStringLiteral("2"));
+    namedChild<QLineEdit>(quantity, QStringLiteral("refillField"))->clear();
+    QTest::keyClicks(namedChild<QLineEdit>(quantity, QStringLiteral("refillField")), QStringLiteral("45"));
+    namedChild<QPushButton>(quantity, QStringLiteral("confirm"))->click();
     ASSERT_EQ(bill().items.size(), 1u);
     EXPECT_EQ(bill().items[0].orderedQuantity, 2);
     EXPECT_EQ(bill().items[0].durationDays, 45);
@@ -413,12 +419,12 @@ TEST_F(BillingFlowsTest, TheEditDialogSetsAQuantityAboveZeroAndClosesEitherWay) 
         steps().showQtyEditDialog(line);
         auto* edit = dialog<billing::QuantityEditDialog>();
         ASSERT_NE(edit, nullptr);
-        EXPECT_EQ(edit->quantityField()->text(), QStringLiteral("3"));
+        EXPECT_EQ(namedChild<QLineEdit>(edit, QStringLiteral("quantityField"))->text(), QStringLiteral("3"));
         EXPECT_EQ(edit->findChild<QLabel*>(QStringLiteral("currentQuantity"))->text(),
                   QStringLiteral("Current: 3 strip"));
-        edit->quantityField()->clear();
-        QTest::keyClicks(edit->quantityField(), QString::fromLatin1(typed));
-        QTest::keyClick(edit->quantityField(), Qt::Key_Return);
+        namedChild<QLineEdit>(edit, QStringLiteral("quantityField"))->clear();
+        QTest::keyClicks(namedChild<QLineEdit>(edit, QStringLiteral("quantityField")), QString::fromLatin1(typed));
+        QTest::keyClick(namedChild<QLineEdit>(edit, QStringLiteral("quantityField")), Qt::Key_Return);
         settle();
         EXPECT_TRUE(noDialog<billing::QuantityEditDialog>());
         EXPECT_EQ(bill().items[0].orderedQuantity, 3);
@@ -426,9 +432,10 @@ TEST_F(BillingFlowsTest, TheEditDialogSetsAQuantityAboveZeroAndClosesEitherWay) 
     steps().showQtyEditDialog(line);
     auto* edit = dialog<billing::QuantityEditDialog>();
     ASSERT_NE(edit, nullptr);
-    edit->quantityField()->clear();
-    QTest::keyClicks(edit->quantityField(), QStringLiteral("25")); // the edit does not weigh the stock
-    edit->updateButton()->click();
+    namedChild<QLineEdit>(edit, QStringLiteral("quantityField"))->clear();
+    QTest::keyClicks(namedChild<QLineEdit>(edit, QStringLiteral("quantityField")),
+                     QStringLiteral("25")); // the edit does not weigh the stock
+    namedChild<QPushButton>(edit, QStringLiteral("confirm"))->click();
     EXPECT_TRUE(processEventsUntil([&] { return bill().items[0].orderedQuantity == 25; }));
     steps().showQtyEditDialog(QStringLiteral("no-such-line"));
     EXPECT_TRUE(noDialog<billing::QuantityEditDialog>());
@@ -512,10 +519,10 @@ TEST_F(BillingFlowsTest, AProductChosenOnTheSearchPageGoesOnToItsBatches) {
     clickRow(search->list(), 0);
     auto* sheet = dialog<billing::BatchSheet>();
     ASSERT_NE(sheet, nullptr);
-    clickRow(sheet->list(), 0);
+    clickRow(namedChild<PagedListView>(sheet, QStringLiteral("batchList")), 0);
     auto* quantity = dialog<billing::QuantityDialog>();
     ASSERT_NE(quantity, nullptr);
-    quantity->addButton()->click();
+    namedChild<QPushButton>(quantity, QStringLiteral("confirm"))->click();
     ASSERT_EQ(bill().items.size(), 1u);
     EXPECT_EQ(bill().items[0].productId, QStringLiteral("P1"));
 

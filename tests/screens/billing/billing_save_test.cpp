@@ -15,6 +15,7 @@
 #include "utils/security_utils.h"
 #include "services/billing/invoice_service.h"
 #include "services/documents/print_settings_service.h"
+#include "support/named_child.h"
 
 namespace billing_screen {
 namespace {
@@ -81,7 +82,7 @@ TEST_F(BillingSaveTest, CtrlEnterPressedTwiceOpensOneDialogAndMakesOneBill) {
     ASSERT_TRUE(screen->isAncestorOf(focus) || focus == screen);
     QTest::keyClick(focus, Qt::Key_Return, Qt::ControlModifier);
     QTest::keyClick(focus, Qt::Key_Return, Qt::ControlModifier);
-    screen->finalizeButton()->click(); // disabled from the first press
+    namedChild<QPushButton>(screen, QStringLiteral("finalize"))->click(); // disabled from the first press
     screen->saveInvoice(false);
     FinalizeInvoiceDialog* finalize = dialog<FinalizeInvoiceDialog>();
     ASSERT_NE(finalize, nullptr);
@@ -209,7 +210,7 @@ TEST_F(BillingSaveTest, TheSplitIsCheckedAgainBeforeTheCustomerIsAskedToPay) {
     QCoreApplication::processEvents();
     add(screen, QStringLiteral("P1"));
     screen->cart().setCustomer(local);
-    EXPECT_EQ(screen->totalPayable()->text(), QStringLiteral("₹101.00"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("totalPayable"))->text(), QStringLiteral("₹101.00"));
     EXPECT_EQ(screen->cart().state().items.front().cgst, 5.38);
     EXPECT_EQ(screen->cart().state().items.front().igst, 0);
     // The customer has moved to Kerala since being chosen (an edit on another counter).
@@ -218,7 +219,7 @@ TEST_F(BillingSaveTest, TheSplitIsCheckedAgainBeforeTheCustomerIsAskedToPay) {
     FinalizeInvoiceDialog* finalize = dialog<FinalizeInvoiceDialog>();
     ASSERT_NE(finalize, nullptr);
     EXPECT_EQ(finalize->amountField()->text(), QStringLiteral("101.00"));
-    EXPECT_EQ(screen->totalPayable()->text(), QStringLiteral("₹101.00"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("totalPayable"))->text(), QStringLiteral("₹101.00"));
     EXPECT_EQ(screen->itemCard(0)->findChild<QLabel*>(QStringLiteral("itemTotal"))->text(),
               QStringLiteral("₹100.50")); // 89.73 and 10.77 IGST
     confirmPayment();
@@ -268,7 +269,7 @@ TEST_F(BillingSaveTest, ARefusalKeepsTheScreenAndTheCartAndSaysWhy) {
         ASSERT_EQ(screen->cart().state().items.size(), 1u);
         EXPECT_EQ(screen->cart().state().items[0].orderedQuantity, c.quantity);
         EXPECT_FALSE(screen->showsBusy());
-        EXPECT_TRUE(screen->finalizeButton()->isEnabled());
+        EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("finalize"))->isEnabled());
         EXPECT_EQ(count(QStringLiteral("invoices")), 0);
         EXPECT_EQ(stockOf(QStringLiteral("P1")), c.stock);
     }
@@ -350,10 +351,11 @@ TEST_F(EditedDraft, ItOpensInEditModeAndFinalizesTheStoredDraft) {
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return !screen->cart().state().isLoading; }));
     ASSERT_EQ(screen->cart().state().items.size(), 1u);
-    EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Edit Transaction"));
-    EXPECT_EQ(screen->summaryTitle()->text(), QStringLiteral("Edit Invoice"));
-    EXPECT_EQ(screen->finalizeButton()->text(), QStringLiteral("UPDATE && FINALIZE")); // shown with one ampersand
-    EXPECT_EQ(screen->compactFinalizeButton()->text(), QStringLiteral("Update"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("billTitle"))->text(), QStringLiteral("Edit Transaction"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summaryMode"))->text(), QStringLiteral("Edit Invoice"));
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("finalize"))->text(),
+              QStringLiteral("UPDATE && FINALIZE")); // shown with one ampersand
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("compactFinalize"))->text(), QStringLiteral("Update"));
     press(Qt::Key_Return, Qt::ControlModifier);
     confirmPayment([](FinalizeInvoiceDialog& d) { d.amountField()->setText(QStringLiteral("100")); });
     settle(screen);
@@ -393,11 +395,11 @@ TEST_F(EditedDraft, LinesThatCouldNotBeLoadedKeepSavingOff) {
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return !screen->cart().state().isLoading; }));
     EXPECT_EQ(snack(), InvoiceCreationNotifier::kLoadFailedMessage);
-    EXPECT_FALSE(screen->saveDraftButton()->isEnabled());
-    EXPECT_FALSE(screen->finalizeButton()->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("saveDraft"))->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("finalize"))->isEnabled());
     // Even with a line added, neither key stores anything over the draft's lines.
     add(screen, QStringLiteral("P1"));
-    EXPECT_FALSE(screen->saveDraftButton()->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("saveDraft"))->isEnabled());
     press(Qt::Key_S, Qt::ControlModifier);
     press(Qt::Key_Return, Qt::ControlModifier);
     QThreadPool::globalInstance()->waitForDone();
@@ -435,13 +437,14 @@ TEST_F(BillingSaveTest, ABillMadeWhileTheCountersChooseAHubWaitsAndSaysSo) {
     ctx().billing().setHubReservation(&hub);
     CreateInvoiceScreen* screen = open();
     ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(screen->hubWaitLabel()->isHidden());
+    EXPECT_TRUE(namedChild<QLabel>(screen, QStringLiteral("hubWait"))->isHidden());
     add(screen, QStringLiteral("P1"), 2);
     press(Qt::Key_Return, Qt::ControlModifier);
     confirmPayment();
     // The bill is neither refused nor stored yet: the cashier is told what it waits for.
-    ASSERT_TRUE(processEventsUntil([&] { return screen->hubWaitLabel()->isVisible(); }));
-    EXPECT_EQ(screen->hubWaitLabel()->text(), QStringLiteral("Connecting to the shop's other counters…"));
+    ASSERT_TRUE(processEventsUntil([&] { return namedChild<QLabel>(screen, QStringLiteral("hubWait"))->isVisible(); }));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("hubWait"))->text(),
+              QStringLiteral("Connecting to the shop's other counters…"));
     EXPECT_FALSE(closed);
     EXPECT_TRUE(invoices().empty());
 

@@ -11,6 +11,7 @@
 
 #include "billing_screen_fixture.h"
 #include "app/app_routes.h"
+#include "support/named_child.h"
 
 namespace billing_screen {
 namespace {
@@ -36,11 +37,12 @@ TEST_F(BillingScreenTest, TheWindowWidthChoosesTheLayout) {
         window->resize(c.width, 800);
         ASSERT_TRUE(processEventsUntil([&] { return window->width() == c.width && screen->layoutClass() == c.layout; }))
             << c.width << " " << window->width();
-        EXPECT_EQ(shown(screen->summaryPanel()), c.summary) << c.width;
-        EXPECT_EQ(shown(screen->bottomPanel()), !c.summary) << c.width;
-        EXPECT_EQ(shown(screen->floatingAddButton()), c.floatingAdd) << c.width;
+        EXPECT_EQ(shown(namedChild<QWidget>(screen, QStringLiteral("summaryPanel"))), c.summary) << c.width;
+        EXPECT_EQ(shown(namedChild<QWidget>(screen, QStringLiteral("bottomPanel"))), !c.summary) << c.width;
+        EXPECT_EQ(shown(namedChild<QPushButton>(screen, QStringLiteral("floatingAdd"))), c.floatingAdd) << c.width;
     }
-    EXPECT_EQ(screen->floatingAddButton()->text(), QStringLiteral("🛒 Add Products"));
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("floatingAdd"))->text(),
+              QStringLiteral("🛒 Add Products"));
 }
 
 TEST_F(BillingScreenTest, EachStepKeyOpensItsStepOnlyWithExactlyItsModifiers) {
@@ -99,10 +101,11 @@ TEST_F(BillingScreenTest, CtrlMCyclesThePaymentModeAndAnUnknownModeGoesToCash) {
     for (const char* next : {"UPI", "Card", "Credit", "Cash"}) {
         press(Qt::Key_M, Qt::ControlModifier);
         EXPECT_EQ(screen->cart().state().paymentMode, QString::fromLatin1(next));
-        EXPECT_EQ(screen->paymentModeChooser()->currentText(), QString::fromLatin1(next));
+        EXPECT_EQ(namedChild<QComboBox>(screen, QStringLiteral("paymentModeChooser"))->currentText(),
+                  QString::fromLatin1(next));
     }
     screen->cart().setPaymentMode(QStringLiteral("Cheque"));
-    EXPECT_EQ(screen->paymentModeChooser()->currentIndex(), -1);
+    EXPECT_EQ(namedChild<QComboBox>(screen, QStringLiteral("paymentModeChooser"))->currentIndex(), -1);
     press(Qt::Key_M, Qt::ControlModifier);
     EXPECT_EQ(screen->cart().state().paymentMode, QStringLiteral("Cash"));
 }
@@ -193,7 +196,7 @@ TEST_F(ThreeLines, AnAddedLineIsSelectedAndTheArrowsStopAtTheEnds) {
     }
     // The arrows are the line keys wherever the focus is inside the screen: the payment chooser
     // does not turn them into a change of mode.
-    screen->paymentModeChooser()->setFocus();
+    namedChild<QComboBox>(screen, QStringLiteral("paymentModeChooser"))->setFocus();
     press(Qt::Key_Down);
     EXPECT_EQ(screen->selectedIndex(), 2);
     EXPECT_EQ(screen->cart().state().paymentMode, QStringLiteral("Cash"));
@@ -342,8 +345,8 @@ TEST_F(BillingScreenTest, TheSummaryShowsTheStoredFigures) {
         add(screen, QStringLiteral("P1"));
         EXPECT_EQ(screen->breakdownValue(QStringLiteral("Round-Off")),
                   c.roundOff ? QString::fromUtf8(c.roundOff) : QString());
-        EXPECT_EQ(screen->totalPayable()->text(), QString::fromUtf8(c.total));
-        EXPECT_EQ(screen->bottomTotal()->text(), QString::fromUtf8(c.total));
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("totalPayable"))->text(), QString::fromUtf8(c.total));
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("bottomTotal"))->text(), QString::fromUtf8(c.total));
         // No tax and no discount: "Total GST" still shows, the rest does not.
         EXPECT_EQ(screen->breakdownValue(QStringLiteral("Total GST")), QStringLiteral("₹0.00"));
         EXPECT_EQ(screen->breakdownValue(QStringLiteral("Gross Discount")), QString());
@@ -366,7 +369,7 @@ TEST_F(BillingScreenTest, ADiscountedTaxedLineShowsItsSavingAndTax) {
     EXPECT_EQ(screen->breakdownValue(QStringLiteral("Taxable Amount")), QStringLiteral("₹178.58"));
     EXPECT_EQ(screen->breakdownValue(QStringLiteral("Total GST")), QStringLiteral("₹21.42"));
     EXPECT_EQ(screen->breakdownValue(QStringLiteral("Round-Off")), QString()) << "nothing left to round off";
-    EXPECT_EQ(screen->totalPayable()->text(), QStringLiteral("₹200.00"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("totalPayable"))->text(), QStringLiteral("₹200.00"));
     EXPECT_EQ(screen->bottomPanelValue(QStringLiteral("GST")), QStringLiteral("+₹21.42"));
     EXPECT_EQ(screen->bottomPanelValue(QStringLiteral("Discount Saved")), QStringLiteral("−₹21.43"));
     QFrame* card = screen->itemCard(0);
@@ -385,7 +388,7 @@ TEST_F(BillingScreenTest, ALineAtARateNoLongerInForceSaysSoAndKeepsTheBillFromBe
     ASSERT_NE(screen, nullptr);
     add(screen, QStringLiteral("P5"));
     EXPECT_FALSE(screen->itemCard(0)->findChild<QLabel*>(QStringLiteral("itemRateNote")));
-    EXPECT_TRUE(screen->finalizeButton()->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("finalize"))->isEnabled());
     add(screen, QStringLiteral("P12"));
     QFrame* stale = nullptr;
     for (int i = 0; i < 2; ++i)
@@ -395,8 +398,9 @@ TEST_F(BillingScreenTest, ALineAtARateNoLongerInForceSaysSoAndKeepsTheBillFromBe
     const auto* note = stale->findChild<QLabel*>(QStringLiteral("itemRateNote"));
     ASSERT_TRUE(note);
     EXPECT_EQ(note->text(), QStringLiteral("GST rate not in force since 22 Sep 2025"));
-    EXPECT_FALSE(screen->finalizeButton()->isEnabled());
-    EXPECT_TRUE(screen->saveDraftButton()->isEnabled()) << "a draft may wait for the product's new rate";
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("finalize"))->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("saveDraft"))->isEnabled())
+        << "a draft may wait for the product's new rate";
 }
 
 TEST_F(BillingScreenTest, CountsAndTheEmptyCart) {
@@ -410,16 +414,20 @@ TEST_F(BillingScreenTest, CountsAndTheEmptyCart) {
     EXPECT_TRUE(shown(emptyState));
     EXPECT_FALSE(shown(summaryCount));
     EXPECT_FALSE(shown(totalCount));
-    for (QPushButton* b : {screen->saveDraftButton(), screen->finalizeButton(), screen->compactDraftButton(),
-                           screen->compactFinalizeButton()})
+    for (QPushButton* b : {namedChild<QPushButton>(screen, QStringLiteral("saveDraft")),
+                           namedChild<QPushButton>(screen, QStringLiteral("finalize")),
+                           namedChild<QPushButton>(screen, QStringLiteral("compactDraft")),
+                           namedChild<QPushButton>(screen, QStringLiteral("compactFinalize"))})
         EXPECT_FALSE(b->isEnabled()) << qPrintable(b->text());
     add(screen, QStringLiteral("P1"));
     EXPECT_FALSE(shown(emptyState));
     EXPECT_EQ(summaryCount->text(), QStringLiteral("1 item"));
     EXPECT_EQ(totalCount->text(), QStringLiteral("1 items"));
     EXPECT_EQ(bottomCount->text(), QStringLiteral("1 item"));
-    for (QPushButton* b : {screen->saveDraftButton(), screen->finalizeButton(), screen->compactDraftButton(),
-                           screen->compactFinalizeButton()})
+    for (QPushButton* b : {namedChild<QPushButton>(screen, QStringLiteral("saveDraft")),
+                           namedChild<QPushButton>(screen, QStringLiteral("finalize")),
+                           namedChild<QPushButton>(screen, QStringLiteral("compactDraft")),
+                           namedChild<QPushButton>(screen, QStringLiteral("compactFinalize"))})
         EXPECT_TRUE(b->isEnabled()) << qPrintable(b->text());
 }
 

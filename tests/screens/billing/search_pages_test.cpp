@@ -7,6 +7,7 @@
 #include "screens/billing/customer_search_delegate.h"
 #include "screens/billing/product_search_delegate.h"
 #include "utils/app_exception.h"
+#include "support/named_child.h"
 
 namespace billing_tests {
 namespace {
@@ -167,7 +168,7 @@ TEST_F(BillingFlowsTest, ATabletScanOnThePageClosesWithTheProductOrLeavesTheCode
         router->push(RouteTarget(billing::kProductSearchRoute), [this](const std::any& r) { popped = r; });
         auto* search = page<billing::ProductSearchDelegate>();
         ASSERT_NE(search, nullptr);
-        search->scanButton()->click();
+        namedChild<QPushButton>(search, QStringLiteral("scanButton"))->click();
         ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("camera"));
         closeTopWith(std::any(QString::fromLatin1(c.code)));
         settle();
@@ -193,7 +194,7 @@ TEST_F(BillingFlowsTest, TheDesktopScanButtonWaitsForTheWedgeScanner) {
     router->push(billing::kProductSearchRoute);
     auto* search = page<billing::ProductSearchDelegate>();
     ASSERT_NE(search, nullptr);
-    search->scanButton()->click();
+    namedChild<QPushButton>(search, QStringLiteral("scanButton"))->click();
     EXPECT_EQ(snack(), QStringLiteral("Scanner Ready: Please scan the product barcode now."));
     EXPECT_EQ(router->currentScreen(), search);
 }

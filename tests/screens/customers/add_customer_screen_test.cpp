@@ -5,6 +5,7 @@
 #include "utils/contact_checks.h"
 #include "utils/security_utils.h"
 #include "screens/customers/customers_routes.h"
+#include "support/named_child.h"
 
 using namespace customer_screens;
 
@@ -126,7 +127,8 @@ TEST_F(AddCustomerScreenTest, ANewCustomerIsEnrolledByTheSignedInUserAndHandedBa
     AddCustomerScreen* screen = form();
     EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("KYC Enrollment"));
     EXPECT_EQ(screen->field(F::CreditLimit)->text(), QStringLiteral("0"));
-    EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("FINALIZE ENROLLMENT (Ctrl+S)"));
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("save"))->text(),
+              QStringLiteral("FINALIZE ENROLLMENT (Ctrl+S)"));
     EXPECT_EQ(screen->field(F::Name)->maxLength(), 100);
     EXPECT_EQ(screen->field(F::Pincode)->maxLength(), 6);
     // Enter walks the fields in order.
@@ -168,8 +170,10 @@ TEST_F(AddCustomerScreenTest, AnEditWorksOnTheStoredCustomerAndKeepsWhatTheFormD
     EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Update Client"));
     EXPECT_EQ(screen->field(F::Name)->text(), QStringLiteral("Ravi Kumar"));
     EXPECT_EQ(screen->field(F::CreditLimit)->text(), QStringLiteral("5000.0"));
-    EXPECT_EQ(screen->subtitleLabel()->text(), QStringLiteral("Review and adjust the details of Ravi Kumar"));
-    EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("COMMIT UPDATES (Ctrl+S)"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("subtitle"))->text(),
+              QStringLiteral("Review and adjust the details of Ravi Kumar"));
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("save"))->text(),
+              QStringLiteral("COMMIT UPDATES (Ctrl+S)"));
 
     // A receipt is recorded while the form is open.
     db().connection().execute(
@@ -358,7 +362,7 @@ TEST_F(AddCustomerScreenTest, TheNarrowLayoutUsesTheShortLabels) {
     window->resize(700, 800);
     ASSERT_TRUE(processEventsUntil([&] { return screen->label(F::Name)->text() == QStringLiteral("Full Name"); }));
     EXPECT_EQ(screen->label(F::Address)->text(), QStringLiteral("Street Address"));
-    EXPECT_EQ(screen->saveButton()->text(), QStringLiteral("FINALIZE ENROLLMENT"));
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("save"))->text(), QStringLiteral("FINALIZE ENROLLMENT"));
 }
 
 } // namespace

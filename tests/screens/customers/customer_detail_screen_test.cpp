@@ -5,6 +5,9 @@
 #include "screens/customers/add_customer_screen.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "screens/customers/customers_routes.h"
+#include "widgets/card_row_delegate.h"
+#include "widgets/paged_list_view.h"
+#include "support/named_child.h"
 
 using namespace customer_screens;
 
@@ -12,6 +15,12 @@ namespace {
 
 class CustomerDetailScreenTest : public CustomerScreenTest {
 protected:
+    // The value of the profile row with that label ("Phone", "City/State"...), empty when no such
+    // row shows.
+    static QString rowValue(const CustomerDetailScreen* screen, const QString& label) {
+        const auto* row = screen->findChild<QLabel*>(QStringLiteral("row:") + label);
+        return row ? row->text() : QString();
+    }
     CustomerDetailScreen* detail(const Customer& customer) {
         auto* screen = open<CustomerDetailScreen>(kCustomerDetailRoute, customer);
         EXPECT_TRUE(screen);
@@ -43,17 +52,17 @@ TEST_F(CustomerDetailScreenTest, MissingDetailsReadNotAvailableInEitherLayout) {
     });
     CustomerDetailScreen* screen = detail(bare);
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->nameLabel()->text(), QStringLiteral("ravi"));
-    EXPECT_EQ(screen->idLabel()->text(), QStringLiteral("Customer ID: C1"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("name"))->text(), QStringLiteral("ravi"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("customerId"))->text(), QStringLiteral("Customer ID: C1"));
     for (const char* label : {"Phone", "Email", "GSTIN", "Street", "Pincode"})
-        EXPECT_EQ(screen->rowValue(QString::fromLatin1(label)), QStringLiteral("N/A")) << label;
-    EXPECT_EQ(screen->rowValue(QStringLiteral("City/State")), QStringLiteral("Mysuru, N/A"));
+        EXPECT_EQ(rowValue(screen, QString::fromLatin1(label)), QStringLiteral("N/A")) << label;
+    EXPECT_EQ(rowValue(screen, QStringLiteral("City/State")), QStringLiteral("Mysuru, N/A"));
     EXPECT_EQ(screen->historyText(), QStringLiteral("🧾 No invoices found"));
 
     window->resize(700, 800);
-    ASSERT_TRUE(processEventsUntil([&] { return !screen->rowValue(QStringLiteral("City")).isEmpty(); }));
-    EXPECT_EQ(screen->rowValue(QStringLiteral("City")), QStringLiteral("Mysuru"));
-    EXPECT_EQ(screen->rowValue(QStringLiteral("State")), QStringLiteral("N/A"));
+    ASSERT_TRUE(processEventsUntil([&] { return !rowValue(screen, QStringLiteral("City")).isEmpty(); }));
+    EXPECT_EQ(rowValue(screen, QStringLiteral("City")), QStringLiteral("Mysuru"));
+    EXPECT_EQ(rowValue(screen, QStringLiteral("State")), QStringLiteral("N/A"));
 }
 
 TEST_F(CustomerDetailScreenTest, TheBalanceCardWarnsOnlyWhenTheCustomerOwes) {
@@ -68,8 +77,10 @@ TEST_F(CustomerDetailScreenTest, TheBalanceCardWarnsOnlyWhenTheCustomerOwes) {
         const Customer customer = storeCustomer(QStringLiteral("C1"), QStringLiteral("Ravi Kumar"), c.balance);
         CustomerDetailScreen* screen = detail(customer);
         ASSERT_TRUE(screen);
-        EXPECT_EQ(screen->balanceLabel()->text(), QString::fromUtf8(c.shown)) << c.balance;
-        EXPECT_EQ(screen->balanceIcon(), QString::fromUtf8(c.icon)) << c.balance;
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("balance"))->text(), QString::fromUtf8(c.shown))
+            << c.balance;
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("balanceIcon"))->text(), QString::fromUtf8(c.icon))
+            << c.balance;
     }
 }
 
@@ -95,23 +106,26 @@ TEST_F(CustomerDetailScreenTest, TheHistoryIsTheCustomersOwnInvoicesTaggedByPaym
     CustomerDetailScreen* screen = detail(customer);
     ASSERT_TRUE(screen);
     ASSERT_EQ(screen->invoices().size(), 5u);
+    auto* history = namedChild<PagedListView>(screen, QStringLiteral("invoiceHistory"));
+    ASSERT_EQ(history->model()->rowCount(), 5);
+    const auto shown = [&](int row, int role) { return history->model()->index(row, 0).data(role).toString(); };
     const QStringList ids{"VOID", "DRAFT", "PART", "OLD-UNPAID", "OLD-PAID"};
     const QStringList tags{"CANCELLED", "DRAFT", "PARTIAL", "UNPAID", "PAID"};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(screen->invoices()[size_t(i)].invoiceId, ids[i]);
-        EXPECT_EQ(screen->invoiceTag(i), tags[i]) << ids[i].toStdString();
+        EXPECT_EQ(shown(i, CardRowDelegate::AmountDetailRole), tags[i]) << ids[i].toStdString();
     }
-    const QStringList texts = [&] {
-        QStringList out;
-        for (QLabel* l : screen->invoiceCard(4)->findChildren<QLabel*>()) out << l->text();
-        return out;
-    }();
+    const QStringList texts{shown(4, Qt::DisplayRole), shown(4, CardRowDelegate::DetailRole),
+                            shown(4, CardRowDelegate::AmountRole)};
     EXPECT_TRUE(texts.contains(QStringLiteral("Invoice #V1-K7Q-PH/OLD-PAID")));
     EXPECT_TRUE(texts.contains(QStringLiteral("10 Jan 2023, 09:15 AM")));
     EXPECT_TRUE(texts.contains(QStringLiteral("₹1,200.00")));
+    // The list stands as tall as its rows, so the page shows every one of them.
+    EXPECT_GE(history->height(), history->visualRect(history->model()->index(4, 0)).bottom());
 
-    // A card opens the invoice's detail with that invoice.
-    QTest::mouseClick(screen->invoiceCard(3), Qt::LeftButton);
+    // A row opens the invoice's detail with that invoice.
+    QTest::mouseClick(history->viewport(), Qt::LeftButton, {},
+                      history->visualRect(history->model()->index(3, 0)).center());
     EXPECT_EQ(router->currentScreen()->objectName(), QStringLiteral("InvoiceDetailScreen"));
     EXPECT_EQ(openedInvoices, QStringList{QStringLiteral("OLD-UNPAID")});
     // A detail that changed the bill has the customer and the history read again.
@@ -130,8 +144,8 @@ TEST_F(CustomerDetailScreenTest, TheStoredCustomerShowsWhateverCopyItWasOpenedWi
     copy.outstandingBalance = 0;
     CustomerDetailScreen* screen = detail(copy);
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->nameLabel()->text(), QStringLiteral("Ravi Kumar"));
-    EXPECT_EQ(screen->balanceLabel()->text(), QStringLiteral("₹450.00"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("name"))->text(), QStringLiteral("Ravi Kumar"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("balance"))->text(), QStringLiteral("₹450.00"));
 
     Customer stranger = copy;
     stranger.customerId = QStringLiteral("NOT-HERE");
@@ -147,8 +161,8 @@ TEST_F(CustomerDetailScreenTest, AnEditShowsTheSavedCustomerAtOnce) {
     invoice(QStringLiteral("I1"), QStringLiteral("C1"), QDateTime(QDate(2025, 2, 1), QTime(10, 0)), 100);
     CustomerDetailScreen* screen = detail(customer);
     ASSERT_TRUE(screen);
-    ASSERT_FALSE(screen->editButton()->isHidden());
-    screen->editButton()->click();
+    ASSERT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("edit"))->isHidden());
+    namedChild<QPushButton>(screen, QStringLiteral("edit"))->click();
     auto* form = qobject_cast<AddCustomerScreen*>(router->currentScreen());
     ASSERT_TRUE(form);
     ASSERT_TRUE(processEventsUntil([&] { return !form->isLoading(); }));
@@ -156,15 +170,15 @@ TEST_F(CustomerDetailScreenTest, AnEditShowsTheSavedCustomerAtOnce) {
     form->field(AddCustomerScreen::Phone)->setText(QStringLiteral("9845012345"));
     form->save();
     ASSERT_TRUE(processEventsUntil([&] { return router->currentScreen() == screen; }));
-    EXPECT_EQ(screen->nameLabel()->text(), QStringLiteral("Ravi K. Rao"));
-    EXPECT_EQ(screen->rowValue(QStringLiteral("Phone")), QStringLiteral("9845012345"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("name"))->text(), QStringLiteral("Ravi K. Rao"));
+    EXPECT_EQ(rowValue(screen, QStringLiteral("Phone")), QStringLiteral("9845012345"));
     EXPECT_EQ(screen->invoices().size(), 1u);
 
     // Without the right to edit, no edit button.
     signIn(QStringLiteral("cashier"), {QStringLiteral("customer_view")});
     screen = detail(customer);
     ASSERT_TRUE(screen);
-    EXPECT_TRUE(screen->editButton()->isHidden());
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("edit"))->isHidden());
 }
 
 } // namespace

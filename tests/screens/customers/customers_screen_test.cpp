@@ -12,6 +12,7 @@
 #include "support/xlsx_reader.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/stat_tile.h"
+#include "support/named_child.h"
 
 using namespace customer_screens;
 
@@ -98,7 +99,7 @@ TEST_F(CustomersScreenTest, KeysTypedCloseTogetherMakeOneSearchAndBlanksListEver
     ASSERT_TRUE(processEventsUntil([&] { return screen->requestCount() == before + 2 && !screen->isLoading(); }));
     EXPECT_EQ(screen->contentText(), QStringLiteral("No Customers Found"));
     EXPECT_FALSE(screen->excelButton()->isEnabled());
-    EXPECT_FALSE(screen->pdfButton()->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("pdf"))->isEnabled());
 
     // Only blanks: everyone again.
     screen->searchField()->setText(QStringLiteral("   "));
@@ -165,7 +166,7 @@ TEST_F(CustomersScreenTest, RightsDecideWhatIsShownAndOffered) {
     signIn(QStringLiteral("cashier"), {QStringLiteral("customer_view")});
     CustomersScreen* empty = list();
     EXPECT_EQ(empty->contentText(), QStringLiteral("No Customers Found"));
-    EXPECT_TRUE(empty->emptyAddButton()->isHidden());
+    EXPECT_TRUE(namedChild<QPushButton>(empty, QStringLiteral("emptyAdd"))->isHidden());
 }
 
 TEST_F(CustomersScreenTest, BalancesAddUpOnTheCardsTheFiguresAndBothExports) {
@@ -197,7 +198,7 @@ TEST_F(CustomersScreenTest, BalancesAddUpOnTheCardsTheFiguresAndBothExports) {
     EXPECT_TRUE(texts.contains(QStringLiteral("10000")));
 
     done = false;
-    screen->pdfButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("pdf"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return done; }, 15000));
     ASSERT_EQ(files.shared.size(), 1u);
     const QString pdf =

@@ -16,6 +16,7 @@
 #include "widgets/keyboard_list_view.h"
 #include "widgets/theme_tones.h"
 #include "screens/customers/customers_routes.h"
+#include "support/named_child.h"
 
 namespace customer_screens {
 namespace {
@@ -90,22 +91,24 @@ TEST_F(MoneyScreensTest, AReceiptTypedAndPostedFromTheKeyboardLowersTheBalanceAn
     Screen* screen = record(Type::paymentReceived, QStringLiteral("C1"));
     ASSERT_TRUE(screen);
     ASSERT_TRUE(screen->party());
-    EXPECT_TRUE(processEventsUntil([&] { return screen->amountField()->hasFocus(); }));
+    EXPECT_TRUE(
+        processEventsUntil([&] { return namedChild<QLineEdit>(screen, QStringLiteral("amountField"))->hasFocus(); }));
     EXPECT_EQ(screen->partyCardText(), QStringLiteral("M\nMeena Stores\nOUTSTANDING\n₹1,000.00"));
     EXPECT_EQ(screen->noticeText(), QStringLiteral("Current outstanding: ₹1,000.00"));
-    EXPECT_FALSE(screen->confirmButton()->isEnabled());
-    EXPECT_EQ(screen->confirmButton()->text(), QStringLiteral("Enter Amount to Continue"));
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("confirmButton"))->isEnabled());
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("confirmButton"))->text(),
+              QStringLiteral("Enter Amount to Continue"));
 
-    type(screen->amountField(), QStringLiteral("250.75"));
+    type(namedChild<QLineEdit>(screen, QStringLiteral("amountField")), QStringLiteral("250.75"));
     EXPECT_EQ(screen->noticeText(), QStringLiteral("₹749.25 will still remain outstanding."));
-    EXPECT_TRUE(screen->confirmButton()->isEnabled());
-    QTest::keyClick(screen->amountField(), Qt::Key_F3);
-    EXPECT_TRUE(screen->referenceField()->hasFocus());
-    type(screen->referenceField(), QStringLiteral("R-1"));
-    QTest::keyClick(screen->referenceField(), Qt::Key_Return); // on to the notes
-    EXPECT_TRUE(screen->notesField()->hasFocus());
-    type(screen->notesField(), QStringLiteral("counter"));
-    ctrlEnter(screen->notesField());
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("confirmButton"))->isEnabled());
+    QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("amountField")), Qt::Key_F3);
+    EXPECT_TRUE(namedChild<QLineEdit>(screen, QStringLiteral("referenceField"))->hasFocus());
+    type(namedChild<QLineEdit>(screen, QStringLiteral("referenceField")), QStringLiteral("R-1"));
+    QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("referenceField")), Qt::Key_Return); // on to the notes
+    EXPECT_TRUE(namedChild<QPlainTextEdit>(screen, QStringLiteral("notesField"))->hasFocus());
+    type(namedChild<QPlainTextEdit>(screen, QStringLiteral("notesField")), QStringLiteral("counter"));
+    ctrlEnter(namedChild<QPlainTextEdit>(screen, QStringLiteral("notesField")));
     ASSERT_TRUE(waitPopped());
     ASSERT_TRUE(std::any_cast<bool>(&popped));
     EXPECT_TRUE(std::any_cast<bool>(popped));
@@ -129,19 +132,19 @@ TEST_F(MoneyScreensTest, BadAmountsAMissingPartyAndARefusedPostPostNothing) {
     Screen* screen = record(Type::paymentReceived, QStringLiteral("C1"));
     ASSERT_TRUE(screen);
     for (const char* text : {"0", "-5", "abc", "1,000", "10.005"}) {
-        screen->amountField()->clear();
-        type(screen->amountField(), QString::fromLatin1(text));
-        ctrlEnter(screen->amountField());
+        namedChild<QLineEdit>(screen, QStringLiteral("amountField"))->clear();
+        type(namedChild<QLineEdit>(screen, QStringLiteral("amountField")), QString::fromLatin1(text));
+        ctrlEnter(namedChild<QLineEdit>(screen, QStringLiteral("amountField")));
         EXPECT_EQ(screen->amountError(), QStringLiteral("Please enter a valid amount greater than zero")) << text;
         EXPECT_FALSE(screen->isSaving());
     }
     EXPECT_EQ(count(QStringLiteral("financial_transactions")), 0);
 
     // Two presses while the first post runs make one transaction.
-    screen->amountField()->clear();
-    type(screen->amountField(), QStringLiteral("100"));
-    ctrlEnter(screen->amountField());
-    ctrlEnter(screen->amountField());
+    namedChild<QLineEdit>(screen, QStringLiteral("amountField"))->clear();
+    type(namedChild<QLineEdit>(screen, QStringLiteral("amountField")), QStringLiteral("100"));
+    ctrlEnter(namedChild<QLineEdit>(screen, QStringLiteral("amountField")));
+    ctrlEnter(namedChild<QLineEdit>(screen, QStringLiteral("amountField")));
     ASSERT_TRUE(waitPopped());
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(count(QStringLiteral("financial_transactions")), 1);
@@ -149,9 +152,10 @@ TEST_F(MoneyScreensTest, BadAmountsAMissingPartyAndARefusedPostPostNothing) {
     // No party: the error bar asks for one.
     screen = record(Type::paymentReceived);
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->confirmButton()->text(), QStringLiteral("Select Customer First"));
-    type(screen->amountField(), QStringLiteral("10"));
-    ctrlEnter(screen->amountField());
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("confirmButton"))->text(),
+              QStringLiteral("Select Customer First"));
+    type(namedChild<QLineEdit>(screen, QStringLiteral("amountField")), QStringLiteral("10"));
+    ctrlEnter(namedChild<QLineEdit>(screen, QStringLiteral("amountField")));
     EXPECT_EQ(snack(), QStringLiteral("Please select a customer first."));
     EXPECT_EQ(screen->amountError(), QString());
 
@@ -159,22 +163,22 @@ TEST_F(MoneyScreensTest, BadAmountsAMissingPartyAndARefusedPostPostNothing) {
     storeCustomer(QStringLiteral("C2"), QStringLiteral("Ravi"), -500);
     screen = record(Type::refundGiven, QStringLiteral("C2"));
     ASSERT_TRUE(screen);
-    screen->amountField()->clear();
-    type(screen->amountField(), QStringLiteral("200"));
-    type(screen->referenceField(), QStringLiteral("R-7"));
+    namedChild<QLineEdit>(screen, QStringLiteral("amountField"))->clear();
+    type(namedChild<QLineEdit>(screen, QStringLiteral("amountField")), QStringLiteral("200"));
+    type(namedChild<QLineEdit>(screen, QStringLiteral("referenceField")), QStringLiteral("R-7"));
     bool finished = false;
     QObject::connect(screen, &Screen::postFinished, [&] { finished = true; });
-    ctrlEnter(screen->amountField());
+    ctrlEnter(namedChild<QLineEdit>(screen, QStringLiteral("amountField")));
     ASSERT_TRUE(processEventsUntil([&] { return finished; }));
     EXPECT_EQ(snack(), AppErrorHandler::kForbidden);
     EXPECT_FALSE(popped.has_value());
-    EXPECT_EQ(screen->amountField()->text(), QStringLiteral("200"));
-    EXPECT_EQ(screen->referenceField()->text(), QStringLiteral("R-7"));
-    EXPECT_TRUE(screen->confirmButton()->isEnabled());
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("amountField"))->text(), QStringLiteral("200"));
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("referenceField"))->text(), QStringLiteral("R-7"));
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("confirmButton"))->isEnabled());
     EXPECT_EQ(count(QStringLiteral("financial_transactions")), 1);
 
     // Escape discards with false.
-    QTest::keyClick(screen->amountField(), Qt::Key_Escape);
+    QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("amountField")), Qt::Key_Escape);
     ASSERT_TRUE(waitPopped());
     EXPECT_FALSE(std::any_cast<bool>(popped));
 }
@@ -221,9 +225,11 @@ TEST_F(MoneyScreensTest, APartyWithALastBillIsPrefilledWithItsExactBalance) {
     sql::insert(db().connection(), invoice);
     Screen* screen = record(Type::paymentReceived, QStringLiteral("C1"));
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->amountField()->text(), QStringLiteral("1234.50"));
-    EXPECT_EQ(screen->referenceField()->text(), QStringLiteral("V1-K-PH/2503/0001"));
-    EXPECT_EQ(screen->notesField()->toPlainText(), QStringLiteral("Payment for Invoice V1-K-PH/2503/0001"));
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("amountField"))->text(), QStringLiteral("1234.50"));
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("referenceField"))->text(),
+              QStringLiteral("V1-K-PH/2503/0001"));
+    EXPECT_EQ(namedChild<QPlainTextEdit>(screen, QStringLiteral("notesField"))->toPlainText(),
+              QStringLiteral("Payment for Invoice V1-K-PH/2503/0001"));
     EXPECT_EQ(screen->noticeText(), QStringLiteral("Perfect — this fully settles the balance."));
 }
 
@@ -269,9 +275,9 @@ TEST_F(MoneyScreensTest, ThePaymentSectionCyclesModesAndStepsThroughTheAccounts)
     EXPECT_EQ(screen->selectedBank()->accountId, QStringLiteral("B3"));
 
     // In the amount field a digit is a digit.
-    screen->amountField()->setFocus();
-    QTest::keyClick(screen->amountField(), Qt::Key_3);
-    EXPECT_EQ(screen->amountField()->text(), QStringLiteral("3"));
+    namedChild<QLineEdit>(screen, QStringLiteral("amountField"))->setFocus();
+    QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("amountField")), Qt::Key_3);
+    EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("amountField"))->text(), QStringLiteral("3"));
     EXPECT_EQ(screen->paymentMode(), QStringLiteral("Card"));
 }
 
@@ -285,9 +291,9 @@ TEST_F(MoneyScreensTest, TheLayoutFollowsTheWindowWidth) {
         QCoreApplication::processEvents();
         const bool desktop = width >= 1100;
         EXPECT_EQ(screen->isDesktopLayout(), desktop) << width;
-        EXPECT_EQ(screen->summaryPanel()->isVisible(), desktop) << width;
-        EXPECT_EQ(screen->shortcutBadge()->isVisible(), desktop) << width;
-        EXPECT_EQ(screen->heroBand()->isVisible(), !desktop) << width;
+        EXPECT_EQ(namedChild<QWidget>(screen, QStringLiteral("summaryPanel"))->isVisible(), desktop) << width;
+        EXPECT_EQ(namedChild<QWidget>(screen, QStringLiteral("shortcutBadge"))->isVisible(), desktop) << width;
+        EXPECT_EQ(namedChild<QWidget>(screen, QStringLiteral("heroBand"))->isVisible(), !desktop) << width;
     }
 }
 
@@ -360,7 +366,7 @@ TEST_F(MoneyScreensTest, ThePartyPageMovesWithinItsRowsAndClosesWithTheChosenPar
     ASSERT_TRUE(processEventsUntil([&] { return router->currentScreen() == screen; }));
     ASSERT_TRUE(screen->party());
     EXPECT_EQ(screen->party()->id, chosen);
-    EXPECT_TRUE(screen->amountField()->hasFocus());
+    EXPECT_TRUE(namedChild<QLineEdit>(screen, QStringLiteral("amountField"))->hasFocus());
 
     // A search with one hit takes it on Enter, nothing highlighted first.
     QTest::keyClick(screen, Qt::Key_F1);
@@ -380,7 +386,8 @@ TEST_F(MoneyScreensTest, TheSupplierSideOpensTheSupplierPage) {
     supplier(QStringLiteral("S1"), QStringLiteral("Sharma Traders"), -300);
     Screen* screen = record(Type::refundReceived);
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->confirmButton()->text(), QStringLiteral("Select Supplier First"));
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("confirmButton"))->text(),
+              QStringLiteral("Select Supplier First"));
     QTest::keyClick(screen, Qt::Key_F1);
     auto* page = qobject_cast<money::SupplierSearchDelegate*>(router->currentScreen());
     ASSERT_TRUE(page);
@@ -475,27 +482,29 @@ TEST_F(DuesTest, SearchFocusAndSettlingFromTheKeyboard) {
     EXPECT_EQ(screen->emptyText(1), QStringLiteral("All supplier accounts are settled"));
 
     QTest::keyClick(screen, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(screen->searchField()->hasFocus());
-    type(screen->searchField(), QStringLiteral("98"));
+    EXPECT_TRUE(namedChild<QLineEdit>(screen, QStringLiteral("duesSearch"))->hasFocus());
+    type(namedChild<QLineEdit>(screen, QStringLiteral("duesSearch")), QStringLiteral("98"));
     EXPECT_EQ(screen->visibleNames(0), (QStringList{"Anand", "Shop 98"}));
     EXPECT_EQ(screen->tabText(0), QStringLiteral("👥 CUSTOMERS  (2)"));
-    screen->searchField()->setText(QStringLiteral("ZEBA"));
+    namedChild<QLineEdit>(screen, QStringLiteral("duesSearch"))->setText(QStringLiteral("ZEBA"));
     EXPECT_EQ(screen->visibleNames(0), QStringList{"Zeba"});
-    screen->searchField()->setText(QStringLiteral("nobody"));
+    namedChild<QLineEdit>(screen, QStringLiteral("duesSearch"))->setText(QStringLiteral("nobody"));
     EXPECT_EQ(screen->emptyText(0), QStringLiteral("No customers match \"nobody\""));
-    QTest::keyClick(screen->searchField(), Qt::Key_Down); // no visible row: nothing to focus
+    QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("duesSearch")),
+                    Qt::Key_Down); // no visible row: nothing to focus
     EXPECT_EQ(screen->focusedRow(0), -1);
-    screen->searchField()->clear();
+    namedChild<QLineEdit>(screen, QStringLiteral("duesSearch"))->clear();
 
-    QTest::keyClick(screen->searchField(), Qt::Key_Down);
+    QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("duesSearch")), Qt::Key_Down);
     EXPECT_EQ(screen->focusedRow(0), 0);
     EXPECT_TRUE(screen->list(0)->selectionModel()->isRowSelected(0, {}));
     EXPECT_FALSE(screen->list(0)->selectionModel()->isRowSelected(1, {}));
-    QTest::keyClick(screen->searchField(), Qt::Key_Up);
+    QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("duesSearch")), Qt::Key_Up);
     EXPECT_EQ(screen->focusedRow(0), -1);
-    QTest::keyClick(screen->searchField(), Qt::Key_Up);
+    QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("duesSearch")), Qt::Key_Up);
     EXPECT_EQ(screen->focusedRow(0), -1);
-    for (int i = 0; i < 5; ++i) QTest::keyClick(screen->searchField(), Qt::Key_Down);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("duesSearch")), Qt::Key_Down);
     EXPECT_EQ(screen->focusedRow(0), 2);
     QTest::keyClick(screen, Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(screen->currentTab(), 1);
@@ -518,9 +527,9 @@ TEST_F(DuesTest, SearchFocusAndSettlingFromTheKeyboard) {
     recording = qobject_cast<Screen*>(router->currentScreen());
     ASSERT_TRUE(recording);
     ASSERT_TRUE(processEventsUntil([&] { return recording->party().has_value(); }));
-    recording->amountField()->clear();
-    type(recording->amountField(), QStringLiteral("500"));
-    ctrlEnter(recording->amountField());
+    namedChild<QLineEdit>(recording, QStringLiteral("amountField"))->clear();
+    type(namedChild<QLineEdit>(recording, QStringLiteral("amountField")), QStringLiteral("500"));
+    ctrlEnter(namedChild<QLineEdit>(recording, QStringLiteral("amountField")));
     ASSERT_TRUE(processEventsUntil([&] { return router->currentScreen() == screen; }));
     ASSERT_TRUE(processEventsUntil([&] { return screen->fullLoads() == 2u && !screen->isLoading(); }));
     EXPECT_TRUE(screen->cardTexts(0, 0).contains(QStringLiteral("₹7,500.00")));

@@ -2,9 +2,11 @@
 // finalizing, cancelling and deleting with their questions and the service's own refusals, editing,
 // and printing.
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include "database/core/database.h"
@@ -13,6 +15,7 @@
 #include "widgets/finalize_invoice_dialog.h"
 #include "services/documents/print_settings_service.h"
 #include "utils/error_handler.h"
+#include "support/named_child.h"
 
 namespace invoice_screens {
 namespace {
@@ -92,8 +95,11 @@ TEST_F(InvoiceDetailTest, TheActionsFollowTheStatusAndTheKeys) {
         InvoiceDetailScreen* screen = openDetail(c.invoice);
         ASSERT_NE(screen, nullptr) << c.name;
         EXPECT_EQ(screen->actionTooltips(), c.actions) << c.name;
-        EXPECT_EQ(screen->finalizeNowButton() != nullptr, c.finalizeNow) << c.name;
-        EXPECT_EQ(screen->bannerText().isEmpty(), c.invoice.status != InvoiceStatus::draft) << c.name;
+        EXPECT_EQ(screen->findChildren<QPushButton*>(QStringLiteral("finalizeNow")).size(), c.finalizeNow ? 1 : 0)
+            << c.name;
+        EXPECT_EQ(screen->findChildren<QFrame*>(QStringLiteral("draftBanner")).isEmpty(),
+                  c.invoice.status != InvoiceStatus::draft)
+            << c.name;
         for (const QString& tip : c.actions)
             EXPECT_TRUE(screen->action(tip)->isEnabled()) << c.name << " " << qPrintable(tip);
     }
@@ -112,11 +118,13 @@ TEST_F(InvoiceDetailTest, LinesThatCouldNotBeReadTurnOffWhatNeedsThem) {
         EXPECT_FALSE(screen->action(QString::fromLatin1(off))->isEnabled()) << off;
     for (const char* on : {"Edit Draft", "Delete Invoice"})
         EXPECT_TRUE(screen->action(QString::fromLatin1(on))->isEnabled()) << on;
-    ASSERT_NE(screen->finalizeNowButton(), nullptr);
-    EXPECT_TRUE(screen->finalizeNowButton()->isEnabled());
-    EXPECT_EQ(screen->summaryValue(QStringLiteral("Subtotal (MRP)")), QStringLiteral("₹0.00"));
-    EXPECT_EQ(screen->summaryValue(QStringLiteral("Gross Discount")), QStringLiteral("₹0.00"));
-    EXPECT_EQ(screen->summaryValue(QStringLiteral("TOTAL AMOUNT")),
+    ASSERT_NE(namedChild<QPushButton>(screen, QStringLiteral("finalizeNow")), nullptr);
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("finalizeNow"))->isEnabled());
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("Subtotal (MRP)"))->text(),
+              QStringLiteral("₹0.00"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("Gross Discount"))->text(),
+              QStringLiteral("₹0.00"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("TOTAL AMOUNT"))->text(),
               QStringLiteral("₹") + QString::number(draft.totalAmount, 'f', 2));
     db().connection().executeScript(QStringLiteral("ALTER TABLE \"gone\" RENAME TO \"invoice_line_items\";"));
 }
@@ -137,17 +145,25 @@ TEST_F(InvoiceDetailTest, LinesAndSummaryShowWhatIsStored) {
     store(i, {a});
     InvoiceDetailScreen* screen = openDetail(i);
     ASSERT_NE(screen, nullptr);
-    const QStringList texts = screen->lineTexts(0);
+    // The bill's one line: its row's own texts and, on a wide window, its cells.
+    QStringList texts;
+    for (const QWidget* row : screen->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^line(Row|Card)$"))))
+        for (const QLabel* label : row->findChildren<QLabel*>()) texts << label->text();
+    for (const QLabel* cell : screen->findChildren<QLabel*>(QStringLiteral("cell"))) texts << cell->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("2.5 strip"))) << qPrintable(texts.join(u'|'));
     EXPECT_TRUE(texts.contains(QStringLiteral("₹80.36"))) << qPrintable(texts.join(u'|'));
     EXPECT_TRUE(texts.contains(QStringLiteral("₹126.00")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Saved: ₹5.00")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Warranty: 6 Months")));
-    EXPECT_EQ(screen->summaryValue(QStringLiteral("Subtotal (MRP)")), QStringLiteral("₹140.00"));
-    EXPECT_EQ(screen->summaryValue(QStringLiteral("Gross Discount")), QStringLiteral("−₹5.00"));
-    EXPECT_EQ(screen->summaryValue(QStringLiteral("Taxable Amount")), QStringLiteral("₹112.50"));
-    EXPECT_EQ(screen->summaryValue(QStringLiteral("GST")), QStringLiteral("₹13.50"));
-    EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Invoice: ") + i.invoiceNo);
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("Subtotal (MRP)"))->text(),
+              QStringLiteral("₹140.00"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("Gross Discount"))->text(),
+              QStringLiteral("−₹5.00"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("Taxable Amount"))->text(),
+              QStringLiteral("₹112.50"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("GST"))->text(),
+              QStringLiteral("₹13.50"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("title"))->text(), QStringLiteral("Invoice: ") + i.invoiceNo);
 }
 
 TEST_F(InvoiceDetailTest, CancellingAsksGivesTheStockBackClosesWithTrueAndTheListReloads) {
@@ -193,7 +209,7 @@ TEST_F(InvoiceDetailTest, AFinalizeRefusedForStockSaysSoAndTheDraftStays) {
     const Invoice draft = sell(InvoiceStatus::draft, {line(QStringLiteral("P1"), 5, 100)});
     InvoiceDetailScreen* screen = openDetail(draft);
     ASSERT_NE(screen, nullptr);
-    screen->finalizeNowButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("finalizeNow"))->click();
     // A second press while the dialog is up opens nothing more.
     EXPECT_FALSE(screen->action(QStringLiteral("Finalize & Post to Accounts"))->isEnabled());
     auto* dialog = this->dialog<FinalizeInvoiceDialog>();

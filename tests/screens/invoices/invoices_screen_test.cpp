@@ -15,6 +15,7 @@
 #include "support/pdf_tools.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/theme_tones.h"
+#include "support/named_child.h"
 
 namespace invoice_screens {
 namespace {
@@ -113,8 +114,8 @@ TEST_F(InvoicesScreenTest, TheAmountBoundsCountTwiceShowOneChipAndIgnoreWhatIsNo
     InvoicesScreen* screen = openList();
     ASSERT_NE(screen, nullptr);
     screen->openFilters();
-    screen->minField()->setText(QStringLiteral("100"));
-    screen->maxField()->setText(QStringLiteral("200"));
+    namedChild<QLineEdit>(screen, QStringLiteral("minAmount"))->setText(QStringLiteral("100"));
+    namedChild<QLineEdit>(screen, QStringLiteral("maxAmount"))->setText(QStringLiteral("200"));
     settle(screen);
     // The pause has not passed: nothing reloaded yet.
     const int before = screen->pageRequests();
@@ -124,19 +125,19 @@ TEST_F(InvoicesScreenTest, TheAmountBoundsCountTwiceShowOneChipAndIgnoreWhatIsNo
     EXPECT_EQ(ids(*screen), QSet<QString>{QStringLiteral("B")});
     EXPECT_EQ(screen->activeFilterCount(), 2);
     EXPECT_EQ(screen->activeFilterChips(), QStringList{QStringLiteral("Amount Range")});
-    EXPECT_TRUE(screen->filterBar()->isVisible());
-    EXPECT_TRUE(screen->filterButton()->text().contains(QStringLiteral("2")));
+    EXPECT_TRUE(namedChild<QFrame>(screen, QStringLiteral("activeFilters"))->isVisible());
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("filterButton"))->text().contains(QStringLiteral("2")));
 
     for (const char* typed : {"abc", "-5"}) {
         const int requests = screen->pageRequests();
-        screen->minField()->setText(QString::fromLatin1(typed));
+        namedChild<QLineEdit>(screen, QStringLiteral("minAmount"))->setText(QString::fromLatin1(typed));
         QTest::qWait(InvoicesScreen::kPauseMs + 200);
         settle(screen);
         EXPECT_EQ(screen->minAmount(), std::optional<double>(100)) << typed;
         EXPECT_EQ(screen->pageRequests(), requests) << typed;
     }
     // An emptied field clears its bound after the pause.
-    screen->minField()->clear();
+    namedChild<QLineEdit>(screen, QStringLiteral("minAmount"))->clear();
     ASSERT_TRUE(processEventsUntil([&] { return !screen->minAmount() && screen->invoices().size() == 2; }, 3000));
     EXPECT_EQ(screen->activeFilterCount(), 1);
 }
@@ -165,12 +166,12 @@ TEST_F(InvoicesScreenTest, SortingByTotalAscendingIsSortedNotAscendingAndChosenC
     EXPECT_EQ(screen->paymentMode(), QStringLiteral("All"));
     EXPECT_FALSE(screen->status().has_value());
 
-    screen->searchField()->setText(QStringLiteral("Customer"));
+    namedChild<QLineEdit>(screen, QStringLiteral("search"))->setText(QStringLiteral("Customer"));
     screen->resetFilters();
     settle(screen);
     EXPECT_EQ(screen->activeFilterCount(), 0);
-    EXPECT_TRUE(screen->searchField()->text().isEmpty());
-    EXPECT_FALSE(screen->filterBar()->isVisible());
+    EXPECT_TRUE(namedChild<QLineEdit>(screen, QStringLiteral("search"))->text().isEmpty());
+    EXPECT_FALSE(namedChild<QFrame>(screen, QStringLiteral("activeFilters"))->isVisible());
     EXPECT_EQ(screen->invoices().size(), 3u);
 }
 
@@ -191,7 +192,7 @@ TEST_F(InvoicesScreenTest, TotalRevenueLeavesOutDraftsAndCancelledBillsUnlessTha
         if (c.status) screen->chooseStatus(*c.status);
         settle(screen);
         EXPECT_DOUBLE_EQ(screen->totalRevenue(), c.total);
-        EXPECT_EQ(screen->totalLabel()->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("totalRevenue"))->text(), QString::fromUtf8(c.shown));
     }
 }
 
@@ -220,8 +221,8 @@ TEST_F(InvoicesScreenTest, RightsShapeTheList) {
     InvoicesScreen* plain = openList();
     ASSERT_NE(plain, nullptr);
     EXPECT_FALSE(plain->isDenied());
-    EXPECT_FALSE(plain->searchField()->parentWidget()->isVisibleTo(plain));
-    EXPECT_FALSE(plain->excelButton()->isVisibleTo(plain));
+    EXPECT_FALSE(namedChild<QLineEdit>(plain, QStringLiteral("search"))->parentWidget()->isVisibleTo(plain));
+    EXPECT_FALSE(namedChild<QPushButton>(plain, QStringLiteral("excel"))->isVisibleTo(plain));
     EXPECT_FALSE(plain->offeredStatusChips().contains(QStringLiteral("DRAFT")));
     EXPECT_EQ(plain->offeredStatusChips().size(), 12);
 
@@ -229,8 +230,8 @@ TEST_F(InvoicesScreenTest, RightsShapeTheList) {
                                        QStringLiteral("sales_search_filter"), QStringLiteral("sales_export")});
     InvoicesScreen* full = openList();
     ASSERT_NE(full, nullptr);
-    EXPECT_TRUE(full->searchField()->parentWidget()->isVisibleTo(full));
-    EXPECT_TRUE(full->excelButton()->isVisibleTo(full));
+    EXPECT_TRUE(namedChild<QLineEdit>(full, QStringLiteral("search"))->parentWidget()->isVisibleTo(full));
+    EXPECT_TRUE(namedChild<QPushButton>(full, QStringLiteral("excel"))->isVisibleTo(full));
     EXPECT_EQ(full->offeredStatusChips().first(), QStringLiteral("DRAFT"));
 
     signIn(QStringLiteral("cashier"), {});
@@ -278,7 +279,7 @@ TEST_F(InvoicesScreenTest, ACardShowsItsBillAndOpensItsDetail) {
     store(i);
     InvoicesScreen* screen = openList();
     ASSERT_NE(screen, nullptr);
-    PagedListView* cards = screen->list();
+    PagedListView* cards = namedChild<PagedListView>(screen, QStringLiteral("invoiceCards"));
     ASSERT_EQ(cards->model()->rowCount(), 1);
     const QModelIndex card = cards->model()->index(0, 0);
     EXPECT_EQ(card.data().toString(), QStringLiteral("V1-T01-PH/2603/A"));

@@ -43,6 +43,7 @@
 #include "widgets/confirmation_dialog.h"
 #include "widgets/keyboard_list_view.h"
 #include "widgets/snack_bar.h"
+#include "support/named_child.h"
 
 namespace {
 
@@ -352,7 +353,7 @@ TEST_F(SalesReturnScreensTest, EditingShowsTheReturnsOwnBillEvenWhenAnotherMatch
     EXPECT_EQ(screen->invoice()->invoiceId, own.invoiceId);
     EXPECT_EQ(screen->chosen(0), 2.0);
     EXPECT_EQ(screen->reasonField()->text(), QStringLiteral("Expired"));
-    EXPECT_FALSE(screen->changeInvoiceButton()->isVisible());
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("change"))->isVisible());
     // The line's own two units are this return's to change: up to all four.
     EXPECT_EQ(screen->remaining(0), 4.0);
     screen->step(0, +1);
@@ -386,8 +387,8 @@ TEST_F(SalesReturnScreensTest, TheLookupListsMatchingBillsAndEnterTakesOne) {
     ASSERT_TRUE(processEventsUntil([&] { return screen->view() == CreateReturnScreen::View::items; }));
     EXPECT_EQ(router->currentScreen(), screen);
     EXPECT_EQ(screen->invoice()->invoiceId, QStringLiteral("I1"));
-    EXPECT_TRUE(screen->changeInvoiceButton()->isVisible());
-    screen->changeInvoiceButton()->click();
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("change"))->isVisible());
+    namedChild<QPushButton>(screen, QStringLiteral("change"))->click();
     EXPECT_EQ(screen->view(), CreateReturnScreen::View::lookup);
 }
 
@@ -426,7 +427,7 @@ TEST_F(SalesReturnScreensTest, TheArrowsAndEnterOrAClickOpenTheReturnOfTheirCard
             if (l->text().contains(returnNo)) return true;
         return false;
     };
-    PagedListView* view = screen->listView();
+    PagedListView* view = namedChild<PagedListView>(screen, QStringLiteral("returnList"));
     view->setFocus();
     EXPECT_EQ(view->currentRow(), 0);
     QTest::keyClick(view, Qt::Key_Down);
@@ -448,7 +449,7 @@ TEST_F(SalesReturnScreensTest, AFullPageAsksOnceMoreThenTheSpinnerRowGoes) {
     ASSERT_TRUE(screen);
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
     EXPECT_TRUE(screen->showsMoreRow());
-    EXPECT_TRUE(screen->excelButton()->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("excel"))->isEnabled());
     QCoreApplication::processEvents();
     screen->scrollArea()->verticalScrollBar()->setValue(screen->scrollArea()->verticalScrollBar()->maximum());
     processEventsUntil([&] { return !screen->isLoadingMore(); });
@@ -459,8 +460,8 @@ TEST_F(SalesReturnScreensTest, AFullPageAsksOnceMoreThenTheSpinnerRowGoes) {
     screen->loadInitial();
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
     EXPECT_TRUE(screen->showsEmptyView());
-    EXPECT_FALSE(screen->excelButton()->isEnabled());
-    EXPECT_FALSE(screen->pdfButton()->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("excel"))->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("pdf"))->isEnabled());
 }
 
 TEST_F(SalesReturnScreensTest, ACancelledReturnLeavesTheListAndItsNotePrints) {
@@ -486,17 +487,17 @@ TEST_F(SalesReturnScreensTest, ACancelledReturnLeavesTheListAndItsNotePrints) {
     EXPECT_EQ(detail->lineDetail(0), QStringLiteral("Batch: B1 • Rate: ₹90.00"));
     EXPECT_EQ(detail->summaryRows().back(), std::make_pair(QStringLiteral("TOTAL REFUND"), QStringLiteral("₹100.80")));
 
-    detail->printButton()->click();
+    namedChild<QPushButton>(detail, QStringLiteral("print"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return !detail->isLoading(); }));
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_TRUE(printer.jobs[0].jobName.startsWith(QStringLiteral("SalesReturn_V1")));
 
     QString confirmLabel;
     answerConfirmation(false);
-    detail->deleteButton()->click();
+    namedChild<QPushButton>(detail, QStringLiteral("delete"))->click();
     EXPECT_EQ(router->currentScreen(), detail);
     answerConfirmation(true, &confirmLabel);
-    detail->deleteButton()->click();
+    namedChild<QPushButton>(detail, QStringLiteral("delete"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return router->currentScreen() == list && !list->isLoading(); }));
     EXPECT_EQ(confirmLabel, QStringLiteral("Yes, Cancel Return"));
     EXPECT_TRUE(list->returns().empty());
@@ -530,8 +531,8 @@ TEST_F(SalesReturnScreensTest, ACashierWithoutTheReturnsKeyNeitherReachesNorChan
         EXPECT_EQ(router->currentScreen()->objectName() == QStringLiteral("accessDenied"), !c.mayChange);
         // Reached any other way, the detail offers no change without the key.
         SalesReturnDetailScreen detail(ctx(), r);
-        EXPECT_EQ(!detail.editButton()->isHidden(), c.mayChange);
-        EXPECT_EQ(!detail.deleteButton()->isHidden(), c.mayChange);
+        EXPECT_EQ(!namedChild<QPushButton>(&detail, QStringLiteral("edit"))->isHidden(), c.mayChange);
+        EXPECT_EQ(!namedChild<QPushButton>(&detail, QStringLiteral("delete"))->isHidden(), c.mayChange);
         ASSERT_TRUE(processEventsUntil([&] { return !detail.isLoading(); }));
         router->go(QStringLiteral("/"));
         QThreadPool::globalInstance()->waitForDone();
