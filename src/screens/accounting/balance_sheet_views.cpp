@@ -180,24 +180,15 @@ QWidget* BalanceSheetScreen::metricsStrip(QWidget* parent) {
 QWidget* BalanceSheetScreen::section(const QString& type, QWidget* parent) {
     const bool assets = type == QLatin1String("Asset");
     const QColor colour = assets ? tone::accent : tone::danger;
-    const QString name = assets ? QStringLiteral("assetsSection") : QStringLiteral("liabilitiesSection");
     const std::vector<Account> accounts = m_sheet.sectionAccounts(type);
     double total = 0;
     for (const Account& a : accounts) total += sideBalance(m_sheet, a);
-    auto* card = new QFrame(parent);
-    card->setObjectName(name);
-    theme::setRole(card, Role::card);
-    auto* column = new QVBoxLayout(card);
-    auto* header = new QHBoxLayout;
-    header->addWidget(label(assets ? QStringLiteral("🏦") : QStringLiteral("💳"), QStringLiteral("sectionIcon"), card));
-    header->addWidget(label(assets ? QStringLiteral("ASSETS") : QStringLiteral("LIABILITIES"),
-                            QStringLiteral("sectionTitle"), card, Role::strong, colour),
-                      1);
-    header->addWidget(label(rupees(total), QStringLiteral("sectionTotal"), card, Role::strong, colour));
-    column->addLayout(header);
+    const auto [card, column] = StatementViews::section(
+        assets ? QStringLiteral("assetsSection") : QStringLiteral("liabilitiesSection"),
+        assets ? QStringLiteral("🏦") : QStringLiteral("💳"), assets ? QStringLiteral("ASSETS") : QStringLiteral("LIABILITIES"),
+        rupees(total), colour, parent);
     if (accounts.empty()) {
-        column->addWidget(
-            label(QStringLiteral("No balances recorded"), QStringLiteral("sectionEmpty"), card, Role::faint));
+        column->addWidget(StatementViews::sectionEmpty(QStringLiteral("No balances recorded"), card));
         return card;
     }
     const double largest = std::abs(m_sheet.balance(accounts.front()));
@@ -354,9 +345,7 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
                                    pl >= 0 ? QStringLiteral("Retained Profit (P&L)") : QStringLiteral("Accumulated Loss"),
                                    shortSigned(pl), pl >= 0 ? tone::teal : tone::warning,
                                    QStringLiteral("dLine"), detail));
-            auto* divider = new QFrame(detail);
-            divider->setFrameShape(QFrame::HLine);
-            column->addWidget(divider);
+            column->addWidget(StatementViews::divider(detail));
             column->addWidget(line(QStringLiteral("Σ"), QStringLiteral("Total Equity (incl. P&L)"),
                                    shortSigned(sums.equity()), tone::success, QStringLiteral("dLine"),
                                    detail));

@@ -221,21 +221,17 @@ void CashbookScreen::styleAppBar() {
 }
 
 void CashbookScreen::renderBody() {
-    if (isLoading()) {
-        showLoading(QStringLiteral("Loading cashbook…"));
+    const QString loading = QStringLiteral("Loading cashbook…");
+    if (showsLoadState(loading)) return;
+    const bool periodic = viewMode() != ViewMode::cashbook;
+    // The months, quarters and years, a filter and a search count and sum every entry of the
+    // period, read first.
+    if (!m_book.hasEveryEntry() && (periodic || (!m_book.entries().empty() && needsEveryEntry()))) {
+        showLoading(loading);
+        readPages(true, false);
         return;
     }
-    if (!loadError().isEmpty()) {
-        showFailure(loadError());
-        return;
-    }
-    if (viewMode() != ViewMode::cashbook) {
-        if (!m_book.hasEveryEntry()) {
-            // The months, quarters and years count and sum every entry of the period.
-            showLoading(QStringLiteral("Loading cashbook…"));
-            readPages(true, false);
-            return;
-        }
+    if (periodic) {
         showBody(periodicBody());
         return;
     }
@@ -243,12 +239,6 @@ void CashbookScreen::renderBody() {
         showBody(emptyBody(QStringLiteral("📖"), QStringLiteral("No cash/bank transactions in this period"),
                            QStringLiteral("Transactions appear here when sales, purchases,\nor expenses "
                                           "involve cash or bank.")));
-        return;
-    }
-    if (!m_book.hasEveryEntry() && needsEveryEntry()) {
-        // A filter or a search runs over every entry of the period, read first.
-        showLoading(QStringLiteral("Loading cashbook…"));
-        readPages(true, false);
         return;
     }
     std::vector<Row> shown = rows();

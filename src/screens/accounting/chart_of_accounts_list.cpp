@@ -12,6 +12,7 @@
 
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/coa_badges.h"
+#include "screens/accounting/journal_widgets.h"
 #include "widgets/empty_page.h"
 #include "widgets/app_theme.h"
 #include "widgets/plain_label.h"
@@ -19,6 +20,7 @@
 #include "widgets/theme_tones.h"
 
 using namespace CoaFigures;
+using JournalWidgets::label;
 
 namespace {
 
@@ -154,8 +156,7 @@ QWidget* ChartOfAccountsScreen::typeSectionHeader(const TypeSection& section) {
     names->addWidget(count);
     row->addLayout(names, 1);
     auto* sums = new QVBoxLayout;
-    auto* sum = plainLabel(QStringLiteral("₹") + compact(section.balanceSum), w, Role::strong);
-    sum->setObjectName(QStringLiteral("sectionSum"));
+    auto* sum = label(QStringLiteral("₹") + compact(section.balanceSum), QStringLiteral("sectionSum"), w, Role::strong);
     sum->setAlignment(Qt::AlignRight);
     sums->addWidget(sum);
     auto* side =
@@ -197,8 +198,7 @@ QWidget* ChartOfAccountsScreen::accountCard(const Account& a) {
     if (!a.isActive) head->addWidget(CoaBadges::pill(QStringLiteral("Inactive"), card));
     head->addStretch(1);
     middle->addLayout(head);
-    auto* name = plainLabel(a.accountName, card, Role::strong);
-    name->setObjectName(QStringLiteral("accountName"));
+    auto* name = label(a.accountName, QStringLiteral("accountName"), card, Role::strong);
     middle->addWidget(name);
     if (a.accountSubType && !a.accountSubType->isEmpty())
         middle->addWidget(plainLabel(*a.accountSubType, card, Role::caption));
@@ -217,8 +217,7 @@ QWidget* ChartOfAccountsScreen::accountCard(const Account& a) {
     amount->setObjectName(QStringLiteral("balanceText"));
     amount->setAlignment(Qt::AlignRight);
     right->addWidget(amount);
-    auto* side = plainLabel(sideOf(a, b), card, Role::caption);
-    side->setObjectName(QStringLiteral("sideText"));
+    auto* side = label(sideOf(a, b), QStringLiteral("sideText"), card, Role::caption);
     side->setAlignment(Qt::AlignRight);
     right->addWidget(side);
     row->addLayout(right);

@@ -10,6 +10,9 @@
 
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/coa_badges.h"
+#include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/statement_views.h"
+#include "screens/accounting/trial_balance_style.h"
 #include "widgets/empty_page.h"
 #include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
@@ -20,6 +23,7 @@
 #include "widgets/theme_tones.h"
 
 using namespace CoaFigures;
+using JournalWidgets::label;
 
 namespace {
 
@@ -44,10 +48,7 @@ QLabel* amountCell(double amount, const QColor& colour, QWidget* parent) {
 
 QColor labelColour(ChartOfAccountsScreen::ViewMode mode, const QString& label) {
     if (mode != ChartOfAccountsScreen::ViewMode::quarterly) return tone::indigo;
-    if (label.startsWith(QLatin1String("Q1"))) return tone::accent;
-    if (label.startsWith(QLatin1String("Q2"))) return tone::success;
-    if (label.startsWith(QLatin1String("Q3"))) return tone::warning;
-    return tone::purple;
+    return TrialBalanceStyle::quarterColour(StatementViews::quarterOf(label));
 }
 
 double activityOverAll(const std::vector<Period>& periods, const QString& type) {
@@ -115,8 +116,7 @@ QWidget* ChartOfAccountsScreen::periodicBanner() {
                           : viewMode() == ViewMode::quarterly ? QStringLiteral("Quarterly Activity")
                           : viewMode() == ViewMode::fyear     ? QStringLiteral("Annual Activity")
                                                           : QStringLiteral("Activity");
-    auto* heading = plainLabel(title, w, Role::sectionTitle, tone::indigo);
-    heading->setObjectName(QStringLiteral("bannerTitle"));
+    auto* heading = label(title, QStringLiteral("bannerTitle"), w, Role::sectionTitle, tone::indigo);
     left->addWidget(heading);
     left->addWidget(
         plainLabel(FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()),

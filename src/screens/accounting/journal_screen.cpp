@@ -158,17 +158,11 @@ void JournalScreen::renderBody() {
     const bool listing = ready && viewMode() == ViewMode::list;
     m_searchBar->setVisible(listing);
     m_summaryHolder->setVisible(listing);
-    if (isLoading()) {
-        showLoading(QStringLiteral("Loading journal…"));
-        return;
-    }
-    if (!loadError().isEmpty()) {
-        showFailure(loadError());
-        return;
-    }
+    const QString loading = QStringLiteral("Loading journal…");
+    if (showsLoadState(loading)) return;
     if (!hasEveryEntry() && needsEveryEntry()) {
         // A filter, a search or a summing view runs over every entry of the period, read first.
-        showLoading(QStringLiteral("Loading journal…"));
+        showLoading(loading);
         readPages(true, false);
         return;
     }

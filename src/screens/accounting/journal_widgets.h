@@ -56,11 +56,8 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         installEventFilter(new KeyTap(this, [this] { setExpanded(!isExpanded()); }));
         column->addWidget(header);
-        m_header = header;
     }
     bool isExpanded() const { return m_body && m_body->isVisibleTo(this); }
-    QWidget* header() const { return m_header; }
-    QWidget* body() const { return m_body; }
     void setExpanded(bool open) {
         if (open && !m_body) {
             m_body = m_makeBody(this);
@@ -71,7 +68,6 @@ public:
 
 private:
     std::function<QWidget*(QWidget*)> m_makeBody;
-    QWidget* m_header = nullptr;
     QWidget* m_body = nullptr;
 };
 

@@ -1,8 +1,5 @@
 #include "screens/accounting/manual_journal_entry_screen.h"
 
-#include <QCalendarWidget>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,8 +16,9 @@
 #include "providers/books_services.h"
 #include "screens/accounting/account_picker_sheet.h"
 #include "screens/accounting/journal_widgets.h"
+#include "widgets/access_denied_page.h"
 #include "widgets/clear_layout.h"
-#include "widgets/statement_bars.h"
+#include "widgets/day_picker.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
 #include "services/statements/financial_year.h"
@@ -73,14 +71,13 @@ ManualJournalEntryScreen::ManualJournalEntryScreen(AppContext& context, QWidget*
       m_clock(context.clock()),
       m_entryDate(context.clock().now()) {
     setObjectName(QStringLiteral("ManualJournalEntryScreen"));
+    if (!m_permitted) {
+        layOutAccessDenied(this, QStringLiteral("You do not have permission to view accounting records."));
+        return;
+    }
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    if (!m_permitted) {
-        root->addWidget(StatementBars::accessDenied(
-            this, QStringLiteral("You do not have permission to view accounting records.")));
-        return;
-    }
     root->addWidget(buildAppBar());
     m_pane = new LoadingPane(this);
     m_pane->setBusyText(QStringLiteral("Loading accounts…"));
@@ -257,25 +254,8 @@ AccountPickerSheet* ManualJournalEntryScreen::pickAccount(int index) {
 }
 
 void ManualJournalEntryScreen::openDatePicker() {
-    if (m_datePicker) return;
-    auto* picker = new QDialog(this);
-    m_datePicker = picker;
-    picker->setObjectName(QStringLiteral("entryDatePicker"));
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(picker);
-    auto* calendar = new QCalendarWidget(picker);
-    calendar->setMinimumDate(kFirstDay);
-    calendar->setMaximumDate(m_clock.now().date());
-    calendar->setSelectedDate(m_entryDate.date());
-    layout->addWidget(calendar);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, picker);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, picker, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, picker, &QDialog::reject);
-    connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
-    connect(picker, &QDialog::accepted, this, [this, calendar] { pickDate(calendar->selectedDate()); });
-    picker->open();
+    pickDay(this, {QString(), kFirstDay, m_clock.now().date(), m_entryDate.date(), true},
+            [this](const QDate& day) { pickDate(day); });
 }
 
 void ManualJournalEntryScreen::pickDate(const QDate& day) {

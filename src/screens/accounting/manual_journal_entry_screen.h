@@ -122,6 +122,5 @@ private:
     QLabel* m_tileBalance = nullptr;
     QLabel* m_hint = nullptr;
     QPushButton* m_postButton = nullptr;
-    QPointer<QWidget> m_datePicker;
     QPointer<AccountPickerSheet> m_picker;
 };

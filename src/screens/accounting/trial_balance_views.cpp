@@ -69,28 +69,26 @@ QWidget* card(const QString& icon, const QString& caption, const QString& value,
     return c;
 }
 
-// A bar in the accent colour with cells by share of its width; a cell without a colour is a plain
-// caption, white seen through.
-struct Cell {
-    QString text;
-    int flex;
-    bool right;
-    QColor colour;
-};
-QWidget* accentBar(const QString& name, const std::vector<Cell>& cells, QWidget* parent) {
+} // namespace
+
+QWidget* TrialBalanceStyle::accentBar(const QString& name, const std::vector<Cell>& cells, QWidget* parent,
+                                      int trailing) {
     auto* bar = new QFrame(parent);
     bar->setObjectName(name);
     theme::setRole(bar, Role::panel, tone::teal);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(10, 8, 10, 8);
     for (const Cell& c : cells) {
-        auto* l = c.colour.isValid() ? label(c.text, QStringLiteral("barCell"), bar, Role::strong, c.colour)
-                                     : label(c.text, QStringLiteral("barCell"), bar, Role::bandCaption);
-        if (c.right) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* l = c.colour.isValid() ? label(c.text, c.name, bar, Role::strong, c.colour)
+                                     : label(c.text, c.name, bar, Role::bandCaption);
+        l->setAlignment(c.align | Qt::AlignVCenter);
         row->addWidget(l, c.flex);
     }
+    if (trailing > 0) row->addSpacing(trailing);
     return bar;
 }
+
+namespace {
 
 QWidget* typeHeader(const TrialBalanceGroup& g, QWidget* parent) {
     const QColor c = typeColour(g.type);
@@ -224,23 +222,23 @@ QWidget* TrialBalanceScreen::wideAccounts(const std::vector<TrialBalanceRow>& ro
     const auto [list, column] = StatementViews::page(QStringLiteral("wideAccounts"), QMargins(12, 6, 12, 12));
     column->setSpacing(0);
     column->addWidget(accentBar(QStringLiteral("tableHeader"),
-                                {{QStringLiteral("Code"), 1, false, {}},
-                                 {QStringLiteral("Account Name"), 3, false, {}},
-                                 {QStringLiteral("Type"), 1, false, {}},
-                                 {QStringLiteral("Opening (₹)"), 2, true, {}},
-                                 {QStringLiteral("Dr Mvt (₹)"), 2, true, tone::successSoft},
-                                 {QStringLiteral("Cr Mvt (₹)"), 2, true, tone::dangerSoft},
-                                 {QStringLiteral("Closing Dr (₹)"), 2, true, tone::successSoft},
-                                 {QStringLiteral("Closing Cr (₹)"), 2, true, tone::dangerSoft}},
+                                {{QStringLiteral("Code"), 1, Qt::AlignLeft, {}},
+                                 {QStringLiteral("Account Name"), 3, Qt::AlignLeft, {}},
+                                 {QStringLiteral("Type"), 1, Qt::AlignLeft, {}},
+                                 {QStringLiteral("Opening (₹)"), 2, Qt::AlignRight, {}},
+                                 {QStringLiteral("Dr Mvt (₹)"), 2, Qt::AlignRight, tone::successSoft},
+                                 {QStringLiteral("Cr Mvt (₹)"), 2, Qt::AlignRight, tone::dangerSoft},
+                                 {QStringLiteral("Closing Dr (₹)"), 2, Qt::AlignRight, tone::successSoft},
+                                 {QStringLiteral("Closing Cr (₹)"), 2, Qt::AlignRight, tone::dangerSoft}},
                                 list));
     for (const TrialBalanceGroup& g : TrialBalance::grouped(rows)) {
         column->addWidget(typeHeader(g, list));
         for (int i = 0; i < int(g.rows.size()); ++i) column->addWidget(wideRow(g.rows[size_t(i)], i, list));
     }
     column->addWidget(accentBar(QStringLiteral("grandTotal"),
-                                {{QStringLiteral("GRAND TOTAL"), 7, false, tone::surface},
-                                 {amount(TrialBalance::totalDr(rows)), 2, true, tone::successSoft},
-                                 {amount(TrialBalance::totalCr(rows)), 2, true, tone::dangerSoft}},
+                                {{QStringLiteral("GRAND TOTAL"), 7, Qt::AlignLeft, tone::surface},
+                                 {amount(TrialBalance::totalDr(rows)), 2, Qt::AlignRight, tone::successSoft},
+                                 {amount(TrialBalance::totalCr(rows)), 2, Qt::AlignRight, tone::dangerSoft}},
                                 list));
     column->addStretch(1);
     return list;

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDoubleValidator>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,7 +10,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -24,6 +22,7 @@
 #include "utils/clock.h"
 #include "widgets/clear_layout.h"
 #include "widgets/date_range_dialog.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -68,8 +67,7 @@ QPushButton* toggle(const QString& label, const QString& glyph, const QColor& co
 }
 
 QLabel* sectionTitle(const QString& title, QWidget* parent) {
-    auto* l = new QLabel(title.toUpper(), parent);
-    theme::setRole(l, Role::overline);
+    QLabel* l = plainLabel(title.toUpper(), parent, Role::overline);
     l->setContentsMargins(0, 8, 0, 0);
     return l;
 }
@@ -103,9 +101,7 @@ QWidget* LedgerScreen::buildFilterPanel() {
     auto* layout = new QVBoxLayout(m_panel);
     auto* head = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    auto* title = new QLabel(QStringLiteral("LEDGER FILTERS"), m_panel);
-    theme::setRole(title, Role::strong);
-    titles->addWidget(title);
+    titles->addWidget(plainLabel(QStringLiteral("LEDGER FILTERS"), m_panel, Role::strong));
     titles->addWidget(new QLabel(QStringLiteral("Refine financial records"), m_panel));
     head->addLayout(titles, 1);
     auto* close = new QPushButton(QStringLiteral("✕"), m_panel);
