@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
 #include <QVBoxLayout>
 #include <functional>
@@ -89,6 +90,15 @@ inline QLabel* label(const QString& text, const QString& name, QWidget* parent, 
     auto* l = label(text, name, parent);
     theme::setRole(l, role, colour);
     return l;
+}
+
+// A push button named `name` whose press runs `pressed` on `receiver`.
+template <class Receiver, class Pressed>
+QPushButton* button(const QString& text, const QString& name, QWidget* parent, Receiver* receiver, Pressed pressed) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    QObject::connect(b, &QPushButton::clicked, receiver, pressed);
+    return b;
 }
 
 inline QString tint(const QColor& c, int alpha = 30) {

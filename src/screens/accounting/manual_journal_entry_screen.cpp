@@ -30,11 +30,20 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 
+using JournalWidgets::button;
 using JournalWidgets::label;
 
 namespace {
 
 QString rupees(double amount) { return QStringLiteral("₹") + StatementFormat::amount(amount); }
+
+// The kinds of entry, as their chips stand.
+struct EntryType {
+    const char* type;
+    const char* text;
+    const char* name;
+};
+constexpr EntryType kEntryTypes[] = {{"manual", "Manual", "typeManual"}, {"contra", "Contra", "typeContra"}};
 
 // The entry type in force is filled in the journal's teal, the other outlined in it.
 void markChip(QPushButton* chip, bool on) {
@@ -320,10 +329,8 @@ QWidget* ManualJournalEntryScreen::buildAppBar() {
     m_postBusy = label(QStringLiteral("Posting…"), QStringLiteral("postBusy"), bar);
     m_postBusy->hide();
     row->addWidget(m_postBusy);
-    m_postAction = new QPushButton(QStringLiteral("✓ POST"), bar);
-    m_postAction->setObjectName(QStringLiteral("postAction"));
+    m_postAction = button(QStringLiteral("✓ POST"), QStringLiteral("postAction"), bar, this, &ManualJournalEntryScreen::save);
     theme::setRole(m_postAction, Role::textButton, tone::surface);
-    connect(m_postAction, &QPushButton::clicked, this, &ManualJournalEntryScreen::save);
     row->addWidget(m_postAction);
     return bar;
 }
@@ -334,20 +341,16 @@ QWidget* ManualJournalEntryScreen::headerCard() {
     theme::setRole(card, Role::card);
     auto* column = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
-    m_dateTile = new QPushButton(card);
-    m_dateTile->setObjectName(QStringLiteral("dateTile"));
-    connect(m_dateTile, &QPushButton::clicked, this, &ManualJournalEntryScreen::openDatePicker);
+    m_dateTile = button(QString(), QStringLiteral("dateTile"), card, this, &ManualJournalEntryScreen::openDatePicker);
     m_dateTile->setMinimumWidth(160);
     top->addWidget(m_dateTile);
     top->addStretch(1);
-    m_manualChip = new QPushButton(QStringLiteral("Manual"), card);
-    m_manualChip->setObjectName(QStringLiteral("typeManual"));
-    connect(m_manualChip, &QPushButton::clicked, this, [this] { setEntryType(QStringLiteral("manual")); });
-    top->addWidget(m_manualChip);
-    m_contraChip = new QPushButton(QStringLiteral("Contra"), card);
-    m_contraChip->setObjectName(QStringLiteral("typeContra"));
-    connect(m_contraChip, &QPushButton::clicked, this, [this] { setEntryType(QStringLiteral("contra")); });
-    top->addWidget(m_contraChip);
+    for (int i = 0; i < 2; ++i) {
+        const EntryType& t = kEntryTypes[i];
+        m_typeChips[i] = button(QLatin1String(t.text), QLatin1String(t.name), card, this,
+                                [this, type = QLatin1String(t.type)] { setEntryType(type); });
+        top->addWidget(m_typeChips[i]);
+    }
     column->addLayout(top);
     column->addWidget(
         label(QStringLiteral("Narration *"), QStringLiteral("narrationLabel"), card, Role::caption));
@@ -384,10 +387,9 @@ QWidget* ManualJournalEntryScreen::linesSection() {
     column->addLayout(head);
     m_lineRows = new QVBoxLayout;
     column->addLayout(m_lineRows);
-    auto* add = new QPushButton(QStringLiteral("+ Add Line"), section);
-    add->setObjectName(QStringLiteral("addLine"));
-    connect(add, &QPushButton::clicked, this, &ManualJournalEntryScreen::addLine);
-    column->addWidget(add, 0, Qt::AlignLeft);
+    column->addWidget(button(QStringLiteral("+ Add Line"), QStringLiteral("addLine"), section, this,
+                             &ManualJournalEntryScreen::addLine),
+                      0, Qt::AlignLeft);
     return section;
 }
 
@@ -415,10 +417,9 @@ QWidget* ManualJournalEntryScreen::bottomBar() {
     column->addLayout(tiles);
     m_hint = label(QString(), QStringLiteral("hint"), bar, Role::caption, tone::warning);
     column->addWidget(m_hint);
-    m_postButton = new QPushButton(QStringLiteral("Post Journal Entry"), bar);
-    m_postButton->setObjectName(QStringLiteral("postButton"));
+    m_postButton =
+        button(QStringLiteral("Post Journal Entry"), QStringLiteral("postButton"), bar, this, &ManualJournalEntryScreen::save);
     theme::setRole(m_postButton, Role::primaryAction, tone::teal);
-    connect(m_postButton, &QPushButton::clicked, this, &ManualJournalEntryScreen::save);
     column->addWidget(m_postButton);
     return bar;
 }
@@ -441,8 +442,7 @@ void ManualJournalEntryScreen::renderAccountCell(Line& line) {
 void ManualJournalEntryScreen::refresh() {
     if (!m_narration || !m_tileDebit) return; // still being built
     m_dateTile->setText(QStringLiteral("Date\n") + FinancialYear::longDay(m_entryDate.date()));
-    markChip(m_manualChip, m_entryType == QLatin1String("manual"));
-    markChip(m_contraChip, m_entryType == QLatin1String("contra"));
+    for (int i = 0; i < 2; ++i) markChip(m_typeChips[i], m_entryType == QLatin1String(kEntryTypes[i].type));
     m_lineCount->setText(QString::number(m_lines.size()) + QStringLiteral(" lines"));
     for (const Line& l : m_lines) {
         l.remove->setEnabled(m_lines.size() > 2);

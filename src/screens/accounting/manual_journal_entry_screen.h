@@ -111,8 +111,7 @@ private:
     QLabel* m_postBusy = nullptr;
     LoadingPane* m_pane = nullptr;
     QPushButton* m_dateTile = nullptr;
-    QPushButton* m_manualChip = nullptr;
-    QPushButton* m_contraChip = nullptr;
+    QPushButton* m_typeChips[2] = {nullptr, nullptr}; // manual, contra
     QPlainTextEdit* m_narration = nullptr;
     QLabel* m_lineCount = nullptr;
     QVBoxLayout* m_lineRows = nullptr;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/statement_views.h"
@@ -34,22 +35,16 @@ QLabel* figure(double value, const QColor& colour, const QString& name, QWidget*
     return l;
 }
 
-QLabel* elided(const QString& text, const QString& name, QWidget* parent) {
+// A label cut at its end when it does not fit, its whole text kept; bare, of a role, or of a role in a tone.
+QLabel* elided(const QString& text, const QString& name, QWidget* parent, std::optional<Role> role = std::nullopt,
+               const QColor& colour = {}) {
     auto* l = new ElidedLabel(text, parent);
     l->setObjectName(name);
     l->setProperty("fullText", text);
-    return l;
-}
-
-QLabel* elided(const QString& text, const QString& name, QWidget* parent, Role role) {
-    QLabel* l = elided(text, name, parent);
-    theme::setRole(l, role);
-    return l;
-}
-
-QLabel* elided(const QString& text, const QString& name, QWidget* parent, Role role, const QColor& colour) {
-    QLabel* l = elided(text, name, parent);
-    theme::setRole(l, role, colour);
+    if (role && colour.isValid())
+        theme::setRole(l, *role, colour);
+    else if (role)
+        theme::setRole(l, *role);
     return l;
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "support/named_child.h"
 #include "journal_fixture.h"
 #include "providers/demo_shop_seeder.h"
 #include "services/books/journal_bridge_service.h"
@@ -283,10 +284,10 @@ TEST_F(ManualEntryTest, TheDemoBillsAreListedAndATypedContraJoinsThemBalanced) {
         for (AccountPickerSheet* open : s->window()->findChildren<AccountPickerSheet*>())
             if (open->isVisible()) sheet = open;
         ASSERT_TRUE(sheet);
-        QTest::keyClicks(sheet->searchField(), query);
+        QTest::keyClicks(namedChild<QLineEdit>(sheet, QStringLiteral("accountSearch")), query);
         settle();
         if (keys) {
-            QTest::keyClick(sheet->searchField(), Qt::Key_Return);
+            QTest::keyClick(namedChild<QLineEdit>(sheet, QStringLiteral("accountSearch")), Qt::Key_Return);
         } else {
             ASSERT_TRUE(clickFirstAccount(sheet));
         }
@@ -330,7 +331,7 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
     AccountPickerSheet* sheet = s->pickAccount(0);
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(processEventsUntil([&] { return sheet->isVisible(); }));
-    EXPECT_EQ(sheet->focusWidget(), sheet->searchField());
+    EXPECT_EQ(sheet->focusWidget(), namedChild<QLineEdit>(sheet, QStringLiteral("accountSearch")));
     EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("accountPickerCard"))->height(),
               int(sheet->parentWidget()->geometry().height() * 0.78));
 
@@ -346,7 +347,7 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
         {"zzz", {}},
     };
     for (const Case& c : cases) {
-        sheet->searchField()->setText(QString::fromLatin1(c.query));
+        namedChild<QLineEdit>(sheet, QStringLiteral("accountSearch"))->setText(QString::fromLatin1(c.query));
         EXPECT_EQ(codesOf(sheet->filtered()), c.codes) << c.query;
         settle();
         const QStringList groups = pickerList(sheet)->isVisible()
@@ -369,12 +370,12 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
                                                "5101", "5102", "5103"}));
         }
     }
-    sheet->searchField()->setText(QStringLiteral("cost of"));
+    namedChild<QLineEdit>(sheet, QStringLiteral("accountSearch"))->setText(QStringLiteral("cost of"));
     settle();
     EXPECT_EQ(pickerList(sheet)->texts(QStringLiteral("normalLine")), QStringList{"Normal: Debit  ·  COGS"});
     // The line's present account is the one row that ends in the check.
     EXPECT_EQ(pickerList(sheet)->texts(QStringLiteral("currentCheck")), QStringList{"✓"});
-    sheet->searchField()->setText(QStringLiteral("exp"));
+    namedChild<QLineEdit>(sheet, QStringLiteral("accountSearch"))->setText(QStringLiteral("exp"));
     settle();
     const std::vector<int> rows = accountRows(sheet);
     ASSERT_FALSE(rows.empty());
@@ -390,7 +391,7 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
     // A tap on a row chooses it.
     AccountPickerSheet* second = s->pickAccount(1);
     ASSERT_TRUE(second);
-    second->searchField()->setText(QStringLiteral("owner"));
+    namedChild<QLineEdit>(second, QStringLiteral("accountSearch"))->setText(QStringLiteral("owner"));
     settle();
     ASSERT_TRUE(clickFirstAccount(second));
     ASSERT_TRUE(s->lines()[1].account);
@@ -399,7 +400,7 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
     // On the list the arrows pass over the types' headings, and Enter takes the account reached.
     AccountPickerSheet* third = s->pickAccount(1);
     ASSERT_TRUE(third);
-    third->searchField()->setText(QStringLiteral("10"));
+    namedChild<QLineEdit>(third, QStringLiteral("accountSearch"))->setText(QStringLiteral("10"));
     settle();
     PaintedRows::ListView* list = pickerList(third);
     list->setFocus();
