@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "screens/accounting/chart_of_accounts_figures.h"
+#include "screens/accounting/journal_widgets.h"
 #include "services/books/accounting_service.h"
 #include "widgets/busy_button.h"
 #include "widgets/form_block.h"
@@ -60,8 +61,8 @@ AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Accoun
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto* cancel = JournalWidgets::button(QStringLiteral("Cancel"), QStringLiteral("cancelButton"), this,
+                                          this, &QDialog::reject);
     cancel->setAutoDefault(false);
     actions->addWidget(cancel);
     m_save = new BusyButton(edit ? QStringLiteral("Save Changes") : QStringLiteral("Add Account"), this);
@@ -100,7 +101,6 @@ AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Accoun
 
     connect(m_type, &QComboBox::textActivated, this, &AccountDialog::chooseType);
     connect(m_subType, &QComboBox::textActivated, this, [this](const QString& s) { m_heldSubType = s; });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &AccountDialog::save);
     // A save still running when the dialog closes ends first: its result still reloads the screen.
     connect(this, &QDialog::finished, this, [this] {

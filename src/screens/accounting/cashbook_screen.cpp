@@ -13,6 +13,7 @@
 
 #include "providers/app_context.h"
 #include "screens/accounting/cashbook_model.h"
+#include "screens/accounting/journal_widgets.h"
 #include "providers/books_services.h"
 #include "services/books/accounting_service.h"
 #include "services/statements/statement_loader.h"
@@ -40,10 +41,9 @@ CashbookScreen::CashbookScreen(AppContext& context, QWidget* parent, Source sour
             return StatementLoader(*accounting).cashbookPage(request);
         };
     const QDateTime now = m_context.clock().now();
-    m_searchToggle = new QToolButton(this);
-    m_searchToggle->setObjectName(QStringLiteral("searchToggle"));
+    m_searchToggle = JournalWidgets::button<QToolButton>(QString(), QStringLiteral("searchToggle"), this, this,
+                                                         &CashbookScreen::toggleSearch);
     m_searchToggle->setToolTip(QStringLiteral("Search"));
-    connect(m_searchToggle, &QToolButton::clicked, this, &CashbookScreen::toggleSearch);
     addAppBar(QStringLiteral("Cashbook"), true, m_searchToggle);
     setAppBarTone(m_accent);
     // The month so far, the stretch over which a shop squares its cash and bank.
@@ -192,10 +192,9 @@ QWidget* CashbookScreen::buildFilterRow() {
     auto* chips = new QHBoxLayout;
     for (CashbookFilter f :
          {CashbookFilter::All, CashbookFilter::Receipts, CashbookFilter::Payments, CashbookFilter::Contra}) {
-        auto* chip = new QPushButton(m_searchBar);
-        chip->setObjectName(QStringLiteral("filterChip"));
+        auto* chip = JournalWidgets::button(QString(), QStringLiteral("filterChip"), m_searchBar, this,
+                                            [this, f] { setFilter(f); });
         chip->setFocusPolicy(Qt::NoFocus);
-        connect(chip, &QPushButton::clicked, this, [this, f] { setFilter(f); });
         chips->addWidget(chip);
         m_chips.push_back(chip);
     }

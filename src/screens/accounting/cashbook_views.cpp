@@ -132,9 +132,7 @@ void CashbookScreen::renderChips() {
         const bool on = f == m_filter;
         m_chips[i]->setText(name + QStringLiteral(" (") + countText(m_book.count(f)) + QStringLiteral(")"));
         // The filter in force is filled in its tone, the others outlined in theirs.
-        m_chips[i]->setCheckable(true);
-        m_chips[i]->setChecked(on);
-        theme::setRole(m_chips[i], Role::filterChip, colour);
+        JournalWidgets::markChip(m_chips[i], on, colour);
     }
 }
 
@@ -535,10 +533,9 @@ QWidget* CashbookScreen::periodicBody() {
     const std::vector<CashbookPeriod> periods = m_book.periods(cutOf(m_mode));
     if (periods.empty()) {
         QWidget* w = emptyBody(QStringLiteral("📊"), QStringLiteral("No data in selected range"), QString());
-        auto* reload = new QPushButton(QStringLiteral("Reload"), w);
-        reload->setObjectName(QStringLiteral("reloadButton"));
+        auto* reload = JournalWidgets::button(QStringLiteral("Reload"), QStringLiteral("reloadButton"), w, this,
+                                              &CashbookScreen::load);
         reload->setFlat(true);
-        connect(reload, &QPushButton::clicked, this, &CashbookScreen::load);
         static_cast<QVBoxLayout*>(w->layout())->insertWidget(3, reload, 0, Qt::AlignHCenter);
         return w;
     }

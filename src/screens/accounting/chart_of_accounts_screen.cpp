@@ -17,6 +17,7 @@
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/account_dialog.h"
+#include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/ledger_account_screen.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
@@ -168,10 +169,9 @@ QWidget* ChartOfAccountsScreen::barTools() {
     auto* tools = new QWidget(this);
     auto* row = new QHBoxLayout(tools);
     row->setContentsMargins(0, 0, 0, 0);
-    m_searchToggle = new QToolButton(tools);
-    m_searchToggle->setObjectName(QStringLiteral("searchToggle"));
+    m_searchToggle = JournalWidgets::button<QToolButton>(QString(), QStringLiteral("searchToggle"), tools, this,
+                                                         [this] { setSearchVisible(!m_searchVisible); });
     m_searchToggle->setToolTip(QStringLiteral("Search"));
-    connect(m_searchToggle, &QToolButton::clicked, this, [this] { setSearchVisible(!m_searchVisible); });
     row->addWidget(m_searchToggle);
 
     m_sortButton = new QToolButton(tools);
@@ -288,14 +288,11 @@ void ChartOfAccountsScreen::renderControlBar() {
     QLayout* row = m_statusRow->layout();
     clearLayout(row);
     for (StatusFilter f : {StatusFilter::active, StatusFilter::all, StatusFilter::inactive, StatusFilter::system}) {
-        auto* chip = new QPushButton(QStringLiteral("%1 (%2)").arg(statusLabel(f)).arg(countPassing(m_accounts, f)),
-                                     m_statusRow);
-        chip->setObjectName(QStringLiteral("statusChip_") + statusName(f));
-        chip->setCheckable(true);
+        auto* chip = JournalWidgets::button(QStringLiteral("%1 (%2)").arg(statusLabel(f)).arg(countPassing(m_accounts, f)),
+                                            QStringLiteral("statusChip_") + statusName(f), m_statusRow, this,
+                                            [this, f] { setStatusFilter(f); });
         chip->setFocusPolicy(Qt::NoFocus);
-        chip->setChecked(m_filter.status == f);
-        theme::setRole(chip, Role::filterChip, m_accent);
-        connect(chip, &QPushButton::clicked, this, [this, f] { setStatusFilter(f); });
+        JournalWidgets::markChip(chip, m_filter.status == f, m_accent);
         row->addWidget(chip);
     }
     static_cast<QHBoxLayout*>(row)->addStretch(1);

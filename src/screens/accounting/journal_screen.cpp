@@ -112,11 +112,9 @@ ManualJournalEntryScreen* JournalScreen::openNewEntry() {
 QWidget* JournalScreen::searchFilterBar() {
     QHBoxLayout* row = searchRow("searchFilterBar", QStringLiteral("Search narration, account…"),
                                  [this](const QString& text) { setSearch(text); });
-    m_orderButton = new QToolButton(m_searchBar);
-    m_orderButton->setObjectName(QStringLiteral("orderButton"));
-    m_orderButton->setText(QStringLiteral("↓"));
+    m_orderButton = JournalWidgets::button<QToolButton>(QStringLiteral("↓"), QStringLiteral("orderButton"), m_searchBar,
+                                                        this, &JournalScreen::toggleOrder);
     m_orderButton->setFixedSize(38, 38);
-    connect(m_orderButton, &QToolButton::clicked, this, &JournalScreen::toggleOrder);
     row->addWidget(m_orderButton);
     m_typeDropdown = new QComboBox(m_searchBar);
     m_typeDropdown->setObjectName(QStringLiteral("typeDropdown"));

@@ -92,13 +92,21 @@ inline QLabel* label(const QString& text, const QString& name, QWidget* parent, 
     return l;
 }
 
-// A push button named `name` whose press runs `pressed` on `receiver`.
-template <class Receiver, class Pressed>
-QPushButton* button(const QString& text, const QString& name, QWidget* parent, Receiver* receiver, Pressed pressed) {
-    auto* b = new QPushButton(text, parent);
+// A button (a push button unless told) named `name` whose press runs `pressed` on `receiver`.
+template <class Button = QPushButton, class Receiver, class Pressed>
+Button* button(const QString& text, const QString& name, QWidget* parent, Receiver* receiver, Pressed pressed) {
+    auto* b = new Button(parent);
+    b->setText(text);
     b->setObjectName(name);
-    QObject::connect(b, &QPushButton::clicked, receiver, pressed);
+    QObject::connect(b, &QAbstractButton::clicked, receiver, pressed);
     return b;
+}
+
+// A chip of a choice: filled in `colour` while its choice is in force, outlined in it otherwise.
+inline void markChip(QPushButton* chip, bool on, const QColor& colour) {
+    chip->setCheckable(true);
+    chip->setChecked(on);
+    theme::setRole(chip, Role::filterChip, colour);
 }
 
 inline QString tint(const QColor& c, int alpha = 30) {

@@ -355,11 +355,9 @@ void LedgerAccountScreen::pickRange() {
 // ---- the bars ----
 
 QWidget* LedgerAccountScreen::buildAppBar() {
-    auto* dateRange = new QToolButton;
-    dateRange->setObjectName(QStringLiteral("dateRange"));
-    dateRange->setText(QStringLiteral("📅  Date Range"));
+    auto* dateRange = JournalWidgets::button<QToolButton>(QStringLiteral("📅  Date Range"), QStringLiteral("dateRange"),
+                                                          nullptr, this, &LedgerAccountScreen::pickRange);
     dateRange->setToolTip(QStringLiteral("Date Range"));
-    connect(dateRange, &QToolButton::clicked, this, &LedgerAccountScreen::pickRange);
     m_bar = StatementBars::appBar(
         this, QStringLiteral("Account Ledger"), [this] { exportExcel(); }, [this] { exportPdf(); }, dateRange);
     m_bar.subtitle->setObjectName(QStringLiteral("accountLabel"));

@@ -45,13 +45,6 @@ struct EntryType {
 };
 constexpr EntryType kEntryTypes[] = {{"manual", "Manual", "typeManual"}, {"contra", "Contra", "typeContra"}};
 
-// The entry type in force is filled in the journal's teal, the other outlined in it.
-void markChip(QPushButton* chip, bool on) {
-    chip->setCheckable(true);
-    chip->setChecked(on);
-    theme::setRole(chip, Role::filterChip, tone::teal);
-}
-
 // A line's outline: red while it holds both a debit and a credit.
 void outlineLine(QWidget* row, bool faulty) {
     if (faulty)
@@ -200,10 +193,8 @@ void ManualJournalEntryScreen::addLine() {
     line.credit = amount(QStringLiteral("creditField"));
     layout->addWidget(line.debit, 2);
     layout->addWidget(line.credit, 2);
-    line.remove = new QToolButton(row);
-    line.remove->setObjectName(QStringLiteral("removeLine"));
-    line.remove->setText(QStringLiteral("✕"));
-    connect(line.remove, &QToolButton::clicked, this, [this, row] { removeLine(indexOfRow(row)); });
+    line.remove = button<QToolButton>(QStringLiteral("✕"), QStringLiteral("removeLine"), row, this,
+                                      [this, row] { removeLine(indexOfRow(row)); });
     layout->addWidget(line.remove);
     QLineEdit* debit = line.debit;
     QLineEdit* credit = line.credit;
@@ -313,13 +304,9 @@ QWidget* ManualJournalEntryScreen::buildAppBar() {
     bar->setObjectName(QStringLiteral("appBar"));
     theme::setRole(bar, Role::toneBar, tone::teal);
     auto* row = new QHBoxLayout(bar);
-    auto* close = new QToolButton(bar);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setText(QStringLiteral("✕"));
-    connect(close, &QToolButton::clicked, this, [this] {
+    row->addWidget(button<QToolButton>(QStringLiteral("✕"), QStringLiteral("closeButton"), bar, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    row->addWidget(close);
+    }));
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(QStringLiteral("New Journal Entry"), QStringLiteral("title"), bar,
                             Role::title));
@@ -442,7 +429,9 @@ void ManualJournalEntryScreen::renderAccountCell(Line& line) {
 void ManualJournalEntryScreen::refresh() {
     if (!m_narration || !m_tileDebit) return; // still being built
     m_dateTile->setText(QStringLiteral("Date\n") + FinancialYear::longDay(m_entryDate.date()));
-    for (int i = 0; i < 2; ++i) markChip(m_typeChips[i], m_entryType == QLatin1String(kEntryTypes[i].type));
+    // The entry type in force is filled in the journal's teal, the other outlined in it.
+    for (int i = 0; i < 2; ++i)
+        JournalWidgets::markChip(m_typeChips[i], m_entryType == QLatin1String(kEntryTypes[i].type), tone::teal);
     m_lineCount->setText(QString::number(m_lines.size()) + QStringLiteral(" lines"));
     for (const Line& l : m_lines) {
         l.remove->setEnabled(m_lines.size() > 2);

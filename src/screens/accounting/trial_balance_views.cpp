@@ -201,13 +201,10 @@ QWidget* TrialBalanceScreen::summaryStrip(const std::vector<TrialBalanceRow>& ro
                        QStringLiteral("balanceText"), band, Role::strong, c);
     text->setProperty("colour", c);
     line->addWidget(text, 1);
-    auto* chip = new QPushButton(m_showAll ? QStringLiteral("All Accounts") : QStringLiteral("Active Only"), band);
-    chip->setObjectName(QStringLiteral("showAllChip"));
+    auto* chip = JournalWidgets::button(m_showAll ? QStringLiteral("All Accounts") : QStringLiteral("Active Only"),
+                                        QStringLiteral("showAllChip"), band, this, &TrialBalanceScreen::toggleShowAll);
     // Filled while every account shows, outlined while only the active ones do.
-    chip->setCheckable(true);
-    chip->setChecked(m_showAll);
-    theme::setRole(chip, Role::filterChip, tone::teal);
-    connect(chip, &QPushButton::clicked, this, &TrialBalanceScreen::toggleShowAll);
+    JournalWidgets::markChip(chip, m_showAll, tone::teal);
     line->addWidget(chip);
     column->addWidget(band);
     return strip;
