@@ -386,21 +386,20 @@ QWidget* ManualJournalEntryScreen::bottomBar() {
     theme::setRole(bar, Role::footerBar);
     auto* column = new QVBoxLayout(bar);
     auto* tiles = new QHBoxLayout;
-    const auto tile = [bar, tiles](const QString& caption, const QString& name, QLabel** captionOut) {
+    const std::pair<const char*, const char*> kinds[] = {
+        {"Total Debit", "tileDebit"}, {"Total Credit", "tileCredit"}, {"Difference", "tileBalance"}};
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QLatin1String(kinds[i].second);
         auto* f = new QFrame(bar);
         f->setObjectName(name + QStringLiteral("Tile"));
         auto* c = new QVBoxLayout(f);
-        auto* top = label(caption, name + QStringLiteral("Caption"), f, Role::caption);
-        c->addWidget(top);
-        if (captionOut) *captionOut = top;
-        auto* value = label(QString(), name, f, Role::strong);
-        c->addWidget(value);
+        QLabel* caption = label(QLatin1String(kinds[i].first), name + QStringLiteral("Caption"), f, Role::caption);
+        c->addWidget(caption);
+        if (i == 2) m_tileBalanceCaption = caption; // "Difference" or "Balanced"
+        m_tiles[i] = label(QString(), name, f, Role::strong);
+        c->addWidget(m_tiles[i]);
         tiles->addWidget(f, 1);
-        return value;
-    };
-    m_tileDebit = tile(QStringLiteral("Total Debit"), QStringLiteral("tileDebit"), nullptr);
-    m_tileCredit = tile(QStringLiteral("Total Credit"), QStringLiteral("tileCredit"), nullptr);
-    m_tileBalance = tile(QStringLiteral("Difference"), QStringLiteral("tileBalance"), &m_tileBalanceCaption);
+    }
     column->addLayout(tiles);
     m_hint = label(QString(), QStringLiteral("hint"), bar, Role::caption, tone::warning);
     column->addWidget(m_hint);
@@ -427,7 +426,7 @@ void ManualJournalEntryScreen::renderAccountCell(Line& line) {
 }
 
 void ManualJournalEntryScreen::refresh() {
-    if (!m_narration || !m_tileDebit) return; // still being built
+    if (!m_narration || !m_postButton) return; // still being built
     m_dateTile->setText(QStringLiteral("Date\n") + FinancialYear::longDay(m_entryDate.date()));
     // The entry type in force is filled in the journal's teal, the other outlined in it.
     for (int i = 0; i < 2; ++i)
@@ -437,17 +436,11 @@ void ManualJournalEntryScreen::refresh() {
         l.remove->setEnabled(m_lines.size() > 2);
         outlineLine(l.row, l.bothFilled());
     }
-    m_tileDebit->setText(rupees(totalDr()));
-    m_tileCredit->setText(rupees(totalCr()));
-    if (balanced()) {
-        m_tileBalanceCaption->setText(QStringLiteral("Balanced"));
-        m_tileBalance->setText(QStringLiteral("✓"));
-        theme::setRole(m_tileBalance, Role::strong, tone::success);
-    } else {
-        m_tileBalanceCaption->setText(QStringLiteral("Difference"));
-        m_tileBalance->setText(rupees(diff()));
-        theme::setRole(m_tileBalance, Role::strong, tone::warning);
-    }
+    const bool even = balanced();
+    const QString figures[] = {rupees(totalDr()), rupees(totalCr()), even ? QStringLiteral("✓") : rupees(diff())};
+    for (int i = 0; i < 3; ++i) m_tiles[i]->setText(figures[i]);
+    m_tileBalanceCaption->setText(even ? QStringLiteral("Balanced") : QStringLiteral("Difference"));
+    theme::setRole(m_tiles[2], Role::strong, even ? tone::success : tone::warning);
     const QString h = hint();
     m_hint->setText(h.isEmpty() ? QString() : QStringLiteral("ⓘ ") + h);
     m_hint->setVisible(!h.isEmpty());

@@ -115,10 +115,8 @@ private:
     QPlainTextEdit* m_narration = nullptr;
     QLabel* m_lineCount = nullptr;
     QVBoxLayout* m_lineRows = nullptr;
-    QLabel* m_tileDebit = nullptr;
-    QLabel* m_tileCredit = nullptr;
+    QLabel* m_tiles[3] = {nullptr, nullptr, nullptr}; // the total debit, total credit and difference
     QLabel* m_tileBalanceCaption = nullptr;
-    QLabel* m_tileBalance = nullptr;
     QLabel* m_hint = nullptr;
     QPushButton* m_postButton = nullptr;
     QPointer<AccountPickerSheet> m_picker;
