@@ -333,25 +333,21 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
             eq->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Off ₹") + compact(sums.difference()),
                                 QStringLiteral("detailChip"), detail, Role::solidBadge, balanced ? tone::success : tone::warning));
             column->addLayout(eq);
-            column->addWidget(line(QStringLiteral("🏦"), QStringLiteral("Total Assets"),
-                                   shortSigned(sums.assets), tone::accent, QStringLiteral("dLine"), detail));
-            column->addWidget(line(QStringLiteral("💳"), QStringLiteral("Total Liabilities"),
-                                   shortSigned(sums.liabilities), tone::danger,
-                                   QStringLiteral("dLine"), detail));
-            column->addWidget(line(QStringLiteral("◔"), QStringLiteral("Equity Accounts"),
-                                   shortSigned(sums.capital), tone::success,
-                                   QStringLiteral("dLine"), detail));
-            column->addWidget(line(pl >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
-                                   pl >= 0 ? QStringLiteral("Retained Profit (P&L)") : QStringLiteral("Accumulated Loss"),
-                                   shortSigned(pl), pl >= 0 ? tone::teal : tone::warning,
-                                   QStringLiteral("dLine"), detail));
-            column->addWidget(StatementViews::divider(detail));
-            column->addWidget(line(QStringLiteral("Σ"), QStringLiteral("Total Equity (incl. P&L)"),
-                                   shortSigned(sums.equity()), tone::success, QStringLiteral("dLine"),
-                                   detail));
-            column->addWidget(line(QStringLiteral("⚖"), QStringLiteral("Total L + Equity"),
-                                   shortSigned(sums.liabilities + sums.equity()), tone::primary, QStringLiteral("dLine"),
-                                   detail));
+            // The sheet's parts, a line, then the sums the equation compares.
+            const std::tuple<QString, QString, double, QColor> lines[] = {
+                {QStringLiteral("🏦"), QStringLiteral("Total Assets"), sums.assets, tone::accent},
+                {QStringLiteral("💳"), QStringLiteral("Total Liabilities"), sums.liabilities, tone::danger},
+                {QStringLiteral("◔"), QStringLiteral("Equity Accounts"), sums.capital, tone::success},
+                {pl >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
+                 pl >= 0 ? QStringLiteral("Retained Profit (P&L)") : QStringLiteral("Accumulated Loss"), pl,
+                 pl >= 0 ? tone::teal : tone::warning},
+                {QStringLiteral("Σ"), QStringLiteral("Total Equity (incl. P&L)"), sums.equity(), tone::success},
+                {QStringLiteral("⚖"), QStringLiteral("Total L + Equity"), sums.liabilities + sums.equity(), tone::primary}};
+            for (int i = 0; i < 6; ++i) {
+                if (i == 4) column->addWidget(StatementViews::divider(detail));
+                const auto& [icon, text, value, colour] = lines[i];
+                column->addWidget(line(icon, text, shortSigned(value), colour, QStringLiteral("dLine"), detail));
+            }
         },
         {QStringLiteral("snapshotRow"), snap.label, rowAccent}, index, parent);
 }

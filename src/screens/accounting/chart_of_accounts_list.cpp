@@ -148,20 +148,18 @@ QWidget* ChartOfAccountsScreen::typeSectionHeader(const TypeSection& section) {
     row->addWidget(plainLabel(typeIcon(section.type), w, Role::mark));
     auto* names = new QVBoxLayout;
     names->addWidget(plainLabel(section.type.toUpper(), w, Role::strong));
-    auto* count = plainLabel(QStringLiteral("%1 %2")
-                                 .arg(section.count)
-                                 .arg(section.count == 1 ? QStringLiteral("account") : QStringLiteral("accounts")),
-                             w, Role::caption);
-    count->setObjectName(QStringLiteral("sectionCount"));
+    auto* count = label(QStringLiteral("%1 %2")
+                            .arg(section.count)
+                            .arg(section.count == 1 ? QStringLiteral("account") : QStringLiteral("accounts")),
+                        QStringLiteral("sectionCount"), w, Role::caption);
     names->addWidget(count);
     row->addLayout(names, 1);
     auto* sums = new QVBoxLayout;
     auto* sum = label(QStringLiteral("₹") + compact(section.balanceSum), QStringLiteral("sectionSum"), w, Role::strong);
     sum->setAlignment(Qt::AlignRight);
     sums->addWidget(sum);
-    auto* side =
-        plainLabel(section.balanceSum >= 0 ? QStringLiteral("Normal") : QStringLiteral("Reversed"), w, Role::caption);
-    side->setObjectName(QStringLiteral("sectionSide"));
+    auto* side = label(section.balanceSum >= 0 ? QStringLiteral("Normal") : QStringLiteral("Reversed"),
+                       QStringLiteral("sectionSide"), w, Role::caption);
     side->setAlignment(Qt::AlignRight);
     sums->addWidget(side);
     row->addLayout(sums);
@@ -213,8 +211,8 @@ QWidget* ChartOfAccountsScreen::accountCard(const Account& a) {
     row->addLayout(middle, 1);
     const double b = balance(a, m_asOf);
     auto* right = new QVBoxLayout;
-    auto* amount = plainLabel(QStringLiteral("₹") + compact(b), card, Role::strong, b >= 0 ? colour : tone::danger);
-    amount->setObjectName(QStringLiteral("balanceText"));
+    auto* amount = label(QStringLiteral("₹") + compact(b), QStringLiteral("balanceText"), card, Role::strong,
+                         b >= 0 ? colour : tone::danger);
     amount->setAlignment(Qt::AlignRight);
     right->addWidget(amount);
     auto* side = label(sideOf(a, b), QStringLiteral("sideText"), card, Role::caption);
@@ -237,26 +235,25 @@ QWidget* ChartOfAccountsScreen::deskRow(const Account& a) {
     codeCell->addStretch(1);
     row->addLayout(codeCell, 1);
     auto* nameCell = new QVBoxLayout;
-    auto* name = plainLabel(a.accountName + (a.isSystem ? QStringLiteral("  🔒") : QString()), w, Role::strong);
-    name->setObjectName(QStringLiteral("accountName"));
+    auto* name = label(a.accountName + (a.isSystem ? QStringLiteral("  🔒") : QString()), QStringLiteral("accountName"),
+                       w, Role::strong);
     nameCell->addWidget(name);
     if (a.accountSubType && !a.accountSubType->isEmpty())
         nameCell->addWidget(plainLabel(*a.accountSubType, w, Role::caption));
     row->addLayout(nameCell, 4);
     row->addWidget(plainLabel(a.normalBalance, w), 1);
     const auto [dr, cr] = periodSides(a, m_period);
-    auto* drText = plainLabel(dr > 0.01 ? money(dr) : QString(), w, Role::toneText, sideColour(true));
-    drText->setObjectName(QStringLiteral("periodDr"));
+    auto* drText =
+        label(dr > 0.01 ? money(dr) : QString(), QStringLiteral("periodDr"), w, Role::toneText, sideColour(true));
     drText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(drText, 2);
-    auto* crText = plainLabel(cr > 0.01 ? money(cr) : QString(), w, Role::toneText, sideColour(false));
-    crText->setObjectName(QStringLiteral("periodCr"));
+    auto* crText =
+        label(cr > 0.01 ? money(cr) : QString(), QStringLiteral("periodCr"), w, Role::toneText, sideColour(false));
     crText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(crText, 2);
     const double b = balance(a, m_asOf);
-    auto* amount = plainLabel((b < 0 ? QStringLiteral("-₹") : QStringLiteral("₹")) + compact(b), w, Role::strong,
-                              b >= 0 ? colour : tone::danger);
-    amount->setObjectName(QStringLiteral("balanceText"));
+    auto* amount = label((b < 0 ? QStringLiteral("-₹") : QStringLiteral("₹")) + compact(b),
+                         QStringLiteral("balanceText"), w, Role::strong, b >= 0 ? colour : tone::danger);
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(amount, 2);
     row->addWidget(plainLabel(QStringLiteral("›"), w));

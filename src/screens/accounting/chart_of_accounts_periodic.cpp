@@ -124,12 +124,11 @@ QWidget* ChartOfAccountsScreen::periodicBanner() {
     int active = 0;
     for (const Period& p : m_periods) active += int(p.activeAccounts().size());
     auto* counts = new QHBoxLayout;
-    auto* periodsLabel = plainLabel(QStringLiteral("%1 Periods").arg(m_periods.size()), w, Role::caption);
-    periodsLabel->setObjectName(QStringLiteral("bannerPeriods"));
+    auto* periodsLabel =
+        label(QStringLiteral("%1 Periods").arg(m_periods.size()), QStringLiteral("bannerPeriods"), w, Role::caption);
     counts->addWidget(periodsLabel);
-    auto* average =
-        plainLabel(QStringLiteral("~%1 active / period").arg(active / int(m_periods.size())), w, Role::caption);
-    average->setObjectName(QStringLiteral("bannerAverage"));
+    auto* average = label(QStringLiteral("~%1 active / period").arg(active / int(m_periods.size())),
+                          QStringLiteral("bannerAverage"), w, Role::caption);
     counts->addWidget(average);
     counts->addStretch(1);
     left->addLayout(counts);
@@ -138,8 +137,8 @@ QWidget* ChartOfAccountsScreen::periodicBanner() {
     for (const QString& type : types()) {
         const double sum = activityOverAll(m_periods, type);
         if (sum <= 0.01) continue;
-        auto* l = plainLabel(typeIcon(type) + QStringLiteral(" ₹") + compact(sum), w, Role::strong, typeColor(type));
-        l->setObjectName(QStringLiteral("bannerType"));
+        auto* l = label(typeIcon(type) + QStringLiteral(" ₹") + compact(sum), QStringLiteral("bannerType"), w,
+                        Role::strong, typeColor(type));
         l->setProperty("type", type);
         l->setAlignment(Qt::AlignRight);
         right->addWidget(l);
@@ -174,8 +173,8 @@ QWidget* ChartOfAccountsScreen::periodRow(int index) {
     row->setContentsMargins(0, 0, 0, 0);
     auto* names = new QVBoxLayout;
     names->addWidget(plainLabel(p.label, head, Role::strong, labelColour(viewMode(), p.label)));
-    auto* active = plainLabel(QStringLiteral("%1 accounts active").arg(p.activeAccounts().size()), head, Role::caption);
-    active->setObjectName(QStringLiteral("activeCount"));
+    auto* active = label(QStringLiteral("%1 accounts active").arg(p.activeAccounts().size()),
+                         QStringLiteral("activeCount"), head, Role::caption);
     names->addWidget(active);
     row->addLayout(names, 3);
     for (const Column& c : kColumns) {
@@ -236,9 +235,8 @@ QWidget* ChartOfAccountsScreen::periodDetail(const Period& period) {
             if (dr > 0.01) lrow->addWidget(CoaBadges::activity(QStringLiteral("Dr ") + compact(dr), true, line));
             if (cr > 0.01) lrow->addWidget(CoaBadges::activity(QStringLiteral("Cr ") + compact(cr), false, line));
             const double net = netChange(a, period.totals);
-            auto* change = plainLabel((net >= 0 ? QStringLiteral("+₹") : QStringLiteral("−₹")) + compact(net), line,
-                                      Role::strong, (net >= 0 ? colour : tone::danger));
-            change->setObjectName(QStringLiteral("netChange"));
+            auto* change = label((net >= 0 ? QStringLiteral("+₹") : QStringLiteral("−₹")) + compact(net),
+                                 QStringLiteral("netChange"), line, Role::strong, (net >= 0 ? colour : tone::danger));
             lrow->addWidget(change);
             column->addWidget(line);
         }
@@ -254,8 +252,8 @@ QWidget* ChartOfAccountsScreen::periodicGrandTotal() {
     row->addWidget(plainLabel(QStringLiteral("GRAND TOTAL"), w, Role::strong, tone::surface), 3);
     for (const Column& c : kColumns) {
         const double sum = activityOverAll(m_periods, QString::fromLatin1(c.type));
-        auto* l = plainLabel(QStringLiteral("₹") + compact(sum), w, Role::chip, *c.colour);
-        l->setObjectName(QStringLiteral("total") + QString::fromLatin1(c.type));
+        auto* l = label(QStringLiteral("₹") + compact(sum), QStringLiteral("total") + QString::fromLatin1(c.type), w,
+                        Role::chip, *c.colour);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(l, 2);
     }

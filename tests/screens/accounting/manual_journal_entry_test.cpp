@@ -1,6 +1,8 @@
 // Posting by hand: the checks and hints as an entry is typed, the post and its failure, the right it
 // needs, and the account picker.
 
+#include <QCalendarWidget>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -148,6 +150,36 @@ TEST_F(ManualEntryTest, GroupedAndPlainAmountsBalanceAndOnlyExtraLinesCanBeRemov
     // A chosen date starts at midnight.
     s->pickDate(QDate(2026, 12, 2));
     EXPECT_EQ(s->entryDate(), at(2026, 12, 2, 0));
+}
+
+// The date tile opens a calendar from the first day the books take to today, on the entry's day;
+// OK takes the day chosen, Cancel keeps the one before.
+TEST_F(ManualEntryTest, TheDateTileOpensACalendarBoundedByTheBooksAndToday) {
+    signIn();
+    ManualJournalEntryScreen* s = openEntry();
+    ASSERT_TRUE(s);
+    const auto openCalendar = [&]() -> QCalendarWidget* {
+        s->findChild<QPushButton*>(QStringLiteral("dateTile"))->click();
+        auto* dialog = s->findChild<QDialog*>(QStringLiteral("datePicker"));
+        return dialog ? dialog->findChild<QCalendarWidget*>() : nullptr;
+    };
+    QCalendarWidget* calendar = openCalendar();
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->minimumDate(), ManualJournalEntryScreen::kFirstDay);
+    EXPECT_EQ(calendar->maximumDate(), QDate(2026, 12, 14));
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 14));
+    calendar->setSelectedDate(QDate(2026, 11, 30));
+    static_cast<QDialog*>(calendar->window())->accept();
+    EXPECT_EQ(s->entryDate(), at(2026, 11, 30, 0));
+    EXPECT_EQ(s->findChild<QPushButton*>(QStringLiteral("dateTile"))->text(), QStringLiteral("Date\n30 Nov 2026"));
+    ASSERT_TRUE(processEventsUntil([&] { return !s->findChild<QDialog*>(QStringLiteral("datePicker")); }));
+
+    calendar = openCalendar();
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 11, 30));
+    calendar->setSelectedDate(QDate(2026, 1, 5));
+    static_cast<QDialog*>(calendar->window())->reject();
+    EXPECT_EQ(s->entryDate(), at(2026, 11, 30, 0));
 }
 
 TEST_F(ManualEntryTest, APostedContraIsStoredWithoutReferenceAndTheJournalListsIt) {
