@@ -61,17 +61,11 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(AppContext& context, QWidget* paren
     addPeriodTabs(QStringLiteral("Accounts"), QStringLiteral("🌳"), QStringLiteral("📈"));
     m_hero = addHolder("heroSection", 0);
     m_searchBar = addHolder("controlBar", 0);
-    m_searchField = new QLineEdit(m_searchBar);
-    m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setPlaceholderText(QStringLiteral("Search code, name, sub-type…"));
-    m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(QIcon(), QLineEdit::LeadingPosition)->setText(QStringLiteral("🔍"));
-    m_searchField->hide();
-    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
+    searchField(m_searchBar, QStringLiteral("Search code, name, sub-type…"), [this](const QString& text) {
         m_filter.search = text;
         renderControlBar();
         renderBody();
-    });
+    })->hide();
     m_searchBar->layout()->addWidget(m_searchField);
     m_statusRow = new QWidget(m_searchBar);
     new QHBoxLayout(m_statusRow);
