@@ -26,7 +26,8 @@ AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Accoun
     setWindowTitle(edit ? QStringLiteral("Edit Account") : QStringLiteral("Add Account"));
     theme::setRole(this, Role::surfaceGround);
     auto* root = new QVBoxLayout(this);
-    QLabel* title = plainLabel((edit ? QStringLiteral("✎  ") : QStringLiteral("+  ")) + windowTitle(), this, Role::title);
+    QLabel* title =
+        plainLabel((edit ? QStringLiteral("✎  ") : QStringLiteral("+  ")) + windowTitle(), this, Role::title);
     title->setObjectName(QStringLiteral("dialogTitle"));
     root->addWidget(title);
 
@@ -61,8 +62,8 @@ AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Accoun
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* cancel = JournalWidgets::button(QStringLiteral("Cancel"), QStringLiteral("cancelButton"), this,
-                                          this, &QDialog::reject);
+    auto* cancel =
+        JournalWidgets::button(QStringLiteral("Cancel"), QStringLiteral("cancelButton"), this, this, &QDialog::reject);
     cancel->setAutoDefault(false);
     actions->addWidget(cancel);
     m_save = new BusyButton(edit ? QStringLiteral("Save Changes") : QStringLiteral("Add Account"), this);

@@ -185,8 +185,8 @@ QWidget* BalanceSheetScreen::section(const QString& type, QWidget* parent) {
     for (const Account& a : accounts) total += sideBalance(m_sheet, a);
     const auto [card, column] = StatementViews::section(
         assets ? QStringLiteral("assetsSection") : QStringLiteral("liabilitiesSection"),
-        assets ? QStringLiteral("🏦") : QStringLiteral("💳"), assets ? QStringLiteral("ASSETS") : QStringLiteral("LIABILITIES"),
-        rupees(total), colour, parent);
+        assets ? QStringLiteral("🏦") : QStringLiteral("💳"),
+        assets ? QStringLiteral("ASSETS") : QStringLiteral("LIABILITIES"), rupees(total), colour, parent);
     if (accounts.empty()) {
         column->addWidget(StatementViews::sectionEmpty(QStringLiteral("No balances recorded"), card));
         return card;
@@ -342,7 +342,8 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
                  pl >= 0 ? QStringLiteral("Retained Profit (P&L)") : QStringLiteral("Accumulated Loss"), pl,
                  pl >= 0 ? tone::teal : tone::warning},
                 {QStringLiteral("Σ"), QStringLiteral("Total Equity (incl. P&L)"), sums.equity(), tone::success},
-                {QStringLiteral("⚖"), QStringLiteral("Total L + Equity"), sums.liabilities + sums.equity(), tone::primary}};
+                {QStringLiteral("⚖"), QStringLiteral("Total L + Equity"), sums.liabilities + sums.equity(),
+                 tone::primary}};
             for (int i = 0; i < 6; ++i) {
                 if (i == 4) column->addWidget(StatementViews::divider(detail));
                 const auto& [icon, text, value, colour] = lines[i];

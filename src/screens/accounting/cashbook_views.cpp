@@ -587,8 +587,9 @@ QWidget* CashbookScreen::periodicBody() {
     for (const CashbookPeriod& p : periods) most = std::max(most, p.cashIn + p.bankIn);
     for (size_t i = 0; i < periods.size(); ++i) {
         const CashbookPeriod& p = periods[i];
-        const QColor colour =
-            viewMode() == ViewMode::quarterly ? TrialBalanceStyle::quarterColour(StatementViews::quarterOf(p.label)) : tone::cyan;
+        const QColor colour = viewMode() == ViewMode::quarterly
+                                  ? TrialBalanceStyle::quarterColour(StatementViews::quarterOf(p.label))
+                                  : tone::cyan;
         auto* heading = new QWidget;
         heading->setObjectName(QStringLiteral("periodHeading"));
         auto* r = new QHBoxLayout(heading);

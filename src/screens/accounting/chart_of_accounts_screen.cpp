@@ -282,9 +282,9 @@ void ChartOfAccountsScreen::renderControlBar() {
     QLayout* row = m_statusRow->layout();
     clearLayout(row);
     for (StatusFilter f : {StatusFilter::active, StatusFilter::all, StatusFilter::inactive, StatusFilter::system}) {
-        auto* chip = JournalWidgets::button(QStringLiteral("%1 (%2)").arg(statusLabel(f)).arg(countPassing(m_accounts, f)),
-                                            QStringLiteral("statusChip_") + statusName(f), m_statusRow, this,
-                                            [this, f] { setStatusFilter(f); });
+        auto* chip = JournalWidgets::button(
+            QStringLiteral("%1 (%2)").arg(statusLabel(f)).arg(countPassing(m_accounts, f)),
+            QStringLiteral("statusChip_") + statusName(f), m_statusRow, this, [this, f] { setStatusFilter(f); });
         chip->setFocusPolicy(Qt::NoFocus);
         JournalWidgets::markChip(chip, m_filter.status == f, m_accent);
         row->addWidget(chip);

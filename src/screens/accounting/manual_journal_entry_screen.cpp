@@ -316,7 +316,8 @@ QWidget* ManualJournalEntryScreen::buildAppBar() {
     m_postBusy = label(QStringLiteral("Posting…"), QStringLiteral("postBusy"), bar);
     m_postBusy->hide();
     row->addWidget(m_postBusy);
-    m_postAction = button(QStringLiteral("✓ POST"), QStringLiteral("postAction"), bar, this, &ManualJournalEntryScreen::save);
+    m_postAction =
+        button(QStringLiteral("✓ POST"), QStringLiteral("postAction"), bar, this, &ManualJournalEntryScreen::save);
     theme::setRole(m_postAction, Role::textButton, tone::surface);
     row->addWidget(m_postAction);
     return bar;
@@ -403,8 +404,8 @@ QWidget* ManualJournalEntryScreen::bottomBar() {
     column->addLayout(tiles);
     m_hint = label(QString(), QStringLiteral("hint"), bar, Role::caption, tone::warning);
     column->addWidget(m_hint);
-    m_postButton =
-        button(QStringLiteral("Post Journal Entry"), QStringLiteral("postButton"), bar, this, &ManualJournalEntryScreen::save);
+    m_postButton = button(QStringLiteral("Post Journal Entry"), QStringLiteral("postButton"), bar, this,
+                          &ManualJournalEntryScreen::save);
     theme::setRole(m_postButton, Role::primaryAction, tone::teal);
     column->addWidget(m_postButton);
     return bar;

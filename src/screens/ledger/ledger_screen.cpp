@@ -241,7 +241,8 @@ QWidget* LedgerScreen::buildSummaryStrip(QWidget* parent) {
     m_summary = new QFrame(parent);
     m_summary->setObjectName(QStringLiteral("summaryStrip"));
     m_summaryGrid = new QGridLayout(m_summary);
-    const auto tile = [this](const QString& caption, const char* name, QLabel*& value, QLabel** captionLabel = nullptr) {
+    const auto tile = [this](const QString& caption, const char* name, QLabel*& value,
+                             QLabel** captionLabel = nullptr) {
         auto* box = new QFrame(m_summary);
         theme::setRole(box, Role::card);
         auto* l = new QVBoxLayout(box);

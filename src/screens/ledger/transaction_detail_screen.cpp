@@ -152,12 +152,12 @@ QWidget* TransactionDetailScreen::buildActionBar() {
         Role role;
         QColor tone;
         void (TransactionDetailScreen::*pressed)();
-    } actions[] = {{QStringLiteral("Download PDF"), "downloadPdf", Role::primaryAction, colour,
-                    &TransactionDetailScreen::downloadPdf},
-                   {QStringLiteral("Share PDF"), "sharePdf", Role::secondaryAction, colour,
-                    &TransactionDetailScreen::sharePdf},
-                   {QStringLiteral("WhatsApp"), "shareWhatsApp", Role::primaryAction, tone::successBright,
-                    &TransactionDetailScreen::shareWhatsApp}};
+    } actions[] = {
+        {QStringLiteral("Download PDF"), "downloadPdf", Role::primaryAction, colour,
+         &TransactionDetailScreen::downloadPdf},
+        {QStringLiteral("Share PDF"), "sharePdf", Role::secondaryAction, colour, &TransactionDetailScreen::sharePdf},
+        {QStringLiteral("WhatsApp"), "shareWhatsApp", Role::primaryAction, tone::successBright,
+         &TransactionDetailScreen::shareWhatsApp}};
     m_bar = new QGridLayout(bar);
     for (int i = 0; i < 3; ++i) {
         m_actions[i] = new BusyButton(actions[i].text, bar);

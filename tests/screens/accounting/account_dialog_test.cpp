@@ -44,11 +44,13 @@ TEST_F(ChartOfAccountsTest, ATypeSetsItsNormalSideAndFirstSubTypeAndANewAccountI
     ASSERT_TRUE(dialog);
     EXPECT_EQ(namedChild<BusyButton>(dialog, QStringLiteral("saveButton"))->shownText(), QStringLiteral("Add Account"));
     EXPECT_EQ(namedChild<QLineEdit>(dialog, QStringLiteral("openingBalance"))->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(namedChild<QComboBox>(dialog, QStringLiteral("accountSubType"))->currentText(), QStringLiteral("Current Asset"));
+    EXPECT_EQ(namedChild<QComboBox>(dialog, QStringLiteral("accountSubType"))->currentText(),
+              QStringLiteral("Current Asset"));
 
     choose(namedChild<QComboBox>(dialog, QStringLiteral("accountType")), QStringLiteral("Expense"));
     EXPECT_EQ(namedChild<QComboBox>(dialog, QStringLiteral("normalBalance"))->currentText(), QStringLiteral("Debit"));
-    EXPECT_EQ(items(namedChild<QComboBox>(dialog, QStringLiteral("accountSubType"))), QStringList({"COGS", "Staff Cost", "Operating Expense"}));
+    EXPECT_EQ(items(namedChild<QComboBox>(dialog, QStringLiteral("accountSubType"))),
+              QStringList({"COGS", "Staff Cost", "Operating Expense"}));
     EXPECT_EQ(namedChild<QComboBox>(dialog, QStringLiteral("accountSubType"))->currentText(), QStringLiteral("COGS"));
     choose(namedChild<QComboBox>(dialog, QStringLiteral("normalBalance")), QStringLiteral("Debit"));
     choose(namedChild<QComboBox>(dialog, QStringLiteral("accountType")), QStringLiteral("Income"));
@@ -117,7 +119,8 @@ TEST_F(ChartOfAccountsTest, AnEditOfASystemAccountRenamesItAndKeepsWhatThePostin
     auto* dialog = screen->findChild<AccountDialog*>();
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(dialog->isEditMode());
-    EXPECT_EQ(namedChild<BusyButton>(dialog, QStringLiteral("saveButton"))->shownText(), QStringLiteral("Save Changes"));
+    EXPECT_EQ(namedChild<BusyButton>(dialog, QStringLiteral("saveButton"))->shownText(),
+              QStringLiteral("Save Changes"));
     EXPECT_TRUE(namedChild<QLineEdit>(dialog, QStringLiteral("accountCode"))->isReadOnly());
     EXPECT_FALSE(namedChild<QComboBox>(dialog, QStringLiteral("accountType"))->isEnabled());
     EXPECT_FALSE(namedChild<QComboBox>(dialog, QStringLiteral("normalBalance"))->isEnabled());
@@ -143,7 +146,8 @@ TEST_F(ChartOfAccountsTest, AnEditKeepsASubTypeTheDropDownDoesNotOffer) {
                                            [](const Account& a) { return a.accountCode == QLatin1String("1103"); });
     AccountDialog* dialog = screen->showAccountDialog(advances);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(namedChild<QComboBox>(dialog, QStringLiteral("accountSubType"))->currentText(), QStringLiteral("Current Asset"));
+    EXPECT_EQ(namedChild<QComboBox>(dialog, QStringLiteral("accountSubType"))->currentText(),
+              QStringLiteral("Current Asset"));
     EXPECT_EQ(dialog->heldSubType(), QStringLiteral("Loans to staff"));
     namedChild<QLineEdit>(dialog, QStringLiteral("openingBalance"))->setText(QStringLiteral("75"));
     dialog->save();

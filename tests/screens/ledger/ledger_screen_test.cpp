@@ -36,6 +36,9 @@ namespace {
 
 using T = FinancialTransactionType;
 
+// The filter panel, wherever it is placed (the drawer or the sheet over a narrow window).
+QFrame* filterPanel(const LedgerScreen* screen) { return namedChild<QFrame>(screen, QStringLiteral("ledgerFilters")); }
+
 TEST_F(LedgerScreenTest, AUserWithoutTheViewRightSeesOnlyTheRefusal) {
     signIn(QStringLiteral("cashier"), {QStringLiteral("financials_payment_receipt")});
     store({QStringLiteral("R1"), T::paymentReceived, 0, 100});
@@ -79,10 +82,15 @@ TEST_F(LedgerScreenTest, TheSummaryStripTotalsTheLoadedRows) {
         LedgerScreen* screen = open();
         ASSERT_TRUE(screen);
         EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("netBalance"))->text(), QString::fromUtf8(c.net)) << c.name;
-        EXPECT_TRUE(namedChild<QLabel>(screen, QStringLiteral("netBalance"))->styleSheet().contains(c.colour.name(), Qt::CaseInsensitive)) << c.name;
+        EXPECT_TRUE(namedChild<QLabel>(screen, QStringLiteral("netBalance"))
+                        ->styleSheet()
+                        .contains(c.colour.name(), Qt::CaseInsensitive))
+            << c.name;
         EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("netTrend"))->text(), QString::fromUtf8(c.trend)) << c.name;
-        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("totalDebit"))->text(), QString::fromUtf8(c.totalDebit)) << c.name;
-        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("recordsCount"))->text(), QStringLiteral("2 RECORDS")) << c.name;
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("totalDebit"))->text(), QString::fromUtf8(c.totalDebit))
+            << c.name;
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("recordsCount"))->text(), QStringLiteral("2 RECORDS"))
+            << c.name;
         EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("summaryStrip"))->isVisible()) << c.name;
         EXPECT_TRUE(screen->showsTable()) << c.name; // 1280 pixels wide
     }
@@ -97,7 +105,8 @@ TEST_F(LedgerScreenTest, NoMatchSaysSoAndDisablesTheExports) {
     screen->searchField()->setText(QStringLiteral("nobody by this name"));
     ASSERT_TRUE(processEventsUntil([&] { return screen->transactions().empty() && !screen->isLoading(); }, 3000));
     EXPECT_TRUE(namedChild<QLabel>(screen, QStringLiteral("emptyTitle"))->isVisible());
-    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("emptyTitle"))->text(), QStringLiteral("No Transactions Found"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("emptyTitle"))->text(),
+              QStringLiteral("No Transactions Found"));
     EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("recordsCount"))->text(), QStringLiteral("0 RECORDS"));
     EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("exportPdf"))->isEnabled());
     EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("exportExcel"))->isEnabled());
@@ -316,12 +325,12 @@ TEST_F(LedgerScreenTest, TheAmountBoundsAndTheModeKeepWhatTheySay) {
     store({QStringLiteral("CREDIT"), T::paymentReceived, 0, 500, QStringLiteral("UPI")});
     LedgerScreen* screen = open();
     ASSERT_TRUE(screen);
-    QTest::keyClicks(namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->findChild<QLineEdit*>(QStringLiteral("maxAmount")), QStringLiteral("100"));
+    QTest::keyClicks(filterPanel(screen)->findChild<QLineEdit*>(QStringLiteral("maxAmount")), QStringLiteral("100"));
     ASSERT_TRUE(processEventsUntil([&] { return ids(screen) == QStringList{QStringLiteral("SMALL")}; }, 3000));
     EXPECT_EQ(screen->activeFilterChips(), QStringList{QStringLiteral("Amount Range")});
 
     screen->removeChip(QStringLiteral("Amount Range"));
-    EXPECT_TRUE(namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->findChild<QLineEdit*>(QStringLiteral("maxAmount"))->text().isEmpty());
+    EXPECT_TRUE(filterPanel(screen)->findChild<QLineEdit*>(QStringLiteral("maxAmount"))->text().isEmpty());
     screen->togglePaymentMode(QStringLiteral("Cash"));
     ASSERT_TRUE(waitLoaded(screen));
     EXPECT_EQ(ids(screen), QStringList{QStringLiteral("SMALL")});
@@ -337,18 +346,19 @@ TEST_F(LedgerScreenTest, AnAmountThatIsNoNumberKeepsTheBoundAndLoadsNothing) {
     signIn(QStringLiteral("manager"), kViewer);
     LedgerScreen* screen = open();
     ASSERT_TRUE(screen);
-    QTest::keyClicks(namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->findChild<QLineEdit*>(QStringLiteral("minAmount")), QStringLiteral("40"));
+    QTest::keyClicks(filterPanel(screen)->findChild<QLineEdit*>(QStringLiteral("minAmount")), QStringLiteral("40"));
     ASSERT_TRUE(processEventsUntil([&] { return screen->fetchCount() == 2 && !screen->isLoading(); }, 3000));
     for (const char* typed : {"abc", "-5"}) {
-        namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->findChild<QLineEdit*>(QStringLiteral("minAmount"))->clear();
-        QTest::keyClicks(namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->findChild<QLineEdit*>(QStringLiteral("minAmount")), QString::fromLatin1(typed));
+        filterPanel(screen)->findChild<QLineEdit*>(QStringLiteral("minAmount"))->clear();
+        QTest::keyClicks(filterPanel(screen)->findChild<QLineEdit*>(QStringLiteral("minAmount")),
+                         QString::fromLatin1(typed));
         QTest::qWait(LedgerScreen::kSearchDelayMs + 200);
         EXPECT_EQ(screen->filters().minAmount, std::optional<double>(40)) << typed;
         EXPECT_EQ(screen->fetchCount(), 2) << typed;
     }
     // Emptied, the field clears the bound and one reload follows the pause.
-    namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->findChild<QLineEdit*>(QStringLiteral("minAmount"))->selectAll();
-    QTest::keyClick(namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->findChild<QLineEdit*>(QStringLiteral("minAmount")), Qt::Key_Backspace);
+    filterPanel(screen)->findChild<QLineEdit*>(QStringLiteral("minAmount"))->selectAll();
+    QTest::keyClick(filterPanel(screen)->findChild<QLineEdit*>(QStringLiteral("minAmount")), Qt::Key_Backspace);
     EXPECT_FALSE(screen->filters().minAmount.has_value());
     EXPECT_EQ(screen->fetchCount(), 2);
     ASSERT_TRUE(processEventsUntil([&] { return screen->fetchCount() == 3; }, 3000));
@@ -366,12 +376,14 @@ TEST_F(LedgerScreenTest, TheSortChipsCountOnceAndGiveWayToAscending) {
     EXPECT_EQ(ids(screen), (QStringList{QStringLiteral("SMALL"), QStringLiteral("BIG")}));
     EXPECT_EQ(screen->countActiveFilters(), 1);
     EXPECT_EQ(screen->activeFilterChips(), QStringList{QStringLiteral("Sorted by AMOUNT")});
-    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("filterButton"))->toolTip(), QStringLiteral("1 active filter(s)"));
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("filterButton"))->toolTip(),
+              QStringLiteral("1 active filter(s)"));
     screen->removeChip(QStringLiteral("Sorted by AMOUNT"));
     EXPECT_EQ(screen->activeFilterChips(), QStringList{QStringLiteral("Ascending")});
     screen->removeChip(QStringLiteral("Ascending"));
     EXPECT_EQ(screen->countActiveFilters(), 0);
-    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("filterButton"))->toolTip(), QStringLiteral("Open filters"));
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("filterButton"))->toolTip(),
+              QStringLiteral("Open filters"));
 }
 
 TEST_F(LedgerScreenTest, AOneDayRangeKeepsItsLastSecondAndReversedMoneyNeverShows) {
@@ -410,25 +422,25 @@ TEST_F(LedgerScreenTest, TheFilterPanelIsADrawerOnWideWindowsAndASheetOnNarrowOn
     LedgerScreen* screen = open();
     ASSERT_TRUE(screen);
     screen->openFilters();
-    EXPECT_TRUE(namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->isVisible());
-    EXPECT_EQ(namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->window(), window.get());
+    EXPECT_TRUE(filterPanel(screen)->isVisible());
+    EXPECT_EQ(filterPanel(screen)->window(), window.get());
     screen->closeFilters();
-    EXPECT_FALSE(namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->isVisible());
+    EXPECT_FALSE(filterPanel(screen)->isVisible());
 
     window->resize(800, 700);
     QCoreApplication::processEvents();
     ASSERT_LT(window->width(), Responsive::kTabletWidth);
     EXPECT_FALSE(screen->showsTable());
     screen->openFilters();
-    ASSERT_TRUE(processEventsUntil([&] { return namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->isVisible(); }));
-    EXPECT_NE(namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->window(), window.get());
+    ASSERT_TRUE(processEventsUntil([&] { return filterPanel(screen)->isVisible(); }));
+    EXPECT_NE(filterPanel(screen)->window(), window.get());
     // A change on the sheet reloads the page at once.
     const int fetches = screen->fetchCount();
     screen->toggleType(T::paymentReceived);
     EXPECT_EQ(screen->fetchCount(), fetches + 1);
     EXPECT_EQ(screen->activeFilterChips(), QStringList{QStringLiteral("RECEIPT")});
     screen->closeFilters();
-    ASSERT_TRUE(processEventsUntil([&] { return !namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !filterPanel(screen)->isVisible(); }));
     screen->toggleType(T::paymentReceived);
     EXPECT_TRUE(screen->activeFilterChips().isEmpty());
 }
@@ -444,16 +456,15 @@ TEST_F(LedgerScreenTest, TheFilterTogglesAreReadableOnWhiteAndScrollOnlyDownward
     screen->window()->setStyleSheet(AppTheme::lightTheme().styleSheet);
     screen->toggleType(T::sale);
     screen->openFilters();
-    ASSERT_TRUE(processEventsUntil([&] { return namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->isVisible(); }));
-    auto* scroll = namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->findChild<QScrollArea*>();
+    ASSERT_TRUE(processEventsUntil([&] { return filterPanel(screen)->isVisible(); }));
+    auto* scroll = filterPanel(screen)->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
     QWidget* viewport = scroll->viewport();
     // The toggles of the panel drawn before the choice go at the next turn of the loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The drawer settles its width once its scroll bar has come or gone.
     processEventsUntil([&] { return scroll->widget()->width() <= viewport->width(); });
-    const QList<QPushButton*> toggles =
-        namedChild<QFrame>(screen, QStringLiteral("ledgerFilters"))->findChildren<QPushButton*>(QStringLiteral("filterToggle"));
+    const QList<QPushButton*> toggles = filterPanel(screen)->findChildren<QPushButton*>(QStringLiteral("filterToggle"));
     ASSERT_EQ(toggles.size(), 9 + 3 + 6);
     for (QPushButton* t : toggles) {
         const QString name = t->property("value").toString();

@@ -255,7 +255,8 @@ TEST_F(TransactionDetailTest, ShareFailuresAreSaidInTheirOwnWords) {
     namedChild<BusyButton>(screen, QStringLiteral("sharePdf"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return finished == 1; }, 15000));
     EXPECT_EQ(snack(), QStringLiteral("Could not share PDF: the page did not fit"));
-    namedChild<BusyButton>(screen, QStringLiteral("shareWhatsApp"))->click(); // no phone: the fallback, which fails the same way
+    namedChild<BusyButton>(screen, QStringLiteral("shareWhatsApp"))
+        ->click(); // no phone: the fallback, which fails the same way
     ASSERT_TRUE(processEventsUntil([&] { return finished == 2; }, 15000));
     EXPECT_EQ(snack(), QStringLiteral("Could not open WhatsApp: the page did not fit"));
     namedChild<BusyButton>(screen, QStringLiteral("downloadPdf"))->click();
