@@ -113,13 +113,19 @@ QWidget* ChartOfAccountsScreen::accountsBody() {
     return w;
 }
 
-QWidget* ChartOfAccountsScreen::emptyAccounts() {
-    QWidget* w = emptyPage(new QWidget, {{QStringLiteral("🌳"), Role::symbol, {}},
-                                         {QStringLiteral("No accounts match your filter"), {}, QStringLiteral("emptyText")}});
-    w->setObjectName(QStringLiteral("emptyAccounts"));
-    connect(addEmptyPageButton(w, QStringLiteral("Show all accounts"), QStringLiteral("showAll")),
-            &QPushButton::clicked, this, [this] { setStatusFilter(StatusFilter::all); });
+QWidget* ChartOfAccountsScreen::emptyView(const QString& name, const QString& icon, const QString& text,
+                                          const QString& action, const QString& actionName,
+                                          std::function<void()> pressed) {
+    QWidget* w = emptyPage(new QWidget, {{icon, Role::symbol, {}}, {text, {}, QStringLiteral("emptyText")}});
+    w->setObjectName(name);
+    connect(addEmptyPageButton(w, action, actionName), &QPushButton::clicked, this, std::move(pressed));
     return w;
+}
+
+QWidget* ChartOfAccountsScreen::emptyAccounts() {
+    return emptyView(QStringLiteral("emptyAccounts"), QStringLiteral("🌳"),
+                     QStringLiteral("No accounts match your filter"), QStringLiteral("Show all accounts"),
+                     QStringLiteral("showAll"), [this] { setStatusFilter(StatusFilter::all); });
 }
 
 QWidget* ChartOfAccountsScreen::deskTableHeader() {

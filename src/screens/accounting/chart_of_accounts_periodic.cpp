@@ -85,12 +85,8 @@ void ChartOfAccountsScreen::startSubLoad(quint64 generation, int mode) {
 }
 
 QWidget* ChartOfAccountsScreen::noPeriods() {
-    QWidget* w = emptyPage(new QWidget, {{QStringLiteral("📊"), Role::symbol, {}},
-                                         {QStringLiteral("No data in selected range"), {}, QStringLiteral("emptyText")}});
-    w->setObjectName(QStringLiteral("noPeriods"));
-    connect(addEmptyPageButton(w, QStringLiteral("Retry"), QStringLiteral("retryButton")), &QPushButton::clicked,
-            this, [this] { retryPeriods(); });
-    return w;
+    return emptyView(QStringLiteral("noPeriods"), QStringLiteral("📊"), QStringLiteral("No data in selected range"),
+                     QStringLiteral("Retry"), QStringLiteral("retryButton"), [this] { retryPeriods(); });
 }
 
 QWidget* ChartOfAccountsScreen::periodicBody() {
