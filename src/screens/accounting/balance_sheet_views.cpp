@@ -14,7 +14,6 @@
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 
@@ -249,18 +248,12 @@ QWidget* BalanceSheetScreen::equityCard(QWidget* parent) {
 QWidget* BalanceSheetScreen::balanceRow(QWidget* parent) {
     const Listed sums = listed(m_sheet);
     const bool balanced = sums.balanced();
-    const QColor colour = balanced ? tone::teal : tone::danger;
-    auto* w = new QFrame(parent);
-    w->setObjectName(QStringLiteral("balanceRow"));
-    theme::setRole(w, Role::washPanel, colour);
-    auto* row = new QHBoxLayout(w);
-    row->addWidget(label(balanced ? QStringLiteral("✔") : QStringLiteral("⚠"), QStringLiteral("balanceIcon"), w,
-                         Role::toneText, colour));
-    row->addWidget(label(balanced ? QStringLiteral("Balance Sheet is BALANCED  (A = L + E)")
-                                  : QStringLiteral("UNBALANCED  —  Difference: ") + rupees(std::fabs(sums.difference())),
-                         QStringLiteral("balanceText"), w, Role::strong, colour),
-                   1);
-    return w;
+    return StatementViews::verdictBand(
+               QStringLiteral("balanceRow"), balanced ? QStringLiteral("✔") : QStringLiteral("⚠"),
+               balanced ? QStringLiteral("Balance Sheet is BALANCED  (A = L + E)")
+                        : QStringLiteral("UNBALANCED  —  Difference: ") + rupees(std::fabs(sums.difference())),
+               balanced ? tone::teal : tone::danger, parent)
+        .band;
 }
 
 // ---- the periodic views ----

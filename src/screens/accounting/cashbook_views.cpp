@@ -22,7 +22,6 @@
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 

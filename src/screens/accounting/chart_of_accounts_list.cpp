@@ -14,7 +14,6 @@
 #include "screens/accounting/coa_badges.h"
 #include "screens/accounting/journal_widgets.h"
 #include "widgets/empty_page.h"
-#include "widgets/app_theme.h"
 #include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"

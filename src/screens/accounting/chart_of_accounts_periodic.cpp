@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -13,11 +12,8 @@
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/statement_views.h"
 #include "screens/accounting/trial_balance_style.h"
-#include "widgets/empty_page.h"
-#include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
 #include "widgets/elided_label.h"
-#include "widgets/run_async.h"
 #include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"

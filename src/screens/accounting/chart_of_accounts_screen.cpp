@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,12 +20,8 @@
 #include "screens/accounting/ledger_account_screen.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
-#include "utils/clock.h"
-#include "widgets/accounting_period_bar.h"
-#include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
 #include "widgets/export_helper.h"
-#include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 #include "widgets/clear_layout.h"

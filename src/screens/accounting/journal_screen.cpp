@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -17,7 +15,6 @@
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/journal_widgets.h"
-#include "widgets/statement_bars.h"
 #include "screens/accounting/manual_journal_entry_screen.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
@@ -25,7 +22,6 @@
 #include "utils/clock.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/export_helper.h"
-#include "widgets/run_async.h"
 
 using namespace JournalFigures;
 using JournalWidgets::label;

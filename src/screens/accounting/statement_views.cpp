@@ -85,6 +85,18 @@ QLabel* sectionEmpty(const QString& text, QWidget* parent) {
     return label(text, QStringLiteral("sectionEmpty"), parent, Role::faint);
 }
 
+Verdict verdictBand(const QString& name, const QString& mark, const QString& text, const QColor& colour,
+                    QWidget* parent) {
+    auto* band = new QFrame(parent);
+    band->setObjectName(name);
+    theme::setRole(band, Role::washPanel, colour);
+    auto* row = new QHBoxLayout(band);
+    row->addWidget(label(mark, QStringLiteral("balanceIcon"), band, Role::toneText, colour));
+    QLabel* said = label(text, QStringLiteral("balanceText"), band, Role::strong, colour);
+    row->addWidget(said, 1);
+    return {band, row, said};
+}
+
 QProgressBar* shareBar(double share, const QColor& colour, QWidget* parent) {
     auto* b = new QProgressBar(parent);
     b->setObjectName(QStringLiteral("shareBar"));

@@ -86,6 +86,16 @@ Section section(const QString& name, const QString& icon, const QString& title, 
 // The line a section without rows shows.
 QLabel* sectionEmpty(const QString& text, QWidget* parent);
 
+// A band washed in `colour` that gives a statement's verdict: `mark` and `text` in the colour (named
+// "balanceIcon" and "balanceText"), and the row for what else the band holds.
+struct Verdict {
+    QFrame* band;
+    QHBoxLayout* row;
+    QLabel* text;
+};
+Verdict verdictBand(const QString& name, const QString& mark, const QString& text, const QColor& colour,
+                    QWidget* parent);
+
 // A thin bar filled to `share` (clamped to 0–1) in `colour`.
 QProgressBar* shareBar(double share, const QColor& colour, QWidget* parent);
 // A bold figure in `colour`, aligned right: a cell of a periodic row or total.

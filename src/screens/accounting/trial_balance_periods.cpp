@@ -13,7 +13,6 @@
 #include "screens/accounting/trial_balance_screen.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
 
 using namespace TrialBalanceStyle;

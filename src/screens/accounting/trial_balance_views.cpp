@@ -14,7 +14,6 @@
 #include "services/statements/statement_format.h"
 #include "utils/number_forms.h"
 #include "widgets/empty_page.h"
-#include "widgets/app_theme.h"
 #include "widgets/elided_label.h"
 #include "widgets/theme_roles.h"
 
@@ -188,19 +187,14 @@ QWidget* TrialBalanceScreen::summaryStrip(const std::vector<TrialBalanceRow>& ro
     // The verdict is on the whole book; a search narrows the totals above, never the test.
     const bool balanced = m_statement.bookIsBalanced();
     const QColor c = balanced ? tone::success : tone::danger;
-    auto* band = new QFrame(strip);
-    band->setObjectName(QStringLiteral("balanceLine"));
-    theme::setRole(band, Role::washPanel, c);
-    auto* line = new QHBoxLayout(band);
+    const auto [band, line, text] =
+        StatementViews::verdictBand(QStringLiteral("balanceLine"), balanced ? QStringLiteral("✓") : QStringLiteral("⚠"),
+                                    balanced ? QStringLiteral("Trial Balance is BALANCED")
+                                             : QStringLiteral("Trial Balance is UNBALANCED  —  Difference: ₹") +
+                                                   amount(m_statement.bookDifference()),
+                                    c, strip);
     line->setContentsMargins(10, 6, 10, 6);
-    line->addWidget(label(balanced ? QStringLiteral("✓") : QStringLiteral("⚠"), QStringLiteral("balanceIcon"), band,
-                          Role::toneText, c));
-    auto* text = label(balanced ? QStringLiteral("Trial Balance is BALANCED")
-                                : QStringLiteral("Trial Balance is UNBALANCED  —  Difference: ₹") +
-                                      amount(m_statement.bookDifference()),
-                       QStringLiteral("balanceText"), band, Role::strong, c);
     text->setProperty("colour", c);
-    line->addWidget(text, 1);
     auto* chip = JournalWidgets::button(m_showAll ? QStringLiteral("All Accounts") : QStringLiteral("Active Only"),
                                         QStringLiteral("showAllChip"), band, this, &TrialBalanceScreen::toggleShowAll);
     // Filled while every account shows, outlined while only the active ones do.
