@@ -19,7 +19,6 @@
 #include "utils/app_exception.h"
 #include "utils/clock.h"
 #include "widgets/accounting_period_bar.h"
-#include "widgets/theme_tones.h"
 
 CashbookScreen::CashbookScreen(AppContext& context, QWidget* parent, Source source, More more)
     : StatementFrame(context, parent, QStringLiteral("CashbookScreen"), Periodic::derived,

@@ -21,7 +21,6 @@
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
 #include "widgets/card_tap.h"
-#include "widgets/export_helper.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 #include "widgets/clear_layout.h"

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include "models/financial_transaction.h"
