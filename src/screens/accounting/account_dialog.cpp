@@ -1,7 +1,6 @@
 #include "screens/accounting/account_dialog.h"
 
 #include <QComboBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,9 +9,11 @@
 #include <cmath>
 
 #include "screens/accounting/chart_of_accounts_figures.h"
+#include "screens/accounting/journal_widgets.h"
 #include "services/books/accounting_service.h"
-#include "widgets/app_theme.h"
 #include "widgets/busy_button.h"
+#include "widgets/form_block.h"
+#include "widgets/plain_label.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
@@ -25,51 +26,46 @@ AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Accoun
     setWindowTitle(edit ? QStringLiteral("Edit Account") : QStringLiteral("Add Account"));
     theme::setRole(this, Role::surfaceGround);
     auto* root = new QVBoxLayout(this);
-    auto* title = new QLabel((edit ? QStringLiteral("✎  ") : QStringLiteral("+  ")) + windowTitle(), this);
+    QLabel* title =
+        plainLabel((edit ? QStringLiteral("✎  ") : QStringLiteral("+  ")) + windowTitle(), this, Role::title);
     title->setObjectName(QStringLiteral("dialogTitle"));
-    theme::setRole(title, Role::title);
     root->addWidget(title);
 
-    auto* form = new QFormLayout;
-    m_code = new QLineEdit(this);
-    m_code->setObjectName(QStringLiteral("accountCode"));
+    const auto field = [](auto* input, const char* name) {
+        input->setObjectName(QLatin1String(name));
+        return input;
+    };
+    m_code = field(new QLineEdit, "accountCode");
     m_code->setPlaceholderText(QStringLiteral("e.g. 5204"));
     m_code->setInputMethodHints(Qt::ImhPreferNumbers);
-    form->addRow(QStringLiteral("Account Code"), m_code);
-    m_name = new QLineEdit(this);
-    m_name->setObjectName(QStringLiteral("accountName"));
-    form->addRow(QStringLiteral("Account Name"), m_name);
-    m_type = new QComboBox(this);
-    m_type->setObjectName(QStringLiteral("accountType"));
+    m_name = field(new QLineEdit, "accountName");
+    m_type = field(new QComboBox, "accountType");
     m_type->addItems(CoaFigures::types());
-    form->addRow(QStringLiteral("Account Type"), m_type);
-    m_subType = new QComboBox(this);
-    m_subType->setObjectName(QStringLiteral("accountSubType"));
-    form->addRow(QStringLiteral("Sub-Type"), m_subType);
-    m_normal = new QComboBox(this);
-    m_normal->setObjectName(QStringLiteral("normalBalance"));
+    m_subType = field(new QComboBox, "accountSubType");
+    m_normal = field(new QComboBox, "normalBalance");
     m_normal->addItems({QStringLiteral("Debit"), QStringLiteral("Credit")});
-    form->addRow(QStringLiteral("Normal Balance"), m_normal);
-    m_opening = new QLineEdit(this);
-    m_opening->setObjectName(QStringLiteral("openingBalance"));
+    m_opening = field(new QLineEdit, "openingBalance");
     m_opening->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    form->addRow(QStringLiteral("Opening Balance (₹)"), m_opening);
-    root->addLayout(form);
+    root->addWidget(new FormBlock({{QStringLiteral("code"), QStringLiteral("Account Code"), m_code},
+                                   {QStringLiteral("name"), QStringLiteral("Account Name"), m_name},
+                                   {QStringLiteral("type"), QStringLiteral("Account Type"), m_type},
+                                   {QStringLiteral("subType"), QStringLiteral("Sub-Type"), m_subType},
+                                   {QStringLiteral("normal"), QStringLiteral("Normal Balance"), m_normal},
+                                   {QStringLiteral("opening"), QStringLiteral("Opening Balance (₹)"), m_opening}},
+                                  this));
 
-    m_error = new QLabel(this);
+    m_error = plainLabel(QString(), this, Role::errorText);
     m_error->setObjectName(QStringLiteral("dialogError"));
-    m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    theme::setRole(m_error, Role::errorText);
     m_error->hide();
     root->addWidget(m_error);
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_cancel->setAutoDefault(false);
-    actions->addWidget(m_cancel);
+    auto* cancel =
+        JournalWidgets::button(QStringLiteral("Cancel"), QStringLiteral("cancelButton"), this, this, &QDialog::reject);
+    cancel->setAutoDefault(false);
+    actions->addWidget(cancel);
     m_save = new BusyButton(edit ? QStringLiteral("Save Changes") : QStringLiteral("Add Account"), this);
     m_save->setObjectName(QStringLiteral("saveButton"));
     theme::setRole(m_save, Role::primaryAction, tone::indigo);
@@ -106,7 +102,6 @@ AccountDialog::AccountDialog(AccountingService& accounting, std::optional<Accoun
 
     connect(m_type, &QComboBox::textActivated, this, &AccountDialog::chooseType);
     connect(m_subType, &QComboBox::textActivated, this, [this](const QString& s) { m_heldSubType = s; });
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &AccountDialog::save);
     // A save still running when the dialog closes ends first: its result still reloads the screen.
     connect(this, &QDialog::finished, this, [this] {

@@ -11,7 +11,6 @@ class BusyButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 // "Add Account" or "Edit Account": code, name, type, sub-type, normal balance and opening balance.
 // Choosing a type sets its normal side and its first sub-type. The filled button saves on a worker
@@ -24,14 +23,6 @@ public:
     AccountDialog(AccountingService& accounting, std::optional<Account> account, QWidget* parent);
 
     bool isEditMode() const { return m_account.has_value(); }
-    QLineEdit* codeField() const { return m_code; }
-    QLineEdit* nameField() const { return m_name; }
-    QComboBox* typeBox() const { return m_type; }
-    QComboBox* subTypeBox() const { return m_subType; }
-    QComboBox* normalBox() const { return m_normal; }
-    QLineEdit* openingField() const { return m_opening; }
-    BusyButton* saveButton() const { return m_save; }
-    QPushButton* cancelButton() const { return m_cancel; }
     // The failed save's message; empty while there is none.
     QString errorText() const;
     // The sub-type that a save stores (it may be one the drop-down does not offer).
@@ -63,5 +54,4 @@ private:
     QLineEdit* m_opening;
     QLabel* m_error;
     BusyButton* m_save;
-    QPushButton* m_cancel;
 };

@@ -26,11 +26,8 @@ AccountPickerSheet::AccountPickerSheet(std::vector<Account> accounts, std::optio
     titleRow->addWidget(label(QStringLiteral("Select Account"), QStringLiteral("sheetTitle"), card(),
                               Role::title),
                         1);
-    auto* close = new QToolButton(card());
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setText(QStringLiteral("✕"));
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    titleRow->addWidget(close);
+    titleRow->addWidget(JournalWidgets::button<QToolButton>(QStringLiteral("✕"), QStringLiteral("closeButton"), card(),
+                                                            this, &QDialog::reject));
     column->addLayout(titleRow);
     m_search = new QLineEdit(card());
     m_search->setObjectName(QStringLiteral("accountSearch"));

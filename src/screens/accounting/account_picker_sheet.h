@@ -35,7 +35,6 @@ public:
     // "Normal: Debit", with "  ·  " and the sub-type when there is one.
     static QString normalLine(const Account& a);
 
-    QLineEdit* searchField() const { return m_search; }
     std::vector<Account> filtered() const { return matching(m_accounts, m_query); }
     const std::optional<Account>& chosenAccount() const { return m_chosen; }
     // The account at the top of the list as shown (the first of the first type listed).

@@ -18,7 +18,6 @@ public:
 
     // ---- state ----
     bool snapLoading() const { return subLoading(); }
-    QDateTime asOf() const { return m_asOf; }
     const BalanceSheet& sheet() const { return m_sheet; }
     const std::vector<BalanceSheetSnapshot>& snapshots() const { return m_snapshots; }
     int snapLoadsStarted() const { return subLoadsStarted(); }

@@ -14,7 +14,6 @@
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 
@@ -180,24 +179,15 @@ QWidget* BalanceSheetScreen::metricsStrip(QWidget* parent) {
 QWidget* BalanceSheetScreen::section(const QString& type, QWidget* parent) {
     const bool assets = type == QLatin1String("Asset");
     const QColor colour = assets ? tone::accent : tone::danger;
-    const QString name = assets ? QStringLiteral("assetsSection") : QStringLiteral("liabilitiesSection");
     const std::vector<Account> accounts = m_sheet.sectionAccounts(type);
     double total = 0;
     for (const Account& a : accounts) total += sideBalance(m_sheet, a);
-    auto* card = new QFrame(parent);
-    card->setObjectName(name);
-    theme::setRole(card, Role::card);
-    auto* column = new QVBoxLayout(card);
-    auto* header = new QHBoxLayout;
-    header->addWidget(label(assets ? QStringLiteral("🏦") : QStringLiteral("💳"), QStringLiteral("sectionIcon"), card));
-    header->addWidget(label(assets ? QStringLiteral("ASSETS") : QStringLiteral("LIABILITIES"),
-                            QStringLiteral("sectionTitle"), card, Role::strong, colour),
-                      1);
-    header->addWidget(label(rupees(total), QStringLiteral("sectionTotal"), card, Role::strong, colour));
-    column->addLayout(header);
+    const auto [card, column] = StatementViews::section(
+        assets ? QStringLiteral("assetsSection") : QStringLiteral("liabilitiesSection"),
+        assets ? QStringLiteral("🏦") : QStringLiteral("💳"),
+        assets ? QStringLiteral("ASSETS") : QStringLiteral("LIABILITIES"), rupees(total), colour, parent);
     if (accounts.empty()) {
-        column->addWidget(
-            label(QStringLiteral("No balances recorded"), QStringLiteral("sectionEmpty"), card, Role::faint));
+        column->addWidget(StatementViews::sectionEmpty(QStringLiteral("No balances recorded"), card));
         return card;
     }
     const double largest = std::abs(m_sheet.balance(accounts.front()));
@@ -258,18 +248,12 @@ QWidget* BalanceSheetScreen::equityCard(QWidget* parent) {
 QWidget* BalanceSheetScreen::balanceRow(QWidget* parent) {
     const Listed sums = listed(m_sheet);
     const bool balanced = sums.balanced();
-    const QColor colour = balanced ? tone::teal : tone::danger;
-    auto* w = new QFrame(parent);
-    w->setObjectName(QStringLiteral("balanceRow"));
-    theme::setRole(w, Role::washPanel, colour);
-    auto* row = new QHBoxLayout(w);
-    row->addWidget(label(balanced ? QStringLiteral("✔") : QStringLiteral("⚠"), QStringLiteral("balanceIcon"), w,
-                         Role::toneText, colour));
-    row->addWidget(label(balanced ? QStringLiteral("Balance Sheet is BALANCED  (A = L + E)")
-                                  : QStringLiteral("UNBALANCED  —  Difference: ") + rupees(std::fabs(sums.difference())),
-                         QStringLiteral("balanceText"), w, Role::strong, colour),
-                   1);
-    return w;
+    return StatementViews::verdictBand(
+               QStringLiteral("balanceRow"), balanced ? QStringLiteral("✔") : QStringLiteral("⚠"),
+               balanced ? QStringLiteral("Balance Sheet is BALANCED  (A = L + E)")
+                        : QStringLiteral("UNBALANCED  —  Difference: ") + rupees(std::fabs(sums.difference())),
+               balanced ? tone::teal : tone::danger, parent)
+        .band;
 }
 
 // ---- the periodic views ----
@@ -342,27 +326,22 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
             eq->addWidget(label(balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Off ₹") + compact(sums.difference()),
                                 QStringLiteral("detailChip"), detail, Role::solidBadge, balanced ? tone::success : tone::warning));
             column->addLayout(eq);
-            column->addWidget(line(QStringLiteral("🏦"), QStringLiteral("Total Assets"),
-                                   shortSigned(sums.assets), tone::accent, QStringLiteral("dLine"), detail));
-            column->addWidget(line(QStringLiteral("💳"), QStringLiteral("Total Liabilities"),
-                                   shortSigned(sums.liabilities), tone::danger,
-                                   QStringLiteral("dLine"), detail));
-            column->addWidget(line(QStringLiteral("◔"), QStringLiteral("Equity Accounts"),
-                                   shortSigned(sums.capital), tone::success,
-                                   QStringLiteral("dLine"), detail));
-            column->addWidget(line(pl >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
-                                   pl >= 0 ? QStringLiteral("Retained Profit (P&L)") : QStringLiteral("Accumulated Loss"),
-                                   shortSigned(pl), pl >= 0 ? tone::teal : tone::warning,
-                                   QStringLiteral("dLine"), detail));
-            auto* divider = new QFrame(detail);
-            divider->setFrameShape(QFrame::HLine);
-            column->addWidget(divider);
-            column->addWidget(line(QStringLiteral("Σ"), QStringLiteral("Total Equity (incl. P&L)"),
-                                   shortSigned(sums.equity()), tone::success, QStringLiteral("dLine"),
-                                   detail));
-            column->addWidget(line(QStringLiteral("⚖"), QStringLiteral("Total L + Equity"),
-                                   shortSigned(sums.liabilities + sums.equity()), tone::primary, QStringLiteral("dLine"),
-                                   detail));
+            // The sheet's parts, a line, then the sums the equation compares.
+            const std::tuple<QString, QString, double, QColor> lines[] = {
+                {QStringLiteral("🏦"), QStringLiteral("Total Assets"), sums.assets, tone::accent},
+                {QStringLiteral("💳"), QStringLiteral("Total Liabilities"), sums.liabilities, tone::danger},
+                {QStringLiteral("◔"), QStringLiteral("Equity Accounts"), sums.capital, tone::success},
+                {pl >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
+                 pl >= 0 ? QStringLiteral("Retained Profit (P&L)") : QStringLiteral("Accumulated Loss"), pl,
+                 pl >= 0 ? tone::teal : tone::warning},
+                {QStringLiteral("Σ"), QStringLiteral("Total Equity (incl. P&L)"), sums.equity(), tone::success},
+                {QStringLiteral("⚖"), QStringLiteral("Total L + Equity"), sums.liabilities + sums.equity(),
+                 tone::primary}};
+            for (int i = 0; i < 6; ++i) {
+                if (i == 4) column->addWidget(StatementViews::divider(detail));
+                const auto& [icon, text, value, colour] = lines[i];
+                column->addWidget(line(icon, text, shortSigned(value), colour, QStringLiteral("dLine"), detail));
+            }
         },
         {QStringLiteral("snapshotRow"), snap.label, rowAccent}, index, parent);
 }

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -13,13 +12,13 @@
 
 #include "providers/app_context.h"
 #include "screens/accounting/cashbook_model.h"
+#include "screens/accounting/journal_widgets.h"
 #include "providers/books_services.h"
 #include "services/books/accounting_service.h"
 #include "services/statements/statement_loader.h"
 #include "utils/app_exception.h"
 #include "utils/clock.h"
 #include "widgets/accounting_period_bar.h"
-#include "widgets/theme_tones.h"
 
 CashbookScreen::CashbookScreen(AppContext& context, QWidget* parent, Source source, More more)
     : StatementFrame(context, parent, QStringLiteral("CashbookScreen"), Periodic::derived,
@@ -40,10 +39,9 @@ CashbookScreen::CashbookScreen(AppContext& context, QWidget* parent, Source sour
             return StatementLoader(*accounting).cashbookPage(request);
         };
     const QDateTime now = m_context.clock().now();
-    m_searchToggle = new QToolButton(this);
-    m_searchToggle->setObjectName(QStringLiteral("searchToggle"));
+    m_searchToggle = JournalWidgets::button<QToolButton>(QString(), QStringLiteral("searchToggle"), this, this,
+                                                         &CashbookScreen::toggleSearch);
     m_searchToggle->setToolTip(QStringLiteral("Search"));
-    connect(m_searchToggle, &QToolButton::clicked, this, &CashbookScreen::toggleSearch);
     addAppBar(QStringLiteral("Cashbook"), true, m_searchToggle);
     setAppBarTone(m_accent);
     // The month so far, the stretch over which a shop squares its cash and bank.
@@ -192,10 +190,9 @@ QWidget* CashbookScreen::buildFilterRow() {
     auto* chips = new QHBoxLayout;
     for (CashbookFilter f :
          {CashbookFilter::All, CashbookFilter::Receipts, CashbookFilter::Payments, CashbookFilter::Contra}) {
-        auto* chip = new QPushButton(m_searchBar);
-        chip->setObjectName(QStringLiteral("filterChip"));
+        auto* chip = JournalWidgets::button(QString(), QStringLiteral("filterChip"), m_searchBar, this,
+                                            [this, f] { setFilter(f); });
         chip->setFocusPolicy(Qt::NoFocus);
-        connect(chip, &QPushButton::clicked, this, [this, f] { setFilter(f); });
         chips->addWidget(chip);
         m_chips.push_back(chip);
     }
@@ -221,21 +218,17 @@ void CashbookScreen::styleAppBar() {
 }
 
 void CashbookScreen::renderBody() {
-    if (isLoading()) {
-        showLoading(QStringLiteral("Loading cashbook…"));
+    const QString loading = QStringLiteral("Loading cashbook…");
+    if (showsLoadState(loading)) return;
+    const bool periodic = viewMode() != ViewMode::cashbook;
+    // The months, quarters and years, a filter and a search count and sum every entry of the
+    // period, read first.
+    if (!m_book.hasEveryEntry() && (periodic || (!m_book.entries().empty() && needsEveryEntry()))) {
+        showLoading(loading);
+        readPages(true, false);
         return;
     }
-    if (!loadError().isEmpty()) {
-        showFailure(loadError());
-        return;
-    }
-    if (viewMode() != ViewMode::cashbook) {
-        if (!m_book.hasEveryEntry()) {
-            // The months, quarters and years count and sum every entry of the period.
-            showLoading(QStringLiteral("Loading cashbook…"));
-            readPages(true, false);
-            return;
-        }
+    if (periodic) {
         showBody(periodicBody());
         return;
     }
@@ -243,12 +236,6 @@ void CashbookScreen::renderBody() {
         showBody(emptyBody(QStringLiteral("📖"), QStringLiteral("No cash/bank transactions in this period"),
                            QStringLiteral("Transactions appear here when sales, purchases,\nor expenses "
                                           "involve cash or bank.")));
-        return;
-    }
-    if (!m_book.hasEveryEntry() && needsEveryEntry()) {
-        // A filter or a search runs over every entry of the period, read first.
-        showLoading(QStringLiteral("Loading cashbook…"));
-        readPages(true, false);
         return;
     }
     std::vector<Row> shown = rows();

@@ -8,8 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <tuple>
+#include <utility>
 
 #include "screens/accounting/statement_views.h"
 #include "screens/accounting/cashbook_model.h"
@@ -19,11 +22,9 @@
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 
-using JournalWidgets::ExpandTile;
 using JournalWidgets::label;
 using StatementViews::compact;
 using StatementFormat::amount;
@@ -36,12 +37,6 @@ QString shortDay(const QDateTime& d) { return FinancialYear::shortDay(d.date());
 
 QString change(double x) { return (x >= 0 ? QStringLiteral("+₹") : kMinus + QStringLiteral("₹")) + compact(x); }
 
-
-QString quarterOf(const QString& label) {
-    for (const char* q : {"Q1", "Q2", "Q3"})
-        if (label.startsWith(QLatin1String(q))) return QString::fromLatin1(q);
-    return QStringLiteral("Q4");
-}
 
 QString present(double v) { return v > 0 ? amount(v) : QString(); }
 
@@ -136,9 +131,7 @@ void CashbookScreen::renderChips() {
         const bool on = f == m_filter;
         m_chips[i]->setText(name + QStringLiteral(" (") + countText(m_book.count(f)) + QStringLiteral(")"));
         // The filter in force is filled in its tone, the others outlined in theirs.
-        m_chips[i]->setCheckable(true);
-        m_chips[i]->setChecked(on);
-        theme::setRole(m_chips[i], Role::filterChip, colour);
+        JournalWidgets::markChip(m_chips[i], on, colour);
     }
 }
 
@@ -254,6 +247,30 @@ QColor alpha(QColor c, int a) {
 
 const int kRight = Qt::AlignRight | Qt::AlignVCenter;
 
+// The type badge, in the middle of its cell of a row `h` high.
+Piece cellBadge(const QString& text, const QColor& colour, const QRect& cell, int h, const QFont& font) {
+    Piece badge = PaintedRows::badge(QStringLiteral("typeBadge"), text, colour, font, {});
+    badge.rect = QRect(cell.left(), (h - badge.rect.height()) / 2, cell.width(), badge.rect.height());
+    badge.align = Qt::AlignLeft | Qt::AlignVCenter;
+    return badge;
+}
+
+// The money in and out of cash and bank (a blank for none), each in its tone, and while the
+// balances show, the running balances after the row, red below zero.
+void moneyCells(PaintedRows::Row& row, const QList<QRect>& c, const QFont& font, const std::array<double, 4>& moved,
+                const QColor& bankOut, std::optional<std::pair<double, double>> balances) {
+    const char* names[] = {"cashInCell", "bankInCell", "cashOutCell", "bankOutCell"};
+    const QColor tones[] = {tone::success, tone::accent, tone::warning, bankOut};
+    for (int i = 0; i < 4; ++i)
+        row.add(textPiece(QString::fromLatin1(names[i]), present(moved[size_t(i)]), c[3 + i], font, tones[i], kRight));
+    if (!balances) return;
+    const auto [cash, bank] = *balances;
+    row.add(textPiece(QStringLiteral("cashBalCell"), amount(cash), c[7], font, cash < 0 ? tone::danger : tone::success,
+                      kRight));
+    row.add(textPiece(QStringLiteral("bankBalCell"), amount(bank), c[8], font, bank < 0 ? tone::danger : tone::accent,
+                      kRight));
+}
+
 PaintedRows::Row headerRow(int width, bool balances, const QFont& font) {
     PaintedRows::Row row;
     const QFont plain = font;
@@ -282,22 +299,12 @@ PaintedRows::Row openingRow(const CashbookModel& m, int width, const QFont& font
     row.add(boxPiece(QRect(kMargin, 0, width - 2 * kMargin, h), alpha(tone::cyan, 25)));
     const QList<QRect> c = tableColumns(width, m.balances(), 0, h);
     row.add(textPiece(QStringLiteral("dateCell"), shortDay(m.from()), c[0], font, tone::inkStrong));
-    Piece bf = PaintedRows::badge(QStringLiteral("typeBadge"), QStringLiteral("B/F"), tone::cyan, font, {});
-    bf.rect = QRect(c[1].left(), (h - bf.rect.height()) / 2, c[1].width(), bf.rect.height());
-    bf.align = Qt::AlignLeft | Qt::AlignVCenter;
-    row.add(bf);
+    row.add(cellBadge(QStringLiteral("B/F"), tone::cyan, c[1], h, font));
     row.add(textPiece(QStringLiteral("particulars"), QStringLiteral("Opening Balance"), c[2],
                       sized(font, QFontInfo(font).pixelSize(), QFont::Bold), tone::inkStrong));
-    row.add(textPiece(QStringLiteral("cashInCell"), present(m.openingCash()), c[3], font, tone::success, kRight));
-    row.add(textPiece(QStringLiteral("bankInCell"), present(m.openingBank()), c[4], font, tone::accent, kRight));
-    row.add(textPiece(QStringLiteral("cashOutCell"), present(-m.openingCash()), c[5], font, tone::warning, kRight));
-    row.add(textPiece(QStringLiteral("bankOutCell"), present(-m.openingBank()), c[6], font, tone::warning, kRight));
-    if (m.balances()) {
-        row.add(textPiece(QStringLiteral("cashBalCell"), amount(m.openingCash()), c[7], font,
-                          m.openingCash() < 0 ? tone::danger : tone::success, kRight));
-        row.add(textPiece(QStringLiteral("bankBalCell"), amount(m.openingBank()), c[8], font,
-                          m.openingBank() < 0 ? tone::danger : tone::accent, kRight));
-    }
+    // A balance brought forward below zero stands on the side of the money out.
+    moneyCells(row, c, font, {m.openingCash(), m.openingBank(), -m.openingCash(), -m.openingBank()}, tone::warning,
+               m.balances() ? std::optional(std::pair(m.openingCash(), m.openingBank())) : std::nullopt);
     return row;
 }
 
@@ -318,10 +325,7 @@ PaintedRows::Row entryRow(const CashbookModel& m, int index, int width, const QF
     row.add(back);
     const QList<QRect> c = tableColumns(width, m.balances(), 0, h);
     row.add(textPiece(QStringLiteral("dateCell"), shortDay(e.date), c[0], font, tone::inkStrong));
-    Piece type = PaintedRows::badge(QStringLiteral("typeBadge"), e.typeLabel(), accent, font, {});
-    type.rect = QRect(c[1].left(), (h - type.rect.height()) / 2, c[1].width(), type.rect.height());
-    type.align = Qt::AlignLeft | Qt::AlignVCenter;
-    row.add(type);
+    row.add(cellBadge(e.typeLabel(), accent, c[1], h, font));
     const QRect particulars = c[2];
     row.add(textPiece(QStringLiteral("particulars"), e.narration,
                       QRect(particulars.left(), kRowPad, particulars.width(), line), font, tone::inkStrong));
@@ -329,16 +333,8 @@ PaintedRows::Row entryRow(const CashbookModel& m, int index, int width, const QF
         row.add(textPiece(QStringLiteral("counterAccounts"), e.counterAccounts.join(QStringLiteral(" · ")),
                           QRect(particulars.left(), kRowPad + line, particulars.width(), QFontMetrics(small).height()),
                           small, tone::inkMuted));
-    row.add(textPiece(QStringLiteral("cashInCell"), present(e.cashDr), c[3], font, tone::success, kRight));
-    row.add(textPiece(QStringLiteral("bankInCell"), present(e.bankDr), c[4], font, tone::accent, kRight));
-    row.add(textPiece(QStringLiteral("cashOutCell"), present(e.cashCr), c[5], font, tone::warning, kRight));
-    row.add(textPiece(QStringLiteral("bankOutCell"), present(e.bankCr), c[6], font, tone::danger, kRight));
-    if (m.balances()) {
-        row.add(textPiece(QStringLiteral("cashBalCell"), amount(r.cash), c[7], font,
-                          r.cash < 0 ? tone::danger : tone::success, kRight));
-        row.add(textPiece(QStringLiteral("bankBalCell"), amount(r.bank), c[8], font,
-                          r.bank < 0 ? tone::danger : tone::accent, kRight));
-    }
+    moneyCells(row, c, font, {e.cashDr, e.bankDr, e.cashCr, e.bankCr}, tone::danger,
+               m.balances() ? std::optional(std::pair(r.cash, r.bank)) : std::nullopt);
     return row;
 }
 
@@ -536,10 +532,9 @@ QWidget* CashbookScreen::periodicBody() {
     const std::vector<CashbookPeriod> periods = m_book.periods(cutOf(m_mode));
     if (periods.empty()) {
         QWidget* w = emptyBody(QStringLiteral("📊"), QStringLiteral("No data in selected range"), QString());
-        auto* reload = new QPushButton(QStringLiteral("Reload"), w);
-        reload->setObjectName(QStringLiteral("reloadButton"));
+        auto* reload = JournalWidgets::button(QStringLiteral("Reload"), QStringLiteral("reloadButton"), w, this,
+                                              &CashbookScreen::load);
         reload->setFlat(true);
-        connect(reload, &QPushButton::clicked, this, &CashbookScreen::load);
         static_cast<QVBoxLayout*>(w->layout())->insertWidget(3, reload, 0, Qt::AlignHCenter);
         return w;
     }
@@ -591,8 +586,9 @@ QWidget* CashbookScreen::periodicBody() {
     for (const CashbookPeriod& p : periods) most = std::max(most, p.cashIn + p.bankIn);
     for (size_t i = 0; i < periods.size(); ++i) {
         const CashbookPeriod& p = periods[i];
-        const QColor colour =
-            viewMode() == ViewMode::quarterly ? TrialBalanceStyle::quarterColour(quarterOf(p.label)) : tone::cyan;
+        const QColor colour = viewMode() == ViewMode::quarterly
+                                  ? TrialBalanceStyle::quarterColour(StatementViews::quarterOf(p.label))
+                                  : tone::cyan;
         auto* heading = new QWidget;
         heading->setObjectName(QStringLiteral("periodHeading"));
         auto* r = new QHBoxLayout(heading);
@@ -620,12 +616,9 @@ QWidget* CashbookScreen::periodicBody() {
             r->addWidget(label(text, QStringLiteral("periodCell"), heading, Role::strong, c), 1);
         r->addWidget(label(p.netFlow() >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"), QStringLiteral("trendIcon"),
                            heading, Role::toneText, p.netFlow() >= 0 ? tone::success : tone::danger));
-        auto* tile = new ExpandTile(
-            heading,
-            [p](QWidget* owner) {
-                auto* detail = new QWidget(owner);
-                detail->setObjectName(QStringLiteral("periodDetail"));
-                auto* c = new QVBoxLayout(detail);
+        column->addWidget(StatementViews::periodRow(
+            heading, QStringLiteral("periodDetail"),
+            [p](QWidget* detail, QVBoxLayout* c) {
                 for (const auto& [title, colour, open, in, out] :
                      {std::tuple{QStringLiteral("Cash in Hand"), tone::success, p.openingCash, p.cashIn, p.cashOut},
                       std::tuple{QStringLiteral("Bank Account"), tone::accent, p.openingBank, p.bankIn, p.bankOut}}) {
@@ -641,22 +634,11 @@ QWidget* CashbookScreen::periodicBody() {
                                               Role::toneText, value < 0 ? tone::danger : tone));
                     c->addLayout(line);
                 }
-                auto* divider = new QFrame(detail);
-                divider->setFrameShape(QFrame::HLine);
-                c->addWidget(divider);
+                c->addWidget(StatementViews::divider(detail));
                 c->addWidget(label(QStringLiteral("Net Cash Flow  ") + change(p.netFlow()), QStringLiteral("netFlow"),
                                    detail, Role::strong, p.netFlow() >= 0 ? tone::success : tone::danger));
-                return detail;
             },
-            body);
-        tile->setObjectName(QStringLiteral("periodRow"));
-        tile->setProperty("label", p.label);
-        tile->setProperty("accent", colour.name());
-        if (i % 2 == 0)
-            theme::setRole(tile, Role::card);
-        else
-            theme::setRole(tile, Role::toneCard, colour);
-        column->addWidget(tile);
+            {QStringLiteral("periodRow"), p.label, colour}, int(i), body));
     }
     auto* total = new QFrame(body);
     total->setObjectName(QStringLiteral("periodicTotals"));

@@ -12,13 +12,14 @@
 
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/coa_badges.h"
+#include "screens/accounting/journal_widgets.h"
 #include "widgets/empty_page.h"
-#include "widgets/app_theme.h"
 #include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 using namespace CoaFigures;
+using JournalWidgets::label;
 
 namespace {
 
@@ -111,13 +112,19 @@ QWidget* ChartOfAccountsScreen::accountsBody() {
     return w;
 }
 
-QWidget* ChartOfAccountsScreen::emptyAccounts() {
-    QWidget* w = emptyPage(new QWidget, {{QStringLiteral("🌳"), Role::symbol, {}},
-                                         {QStringLiteral("No accounts match your filter"), {}, QStringLiteral("emptyText")}});
-    w->setObjectName(QStringLiteral("emptyAccounts"));
-    connect(addEmptyPageButton(w, QStringLiteral("Show all accounts"), QStringLiteral("showAll")),
-            &QPushButton::clicked, this, [this] { setStatusFilter(StatusFilter::all); });
+QWidget* ChartOfAccountsScreen::emptyView(const QString& name, const QString& icon, const QString& text,
+                                          const QString& action, const QString& actionName,
+                                          std::function<void()> pressed) {
+    QWidget* w = emptyPage(new QWidget, {{icon, Role::symbol, {}}, {text, {}, QStringLiteral("emptyText")}});
+    w->setObjectName(name);
+    connect(addEmptyPageButton(w, action, actionName), &QPushButton::clicked, this, std::move(pressed));
     return w;
+}
+
+QWidget* ChartOfAccountsScreen::emptyAccounts() {
+    return emptyView(QStringLiteral("emptyAccounts"), QStringLiteral("🌳"),
+                     QStringLiteral("No accounts match your filter"), QStringLiteral("Show all accounts"),
+                     QStringLiteral("showAll"), [this] { setStatusFilter(StatusFilter::all); });
 }
 
 QWidget* ChartOfAccountsScreen::deskTableHeader() {
@@ -146,21 +153,18 @@ QWidget* ChartOfAccountsScreen::typeSectionHeader(const TypeSection& section) {
     row->addWidget(plainLabel(typeIcon(section.type), w, Role::mark));
     auto* names = new QVBoxLayout;
     names->addWidget(plainLabel(section.type.toUpper(), w, Role::strong));
-    auto* count = plainLabel(QStringLiteral("%1 %2")
-                                 .arg(section.count)
-                                 .arg(section.count == 1 ? QStringLiteral("account") : QStringLiteral("accounts")),
-                             w, Role::caption);
-    count->setObjectName(QStringLiteral("sectionCount"));
+    auto* count = label(QStringLiteral("%1 %2")
+                            .arg(section.count)
+                            .arg(section.count == 1 ? QStringLiteral("account") : QStringLiteral("accounts")),
+                        QStringLiteral("sectionCount"), w, Role::caption);
     names->addWidget(count);
     row->addLayout(names, 1);
     auto* sums = new QVBoxLayout;
-    auto* sum = plainLabel(QStringLiteral("₹") + compact(section.balanceSum), w, Role::strong);
-    sum->setObjectName(QStringLiteral("sectionSum"));
+    auto* sum = label(QStringLiteral("₹") + compact(section.balanceSum), QStringLiteral("sectionSum"), w, Role::strong);
     sum->setAlignment(Qt::AlignRight);
     sums->addWidget(sum);
-    auto* side =
-        plainLabel(section.balanceSum >= 0 ? QStringLiteral("Normal") : QStringLiteral("Reversed"), w, Role::caption);
-    side->setObjectName(QStringLiteral("sectionSide"));
+    auto* side = label(section.balanceSum >= 0 ? QStringLiteral("Normal") : QStringLiteral("Reversed"),
+                       QStringLiteral("sectionSide"), w, Role::caption);
     side->setAlignment(Qt::AlignRight);
     sums->addWidget(side);
     row->addLayout(sums);
@@ -197,8 +201,7 @@ QWidget* ChartOfAccountsScreen::accountCard(const Account& a) {
     if (!a.isActive) head->addWidget(CoaBadges::pill(QStringLiteral("Inactive"), card));
     head->addStretch(1);
     middle->addLayout(head);
-    auto* name = plainLabel(a.accountName, card, Role::strong);
-    name->setObjectName(QStringLiteral("accountName"));
+    auto* name = label(a.accountName, QStringLiteral("accountName"), card, Role::strong);
     middle->addWidget(name);
     if (a.accountSubType && !a.accountSubType->isEmpty())
         middle->addWidget(plainLabel(*a.accountSubType, card, Role::caption));
@@ -213,12 +216,11 @@ QWidget* ChartOfAccountsScreen::accountCard(const Account& a) {
     row->addLayout(middle, 1);
     const double b = balance(a, m_asOf);
     auto* right = new QVBoxLayout;
-    auto* amount = plainLabel(QStringLiteral("₹") + compact(b), card, Role::strong, b >= 0 ? colour : tone::danger);
-    amount->setObjectName(QStringLiteral("balanceText"));
+    auto* amount = label(QStringLiteral("₹") + compact(b), QStringLiteral("balanceText"), card, Role::strong,
+                         b >= 0 ? colour : tone::danger);
     amount->setAlignment(Qt::AlignRight);
     right->addWidget(amount);
-    auto* side = plainLabel(sideOf(a, b), card, Role::caption);
-    side->setObjectName(QStringLiteral("sideText"));
+    auto* side = label(sideOf(a, b), QStringLiteral("sideText"), card, Role::caption);
     side->setAlignment(Qt::AlignRight);
     right->addWidget(side);
     row->addLayout(right);
@@ -238,26 +240,25 @@ QWidget* ChartOfAccountsScreen::deskRow(const Account& a) {
     codeCell->addStretch(1);
     row->addLayout(codeCell, 1);
     auto* nameCell = new QVBoxLayout;
-    auto* name = plainLabel(a.accountName + (a.isSystem ? QStringLiteral("  🔒") : QString()), w, Role::strong);
-    name->setObjectName(QStringLiteral("accountName"));
+    auto* name = label(a.accountName + (a.isSystem ? QStringLiteral("  🔒") : QString()), QStringLiteral("accountName"),
+                       w, Role::strong);
     nameCell->addWidget(name);
     if (a.accountSubType && !a.accountSubType->isEmpty())
         nameCell->addWidget(plainLabel(*a.accountSubType, w, Role::caption));
     row->addLayout(nameCell, 4);
     row->addWidget(plainLabel(a.normalBalance, w), 1);
     const auto [dr, cr] = periodSides(a, m_period);
-    auto* drText = plainLabel(dr > 0.01 ? money(dr) : QString(), w, Role::toneText, sideColour(true));
-    drText->setObjectName(QStringLiteral("periodDr"));
+    auto* drText =
+        label(dr > 0.01 ? money(dr) : QString(), QStringLiteral("periodDr"), w, Role::toneText, sideColour(true));
     drText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(drText, 2);
-    auto* crText = plainLabel(cr > 0.01 ? money(cr) : QString(), w, Role::toneText, sideColour(false));
-    crText->setObjectName(QStringLiteral("periodCr"));
+    auto* crText =
+        label(cr > 0.01 ? money(cr) : QString(), QStringLiteral("periodCr"), w, Role::toneText, sideColour(false));
     crText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(crText, 2);
     const double b = balance(a, m_asOf);
-    auto* amount = plainLabel((b < 0 ? QStringLiteral("-₹") : QStringLiteral("₹")) + compact(b), w, Role::strong,
-                              b >= 0 ? colour : tone::danger);
-    amount->setObjectName(QStringLiteral("balanceText"));
+    auto* amount = label((b < 0 ? QStringLiteral("-₹") : QStringLiteral("₹")) + compact(b),
+                         QStringLiteral("balanceText"), w, Role::strong, b >= 0 ? colour : tone::danger);
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(amount, 2);
     row->addWidget(plainLabel(QStringLiteral("›"), w));

@@ -4,22 +4,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "screens/accounting/chart_of_accounts_screen.h"
 #include "screens/accounting/coa_badges.h"
-#include "widgets/empty_page.h"
-#include "widgets/app_theme.h"
+#include "screens/accounting/journal_widgets.h"
+#include "screens/accounting/statement_views.h"
+#include "screens/accounting/trial_balance_style.h"
 #include "widgets/card_tap.h"
 #include "widgets/elided_label.h"
-#include "widgets/run_async.h"
 #include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 using namespace CoaFigures;
+using JournalWidgets::label;
 
 namespace {
 
@@ -44,10 +44,7 @@ QLabel* amountCell(double amount, const QColor& colour, QWidget* parent) {
 
 QColor labelColour(ChartOfAccountsScreen::ViewMode mode, const QString& label) {
     if (mode != ChartOfAccountsScreen::ViewMode::quarterly) return tone::indigo;
-    if (label.startsWith(QLatin1String("Q1"))) return tone::accent;
-    if (label.startsWith(QLatin1String("Q2"))) return tone::success;
-    if (label.startsWith(QLatin1String("Q3"))) return tone::warning;
-    return tone::purple;
+    return TrialBalanceStyle::quarterColour(StatementViews::quarterOf(label));
 }
 
 double activityOverAll(const std::vector<Period>& periods, const QString& type) {
@@ -84,12 +81,8 @@ void ChartOfAccountsScreen::startSubLoad(quint64 generation, int mode) {
 }
 
 QWidget* ChartOfAccountsScreen::noPeriods() {
-    QWidget* w = emptyPage(new QWidget, {{QStringLiteral("📊"), Role::symbol, {}},
-                                         {QStringLiteral("No data in selected range"), {}, QStringLiteral("emptyText")}});
-    w->setObjectName(QStringLiteral("noPeriods"));
-    connect(addEmptyPageButton(w, QStringLiteral("Retry"), QStringLiteral("retryButton")), &QPushButton::clicked,
-            this, [this] { retryPeriods(); });
-    return w;
+    return emptyView(QStringLiteral("noPeriods"), QStringLiteral("📊"), QStringLiteral("No data in selected range"),
+                     QStringLiteral("Retry"), QStringLiteral("retryButton"), [this] { retryPeriods(); });
 }
 
 QWidget* ChartOfAccountsScreen::periodicBody() {
@@ -115,8 +108,7 @@ QWidget* ChartOfAccountsScreen::periodicBanner() {
                           : viewMode() == ViewMode::quarterly ? QStringLiteral("Quarterly Activity")
                           : viewMode() == ViewMode::fyear     ? QStringLiteral("Annual Activity")
                                                           : QStringLiteral("Activity");
-    auto* heading = plainLabel(title, w, Role::sectionTitle, tone::indigo);
-    heading->setObjectName(QStringLiteral("bannerTitle"));
+    auto* heading = label(title, QStringLiteral("bannerTitle"), w, Role::sectionTitle, tone::indigo);
     left->addWidget(heading);
     left->addWidget(
         plainLabel(FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()),
@@ -124,12 +116,11 @@ QWidget* ChartOfAccountsScreen::periodicBanner() {
     int active = 0;
     for (const Period& p : m_periods) active += int(p.activeAccounts().size());
     auto* counts = new QHBoxLayout;
-    auto* periodsLabel = plainLabel(QStringLiteral("%1 Periods").arg(m_periods.size()), w, Role::caption);
-    periodsLabel->setObjectName(QStringLiteral("bannerPeriods"));
+    auto* periodsLabel =
+        label(QStringLiteral("%1 Periods").arg(m_periods.size()), QStringLiteral("bannerPeriods"), w, Role::caption);
     counts->addWidget(periodsLabel);
-    auto* average =
-        plainLabel(QStringLiteral("~%1 active / period").arg(active / int(m_periods.size())), w, Role::caption);
-    average->setObjectName(QStringLiteral("bannerAverage"));
+    auto* average = label(QStringLiteral("~%1 active / period").arg(active / int(m_periods.size())),
+                          QStringLiteral("bannerAverage"), w, Role::caption);
     counts->addWidget(average);
     counts->addStretch(1);
     left->addLayout(counts);
@@ -138,8 +129,8 @@ QWidget* ChartOfAccountsScreen::periodicBanner() {
     for (const QString& type : types()) {
         const double sum = activityOverAll(m_periods, type);
         if (sum <= 0.01) continue;
-        auto* l = plainLabel(typeIcon(type) + QStringLiteral(" ₹") + compact(sum), w, Role::strong, typeColor(type));
-        l->setObjectName(QStringLiteral("bannerType"));
+        auto* l = label(typeIcon(type) + QStringLiteral(" ₹") + compact(sum), QStringLiteral("bannerType"), w,
+                        Role::strong, typeColor(type));
         l->setProperty("type", type);
         l->setAlignment(Qt::AlignRight);
         right->addWidget(l);
@@ -174,8 +165,8 @@ QWidget* ChartOfAccountsScreen::periodRow(int index) {
     row->setContentsMargins(0, 0, 0, 0);
     auto* names = new QVBoxLayout;
     names->addWidget(plainLabel(p.label, head, Role::strong, labelColour(viewMode(), p.label)));
-    auto* active = plainLabel(QStringLiteral("%1 accounts active").arg(p.activeAccounts().size()), head, Role::caption);
-    active->setObjectName(QStringLiteral("activeCount"));
+    auto* active = label(QStringLiteral("%1 accounts active").arg(p.activeAccounts().size()),
+                         QStringLiteral("activeCount"), head, Role::caption);
     names->addWidget(active);
     row->addLayout(names, 3);
     for (const Column& c : kColumns) {
@@ -236,9 +227,8 @@ QWidget* ChartOfAccountsScreen::periodDetail(const Period& period) {
             if (dr > 0.01) lrow->addWidget(CoaBadges::activity(QStringLiteral("Dr ") + compact(dr), true, line));
             if (cr > 0.01) lrow->addWidget(CoaBadges::activity(QStringLiteral("Cr ") + compact(cr), false, line));
             const double net = netChange(a, period.totals);
-            auto* change = plainLabel((net >= 0 ? QStringLiteral("+₹") : QStringLiteral("−₹")) + compact(net), line,
-                                      Role::strong, (net >= 0 ? colour : tone::danger));
-            change->setObjectName(QStringLiteral("netChange"));
+            auto* change = label((net >= 0 ? QStringLiteral("+₹") : QStringLiteral("−₹")) + compact(net),
+                                 QStringLiteral("netChange"), line, Role::strong, (net >= 0 ? colour : tone::danger));
             lrow->addWidget(change);
             column->addWidget(line);
         }
@@ -254,8 +244,8 @@ QWidget* ChartOfAccountsScreen::periodicGrandTotal() {
     row->addWidget(plainLabel(QStringLiteral("GRAND TOTAL"), w, Role::strong, tone::surface), 3);
     for (const Column& c : kColumns) {
         const double sum = activityOverAll(m_periods, QString::fromLatin1(c.type));
-        auto* l = plainLabel(QStringLiteral("₹") + compact(sum), w, Role::chip, *c.colour);
-        l->setObjectName(QStringLiteral("total") + QString::fromLatin1(c.type));
+        auto* l = label(QStringLiteral("₹") + compact(sum), QStringLiteral("total") + QString::fromLatin1(c.type), w,
+                        Role::chip, *c.colour);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(l, 2);
     }

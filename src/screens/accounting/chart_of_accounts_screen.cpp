@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,15 +16,11 @@
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/account_dialog.h"
+#include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/ledger_account_screen.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
-#include "utils/clock.h"
-#include "widgets/accounting_period_bar.h"
-#include "widgets/app_theme.h"
 #include "widgets/card_tap.h"
-#include "widgets/export_helper.h"
-#include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 #include "widgets/clear_layout.h"
@@ -60,17 +55,11 @@ ChartOfAccountsScreen::ChartOfAccountsScreen(AppContext& context, QWidget* paren
     addPeriodTabs(QStringLiteral("Accounts"), QStringLiteral("🌳"), QStringLiteral("📈"));
     m_hero = addHolder("heroSection", 0);
     m_searchBar = addHolder("controlBar", 0);
-    m_searchField = new QLineEdit(m_searchBar);
-    m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setPlaceholderText(QStringLiteral("Search code, name, sub-type…"));
-    m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(QIcon(), QLineEdit::LeadingPosition)->setText(QStringLiteral("🔍"));
-    m_searchField->hide();
-    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
+    searchField(m_searchBar, QStringLiteral("Search code, name, sub-type…"), [this](const QString& text) {
         m_filter.search = text;
         renderControlBar();
         renderBody();
-    });
+    })->hide();
     m_searchBar->layout()->addWidget(m_searchField);
     m_statusRow = new QWidget(m_searchBar);
     new QHBoxLayout(m_statusRow);
@@ -168,10 +157,9 @@ QWidget* ChartOfAccountsScreen::barTools() {
     auto* tools = new QWidget(this);
     auto* row = new QHBoxLayout(tools);
     row->setContentsMargins(0, 0, 0, 0);
-    m_searchToggle = new QToolButton(tools);
-    m_searchToggle->setObjectName(QStringLiteral("searchToggle"));
+    m_searchToggle = JournalWidgets::button<QToolButton>(QString(), QStringLiteral("searchToggle"), tools, this,
+                                                         [this] { setSearchVisible(!m_searchVisible); });
     m_searchToggle->setToolTip(QStringLiteral("Search"));
-    connect(m_searchToggle, &QToolButton::clicked, this, [this] { setSearchVisible(!m_searchVisible); });
     row->addWidget(m_searchToggle);
 
     m_sortButton = new QToolButton(tools);
@@ -288,14 +276,11 @@ void ChartOfAccountsScreen::renderControlBar() {
     QLayout* row = m_statusRow->layout();
     clearLayout(row);
     for (StatusFilter f : {StatusFilter::active, StatusFilter::all, StatusFilter::inactive, StatusFilter::system}) {
-        auto* chip = new QPushButton(QStringLiteral("%1 (%2)").arg(statusLabel(f)).arg(countPassing(m_accounts, f)),
-                                     m_statusRow);
-        chip->setObjectName(QStringLiteral("statusChip_") + statusName(f));
-        chip->setCheckable(true);
+        auto* chip = JournalWidgets::button(
+            QStringLiteral("%1 (%2)").arg(statusLabel(f)).arg(countPassing(m_accounts, f)),
+            QStringLiteral("statusChip_") + statusName(f), m_statusRow, this, [this, f] { setStatusFilter(f); });
         chip->setFocusPolicy(Qt::NoFocus);
-        chip->setChecked(m_filter.status == f);
-        theme::setRole(chip, Role::filterChip, m_accent);
-        connect(chip, &QPushButton::clicked, this, [this, f] { setStatusFilter(f); });
+        JournalWidgets::markChip(chip, m_filter.status == f, m_accent);
         row->addWidget(chip);
     }
     static_cast<QHBoxLayout*>(row)->addStretch(1);

@@ -68,6 +68,9 @@ private:
     void renderHero();
     void renderControlBar();
     QWidget* accountsBody();
+    // An empty page named `name`: `icon` over `text`, and a button `action` that does `pressed`.
+    QWidget* emptyView(const QString& name, const QString& icon, const QString& text, const QString& action,
+                       const QString& actionName, std::function<void()> pressed);
     QWidget* emptyAccounts();
     QWidget* deskTableHeader();
     QWidget* typeSectionHeader(const CoaFigures::TypeSection& section);

@@ -4,7 +4,6 @@
 
 #include <QFrame>
 
-#include "widgets/accounting_period_bar.h"
 #include "widgets/theme_tones.h"
 
 IncomeStatementScreen::IncomeStatementScreen(AppContext& context, QWidget* parent, Source source)

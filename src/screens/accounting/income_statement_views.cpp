@@ -16,7 +16,6 @@
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 
@@ -165,24 +164,15 @@ QWidget* IncomeStatementScreen::metricsStrip(QWidget* parent) {
 QWidget* IncomeStatementScreen::sectionCard(const QString& name, const QString& icon, const QString& title,
                                             const QColor& colour, double total, const std::vector<AccountGroup>& groups,
                                             bool grouped, QWidget* parent) {
-    auto* card = new QFrame(parent);
-    card->setObjectName(name);
-    theme::setRole(card, Role::card);
-    auto* column = new QVBoxLayout(card);
-    auto* header = new QHBoxLayout;
-    header->addWidget(label(icon, QStringLiteral("sectionIcon"), card));
-    header->addWidget(label(title, QStringLiteral("sectionTitle"), card, Role::strong, colour), 1);
-    header->addWidget(label(NumberForms::screenMoney(total), QStringLiteral("sectionTotal"), card,
-                            Role::strong, colour));
-    column->addLayout(header);
+    const auto [card, column] =
+        StatementViews::section(name, icon, title, NumberForms::screenMoney(total), colour, parent);
     double scale = 0;
     for (const AccountGroup& g : groups)
         for (const Account& a : g.accounts) scale = std::max(scale, std::abs(m_statement.net(a)));
     bool any = false;
     for (const AccountGroup& g : groups) any = any || !g.accounts.empty();
     if (!any) {
-        column->addWidget(label(QStringLiteral("No activity in this period"), QStringLiteral("sectionEmpty"), card,
-                                Role::faint));
+        column->addWidget(StatementViews::sectionEmpty(QStringLiteral("No activity in this period"), card));
         return card;
     }
     const IncomeStatement& s = m_statement;
@@ -351,11 +341,6 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
             const auto ordered = [](const std::vector<std::pair<QString, double>>& map, const QStringList& fixed) {
                 return StatementViews::inFixedOrder(map, fixed, [](const auto& e) { return e.first; });
             };
-            const auto divider = [detail, column] {
-                auto* d = new QFrame(detail);
-                d->setFrameShape(QFrame::HLine);
-                column->addWidget(d);
-            };
             for (const auto& [key, value] :
                  ordered(s.incomeBySubType(), {QStringLiteral("Operating Income"), QStringLiteral("Other Income"),
                                                QStringLiteral("Other")}))
@@ -367,7 +352,7 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
                 line(QString(), QStringLiteral("Gross Profit"), s.grossProfit(),
                      s.grossProfit() >= 0 ? tone::successDeep : tone::danger, true);
             }
-            divider();
+            column->addWidget(StatementViews::divider(detail));
             const QStringList known{QStringLiteral("COGS"), QStringLiteral("Staff Cost"),
                                     QStringLiteral("Operating Expense"), QStringLiteral("Other")};
             for (const auto& [key, value] : ordered(s.expenseBySubType(), known)) {
@@ -376,7 +361,7 @@ QWidget* IncomeStatementScreen::subPeriodRow(const IncomeStatementPeriod& period
                      false);
             }
             line(QString(), QStringLiteral("Total Expenses"), s.totalExpenses(), tone::warning, true);
-            divider();
+            column->addWidget(StatementViews::divider(detail));
             line(QString(), net >= 0 ? QStringLiteral("Net Profit") : QStringLiteral("Net Loss"), std::abs(net),
                  net >= 0 ? tone::successDeep : tone::danger, true);
         },

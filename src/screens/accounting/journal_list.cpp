@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QVBoxLayout>
 
 #include <array>
@@ -16,7 +15,6 @@
 #include "screens/accounting/journal_widgets.h"
 #include "services/statements/financial_year.h"
 #include "widgets/empty_page.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 

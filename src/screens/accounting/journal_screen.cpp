@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -17,7 +15,6 @@
 #include "providers/app_context.h"
 #include "providers/books_services.h"
 #include "screens/accounting/journal_widgets.h"
-#include "widgets/statement_bars.h"
 #include "screens/accounting/manual_journal_entry_screen.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
@@ -25,7 +22,6 @@
 #include "utils/clock.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/export_helper.h"
-#include "widgets/run_async.h"
 
 using namespace JournalFigures;
 using JournalWidgets::label;
@@ -112,11 +108,9 @@ ManualJournalEntryScreen* JournalScreen::openNewEntry() {
 QWidget* JournalScreen::searchFilterBar() {
     QHBoxLayout* row = searchRow("searchFilterBar", QStringLiteral("Search narration, account…"),
                                  [this](const QString& text) { setSearch(text); });
-    m_orderButton = new QToolButton(m_searchBar);
-    m_orderButton->setObjectName(QStringLiteral("orderButton"));
-    m_orderButton->setText(QStringLiteral("↓"));
+    m_orderButton = JournalWidgets::button<QToolButton>(QStringLiteral("↓"), QStringLiteral("orderButton"), m_searchBar,
+                                                        this, &JournalScreen::toggleOrder);
     m_orderButton->setFixedSize(38, 38);
-    connect(m_orderButton, &QToolButton::clicked, this, &JournalScreen::toggleOrder);
     row->addWidget(m_orderButton);
     m_typeDropdown = new QComboBox(m_searchBar);
     m_typeDropdown->setObjectName(QStringLiteral("typeDropdown"));
@@ -158,17 +152,11 @@ void JournalScreen::renderBody() {
     const bool listing = ready && viewMode() == ViewMode::list;
     m_searchBar->setVisible(listing);
     m_summaryHolder->setVisible(listing);
-    if (isLoading()) {
-        showLoading(QStringLiteral("Loading journal…"));
-        return;
-    }
-    if (!loadError().isEmpty()) {
-        showFailure(loadError());
-        return;
-    }
+    const QString loading = QStringLiteral("Loading journal…");
+    if (showsLoadState(loading)) return;
     if (!hasEveryEntry() && needsEveryEntry()) {
         // A filter, a search or a summing view runs over every entry of the period, read first.
-        showLoading(QStringLiteral("Loading journal…"));
+        showLoading(loading);
         readPages(true, false);
         return;
     }

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
 #include <QVBoxLayout>
 #include <functional>
@@ -56,11 +57,8 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         installEventFilter(new KeyTap(this, [this] { setExpanded(!isExpanded()); }));
         column->addWidget(header);
-        m_header = header;
     }
     bool isExpanded() const { return m_body && m_body->isVisibleTo(this); }
-    QWidget* header() const { return m_header; }
-    QWidget* body() const { return m_body; }
     void setExpanded(bool open) {
         if (open && !m_body) {
             m_body = m_makeBody(this);
@@ -71,7 +69,6 @@ public:
 
 private:
     std::function<QWidget*(QWidget*)> m_makeBody;
-    QWidget* m_header = nullptr;
     QWidget* m_body = nullptr;
 };
 
@@ -93,6 +90,23 @@ inline QLabel* label(const QString& text, const QString& name, QWidget* parent, 
     auto* l = label(text, name, parent);
     theme::setRole(l, role, colour);
     return l;
+}
+
+// A button (a push button unless told) named `name` whose press runs `pressed` on `receiver`.
+template <class Button = QPushButton, class Receiver, class Pressed>
+Button* button(const QString& text, const QString& name, QWidget* parent, Receiver* receiver, Pressed pressed) {
+    auto* b = new Button(parent);
+    b->setText(text);
+    b->setObjectName(name);
+    QObject::connect(b, &QAbstractButton::clicked, receiver, pressed);
+    return b;
+}
+
+// A chip of a choice: filled in `colour` while its choice is in force, outlined in it otherwise.
+inline void markChip(QPushButton* chip, bool on, const QColor& colour) {
+    chip->setCheckable(true);
+    chip->setChecked(on);
+    theme::setRole(chip, Role::filterChip, colour);
 }
 
 inline QString tint(const QColor& c, int alpha = 30) {

@@ -31,6 +31,7 @@
 #include "services/session/auth_service.h"
 #include "services/statements/statement_format.h"
 #include "utils/clock.h"
+#include "widgets/access_denied_page.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/loading_pane.h"
@@ -65,10 +66,7 @@ LedgerAccountScreen::LedgerAccountScreen(AppContext& context, std::optional<Acco
         // Opened from anywhere (the home page, the ledger's cards, the chart's rows), it reads
         // nothing for a user who may not see the books.
         m_accountsLoading = false;
-        auto* root = new QVBoxLayout(this);
-        root->setContentsMargins(0, 0, 0, 0);
-        root->addWidget(StatementBars::accessDenied(
-            this, QStringLiteral("You do not have permission to view accounting records.")));
+        layOutAccessDenied(this, QStringLiteral("You do not have permission to view accounting records."));
         return;
     }
     AccountingService* accounting = &m_context.books().accounting();
@@ -357,11 +355,9 @@ void LedgerAccountScreen::pickRange() {
 // ---- the bars ----
 
 QWidget* LedgerAccountScreen::buildAppBar() {
-    auto* dateRange = new QToolButton;
-    dateRange->setObjectName(QStringLiteral("dateRange"));
-    dateRange->setText(QStringLiteral("📅  Date Range"));
+    auto* dateRange = JournalWidgets::button<QToolButton>(QStringLiteral("📅  Date Range"), QStringLiteral("dateRange"),
+                                                          nullptr, this, &LedgerAccountScreen::pickRange);
     dateRange->setToolTip(QStringLiteral("Date Range"));
-    connect(dateRange, &QToolButton::clicked, this, &LedgerAccountScreen::pickRange);
     m_bar = StatementBars::appBar(
         this, QStringLiteral("Account Ledger"), [this] { exportExcel(); }, [this] { exportPdf(); }, dateRange);
     m_bar.subtitle->setObjectName(QStringLiteral("accountLabel"));

@@ -1,8 +1,5 @@
 #include "screens/accounting/manual_journal_entry_screen.h"
 
-#include <QCalendarWidget>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,8 +16,9 @@
 #include "providers/books_services.h"
 #include "screens/accounting/account_picker_sheet.h"
 #include "screens/accounting/journal_widgets.h"
+#include "widgets/access_denied_page.h"
 #include "widgets/clear_layout.h"
-#include "widgets/statement_bars.h"
+#include "widgets/day_picker.h"
 #include "services/books/accounting_service.h"
 #include "services/session/auth_service.h"
 #include "services/statements/financial_year.h"
@@ -32,18 +30,20 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 
+using JournalWidgets::button;
 using JournalWidgets::label;
 
 namespace {
 
 QString rupees(double amount) { return QStringLiteral("₹") + StatementFormat::amount(amount); }
 
-// The entry type in force is filled in the journal's teal, the other outlined in it.
-void markChip(QPushButton* chip, bool on) {
-    chip->setCheckable(true);
-    chip->setChecked(on);
-    theme::setRole(chip, Role::filterChip, tone::teal);
-}
+// The kinds of entry, as their chips stand.
+struct EntryType {
+    const char* type;
+    const char* text;
+    const char* name;
+};
+constexpr EntryType kEntryTypes[] = {{"manual", "Manual", "typeManual"}, {"contra", "Contra", "typeContra"}};
 
 // A line's outline: red while it holds both a debit and a credit.
 void outlineLine(QWidget* row, bool faulty) {
@@ -73,14 +73,13 @@ ManualJournalEntryScreen::ManualJournalEntryScreen(AppContext& context, QWidget*
       m_clock(context.clock()),
       m_entryDate(context.clock().now()) {
     setObjectName(QStringLiteral("ManualJournalEntryScreen"));
+    if (!m_permitted) {
+        layOutAccessDenied(this, QStringLiteral("You do not have permission to view accounting records."));
+        return;
+    }
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    if (!m_permitted) {
-        root->addWidget(StatementBars::accessDenied(
-            this, QStringLiteral("You do not have permission to view accounting records.")));
-        return;
-    }
     root->addWidget(buildAppBar());
     m_pane = new LoadingPane(this);
     m_pane->setBusyText(QStringLiteral("Loading accounts…"));
@@ -194,10 +193,8 @@ void ManualJournalEntryScreen::addLine() {
     line.credit = amount(QStringLiteral("creditField"));
     layout->addWidget(line.debit, 2);
     layout->addWidget(line.credit, 2);
-    line.remove = new QToolButton(row);
-    line.remove->setObjectName(QStringLiteral("removeLine"));
-    line.remove->setText(QStringLiteral("✕"));
-    connect(line.remove, &QToolButton::clicked, this, [this, row] { removeLine(indexOfRow(row)); });
+    line.remove = button<QToolButton>(QStringLiteral("✕"), QStringLiteral("removeLine"), row, this,
+                                      [this, row] { removeLine(indexOfRow(row)); });
     layout->addWidget(line.remove);
     QLineEdit* debit = line.debit;
     QLineEdit* credit = line.credit;
@@ -257,25 +254,8 @@ AccountPickerSheet* ManualJournalEntryScreen::pickAccount(int index) {
 }
 
 void ManualJournalEntryScreen::openDatePicker() {
-    if (m_datePicker) return;
-    auto* picker = new QDialog(this);
-    m_datePicker = picker;
-    picker->setObjectName(QStringLiteral("entryDatePicker"));
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(picker);
-    auto* calendar = new QCalendarWidget(picker);
-    calendar->setMinimumDate(kFirstDay);
-    calendar->setMaximumDate(m_clock.now().date());
-    calendar->setSelectedDate(m_entryDate.date());
-    layout->addWidget(calendar);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, picker);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, picker, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, picker, &QDialog::reject);
-    connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
-    connect(picker, &QDialog::accepted, this, [this, calendar] { pickDate(calendar->selectedDate()); });
-    picker->open();
+    pickDay(this, {QString(), kFirstDay, m_clock.now().date(), m_entryDate.date(), true},
+            [this](const QDate& day) { pickDate(day); });
 }
 
 void ManualJournalEntryScreen::pickDate(const QDate& day) {
@@ -324,13 +304,9 @@ QWidget* ManualJournalEntryScreen::buildAppBar() {
     bar->setObjectName(QStringLiteral("appBar"));
     theme::setRole(bar, Role::toneBar, tone::teal);
     auto* row = new QHBoxLayout(bar);
-    auto* close = new QToolButton(bar);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setText(QStringLiteral("✕"));
-    connect(close, &QToolButton::clicked, this, [this] {
+    row->addWidget(button<QToolButton>(QStringLiteral("✕"), QStringLiteral("closeButton"), bar, this, [this] {
         if (AppRouter* router = AppRouter::of(this)) router->maybePop();
-    });
-    row->addWidget(close);
+    }));
     auto* titles = new QVBoxLayout;
     titles->addWidget(label(QStringLiteral("New Journal Entry"), QStringLiteral("title"), bar,
                             Role::title));
@@ -340,10 +316,9 @@ QWidget* ManualJournalEntryScreen::buildAppBar() {
     m_postBusy = label(QStringLiteral("Posting…"), QStringLiteral("postBusy"), bar);
     m_postBusy->hide();
     row->addWidget(m_postBusy);
-    m_postAction = new QPushButton(QStringLiteral("✓ POST"), bar);
-    m_postAction->setObjectName(QStringLiteral("postAction"));
+    m_postAction =
+        button(QStringLiteral("✓ POST"), QStringLiteral("postAction"), bar, this, &ManualJournalEntryScreen::save);
     theme::setRole(m_postAction, Role::textButton, tone::surface);
-    connect(m_postAction, &QPushButton::clicked, this, &ManualJournalEntryScreen::save);
     row->addWidget(m_postAction);
     return bar;
 }
@@ -354,20 +329,16 @@ QWidget* ManualJournalEntryScreen::headerCard() {
     theme::setRole(card, Role::card);
     auto* column = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
-    m_dateTile = new QPushButton(card);
-    m_dateTile->setObjectName(QStringLiteral("dateTile"));
-    connect(m_dateTile, &QPushButton::clicked, this, &ManualJournalEntryScreen::openDatePicker);
+    m_dateTile = button(QString(), QStringLiteral("dateTile"), card, this, &ManualJournalEntryScreen::openDatePicker);
     m_dateTile->setMinimumWidth(160);
     top->addWidget(m_dateTile);
     top->addStretch(1);
-    m_manualChip = new QPushButton(QStringLiteral("Manual"), card);
-    m_manualChip->setObjectName(QStringLiteral("typeManual"));
-    connect(m_manualChip, &QPushButton::clicked, this, [this] { setEntryType(QStringLiteral("manual")); });
-    top->addWidget(m_manualChip);
-    m_contraChip = new QPushButton(QStringLiteral("Contra"), card);
-    m_contraChip->setObjectName(QStringLiteral("typeContra"));
-    connect(m_contraChip, &QPushButton::clicked, this, [this] { setEntryType(QStringLiteral("contra")); });
-    top->addWidget(m_contraChip);
+    for (int i = 0; i < 2; ++i) {
+        const EntryType& t = kEntryTypes[i];
+        m_typeChips[i] = button(QLatin1String(t.text), QLatin1String(t.name), card, this,
+                                [this, type = QLatin1String(t.type)] { setEntryType(type); });
+        top->addWidget(m_typeChips[i]);
+    }
     column->addLayout(top);
     column->addWidget(
         label(QStringLiteral("Narration *"), QStringLiteral("narrationLabel"), card, Role::caption));
@@ -404,10 +375,9 @@ QWidget* ManualJournalEntryScreen::linesSection() {
     column->addLayout(head);
     m_lineRows = new QVBoxLayout;
     column->addLayout(m_lineRows);
-    auto* add = new QPushButton(QStringLiteral("+ Add Line"), section);
-    add->setObjectName(QStringLiteral("addLine"));
-    connect(add, &QPushButton::clicked, this, &ManualJournalEntryScreen::addLine);
-    column->addWidget(add, 0, Qt::AlignLeft);
+    column->addWidget(button(QStringLiteral("+ Add Line"), QStringLiteral("addLine"), section, this,
+                             &ManualJournalEntryScreen::addLine),
+                      0, Qt::AlignLeft);
     return section;
 }
 
@@ -417,28 +387,26 @@ QWidget* ManualJournalEntryScreen::bottomBar() {
     theme::setRole(bar, Role::footerBar);
     auto* column = new QVBoxLayout(bar);
     auto* tiles = new QHBoxLayout;
-    const auto tile = [bar, tiles](const QString& caption, const QString& name, QLabel** captionOut) {
+    const std::pair<const char*, const char*> kinds[] = {
+        {"Total Debit", "tileDebit"}, {"Total Credit", "tileCredit"}, {"Difference", "tileBalance"}};
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QLatin1String(kinds[i].second);
         auto* f = new QFrame(bar);
         f->setObjectName(name + QStringLiteral("Tile"));
         auto* c = new QVBoxLayout(f);
-        auto* top = label(caption, name + QStringLiteral("Caption"), f, Role::caption);
-        c->addWidget(top);
-        if (captionOut) *captionOut = top;
-        auto* value = label(QString(), name, f, Role::strong);
-        c->addWidget(value);
+        QLabel* caption = label(QLatin1String(kinds[i].first), name + QStringLiteral("Caption"), f, Role::caption);
+        c->addWidget(caption);
+        if (i == 2) m_tileBalanceCaption = caption; // "Difference" or "Balanced"
+        m_tiles[i] = label(QString(), name, f, Role::strong);
+        c->addWidget(m_tiles[i]);
         tiles->addWidget(f, 1);
-        return value;
-    };
-    m_tileDebit = tile(QStringLiteral("Total Debit"), QStringLiteral("tileDebit"), nullptr);
-    m_tileCredit = tile(QStringLiteral("Total Credit"), QStringLiteral("tileCredit"), nullptr);
-    m_tileBalance = tile(QStringLiteral("Difference"), QStringLiteral("tileBalance"), &m_tileBalanceCaption);
+    }
     column->addLayout(tiles);
     m_hint = label(QString(), QStringLiteral("hint"), bar, Role::caption, tone::warning);
     column->addWidget(m_hint);
-    m_postButton = new QPushButton(QStringLiteral("Post Journal Entry"), bar);
-    m_postButton->setObjectName(QStringLiteral("postButton"));
+    m_postButton = button(QStringLiteral("Post Journal Entry"), QStringLiteral("postButton"), bar, this,
+                          &ManualJournalEntryScreen::save);
     theme::setRole(m_postButton, Role::primaryAction, tone::teal);
-    connect(m_postButton, &QPushButton::clicked, this, &ManualJournalEntryScreen::save);
     column->addWidget(m_postButton);
     return bar;
 }
@@ -459,26 +427,21 @@ void ManualJournalEntryScreen::renderAccountCell(Line& line) {
 }
 
 void ManualJournalEntryScreen::refresh() {
-    if (!m_narration || !m_tileDebit) return; // still being built
+    if (!m_narration || !m_postButton) return; // still being built
     m_dateTile->setText(QStringLiteral("Date\n") + FinancialYear::longDay(m_entryDate.date()));
-    markChip(m_manualChip, m_entryType == QLatin1String("manual"));
-    markChip(m_contraChip, m_entryType == QLatin1String("contra"));
+    // The entry type in force is filled in the journal's teal, the other outlined in it.
+    for (int i = 0; i < 2; ++i)
+        JournalWidgets::markChip(m_typeChips[i], m_entryType == QLatin1String(kEntryTypes[i].type), tone::teal);
     m_lineCount->setText(QString::number(m_lines.size()) + QStringLiteral(" lines"));
     for (const Line& l : m_lines) {
         l.remove->setEnabled(m_lines.size() > 2);
         outlineLine(l.row, l.bothFilled());
     }
-    m_tileDebit->setText(rupees(totalDr()));
-    m_tileCredit->setText(rupees(totalCr()));
-    if (balanced()) {
-        m_tileBalanceCaption->setText(QStringLiteral("Balanced"));
-        m_tileBalance->setText(QStringLiteral("✓"));
-        theme::setRole(m_tileBalance, Role::strong, tone::success);
-    } else {
-        m_tileBalanceCaption->setText(QStringLiteral("Difference"));
-        m_tileBalance->setText(rupees(diff()));
-        theme::setRole(m_tileBalance, Role::strong, tone::warning);
-    }
+    const bool even = balanced();
+    const QString figures[] = {rupees(totalDr()), rupees(totalCr()), even ? QStringLiteral("✓") : rupees(diff())};
+    for (int i = 0; i < 3; ++i) m_tiles[i]->setText(figures[i]);
+    m_tileBalanceCaption->setText(even ? QStringLiteral("Balanced") : QStringLiteral("Difference"));
+    theme::setRole(m_tiles[2], Role::strong, even ? tone::success : tone::warning);
     const QString h = hint();
     m_hint->setText(h.isEmpty() ? QString() : QStringLiteral("ⓘ ") + h);
     m_hint->setVisible(!h.isEmpty());

@@ -111,17 +111,13 @@ private:
     QLabel* m_postBusy = nullptr;
     LoadingPane* m_pane = nullptr;
     QPushButton* m_dateTile = nullptr;
-    QPushButton* m_manualChip = nullptr;
-    QPushButton* m_contraChip = nullptr;
+    QPushButton* m_typeChips[2] = {nullptr, nullptr}; // manual, contra
     QPlainTextEdit* m_narration = nullptr;
     QLabel* m_lineCount = nullptr;
     QVBoxLayout* m_lineRows = nullptr;
-    QLabel* m_tileDebit = nullptr;
-    QLabel* m_tileCredit = nullptr;
+    QLabel* m_tiles[3] = {nullptr, nullptr, nullptr}; // the total debit, total credit and difference
     QLabel* m_tileBalanceCaption = nullptr;
-    QLabel* m_tileBalance = nullptr;
     QLabel* m_hint = nullptr;
     QPushButton* m_postButton = nullptr;
-    QPointer<QWidget> m_datePicker;
     QPointer<AccountPickerSheet> m_picker;
 };

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
-#include <type_traits>
 #include <variant>
 
 #include "services/statements/statement_export.h"

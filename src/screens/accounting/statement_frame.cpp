@@ -21,6 +21,7 @@
 #include "services/session/auth_service.h"
 #include "utils/clock.h"
 #include "services/statements/financial_year.h"
+#include "widgets/access_denied_page.h"
 #include "widgets/empty_page.h"
 #include "widgets/accounting_period_bar.h"
 #include "widgets/clear_layout.h"
@@ -40,16 +41,14 @@ StatementFrame::StatementFrame(AppContext& context, QWidget* parent, const QStri
     m_searchPause->setSingleShot(true);
     m_searchPause->setInterval(kSearchPauseMs);
     connect(m_searchPause, &QTimer::timeout, this, [this] { renderBody(); });
+    if (!m_permitted) {
+        m_loading = false;
+        layOutAccessDenied(this, QStringLiteral("You do not have permission to view accounting records."));
+        return;
+    }
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    if (!m_permitted) buildDenied();
-}
-
-void StatementFrame::buildDenied() {
-    m_loading = false;
-    m_layout->addWidget(
-        StatementBars::accessDenied(this, QStringLiteral("You do not have permission to view accounting records.")));
 }
 
 // ---- building ----
@@ -333,14 +332,11 @@ void StatementFrame::clearHolder(QWidget* holder) { clearLayout(holder->layout()
 
 void StatementFrame::showBodies(const Bodies& b) {
     const bool ownPeriodsLoading = !b.periodsLoading.isEmpty();
-    if (isLoading() || (m_mode != 0 && m_subLoading && !ownPeriodsLoading)) {
+    if (m_mode != 0 && m_subLoading && !ownPeriodsLoading) {
         showLoading(b.loading);
         return;
     }
-    if (!loadError().isEmpty()) {
-        showFailure(loadError());
-        return;
-    }
+    if (showsLoadState(b.loading)) return;
     if (m_mode == 0) {
         showBody(b.main());
         return;
@@ -358,6 +354,16 @@ void StatementFrame::showBodies(const Bodies& b) {
         return;
     }
     showBody(b.periodic());
+}
+
+bool StatementFrame::showsLoadState(const QString& loading) {
+    if (isLoading())
+        showLoading(loading);
+    else if (!m_loadError.isEmpty())
+        showFailure(m_loadError);
+    else
+        return false;
+    return true;
 }
 
 void StatementFrame::showLoading(const QString& text) {

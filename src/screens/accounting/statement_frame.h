@@ -206,6 +206,9 @@ protected:
     // The body's pages: `text` while figures are read, a view the screen built (in place of the one
     // before), or the failure of the main load or of the periodic view shown, over "Retry".
     void showLoading(const QString& text);
+    // While the main load runs its busy page says `loading`; after it failed, the failure shows.
+    // False once its figures are in, for the screen to show them.
+    bool showsLoadState(const QString& loading);
     void showBody(QWidget* body);
     void showFailure(const QString& message);
     // A periodic view that holds nothing: `icon` over `message`, and "Retry" reading it again.
@@ -238,7 +241,6 @@ private:
     void endLoad(const QString& failure);
     void endSubLoad(int mode, const QString& failure);
     void dropBody();
-    void buildDenied();
 
     const Periodic m_periodic;
     QTimer* m_searchPause = nullptr;

@@ -61,6 +61,42 @@ QFrame* filledCard(const QString& name, Role role, QWidget* parent) {
     return card;
 }
 
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    return line;
+}
+
+Section section(const QString& name, const QString& icon, const QString& title, const QString& total,
+                const QColor& colour, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    theme::setRole(card, Role::card);
+    auto* column = new QVBoxLayout(card);
+    auto* header = new QHBoxLayout;
+    header->addWidget(label(icon, QStringLiteral("sectionIcon"), card));
+    header->addWidget(label(title, QStringLiteral("sectionTitle"), card, Role::strong, colour), 1);
+    header->addWidget(label(total, QStringLiteral("sectionTotal"), card, Role::strong, colour));
+    column->addLayout(header);
+    return {card, column};
+}
+
+QLabel* sectionEmpty(const QString& text, QWidget* parent) {
+    return label(text, QStringLiteral("sectionEmpty"), parent, Role::faint);
+}
+
+Verdict verdictBand(const QString& name, const QString& mark, const QString& text, const QColor& colour,
+                    QWidget* parent) {
+    auto* band = new QFrame(parent);
+    band->setObjectName(name);
+    theme::setRole(band, Role::washPanel, colour);
+    auto* row = new QHBoxLayout(band);
+    row->addWidget(label(mark, QStringLiteral("balanceIcon"), band, Role::toneText, colour));
+    QLabel* said = label(text, QStringLiteral("balanceText"), band, Role::strong, colour);
+    row->addWidget(said, 1);
+    return {band, row, said};
+}
+
 QProgressBar* shareBar(double share, const QColor& colour, QWidget* parent) {
     auto* b = new QProgressBar(parent);
     b->setObjectName(QStringLiteral("shareBar"));

@@ -72,6 +72,30 @@ Page page(const QString& name, const QMargins& margins = QMargins(12, 8, 12, 12)
 // A card, hero or banner named `name`, in one of the theme's sweeps (`Role::profitHero`…), its texts white.
 QFrame* filledCard(const QString& name, Role role, QWidget* parent);
 
+// A thin line between the parts of a row's detail.
+QFrame* divider(QWidget* parent);
+
+// A section's card named `name`: a heading of `icon`, `title` and `total` in `colour`, and the column
+// the section's rows go in below it.
+struct Section {
+    QFrame* card;
+    QVBoxLayout* column;
+};
+Section section(const QString& name, const QString& icon, const QString& title, const QString& total,
+                const QColor& colour, QWidget* parent);
+// The line a section without rows shows.
+QLabel* sectionEmpty(const QString& text, QWidget* parent);
+
+// A band washed in `colour` that gives a statement's verdict: `mark` and `text` in the colour (named
+// "balanceIcon" and "balanceText"), and the row for what else the band holds.
+struct Verdict {
+    QFrame* band;
+    QHBoxLayout* row;
+    QLabel* text;
+};
+Verdict verdictBand(const QString& name, const QString& mark, const QString& text, const QColor& colour,
+                    QWidget* parent);
+
 // A thin bar filled to `share` (clamped to 0–1) in `colour`.
 QProgressBar* shareBar(double share, const QColor& colour, QWidget* parent);
 // A bold figure in `colour`, aligned right: a cell of a periodic row or total.

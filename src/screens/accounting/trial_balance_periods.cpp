@@ -13,7 +13,6 @@
 #include "screens/accounting/trial_balance_screen.h"
 #include "screens/accounting/trial_balance_style.h"
 #include "services/statements/statement_format.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
 
 using namespace TrialBalanceStyle;
@@ -66,22 +65,13 @@ QWidget* TrialBalanceScreen::periodicBody(ViewMode mode) {
     const QString first = mode == ViewMode::monthly ? QStringLiteral("Month")
                           : mode == ViewMode::quarterly ? QStringLiteral("Quarter")
                                                         : QStringLiteral("Financial Year");
-    auto* header = new QFrame(body);
-    header->setObjectName(QStringLiteral("periodHeader"));
-    theme::setRole(header, Role::panel, tone::teal);
-    auto* h = new QHBoxLayout(header);
-    h->setContentsMargins(10, 8, 10, 8);
-    const auto headCell = [&](const QString& text, int flex, Qt::Alignment align, const QColor& c) {
-        auto* l = label(text, QStringLiteral("headCell"), header, Role::strong, c);
-        l->setAlignment(align | Qt::AlignVCenter);
-        h->addWidget(l, flex);
-    };
-    headCell(first, years ? 3 : 2, Qt::AlignLeft, tone::surface);
-    headCell(QStringLiteral("Active"), 1, Qt::AlignHCenter, tone::surface);
-    headCell(QStringLiteral("Dr Movements"), 2, Qt::AlignRight, tone::successSoft);
-    headCell(QStringLiteral("Cr Movements"), 2, Qt::AlignRight, tone::dangerSoft);
-    h->addSpacing(24);
-    column->addWidget(header);
+    const QString head = QStringLiteral("headCell");
+    column->addWidget(accentBar(QStringLiteral("periodHeader"),
+                                {{first, years ? 3 : 2, Qt::AlignLeft, tone::surface, head},
+                                 {QStringLiteral("Active"), 1, Qt::AlignHCenter, tone::surface, head},
+                                 {QStringLiteral("Dr Movements"), 2, Qt::AlignRight, tone::successSoft, head},
+                                 {QStringLiteral("Cr Movements"), 2, Qt::AlignRight, tone::dangerSoft, head}},
+                                body, 24));
 
     double largest = 0;
     double sumDr = 0;
@@ -94,22 +84,12 @@ QWidget* TrialBalanceScreen::periodicBody(ViewMode mode) {
     for (int i = 0; i < int(m_subPeriods.size()); ++i)
         column->addWidget(subPeriodRow(m_subPeriods[size_t(i)], mode, i, largest, body));
 
-    auto* total = new QFrame(body);
-    total->setObjectName(QStringLiteral("periodTotal"));
-    theme::setRole(total, Role::panel, tone::teal);
-    auto* t = new QHBoxLayout(total);
-    t->setContentsMargins(10, 8, 10, 8);
-    t->addWidget(
-        label(QStringLiteral("TOTAL"), QStringLiteral("totalCaption"), total, Role::strong, tone::surface),
-        years ? 4 : 3);
-    for (const auto& [value, colour, name] : {std::tuple{sumDr, tone::successSoft, QStringLiteral("totalDr")},
-                                              std::tuple{sumCr, tone::dangerSoft, QStringLiteral("totalCr")}}) {
-        auto* l = label(amount(value), name, total, Role::strong, colour);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        t->addWidget(l, 2);
-    }
-    t->addSpacing(24);
-    column->addWidget(total);
+    column->addWidget(accentBar(
+        QStringLiteral("periodTotal"),
+        {{QStringLiteral("TOTAL"), years ? 4 : 3, Qt::AlignLeft, tone::surface, QStringLiteral("totalCaption")},
+         {amount(sumDr), 2, Qt::AlignRight, tone::successSoft, QStringLiteral("totalDr")},
+         {amount(sumCr), 2, Qt::AlignRight, tone::dangerSoft, QStringLiteral("totalCr")}},
+        body, 24));
     column->addStretch(1);
     return body;
 }
@@ -134,13 +114,8 @@ QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, View
         const QDate month = QDate::fromString(key + QStringLiteral("-01"), Qt::ISODate);
         name->addWidget(label(QLocale(QLocale::English).toString(month, QStringLiteral("MMMM yyyy")),
                               QStringLiteral("periodName"), head, Role::strong, tone::teal));
-        auto* bar = new QProgressBar(head);
+        QProgressBar* bar = StatementViews::shareBar(dr / (std::max(largestDr, 0.0) + 0.001), tone::success, head);
         bar->setObjectName(QStringLiteral("monthBar"));
-        bar->setRange(0, 1000);
-        bar->setValue(int(std::lround(1000 * dr / (std::max(largestDr, 0.0) + 0.001))));
-        bar->setTextVisible(false);
-        bar->setFixedHeight(4);
-        theme::setRole(bar, Role::meter, tone::success);
         name->addWidget(bar);
     } else if (mode == ViewMode::quarterly) {
         rowColour = quarterColour(code);
@@ -173,12 +148,9 @@ QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, View
 
     const TrialBalancePeriod held = period;
     const std::vector<Account> heldAccounts = accounts;
-    auto* tile = new JournalWidgets::ExpandTile(
-        head,
-        [held, heldAccounts, balanced, dr, cr](QWidget* p) {
-            auto* body = new QWidget(p);
-            body->setObjectName(QStringLiteral("subPeriodDetail"));
-            auto* column = new QVBoxLayout(body);
+    return StatementViews::periodRow(
+        head, QStringLiteral("subPeriodDetail"),
+        [held, heldAccounts, balanced, dr, cr](QWidget* body, QVBoxLayout* column) {
             column->setContentsMargins(12, 0, 12, 10);
             auto* line = new QHBoxLayout;
             line->addWidget(label(QStringLiteral("🗓  ") + range(held.range.from, held.range.to),
@@ -210,14 +182,6 @@ QWidget* TrialBalanceScreen::subPeriodRow(const TrialBalancePeriod& period, View
                 }
                 column->addWidget(box);
             }
-            return body;
         },
-        parent);
-    tile->setObjectName(QStringLiteral("subPeriodRow"));
-    tile->setProperty("label", key);
-    if (index % 2)
-        theme::setRole(tile, Role::toneCard, rowColour);
-    else
-        theme::setRole(tile, Role::card);
-    return tile;
+        {QStringLiteral("subPeriodRow"), key, rowColour}, index, parent);
 }

@@ -7,7 +7,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "widgets/accounting_period_bar.h"
 #include "widgets/theme_tones.h"
 
 TrialBalanceScreen::TrialBalanceScreen(AppContext& context, QWidget* parent, Source source)

@@ -20,7 +20,6 @@ public:
     const std::vector<TrialBalancePeriod>& subPeriods() const { return m_subPeriods; }
     // The rows shown: the zero-row switch and the search applied.
     std::vector<TrialBalanceRow> rows() const { return m_statement.rows(m_showAll, m_search); }
-    bool showAll() const { return m_showAll; }
 
     // ---- actions (the widgets call these too) ----
     void setSearch(const QString& text);

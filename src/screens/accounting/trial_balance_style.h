@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <vector>
 
 #include "screens/accounting/account_types.h"
 #include "services/statements/statement_format.h"
@@ -43,6 +44,19 @@ inline QString quarterMonths(const QString& code) {
         {QStringLiteral("Apr–Jun"), QStringLiteral("Jul–Sep"), QStringLiteral("Oct–Dec"), QStringLiteral("Jan–Mar")},
         QString());
 }
+
+// A cell of an accent bar: its text, its share of the bar's width, its alignment, its colour (none:
+// a plain caption, white seen through) and the name it is found by.
+struct Cell {
+    QString text;
+    int flex;
+    Qt::Alignment align;
+    QColor colour;
+    QString name = QStringLiteral("barCell");
+};
+// A bar in the accent colour with `cells` by share of its width, and `trailing` pixels after them
+// (the room of the rows' expand arrows).
+QWidget* accentBar(const QString& name, const std::vector<Cell>& cells, QWidget* parent, int trailing = 0);
 
 // "FY 25–26" for the year beginning in `year`, the years as plain numbers ("FY 9–10").
 inline QString fyName(int year) {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 #include "screens/accounting/journal_widgets.h"
 #include "screens/accounting/statement_views.h"
@@ -13,7 +14,6 @@
 #include "services/statements/statement_format.h"
 #include "utils/number_forms.h"
 #include "widgets/empty_page.h"
-#include "widgets/app_theme.h"
 #include "widgets/elided_label.h"
 #include "widgets/theme_roles.h"
 
@@ -34,22 +34,16 @@ QLabel* figure(double value, const QColor& colour, const QString& name, QWidget*
     return l;
 }
 
-QLabel* elided(const QString& text, const QString& name, QWidget* parent) {
+// A label cut at its end when it does not fit, its whole text kept; bare, of a role, or of a role in a tone.
+QLabel* elided(const QString& text, const QString& name, QWidget* parent, std::optional<Role> role = std::nullopt,
+               const QColor& colour = {}) {
     auto* l = new ElidedLabel(text, parent);
     l->setObjectName(name);
     l->setProperty("fullText", text);
-    return l;
-}
-
-QLabel* elided(const QString& text, const QString& name, QWidget* parent, Role role) {
-    QLabel* l = elided(text, name, parent);
-    theme::setRole(l, role);
-    return l;
-}
-
-QLabel* elided(const QString& text, const QString& name, QWidget* parent, Role role, const QColor& colour) {
-    QLabel* l = elided(text, name, parent);
-    theme::setRole(l, role, colour);
+    if (role && colour.isValid())
+        theme::setRole(l, *role, colour);
+    else if (role)
+        theme::setRole(l, *role);
     return l;
 }
 
@@ -69,28 +63,26 @@ QWidget* card(const QString& icon, const QString& caption, const QString& value,
     return c;
 }
 
-// A bar in the accent colour with cells by share of its width; a cell without a colour is a plain
-// caption, white seen through.
-struct Cell {
-    QString text;
-    int flex;
-    bool right;
-    QColor colour;
-};
-QWidget* accentBar(const QString& name, const std::vector<Cell>& cells, QWidget* parent) {
+} // namespace
+
+QWidget* TrialBalanceStyle::accentBar(const QString& name, const std::vector<Cell>& cells, QWidget* parent,
+                                      int trailing) {
     auto* bar = new QFrame(parent);
     bar->setObjectName(name);
     theme::setRole(bar, Role::panel, tone::teal);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(10, 8, 10, 8);
     for (const Cell& c : cells) {
-        auto* l = c.colour.isValid() ? label(c.text, QStringLiteral("barCell"), bar, Role::strong, c.colour)
-                                     : label(c.text, QStringLiteral("barCell"), bar, Role::bandCaption);
-        if (c.right) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* l = c.colour.isValid() ? label(c.text, c.name, bar, Role::strong, c.colour)
+                                     : label(c.text, c.name, bar, Role::bandCaption);
+        l->setAlignment(c.align | Qt::AlignVCenter);
         row->addWidget(l, c.flex);
     }
+    if (trailing > 0) row->addSpacing(trailing);
     return bar;
 }
+
+namespace {
 
 QWidget* typeHeader(const TrialBalanceGroup& g, QWidget* parent) {
     const QColor c = typeColour(g.type);
@@ -195,26 +187,18 @@ QWidget* TrialBalanceScreen::summaryStrip(const std::vector<TrialBalanceRow>& ro
     // The verdict is on the whole book; a search narrows the totals above, never the test.
     const bool balanced = m_statement.bookIsBalanced();
     const QColor c = balanced ? tone::success : tone::danger;
-    auto* band = new QFrame(strip);
-    band->setObjectName(QStringLiteral("balanceLine"));
-    theme::setRole(band, Role::washPanel, c);
-    auto* line = new QHBoxLayout(band);
+    const auto [band, line, text] =
+        StatementViews::verdictBand(QStringLiteral("balanceLine"), balanced ? QStringLiteral("✓") : QStringLiteral("⚠"),
+                                    balanced ? QStringLiteral("Trial Balance is BALANCED")
+                                             : QStringLiteral("Trial Balance is UNBALANCED  —  Difference: ₹") +
+                                                   amount(m_statement.bookDifference()),
+                                    c, strip);
     line->setContentsMargins(10, 6, 10, 6);
-    line->addWidget(label(balanced ? QStringLiteral("✓") : QStringLiteral("⚠"), QStringLiteral("balanceIcon"), band,
-                          Role::toneText, c));
-    auto* text = label(balanced ? QStringLiteral("Trial Balance is BALANCED")
-                                : QStringLiteral("Trial Balance is UNBALANCED  —  Difference: ₹") +
-                                      amount(m_statement.bookDifference()),
-                       QStringLiteral("balanceText"), band, Role::strong, c);
     text->setProperty("colour", c);
-    line->addWidget(text, 1);
-    auto* chip = new QPushButton(m_showAll ? QStringLiteral("All Accounts") : QStringLiteral("Active Only"), band);
-    chip->setObjectName(QStringLiteral("showAllChip"));
+    auto* chip = JournalWidgets::button(m_showAll ? QStringLiteral("All Accounts") : QStringLiteral("Active Only"),
+                                        QStringLiteral("showAllChip"), band, this, &TrialBalanceScreen::toggleShowAll);
     // Filled while every account shows, outlined while only the active ones do.
-    chip->setCheckable(true);
-    chip->setChecked(m_showAll);
-    theme::setRole(chip, Role::filterChip, tone::teal);
-    connect(chip, &QPushButton::clicked, this, &TrialBalanceScreen::toggleShowAll);
+    JournalWidgets::markChip(chip, m_showAll, tone::teal);
     line->addWidget(chip);
     column->addWidget(band);
     return strip;
@@ -224,23 +208,23 @@ QWidget* TrialBalanceScreen::wideAccounts(const std::vector<TrialBalanceRow>& ro
     const auto [list, column] = StatementViews::page(QStringLiteral("wideAccounts"), QMargins(12, 6, 12, 12));
     column->setSpacing(0);
     column->addWidget(accentBar(QStringLiteral("tableHeader"),
-                                {{QStringLiteral("Code"), 1, false, {}},
-                                 {QStringLiteral("Account Name"), 3, false, {}},
-                                 {QStringLiteral("Type"), 1, false, {}},
-                                 {QStringLiteral("Opening (₹)"), 2, true, {}},
-                                 {QStringLiteral("Dr Mvt (₹)"), 2, true, tone::successSoft},
-                                 {QStringLiteral("Cr Mvt (₹)"), 2, true, tone::dangerSoft},
-                                 {QStringLiteral("Closing Dr (₹)"), 2, true, tone::successSoft},
-                                 {QStringLiteral("Closing Cr (₹)"), 2, true, tone::dangerSoft}},
+                                {{QStringLiteral("Code"), 1, Qt::AlignLeft, {}},
+                                 {QStringLiteral("Account Name"), 3, Qt::AlignLeft, {}},
+                                 {QStringLiteral("Type"), 1, Qt::AlignLeft, {}},
+                                 {QStringLiteral("Opening (₹)"), 2, Qt::AlignRight, {}},
+                                 {QStringLiteral("Dr Mvt (₹)"), 2, Qt::AlignRight, tone::successSoft},
+                                 {QStringLiteral("Cr Mvt (₹)"), 2, Qt::AlignRight, tone::dangerSoft},
+                                 {QStringLiteral("Closing Dr (₹)"), 2, Qt::AlignRight, tone::successSoft},
+                                 {QStringLiteral("Closing Cr (₹)"), 2, Qt::AlignRight, tone::dangerSoft}},
                                 list));
     for (const TrialBalanceGroup& g : TrialBalance::grouped(rows)) {
         column->addWidget(typeHeader(g, list));
         for (int i = 0; i < int(g.rows.size()); ++i) column->addWidget(wideRow(g.rows[size_t(i)], i, list));
     }
     column->addWidget(accentBar(QStringLiteral("grandTotal"),
-                                {{QStringLiteral("GRAND TOTAL"), 7, false, tone::surface},
-                                 {amount(TrialBalance::totalDr(rows)), 2, true, tone::successSoft},
-                                 {amount(TrialBalance::totalCr(rows)), 2, true, tone::dangerSoft}},
+                                {{QStringLiteral("GRAND TOTAL"), 7, Qt::AlignLeft, tone::surface},
+                                 {amount(TrialBalance::totalDr(rows)), 2, Qt::AlignRight, tone::successSoft},
+                                 {amount(TrialBalance::totalCr(rows)), 2, Qt::AlignRight, tone::dangerSoft}},
                                 list));
     column->addStretch(1);
     return list;

@@ -99,16 +99,18 @@ QWidget* LedgerScreen::buildHeader() {
     auto* titles = new QVBoxLayout;
     m_badge = plainLabel(QString(), header, Role::overline, tone::accent);
     titles->addWidget(m_badge);
-    m_title = plainLabel(QStringLiteral("Ledger & Accounts"), header, Role::headline);
-    titles->addWidget(m_title);
+    titles->addWidget(plainLabel(QStringLiteral("Ledger & Accounts"), header, Role::headline));
     top->addLayout(titles, 1);
     m_gst = new QPushButton(QStringLiteral("GST RETURN"), header);
+    m_gst->setObjectName(QStringLiteral("gstReturn"));
     m_gst->setVisible(m_context.auth().hasPermission(QStringLiteral("financials_gst_return")));
     connect(m_gst, &QPushButton::clicked, this, &LedgerScreen::openGstReturn);
     top->addWidget(m_gst);
     m_excel = new QPushButton(QStringLiteral("⊞"), header);
+    m_excel->setObjectName(QStringLiteral("exportExcel"));
     m_excel->setToolTip(QStringLiteral("Export Excel"));
     m_pdf = new QPushButton(QStringLiteral("⎙"), header);
+    m_pdf->setObjectName(QStringLiteral("exportPdf"));
     m_pdf->setToolTip(QStringLiteral("Export PDF"));
     m_excel->setVisible(m_canExport);
     m_pdf->setVisible(m_canExport);
@@ -124,15 +126,16 @@ QWidget* LedgerScreen::buildHeader() {
     m_clearSearch = new QPushButton(QStringLiteral("✕"), header);
     m_clearSearch->hide();
     connect(m_clearSearch, &QPushButton::clicked, m_search, &QLineEdit::clear);
-    m_refresh = new QPushButton(QStringLiteral("⟳"), header);
-    m_refresh->setToolTip(QStringLiteral("Refresh (F5)"));
-    connect(m_refresh, &QPushButton::clicked, this, &LedgerScreen::loadInitialData);
+    auto* refresh = new QPushButton(QStringLiteral("⟳"), header);
+    refresh->setToolTip(QStringLiteral("Refresh (F5)"));
+    connect(refresh, &QPushButton::clicked, this, &LedgerScreen::loadInitialData);
     m_filterButton = new QPushButton(QStringLiteral("☰ FILTERS"), header);
+    m_filterButton->setObjectName(QStringLiteral("filterButton"));
     m_filterButton->setVisible(m_canFilter);
     connect(m_filterButton, &QPushButton::clicked, this, &LedgerScreen::openFilters);
     searchRow->addWidget(m_search, 1);
     searchRow->addWidget(m_clearSearch);
-    searchRow->addWidget(m_refresh);
+    searchRow->addWidget(refresh);
     searchRow->addWidget(m_filterButton);
     layout->addLayout(searchRow);
 
@@ -162,6 +165,7 @@ QWidget* LedgerScreen::buildBody() {
     m_pane = new LoadingPane(this);
     m_pane->setBusySpinner(tone::accent);
     m_scroll = new QScrollArea(m_pane);
+    m_scroll->setObjectName(QStringLiteral("ledgerPage"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(m_scroll);
@@ -185,8 +189,9 @@ QWidget* LedgerScreen::buildBody() {
 
     auto* toolsHead = new QHBoxLayout;
     toolsHead->addWidget(plainLabel(QStringLiteral("ACCOUNTING TOOLS"), column, Role::overline));
-    m_toolsBadge = plainLabel(QStringLiteral("%1 MODULES").arg(tools().size()), column, Role::chip);
-    toolsHead->addWidget(m_toolsBadge);
+    QLabel* toolsBadge = plainLabel(QStringLiteral("%1 MODULES").arg(tools().size()), column, Role::chip);
+    toolsBadge->setObjectName(QStringLiteral("toolsBadge"));
+    toolsHead->addWidget(toolsBadge);
     toolsHead->addStretch(1);
     layout->addLayout(toolsHead);
     m_toolsGrid = gridBelow();
@@ -194,6 +199,7 @@ QWidget* LedgerScreen::buildBody() {
     auto* logHead = new QHBoxLayout;
     m_logCaption = plainLabel(QString(), column, Role::overline);
     m_records = plainLabel(QString(), column, Role::overline);
+    m_records->setObjectName(QStringLiteral("recordsCount"));
     logHead->addWidget(m_logCaption, 1);
     logHead->addWidget(m_records);
     layout->addLayout(logHead);
@@ -203,8 +209,9 @@ QWidget* LedgerScreen::buildBody() {
     m_empty = new QFrame(column);
     auto* emptyLayout = new QVBoxLayout(m_empty);
     emptyLayout->addWidget(plainLabel(QStringLiteral("₹"), m_empty, Role::symbol), 0, Qt::AlignHCenter);
-    m_emptyTitle = plainLabel(QStringLiteral("No Transactions Found"), m_empty, Role::strong);
-    emptyLayout->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
+    QLabel* emptyTitle = plainLabel(QStringLiteral("No Transactions Found"), m_empty, Role::strong);
+    emptyTitle->setObjectName(QStringLiteral("emptyTitle"));
+    emptyLayout->addWidget(emptyTitle, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(plainLabel(QStringLiteral("Try adjusting your search or filters"), m_empty), 0,
                            Qt::AlignHCenter);
     m_empty->hide();
@@ -234,7 +241,8 @@ QWidget* LedgerScreen::buildSummaryStrip(QWidget* parent) {
     m_summary = new QFrame(parent);
     m_summary->setObjectName(QStringLiteral("summaryStrip"));
     m_summaryGrid = new QGridLayout(m_summary);
-    const auto tile = [this](const QString& caption, QLabel*& value, QLabel** captionLabel = nullptr) {
+    const auto tile = [this](const QString& caption, const char* name, QLabel*& value,
+                             QLabel** captionLabel = nullptr) {
         auto* box = new QFrame(m_summary);
         theme::setRole(box, Role::card);
         auto* l = new QVBoxLayout(box);
@@ -242,14 +250,16 @@ QWidget* LedgerScreen::buildSummaryStrip(QWidget* parent) {
         if (captionLabel) *captionLabel = c;
         l->addWidget(c);
         value = plainLabel(QString(), box, Role::sectionTitle);
+        value->setObjectName(QLatin1String(name));
         l->addWidget(value);
         return box;
     };
-    m_summaryTiles[0] = tile(QStringLiteral("TRANSACTIONS"), m_countValue);
-    m_summaryTiles[1] = tile(QStringLiteral("TOTAL DEBIT"), m_totalDebit);
-    m_summaryTiles[2] = tile(QStringLiteral("TOTAL CREDIT"), m_totalCredit);
-    m_summaryTiles[3] = tile(QStringLiteral("NET BALANCE"), m_net, &m_netCaption);
+    m_summaryTiles[0] = tile(QStringLiteral("TRANSACTIONS"), "transactionCount", m_countValue);
+    m_summaryTiles[1] = tile(QStringLiteral("TOTAL DEBIT"), "totalDebit", m_totalDebit);
+    m_summaryTiles[2] = tile(QStringLiteral("TOTAL CREDIT"), "totalCredit", m_totalCredit);
+    m_summaryTiles[3] = tile(QStringLiteral("NET BALANCE"), "netBalance", m_net, &m_netCaption);
     m_netTrend = plainLabel(QString(), m_summaryTiles[3]);
+    m_netTrend->setObjectName(QStringLiteral("netTrend"));
     m_summaryTiles[3]->layout()->addWidget(m_netTrend);
     theme::setRole(m_totalDebit, Role::sectionTitle, LedgerStyle::sideColour(true));
     theme::setRole(m_totalCredit, Role::sectionTitle, LedgerStyle::sideColour(false));

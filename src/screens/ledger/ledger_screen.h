@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -91,19 +90,6 @@ public:
     bool showsTable() const;
 
     QLineEdit* searchField() const { return m_search; }
-    QPushButton* pdfButton() const { return m_pdf; }
-    QPushButton* excelButton() const { return m_excel; }
-    QPushButton* filterButton() const { return m_filterButton; }
-    QPushButton* gstButton() const { return m_gst; }
-    QLabel* recordsLabel() const { return m_records; }
-    QLabel* toolsBadge() const { return m_toolsBadge; }
-    QLabel* emptyTitle() const { return m_emptyTitle; }
-    QLabel* netLabel() const { return m_net; }
-    QLabel* netTrendLabel() const { return m_netTrend; }
-    QLabel* totalDebitLabel() const { return m_totalDebit; }
-    QLabel* totalCreditLabel() const { return m_totalCredit; }
-    QWidget* filterPanel() const { return m_panel; }
-    QScrollArea* scrollArea() const { return m_scroll; }
 
     // ---- what the user does ----
     void loadInitialData();
@@ -186,11 +172,9 @@ private:
     QLineEdit* m_maxField = nullptr;
 
     QLabel* m_badge = nullptr;
-    QLabel* m_title = nullptr;
     QPushButton* m_gst = nullptr;
     QPushButton* m_excel = nullptr;
     QPushButton* m_pdf = nullptr;
-    QPushButton* m_refresh = nullptr;
     QPushButton* m_filterButton = nullptr;
     QFrame* m_filterBar = nullptr;
     QHBoxLayout* m_chips = nullptr;
@@ -199,7 +183,6 @@ private:
     QScrollArea* m_scroll = nullptr;
     QLabel* m_quickCaption = nullptr;
     QGridLayout* m_quickGrid = nullptr;
-    QLabel* m_toolsBadge = nullptr;
     QGridLayout* m_toolsGrid = nullptr;
     QLabel* m_logCaption = nullptr;
     QLabel* m_records = nullptr;
@@ -213,7 +196,6 @@ private:
     QLabel* m_totalCredit = nullptr;
     QLabel* m_countValue = nullptr;
     QWidget* m_empty = nullptr;
-    QLabel* m_emptyTitle = nullptr;
     PaintedRows::ListView* m_list = nullptr; // the transactions' rows, one part of the scrolled page
     LedgerRowsModel* m_rowsModel = nullptr;
     QWidget* m_moreSpinner = nullptr;

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 
@@ -30,6 +29,7 @@
 #include "utils/number_forms.h"
 #include "widgets/card_tap.h"
 #include "widgets/export_helper.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -103,20 +103,13 @@ void LedgerScreen::renderQuickActions() {
         head->addWidget(new QLabel(a.type ? LedgerStyle::typeMeta(*a.type).icon : QStringLiteral("⚖"), tile));
         head->addStretch(1);
         if (!narrow) {
-            auto* hint = new QLabel(a.hint, tile);
-            theme::setRole(hint, Role::chip);
+            QLabel* hint = plainLabel(a.hint, tile, Role::chip);
             hint->setObjectName(QStringLiteral("hint"));
             head->addWidget(hint);
         }
         l->addLayout(head);
-        auto* title = new QLabel(a.title, tile);
-        title->setTextFormat(Qt::PlainText);
-        theme::setRole(title, Role::strong, colour);
-        l->addWidget(title);
-        auto* subtitle = new QLabel(a.subtitle, tile);
-        subtitle->setTextFormat(Qt::PlainText);
-        theme::setRole(subtitle, Role::caption);
-        l->addWidget(subtitle);
+        l->addWidget(plainLabel(a.title, tile, Role::strong, colour));
+        l->addWidget(plainLabel(a.subtitle, tile, Role::caption));
         const std::optional<FinancialTransactionType> type = a.type;
         tile->installEventFilter(new CardTap(tile, [this, type] {
             if (type)
@@ -145,14 +138,8 @@ void LedgerScreen::renderTools() {
         theme::setRole(card, Role::edgeCard);
         auto* h = new QHBoxLayout(card);
         auto* texts = new QVBoxLayout;
-        auto* title = new QLabel(list[size_t(i)].title, card);
-        title->setTextFormat(Qt::PlainText);
-        theme::setRole(title, Role::strong);
-        texts->addWidget(title);
-        auto* subtitle = new QLabel(list[size_t(i)].subtitle, card);
-        subtitle->setTextFormat(Qt::PlainText);
-        theme::setRole(subtitle, Role::caption);
-        texts->addWidget(subtitle);
+        texts->addWidget(plainLabel(list[size_t(i)].title, card, Role::strong));
+        texts->addWidget(plainLabel(list[size_t(i)].subtitle, card, Role::caption));
         h->addLayout(texts, 1);
         h->addWidget(new QLabel(QStringLiteral("›"), card));
         card->installEventFilter(new CardTap(card, [this, i] { openTool(i); }));

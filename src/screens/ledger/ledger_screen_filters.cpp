@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDoubleValidator>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,12 +10,12 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <iterator>
 
 #include "providers/app_context.h"
 #include "screens/ledger/ledger_screen.h"
@@ -24,6 +23,7 @@
 #include "utils/clock.h"
 #include "widgets/clear_layout.h"
 #include "widgets/date_range_dialog.h"
+#include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
@@ -68,8 +68,7 @@ QPushButton* toggle(const QString& label, const QString& glyph, const QColor& co
 }
 
 QLabel* sectionTitle(const QString& title, QWidget* parent) {
-    auto* l = new QLabel(title.toUpper(), parent);
-    theme::setRole(l, Role::overline);
+    QLabel* l = plainLabel(title.toUpper(), parent, Role::overline);
     l->setContentsMargins(0, 8, 0, 0);
     return l;
 }
@@ -103,9 +102,7 @@ QWidget* LedgerScreen::buildFilterPanel() {
     auto* layout = new QVBoxLayout(m_panel);
     auto* head = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    auto* title = new QLabel(QStringLiteral("LEDGER FILTERS"), m_panel);
-    theme::setRole(title, Role::strong);
-    titles->addWidget(title);
+    titles->addWidget(plainLabel(QStringLiteral("LEDGER FILTERS"), m_panel, Role::strong));
     titles->addWidget(new QLabel(QStringLiteral("Refine financial records"), m_panel));
     head->addLayout(titles, 1);
     auto* close = new QPushButton(QStringLiteral("✕"), m_panel);
@@ -192,40 +189,35 @@ void LedgerScreen::renderFilterPanel() {
     connect(periodTile, &QPushButton::clicked, this, &LedgerScreen::selectDateRange);
     m_panelSections->addWidget(periodTile);
 
-    const auto grid = [&](const QString& title) {
+    // A section of toggles under `title`, `columns` to a row in columns of equal width, whatever
+    // their labels; each added by `add(index)`, which says where its press leads.
+    const auto section = [&](const QString& title, int count, int columns, const auto& add) {
         m_panelSections->addWidget(sectionTitle(title, host));
-        auto* g = new QGridLayout;
-        m_panelSections->addLayout(g);
-        return g;
+        auto* grid = new QGridLayout;
+        m_panelSections->addLayout(grid);
+        for (int n = 0; n < count; ++n) grid->addWidget(add(n), n / columns, n % columns);
+        for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnStretch(c, 1);
     };
-    QGridLayout* types = grid(QStringLiteral("Transaction Category"));
-    int n = 0;
-    for (FinancialTransactionType type : kTypes) {
+    section(QStringLiteral("Transaction Category"), int(std::size(kTypes)), 2, [&](int n) {
+        const FinancialTransactionType type = kTypes[n];
         const LedgerStyle::TypeMeta meta = LedgerStyle::typeMeta(type);
         QPushButton* b = toggle(meta.label, meta.icon, meta.color, m_filters.type == type, host);
         connect(b, &QPushButton::clicked, this, [this, type] { toggleType(type); });
-        types->addWidget(b, n / 2, n % 2);
-        ++n;
-    }
-    QGridLayout* entities = grid(QStringLiteral("Entity Type"));
-    n = 0;
-    for (EntityType type : kEntities) {
+        return b;
+    });
+    section(QStringLiteral("Entity Type"), int(std::size(kEntities)), int(std::size(kEntities)), [&](int n) {
+        const EntityType type = kEntities[n];
         QPushButton* b =
             toggle(storedEnumName(type).toUpper(), QString(), tone::inkSoft, m_filters.entityType == type, host);
         connect(b, &QPushButton::clicked, this, [this, type] { toggleEntityType(type); });
-        entities->addWidget(b, 0, n++);
-    }
-    QGridLayout* modes = grid(QStringLiteral("Payment Mode"));
-    n = 0;
-    for (const QString& mode : paymentModes()) {
+        return b;
+    });
+    section(QStringLiteral("Payment Mode"), int(paymentModes().size()), 2, [&](int n) {
+        const QString mode = paymentModes()[n];
         QPushButton* b = toggle(mode.toUpper(), modeGlyph(mode), tone::accent, m_filters.paymentMode == mode, host);
         connect(b, &QPushButton::clicked, this, [this, mode] { togglePaymentMode(mode); });
-        modes->addWidget(b, n / 2, n % 2);
-        ++n;
-    }
-    // Columns of equal width, whatever their labels.
-    for (QGridLayout* g : {types, entities, modes})
-        for (int c = 0; c < g->columnCount(); ++c) g->setColumnStretch(c, 1);
+        return b;
+    });
     if (auto* sort = m_panel->findChild<QComboBox*>(QStringLiteral("sortBy"))) {
         const QSignalBlocker block(sort);
         sort->setCurrentIndex(sort->findData(m_filters.sortBy));

@@ -1,6 +1,5 @@
 #include "screens/ledger/ledger_style.h"
 
-
 #include "utils/number_forms.h"
 #include "widgets/theme_tones.h"
 
@@ -25,22 +24,13 @@ TypeMeta typeMeta(FinancialTransactionType type) {
     return {storedEnumName(type).toUpper(), tone::inkSoft, QStringLiteral("⇄")};
 }
 
-QString payModeIconName(const QString& mode) {
-    const QString m = mode.toLower();
-    if (m.contains(QLatin1String("upi"))) return QStringLiteral("qr_code");
-    if (m.contains(QLatin1String("card"))) return QStringLiteral("credit_card");
-    for (const char* word : {"bank", "transfer", "neft", "rtgs"})
-        if (m.contains(QLatin1String(word))) return QStringLiteral("account_balance");
-    if (m.contains(QLatin1String("cheque")) || m.contains(QLatin1String("check"))) return QStringLiteral("menu_book");
-    return QStringLiteral("payments");
-}
-
 QString payModeGlyph(const QString& mode) {
-    const QString name = payModeIconName(mode);
-    if (name == QLatin1String("qr_code")) return QStringLiteral("▦");
-    if (name == QLatin1String("credit_card")) return QStringLiteral("▭");
-    if (name == QLatin1String("account_balance")) return QStringLiteral("≡");
-    if (name == QLatin1String("menu_book")) return QStringLiteral("✎");
+    const QString m = mode.toLower();
+    if (m.contains(QLatin1String("upi"))) return QStringLiteral("▦");
+    if (m.contains(QLatin1String("card"))) return QStringLiteral("▭");
+    for (const char* word : {"bank", "transfer", "neft", "rtgs"})
+        if (m.contains(QLatin1String(word))) return QStringLiteral("≡");
+    if (m.contains(QLatin1String("cheque")) || m.contains(QLatin1String("check"))) return QStringLiteral("✎");
     return QStringLiteral("₹");
 }
 

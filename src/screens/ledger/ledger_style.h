@@ -18,11 +18,8 @@ struct TypeMeta {
 // "RECEIPT" in blue for a payment received, and so on for each type.
 TypeMeta typeMeta(FinancialTransactionType type);
 
-// The name of the payment mode's icon, tested on the lower-cased text in order: "qr_code" (upi),
-// "credit_card" (card), "account_balance" (bank, transfer, neft, rtgs), "menu_book" (cheque,
-// check), "payments" for anything else.
-QString payModeIconName(const QString& mode);
-// The glyph drawn for an icon name of payModeIconName.
+// The glyph of a payment mode, tested on the lower-cased text in order: "▦" (upi), "▭" (card), "≡"
+// (bank, transfer, neft, rtgs), "✎" (cheque, check), "₹" for anything else.
 QString payModeGlyph(const QString& mode);
 
 // "Customer", "Supplier" or "Internal".

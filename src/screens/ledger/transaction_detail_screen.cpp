@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -148,16 +147,20 @@ QWidget* TransactionDetailScreen::buildActionBar() {
     theme::setRole(bar, Role::footerBar);
     const struct {
         QString text;
+        const char* name;
         Role role;
         QColor tone;
         void (TransactionDetailScreen::*pressed)();
-    } actions[] = {{QStringLiteral("Download PDF"), Role::primaryAction, colour, &TransactionDetailScreen::downloadPdf},
-                   {QStringLiteral("Share PDF"), Role::secondaryAction, colour, &TransactionDetailScreen::sharePdf},
-                   {QStringLiteral("WhatsApp"), Role::primaryAction, tone::successBright,
-                    &TransactionDetailScreen::shareWhatsApp}};
+    } actions[] = {
+        {QStringLiteral("Download PDF"), "downloadPdf", Role::primaryAction, colour,
+         &TransactionDetailScreen::downloadPdf},
+        {QStringLiteral("Share PDF"), "sharePdf", Role::secondaryAction, colour, &TransactionDetailScreen::sharePdf},
+        {QStringLiteral("WhatsApp"), "shareWhatsApp", Role::primaryAction, tone::successBright,
+         &TransactionDetailScreen::shareWhatsApp}};
     m_bar = new QGridLayout(bar);
     for (int i = 0; i < 3; ++i) {
         m_actions[i] = new BusyButton(actions[i].text, bar);
+        m_actions[i]->setObjectName(QLatin1String(actions[i].name));
         theme::setRole(m_actions[i], actions[i].role, actions[i].tone);
         connect(m_actions[i], &QPushButton::clicked, this, actions[i].pressed);
         m_bar->addWidget(m_actions[i], 0, i);

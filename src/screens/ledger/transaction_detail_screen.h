@@ -4,7 +4,6 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include "models/financial_transaction.h"
@@ -48,9 +47,6 @@ public:
     bool showsNotes() const;
     bool isTwoColumn() const;
 
-    BusyButton* downloadButton() const { return m_actions[download]; }
-    BusyButton* shareButton() const { return m_actions[share]; }
-    BusyButton* whatsAppButton() const { return m_actions[whatsApp]; }
     // The folder the shared vouchers were written to (removed with the screen).
     QString sharingFolder() const { return m_files.sharingFolder(); }
 

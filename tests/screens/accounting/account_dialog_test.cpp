@@ -7,6 +7,7 @@
 
 #include "chart_of_accounts_fixture.h"
 #include "screens/accounting/account_dialog.h"
+#include "support/named_child.h"
 #include "widgets/busy_button.h"
 
 namespace coa_screens {
@@ -41,34 +42,36 @@ TEST_F(ChartOfAccountsTest, ATypeSetsItsNormalSideAndFirstSubTypeAndANewAccountI
     ASSERT_TRUE(screen);
     AccountDialog* dialog = screen->showAccountDialog(std::nullopt);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->saveButton()->shownText(), QStringLiteral("Add Account"));
-    EXPECT_EQ(dialog->openingField()->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(dialog->subTypeBox()->currentText(), QStringLiteral("Current Asset"));
+    EXPECT_EQ(namedChild<BusyButton>(dialog, QStringLiteral("saveButton"))->shownText(), QStringLiteral("Add Account"));
+    EXPECT_EQ(namedChild<QLineEdit>(dialog, QStringLiteral("openingBalance"))->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(namedChild<QComboBox>(dialog, QStringLiteral("accountSubType"))->currentText(),
+              QStringLiteral("Current Asset"));
 
-    choose(dialog->typeBox(), QStringLiteral("Expense"));
-    EXPECT_EQ(dialog->normalBox()->currentText(), QStringLiteral("Debit"));
-    EXPECT_EQ(items(dialog->subTypeBox()), QStringList({"COGS", "Staff Cost", "Operating Expense"}));
-    EXPECT_EQ(dialog->subTypeBox()->currentText(), QStringLiteral("COGS"));
-    choose(dialog->normalBox(), QStringLiteral("Debit"));
-    choose(dialog->typeBox(), QStringLiteral("Income"));
-    EXPECT_EQ(dialog->normalBox()->currentText(), QStringLiteral("Credit"));
-    choose(dialog->typeBox(), QStringLiteral("Expense"));
-    choose(dialog->subTypeBox(), QStringLiteral("Operating Expense"));
+    choose(namedChild<QComboBox>(dialog, QStringLiteral("accountType")), QStringLiteral("Expense"));
+    EXPECT_EQ(namedChild<QComboBox>(dialog, QStringLiteral("normalBalance"))->currentText(), QStringLiteral("Debit"));
+    EXPECT_EQ(items(namedChild<QComboBox>(dialog, QStringLiteral("accountSubType"))),
+              QStringList({"COGS", "Staff Cost", "Operating Expense"}));
+    EXPECT_EQ(namedChild<QComboBox>(dialog, QStringLiteral("accountSubType"))->currentText(), QStringLiteral("COGS"));
+    choose(namedChild<QComboBox>(dialog, QStringLiteral("normalBalance")), QStringLiteral("Debit"));
+    choose(namedChild<QComboBox>(dialog, QStringLiteral("accountType")), QStringLiteral("Income"));
+    EXPECT_EQ(namedChild<QComboBox>(dialog, QStringLiteral("normalBalance"))->currentText(), QStringLiteral("Credit"));
+    choose(namedChild<QComboBox>(dialog, QStringLiteral("accountType")), QStringLiteral("Expense"));
+    choose(namedChild<QComboBox>(dialog, QStringLiteral("accountSubType")), QStringLiteral("Operating Expense"));
 
     // Blanks only: nothing saved, nothing said, still open.
-    dialog->codeField()->setText(QStringLiteral("   "));
-    dialog->nameField()->setText(QStringLiteral("Staff Tea"));
+    namedChild<QLineEdit>(dialog, QStringLiteral("accountCode"))->setText(QStringLiteral("   "));
+    namedChild<QLineEdit>(dialog, QStringLiteral("accountName"))->setText(QStringLiteral("Staff Tea"));
     dialog->save();
     EXPECT_FALSE(dialog->isSaving());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->errorText().isEmpty());
 
-    dialog->codeField()->setText(QStringLiteral(" 5205 "));
-    dialog->openingField()->setText(QStringLiteral("-250"));
+    namedChild<QLineEdit>(dialog, QStringLiteral("accountCode"))->setText(QStringLiteral(" 5205 "));
+    namedChild<QLineEdit>(dialog, QStringLiteral("openingBalance"))->setText(QStringLiteral("-250"));
     const int loads = screen->loadsEnded();
     // Two presses in a row make one account.
-    dialog->saveButton()->click();
-    dialog->saveButton()->click();
+    namedChild<BusyButton>(dialog, QStringLiteral("saveButton"))->click();
+    namedChild<BusyButton>(dialog, QStringLiteral("saveButton"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return screen->loadsEnded() > loads && !screen->isLoading(); }));
     EXPECT_EQ(screen->accounts().size(), 25u);
     const auto stored = onWorker([&] { return accounting().getAccountByCode(QStringLiteral("5205")); });
@@ -95,14 +98,14 @@ TEST_F(ChartOfAccountsTest, ACodeInUseIsRefusedInTheDialogWhichStaysOpen) {
     ASSERT_TRUE(screen);
     AccountDialog* dialog = screen->showAccountDialog(std::nullopt);
     ASSERT_TRUE(dialog);
-    choose(dialog->typeBox(), QStringLiteral("Expense"));
-    dialog->codeField()->setText(QStringLiteral("5201"));
-    dialog->nameField()->setText(QStringLiteral("Godown rent"));
+    choose(namedChild<QComboBox>(dialog, QStringLiteral("accountType")), QStringLiteral("Expense"));
+    namedChild<QLineEdit>(dialog, QStringLiteral("accountCode"))->setText(QStringLiteral("5201"));
+    namedChild<QLineEdit>(dialog, QStringLiteral("accountName"))->setText(QStringLiteral("Godown rent"));
     dialog->save();
     ASSERT_TRUE(waitSaved(dialog));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->errorText(), QStringLiteral("Account code 5201 is already in use."));
-    EXPECT_TRUE(dialog->saveButton()->isEnabled());
+    EXPECT_TRUE(namedChild<BusyButton>(dialog, QStringLiteral("saveButton"))->isEnabled());
     EXPECT_EQ(onWorker([&] { return accounting().getAllAccounts(); }).size(), 24u);
 }
 
@@ -116,12 +119,13 @@ TEST_F(ChartOfAccountsTest, AnEditOfASystemAccountRenamesItAndKeepsWhatThePostin
     auto* dialog = screen->findChild<AccountDialog*>();
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(dialog->isEditMode());
-    EXPECT_EQ(dialog->saveButton()->shownText(), QStringLiteral("Save Changes"));
-    EXPECT_TRUE(dialog->codeField()->isReadOnly());
-    EXPECT_FALSE(dialog->typeBox()->isEnabled());
-    EXPECT_FALSE(dialog->normalBox()->isEnabled());
-    EXPECT_TRUE(dialog->nameField()->isEnabled());
-    dialog->nameField()->setText(QStringLiteral("Till Cash"));
+    EXPECT_EQ(namedChild<BusyButton>(dialog, QStringLiteral("saveButton"))->shownText(),
+              QStringLiteral("Save Changes"));
+    EXPECT_TRUE(namedChild<QLineEdit>(dialog, QStringLiteral("accountCode"))->isReadOnly());
+    EXPECT_FALSE(namedChild<QComboBox>(dialog, QStringLiteral("accountType"))->isEnabled());
+    EXPECT_FALSE(namedChild<QComboBox>(dialog, QStringLiteral("normalBalance"))->isEnabled());
+    EXPECT_TRUE(namedChild<QLineEdit>(dialog, QStringLiteral("accountName"))->isEnabled());
+    namedChild<QLineEdit>(dialog, QStringLiteral("accountName"))->setText(QStringLiteral("Till Cash"));
     const int loads = screen->loadsEnded();
     dialog->save();
     ASSERT_TRUE(processEventsUntil([&] { return screen->loadsEnded() > loads && !screen->isLoading(); }));
@@ -142,9 +146,10 @@ TEST_F(ChartOfAccountsTest, AnEditKeepsASubTypeTheDropDownDoesNotOffer) {
                                            [](const Account& a) { return a.accountCode == QLatin1String("1103"); });
     AccountDialog* dialog = screen->showAccountDialog(advances);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->subTypeBox()->currentText(), QStringLiteral("Current Asset"));
+    EXPECT_EQ(namedChild<QComboBox>(dialog, QStringLiteral("accountSubType"))->currentText(),
+              QStringLiteral("Current Asset"));
     EXPECT_EQ(dialog->heldSubType(), QStringLiteral("Loans to staff"));
-    dialog->openingField()->setText(QStringLiteral("75"));
+    namedChild<QLineEdit>(dialog, QStringLiteral("openingBalance"))->setText(QStringLiteral("75"));
     dialog->save();
     ASSERT_TRUE(waitSaved(dialog));
     const auto stored = onWorker([&] { return accounting().getAccountByCode(QStringLiteral("1103")); });

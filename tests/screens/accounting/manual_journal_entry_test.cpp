@@ -1,11 +1,14 @@
 // Posting by hand: the checks and hints as an entry is typed, the post and its failure, the right it
 // needs, and the account picker.
 
+#include <QCalendarWidget>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
+#include "support/named_child.h"
 #include "journal_fixture.h"
 #include "providers/demo_shop_seeder.h"
 #include "services/books/journal_bridge_service.h"
@@ -149,6 +152,36 @@ TEST_F(ManualEntryTest, GroupedAndPlainAmountsBalanceAndOnlyExtraLinesCanBeRemov
     EXPECT_EQ(s->entryDate(), at(2026, 12, 2, 0));
 }
 
+// The date tile opens a calendar from the first day the books take to today, on the entry's day;
+// OK takes the day chosen, Cancel keeps the one before.
+TEST_F(ManualEntryTest, TheDateTileOpensACalendarBoundedByTheBooksAndToday) {
+    signIn();
+    ManualJournalEntryScreen* s = openEntry();
+    ASSERT_TRUE(s);
+    const auto openCalendar = [&]() -> QCalendarWidget* {
+        s->findChild<QPushButton*>(QStringLiteral("dateTile"))->click();
+        auto* dialog = s->findChild<QDialog*>(QStringLiteral("datePicker"));
+        return dialog ? dialog->findChild<QCalendarWidget*>() : nullptr;
+    };
+    QCalendarWidget* calendar = openCalendar();
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->minimumDate(), ManualJournalEntryScreen::kFirstDay);
+    EXPECT_EQ(calendar->maximumDate(), QDate(2026, 12, 14));
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 14));
+    calendar->setSelectedDate(QDate(2026, 11, 30));
+    static_cast<QDialog*>(calendar->window())->accept();
+    EXPECT_EQ(s->entryDate(), at(2026, 11, 30, 0));
+    EXPECT_EQ(s->findChild<QPushButton*>(QStringLiteral("dateTile"))->text(), QStringLiteral("Date\n30 Nov 2026"));
+    ASSERT_TRUE(processEventsUntil([&] { return !s->findChild<QDialog*>(QStringLiteral("datePicker")); }));
+
+    calendar = openCalendar();
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 11, 30));
+    calendar->setSelectedDate(QDate(2026, 1, 5));
+    static_cast<QDialog*>(calendar->window())->reject();
+    EXPECT_EQ(s->entryDate(), at(2026, 11, 30, 0));
+}
+
 TEST_F(ManualEntryTest, APostedContraIsStoredWithoutReferenceAndTheJournalListsIt) {
     signIn();
     JournalScreen* journal = nullptr;
@@ -283,10 +316,10 @@ TEST_F(ManualEntryTest, TheDemoBillsAreListedAndATypedContraJoinsThemBalanced) {
         for (AccountPickerSheet* open : s->window()->findChildren<AccountPickerSheet*>())
             if (open->isVisible()) sheet = open;
         ASSERT_TRUE(sheet);
-        QTest::keyClicks(sheet->searchField(), query);
+        QTest::keyClicks(namedChild<QLineEdit>(sheet, QStringLiteral("accountSearch")), query);
         settle();
         if (keys) {
-            QTest::keyClick(sheet->searchField(), Qt::Key_Return);
+            QTest::keyClick(namedChild<QLineEdit>(sheet, QStringLiteral("accountSearch")), Qt::Key_Return);
         } else {
             ASSERT_TRUE(clickFirstAccount(sheet));
         }
@@ -330,7 +363,7 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
     AccountPickerSheet* sheet = s->pickAccount(0);
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(processEventsUntil([&] { return sheet->isVisible(); }));
-    EXPECT_EQ(sheet->focusWidget(), sheet->searchField());
+    EXPECT_EQ(sheet->focusWidget(), namedChild<QLineEdit>(sheet, QStringLiteral("accountSearch")));
     EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("accountPickerCard"))->height(),
               int(sheet->parentWidget()->geometry().height() * 0.78));
 
@@ -346,7 +379,7 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
         {"zzz", {}},
     };
     for (const Case& c : cases) {
-        sheet->searchField()->setText(QString::fromLatin1(c.query));
+        namedChild<QLineEdit>(sheet, QStringLiteral("accountSearch"))->setText(QString::fromLatin1(c.query));
         EXPECT_EQ(codesOf(sheet->filtered()), c.codes) << c.query;
         settle();
         const QStringList groups = pickerList(sheet)->isVisible()
@@ -369,12 +402,12 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
                                                "5101", "5102", "5103"}));
         }
     }
-    sheet->searchField()->setText(QStringLiteral("cost of"));
+    namedChild<QLineEdit>(sheet, QStringLiteral("accountSearch"))->setText(QStringLiteral("cost of"));
     settle();
     EXPECT_EQ(pickerList(sheet)->texts(QStringLiteral("normalLine")), QStringList{"Normal: Debit  ·  COGS"});
     // The line's present account is the one row that ends in the check.
     EXPECT_EQ(pickerList(sheet)->texts(QStringLiteral("currentCheck")), QStringList{"✓"});
-    sheet->searchField()->setText(QStringLiteral("exp"));
+    namedChild<QLineEdit>(sheet, QStringLiteral("accountSearch"))->setText(QStringLiteral("exp"));
     settle();
     const std::vector<int> rows = accountRows(sheet);
     ASSERT_FALSE(rows.empty());
@@ -390,7 +423,7 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
     // A tap on a row chooses it.
     AccountPickerSheet* second = s->pickAccount(1);
     ASSERT_TRUE(second);
-    second->searchField()->setText(QStringLiteral("owner"));
+    namedChild<QLineEdit>(second, QStringLiteral("accountSearch"))->setText(QStringLiteral("owner"));
     settle();
     ASSERT_TRUE(clickFirstAccount(second));
     ASSERT_TRUE(s->lines()[1].account);
@@ -399,7 +432,7 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
     // On the list the arrows pass over the types' headings, and Enter takes the account reached.
     AccountPickerSheet* third = s->pickAccount(1);
     ASSERT_TRUE(third);
-    third->searchField()->setText(QStringLiteral("10"));
+    namedChild<QLineEdit>(third, QStringLiteral("accountSearch"))->setText(QStringLiteral("10"));
     settle();
     PaintedRows::ListView* list = pickerList(third);
     list->setFocus();

@@ -22,6 +22,7 @@
 #include "screens/reports/gst_return_screen.h"
 #include "screens/expenses/expense_list_screen.h"
 #include "screens/ledger/ledger_style.h"
+#include "support/named_child.h"
 #include "support/pdf_tools.h"
 #include "support/recording_file_services.h"
 #include "support/xlsx_reader.h"
@@ -34,6 +35,9 @@ using namespace ledger_screens;
 namespace {
 
 using T = FinancialTransactionType;
+
+// The filter panel, wherever it is placed (the drawer or the sheet over a narrow window).
+QFrame* filterPanel(const LedgerScreen* screen) { return namedChild<QFrame>(screen, QStringLiteral("ledgerFilters")); }
 
 TEST_F(LedgerScreenTest, AUserWithoutTheViewRightSeesOnlyTheRefusal) {
     signIn(QStringLiteral("cashier"), {QStringLiteral("financials_payment_receipt")});
@@ -77,11 +81,16 @@ TEST_F(LedgerScreenTest, TheSummaryStripTotalsTheLoadedRows) {
         store({QStringLiteral("IN"), T::paymentReceived, 0, c.credit});
         LedgerScreen* screen = open();
         ASSERT_TRUE(screen);
-        EXPECT_EQ(screen->netLabel()->text(), QString::fromUtf8(c.net)) << c.name;
-        EXPECT_TRUE(screen->netLabel()->styleSheet().contains(c.colour.name(), Qt::CaseInsensitive)) << c.name;
-        EXPECT_EQ(screen->netTrendLabel()->text(), QString::fromUtf8(c.trend)) << c.name;
-        EXPECT_EQ(screen->totalDebitLabel()->text(), QString::fromUtf8(c.totalDebit)) << c.name;
-        EXPECT_EQ(screen->recordsLabel()->text(), QStringLiteral("2 RECORDS")) << c.name;
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("netBalance"))->text(), QString::fromUtf8(c.net)) << c.name;
+        EXPECT_TRUE(namedChild<QLabel>(screen, QStringLiteral("netBalance"))
+                        ->styleSheet()
+                        .contains(c.colour.name(), Qt::CaseInsensitive))
+            << c.name;
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("netTrend"))->text(), QString::fromUtf8(c.trend)) << c.name;
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("totalDebit"))->text(), QString::fromUtf8(c.totalDebit))
+            << c.name;
+        EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("recordsCount"))->text(), QStringLiteral("2 RECORDS"))
+            << c.name;
         EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("summaryStrip"))->isVisible()) << c.name;
         EXPECT_TRUE(screen->showsTable()) << c.name; // 1280 pixels wide
     }
@@ -92,14 +101,15 @@ TEST_F(LedgerScreenTest, NoMatchSaysSoAndDisablesTheExports) {
     store({QStringLiteral("R1"), T::paymentReceived, 0, 100});
     LedgerScreen* screen = open();
     ASSERT_TRUE(screen);
-    EXPECT_TRUE(screen->pdfButton()->isEnabled());
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("exportPdf"))->isEnabled());
     screen->searchField()->setText(QStringLiteral("nobody by this name"));
     ASSERT_TRUE(processEventsUntil([&] { return screen->transactions().empty() && !screen->isLoading(); }, 3000));
-    EXPECT_TRUE(screen->emptyTitle()->isVisible());
-    EXPECT_EQ(screen->emptyTitle()->text(), QStringLiteral("No Transactions Found"));
-    EXPECT_EQ(screen->recordsLabel()->text(), QStringLiteral("0 RECORDS"));
-    EXPECT_FALSE(screen->pdfButton()->isEnabled());
-    EXPECT_FALSE(screen->excelButton()->isEnabled());
+    EXPECT_TRUE(namedChild<QLabel>(screen, QStringLiteral("emptyTitle"))->isVisible());
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("emptyTitle"))->text(),
+              QStringLiteral("No Transactions Found"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("recordsCount"))->text(), QStringLiteral("0 RECORDS"));
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("exportPdf"))->isEnabled());
+    EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("exportExcel"))->isEnabled());
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("summaryStrip"))->isVisible());
 }
 
@@ -119,13 +129,13 @@ TEST_F(LedgerScreenTest, TypingSearchesOnceAfterThePauseAndTheKeysReload) {
     EXPECT_EQ(screen->fetchCount(), fetches + 1);
     EXPECT_EQ(ids(screen), QStringList{QStringLiteral("R1")});
 
-    screen->recordsLabel()->setFocus();
+    namedChild<QLabel>(screen, QStringLiteral("recordsCount"))->setFocus();
     store({QStringLiteral("R3"), T::paymentReceived, 0, 5, {}, {}, EntityType::customer, QStringLiteral("RCPT-10")});
     press(Qt::Key_F5);
     ASSERT_TRUE(waitLoaded(screen));
     EXPECT_EQ(screen->fetchCount(), fetches + 2);
     EXPECT_EQ(screen->transactions().size(), 2u);
-    screen->scrollArea()->setFocus();
+    namedChild<QScrollArea>(screen, QStringLiteral("ledgerPage"))->setFocus();
     press(Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(screen->searchField()->hasFocus());
 }
@@ -142,7 +152,7 @@ TEST_F(LedgerScreenTest, AFailedLoadShowsItsMessageAndNoEmptyList) {
     ASSERT_TRUE(waitLoaded(screen));
     EXPECT_TRUE(snack().startsWith(QStringLiteral("Error loading ledger: "))) << qPrintable(snack());
     EXPECT_TRUE(snack().contains(QStringLiteral("Database not initialized"))) << qPrintable(snack());
-    EXPECT_FALSE(screen->emptyTitle()->isVisible());
+    EXPECT_FALSE(namedChild<QLabel>(screen, QStringLiteral("emptyTitle"))->isVisible());
     EXPECT_FALSE(screen->hasMore());
 }
 
@@ -156,7 +166,7 @@ TEST_F(LedgerScreenTest, AFullPageAsksForOneMoreAndThenNoMore) {
     EXPECT_EQ(screen->transactions().size(), 50u);
     EXPECT_TRUE(screen->hasMore());
     const int fetches = screen->fetchCount();
-    QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+    QScrollBar* bar = namedChild<QScrollArea>(screen, QStringLiteral("ledgerPage"))->verticalScrollBar();
     ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > LedgerScreen::kLoadMoreMargin; }));
     bar->setValue(bar->maximum());
     ASSERT_TRUE(waitLoaded(screen));
@@ -184,7 +194,7 @@ TEST_F(LedgerScreenTest, APageReadLaterAddsItsRowsBelowTheOthers) {
     table->setCurrentIndex(table->model()->index(3, 0));
     const QString kept = table->currentIndex().data(LedgerRowsModel::TransactionIdRole).toString();
     EXPECT_EQ(kept, QStringLiteral("R02")) << "the captions' row, then the newest first";
-    QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+    QScrollBar* bar = namedChild<QScrollArea>(screen, QStringLiteral("ledgerPage"))->verticalScrollBar();
     ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > LedgerScreen::kLoadMoreMargin; }));
     const int firstRange = bar->maximum();
     // The wheel over the rows scrolls the page they are part of.
@@ -315,12 +325,12 @@ TEST_F(LedgerScreenTest, TheAmountBoundsAndTheModeKeepWhatTheySay) {
     store({QStringLiteral("CREDIT"), T::paymentReceived, 0, 500, QStringLiteral("UPI")});
     LedgerScreen* screen = open();
     ASSERT_TRUE(screen);
-    QTest::keyClicks(screen->filterPanel()->findChild<QLineEdit*>(QStringLiteral("maxAmount")), QStringLiteral("100"));
+    QTest::keyClicks(filterPanel(screen)->findChild<QLineEdit*>(QStringLiteral("maxAmount")), QStringLiteral("100"));
     ASSERT_TRUE(processEventsUntil([&] { return ids(screen) == QStringList{QStringLiteral("SMALL")}; }, 3000));
     EXPECT_EQ(screen->activeFilterChips(), QStringList{QStringLiteral("Amount Range")});
 
     screen->removeChip(QStringLiteral("Amount Range"));
-    EXPECT_TRUE(screen->filterPanel()->findChild<QLineEdit*>(QStringLiteral("maxAmount"))->text().isEmpty());
+    EXPECT_TRUE(filterPanel(screen)->findChild<QLineEdit*>(QStringLiteral("maxAmount"))->text().isEmpty());
     screen->togglePaymentMode(QStringLiteral("Cash"));
     ASSERT_TRUE(waitLoaded(screen));
     EXPECT_EQ(ids(screen), QStringList{QStringLiteral("SMALL")});
@@ -336,18 +346,19 @@ TEST_F(LedgerScreenTest, AnAmountThatIsNoNumberKeepsTheBoundAndLoadsNothing) {
     signIn(QStringLiteral("manager"), kViewer);
     LedgerScreen* screen = open();
     ASSERT_TRUE(screen);
-    QTest::keyClicks(screen->filterPanel()->findChild<QLineEdit*>(QStringLiteral("minAmount")), QStringLiteral("40"));
+    QTest::keyClicks(filterPanel(screen)->findChild<QLineEdit*>(QStringLiteral("minAmount")), QStringLiteral("40"));
     ASSERT_TRUE(processEventsUntil([&] { return screen->fetchCount() == 2 && !screen->isLoading(); }, 3000));
     for (const char* typed : {"abc", "-5"}) {
-        screen->filterPanel()->findChild<QLineEdit*>(QStringLiteral("minAmount"))->clear();
-        QTest::keyClicks(screen->filterPanel()->findChild<QLineEdit*>(QStringLiteral("minAmount")), QString::fromLatin1(typed));
+        filterPanel(screen)->findChild<QLineEdit*>(QStringLiteral("minAmount"))->clear();
+        QTest::keyClicks(filterPanel(screen)->findChild<QLineEdit*>(QStringLiteral("minAmount")),
+                         QString::fromLatin1(typed));
         QTest::qWait(LedgerScreen::kSearchDelayMs + 200);
         EXPECT_EQ(screen->filters().minAmount, std::optional<double>(40)) << typed;
         EXPECT_EQ(screen->fetchCount(), 2) << typed;
     }
     // Emptied, the field clears the bound and one reload follows the pause.
-    screen->filterPanel()->findChild<QLineEdit*>(QStringLiteral("minAmount"))->selectAll();
-    QTest::keyClick(screen->filterPanel()->findChild<QLineEdit*>(QStringLiteral("minAmount")), Qt::Key_Backspace);
+    filterPanel(screen)->findChild<QLineEdit*>(QStringLiteral("minAmount"))->selectAll();
+    QTest::keyClick(filterPanel(screen)->findChild<QLineEdit*>(QStringLiteral("minAmount")), Qt::Key_Backspace);
     EXPECT_FALSE(screen->filters().minAmount.has_value());
     EXPECT_EQ(screen->fetchCount(), 2);
     ASSERT_TRUE(processEventsUntil([&] { return screen->fetchCount() == 3; }, 3000));
@@ -365,12 +376,14 @@ TEST_F(LedgerScreenTest, TheSortChipsCountOnceAndGiveWayToAscending) {
     EXPECT_EQ(ids(screen), (QStringList{QStringLiteral("SMALL"), QStringLiteral("BIG")}));
     EXPECT_EQ(screen->countActiveFilters(), 1);
     EXPECT_EQ(screen->activeFilterChips(), QStringList{QStringLiteral("Sorted by AMOUNT")});
-    EXPECT_EQ(screen->filterButton()->toolTip(), QStringLiteral("1 active filter(s)"));
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("filterButton"))->toolTip(),
+              QStringLiteral("1 active filter(s)"));
     screen->removeChip(QStringLiteral("Sorted by AMOUNT"));
     EXPECT_EQ(screen->activeFilterChips(), QStringList{QStringLiteral("Ascending")});
     screen->removeChip(QStringLiteral("Ascending"));
     EXPECT_EQ(screen->countActiveFilters(), 0);
-    EXPECT_EQ(screen->filterButton()->toolTip(), QStringLiteral("Open filters"));
+    EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("filterButton"))->toolTip(),
+              QStringLiteral("Open filters"));
 }
 
 TEST_F(LedgerScreenTest, AOneDayRangeKeepsItsLastSecondAndReversedMoneyNeverShows) {
@@ -393,7 +406,7 @@ TEST_F(LedgerScreenTest, AOneDayRangeKeepsItsLastSecondAndReversedMoneyNeverShow
     LedgerScreen* screen = open();
     ASSERT_TRUE(screen);
     EXPECT_EQ(ids(screen), (QStringList{QStringLiteral("NEXT"), QStringLiteral("LATE")}));
-    EXPECT_EQ(screen->totalCreditLabel()->text(), QStringLiteral("₹80.00"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("totalCredit"))->text(), QStringLiteral("₹80.00"));
     screen->setDateRange(std::make_pair(day, day));
     ASSERT_TRUE(waitLoaded(screen));
     EXPECT_EQ(ids(screen), QStringList{QStringLiteral("LATE")});
@@ -409,25 +422,25 @@ TEST_F(LedgerScreenTest, TheFilterPanelIsADrawerOnWideWindowsAndASheetOnNarrowOn
     LedgerScreen* screen = open();
     ASSERT_TRUE(screen);
     screen->openFilters();
-    EXPECT_TRUE(screen->filterPanel()->isVisible());
-    EXPECT_EQ(screen->filterPanel()->window(), window.get());
+    EXPECT_TRUE(filterPanel(screen)->isVisible());
+    EXPECT_EQ(filterPanel(screen)->window(), window.get());
     screen->closeFilters();
-    EXPECT_FALSE(screen->filterPanel()->isVisible());
+    EXPECT_FALSE(filterPanel(screen)->isVisible());
 
     window->resize(800, 700);
     QCoreApplication::processEvents();
     ASSERT_LT(window->width(), Responsive::kTabletWidth);
     EXPECT_FALSE(screen->showsTable());
     screen->openFilters();
-    ASSERT_TRUE(processEventsUntil([&] { return screen->filterPanel()->isVisible(); }));
-    EXPECT_NE(screen->filterPanel()->window(), window.get());
+    ASSERT_TRUE(processEventsUntil([&] { return filterPanel(screen)->isVisible(); }));
+    EXPECT_NE(filterPanel(screen)->window(), window.get());
     // A change on the sheet reloads the page at once.
     const int fetches = screen->fetchCount();
     screen->toggleType(T::paymentReceived);
     EXPECT_EQ(screen->fetchCount(), fetches + 1);
     EXPECT_EQ(screen->activeFilterChips(), QStringList{QStringLiteral("RECEIPT")});
     screen->closeFilters();
-    ASSERT_TRUE(processEventsUntil([&] { return !screen->filterPanel()->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !filterPanel(screen)->isVisible(); }));
     screen->toggleType(T::paymentReceived);
     EXPECT_TRUE(screen->activeFilterChips().isEmpty());
 }
@@ -443,16 +456,15 @@ TEST_F(LedgerScreenTest, TheFilterTogglesAreReadableOnWhiteAndScrollOnlyDownward
     screen->window()->setStyleSheet(AppTheme::lightTheme().styleSheet);
     screen->toggleType(T::sale);
     screen->openFilters();
-    ASSERT_TRUE(processEventsUntil([&] { return screen->filterPanel()->isVisible(); }));
-    auto* scroll = screen->filterPanel()->findChild<QScrollArea*>();
+    ASSERT_TRUE(processEventsUntil([&] { return filterPanel(screen)->isVisible(); }));
+    auto* scroll = filterPanel(screen)->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
     QWidget* viewport = scroll->viewport();
     // The toggles of the panel drawn before the choice go at the next turn of the loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The drawer settles its width once its scroll bar has come or gone.
     processEventsUntil([&] { return scroll->widget()->width() <= viewport->width(); });
-    const QList<QPushButton*> toggles =
-        screen->filterPanel()->findChildren<QPushButton*>(QStringLiteral("filterToggle"));
+    const QList<QPushButton*> toggles = filterPanel(screen)->findChildren<QPushButton*>(QStringLiteral("filterToggle"));
     ASSERT_EQ(toggles.size(), 9 + 3 + 6);
     for (QPushButton* t : toggles) {
         const QString name = t->property("value").toString();
@@ -503,7 +515,7 @@ TEST_F(LedgerScreenTest, AnAdministratorRecordsAndOnlyASaveReloads) {
     EXPECT_EQ(screen->quickActionTitles(),
               (QStringList{QStringLiteral("Record Receipt"), QStringLiteral("Record Payment"),
                            QStringLiteral("Refund In"), QStringLiteral("Refund Out"), QStringLiteral("Dues")}));
-    EXPECT_EQ(screen->toolsBadge()->text(), QStringLiteral("8 MODULES"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("toolsBadge"))->text(), QStringLiteral("8 MODULES"));
     screen->searchField()->setFocus();
     const struct {
         int key;
@@ -575,8 +587,8 @@ TEST_F(LedgerScreenTest, ToolCardsAndTheGstButtonOpenTheirScreens) {
         ASSERT_TRUE(router->maybePop());
         EXPECT_EQ(screen->fetchCount(), fetches);
     }
-    EXPECT_TRUE(screen->gstButton()->isVisibleTo(screen));
-    screen->gstButton()->click();
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("gstReturn"))->isVisibleTo(screen));
+    namedChild<QPushButton>(screen, QStringLiteral("gstReturn"))->click();
     auto* gst = qobject_cast<GstReturnScreen*>(router->currentScreen());
     ASSERT_TRUE(gst) << "the GST return screen itself, not a stand-in";
     EXPECT_TRUE(processEventsUntil([gst] { return !gst->isLoading(); }));

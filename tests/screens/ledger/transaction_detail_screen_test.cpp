@@ -8,6 +8,7 @@
 #include "ledger_screen_fixture.h"
 #include "screens/ledger/transaction_detail_screen.h"
 #include "screens/ledger/transaction_share.h"
+#include "support/named_child.h"
 #include "support/pdf_tools.h"
 #include "support/recording_file_services.h"
 #include "utils/app_exception.h"
@@ -221,7 +222,7 @@ TEST_F(TransactionDetailTest, WhatsAppOpensOnlyForAnIndianNumberAndElseSharesThe
         TransactionDetailScreen* screen = detail(receipt(0, 1500));
         bool finished = false;
         QObject::connect(screen, &TransactionDetailScreen::actionFinished, [&] { finished = true; });
-        screen->whatsAppButton()->click();
+        namedChild<BusyButton>(screen, QStringLiteral("shareWhatsApp"))->click();
         ASSERT_TRUE(processEventsUntil([&] { return finished; }, 15000)) << (c.phone ? c.phone : "none");
         EXPECT_EQ(!platform.launched.empty(), c.launched) << (c.phone ? c.phone : "none");
         if (c.launched) {
@@ -234,7 +235,7 @@ TEST_F(TransactionDetailTest, WhatsAppOpensOnlyForAnIndianNumberAndElseSharesThe
             EXPECT_TRUE(platform.shares[0].path.startsWith(screen->sharingFolder()));
             EXPECT_TRUE(platform.shares[0].bytes.startsWith("%PDF"));
         }
-        EXPECT_TRUE(screen->whatsAppButton()->isEnabled());
+        EXPECT_TRUE(namedChild<BusyButton>(screen, QStringLiteral("shareWhatsApp"))->isEnabled());
         const QString folder = screen->sharingFolder();
         router->maybePop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -251,13 +252,14 @@ TEST_F(TransactionDetailTest, ShareFailuresAreSaidInTheirOwnWords) {
     TransactionDetailScreen* screen = detail(receipt(0, 500));
     int finished = 0;
     QObject::connect(screen, &TransactionDetailScreen::actionFinished, [&] { ++finished; });
-    screen->shareButton()->click();
+    namedChild<BusyButton>(screen, QStringLiteral("sharePdf"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return finished == 1; }, 15000));
     EXPECT_EQ(snack(), QStringLiteral("Could not share PDF: the page did not fit"));
-    screen->whatsAppButton()->click(); // no phone: the fallback, which fails the same way
+    namedChild<BusyButton>(screen, QStringLiteral("shareWhatsApp"))
+        ->click(); // no phone: the fallback, which fails the same way
     ASSERT_TRUE(processEventsUntil([&] { return finished == 2; }, 15000));
     EXPECT_EQ(snack(), QStringLiteral("Could not open WhatsApp: the page did not fit"));
-    screen->downloadButton()->click();
+    namedChild<BusyButton>(screen, QStringLiteral("downloadPdf"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return finished == 3; }, 15000));
     EXPECT_EQ(snack(), QStringLiteral("Could not save PDF: the page did not fit"));
 }
@@ -299,7 +301,7 @@ TEST_F(TransactionDetailTest, TwoQuickDownloadsWriteAndOpenOneVoucher) {
     QObject::connect(screen, &TransactionDetailScreen::actionFinished, [&] { ++finished; });
     screen->downloadPdf();
     screen->downloadPdf();
-    EXPECT_FALSE(screen->downloadButton()->isEnabled());
+    EXPECT_FALSE(namedChild<BusyButton>(screen, QStringLiteral("downloadPdf"))->isEnabled());
     ASSERT_TRUE(processEventsUntil([&] { return finished == 1; }, 15000));
     QTest::qWait(100);
     EXPECT_EQ(finished, 1);
@@ -307,7 +309,7 @@ TEST_F(TransactionDetailTest, TwoQuickDownloadsWriteAndOpenOneVoucher) {
     ASSERT_EQ(files.opened.size(), 1u);
     const QString path = QDir(terminal->folder.path()).filePath(QStringLiteral("Voucher_20250305-140709.pdf"));
     EXPECT_EQ(files.opened[0], path);
-    EXPECT_TRUE(screen->downloadButton()->isEnabled());
+    EXPECT_TRUE(namedChild<BusyButton>(screen, QStringLiteral("downloadPdf"))->isEnabled());
     // The real voucher, read back.
     const QString text = PdfTools::text(path);
     EXPECT_TRUE(text.contains(QStringLiteral("PAYMENT RECEIVED"))) << qPrintable(text);
