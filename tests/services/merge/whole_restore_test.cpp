@@ -16,6 +16,7 @@
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
+#include "database/schema_migration.h"
 #include "large_shop.h"
 #include "services/books/financial_reconciler.h"
 #include "services/inventory/stock_reconciler.h"
@@ -151,9 +152,19 @@ const QJsonObject& shopHistory() {
     return changes;
 }
 
+// How many of the indexes only the screens read by the file holds.
+qint64 screenIndexesHeld(Database& db) {
+    return db
+        .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN ('") +
+                     SchemaMigration::screenIndexes().join(QStringLiteral("', '")) + QStringLiteral("')"))
+        .integer();
+}
+
 // The kept totals and the other derived stores, summed once at the end of a restore (or at the
-// opening after one that died), are their tables' and keep following them: their triggers are back.
+// opening after one that died), are their tables' and keep following them: their triggers are back,
+// and so is every index a restore set aside.
 void expectDerivedStoresWhole(AppDatabase& app) {
+    EXPECT_EQ(screenIndexesHeld(app.connection()), SchemaMigration::screenIndexes().size());
     EXPECT_EQ(KeptTotalsDao(app).disagreements(), QStringList());
     EXPECT_TRUE(JournalTotalsDao(app).agreeWithJournal());
     EXPECT_TRUE(financial_search_text::agreesWithLedger(app.connection()));
@@ -169,8 +180,15 @@ void expectDerivedStoresWhole(AppDatabase& app) {
 // Restores `changes` into two new counters, one applying each category whole, and compares them.
 void expectRestoredAlike(const QJsonObject& changes, qint64 leastRows) {
     NewCounter whole(true), byRecord(false);
+    // Every index set aside is one the schema makes: none of the names is stale.
+    ASSERT_EQ(screenIndexesHeld(whole.app->connection()), SchemaMigration::screenIndexes().size());
+    qint64 heldWhileWriting = -1;
+    whole.categoryBegins = [&](const QString& category) {
+        if (!category.isEmpty() && heldWhileWriting < 0) heldWhileWriting = screenIndexesHeld(whole.app->connection());
+    };
     whole.merge->applyChanges(changes, true, true);
     byRecord.merge->applyChanges(changes, true, true);
+    EXPECT_EQ(heldWhileWriting, 0) << "the screens' indexes were kept up row by row";
 
     ASSERT_GE(whole.progress.size(), 3) << "the restore did not go category by category";
     EXPECT_TRUE(whole.progress.front().endsWith(QStringLiteral(" 1/%1").arg(whole.progress.size() - 1)))
@@ -216,9 +234,10 @@ TEST(WholeRestore, BillsOfManyCommitGroupsMoveTheirBatchesAsRecordByRecord) {
 
 TEST(WholeRestore, ARestoreKilledMidwayIsCompletedByTheNextOne) {
     // The counter dies as a category in the middle of the history begins: the categories before it
-    // stay committed, the derived stores' triggers still set aside. The next opening makes the
-    // stores again from their tables, and the next restore, into a file that now holds history,
-    // merges record by record, leaving the file as a restore never interrupted leaves it.
+    // stay committed, the derived stores' triggers and the screens' indexes still set aside. The
+    // next opening makes the stores again from their tables and the indexes over them, and the next
+    // restore, into a file that now holds history, merges record by record, leaving the file as a
+    // restore never interrupted leaves it.
     const QJsonObject& changes = shopHistory();
     QStringList withData;
     for (const QString& category : ChangeApplication::commonCategories() + ChangeApplication::adminCategories())
@@ -229,8 +248,9 @@ TEST(WholeRestore, ARestoreKilledMidwayIsCompletedByTheNextOne) {
     EXPECT_EXIT(
         {
             NewCounter dying(true, shared.path());
-            dying.categoryBegins = [&dyingAt](const QString& category) {
-                if (category == dyingAt) std::_Exit(7);
+            dying.categoryBegins = [&](const QString& category) {
+                // Dies between the indexes' drop and their making again, or says it could not.
+                if (category == dyingAt) std::_Exit(screenIndexesHeld(dying.app->connection()) == 0 ? 7 : 8);
             };
             dying.merge->applyChanges(changes, true, true);
             std::_Exit(0);
