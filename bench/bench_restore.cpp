@@ -4,7 +4,8 @@
 // prepared INSERTs of the same rows (every row the merge left in the file, with its final values,
 // each table in one transaction, a statement prepared once per table) into another empty file, in
 // the same run: as the restore does, the derived stores' triggers are dropped first and the stores
-// made and summed once after; the schema's other triggers fire on both sides. Also printed apart:
+// made and summed once after, and the indexes only the screens read by are dropped first and made
+// once after; the schema's other triggers fire on both sides. Also printed apart:
 // the parse of the answer's bytes.
 //
 // The shop is generated for the run over the whole 36 months at a fraction of the large shop's
@@ -40,6 +41,7 @@
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
+#include "database/schema_migration.h"
 #include "models/enums.h"
 #include "models/party.h"
 #include "services/merge/change_application.h"
@@ -244,7 +246,8 @@ void readMergedRows(Run& r) {
 }
 
 // The rows written plainly into the empty file at `path`, as the restore writes them: the derived
-// stores' triggers dropped, each table in one transaction, the stores made and summed once after.
+// stores' triggers and the indexes only the screens read by dropped, each table in one transaction,
+// the stores made and summed and the indexes made once after.
 qint64 writeRaw(const QString& path, const std::vector<Table>& tables, bool* failed) {
     qint64 rows = 0;
     {
@@ -253,14 +256,13 @@ qint64 writeRaw(const QString& path, const std::vector<Table>& tables, bool* fai
         for (const QString& trigger : KeptTotalsDao::triggerNames() + JournalTotalsDao::triggerNames() +
                                           financial_search_text::triggerNames() + KeptGstMonthsDao::triggerNames())
             drop += "DROP TRIGGER IF EXISTS \"" + trigger.toUtf8() + "\";";
+        for (const QString& index : SchemaMigration::screenIndexes())
+            drop += "DROP INDEX IF EXISTS \"" + index.toUtf8() + "\";";
         if (sqlite3_exec(raw.db, (drop + "COMMIT;").constData(), nullptr, nullptr, nullptr) != SQLITE_OK) *failed = true;
         rows = raw_rows::writeRows(raw, tables, failed, 0);
     }
     const std::unique_ptr<Database> db = Database::open(path, large_shop::passphrase());
-    KeptTotalsDao::ensureStore(*db);
-    JournalTotalsDao::ensureStore(*db);
-    financial_search_text::ensureStore(*db);
-    KeptGstMonthsDao::ensureStore(*db);
+    SchemaMigration::createIndexes(*db);
     return rows;
 }
 

@@ -9,13 +9,16 @@
 // how the recalculation's time grew from the small shop to the large one.
 //
 // Then the counter during a recalculation: completed three-line bills through
-// InvoiceService::createInvoice on a copy of each shop, first with nothing else running, then while
-// another thread of the same counter runs the recalculation (committed, over the same shop handle)
-// again and again. Each bill is timed on its own; prints the bills' median and 99th-percentile
-// times both ways, their ratios (goal: the p99 during the recalculation at most 2x the idle one) and
-// how many recalculations finished meanwhile.
+// InvoiceService::createInvoice on a copy of each shop, one started every --pace-ms (a busy
+// counter's steady pace, not bills queued back to back), first with nothing else running, then
+// while another thread of the same counter runs the recalculation (committed, over the same shop
+// handle, its reads on its own reader threads) again and again. The bills during the
+// recalculation go on past --bills until at least one whole recalculation began and ended among
+// them. Each bill is timed on its own, from its start to its commit; prints the bills' median and
+// 99th-percentile times both ways, their ratios (goal: the p99 during the recalculation at most 2x
+// the idle one), the worst bill and how many recalculations finished meanwhile.
 //
-//   bench_stock_heal [--bills=N] [google benchmark flags]
+//   bench_stock_heal [--bills=N] [--pace-ms=N] [google benchmark flags]
 //   (QUARNO_BENCH_SHOP=small: on the small shop only)
 
 #include <QCoreApplication>
@@ -25,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -130,7 +134,10 @@ void BM_StockHeal(benchmark::State& state, const large_shop::Size& size) {
 // ---- the counter during a recalculation ----
 
 int g_bills = 300;
+int g_paceMs = 20;
 constexpr int kWarmUpBills = 30;
+// However long a recalculation takes, the bills during it stop here.
+constexpr int kMostBillsPerRun = 20000;
 
 // One shop's copy with the services the sales screen bills through, and the recalculation over the
 // same handle, as the settings screen's worker would run it.
@@ -146,7 +153,8 @@ struct Counter : BillingServices {
 Counter& counterOf(const large_shop::Size& size);
 
 Heal& healOf(const large_shop::Size& size) {
-    static std::map<std::string, std::unique_ptr<Heal>> made;
+    // Left to the end of the process: the shop handles outlive the statics they close through.
+    static auto& made = *new std::map<std::string, std::unique_ptr<Heal>>;
     auto& slot = made[size.label().toStdString()];
     if (slot) return *slot;
     Counter& c = counterOf(size);
@@ -176,7 +184,7 @@ void checkAgreement(const large_shop::Size& size) {
 }
 
 Counter& counterOf(const large_shop::Size& size) {
-    static std::map<std::string, std::unique_ptr<Counter>> counters;
+    static auto& counters = *new std::map<std::string, std::unique_ptr<Counter>>;
     auto& slot = counters[size.label().toStdString()];
     if (slot) return *slot;
     auto c = std::make_unique<Counter>();
@@ -212,43 +220,66 @@ InvoiceService::NewInvoice billOf(const Counter& c, int i) {
     return b;
 }
 
-void timeBills(benchmark::State& state, Counter& c, std::vector<double>& times) {
+// Bills started one every --pace-ms until `enough()` says so, each timed from its start to its
+// commit; a bill that overruns its slot starts the next one at once, and the pace goes on from there.
+void billAtPace(Counter& c, std::vector<double>& times, const std::function<bool()>& enough) {
+    using Clock = std::chrono::steady_clock;
     for (int w = 0; w < kWarmUpBills && c.next < kWarmUpBills; ++w) c.invoices->createInvoice(billOf(c, c.next++));
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    const auto pace = std::chrono::milliseconds(g_paceMs);
+    Clock::time_point slot = Clock::now();
+    while (!enough()) {
+        std::this_thread::sleep_until(slot);
+        const Clock::time_point start = Clock::now();
         c.invoices->createInvoice(billOf(c, c.next++));
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const Clock::time_point end = Clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        slot = std::max(slot + pace, end);
     }
-    state.SetItemsProcessed(state.iterations());
 }
 
 void billsIdle(benchmark::State& state, const large_shop::Size& size) {
     Counter& c = counterOf(size);
-    timeBills(state, c, c.idle);
+    for (auto _ : state) {
+        c.idle.clear();
+        billAtPace(c, c.idle, [&] { return int(c.idle.size()) >= g_bills; });
+    }
+    state.counters["bills"] = double(c.idle.size());
 }
 
 void billsDuringRecalculation(benchmark::State& state, const large_shop::Size& size) {
     Counter& c = counterOf(size);
-    std::atomic<bool> stop{false};
-    std::atomic<int> heals{0};
-    std::thread healer([&] {
-        while (!stop.load()) {
-            c.lastHeal = c.heal->healStockConsistency();
-            ++heals;
+    for (auto _ : state) {
+        c.healing.clear();
+        std::atomic<bool> stop{false};
+        std::atomic<int> begun{0}, finished{0};
+        std::thread healer([&] {
+            while (!stop.load()) {
+                ++begun;
+                c.lastHeal = c.heal->healStockConsistency();
+                ++finished;
+            }
+        });
+        // The recalculation is into its reads before the first bill.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int begunBeforeBills = begun.load();
+        // A whole recalculation lies among the bills: one that began after the first bill has ended.
+        const auto enough = [&] {
+            const int n = int(c.healing.size());
+            return n >= kMostBillsPerRun || (n >= g_bills && finished.load() > begunBeforeBills);
+        };
+        try {
+            billAtPace(c, c.healing, enough);
+        } catch (...) {
+            stop = true;
+            healer.join();
+            throw;
         }
-    });
-    // The recalculation is into its reads before the first bill.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    try {
-        timeBills(state, c, c.healing);
-    } catch (...) {
         stop = true;
         healer.join();
-        throw;
+        c.heals += finished.load();
     }
-    stop = true;
-    healer.join();
-    c.heals += heals.load();
+    state.counters["bills"] = double(c.healing.size());
+    state.counters["recalculations"] = double(c.heals);
 }
 
 double percentile(std::vector<double> times, double p) {
@@ -264,12 +295,14 @@ void printBills() {
         if (c.idle.empty() || c.healing.empty()) continue;
         const double idleMedian = percentile(c.idle, 0.5), idleP99 = percentile(c.idle, 0.99);
         const double healMedian = percentile(c.healing, 0.5), healP99 = percentile(c.healing, 0.99);
-        std::printf("\nCompleted three-line bills on a copy of the %s shop, %zu bills each way:\n",
-                    qPrintable(size.label()), c.idle.size());
-        std::printf("  nothing else running:            median %8.2f ms, p99 %8.2f ms\n", idleMedian, idleP99);
-        std::printf("  while the stock is recalculated: median %8.2f ms, p99 %8.2f ms (%d recalculations finished "
-                    "meanwhile; the last corrected %lld/%lld/%lld)\n",
-                    healMedian, healP99, c.heals, static_cast<long long>(c.lastHeal.availabilityCorrected),
+        std::printf("\nCompleted three-line bills on a copy of the %s shop, one started every %d ms:\n",
+                    qPrintable(size.label()), g_paceMs);
+        std::printf("  nothing else running:            %5zu bills, median %8.2f ms, p99 %8.2f ms, worst %8.2f ms\n",
+                    c.idle.size(), idleMedian, idleP99, percentile(c.idle, 1.0));
+        std::printf("  while the stock is recalculated: %5zu bills, median %8.2f ms, p99 %8.2f ms, worst %8.2f ms "
+                    "(%d recalculations finished meanwhile; the last corrected %lld/%lld/%lld)\n",
+                    c.healing.size(), healMedian, healP99, percentile(c.healing, 1.0), c.heals,
+                    static_cast<long long>(c.lastHeal.availabilityCorrected),
                     static_cast<long long>(c.lastHeal.reservationsCorrected),
                     static_cast<long long>(c.lastHeal.productTotalsCorrected));
         std::printf("  ratio during the recalculation: median %.2f, p99 %.2f (goal <= 2.00)\n",
@@ -287,6 +320,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--bills=", 8) == 0)
             g_bills = std::max(100, std::atoi(argv[i] + 8));
+        else if (std::strncmp(argv[i], "--pace-ms=", 10) == 0)
+            g_paceMs = std::clamp(std::atoi(argv[i] + 10), 1, 1000);
         else
             args.push_back(argv[i]);
     }
@@ -306,11 +341,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("BM_BillsIdle/" + label).c_str(), billsIdle, size)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(g_bills);
+            ->Iterations(1);
         benchmark::RegisterBenchmark(("BM_BillsDuringRecalculation/" + label).c_str(), billsDuringRecalculation, size)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(g_bills);
+            ->Iterations(1);
     }
     RateCollector& rates = runBenchmarks(int(args.size()), args.data());
     std::printf("\n");

@@ -97,6 +97,43 @@ void SchemaMigration::createIndexes(Database& db) {
     });
 }
 
+const QStringList& SchemaMigration::screenIndexes() {
+    static const QStringList names = [] {
+        QStringList out{QStringLiteral("idx_invoices_customer_id"),
+                        QStringLiteral("idx_invoices_invoice_date"),
+                        QStringLiteral("idx_invoices_picker_user_id_picked_at"),
+                        QStringLiteral("idx_invoices_delivery_person_id_delivered_at"),
+                        QStringLiteral("idx_invoice_line_items_product_id"),
+                        QStringLiteral("idx_journal_entries_entry_date"),
+                        QStringLiteral("idx_financial_transactions_date"),
+                        QStringLiteral("idx_expenses_expense_date"),
+                        QStringLiteral("idx_product_batches_supplier_id"),
+                        QStringLiteral("idx_product_batches_expiry_date"),
+                        QStringLiteral("idx_products_hsn_applicable"),
+                        QStringLiteral("idx_customers_created_by_created_at"),
+                        QStringLiteral("idx_sales_returns_customer_id"),
+                        QStringLiteral("idx_sales_returns_return_date"),
+                        QStringLiteral("idx_purchase_returns_return_date"),
+                        InvoiceDao::kNumberIndex,
+                        figure_indexes::kStockedExpiry,
+                        figure_indexes::kLiveStock,
+                        figure_indexes::kLiveName,
+                        figure_indexes::kOwingCustomers,
+                        figure_indexes::kOwingSuppliers};
+        // figure_indexes::kEntryAccountLines stays: the cashbook's statement names it, and would
+        // fail without it.
+        return out;
+    }();
+    return names;
+}
+
+void SchemaMigration::dropScreenIndexes(Database& db) {
+    db.transaction([&] {
+        for (const QString& name : screenIndexes())
+            db.executeScript(QStringLiteral("DROP INDEX IF EXISTS \"") + name + QStringLiteral("\";"));
+    });
+}
+
 void SchemaMigration::upgrade(Database& db, int from) {
     if (from < 2) {
         for (const char* table :

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Database;
 struct TableSchema;
@@ -17,6 +18,14 @@ public:
     // in one transaction. Run at each opening after the schema steps; the stored version does not
     // change.
     static void createIndexes(Database& db);
+
+    // The indexes only the screens, the reports and the counter's own look-ups read by (dates,
+    // people, the figures' expressions, the bill number): no merge or reconciliation statement names
+    // their columns, and none is forced on a statement (INDEXED BY). A restore into an empty file
+    // drops them first and makes them once at its end; any opening makes them again when missing.
+    static const QStringList& screenIndexes();
+    // Drops every index of screenIndexes() in one transaction.
+    static void dropScreenIndexes(Database& db);
 
     static void createAll(Database& db);
     static void upgrade(Database& db, int from);

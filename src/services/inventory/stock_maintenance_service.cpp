@@ -121,6 +121,41 @@ private:
     bool m_lostTrack = false;
 };
 
+namespace {
+
+// The snapshot brought up to what the database now holds, read on the connection the DAOs are on
+// (a reader's newer snapshot, or the writer in its transaction): the batches the watched writes
+// moved are derived again by index, the others kept as the snapshot found them, and the products
+// of both are listed for their totals' check. A change the watch could not follow has the whole
+// shop derived again.
+template <class Snapshot, class Moved>
+Snapshot caughtUp(AppDatabase& db, const QString& vendorId, const Snapshot& snapshot, const Moved& moved) {
+    ProductDao& products = db.productDao();
+    Snapshot out;
+    out.keptTotalsOff = snapshot.keptTotalsOff;
+    if (moved.lostTrack()) {
+        out.batches = products.getBatchesOffTheirDocuments(vendorId, countedSales());
+        out.products = products.getProductsOffTheirBatches(vendorId);
+        return out;
+    }
+    out.products = snapshot.products;
+    QStringList touchedIds = products.getKeysOfRows("product_batches", "batch_id", moved.batches());
+    touchedIds += products.getKeysOfRows("stock_ledgers", "batch_id", moved.ledger());
+    touchedIds.removeDuplicates();
+    const QSet<QString> touched(touchedIds.begin(), touchedIds.end());
+    for (const BatchStockFigures& b : snapshot.batches)
+        if (!touched.contains(b.batchId)) out.batches.push_back(b);
+    for (BatchStockFigures& b : products.getBatchStockFigures(vendorId, countedSales(), touchedIds)) {
+        out.products << b.productId;
+        if (b.reserved != 0 || b.derived != b.available) out.batches.push_back(std::move(b));
+    }
+    out.products += products.getKeysOfRows("products", "product_id", moved.products());
+    out.products.removeDuplicates();
+    return out;
+}
+
+} // namespace
+
 StockMaintenanceService::StockMaintenanceService(BooksSession session,
                                                  std::function<std::optional<QDateTime>()> prunedBefore)
     : m_session(std::move(session)), m_prunedBefore(std::move(prunedBefore)) {}
@@ -186,9 +221,22 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
     });
     snapshot.keptTotalsOff = keptCheck.off();
     if (m_afterSnapshot) m_afterSnapshot();
+    // What the counter moved during the long read is derived again on a newer snapshot of the
+    // reader, still outside any write (at a large shop that is thousands of batches by index):
+    // the write then derives again only what moved during this much shorter catch-up.
+    MovedRows movedAgain;
+    Watch watchAgain{writer, &movedAgain};
+    snapshot = reader.transaction([&] {
+        writer.transaction([&] {
+            writer.removeRowChangeObserver(&moved);
+            writer.addRowChangeObserver(&movedAgain);
+            reader.queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"sqlite_master\""));
+        });
+        return caughtUp(*db, vendorId, snapshot, moved);
+    });
     writer.transaction([&] {
-        writer.removeRowChangeObserver(&moved);
-        correct(*db, vendorId, cut, snapshot, &moved, result);
+        writer.removeRowChangeObserver(&movedAgain);
+        correct(*db, vendorId, cut, snapshot, &movedAgain, result);
     });
     return result;
 }
@@ -200,26 +248,13 @@ void StockMaintenanceService::correct(AppDatabase& db, const QString& vendorId, 
         return cut && b.receivedDateMs < cut->toMSecsSinceEpoch();
     };
     // The batches to look at: those the snapshot found off, and those the counter moved since,
-    // derived again here. A change the watch could not follow has the whole shop derived again.
-    std::vector<BatchStockFigures> batches;
+    // derived again here.
+    std::vector<BatchStockFigures> batches = snapshot.batches;
     QStringList productIds = snapshot.products;
-    if (moved && moved->lostTrack()) {
-        batches = products.getBatchesOffTheirDocuments(vendorId, countedSales());
-        productIds = products.getProductsOffTheirBatches(vendorId);
-    } else if (moved) {
-        QStringList touchedIds = products.getKeysOfRows("product_batches", "batch_id", moved->batches());
-        touchedIds += products.getKeysOfRows("stock_ledgers", "batch_id", moved->ledger());
-        touchedIds.removeDuplicates();
-        const QSet<QString> touched(touchedIds.begin(), touchedIds.end());
-        for (const BatchStockFigures& b : snapshot.batches)
-            if (!touched.contains(b.batchId)) batches.push_back(b);
-        for (BatchStockFigures& b : products.getBatchStockFigures(vendorId, countedSales(), touchedIds)) {
-            productIds << b.productId;
-            if (b.reserved != 0 || b.derived != b.available) batches.push_back(std::move(b));
-        }
-        productIds += products.getKeysOfRows("products", "product_id", moved->products());
-    } else {
-        batches = snapshot.batches;
+    if (moved) {
+        Snapshot now = caughtUp(db, vendorId, snapshot, *moved);
+        batches = std::move(now.batches);
+        productIds = std::move(now.products);
     }
 
     for (const BatchStockFigures& b : batches) {

@@ -219,11 +219,16 @@ ChangeApplication::Applier CatalogueMerge::productApplier() {
         AppDatabase& db = app.db();
         QHash<QString, ProductRow> stored;
         QStringList touched;
+        // Into a file without the shop's products none is looked up, and without its batches every
+        // new product's total is the nothing it starts at.
+        const bool intoEmpty = app.wholeIntoEmpty(S("products"));
+        const bool totalsStayNone = intoEmpty && app.wholeIntoEmpty(S("product_batches"));
         app.inGroups(
             int(records.size()),
             [&](int from, int to) {
                 stored.clear();
                 touched.clear();
+                if (intoEmpty) return;
                 QStringList ids;
                 for (int i = from; i < to; ++i) ids << records[std::size_t(i)].productId;
                 for (ProductRow& row : db.productDao().getProductsByIds(app.vendorId(), ids))
@@ -255,7 +260,9 @@ ChangeApplication::Applier CatalogueMerge::productApplier() {
                 db.productDao().upsertProductOver(row != stored.constEnd() ? &*row : nullptr, write);
             },
             [&](int i) { return records[std::size_t(i)].productId; },
-            [&](int, int) { db.productDao().updateProductTotalStocks(app.vendorId(), touched); });
+            [&](int, int) {
+                if (!totalsStayNone) db.productDao().updateProductTotalStocks(app.vendorId(), touched);
+            });
     };
 }
 
@@ -304,11 +311,13 @@ ChangeApplication::Applier CatalogueMerge::batchApplier() {
         AppDatabase& db = app.db();
         QHash<QString, ProductBatchRow> stored;
         QStringList touched;
+        const bool intoEmpty = app.wholeIntoEmpty(S("product_batches"));
         app.inGroups(
             int(records.size()),
             [&](int from, int to) {
                 stored.clear();
                 touched.clear();
+                if (intoEmpty) return;
                 QStringList ids;
                 for (int i = from; i < to; ++i) ids << records[std::size_t(i)].batchId;
                 for (ProductBatchRow& row : db.productDao().getBatchesByIds(app.vendorId(), ids))

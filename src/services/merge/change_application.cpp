@@ -9,6 +9,7 @@
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/user_dao.h"
+#include "database/schema_migration.h"
 #include "services/merge/books_merge.h"
 #include "services/merge/catalogue_merge.h"
 #include "services/merge/challan_merge.h"
@@ -59,33 +60,35 @@ bool holdsNoHistory(AppDatabase& db, const QString& vendorId) {
     return true;
 }
 
-// The derived stores' triggers dropped for a restore, made again (and the stores summed from their
-// tables once, in one statement each, instead of row by row) when it ends, however it ends: the
-// kept totals, the journal's running totals, the money ledger's words and the GST months' change
-// counters (whose kept months, none in a file without history, are let go with them).
-class DerivedStoresPause {
+// What a restore into an empty file sets aside while it writes, made again once when it ends,
+// however it ends: the derived stores' triggers (the stores then summed from their tables in one
+// statement each instead of row by row: the kept totals, the journal's running totals, the money
+// ledger's words and the GST months' change counters, whose kept months, none in a file without
+// history, are let go with them) and the indexes only the screens read by (each then built once
+// over its whole table instead of row by row). A counter killed meanwhile gets both back at its
+// next opening, which makes whatever of them is missing.
+class RestorePause {
 public:
-    explicit DerivedStoresPause(Database& db) : m_db(db) {
+    explicit RestorePause(Database& db) : m_db(db) {
         const QStringList triggers = KeptTotalsDao::triggerNames() + JournalTotalsDao::triggerNames() +
                                      financial_search_text::triggerNames() + KeptGstMonthsDao::triggerNames();
         m_db.transaction([&] {
             for (const QString& trigger : triggers)
                 m_db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS \"") + trigger + QStringLiteral("\";"));
+            SchemaMigration::dropScreenIndexes(m_db);
         });
     }
-    ~DerivedStoresPause() {
+    ~RestorePause() {
         try {
-            KeptTotalsDao::ensureStore(m_db);
-            JournalTotalsDao::ensureStore(m_db);
-            financial_search_text::ensureStore(m_db);
-            KeptGstMonthsDao::ensureStore(m_db);
+            SchemaMigration::createIndexes(m_db);
         } catch (const std::exception& e) {
             // The next opening makes them, as it makes any that is missing.
-            qDebug().noquote() << "SyncService: [MERGE] ✗ derived stores not made again: " + QString::fromUtf8(e.what());
+            qDebug().noquote() << "SyncService: [MERGE] ✗ indexes and derived stores not made again: " +
+                                      QString::fromUtf8(e.what());
         }
     }
-    DerivedStoresPause(const DerivedStoresPause&) = delete;
-    DerivedStoresPause& operator=(const DerivedStoresPause&) = delete;
+    RestorePause(const RestorePause&) = delete;
+    RestorePause& operator=(const RestorePause&) = delete;
 
 private:
     Database& m_db;
@@ -109,6 +112,15 @@ CategoryApplication::CategoryApplication(ChangeApplication& owner, AppDatabase& 
 QDateTime CategoryApplication::now() const { return m_owner.m_dependencies.now(); }
 
 QString CategoryApplication::currentUserId() const { return m_userId; }
+
+bool CategoryApplication::wholeIntoEmpty(const QString& table) const {
+    if (!m_whole) return false;
+    bool held = false;
+    m_db.connection().queryEach(QStringLiteral("SELECT 1 FROM \"") + table +
+                                    QStringLiteral("\" WHERE \"vendor_id\" = ? LIMIT 1"),
+                                {m_vendorId}, [&](const RowView&) { held = true; });
+    return !held;
+}
 
 StockReconciler* CategoryApplication::stockReconciler() const { return m_owner.m_dependencies.stockReconciler; }
 
@@ -408,14 +420,14 @@ void ChangeApplication::apply(const QJsonObject& changes, const MergeSource& sou
         if (category == QLatin1String("transactions") && !records.isEmpty()) appliedTransactions = true;
     };
 
-    std::unique_ptr<DerivedStoresPause> paused;
+    std::unique_ptr<RestorePause> paused;
     if (restoring) {
         for (const QString& category : commonCategories() + adminCategories())
             if (ChangeApplication::hasData(changes.value(category))) ++restoringCount;
         qDebug().noquote() << QStringLiteral("SyncService: [MERGE] Restoring into a file without history: %1 "
                                              "categories, each in one transaction")
                                   .arg(restoringCount);
-        paused = std::make_unique<DerivedStoresPause>(db->connection());
+        paused = std::make_unique<RestorePause>(db->connection());
     }
     for (const QString& category : commonCategories()) applyCategory(category, false);
     for (const QString& category : adminCategories()) applyCategory(category, true);

@@ -83,6 +83,10 @@ public:
     // record; any record's refusal or failure ends it (the caller then applies it record by record).
     void setWhole(bool whole) { m_whole = whole; }
     bool whole() const { return m_whole; }
+    // Whole, into a file that holds no row of this shop in `table` (one of the schema's names): the
+    // category's records are then all new here, so nothing of theirs is looked up before it is
+    // written. Read when asked.
+    bool wholeIntoEmpty(const QString& table) const;
     // Signs the current user out once the open transaction commits; posted, never waited for.
     void signOutAfterCommit() const;
 

@@ -82,6 +82,10 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
         // none holds is written by a plain insert, any other by the upsert onto its row.
         QSet<QString> heldLineIds;
         bool lineIdsKnown = false;
+        // Into a file without the shop's bills none of a bill, its lines or their ids is looked up,
+        // and without its sales returns no bill has returns to place on its lines.
+        const bool intoEmpty = app.wholeIntoEmpty(S("invoices")) && app.wholeIntoEmpty(S("invoice_line_items"));
+        const bool noReturnsHeld = app.wholeIntoEmpty(S("sales_returns"));
         const auto applyOne = [&](const Incoming& in) {
             const Invoice& invoice = in.invoice;
             const auto row = stored.constFind(invoice.invoiceId);
@@ -167,7 +171,7 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
             // Stock is this terminal's figure: a first download moves it as any other does.
             reconciler.reconcileItems(db, stock, document, false);
             // The returned quantities and status on its lines are figures of this terminal.
-            SalesReturnMerge::reconcileInvoiceReturns(db, app.vendorId(), invoice.invoiceId);
+            if (!noReturnsHeld) SalesReturnMerge::reconcileInvoiceReturns(db, app.vendorId(), invoice.invoiceId);
         };
         app.inGroups(
             int(records.size()),
@@ -187,15 +191,17 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
                         if (line.batchId) batchIds << *line.batchId;
                     }
                 }
-                for (InvoiceRow& row : invoices.getInvoicesByIds(app.vendorId(), ids))
-                    stored.insert(row.invoiceId, std::move(row));
-                // The lines of the whole group in one read.
-                for (InvoiceLineItemRow& line : invoices.getLineItemsForInvoices(app.vendorId(), ids)) {
-                    if (line.batchId) batchIds << *line.batchId;
-                    storedLines[line.invoiceId].push_back(std::move(line));
+                if (!intoEmpty) {
+                    for (InvoiceRow& row : invoices.getInvoicesByIds(app.vendorId(), ids))
+                        stored.insert(row.invoiceId, std::move(row));
+                    // The lines of the whole group in one read.
+                    for (InvoiceLineItemRow& line : invoices.getLineItemsForInvoices(app.vendorId(), ids)) {
+                        if (line.batchId) batchIds << *line.batchId;
+                        storedLines[line.invoiceId].push_back(std::move(line));
+                    }
                 }
                 stock.load(StockDocumentKind::invoice, app.vendorId(), batchIds, ids);
-                heldLineIds = invoices.getStoredLineItemIds(app.vendorId(), lineIds);
+                heldLineIds = intoEmpty ? QSet<QString>() : invoices.getStoredLineItemIds(app.vendorId(), lineIds);
                 lineIdsKnown = true;
             },
             [&](int i) {

@@ -75,6 +75,8 @@ ChangeApplication::Applier MoneyMerge::transactionApplier(FinancialReconciler& r
         QHash<QString, FinancialTransactionRow> stored;
         // The balances and marks of the group, written once when it ends.
         MoneyGroup money(db);
+        // Into a file without the shop's transactions none is looked up.
+        const bool intoEmpty = app.wholeIntoEmpty(S("financial_transactions"));
         const auto applyOne = [&](const FinancialTransaction& t) {
             const auto row = stored.constFind(t.transactionId);
             VersionOrder::Action action = VersionOrder::Action::Write;
@@ -117,8 +119,9 @@ ChangeApplication::Applier MoneyMerge::transactionApplier(FinancialReconciler& r
                     if (t.entityType == EntityType::customer) customers << t.entityId;
                     if (t.entityType == EntityType::supplier) suppliers << t.entityId;
                 }
-                for (FinancialTransactionRow& row : db.financialDao().getTransactionsByIds(app.vendorId(), ids))
-                    stored.insert(row.transactionId, std::move(row));
+                if (!intoEmpty)
+                    for (FinancialTransactionRow& row : db.financialDao().getTransactionsByIds(app.vendorId(), ids))
+                        stored.insert(row.transactionId, std::move(row));
                 money.load(app.vendorId(), customers, suppliers, ids);
             },
             [&](int i) {

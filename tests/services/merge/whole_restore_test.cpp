@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,12 +17,15 @@
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
+#include "database/schema_migration.h"
 #include "large_shop.h"
 #include "services/books/financial_reconciler.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/merge/change_application.h"
 #include "services/merge/merge_reader.h"
+#include "services/merge/family_records.h"
 #include "services/sync/change_set_builder.h"
+#include "support/convergence_harness.h"
 #include "support/fixtures.h"
 #include "utils/preferences.h"
 
@@ -151,9 +155,19 @@ const QJsonObject& shopHistory() {
     return changes;
 }
 
+// How many of the indexes only the screens read by the file holds.
+qint64 screenIndexesHeld(Database& db) {
+    return db
+        .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN ('") +
+                     SchemaMigration::screenIndexes().join(QStringLiteral("', '")) + QStringLiteral("')"))
+        .integer();
+}
+
 // The kept totals and the other derived stores, summed once at the end of a restore (or at the
-// opening after one that died), are their tables' and keep following them: their triggers are back.
+// opening after one that died), are their tables' and keep following them: their triggers are back,
+// and so is every index a restore set aside.
 void expectDerivedStoresWhole(AppDatabase& app) {
+    EXPECT_EQ(screenIndexesHeld(app.connection()), SchemaMigration::screenIndexes().size());
     EXPECT_EQ(KeptTotalsDao(app).disagreements(), QStringList());
     EXPECT_TRUE(JournalTotalsDao(app).agreeWithJournal());
     EXPECT_TRUE(financial_search_text::agreesWithLedger(app.connection()));
@@ -169,8 +183,15 @@ void expectDerivedStoresWhole(AppDatabase& app) {
 // Restores `changes` into two new counters, one applying each category whole, and compares them.
 void expectRestoredAlike(const QJsonObject& changes, qint64 leastRows) {
     NewCounter whole(true), byRecord(false);
+    // Every index set aside is one the schema makes: none of the names is stale.
+    ASSERT_EQ(screenIndexesHeld(whole.app->connection()), SchemaMigration::screenIndexes().size());
+    qint64 heldWhileWriting = -1;
+    whole.categoryBegins = [&](const QString& category) {
+        if (!category.isEmpty() && heldWhileWriting < 0) heldWhileWriting = screenIndexesHeld(whole.app->connection());
+    };
     whole.merge->applyChanges(changes, true, true);
     byRecord.merge->applyChanges(changes, true, true);
+    EXPECT_EQ(heldWhileWriting, 0) << "the screens' indexes were kept up row by row";
 
     ASSERT_GE(whole.progress.size(), 3) << "the restore did not go category by category";
     EXPECT_TRUE(whole.progress.front().endsWith(QStringLiteral(" 1/%1").arg(whole.progress.size() - 1)))
@@ -206,6 +227,123 @@ TEST(WholeRestore, AFileWithoutHistoryEndsAsTheRecordByRecordMergeLeavesIt) {
     expectRestoredAlike(shopHistory(), 1000);
 }
 
+// The fixtures' records made this shop's: every "vendorId" of the fixtures' shop, at any depth.
+QJsonValue ofThisShop(const QJsonValue& value) {
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& item : value.toArray()) out.append(ofThisShop(item));
+        return out;
+    }
+    if (!value.isObject()) return value;
+    QJsonObject out = value.toObject();
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        if (it.key() == QLatin1String("vendorId") && it.value().toString() == merge_test::kVendor)
+            it.value() = large_shop::vendorId();
+        else if (it.value().isArray() || it.value().isObject())
+            it.value() = ofThisShop(it.value());
+    }
+    return out;
+}
+
+// The generated history with records of every category it lacks (and more of those it has), each
+// key in two versions, one of them deleted now and then, all standing on one product and batch of
+// their own; where they land (table, key column, a key).
+QJsonObject everyCategory(std::vector<std::array<QString, 3>>* landing) {
+    using namespace convergence;
+    using merge_test::at;
+    QJsonObject extra{
+        {"products", QJsonArray{merge_test::product("P-EV", 1)}},
+        {"batches", QJsonArray{merge_test::batch("B-EV", "P-EV", 1, 40)}},
+        {"suppliers", QJsonArray{merge_test::supplier("S-EV", 1)}},
+        {"customers", QJsonArray{merge_test::customer("C-EV", 1)}},
+        {"invoices", QJsonArray{invoice("INV-EV", 2, "completed", {invoiceLine("L-EV-1", "INV-EV", "P-EV", "B-EV", 3)}),
+                                invoice("INV-EV", 3, "completed", {invoiceLine("L-EV-1", "INV-EV", "P-EV", "B-EV", 4)})}},
+        {"payments", QJsonArray{payment("PAY-EV", "INV-EV", 20, 4, false), payment("PAY-EV2", "INV-EV", 5, 4, true)}},
+        {"salesReturns", QJsonArray{salesReturn("SR-EV", "INV-EV", "C-EV", 5, {returnLine("SR-EV", "P-EV", "B-EV", 1)})}},
+        {"purchaseReturns",
+         QJsonArray{purchaseReturn("PR-EV", "S-EV", 5, {returnLine("PR-EV", "P-EV", "B-EV", 2)})}},
+        {"challans", QJsonArray{challan("CH-EV", "S-EV", 5, "pending", {challanItem("CH-EV", "P-EV", 6)})}},
+        {"damages", QJsonArray{merge_test::damage("D-EV", "B-EV", 1, 6)}},
+        {"expiryAlerts", QJsonArray{merge_test::expiryAlert("B-EV", 6)}},
+        {"transactions", QJsonArray{transaction("TXN-EV", "sale", "customer", "C-EV", 30, 0, "INV-EV", 4, false)}},
+        {"categories", QJsonArray{QJsonObject{{"remoteId", 9001}, {"vendorId", merge_test::kVendor},
+                                              {"name", "Every"}, {"lastModifiedAt", at(1)}}}},
+        {"subCategories", QJsonArray{QJsonObject{{"remoteId", 9011}, {"vendorId", merge_test::kVendor},
+                                                 {"categoryId", 9001}, {"name", "Sub"}, {"lastModifiedAt", at(1)}}}},
+        {"productTypes", QJsonArray{QJsonObject{{"remoteId", 9021}, {"vendorId", merge_test::kVendor},
+                                                {"subCategoryId", 9011}, {"name", "Type"}, {"lastModifiedAt", at(1)}}}},
+        {"attributes", QJsonArray{QJsonObject{{"remoteId", 9031}, {"vendorId", merge_test::kVendor},
+                                              {"productTypeId", 9021}, {"attrKey", "size"}, {"label", "Size"},
+                                              {"type", "select"}, {"lastModifiedAt", at(1)}}}},
+        {"vendorCategories", QJsonArray{QJsonObject{{"remoteId", "VC-EV"}, {"vendorId", merge_test::kVendor},
+                                                    {"name", "Shop's own"}, {"isCustom", true},
+                                                    {"createdAt", at(0)}, {"updatedAt", at(1)}}}},
+        {"vendorSubcategories",
+         QJsonArray{QJsonObject{{"remoteId", "VS-EV"}, {"vendorId", merge_test::kVendor}, {"name", "Shop's sub"},
+                                {"categoryRemoteId", "VC-EV"}, {"isCustom", true}, {"createdAt", at(0)},
+                                {"updatedAt", at(1)}}}},
+        {"vendorProductTypes",
+         QJsonArray{QJsonObject{{"remoteId", "VT-EV"}, {"vendorId", merge_test::kVendor}, {"name", "Shop's type"},
+                                {"subcategoryRemoteId", "VS-EV"}, {"isCustom", true}, {"createdAt", at(0)},
+                                {"updatedAt", at(1)}}}},
+    };
+    *landing = {{"products", "product_id", "P-EV"},
+                {"product_batches", "batch_id", "B-EV"},
+                {"suppliers", "supplier_id", "S-EV"},
+                {"customers", "customer_id", "C-EV"},
+                {"invoices", "invoice_id", "INV-EV"},
+                {"invoice_line_items", "line_item_id", "L-EV-1"},
+                {"payments", "payment_id", "PAY-EV"},
+                {"sales_returns", "return_id", "SR-EV"},
+                {"purchase_returns", "return_id", "PR-EV"},
+                {"procurement_challans", "challan_id", "CH-EV"},
+                {"damage_records", "damage_id", "D-EV"},
+                {"expiry_alerts", "batch_id", "B-EV"},
+                {"financial_transactions", "transaction_id", "TXN-EV"},
+                {"categories", "remote_id", "9001"},
+                {"sub_categories", "remote_id", "9011"},
+                {"product_types", "remote_id", "9021"},
+                {"attribute_definitions", "remote_id", "9031"},
+                {"vendor_categories", "remote_id", "VC-EV"},
+                {"vendor_subcategories", "remote_id", "VS-EV"},
+                {"vendor_product_types", "remote_id", "VT-EV"}};
+    for (const merge_test::Family& f : merge_test::families()) {
+        QJsonArray list = extra.value(QString::fromLatin1(f.category)).toArray();
+        for (int k = 0; k < 2; ++k)
+            for (int v = 0; v < 2; ++v)
+                list.append(f.make(QStringLiteral("EV-K%1").arg(k), at(1 + v), QStringLiteral("m%1").arg(v),
+                                   k == 1 && v == 1));
+        extra.insert(QString::fromLatin1(f.category), list);
+        landing->push_back({QString::fromLatin1(f.table), QString::fromLatin1(f.keyColumn), QStringLiteral("EV-K0")});
+    }
+    QJsonObject changes = shopHistory();
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        QJsonArray list = changes.value(it.key()).toArray();
+        for (const QJsonValue& record : it.value().toArray()) list.append(ofThisShop(record));
+        changes.insert(it.key(), list);
+    }
+    return changes;
+}
+
+TEST(WholeRestore, EveryCategoryEndsAsTheRecordByRecordMergeLeavesIt) {
+    std::vector<std::array<QString, 3>> landing;
+    const QJsonObject changes = everyCategory(&landing);
+    for (const QString& category : ChangeApplication::commonCategories() + ChangeApplication::adminCategories())
+        EXPECT_TRUE(ChangeApplication::hasData(changes.value(category))) << category.toStdString();
+    expectRestoredAlike(changes, 1000);
+    // Each category's records were taken, not refused alike on both sides.
+    NewCounter restored(true);
+    restored.merge->applyChanges(changes, true, true);
+    for (const auto& [table, column, key] : landing)
+        EXPECT_EQ(restored.app->connection()
+                      .queryScalar(QStringLiteral("SELECT count(*) FROM \"") + table + QStringLiteral("\" WHERE \"") +
+                                       column + QStringLiteral("\" = ?"),
+                                   {key})
+                      .integer(),
+                  1)
+            << table.toStdString() << " " << key.toStdString();
+}
+
 TEST(WholeRestore, BillsOfManyCommitGroupsMoveTheirBatchesAsRecordByRecord) {
     // Bills restored whole hold their batches' counts from one group of 500 to the next and write
     // them once at the end: a batch sold in several groups ends at what every bill took from it.
@@ -216,9 +354,10 @@ TEST(WholeRestore, BillsOfManyCommitGroupsMoveTheirBatchesAsRecordByRecord) {
 
 TEST(WholeRestore, ARestoreKilledMidwayIsCompletedByTheNextOne) {
     // The counter dies as a category in the middle of the history begins: the categories before it
-    // stay committed, the derived stores' triggers still set aside. The next opening makes the
-    // stores again from their tables, and the next restore, into a file that now holds history,
-    // merges record by record, leaving the file as a restore never interrupted leaves it.
+    // stay committed, the derived stores' triggers and the screens' indexes still set aside. The
+    // next opening makes the stores again from their tables and the indexes over them, and the next
+    // restore, into a file that now holds history, merges record by record, leaving the file as a
+    // restore never interrupted leaves it.
     const QJsonObject& changes = shopHistory();
     QStringList withData;
     for (const QString& category : ChangeApplication::commonCategories() + ChangeApplication::adminCategories())
@@ -229,8 +368,9 @@ TEST(WholeRestore, ARestoreKilledMidwayIsCompletedByTheNextOne) {
     EXPECT_EXIT(
         {
             NewCounter dying(true, shared.path());
-            dying.categoryBegins = [&dyingAt](const QString& category) {
-                if (category == dyingAt) std::_Exit(7);
+            dying.categoryBegins = [&](const QString& category) {
+                // Dies between the indexes' drop and their making again, or says it could not.
+                if (category == dyingAt) std::_Exit(screenIndexesHeld(dying.app->connection()) == 0 ? 7 : 8);
             };
             dying.merge->applyChanges(changes, true, true);
             std::_Exit(0);
