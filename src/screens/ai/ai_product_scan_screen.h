@@ -65,7 +65,6 @@ public:
     QString categoryName() const { return m_categoryName; }
     QString subCategoryName() const { return m_subCategoryName; }
     QString productTypeName() const { return m_productTypeName; }
-    std::optional<qint64> subCategoryId() const { return m_subCategoryId; }
 
 
     // Checks the three required fields and closes with the result; nothing when one is blank.

@@ -53,12 +53,15 @@ QWidget* AiPurchaseScanScreen::buildSupplierPane() {
 
     const char* labels[] = {"Supplier Name (Seller)*", "Phone Contact", "Email Address", "GSTIN Number",
                             "Billing Address", "City", "District", "State", "Pincode", "Invoice Reference Number"};
+    const char* names[] = {"supplierName", "supplierPhone", "supplierEmail", "supplierGstin", "supplierAddress",
+                           "supplierCity", "supplierDistrict", "supplierState", "supplierPincode", "invoiceReference"};
     QWidget* boxes[kFieldCount];
     for (int f = 0; f < kFieldCount; ++f) {
         auto* box = new QWidget(pane);
         QVBoxLayout* inner = flushColumn(box, 2);
         QLabel* caption = plainLabel(QString::fromUtf8(labels[f]), box, Role::caption);
         m_fields[f] = new QLineEdit(box);
+        m_fields[f]->setObjectName(QString::fromLatin1(names[f]));
         m_fields[f]->setPlaceholderText(QString::fromUtf8(labels[f]));
         inner->addWidget(caption);
         inner->addWidget(m_fields[f]);
@@ -104,7 +107,6 @@ void AiPurchaseScanScreen::rebuildReview() {
     for (PurchaseScanLineCard* card : m_cards) keep(card, this);
     delete m_review;
     m_groups = {};
-    m_tabs = nullptr;
 
     m_review = new QWidget(m_reviewPane->content());
     m_reviewPane->content()->layout()->addWidget(m_review);
@@ -143,11 +145,12 @@ void AiPurchaseScanScreen::rebuildReview() {
     };
 
     if (layoutClass() == Responsive::Layout::mobile) {
-        m_tabs = new QTabWidget(m_review);
-        m_tabs->addTab(scrollPage(m_supplierPane, m_tabs), QStringLiteral("Supplier"));
-        m_tabs->addTab(list(true, m_tabs), QStringLiteral("Matched"));
-        m_tabs->addTab(list(false, m_tabs), QStringLiteral("Unmatched"));
-        column->addWidget(m_tabs, 1);
+        auto* tabs = new QTabWidget(m_review);
+        tabs->setObjectName(QStringLiteral("reviewTabs"));
+        tabs->addTab(scrollPage(m_supplierPane, tabs), QStringLiteral("Supplier"));
+        tabs->addTab(list(true, tabs), QStringLiteral("Matched"));
+        tabs->addTab(list(false, tabs), QStringLiteral("Unmatched"));
+        column->addWidget(tabs, 1);
     } else if (layoutClass() == Responsive::Layout::tablet) {
         auto* content = new QWidget(m_review);
         auto* stack = new QVBoxLayout(content);

@@ -3,13 +3,10 @@
 
 #include "screens/ai/ai_purchase_scan_screen.h"
 
-#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "providers/ai_services.h"

@@ -20,7 +20,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTabWidget;
 class QVBoxLayout;
 
 // "/ai-purchase-scan": a supplier's bill from a photo. The photo is picked, read by the AI
@@ -47,7 +46,6 @@ public:
     const std::optional<Supplier>& linkedSupplier() const { return m_linkedSupplier; }
     using ScanScreenFrame::layoutClass;
 
-    QLineEdit* supplierField(SupplierField f) const { return m_fields[f]; }
     // "CREATE NEW" or "MATCHED DB".
     QString supplierBadge() const;
     PurchaseScanLineCard* card(int index) const { return m_cards.at(std::size_t(index)); }
@@ -62,7 +60,6 @@ public:
     QString groupTitle(bool matched) const;
     // The lines of the matched or the new list, in bill order, by index.
     std::vector<int> groupLines(bool matched) const;
-    QTabWidget* tabs() const { return m_tabs; }
 
     // The review as the booking takes it.
     ReviewedPurchaseBill reviewedBill() const;
@@ -110,7 +107,6 @@ private:
 
     // Rebuilt with the review's layout.
     QWidget* m_review = nullptr;
-    QTabWidget* m_tabs = nullptr;
     struct Group {
         QVBoxLayout* list = nullptr;
         QCheckBox* box = nullptr;

@@ -22,8 +22,7 @@
 namespace {
 
 QLabel* tag(const QString& text, const QColor& colour, QWidget* parent) {
-    QLabel* label = plainLabel(text, parent, Role::outlineBadge, colour);
-    return label;
+    return plainLabel(text, parent, Role::outlineBadge, colour);
 }
 
 QFrame* card(const QString& name, int position, const QColor& border, QWidget* parent) {
@@ -59,9 +58,8 @@ QWidget* AiScanScreen::sellableCard(int position, QWidget* parent) {
     QLabel* name = plainLabel(product.name, frame, Role::strong);
     name->setObjectName(QStringLiteral("productName"));
     names->addWidget(name);
-    if (product.genericName && !product.genericName->isEmpty()) {
+    if (product.genericName && !product.genericName->isEmpty())
         names->addWidget(plainLabel(*product.genericName, frame, Role::caption));
-    }
     top->addLayout(names, 1);
     top->addWidget(tag(QStringLiteral("MATCHED"), tone::success, frame), 0, Qt::AlignTop);
     layout->addLayout(top);

@@ -45,8 +45,7 @@ PurchaseScanLineCard::PurchaseScanLineCard(const AiMatchedPurchaseItem& item, QW
     m_check = new QCheckBox(this);
     m_check->setChecked(true);
     head->addWidget(m_check, 0, Qt::AlignTop);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(2);
+    QVBoxLayout* names = flushColumn(nullptr, 2);
     m_title = plainLabel(QString(), this, Role::strong);
     m_title->setObjectName(QStringLiteral("lineTitle"));
     m_title->setWordWrap(true);

@@ -61,8 +61,7 @@ ScanPickPanel::ScanPickPanel(const Texts& texts, QWidget* parent) : QWidget(pare
     text->setWordWrap(true);
     introLayout->addWidget(text);
     for (const QString& feature : texts.features) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
+        QHBoxLayout* row = flushRow(nullptr, 8);
         row->addWidget(iconLabel(QStringLiteral("✓"), tone::primary, 14, intro));
         row->addWidget(plainLabel(feature, intro, Role::toneText, tone::inkStrong), 1);
         introLayout->addLayout(row);

@@ -157,8 +157,9 @@ ScanningLaserView::ScanningLaserView(Look look, const QString& photoPath, QWidge
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(16);
-    m_frame = new LaserFrame(this);
-    layout->addWidget(m_frame, 0, Qt::AlignHCenter);
+    auto* frame = new LaserFrame(this);
+    frame->setObjectName(QStringLiteral("laserFrame"));
+    layout->addWidget(frame, 0, Qt::AlignHCenter);
     if (look != Look::productLabel) layout->addWidget(new BusySpinner(tone::primary, 28, this), 0, Qt::AlignHCenter);
     m_title = plainLabel(QString(), this, Role::title);
     m_title->setObjectName(QStringLiteral("scanTitle"));
@@ -186,7 +187,7 @@ ScanningLaserView::ScanningLaserView(Look look, const QString& photoPath, QWidge
     }
 
     // Down in 2 s, back up in 2 s, and again: each finished run turns the direction round.
-    connect(m_driver, &QVariantAnimation::valueChanged, m_frame, qOverload<>(&QWidget::update));
+    connect(m_driver, &QVariantAnimation::valueChanged, frame, qOverload<>(&QWidget::update));
     connect(m_driver, &QVariantAnimation::finished, this, [this] {
         m_driver->setDirection(m_driver->direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
                                                                                      : QAbstractAnimation::Forward);

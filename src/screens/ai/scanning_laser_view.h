@@ -44,7 +44,6 @@ public:
     QString title() const;
     QString subtitle() const;
     bool showsPhoto() const { return !m_photo.isNull(); }
-    QWidget* frame() const { return m_frame; }
     // The next tip, after the fifth the first again, faded in; what the tip clock runs.
     void showNextTip();
 
@@ -56,7 +55,6 @@ private:
     QVariantAnimation* m_driver;
     QTimer* m_tipTimer = nullptr;
     int m_tipIndex = 0;
-    QWidget* m_frame;
     QLabel* m_title;
     QLabel* m_subtitle;
 };

@@ -13,6 +13,7 @@
 
 #include "screens/chat/chat_bubble.h"
 #include "screens/chat/chat_forms.h"
+#include "widgets/flush_layout.h"
 #include "widgets/rule_line.h"
 #include "widgets/plain_label.h"
 #include "widgets/scroll_page.h"
@@ -62,8 +63,7 @@ ChatDeck::ChatDeck(const Input& input, Actions actions, QWidget* parent)
     }
     const QString labels[3] = {QStringLiteral("Network & Sync"), QStringLiteral("Media"), QStringLiteral("Records")};
     const std::optional<int> counts[3] = {std::nullopt, int(images.size()), int(records.size())};
-    auto* tabs = new QHBoxLayout;
-    tabs->setSpacing(4);
+    QHBoxLayout* tabs = flushRow(nullptr, 4);
     for (int i = 0; i < 3; ++i) {
         // The mark above the name: a third of the side panel holds no mark and name side by side,
         // and the longest name takes a second line there, which every tab keeps room for so the
@@ -80,8 +80,7 @@ ChatDeck::ChatDeck(const Input& input, Actions actions, QWidget* parent)
         icon->setObjectName(QStringLiteral("deckTabIcon"));
         icon->setAlignment(Qt::AlignCenter);
         column->addWidget(icon);
-        auto* line = new QHBoxLayout;
-        line->setSpacing(4);
+        QHBoxLayout* line = flushRow(nullptr, 4);
         QLabel* name = plainLabel(labels[i], button);
         name->setObjectName(QStringLiteral("deckTabLabel"));
         name->setWordWrap(true);

@@ -43,8 +43,6 @@ public:
     // The network tab again from the input's typing marks and addresses; the others stay.
     void setNetwork(const Input& input);
     QPushButton* tabButton(int tab) const { return m_tabs[tab]; }
-    // The name a tab shows.
-    QLabel* tabName(int tab) const { return m_tabNames[tab]; }
     // The count shown after a tab's label; none when the tab has no badge.
     std::optional<int> badge(int tab) const;
     // The value of a row of the "LOCAL NODE CONFIG" card.

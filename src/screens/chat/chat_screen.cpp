@@ -111,8 +111,7 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     QVBoxLayout* layout = flushColumn(this, 0);
     layout->addWidget(buildAppBar());
 
-    auto* body = new QHBoxLayout;
-    body->setSpacing(0);
+    QHBoxLayout* body = flushRow(nullptr, 0);
     m_deckHolder = new QWidget(this);
     m_deckHolder->setObjectName(QStringLiteral("deckHolder"));
     m_deckHolder->setFixedWidth(ChatDeck::kPanelWidth);
@@ -124,8 +123,7 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     theme::setRole(m_deckRule, Role::rule);
     body->addWidget(m_deckRule);
 
-    auto* column = new QVBoxLayout;
-    column->setSpacing(0);
+    QVBoxLayout* column = flushColumn(nullptr, 0);
     m_typing = new QFrame(this);
     m_typing->setObjectName(QStringLiteral("typingIndicator"));
     theme::setRole(m_typing, Role::panel, tone::surface);
@@ -163,7 +161,6 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     m_list->setAccessibleName(QStringLiteral("Messages"));
     // The messages lie on the page's own ground.
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setFrameShape(QFrame::NoFrame);
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
     m_longPress = new QTimer(this);
@@ -228,8 +225,7 @@ QWidget* ChatScreen::buildAppBar() {
     icon->setFixedSize(34, 34);
     icon->setAlignment(Qt::AlignCenter);
     row->addWidget(icon);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
+    QVBoxLayout* titles = flushColumn(nullptr, 0);
     QLabel* title = plainLabel(kTitle, bar, Role::sectionTitle, tone::bannerStart);
     title->setObjectName(QStringLiteral("title"));
     titles->addWidget(title);

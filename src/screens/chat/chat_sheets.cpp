@@ -41,8 +41,6 @@ ChatRecordPicker::ChatRecordPicker(const QString& title, const std::vector<Row>&
         if (!r.subtitle.isEmpty()) text += QLatin1Char('\n') + r.subtitle;
         auto* item = new QListWidgetItem(text, m_list);
         item->setData(Qt::UserRole, r.title);
-        item->setData(Qt::UserRole + 1, r.subtitle);
-        item->setData(Qt::UserRole + 2, r.right);
     }
     if (m_list->count() > 0) m_list->setCurrentRow(0);
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { choose(m_list->row(item)); });

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -70,10 +69,8 @@ OptionTile::OptionTile(const QString& glyph, const QString& title, const QString
     m_icon->setFixedSize(38, 38);
     m_icon->setAlignment(Qt::AlignCenter);
     row->addWidget(m_icon);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
+    QVBoxLayout* texts = flushColumn(nullptr, 2);
+    QHBoxLayout* titleRow = flushRow(nullptr, 8);
     m_title = passive(new ElidedLabel(title));
     m_badge = passive(new QLabel);
     theme::setRole(m_badge, Role::solidBadge, tone::success);
@@ -355,8 +352,7 @@ QHBoxLayout* settingsRow(QWidget* host, const QString& glyph, QLabel* title, QLa
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
     row->addWidget(icon);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(spacing);
+    QVBoxLayout* texts = flushColumn(nullptr, spacing);
     theme::setRole(title, Role::itemTitle);
     theme::setRole(note, Role::note);
     texts->addWidget(title);

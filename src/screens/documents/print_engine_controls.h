@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>

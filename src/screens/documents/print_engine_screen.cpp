@@ -1,6 +1,5 @@
 #include "screens/documents/print_engine_screen.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -299,37 +298,38 @@ void PrintEngineScreen::refresh() {
 
 // --- save and test print ---------------------------------------------------------------------------
 
-void PrintEngineScreen::save() {
-    if (m_saving) return;
+void PrintEngineScreen::runWrite(bool& running, BusyButton* button, Write write, const QString& done,
+                                 const QString& failed) {
+    if (running) return;
     syncMarginsFromFields();
-    m_saving = true;
-    m_saveButton->setBusy(true);
+    running = true;
+    button->setBusy(true);
     PrintSettingsService* service = &m_context.printSettings();
     runAsync(
-        this, [service, settings = m_settings] { service->save(settings); },
-        [this](AsyncResult<void> result) {
-            m_saving = false;
-            m_saveButton->setBusy(false);
-            if (result.ok())
-                SnackBar::showSuccess(this, QStringLiteral("Print settings saved successfully"));
-            else
-                SnackBar::showError(this, QStringLiteral("Print settings were not saved: ") + result.message());
+        this, [service, settings = m_settings, write = std::move(write)] { write(*service, settings); },
+        [this, &running, button, done, failed](AsyncResult<void> result) {
+            running = false;
+            button->setBusy(false);
+            if (!result.ok())
+                SnackBar::showError(this, failed + result.message());
+            else if (!done.isEmpty())
+                SnackBar::showSuccess(this, done);
         });
 }
 
+void PrintEngineScreen::save() {
+    runWrite(
+        m_saving, m_saveButton, [](PrintSettingsService& service, const PrintSettings& s) { service.save(s); },
+        QStringLiteral("Print settings saved successfully"), QStringLiteral("Print settings were not saved: "));
+}
+
 void PrintEngineScreen::testPrint() {
-    if (m_testing) return;
-    syncMarginsFromFields();
-    m_testing = true;
-    m_testButton->setBusy(true);
-    PrintSettingsService* service = &m_context.printSettings();
-    runAsync(
-        this, [service, settings = m_settings] { TestPrint::run(*service, settings, QDateTime::currentDateTime()); },
-        [this](AsyncResult<void> result) {
-            m_testing = false;
-            m_testButton->setBusy(false);
-            if (!result.ok()) SnackBar::showError(this, QStringLiteral("Test print failed: ") + result.message());
-        });
+    runWrite(
+        m_testing, m_testButton,
+        [](PrintSettingsService& service, const PrintSettings& s) {
+            TestPrint::run(service, s, QDateTime::currentDateTime());
+        },
+        {}, QStringLiteral("Test print failed: "));
 }
 
 void PrintEngineScreen::discard() {

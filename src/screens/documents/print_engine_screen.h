@@ -15,6 +15,7 @@ class BusyButton;
 class BusySpinner;
 class LoadingPane;
 class PaperPreview;
+class PrintSettingsService;
 class QBoxLayout;
 class QFrame;
 class QLabel;
@@ -77,7 +78,6 @@ public:
     const std::vector<print_engine::OptionTile*>& printerTiles() const { return m_printerTiles; }
     // The toggle of that title, or none.
     print_engine::ToggleRow* toggle(const QString& title) const;
-    QLineEdit* marginField(MarginSide side) const { return m_marginFields[side]; }
     QStringList badgeTexts() const;
     int gridColumns() const;
     bool buttonsStacked() const;
@@ -103,6 +103,10 @@ private:
     void refresh();
     void refreshPrinters();
     void syncMarginsFromFields();
+    // Writes the settings as the fields show them in the background, its button busy meanwhile; a
+    // second press while one runs does nothing. `done` (when given) and `failed` + the error are told.
+    using Write = std::function<void(PrintSettingsService&, const PrintSettings&)>;
+    void runWrite(bool& running, BusyButton* button, Write write, const QString& done, const QString& failed);
     void onMarginEdited(MarginSide side, const QString& text);
     void applyWidth();
     void onScrolled(int offset);
@@ -129,9 +133,9 @@ private:
     template <class T>
     print_engine::OptionTile* valueTile(T PrintSettings::*field, T value, const QString& glyph, const QString& title,
                                         const QString& subtitle, QColor accent);
-    QWidget* chipRow(const std::vector<std::array<QString, 2>>& choices,
-                     std::function<int(const PrintSettings&)> current,
-                     std::function<PrintSettings(const PrintSettings&, int)> change);
+    // A row of chips, the i-th setting the field to the enum's i-th value, shown chosen while it holds it.
+    template <class E>
+    QWidget* chipRow(const std::vector<std::array<QString, 2>>& choices, E PrintSettings::*field);
     print_engine::ToggleRow* addToggle(const QString& glyph, const QString& title, const QString& subText,
                                        bool PrintSettings::*flag);
 

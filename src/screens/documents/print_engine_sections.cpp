@@ -41,6 +41,13 @@ QString printerSubtitle(const PrinterDescription& printer) {
     return printer.url.left(kUrlShown) + QStringLiteral("…");
 }
 
+// The settings with one field changed.
+template <class T>
+PrintSettings with(PrintSettings settings, T PrintSettings::*field, T value) {
+    settings.*field = value;
+    return settings;
+}
+
 } // namespace
 
 OptionTile* PrintEngineScreen::addOptionTile(const QString& glyph, const QString& title, const QString& subtitle,
@@ -57,24 +64,19 @@ OptionTile* PrintEngineScreen::valueTile(T PrintSettings::*field, T value, const
                                          const QString& subtitle, QColor accent) {
     return addOptionTile(
         glyph, title, subtitle, accent, [field, value](const PrintSettings& s) { return s.*field == value; },
-        [field, value](const PrintSettings& s) {
-            PrintSettings changed = s;
-            changed.*field = value;
-            return changed;
-        });
+        [field, value](const PrintSettings& s) { return with(s, field, value); });
 }
 
-QWidget* PrintEngineScreen::chipRow(const std::vector<std::array<QString, 2>>& choices,
-                                    std::function<int(const PrintSettings&)> current,
-                                    std::function<PrintSettings(const PrintSettings&, int)> change) {
+template <class E>
+QWidget* PrintEngineScreen::chipRow(const std::vector<std::array<QString, 2>>& choices, E PrintSettings::*field) {
     auto* host = new QWidget;
     auto* flow = new FlowLayout(host, 10);
     flow->setContentsMargins(0, 0, 0, 0);
     for (size_t i = 0; i < choices.size(); ++i) {
         auto* chip = new ChoiceChip(choices[i][0], choices[i][1]);
-        const int value = int(i);
-        connect(chip, &QPushButton::clicked, this, [this, change, value] { update(change(m_settings, value)); });
-        m_bound.push_back({chip, [current, value](const PrintSettings& s) { return current(s) == value; }});
+        const E value = E(i);
+        connect(chip, &QPushButton::clicked, this, [this, field, value] { update(with(m_settings, field, value)); });
+        m_bound.push_back({chip, [field, value](const PrintSettings& s) { return s.*field == value; }});
         flow->addWidget(chip);
     }
     return host;
@@ -83,11 +85,7 @@ QWidget* PrintEngineScreen::chipRow(const std::vector<std::array<QString, 2>>& c
 ToggleRow* PrintEngineScreen::addToggle(const QString& glyph, const QString& title, const QString& subText,
                                         bool PrintSettings::*flag) {
     auto* row = new ToggleRow(glyph, title, subText);
-    connect(row, &ToggleRow::changed, this, [this, flag](bool on) {
-        PrintSettings changed = m_settings;
-        changed.*flag = on;
-        update(changed);
-    });
+    connect(row, &ToggleRow::changed, this, [this, flag](bool on) { update(with(m_settings, flag, on)); });
     m_toggles.emplace_back(row, flag);
     return row;
 }
@@ -241,9 +239,7 @@ QWidget* PrintEngineScreen::buildPaperSize() {
         {{QStringLiteral("A4"), QStringLiteral("210 × 297 mm")},
          {QStringLiteral("A5"), QStringLiteral("148 × 210 mm")},
          {QStringLiteral("Letter"), QStringLiteral("8.5 × 11 in")},
-         {QStringLiteral("Legal"), QStringLiteral("8.5 × 14 in")}},
-        [](const PrintSettings& s) { return int(s.paperSize); },
-        [](const PrintSettings& s, int v) { return s.copyWith({.paperSize = PaperSize(v)}); }));
+         {QStringLiteral("Legal"), QStringLiteral("8.5 × 14 in")}}, &PrintSettings::paperSize));
 }
 
 QWidget* PrintEngineScreen::buildOrientation() {
@@ -265,6 +261,7 @@ QWidget* PrintEngineScreen::marginField(MarginSide side, const QString& label) {
     layout->addWidget(caption);
     auto* row = new QHBoxLayout;
     auto* edit = new QLineEdit;
+    edit->setObjectName(QStringLiteral("margin") + label);
     edit->setAccessibleName(label + QStringLiteral(" margin"));
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     theme::setRole(edit, Role::formField);
@@ -298,16 +295,12 @@ QWidget* PrintEngineScreen::buildQualityColor() {
                 chipRow(
                     {{QStringLiteral("Draft"), QStringLiteral("Fast, economical")},
                      {QStringLiteral("Normal"), QStringLiteral("Balanced")},
-                     {QStringLiteral("High"), QStringLiteral("Best detail")}},
-                    [](const PrintSettings& s) { return int(s.quality); },
-                    [](const PrintSettings& s, int v) { return s.copyWith({.quality = PrintQuality(v)}); }),
+                     {QStringLiteral("High"), QStringLiteral("Best detail")}}, &PrintSettings::quality),
                 subLabel(QStringLiteral("Color Mode")),
                 chipRow(
                     {{QStringLiteral("Full Color"), QStringLiteral("Color ink")},
                      {QStringLiteral("Grayscale"), QStringLiteral("Grey tones")},
-                     {QStringLiteral("Black & White"), QStringLiteral("Pure B&W")}},
-                    [](const PrintSettings& s) { return int(s.colorMode); },
-                    [](const PrintSettings& s, int v) { return s.copyWith({.colorMode = ColorMode(v)}); })},
+                     {QStringLiteral("Black & White"), QStringLiteral("Pure B&W")}}, &PrintSettings::colorMode)},
                8));
 }
 
@@ -319,9 +312,7 @@ QWidget* PrintEngineScreen::buildDocumentFormat() {
          chipRow(
              {{QStringLiteral("Small"), QStringLiteral("8 pt base")},
               {QStringLiteral("Medium"), QStringLiteral("10 pt base")},
-              {QStringLiteral("Large"), QStringLiteral("12 pt base")}},
-             [](const PrintSettings& s) { return int(s.fontSize); },
-             [](const PrintSettings& s, int v) { return s.copyWith({.fontSize = PrintFontSize(v)}); }),
+              {QStringLiteral("Large"), QStringLiteral("12 pt base")}}, &PrintSettings::fontSize),
          ruleLine(nullptr), subLabel(QStringLiteral("Content Visibility")),
          addToggle(QStringLiteral("⌂"), QStringLiteral("Business Logo & Header"),
                    QStringLiteral("Show shop name, address and contact"), &PrintSettings::showLogo),

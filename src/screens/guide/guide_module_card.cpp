@@ -159,7 +159,7 @@ GuideModuleCard::GuideModuleCard(const GuideModule& module, bool startOpen, bool
 void GuideModuleCard::setOpen(bool open) {
     if (open == m_open) return;
     m_open = open;
-    if (open && m_blocks.isEmpty()) buildBody();
+    if (open && m_bodyLayout->isEmpty()) buildBody();
     m_body->setVisible(open);
 }
 
@@ -177,11 +177,7 @@ QList<QWidget*> GuideModuleCard::focusChain() const {
 
 void GuideModuleCard::buildBody() {
     m_bodyLayout->addWidget(ruleLine(m_body));
-    for (const GuideSubsection& topic : m_module.subsections) {
-        QWidget* block = buildSubsection(topic);
-        m_blocks.push_back(block);
-        m_bodyLayout->addWidget(block);
-    }
+    for (const GuideSubsection& topic : m_module.subsections) m_bodyLayout->addWidget(buildSubsection(topic));
 }
 
 QWidget* GuideModuleCard::buildSubsection(const GuideSubsection& topic) {

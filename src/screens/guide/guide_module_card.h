@@ -27,8 +27,6 @@ public:
     void toggle() { setOpen(!m_open); }
     void setNarrow(bool narrow);
 
-    // The topic blocks, in order; empty until the card has been opened once.
-    QList<QWidget*> subsectionBlocks() const { return m_blocks; }
     // The focusable parts of the card, in order: its head, then the buttons inside while it is open.
     QList<QWidget*> focusChain() const;
 
@@ -46,6 +44,5 @@ private:
     QLabel* m_title = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
-    QList<QWidget*> m_blocks;
     QList<QWidget*> m_buttons;
 };

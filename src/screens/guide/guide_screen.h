@@ -42,9 +42,8 @@ public:
     void requestPermissions();
 
     // ---- view state, for tests ----
-    const std::vector<GuideModule>& modules() const { return m_modules; }
     QString searchQuery() const { return m_searchQuery; }
-    // The card of the module at `index` in modules(), or none while it is not on the page.
+    // The card of the module at `index` in the guide's order, or none while it is not on the page.
     GuideModuleCard* moduleCard(int index) const;
     // The cards on the page, in order.
     QList<GuideModuleCard*> shownCards() const;

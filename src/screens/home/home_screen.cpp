@@ -179,8 +179,7 @@ QWidget* HomeScreen::buildTopBar() {
     bar->setFixedHeight(80);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(24, 8, 16, 8);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    QVBoxLayout* titles = flushColumn(nullptr, 2);
     m_title = plainLabel(QString(), bar);
     m_title->setObjectName(QStringLiteral("homeTitle"));
     m_title->setProperty("role", QStringLiteral("appBarTitle"));

@@ -38,6 +38,11 @@ namespace {
 
 using Screen = AiPurchaseScanScreen;
 
+// A field of the supplier pane, by its name.
+QLineEdit* field(const Screen* screen, const char* name) {
+    return namedChild<QLineEdit>(screen, QString::fromLatin1(name));
+}
+
 QString sample(const char* name) { return QStringLiteral(QUARNO_AI_SAMPLES "/") + QString::fromUtf8(name); }
 
 QStringList shownTexts(QWidget* w) {
@@ -184,7 +189,7 @@ TEST_F(AiPurchaseScanScreenTest, AScannedBillIsReviewedWithEveryLineSelectedAndA
         EXPECT_TRUE(pickTexts.contains(QString::fromUtf8(text))) << text << " in " << pickTexts.join('|').toStdString();
     EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("captureCamera"))->text(), QStringLiteral("Capture Camera"));
     EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("browseFiles"))->text(), QStringLiteral("Browse Files"));
-    screen->supplierField(Screen::Invoice)->setText(QStringLiteral("SG/118"));
+    field(screen, "invoiceReference")->setText(QStringLiteral("SG/118"));
     scan(screen);
     ASSERT_EQ(screen->phase(), ScanPhase::review);
     EXPECT_TRUE(screen->rescanButton()->isVisible());
@@ -195,9 +200,9 @@ TEST_F(AiPurchaseScanScreenTest, AScannedBillIsReviewedWithEveryLineSelectedAndA
     EXPECT_EQ(namedChild<QPushButton>(screen, QStringLiteral("confirmProcurement"))->text(), QStringLiteral("CONFIRM PROCUREMENT ENTRY"));
     EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("confirmProcurement"))->icon().isNull());
 
-    EXPECT_EQ(screen->supplierField(Screen::Name)->text(), QStringLiteral("Shree Ganesh Pharma Distributors"));
-    EXPECT_EQ(screen->supplierField(Screen::Gstin)->text(), QStringLiteral("29AAACS1234K1Z2"));
-    EXPECT_EQ(screen->supplierField(Screen::Email)->text(), QString());
+    EXPECT_EQ(field(screen, "supplierName")->text(), QStringLiteral("Shree Ganesh Pharma Distributors"));
+    EXPECT_EQ(field(screen, "supplierGstin")->text(), QStringLiteral("29AAACS1234K1Z2"));
+    EXPECT_EQ(field(screen, "supplierEmail")->text(), QString());
     EXPECT_EQ(screen->supplierBadge(), QStringLiteral("CREATE NEW"));
     ASSERT_EQ(screen->lineCount(), 3);
     EXPECT_EQ(screen->selectionText(), QStringLiteral("Selected: 3 / 3 items"));
@@ -257,7 +262,7 @@ TEST_F(AiPurchaseScanScreenTest, AScannedBillIsReviewedWithEveryLineSelectedAndA
     EXPECT_EQ(screen->linkedSupplier(), std::nullopt);
     scan(screen);
     EXPECT_EQ(screen->selectionText(), QStringLiteral("Selected: 3 / 3 items"));
-    EXPECT_EQ(screen->supplierField(Screen::Invoice)->text(), QStringLiteral("SG/118"));
+    EXPECT_EQ(field(screen, "invoiceReference")->text(), QStringLiteral("SG/118"));
 }
 
 TEST_F(AiPurchaseScanScreenTest, ABillOfAStoredGstinLinksItsSupplierAndKeepsTheBillsCityAndDistrict) {
@@ -271,17 +276,17 @@ TEST_F(AiPurchaseScanScreenTest, ABillOfAStoredGstinLinksItsSupplierAndKeepsTheB
     ASSERT_TRUE(screen->linkedSupplier());
     EXPECT_EQ(screen->linkedSupplier()->supplierId, QStringLiteral("S-B"));
     EXPECT_EQ(screen->supplierBadge(), QStringLiteral("MATCHED DB"));
-    EXPECT_EQ(screen->supplierField(Screen::Name)->text(), QStringLiteral("SG Pharma"));
-    EXPECT_EQ(screen->supplierField(Screen::Phone)->text(), QStringLiteral("0000000000"));
-    EXPECT_EQ(screen->supplierField(Screen::City)->text(), QStringLiteral("Bengaluru"));
-    EXPECT_EQ(screen->supplierField(Screen::District)->text(), QStringLiteral("Bengaluru Urban"));
+    EXPECT_EQ(field(screen, "supplierName")->text(), QStringLiteral("SG Pharma"));
+    EXPECT_EQ(field(screen, "supplierPhone")->text(), QStringLiteral("0000000000"));
+    EXPECT_EQ(field(screen, "supplierCity")->text(), QStringLiteral("Bengaluru"));
+    EXPECT_EQ(field(screen, "supplierDistrict")->text(), QStringLiteral("Bengaluru Urban"));
 
     // Another supplier chosen by hand brings all its fields.
     namedChild<QPushButton>(screen, QStringLiteral("linkSupplier"))->click();
     choose<SupplierScanSearchDelegate>(QStringLiteral("Old"));
     ASSERT_TRUE(processEventsUntil([&] { return router->currentScreen() == screen; }));
     EXPECT_EQ(screen->linkedSupplier()->supplierId, QStringLiteral("S-A"));
-    EXPECT_EQ(screen->supplierField(Screen::City)->text(), QStringLiteral("Mysuru"));
+    EXPECT_EQ(field(screen, "supplierCity")->text(), QStringLiteral("Mysuru"));
 }
 
 TEST_F(AiPurchaseScanScreenTest, ABillWithoutLinesOrAFailedModelReturnsToThePickPageWithItsText) {
@@ -321,7 +326,7 @@ TEST_F(AiPurchaseScanScreenTest, ConfirmingBooksTheBillAndClosesTheScreenAndTheP
     ASSERT_TRUE(screen);
     scan(screen);
     ASSERT_EQ(screen->phase(), ScanPhase::review);
-    screen->supplierField(Screen::Invoice)->setText(QStringLiteral("SG/2026/7"));
+    field(screen, "invoiceReference")->setText(QStringLiteral("SG/2026/7"));
 
     namedChild<QPushButton>(screen, QStringLiteral("confirmProcurement"))->click();
     // Escape and back are refused while the booking runs.
@@ -344,11 +349,11 @@ TEST_F(AiPurchaseScanScreenTest, ARefusedOrFailedBookingSaysWhyAndKeepsTheReview
     Screen* screen = open();
     scan(screen);
     ASSERT_EQ(screen->phase(), ScanPhase::review);
-    screen->supplierField(Screen::Name)->setText(QStringLiteral("  "));
+    field(screen, "supplierName")->setText(QStringLiteral("  "));
     namedChild<QPushButton>(screen, QStringLiteral("confirmProcurement"))->click();
     EXPECT_EQ(snack(), ScannedPurchaseBooking::kNameRequired);
     EXPECT_FALSE(screen->isSaving());
-    screen->supplierField(Screen::Name)->setText(QStringLiteral("Shree Ganesh"));
+    field(screen, "supplierName")->setText(QStringLiteral("Shree Ganesh"));
     screen->card(1)->quantityField()->setText(QStringLiteral("0"));
     namedChild<QPushButton>(screen, QStringLiteral("confirmProcurement"))->click();
     EXPECT_EQ(snack(), QStringLiteral("Line 2: Enter a quantity from 1 to 1,000,000."));
@@ -373,7 +378,7 @@ TEST_F(AiPurchaseScanScreenTest, ARefusedOrFailedBookingSaysWhyAndKeepsTheReview
     EXPECT_EQ(router->currentScreen(), screen);
     EXPECT_EQ(screen->phase(), ScanPhase::review);
     EXPECT_EQ(screen->card(1)->quantityField()->text(), QStringLiteral("10"));
-    EXPECT_EQ(screen->supplierField(Screen::Name)->text(), QStringLiteral("Shree Ganesh"));
+    EXPECT_EQ(field(screen, "supplierName")->text(), QStringLiteral("Shree Ganesh"));
     EXPECT_EQ(count(QStringLiteral("suppliers"), QStringLiteral("name = 'Shree Ganesh'")), 0);
     EXPECT_EQ(count(QStringLiteral("products"), QStringLiteral("name = 'Ibuprofen 400mg'")), 0);
 }
@@ -382,11 +387,12 @@ TEST_F(AiPurchaseScanScreenTest, ANarrowWindowHoldsTheReviewInThreeTabs) {
     Screen* screen = open();
     scan(screen);
     ASSERT_EQ(screen->phase(), ScanPhase::review);
-    EXPECT_EQ(screen->tabs(), nullptr);
+    const auto tabs = [&] { return screen->findChild<QTabWidget*>(QStringLiteral("reviewTabs")); };
+    EXPECT_EQ(tabs(), nullptr);
     window->resize(800, 700);
-    ASSERT_TRUE(processEventsUntil([&] { return screen->tabs() != nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return tabs() != nullptr; }));
     QStringList titles;
-    for (int i = 0; i < screen->tabs()->count(); ++i) titles << screen->tabs()->tabText(i);
+    for (int i = 0; i < tabs()->count(); ++i) titles << tabs()->tabText(i);
     EXPECT_EQ(titles, (QStringList{"Supplier", "Matched", "Unmatched"}));
     EXPECT_EQ(screen->selectionText(), QStringLiteral("Selected: 2 / 2 items"));
     EXPECT_TRUE(screen->card(0)->isSelected());

@@ -54,7 +54,7 @@ TEST(ScanningLaserView, EachLookHasItsFrameTextsAndTravel) {
     for (const Case& c : cases) {
         ScanningLaserView view(c.look);
         SCOPED_TRACE(c.title);
-        EXPECT_EQ(view.frame()->size(), c.frame);
+        EXPECT_EQ(namedChild<QWidget>(&view, QStringLiteral("laserFrame"))->size(), c.frame);
         EXPECT_EQ(view.title(), QString::fromUtf8(c.title));
         EXPECT_EQ(view.subtitle(), QString::fromUtf8(c.subtitle));
         EXPECT_EQ(view.findChild<QTimer*>(QStringLiteral("tipClock")) != nullptr, c.tips);

@@ -614,8 +614,7 @@ TEST_F(ChatScreenTest, TheDeckTabsShowTheirWholeNamesInThePanel) {
         QCoreApplication::processEvents();
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(QStringLiteral("tab %1 with %2 chosen").arg(i).arg(chosen).toStdString());
-            const QLabel* name = deck->tabName(i);
-            ASSERT_NE(name, nullptr);
+            const QLabel* name = namedChild<QLabel>(deck->tabButton(i), QStringLiteral("deckTabLabel"));
             EXPECT_TRUE(name->isVisible());
             EXPECT_EQ(name->text(), names[i]);
             const QRect at(name->mapTo(deck, QPoint(0, 0)), name->size());

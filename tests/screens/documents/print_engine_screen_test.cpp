@@ -174,8 +174,12 @@ protected:
             if (!screen->section(n)->isHidden()) shown.push_back(n);
         return shown;
     }
+    QLineEdit* marginField(PrintEngineScreen::MarginSide side) const {
+        static const char* const kNames[] = {"marginTop", "marginRight", "marginBottom", "marginLeft"};
+        return namedChild<QLineEdit>(screen.get(), QString::fromLatin1(kNames[side]));
+    }
     void typeInto(PrintEngineScreen::MarginSide side, const QString& keys) {
-        QLineEdit* field = screen->marginField(side);
+        QLineEdit* field = marginField(side);
         field->setFocus();
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
@@ -211,8 +215,8 @@ TEST_F(PrintEngineScreenTest, ShowsOnlyTheSpinnerUntilTheStoredSettingsArriveThe
         ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
         EXPECT_TRUE(namedChild<QWidget>(screen.get(), QStringLiteral("editingPage"))->isVisible());
         EXPECT_FALSE(namedChild<QWidget>(screen.get(), QStringLiteral("loadingBusy"))->isVisible());
-        EXPECT_EQ(screen->marginField(PrintEngineScreen::top)->text(), c.shown);
-        EXPECT_EQ(screen->marginField(PrintEngineScreen::left)->text(), QStringLiteral("15"));
+        EXPECT_EQ(marginField(PrintEngineScreen::top)->text(), c.shown);
+        EXPECT_EQ(marginField(PrintEngineScreen::left)->text(), QStringLiteral("15"));
         // A save without an edit stores what was loaded, not a rounded copy.
         saveAndWait();
         EXPECT_DOUBLE_EQ(stored().value(QStringLiteral("marginTop")).toDouble(), c.storedTop.value_or(15.0));
@@ -265,7 +269,7 @@ TEST_F(PrintEngineScreenTest, EachPrinterTypeShowsItsSectionsAndHiddenOnesKeepTh
     EXPECT_DOUBLE_EQ(screen->settings().marginRight, 22.0);
     EXPECT_TRUE(chip(QStringLiteral("Letter"))->isSelected());
     EXPECT_TRUE(optionTile(QStringLiteral("Landscape"))->isSelected());
-    EXPECT_EQ(screen->marginField(PrintEngineScreen::right)->text(), QStringLiteral("22"));
+    EXPECT_EQ(marginField(PrintEngineScreen::right)->text(), QStringLiteral("22"));
 }
 
 TEST_F(PrintEngineScreenTest, EveryControlIsUsedFromTheKeyboard) {
@@ -422,11 +426,11 @@ TEST_F(PrintEngineScreenTest, MarginFieldsKeepWhatThePatternTakesAndSetAClampedM
                           Case{"7.", "7.", 7.0}, Case{"0", "0", 0.0}}) {
         SCOPED_TRACE(c.typed);
         typeInto(PrintEngineScreen::top, QString::fromLatin1(c.typed));
-        EXPECT_EQ(screen->marginField(PrintEngineScreen::top)->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(marginField(PrintEngineScreen::top)->text(), QString::fromLatin1(c.shown));
         EXPECT_DOUBLE_EQ(screen->settings().marginTop, c.margin);
     }
     // A pasted text that starts with a letter leaves nothing, and the margin its last value.
-    QLineEdit* bottom = screen->marginField(PrintEngineScreen::bottom);
+    QLineEdit* bottom = marginField(PrintEngineScreen::bottom);
     bottom->selectAll();
     bottom->insert(QStringLiteral("a1"));
     EXPECT_EQ(bottom->text(), QString());
@@ -443,7 +447,7 @@ TEST_F(PrintEngineScreenTest, MarginFieldsKeepWhatThePatternTakesAndSetAClampedM
     EXPECT_DOUBLE_EQ(s.value(QStringLiteral("marginLeft")).toDouble(), 50.0);
     EXPECT_DOUBLE_EQ(s.value(QStringLiteral("marginRight")).toDouble(), 20.0);
     EXPECT_DOUBLE_EQ(s.value(QStringLiteral("marginBottom")).toDouble(), 15.0);
-    EXPECT_EQ(screen->marginField(PrintEngineScreen::left)->text(), QStringLiteral("60"));
+    EXPECT_EQ(marginField(PrintEngineScreen::left)->text(), QStringLiteral("60"));
 }
 
 TEST_F(PrintEngineScreenTest, CopiesStepBetweenOneAndFiveAndAStoredSevenOnlyGoesDown) {

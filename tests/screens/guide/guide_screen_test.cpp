@@ -49,6 +49,11 @@ QStringList titles(const QList<GuideModuleCard*>& cards) {
     return out;
 }
 
+// A card's topic blocks, in order; none until the card has been opened once.
+QList<QFrame*> subsectionBlocks(const GuideModuleCard* card) {
+    return card->findChildren<QFrame*>(QStringLiteral("guideSubsection"));
+}
+
 class GuidePage : public ::testing::Test {
 protected:
     // The header's chips and the quick-start cards, in their order on the page.
@@ -164,7 +169,7 @@ TEST_F(GuidePage, ACardBuiltDuringASearchStartsOpen) {
     ASSERT_NE(inventory, nullptr);
     EXPECT_TRUE(inventory->isOpen());
     EXPECT_FALSE(inventory->isBound());
-    EXPECT_EQ(inventory->subsectionBlocks().size(), 5);
+    EXPECT_EQ(subsectionBlocks(inventory).size(), 5);
 
     namedChild<QAction>(screen.get(), QStringLiteral("guideSearchClear"))->trigger();
     EXPECT_TRUE(namedChild<QWidget>(screen.get(), QStringLiteral("guideQuickStart"))->isVisible());
@@ -179,21 +184,21 @@ TEST_F(GuidePage, ACardBuiltDuringASearchStartsOpen) {
 TEST_F(GuidePage, DiagramsStandInForTheirDetails) {
     GuideModuleCard* sales = open(3);
     ASSERT_NE(sales, nullptr);
-    ASSERT_EQ(sales->subsectionBlocks().size(), 4);
-    QWidget* lifecycle = sales->subsectionBlocks()[1];
+    ASSERT_EQ(subsectionBlocks(sales).size(), 4);
+    QWidget* lifecycle = subsectionBlocks(sales)[1];
     EXPECT_EQ(lifecycle->findChildren<QFrame*>(QStringLiteral("guideLifecycleTile")).size(), 11);
     EXPECT_TRUE(lifecycle->findChildren<QLabel*>(QStringLiteral("guideDetailText")).isEmpty());
     // The topic next to it shows its detail as text.
-    EXPECT_EQ(sales->subsectionBlocks()[2]->findChildren<QLabel*>(QStringLiteral("guideDetailText")).size(), 1);
+    EXPECT_EQ(subsectionBlocks(sales)[2]->findChildren<QLabel*>(QStringLiteral("guideDetailText")).size(), 1);
 
     GuideModuleCard* security = open(15);
     ASSERT_NE(security, nullptr);
-    QWidget* matrix = security->subsectionBlocks().at(1);
+    QWidget* matrix = subsectionBlocks(security).at(1);
     EXPECT_EQ(matrix->findChildren<QFrame*>(QStringLiteral("guideRoleMatrixRow")).size(), 13);
     EXPECT_TRUE(matrix->findChildren<QLabel*>(QStringLiteral("guideDetailText")).isEmpty());
 
     GuideModuleCard* start = open(1);
-    const auto keys = start->subsectionBlocks().at(3)->findChildren<QLabel*>(QStringLiteral("guideShortcutKeys"));
+    const auto keys = subsectionBlocks(start).at(3)->findChildren<QLabel*>(QStringLiteral("guideShortcutKeys"));
     ASSERT_EQ(keys.size(), 43);
     EXPECT_EQ(keys[11]->text(), QStringLiteral("F1  (Billing)"));
 }
