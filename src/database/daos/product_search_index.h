@@ -88,6 +88,49 @@ public:
     // expandCopy() is empty unless the bytes are one whole such copy.
     static QByteArray compressCopy(QByteArrayView packed);
     static QByteArray expandCopy(QByteArrayView stored);
+    // The rows the file keeps a compressed copy in, in order: the head with the first piece, then
+    // a piece a row, so an opening inflates the first pieces while it still reads the later ones.
+    // Their bytes one after another are the copy. Empty unless `stored` is one whole such copy.
+    static std::vector<QByteArrayView> copyRows(QByteArrayView stored);
+
+    // Inflates a compressed copy's pieces as its bytes come in, each piece on a thread of a small
+    // pool as soon as the bytes before its end are in: reading the file and inflating overlap.
+    class CopyExpander {
+    public:
+        CopyExpander() = default;
+        ~CopyExpander(); // waits for the pool
+        CopyExpander(const CopyExpander&) = delete;
+        CopyExpander& operator=(const CopyExpander&) = delete;
+        // The next bytes of the copy, in order, split anywhere; false once they cannot be one whole
+        // copy (a head that compressCopy() does not write, more bytes than the head says).
+        bool feed(QByteArrayView bytes);
+        // The copy inflated whole, or empty when any byte is missing or any piece is not whole.
+        QByteArray finish();
+
+    private:
+        struct Piece {
+            quint32 raw = 0, deflated = 0;
+            quint64 to = 0, from = 0;
+        };
+        bool readHead();
+        void dispatch();
+        void inflateFrom(std::size_t pool);
+        void inflate(std::size_t piece);
+
+        bool m_failed = false;
+        QByteArray m_head;       // until the head is whole
+        std::vector<Piece> m_pieces;
+        QByteArray m_deflated;   // the pieces' bytes as they come
+        quint64 m_received = 0;
+        QByteArray m_out;
+        std::vector<char> m_whole;
+        std::size_t m_ready = 0;    // pieces whose bytes are all in; guarded by m_mutex
+        std::size_t m_next = 0;     // the next piece a thread takes; guarded by m_mutex
+        bool m_closing = false;     // guarded by m_mutex
+        std::mutex m_mutex;         // a leaf
+        std::condition_variable m_wake;
+        std::vector<std::thread> m_pool;
+    };
     // Whether searches find the products their names answer through the names' word starts
     // (else they scan every product); a large catalogue's are listed after its load.
     bool keepsWordStarts();
