@@ -161,7 +161,8 @@ QByteArray ProductSearchIndex::Shelf::pack() const {
     w.put(quint64(sharedBytes));
     // A column at a time: each compresses far better than the entries interleaved.
     inOrder([&](const Entry& e) { w.put(e.rowLow); });
-    inOrder([&](const Entry& e) { w.put(e.rowHigh); });
+    for (const auto& block : m_blocks)
+        for (quint32 slot : block) w.put(quint32(quint64(rowIdOf(slot)) >> 32));
     inOrder([&](const Entry& e) { w.put(e.vendorFlags); });
     inOrder([&](const Entry& e) { w.put(sharedIndex[e.shared]); });
     for (quint32 shared : sharedOrder) w.put(m_shared[shared].length);
@@ -241,7 +242,11 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
         for (quint64 i = 0; i < count; ++i) {
             Entry& e = m_entries[std::size_t(i)];
             e.rowLow = u32At(rowLow, i);
-            e.rowHigh = u32At(rowHigh, i);
+            if (const quint32 high = u32At(rowHigh, i); high != 0) {
+                if (m_rowHigh.empty()) m_rowHigh.resize(std::size_t(count), 0);
+                m_rowHigh[std::size_t(i)] = high;
+            }
+            const qint64 rowId = rowIdOf(quint32(i));
             e.vendorFlags = u32At(vendorFlags, i);
             e.shared = u32At(sharedOf, i);
             e.text = quint32(textAt);
@@ -258,8 +263,7 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
             const std::size_t size = at - textAt + nameLength + ownLength + (std::size_t(nameLength) + 7) / 8;
             if (size > textBytes - textAt) return false;
             textAt += size;
-            if (e.rowId() >= 0 && quint64(e.rowId()) < 2 * count + 65536)
-                highestDense = std::max(highestDense, e.rowId());
+            if (rowId >= 0 && quint64(rowId) < 2 * count + 65536) highestDense = std::max(highestDense, rowId);
         }
         return textAt == textBytes && nextShared == sharedCount && checkRecords(source);
     };
@@ -294,7 +298,7 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
     m_count = std::size_t(count);
     m_slotByRow.assign(std::size_t(highestDense + 1), kNoSlot);
     for (quint32 slot = 0; slot < quint32(count); ++slot) {
-        const qint64 rowId = m_entries[slot].rowId();
+        const qint64 rowId = rowIdOf(slot);
         if (slotOf(rowId) != kNoSlot) return fail();
         setSlot(rowId, slot);
         if (slot % kBlock == 0) {

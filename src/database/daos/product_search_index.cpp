@@ -84,7 +84,7 @@ void ProductSearchIndex::Shelf::scan(int vendor, std::string_view needle, F&& vi
         const Entry& e = m_entries[slot];
         if (e.vendor() != quint32(vendor) || (e.flags() & (kLive | kAnyText)) != (kLive | kAnyText)) return true;
         const Record r = record(e);
-        return bool(visit(e.rowId(), nameRank(std::string_view(r.text, r.nameLength), needle)));
+        return bool(visit(rowIdOf(slot), nameRank(std::string_view(r.text, r.nameLength), needle)));
     };
     if (needle.empty()) {
         for (const auto& block : m_blocks)
