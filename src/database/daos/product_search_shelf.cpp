@@ -102,6 +102,12 @@ void forEachPlace(std::string_view text, std::string_view needle, F&& found) {
         for (std::size_t i = 0; i < n; ++i)
             if (i != p && commonness(needle[i]) < commonness(needle[q])) q = i;
     }
+    // Codes of digits share their first digits (a barcode's country and maker, an SKU's zeros), so
+    // their last two tell products apart: "8901234" by "34", not by the "89" every barcode begins with.
+    if (n > 1 && std::all_of(needle.begin(), needle.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        p = n - 1;
+        q = n - 2;
+    }
     const auto matches = [&](std::size_t at) { return std::memcmp(data + at, needle.data(), n) == 0; };
     std::size_t at = 0;
 #if defined(__SSE2__)
