@@ -486,9 +486,12 @@ bool ProductSearchIndex::CopyExpander::readHead() {
     m_whole.assign(m_pieces.size(), 0);
     // A copy in one piece is inflated by finish(); the pool's threads are for more.
     if (m_pieces.size() > 1) {
-        // A few threads: the thread reading the file needs its core, and inflating keeps up with it.
-        const std::size_t threads =
-            std::min<std::size_t>(m_pieces.size(), std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1);
+        // A thread for each 10 MB unpacked, up to eight and one core short of the machine's: enough
+        // to keep up with the read without taking the reading thread's core.
+        constexpr quint64 kBytesPerThread = quint64(10) << 20;
+        const std::size_t threads = std::min<std::size_t>(
+            {m_pieces.size(), std::size_t((total + kBytesPerThread - 1) / kBytesPerThread),
+             std::size_t(std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1)});
         try {
             for (std::size_t t = 0; t < threads; ++t) m_pool.emplace_back([this, t] { inflateFrom(t); });
         } catch (const std::system_error&) {
