@@ -24,11 +24,12 @@ constexpr char kPackMagic[4] = {'Q', 'P', 'S', '2'};
 // write that runs on the loader's thread only.
 constexpr int kPackLevel = 6;
 // The compressed copy's pieces: zlib inflates some 400 MB a second on one core and the copy of
-// 100,000 products is 15 MB, so an opening inflates the pieces on as many cores as it has (sixteen
-// pieces: as fast on four cores as four pieces, faster on more, and on a busy machine each more
-// thread gets its share of the cores). A copy too small to be worth a thread is one piece.
+// 300,000 products is some 30 MB unpacked, so an opening inflates the pieces on a pool of threads,
+// each piece as soon as its row of the file is read (thirty-two pieces: the last one read leaves
+// little to inflate after it, and each is still far past zlib's window). A copy too small to be
+// worth a thread is one piece.
 constexpr char kCopyMagic[4] = {'Q', 'P', 'Z', '2'};
-constexpr quint32 kCopyPieces = 16;
+constexpr quint32 kCopyPieces = 32;
 constexpr qsizetype kSmallCopy = 256 * 1024;
 constexpr quint32 kMostPieces = 64;
 
@@ -160,7 +161,8 @@ QByteArray ProductSearchIndex::Shelf::pack() const {
     w.put(quint64(sharedBytes));
     // A column at a time: each compresses far better than the entries interleaved.
     inOrder([&](const Entry& e) { w.put(e.rowLow); });
-    inOrder([&](const Entry& e) { w.put(e.rowHigh); });
+    for (const auto& block : m_blocks)
+        for (quint32 slot : block) w.put(quint32(quint64(rowIdOf(slot)) >> 32));
     inOrder([&](const Entry& e) { w.put(e.vendorFlags); });
     inOrder([&](const Entry& e) { w.put(sharedIndex[e.shared]); });
     for (quint32 shared : sharedOrder) w.put(m_shared[shared].length);
@@ -240,7 +242,11 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
         for (quint64 i = 0; i < count; ++i) {
             Entry& e = m_entries[std::size_t(i)];
             e.rowLow = u32At(rowLow, i);
-            e.rowHigh = u32At(rowHigh, i);
+            if (const quint32 high = u32At(rowHigh, i); high != 0) {
+                if (m_rowHigh.empty()) m_rowHigh.resize(std::size_t(count), 0);
+                m_rowHigh[std::size_t(i)] = high;
+            }
+            const qint64 rowId = rowIdOf(quint32(i));
             e.vendorFlags = u32At(vendorFlags, i);
             e.shared = u32At(sharedOf, i);
             e.text = quint32(textAt);
@@ -257,8 +263,7 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
             const std::size_t size = at - textAt + nameLength + ownLength + (std::size_t(nameLength) + 7) / 8;
             if (size > textBytes - textAt) return false;
             textAt += size;
-            if (e.rowId() >= 0 && quint64(e.rowId()) < 2 * count + 65536)
-                highestDense = std::max(highestDense, e.rowId());
+            if (rowId >= 0 && quint64(rowId) < 2 * count + 65536) highestDense = std::max(highestDense, rowId);
         }
         return textAt == textBytes && nextShared == sharedCount && checkRecords(source);
     };
@@ -293,7 +298,7 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
     m_count = std::size_t(count);
     m_slotByRow.assign(std::size_t(highestDense + 1), kNoSlot);
     for (quint32 slot = 0; slot < quint32(count); ++slot) {
-        const qint64 rowId = m_entries[slot].rowId();
+        const qint64 rowId = rowIdOf(slot);
         if (slotOf(rowId) != kNoSlot) return fail();
         setSlot(rowId, slot);
         if (slot % kBlock == 0) {
@@ -384,58 +389,163 @@ QByteArray ProductSearchIndex::compressCopy(QByteArrayView packed) {
 }
 
 QByteArray ProductSearchIndex::expandCopy(QByteArrayView stored) {
+    CopyExpander expander;
+    if (!expander.feed(stored)) return {};
+    return expander.finish();
+}
+
+std::vector<QByteArrayView> ProductSearchIndex::copyRows(QByteArrayView stored) {
     PackReader r{stored};
     if (r.take(sizeof kCopyMagic) != QByteArrayView(kCopyMagic, sizeof kCopyMagic)) return {};
     const quint32 pieces = r.get<quint32>();
     if (!r.ok || pieces == 0 || pieces > kMostPieces) return {};
-    struct Piece {
-        quint32 raw, deflated;
-        quint64 to, from;
-    };
-    std::vector<Piece> list(pieces);
-    quint64 total = 0;
-    quint64 from = 0;
-    for (Piece& piece : list) {
+    std::vector<quint32> deflated(pieces);
+    for (quint32& d : deflated) {
+        r.get<quint32>();
+        d = r.get<quint32>();
+    }
+    if (!r.ok) return {};
+    std::vector<QByteArrayView> rows;
+    qsizetype at = 0, end = r.at;
+    for (quint32 d : deflated) {
+        if (quint64(stored.size() - end) < d) return {};
+        end += qsizetype(d);
+        rows.push_back(stored.sliced(at, end - at));
+        at = end;
+    }
+    if (end != stored.size()) return {};
+    return rows;
+}
+
+ProductSearchIndex::CopyExpander::~CopyExpander() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_closing = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& thread : m_pool) thread.join();
+}
+
+bool ProductSearchIndex::CopyExpander::feed(QByteArrayView bytes) {
+    if (m_failed) return false;
+    // The head first: its size is known once its first eight bytes are in.
+    while (m_pieces.empty() && !bytes.isEmpty()) {
+        qsizetype headSize = 8;
+        if (m_head.size() >= 8) {
+            const quint32 pieces = qFromLittleEndian<quint32>(m_head.constData() + 4);
+            if (pieces == 0 || pieces > kMostPieces) {
+                m_failed = true;
+                return false;
+            }
+            headSize = 8 + 8 * qsizetype(pieces);
+        }
+        const qsizetype take = std::min(bytes.size(), headSize - m_head.size());
+        m_head.append(bytes.first(take));
+        bytes = bytes.sliced(take);
+        if (m_head.size() == headSize && headSize > 8 && !readHead()) {
+            m_failed = true;
+            return false;
+        }
+        if (m_head.size() == 8 && QByteArrayView(m_head).first(4) != QByteArrayView(kCopyMagic, sizeof kCopyMagic)) {
+            m_failed = true;
+            return false;
+        }
+    }
+    if (bytes.isEmpty()) return true;
+    if (quint64(m_deflated.size()) - m_received < quint64(bytes.size())) {
+        m_failed = true;
+        return false;
+    }
+    std::memcpy(m_deflated.data() + m_received, bytes.data(), std::size_t(bytes.size()));
+    m_received += quint64(bytes.size());
+    dispatch();
+    return true;
+}
+
+bool ProductSearchIndex::CopyExpander::readHead() {
+    PackReader r{m_head};
+    r.take(8);
+    m_pieces.resize(qFromLittleEndian<quint32>(m_head.constData() + 4));
+    quint64 total = 0, from = 0;
+    for (Piece& piece : m_pieces) {
         piece.raw = r.get<quint32>();
         piece.deflated = r.get<quint32>();
         // zlib makes at most 1032 bytes of one: no more room than that is made for a piece.
-        if (!r.ok || piece.deflated == 0 || piece.raw / 1032 > piece.deflated) return {};
+        if (!r.ok || piece.deflated == 0 || piece.raw / 1032 > piece.deflated) return false;
         piece.to = total;
         piece.from = from;
         total += piece.raw;
         from += piece.deflated;
     }
-    if (from != quint64(stored.size() - r.at)) return {};
-    QByteArray out;
     try {
-        out = QByteArray(qsizetype(total), Qt::Uninitialized);
+        m_deflated = QByteArray(qsizetype(from), Qt::Uninitialized);
+        m_out = QByteArray(qsizetype(total), Qt::Uninitialized);
     } catch (const std::bad_alloc&) {
-        return {};
+        return false;
     }
-    const char* deflated = stored.data() + r.at;
-    std::vector<char> whole(pieces, 0);
-    // Each piece whole, every byte of it read, and making just its stated size.
-    const quint32 threads = std::clamp(std::thread::hardware_concurrency(), 1u, pieces);
-    const auto inflatePieces = [&](quint32 first) {
-        for (quint32 i = first; i < pieces; i += threads) {
-            const Piece& piece = list[i];
-            uLongf made = piece.raw;
-            uLong read = piece.deflated;
-            whole[i] = uncompress2(reinterpret_cast<Bytef*>(out.data() + piece.to), &made,
-                                   reinterpret_cast<const Bytef*>(deflated + piece.from), &read) == Z_OK &&
-                       made == piece.raw && read == piece.deflated;
+    m_whole.assign(m_pieces.size(), 0);
+    // A copy in one piece is inflated by finish(); the pool's threads are for more.
+    if (m_pieces.size() > 1) {
+        // A thread for each 10 MB unpacked, up to eight and one core short of the machine's: enough
+        // to keep up with the read without taking the reading thread's core.
+        constexpr quint64 kBytesPerThread = quint64(10) << 20;
+        const std::size_t threads = std::min<std::size_t>(
+            {m_pieces.size(), std::size_t((total + kBytesPerThread - 1) / kBytesPerThread),
+             std::size_t(std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1)});
+        try {
+            for (std::size_t t = 0; t < threads; ++t) m_pool.emplace_back([this, t] { inflateFrom(t); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: finish() inflates what they leave.
         }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads);
-    try {
-        for (quint32 t = 1; t < threads; ++t) helpers.emplace_back(inflatePieces, t);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the rest is inflated here.
     }
-    inflatePieces(0);
-    for (quint32 t = quint32(helpers.size()) + 1; t < threads; ++t) inflatePieces(t);
-    for (std::thread& helper : helpers) helper.join();
-    if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return {};
-    return out;
+    return true;
+}
+
+void ProductSearchIndex::CopyExpander::dispatch() {
+    std::size_t ready = m_ready;
+    while (ready < m_pieces.size() && m_pieces[ready].from + m_pieces[ready].deflated <= m_received) ++ready;
+    if (ready == m_ready) return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_ready = ready;
+    }
+    m_wake.notify_all();
+}
+
+void ProductSearchIndex::CopyExpander::inflateFrom(std::size_t) {
+    for (;;) {
+        std::size_t piece = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_closing || m_next < m_ready; });
+            if (m_next >= m_ready) return;
+            piece = m_next++;
+        }
+        inflate(piece);
+    }
+}
+
+void ProductSearchIndex::CopyExpander::inflate(std::size_t i) {
+    // Each piece whole, every byte of it read, and making just its stated size.
+    const Piece& piece = m_pieces[i];
+    uLongf made = piece.raw;
+    uLong read = piece.deflated;
+    m_whole[i] = uncompress2(reinterpret_cast<Bytef*>(m_out.data() + piece.to), &made,
+                             reinterpret_cast<const Bytef*>(m_deflated.constData() + piece.from), &read) == Z_OK &&
+                 made == piece.raw && read == piece.deflated;
+}
+
+QByteArray ProductSearchIndex::CopyExpander::finish() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_closing = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& thread : m_pool) thread.join();
+    m_pool.clear();
+    if (m_failed || m_pieces.empty() || m_received != quint64(m_deflated.size())) return {};
+    for (; m_next < m_ready; ++m_next) inflate(m_next);
+    m_deflated = QByteArray();
+    if (std::find(m_whole.begin(), m_whole.end(), 0) != m_whole.end()) return {};
+    return std::move(m_out);
 }

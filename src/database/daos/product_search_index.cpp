@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QtEndian>
 #include <algorithm>
+#include <stdexcept>
 #include <string_view>
 
 #include "database/core/table_ops.h"
@@ -83,7 +84,7 @@ void ProductSearchIndex::Shelf::scan(int vendor, std::string_view needle, F&& vi
         const Entry& e = m_entries[slot];
         if (e.vendor() != quint32(vendor) || (e.flags() & (kLive | kAnyText)) != (kLive | kAnyText)) return true;
         const Record r = record(e);
-        return bool(visit(e.rowId(), nameRank(std::string_view(r.text, r.nameLength), needle)));
+        return bool(visit(rowIdOf(slot), nameRank(std::string_view(r.text, r.nameLength), needle)));
     };
     if (needle.empty()) {
         for (const auto& block : m_blocks)
@@ -364,8 +365,10 @@ void ProductSearchIndex::load() {
 }
 
 bool ProductSearchIndex::loadFromCopy() {
-    QByteArray packed;
-    bool usable = false;
+    // The copy's rows are inflated on the expander's threads as they are read, each row as soon as
+    // it is in: the read of the later rows hides the inflating of the earlier ones.
+    CopyExpander expander;
+    bool found = false, usable = false;
     // The copy and the log are read under one hold of the connection, with the hook noting every
     // write from then on: the log names what changed before, the hook what changes after.
     m_db.transaction([&] {
@@ -378,6 +381,7 @@ bool ProductSearchIndex::loadFromCopy() {
         if (copy.empty() || copy.front().at(0).type() != SqlValue::Type::Integer ||
             copy.front().at(1).type() != SqlValue::Type::Integer || copy.front().at(2).type() != SqlValue::Type::Blob)
             return;
+        found = true;
         const qint64 seq = copy.front().at(0).integer();
         const qint64 products = copy.front().at(1).integer();
         // As many as a search would read one by one; more, and the products table is read whole.
@@ -390,24 +394,33 @@ bool ProductSearchIndex::loadFromCopy() {
             return;
         }
         for (const ResultRow& row : logged) m_changed.insert(row.at(0).integer());
-        packed = copy.front().at(2).bytes();
-        usable = true;
+        // The rows after the head's, each of the same copy and in order, with no row missing
+        // between them: their bytes one after another are the copy, or the copy is not used.
+        bool whole = expander.feed(copy.front().at(2).bytes());
+        qint64 next = 2;
+        m_db.queryEach(QStringLiteral("SELECT \"id\", \"log_seq\", \"data\" FROM \"") + kCopyTable +
+                           QStringLiteral("\" WHERE \"id\" <> 1 ORDER BY \"id\""),
+                       {}, [&](const RowView& row) {
+                           whole = whole && row.isInteger(0) && row.integer(0) == next++ && row.isInteger(1) &&
+                                   row.integer(1) == seq && row.type(2) == SqlValue::Type::Blob &&
+                                   expander.feed(row.value(2).bytes());
+                       });
+        usable = whole;
     });
-    if (!usable) return false;
-    // Only the copy's unpacked bytes and the shelf made from them are held at once.
-    QByteArray bytes = expandCopy(packed);
-    packed = QByteArray();
+    QByteArray bytes = usable ? expander.finish() : QByteArray();
     Shelf shelf;
     const bool read = !bytes.isEmpty() && shelf.unpack(bytes);
     bytes = QByteArray();
     if (!read) {
+        if (!found) return false; // no copy at all
         m_copySpoilt = true;
-        qDebug() << "ProductSearchIndex: the packed copy is unreadable; loading from the products";
+        qDebug() << "ProductSearchIndex: the packed copy is not used; loading from the products";
         return false;
     }
     install(shelf, true);
     return true;
 }
+
 void ProductSearchIndex::saveCopyIfBehind() {
     QByteArray packed;
     qint64 seq = 0;
@@ -430,11 +443,14 @@ void ProductSearchIndex::saveCopyIfBehind() {
     if (!behind) return;
     const QByteArray compressed = compressCopy(packed);
     packed = QByteArray();
+    const std::vector<QByteArrayView> rows = copyRows(compressed);
+    if (rows.empty()) throw std::runtime_error("the compressed copy does not split into its rows");
     m_db.transaction([&] {
         m_db.execute(QStringLiteral("DELETE FROM \"") + kCopyTable + u'"');
-        m_db.execute(QStringLiteral("INSERT INTO \"") + kCopyTable +
-                         QStringLiteral("\" (\"id\", \"log_seq\", \"products\", \"data\") VALUES (1, ?, ?, ?)"),
-                     {seq, qint64(products), SqlValue::blob(compressed)});
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            m_db.execute(QStringLiteral("INSERT INTO \"") + kCopyTable +
+                             QStringLiteral("\" (\"id\", \"log_seq\", \"products\", \"data\") VALUES (?, ?, ?, ?)"),
+                         {qint64(i + 1), seq, qint64(products), SqlValue::blob(rows[i].toByteArray())});
         m_db.execute(QStringLiteral("DELETE FROM \"") + kLogTable + QStringLiteral("\" WHERE \"seq\" <= ?"), {seq});
     });
     m_copySpoilt = false;

@@ -88,6 +88,49 @@ public:
     // expandCopy() is empty unless the bytes are one whole such copy.
     static QByteArray compressCopy(QByteArrayView packed);
     static QByteArray expandCopy(QByteArrayView stored);
+    // The rows the file keeps a compressed copy in, in order: the head with the first piece, then
+    // a piece a row, so an opening inflates the first pieces while it still reads the later ones.
+    // Their bytes one after another are the copy. Empty unless `stored` is one whole such copy.
+    static std::vector<QByteArrayView> copyRows(QByteArrayView stored);
+
+    // Inflates a compressed copy's pieces as its bytes come in, each piece on a thread of a small
+    // pool as soon as the bytes before its end are in: reading the file and inflating overlap.
+    class CopyExpander {
+    public:
+        CopyExpander() = default;
+        ~CopyExpander(); // waits for the pool
+        CopyExpander(const CopyExpander&) = delete;
+        CopyExpander& operator=(const CopyExpander&) = delete;
+        // The next bytes of the copy, in order, split anywhere; false once they cannot be one whole
+        // copy (a head that compressCopy() does not write, more bytes than the head says).
+        bool feed(QByteArrayView bytes);
+        // The copy inflated whole, or empty when any byte is missing or any piece is not whole.
+        QByteArray finish();
+
+    private:
+        struct Piece {
+            quint32 raw = 0, deflated = 0;
+            quint64 to = 0, from = 0;
+        };
+        bool readHead();
+        void dispatch();
+        void inflateFrom(std::size_t pool);
+        void inflate(std::size_t piece);
+
+        bool m_failed = false;
+        QByteArray m_head;       // until the head is whole
+        std::vector<Piece> m_pieces;
+        QByteArray m_deflated;   // the pieces' bytes as they come
+        quint64 m_received = 0;
+        QByteArray m_out;
+        std::vector<char> m_whole;
+        std::size_t m_ready = 0;    // pieces whose bytes are all in; guarded by m_mutex
+        std::size_t m_next = 0;     // the next piece a thread takes; guarded by m_mutex
+        bool m_closing = false;     // guarded by m_mutex
+        std::mutex m_mutex;         // a leaf
+        std::condition_variable m_wake;
+        std::vector<std::thread> m_pool;
+    };
     // Whether searches find the products their names answer through the names' word starts
     // (else they scan every product); a large catalogue's are listed after its load.
     bool keepsWordStarts();
@@ -162,14 +205,12 @@ public:
                                               std::vector<qint64>& best) const;
 
     private:
-        // 20 bytes, 4-aligned: the row id is kept in two halves so no padding creeps in.
+        // 16 bytes: the row id's low half only, its high half in m_rowHigh (nearly always none).
         struct Entry {
             quint32 rowLow = 0;
-            quint32 rowHigh = 0;
             quint32 text = 0;        // offset of the product's own record in m_text
             quint32 shared = 0;      // its texts of the columns products share, index in m_shared
             quint32 vendorFlags = 0; // index in m_vendors, shifted past the flag byte
-            qint64 rowId() const { return qint64((quint64(rowHigh) << 32) | rowLow); }
             quint32 vendor() const { return vendorFlags >> 8; }
             quint8 flags() const { return quint8(vendorFlags & 0xFF); }
         };
@@ -225,6 +266,15 @@ public:
         std::vector<char> m_text;
         std::size_t m_deadText = 0;
         std::vector<Entry> m_entries; // by slot, in the order of their records in m_text
+        // The high halves of the row ids by slot, as long as m_entries; empty while every row id is
+        // below 2^32 and not negative, as row ids the engine gives are.
+        std::vector<quint32> m_rowHigh;
+        qint64 rowIdOf(quint32 slot) const {
+            const quint64 high = m_rowHigh.empty() ? 0 : m_rowHigh[slot];
+            return qint64((high << 32) | m_entries[slot].rowLow);
+        }
+        // Keeps the row id of the slot just stored, making m_rowHigh when it is the first far one.
+        void setRowId(quint32 slot, qint64 rowId);
         std::vector<std::vector<quint32>> m_blocks; // slots in name order, block after block
         std::vector<quint32> m_slotByRow;           // row ids that are small enough to index directly
         QHash<qint64, quint32> m_slotBySparseRow;   // the others
@@ -236,10 +286,10 @@ public:
         std::vector<quint32> m_sharedTable; // open addressing over m_shared: index + 1, 0 when empty
         std::size_t m_count = 0;
         // Slots listed by three bytes of where a word of their name begins (lowered, 0 past the
-        // name's end), each list in slot order, found by the whole key or by its first bytes: every
-        // word start in one set of lists, the name's first word alone in another. A slot replaced or
-        // removed since the last repack is still listed, and passed over (its row id no longer leads
-        // to it).
+        // name's end), each list in slot order, found by the whole key or by its first bytes. A slot
+        // replaced or removed since the last repack is still listed, and passed over (its row id no
+        // longer leads to it). The names that begin with a text need no lists: they lie side by
+        // side in name order, a run for each way of writing the text's first bytes in either case.
         struct WordLists {
             std::vector<std::pair<quint32, quint32>> keys; // (key, index in lists), by key
             std::vector<std::vector<quint32>> lists;
@@ -250,7 +300,7 @@ public:
         };
         bool m_wordsKept = false;
         std::size_t m_wordsListed = 0, m_wordsToList = 0; // the slots stored before the lists began
-        WordLists m_wordStarts, m_nameStarts;
+        WordLists m_wordStarts;
         // The slots below this one lie in name order, as the last repack or read laid them out; a
         // product stored since has a slot past them.
         std::size_t m_orderedSlots = 0;
@@ -260,10 +310,16 @@ public:
                               const std::vector<const std::vector<quint32>*>& lists,
                               std::vector<quint32>& found) const;
         bool liveOf(quint32 slot, int vendor) const;
+        // How the name of `slot`, in its own case, compares with `start` over start's length: below
+        // it (a NULL name, a shorter one), beginning with it (0) or past it.
+        int compareNameStart(quint32 slot, std::string_view start) const;
+        // The slots whose names, in their own case, begin with `start`, in name order, into `out`.
+        void namesBeginning(std::string_view start, std::vector<quint32>& out) const;
         // Per group of kPieceGroup slots, kPieceWords words of bits: a piece's bit is set once any
         // slot of the group held it (a replaced text's bits stay until the lists are made again).
+        // 4,096 bits for a group's texts: 8 bytes a product.
         static constexpr std::size_t kPieceGroup = 64;
-        static constexpr std::size_t kPieceWords = 128;
+        static constexpr std::size_t kPieceWords = 64;
         std::vector<quint64> m_pieceBits;
         // The same per group of kPieceGroup shared texts, for the ones made before the lists began
         // (a slice at a time with the slots) and each made since.

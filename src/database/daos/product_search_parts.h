@@ -19,10 +19,10 @@ constexpr quint8 kNameNull = 4;
 // Whether the character that ends just before `at` (0 < at <= text.size()) belongs to a word.
 bool endsWord(std::string_view text, std::size_t at);
 
-// The bit of three bytes of text in a group's field of pieces (128 words of 64 bits).
+// The bit of three bytes of text in a group's field of pieces (64 words of 64 bits).
 inline quint32 pieceBit(const char* at) {
     const quint32 piece = (quint32(uchar(at[0])) << 16) | (quint32(uchar(at[1])) << 8) | uchar(at[2]);
-    return (piece * 0x9E3779B1u) >> (32 - 13);
+    return (piece * 0x9E3779B1u) >> (32 - 12);
 }
 
 inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }

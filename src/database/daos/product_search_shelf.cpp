@@ -102,6 +102,12 @@ void forEachPlace(std::string_view text, std::string_view needle, F&& found) {
         for (std::size_t i = 0; i < n; ++i)
             if (i != p && commonness(needle[i]) < commonness(needle[q])) q = i;
     }
+    // Codes of digits share their first digits (a barcode's country and maker, an SKU's zeros), so
+    // their last two tell products apart: "8901234" by "34", not by the "89" every barcode begins with.
+    if (n > 1 && std::all_of(needle.begin(), needle.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        p = n - 1;
+        q = n - 2;
+    }
     const auto matches = [&](std::size_t at) { return std::memcmp(data + at, needle.data(), n) == 0; };
     std::size_t at = 0;
 #if defined(__SSE2__)
@@ -205,6 +211,16 @@ ProductSearchIndex::Shelf::Record ProductSearchIndex::Shelf::record(const Entry&
     return r;
 }
 
+void ProductSearchIndex::Shelf::setRowId(quint32 slot, qint64 rowId) {
+    m_entries[slot].rowLow = quint32(quint64(rowId));
+    const auto high = quint32(quint64(rowId) >> 32);
+    if (high != 0 && m_rowHigh.empty()) m_rowHigh.resize(m_entries.size(), 0);
+    if (!m_rowHigh.empty()) {
+        m_rowHigh.resize(m_entries.size(), 0);
+        m_rowHigh[slot] = high;
+    }
+}
+
 quint32 ProductSearchIndex::Shelf::store(const Product& product) {
     // Slots are not used again until a repack: the entries then lie in the order of their records
     // in m_text, which a search's pass over the texts relies on to find a hit's product.
@@ -230,8 +246,7 @@ quint32 ProductSearchIndex::Shelf::store(const Product& product) {
         at = end;
     }
     Entry& e = m_entries[slot];
-    e.rowLow = quint32(quint64(product.rowId));
-    e.rowHigh = quint32(quint64(product.rowId) >> 32);
+    setRowId(slot, product.rowId);
     e.shared = intern(shared);
     // A shop's products are nearly all of one vendor: the last one stored is compared first, which
     // costs less than hashing the id again for every product of a load.
@@ -312,7 +327,7 @@ bool ProductSearchIndex::Shelf::less(quint32 a, quint32 b) const {
         }
         if (xr.nameLength != yr.nameLength) return xr.nameLength < yr.nameLength;
     }
-    return x.rowId() < y.rowId();
+    return rowIdOf(a) < rowIdOf(b);
 }
 
 std::size_t ProductSearchIndex::Shelf::blockFor(quint32 slot) const {
@@ -409,10 +424,18 @@ void ProductSearchIndex::Shelf::repack() {
     std::vector<quint32> sharedIndex(m_shared.size(), kNoSlot);
     std::vector<Shared> shared;
     std::vector<char> sharedBytes;
+    std::vector<quint32> rowHigh;
+    if (!m_rowHigh.empty()) rowHigh.reserve(m_count);
+    bool anyHigh = false;
     qint64 highestDense = -1;
     for (const auto& block : m_blocks) {
         for (quint32 slot : block) {
             Entry e = m_entries[slot];
+            const qint64 rowId = rowIdOf(slot);
+            if (!m_rowHigh.empty()) {
+                rowHigh.push_back(m_rowHigh[slot]);
+                anyHigh = anyHigh || m_rowHigh[slot] != 0;
+            }
             const Record r = record(e);
             const char* from = m_text.data() + e.text;
             e.text = offsetIn(text);
@@ -427,14 +450,15 @@ void ProductSearchIndex::Shelf::repack() {
             ++shared[to].uses;
             e.shared = to;
             entries.push_back(e);
-            if (e.rowId() >= 0 && quint64(e.rowId()) < 2 * quint64(m_count) + 65536)
-                highestDense = std::max(highestDense, e.rowId());
+            if (rowId >= 0 && quint64(rowId) < 2 * quint64(m_count) + 65536) highestDense = std::max(highestDense, rowId);
         }
     }
     text.shrink_to_fit();
     sharedBytes.shrink_to_fit();
     m_text = std::move(text);
     m_entries = std::move(entries);
+    if (!anyHigh) rowHigh = {};
+    m_rowHigh = std::move(rowHigh);
     m_shared = std::move(shared);
     m_sharedText = std::move(sharedBytes);
     m_sharedTable.clear();
@@ -451,7 +475,7 @@ void ProductSearchIndex::Shelf::repack() {
             m_blocks.back().reserve(kBlock);
         }
         m_blocks.back().push_back(slot);
-        setSlot(m_entries[slot].rowId(), slot);
+        setSlot(rowIdOf(slot), slot);
     }
     m_orderedSlots = m_entries.size();
     // Every slot moved: the word starts are listed again, without the replaced ones.
@@ -619,12 +643,12 @@ int ProductSearchIndex::Shelf::vendorIndex(const QByteArray& vendorId) const {
 
 std::size_t ProductSearchIndex::Shelf::memoryBytes() const {
     std::size_t bytes =
-        m_text.capacity() + m_entries.capacity() * sizeof(Entry) +
+        m_text.capacity() + m_entries.capacity() * sizeof(Entry) + m_rowHigh.capacity() * sizeof(quint32) +
         m_slotByRow.capacity() * sizeof(quint32) + m_blocks.capacity() * sizeof(std::vector<quint32>) +
         std::size_t(m_slotBySparseRow.capacity()) * (sizeof(qint64) + sizeof(quint32) + 8) + m_sharedText.capacity() +
         m_shared.capacity() * sizeof(Shared) + m_sharedTable.capacity() * sizeof(quint32);
     for (const auto& block : m_blocks) bytes += block.capacity() * sizeof(quint32);
     for (const QByteArray& v : m_vendors) bytes += std::size_t(v.capacity()) * 2 + 32;
-    bytes += m_wordStarts.memoryBytes() + m_nameStarts.memoryBytes() + (m_pieceBits.capacity() + m_sharedPieceBits.capacity()) * sizeof(quint64);
+    bytes += m_wordStarts.memoryBytes() + (m_pieceBits.capacity() + m_sharedPieceBits.capacity()) * sizeof(quint64);
     return bytes;
 }

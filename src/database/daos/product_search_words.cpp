@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <queue>
+#include <string>
 #include <string_view>
 
 #include "database/daos/product_search_parts.h"
@@ -62,7 +63,6 @@ void ProductSearchIndex::Shelf::keepWordStarts() {
 
 void ProductSearchIndex::Shelf::startWordStarts() {
     m_wordStarts = {};
-    m_nameStarts = {};
     m_pieceBits.assign((m_entries.size() + kPieceGroup - 1) / kPieceGroup * kPieceWords, 0);
     m_sharedPieceBits.assign((m_shared.size() + kPieceGroup - 1) / kPieceGroup * kPieceWords, 0);
     m_sharedListed = 0;
@@ -78,7 +78,7 @@ bool ProductSearchIndex::Shelf::listMoreWordStarts(std::size_t slots) {
     try {
         for (std::size_t slot = m_wordsListed; slot < end; ++slot)
             // A slot replaced or removed before its turn is not listed.
-            if (slotOf(m_entries[slot].rowId()) == quint32(slot)) {
+            if (slotOf(rowIdOf(quint32(slot))) == quint32(slot)) {
                 addWordStarts(quint32(slot));
                 addPieces(quint32(slot));
             }
@@ -90,7 +90,6 @@ bool ProductSearchIndex::Shelf::listMoreWordStarts(std::size_t slots) {
         // Lists that miss a name would miss its product: none are kept rather than some.
         m_wordsKept = false;
         m_wordStarts = {};
-        m_nameStarts = {};
         m_pieceBits = {};
         m_sharedPieceBits = {};
         throw;
@@ -99,9 +98,13 @@ bool ProductSearchIndex::Shelf::listMoreWordStarts(std::size_t slots) {
     if (m_wordsListed < m_wordsToList) return false;
     // Products stored while the lists were being made went in before the older slots listed after
     // them: the searches walk each list in slot order.
-    for (WordLists* words : {&m_wordStarts, &m_nameStarts})
-        for (std::vector<quint32>& list : words->lists)
-            if (!std::is_sorted(list.begin(), list.end())) std::sort(list.begin(), list.end());
+    // Each list then at its size: a list grown by doubling holds a third more than it lists.
+    for (std::vector<quint32>& list : m_wordStarts.lists) {
+        if (!std::is_sorted(list.begin(), list.end())) std::sort(list.begin(), list.end());
+        list.shrink_to_fit();
+    }
+    m_wordStarts.keys.shrink_to_fit();
+    m_wordStarts.lists.shrink_to_fit();
     return true;
 }
 
@@ -111,7 +114,6 @@ void ProductSearchIndex::Shelf::addWordStarts(quint32 slot) {
     const Record r = record(e);
     const std::string_view name(r.text, r.nameLength);
     if (name.empty()) return;
-    if (wordBeginsAt(name, 0)) m_nameStarts.add(wordKey(name, 0), slot);
     thread_local std::vector<quint32> keys;
     keys.clear();
     for (std::size_t at = 0; at < name.size(); ++at)
@@ -163,7 +165,36 @@ bool ProductSearchIndex::Shelf::groupMayHold(std::size_t group, const std::vecto
 bool ProductSearchIndex::Shelf::liveOf(quint32 slot, int vendor) const {
     const Entry& e = m_entries[slot];
     return e.vendor() == quint32(vendor) && (e.flags() & (kLive | kAnyText)) == (kLive | kAnyText) &&
-           slotOf(e.rowId()) == slot;
+           slotOf(rowIdOf(slot)) == slot;
+}
+
+int ProductSearchIndex::Shelf::compareNameStart(quint32 slot, std::string_view start) const {
+    const Entry& e = m_entries[slot];
+    if (e.flags() & kNameNull) return -1; // NULL first, as the engine orders
+    const Record r = record(e);
+    const std::size_t n = std::min<std::size_t>(r.nameLength, start.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = uchar(r.text[i] - (((r.bits[i / 8] >> (i % 8)) & 1) ? 32 : 0));
+        if (c != uchar(start[i])) return c < uchar(start[i]) ? -1 : 1;
+    }
+    return n < start.size() ? -1 : 0;
+}
+
+void ProductSearchIndex::Shelf::namesBeginning(std::string_view start, std::vector<quint32>& out) const {
+    // The first block whose last name is not below the start, then its first such name; the run
+    // goes on through the blocks after it for as long as the names begin with it.
+    auto block = std::partition_point(m_blocks.begin(), m_blocks.end(), [&](const std::vector<quint32>& b) {
+        return compareNameStart(b.back(), start) < 0;
+    });
+    if (block == m_blocks.end()) return;
+    auto at = std::partition_point(block->begin(), block->end(),
+                                   [&](quint32 slot) { return compareNameStart(slot, start) < 0; });
+    for (; block != m_blocks.end(); ++block, at = block == m_blocks.end() ? at : block->begin()) {
+        for (; at != block->end(); ++at) {
+            if (compareNameStart(*at, start) != 0) return;
+            out.push_back(*at);
+        }
+    }
 }
 
 std::optional<std::size_t> ProductSearchIndex::Shelf::bestByName(int vendor, std::string_view needle,
@@ -174,19 +205,29 @@ std::optional<std::size_t> ProductSearchIndex::Shelf::bestByName(int vendor, std
     const int keyBytes = int(std::min<std::size_t>(3, needle.size()));
     thread_local std::vector<const std::vector<quint32>*> lists;
     // The names that are the text or begin with it: every one of them, as they rank first wherever
-    // they lie in name order.
-    lists.clear();
-    m_nameStarts.find(wordKey(needle, 0), keyBytes, lists);
+    // they lie in name order. They begin with one of the ways of writing the text's first bytes.
+    thread_local std::vector<quint32> begin;
+    begin.clear();
+    thread_local std::string variant;
+    variant.assign(needle.substr(0, std::size_t(keyBytes)));
+    const auto isLetter = [](char c) { return c >= 'a' && c <= 'z'; };
+    for (unsigned cases = 0; cases < (1u << keyBytes); ++cases) {
+        bool distinct = true;
+        for (int i = 0; i < keyBytes; ++i) {
+            const bool upper = (cases >> i) & 1;
+            if (upper && !isLetter(needle[std::size_t(i)])) distinct = false;
+            variant[std::size_t(i)] = upper ? char(needle[std::size_t(i)] - 32) : needle[std::size_t(i)];
+        }
+        if (distinct) namesBeginning(variant, begin);
+    }
     thread_local std::vector<std::pair<int, quint32>> starts;
     starts.clear();
-    for (const std::vector<quint32>* list : lists) {
-        for (quint32 slot : *list) {
-            if (!liveOf(slot, vendor)) continue;
-            const Record r = record(m_entries[slot]);
-            const std::string_view name(r.text, r.nameLength);
-            if (name.substr(0, needle.size()) == needle)
-                starts.emplace_back(name.size() == needle.size() ? kExactName : kNameStart, slot);
-        }
+    for (quint32 slot : begin) {
+        if (!liveOf(slot, vendor)) continue;
+        const Record r = record(m_entries[slot]);
+        const std::string_view name(r.text, r.nameLength);
+        if (name.substr(0, needle.size()) == needle)
+            starts.emplace_back(name.size() == needle.size() ? kExactName : kNameStart, slot);
     }
     const std::size_t take = std::min(wanted, starts.size());
     std::partial_sort(starts.begin(), starts.begin() + qsizetype(take), starts.end(),
@@ -194,7 +235,7 @@ std::optional<std::size_t> ProductSearchIndex::Shelf::bestByName(int vendor, std
                           return a.first != b.first ? a.first < b.first : less(a.second, b.second);
                       });
     best.reserve(wanted);
-    for (std::size_t i = 0; i < take; ++i) best.push_back(m_entries[starts[i].second].rowId());
+    for (std::size_t i = 0; i < take; ++i) best.push_back(rowIdOf(starts[i].second));
     if (starts.size() >= wanted) return starts.size();
 
     // Then the names with a word that begins with the text. Every word start of the text is one of
@@ -217,7 +258,7 @@ std::optional<std::size_t> ProductSearchIndex::Shelf::bestByName(int vendor, std
     }
     thread_local std::vector<quint32> words;
     wordStartMatches(vendor, needle, wanted - take, lists, words);
-    for (quint32 slot : words) best.push_back(m_entries[slot].rowId());
+    for (quint32 slot : words) best.push_back(rowIdOf(slot));
     return starts.size() + words.size();
 }
 

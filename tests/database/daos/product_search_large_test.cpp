@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "database/app_database.h"
@@ -135,6 +136,102 @@ TEST(ProductSearchLargeIndexTest, ASearchInPartsFindsEveryProductThatHoldsTheTex
     app.connection().execute(QStringLiteral("UPDATE products SET name = 'Other' WHERE name = 'Item 120'"), {},
                              QStringLiteral("products"));
     EXPECT_EQ(page(QStringLiteral("12")), (QStringList{"Item 12", "Item 1200", "Item 12000", "Item 12001"}));
+}
+
+// A catalogue whose copy is kept in several rows of the file is read back from them, and only from
+// all of them, in order, of one copy: a row missing, two rows swapped, a row of another copy or a
+// row too many and the index loads from the products instead, answers as the statement does and
+// writes the copy again.
+TEST(ProductSearchLargeIndexTest, ACopyInRowsIsUsedOnlyWholeAndInOrder) {
+    TempFolder folder;
+    const auto open = [&] {
+        return std::make_unique<AppDatabase>(QStringLiteral("V1"), folder.path(),
+                                             [](const QString&) { return kTestPassphrase; });
+    };
+    auto app = open();
+    constexpr int kProducts = 12000;
+    app->connection().transaction([&] {
+        for (int i = 0; i < kProducts; ++i) {
+            ProductsCompanion p;
+            p.productId = QStringLiteral("P%1").arg(i);
+            p.vendorId = QStringLiteral("V1");
+            p.name = QStringLiteral("Item %1").arg(i * 7919 % kProducts);
+            p.barcode = QStringLiteral("890%1").arg(i * 104729 % 1000003, 10, 10, QLatin1Char('0'));
+            sql::insert(app->connection(), p);
+        }
+    });
+    // Opened again once they are in: the load of the opening before them found no products.
+    app.reset();
+    app = open();
+    const auto rows = [&] {
+        return app->connection().queryScalar(QStringLiteral("SELECT count(*) FROM product_search_copy")).integer();
+    };
+    const auto copyWritten = [&] {
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (rows() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+        return rows();
+    };
+    ASSERT_TRUE(app->productSearchIndex().waitUntilReady(60s));
+    ASSERT_GT(copyWritten(), 2) << "a copy this large is kept in several rows";
+    // The rows as they stand, and whether they are of one copy.
+    const auto copyOf = [](AppDatabase& a) {
+        return a.connection()
+            .queryScalar(QStringLiteral("SELECT count(DISTINCT log_seq) || ' ' || group_concat(id || ':' || "
+                                        "length(data) || ':' || hex(substr(data, 1, 64)), ',') FROM "
+                                        "(SELECT * FROM product_search_copy ORDER BY id)"))
+            .toText();
+    };
+    const QString whole = copyOf(*app);
+    const auto names = [&](const QString& text) {
+        QStringList found;
+        for (const ProductRow& r : app->productDao().searchProducts(QStringLiteral("V1"), text, 20)) found << r.name;
+        return found;
+    };
+    const QStringList texts = {QStringLiteral("item 11"), QStringLiteral("8900000"), QStringLiteral("99")};
+    std::vector<QStringList> expected;
+    for (const QString& t : texts) expected.push_back(names(t));
+    ASSERT_EQ(expected[0].size(), 20);
+
+    struct Case {
+        const char* name;
+        const char* sql;
+    };
+    const std::vector<Case> cases = {
+        {"whole", ""},
+        {"a row missing", "DELETE FROM product_search_copy WHERE id = 2"},
+        {"the last row missing", "DELETE FROM product_search_copy WHERE id = (SELECT max(id) FROM product_search_copy)"},
+        {"two rows swapped",
+         "UPDATE product_search_copy SET id = -id WHERE id IN (2, 3); "
+         "UPDATE product_search_copy SET id = 5 - -id WHERE id < 0"},
+        {"a row of another copy", "UPDATE product_search_copy SET log_seq = log_seq - 1 WHERE id = 3"},
+        {"a row too many",
+         "INSERT INTO product_search_copy (id, log_seq, products, data) SELECT (SELECT max(id) + 1 FROM "
+         "product_search_copy), log_seq, products, data FROM product_search_copy WHERE id = 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        {
+            auto other = Database::open(folder.path() + u'/' + AppDatabase::fileNameFor(QStringLiteral("V1")),
+                                        kTestPassphrase);
+            other->executeScript(QString::fromLatin1(c.sql));
+        }
+        app = open();
+        ASSERT_TRUE(app->productSearchIndex().waitUntilReady(60s));
+        EXPECT_EQ(app->productSearchIndex().loadedFromCopy(), std::strlen(c.sql) == 0);
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(names(texts[i]), expected[std::size_t(i)]) << texts[i].toStdString();
+        // The copy written again is the one spoilt, whole: the next opening reads it.
+        if (std::strlen(c.sql) != 0) {
+            const auto until = std::chrono::steady_clock::now() + 60s;
+            while (copyOf(*app) != whole && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+            ASSERT_EQ(copyOf(*app), whole);
+            app.reset();
+            app = open();
+            ASSERT_TRUE(app->productSearchIndex().waitUntilReady(60s));
+            EXPECT_TRUE(app->productSearchIndex().loadedFromCopy()) << "the copy is written again";
+        }
+    }
 }
 
 } // namespace

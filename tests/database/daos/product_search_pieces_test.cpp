@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "database/app_database.h"
@@ -125,6 +126,25 @@ TEST_F(ProductSearchPiecesTest, OwnTextsAreFoundThroughEveryKindOfWrite) {
                                                              {barcodeOf(3000), {"M1"}},
                                                              {QStringLiteral("sku-00127"), {"P127", "M1"}}});
     EXPECT_TRUE(app.productSearchIndex().keepsWordStarts());
+}
+
+// A text of digits is found wherever it lies in a code, at its start, inside it or at its end, and
+// in every product whose codes hold it: each product the codes themselves name, in name order.
+TEST_F(ProductSearchPiecesTest, DigitsAreFoundWhereverTheyLieInTheCodes) {
+    const QString code = barcodeOf(150);
+    const QStringList texts = {code.left(6),  code.mid(4, 5), code.right(4), code.right(7),
+                               QStringLiteral("00064"), QStringLiteral("0000"), QStringLiteral("8999")};
+    for (const QString& text : texts) {
+        QStringList names;
+        for (int i = 0; i < kProducts; ++i)
+            if (barcodeOf(i).contains(text) || QStringLiteral("SKU-%1").arg(i, 5, 10, QLatin1Char('0')).contains(text))
+                names << QStringLiteral("Item %1").arg(i);
+        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+        QStringList products;
+        for (const QString& name : names) products << u'P' + name.mid(5);
+        ASSERT_FALSE(products.isEmpty() && text != QStringLiteral("8999")) << text.toStdString();
+        EXPECT_EQ(found(text), products) << text.toStdString();
+    }
 }
 
 // The texts of kinds (maker, brand, composition...) are sifted by their pieces alike: each found

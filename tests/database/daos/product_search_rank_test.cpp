@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "database/app_database.h"
 #include "database/core/table_ops.h"
@@ -116,6 +117,32 @@ TEST_F(ProductSearchRankOrderTest, TheIndexAndTheStatementRankAccentedAndDevanag
         ASSERT_FALSE(app.productSearchIndex().isReady());
         for (const auto& s : searches) EXPECT_EQ(search(s.text), s.ranked) << "statement: " << s.text.toStdString();
     });
+}
+
+// The names that begin with the text, written in any case and lying in many blocks of the name
+// order among names that hold it elsewhere, come first and in name order, as the statement has them.
+TEST_F(ProductSearchRankOrderTest, NamesBeginningWithTheTextInAnyCaseRankAsTheStatementRanksThem) {
+    const QStringList starts = {"Dol", "DOL", "dOl", "dol", "Dolo", "Do", "D", "Zdol", "ádol", "12dol", "Cal", "cal"};
+    app.connection().transaction([&] {
+        for (int i = 0; i < 3000; ++i)
+            add(QStringLiteral("P%1").arg(i),
+                starts[i % starts.size()] + u' ' + QString::number(i * 7919 % 3000) + (i % 7 ? "" : " Dol"));
+    });
+    ASSERT_TRUE(app.productSearchIndex().waitUntilReady(30s));
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!app.productSearchIndex().keepsWordStarts() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(app.productSearchIndex().keepsWordStarts());
+    const QStringList texts = {"dol", "DOLO", "d", "Do", "dol 1", "12", "zd", "cal 29", "dolo 2999"};
+    std::vector<QStringList> byIndex;
+    for (const QString& t : texts) byIndex.push_back(search(t));
+    app.connection().transaction([&] {
+        app.productSearchIndex().unreportedChanges(QStringLiteral("products"));
+        ASSERT_FALSE(app.productSearchIndex().isReady());
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(byIndex[std::size_t(i)], search(texts[i])) << texts[i].toStdString();
+    });
+    EXPECT_EQ(byIndex[0].size(), 50);
 }
 
 } // namespace
