@@ -1,11 +1,7 @@
 #include "screens/purchasing/product_search_delegate.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "config/app_router.h"
 #include "screens/purchasing/barcode_lookup.h"
@@ -17,8 +13,6 @@
 #include "widgets/responsive.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
-#include "widgets/app_theme.h"
-#include "widgets/bill_parts.h"
 
 namespace receipt {
 

@@ -85,7 +85,6 @@ public:
     std::vector<TaxonomyTile*> tiles() const;
     TaxonomyTile* tile(const QString& name) const;
     QPushButton* retryButton() const;
-    QWidget* addCustomCard() const { return m_addCard; }
 
     std::vector<Category> sortedCategories() const;
     std::vector<SubCategory> sortedSubcategories() const;
@@ -215,7 +214,6 @@ private:
     QProgressBar* m_progress;
     LoadingPane* m_pages;
     QVBoxLayout* m_listLayout = nullptr;
-    QWidget* m_addCard = nullptr;
     std::vector<TaxonomyTile*> m_tiles;
     QLineEdit* m_searchField = nullptr;
     QTimer* m_searchDebounce = nullptr;

@@ -244,7 +244,7 @@ TEST_F(TaxonomyManagerTest, AnEmptyLevelSaysWhatIsMissing) {
     EXPECT_EQ(screen->emptyText(), QStringLiteral("No product types found"));
     EXPECT_EQ(screen->emptyHint(), QStringLiteral("Nothing here yet"));
     // The card that adds the shop's own type stays above the placeholder.
-    EXPECT_NE(screen->addCustomCard(), nullptr);
+    EXPECT_NE(namedChild<TaxonomyTile>(screen, QStringLiteral("addCustomType")), nullptr);
 }
 
 // A cashier finds the card disabled, and a manager pushed all the same writes nothing.
