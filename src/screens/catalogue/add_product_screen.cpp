@@ -136,9 +136,9 @@ QWidget* AddProductScreen::buildAppBar() {
     bar->setObjectName(QStringLiteral("appBar"));
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 10, 16, 10);
-    m_title = new QLabel(isEditing() ? QStringLiteral("Update Product") : QStringLiteral("Inventory Enrollment"), bar);
+    m_title = plainLabel(isEditing() ? QStringLiteral("Update Product") : QStringLiteral("Inventory Enrollment"), bar,
+                         Role::title);
     m_title->setObjectName(QStringLiteral("screenTitle"));
-    theme::setRole(m_title, Role::title);
     m_aiScan = new QPushButton(QStringLiteral("AI Scan"), bar);
     m_aiScan->setObjectName(QStringLiteral("aiScan"));
     connect(m_aiScan, &QPushButton::clicked, this, &AddProductScreen::scanProductWithAi);
@@ -212,8 +212,8 @@ QWidget* AddProductScreen::buildHeader() {
     theme::setRole(band, Role::bannerSweep);
     auto* layout = new QVBoxLayout(band);
     layout->setContentsMargins(24, 20, 24, 20);
-    auto* title = new QLabel(isEditing() ? QStringLiteral("Modify Record") : QStringLiteral("Enroll New Item"), band);
-    theme::setRole(title, Role::headline);
+    auto* title = plainLabel(isEditing() ? QStringLiteral("Modify Record") : QStringLiteral("Enroll New Item"), band,
+                             Role::headline);
     m_headerSubtitle = new QLabel(band);
     m_headerSubtitle->setObjectName(QStringLiteral("headerSubtitle"));
     m_headerSubtitle->setWordWrap(true);

@@ -6,6 +6,7 @@
 
 #include "widgets/card_row_delegate.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
 
 LossBatchSheet::LossBatchSheet(const Product& product, std::vector<ProductBatch> batches, QWidget* context)
     : BottomSheet(context, QStringLiteral("lossBatchSheet"),
@@ -13,10 +14,8 @@ LossBatchSheet::LossBatchSheet(const Product& product, std::vector<ProductBatch>
       m_batches(std::move(batches)) {
     addHandle();
     QVBoxLayout* column = this->column();
-    auto* heading = new QLabel(QStringLiteral("Select Batch: ") + product.name, card());
+    auto* heading = plainLabel(QStringLiteral("Select Batch: ") + product.name, card(), Role::title);
     heading->setObjectName(QStringLiteral("heading"));
-    heading->setTextFormat(Qt::PlainText);
-    theme::setRole(heading, Role::title);
     column->addWidget(heading);
     m_rows = new PagedRowsModel<ProductBatch>({}, &LossBatchSheet::rowData, this);
     auto* list = new PagedListView(card());

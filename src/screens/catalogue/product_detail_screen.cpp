@@ -305,9 +305,8 @@ QWidget* ProductDetailScreen::figure(const QString& title, const QString& value,
     theme::setRole(card, Role::card, colour);
     auto* column = new QVBoxLayout(card);
     column->addWidget(new QLabel(title, card));
-    auto* text = new QLabel(value, card);
+    auto* text = plainLabel(value, card, Role::amount, colour);
     text->setObjectName(QStringLiteral("value"));
-    theme::setRole(text, Role::amount, colour);
     column->addWidget(text);
     auto* under = plainLabel(small, card, Role::faint);
     column->addWidget(under);

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
-#include "screens/catalogue/catalogue_format.h"
 #include "screens/catalogue/product_form_routes.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"

@@ -5,7 +5,6 @@
 
 #include "config/app_router.h"
 #include "screens/purchasing/barcode_lookup.h"
-#include "screens/purchasing/purchasing_routes.h"
 #include "screens/catalogue/product_form_routes.h"
 #include "services/inventory/product_service.h"
 #include "services/shell/terminology_service.h"

@@ -132,10 +132,9 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     m_header->setAttribute(Qt::WA_StyledBackground);
     auto* headerColumn = new QVBoxLayout(m_header);
     headerColumn->setContentsMargins(16, 12, 16, 12);
-    m_hint = new QLabel(QStringLiteral("Select a parent subcategory for your custom product type."));
+    m_hint = plainLabel(QStringLiteral("Select a parent subcategory for your custom product type."), nullptr, Role::muted);
     m_hint->setObjectName(QStringLiteral("compactHint"));
     m_hint->setWordWrap(true);
-    theme::setRole(m_hint, Role::muted);
     headerColumn->addWidget(m_hint);
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("search"));
@@ -333,9 +332,10 @@ void SelectSubcategoryScreen::redraw() {
     auto* list = new QVBoxLayout(host);
     list->setContentsMargins(16, 8, 16, 8);
     if (m_results.empty()) {
-        auto* none = new QLabel(QStringLiteral("No matching subcategories found\nTry typing a different name or search term."));
+        auto* none = plainLabel(
+            QStringLiteral("No matching subcategories found\nTry typing a different name or search term."), nullptr,
+            Role::muted);
         none->setAlignment(Qt::AlignCenter);
-        theme::setRole(none, Role::muted);
         list->addWidget(none);
     }
     for (int i = 0; i < int(m_results.size()); ++i) {

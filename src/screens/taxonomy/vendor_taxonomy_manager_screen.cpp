@@ -293,10 +293,9 @@ QWidget* VendorTaxonomyManagerScreen::emptyState(const QString& title, const QSt
     auto* column = new QVBoxLayout(box);
     auto* glyph = plainLabel(icon, nullptr, Role::symbol, levelColour(m_level));
     column->addWidget(glyph, 0, Qt::AlignHCenter);
-    auto* text = new QLabel(title);
+    auto* text = plainLabel(title, nullptr, Role::muted);
     text->setObjectName(QStringLiteral("emptyTitle"));
     m_emptyText = title;
-    theme::setRole(text, Role::muted);
     column->addWidget(text, 0, Qt::AlignHCenter);
     m_emptyHint =
         m_searchQuery.isEmpty() ? QStringLiteral("Nothing here yet") : QStringLiteral("Try a different search term");
@@ -316,11 +315,10 @@ TaxonomyTile* VendorTaxonomyManagerScreen::productTypeTile(const PtEntry& entry,
     tile->setProperty("locked", inUse);
     tile->setProperty("custom", entry.isCustom);
     const auto lock = [&entry] {
-        auto* label = new QLabel(QStringLiteral("🔒"));
+        auto* label = plainLabel(QStringLiteral("🔒"), nullptr, Role::mark, tone::amber);
         label->setObjectName(QStringLiteral("lock"));
         label->setToolTip(entry.isCustom ? QStringLiteral("Products in stock use this type")
                                          : QStringLiteral("Products in stock — cannot deselect"));
-        theme::setRole(label, Role::mark, tone::amber);
         return label;
     };
     if (m_busy) {
