@@ -92,9 +92,8 @@ public:
         auto* stack = new QVBoxLayout(cell);
         stack->setContentsMargins(0, 4, 0, 4);
         auto* caption = plainLabel(label, cell, Role::caption);
-        auto* text = new QLabel(value, cell);
+        auto* text = plainLabel(value, cell);
         text->setWordWrap(true);
-        text->setTextFormat(Qt::PlainText);
         stack->addWidget(caption);
         stack->addWidget(text);
         m_grid->addWidget(cell, m_count / m_columns, m_count % m_columns);

@@ -26,12 +26,11 @@ WriteOffDialog::WriteOffDialog(const ProductBatch& batch, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     auto* title = plainLabel(QStringLiteral("Inventory Write-off"), this, Role::title);
     column->addWidget(title);
-    auto* text = new QLabel(QStringLiteral("Confirm write-off for batch %1. This will permanently remove items from "
+    auto* text = plainLabel(QStringLiteral("Confirm write-off for batch %1. This will permanently remove items from "
                                            "active stock.")
                                 .arg(batch.batchNumber),
                             this);
     text->setObjectName(QStringLiteral("message"));
-    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     column->addWidget(text);
 

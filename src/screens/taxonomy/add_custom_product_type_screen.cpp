@@ -132,9 +132,7 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     theme::setRole(m_errorBox, Role::tintCard, tone::danger);
     auto* errorRow = new QHBoxLayout(m_errorBox);
     errorRow->addWidget(plainLabel(QStringLiteral("⚠"), nullptr, Role::toneText, tone::dangerDeep));
-    m_errorLabel = new QLabel;
-    theme::setRole(m_errorLabel, Role::toneText, tone::dangerDeep);
-    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel = plainLabel(QString(), nullptr, Role::toneText, tone::dangerDeep);
     m_errorLabel->setWordWrap(true);
     errorRow->addWidget(m_errorLabel, 1);
     m_errorBox->hide();
@@ -151,10 +149,8 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     m_choice->setObjectName(QStringLiteral("choiceBox"));
     auto* choiceRow = new QHBoxLayout(m_choice);
     auto* choiceTexts = new QVBoxLayout;
-    m_choiceTitle = new QLabel;
-    m_choiceTitle->setTextFormat(Qt::PlainText);
-    m_choiceLine = new QLabel;
-    m_choiceLine->setTextFormat(Qt::PlainText);
+    m_choiceTitle = plainLabel(QString(), nullptr);
+    m_choiceLine = plainLabel(QString(), nullptr);
     choiceTexts->addWidget(m_choiceTitle);
     choiceTexts->addWidget(m_choiceLine);
     choiceRow->addLayout(choiceTexts, 1);
@@ -201,8 +197,6 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
 
 QString AddCustomProductTypeScreen::errorText() const { return m_errorBox->isHidden() ? QString() : m_errorLabel->text(); }
 QString AddCustomProductTypeScreen::loadErrorText() const { return m_pages->failureLabel()->text(); }
-QPushButton* AddCustomProductTypeScreen::retryButton() const { return m_pages->retryButton(); }
-
 void AddCustomProductTypeScreen::setError(const QString& text) {
     m_errorLabel->setText(text);
     m_errorBox->setVisible(!text.isEmpty());

@@ -203,8 +203,6 @@ void SelectSubcategoryScreen::showSearchState() {
     m_search->setClearButtonEnabled(!m_searching);
 }
 
-QPushButton* SelectSubcategoryScreen::retryButton() const { return m_pages->retryButton(); }
-
 void SelectSubcategoryScreen::init() {
     TaxonomyService* taxonomy = m_taxonomy;
     m_pages->load(

@@ -58,8 +58,6 @@ QLabel* chevron() {
 
 } // namespace
 
-QPushButton* VendorTaxonomyManagerScreen::retryButton() const { return m_pages->retryButton(); }
-
 bool VendorTaxonomyManagerScreen::isLoading() const { return m_pages->state() == LoadingPane::State::busy; }
 
 std::optional<QString> VendorTaxonomyManagerScreen::error() const {
@@ -79,11 +77,8 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     m_back->setFlat(true);
     m_back->setToolTip(QStringLiteral("Back"));
     m_titleIcon = new QLabel;
-    m_title = new QLabel;
-    theme::setRole(m_title, Role::title);
-    m_title->setTextFormat(Qt::PlainText);
-    m_counts = new QLabel;
-    theme::setRole(m_counts, Role::caption);
+    m_title = plainLabel(QString(), nullptr, Role::title);
+    m_counts = plainLabel(QString(), nullptr, Role::caption);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addWidget(m_title);

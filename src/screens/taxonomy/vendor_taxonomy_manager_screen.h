@@ -84,7 +84,6 @@ public:
     // The tiles of the level on show, in their order.
     std::vector<TaxonomyTile*> tiles() const;
     TaxonomyTile* tile(const QString& name) const;
-    QPushButton* retryButton() const;
 
     std::vector<Category> sortedCategories() const;
     std::vector<SubCategory> sortedSubcategories() const;

@@ -325,10 +325,10 @@ TEST(TaxonomyManagerLoad, AFailedFirstLoadShowsItsMessageAndRetryLoadsTheList) {
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return screen->isSettled(); }));
     EXPECT_EQ(screen->error(), DatabaseService::kNotInitialized);
-    ASSERT_TRUE(screen->retryButton()->isVisible());
+    ASSERT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("retry"))->isVisible());
 
     onWorker([&] { terminal->database().initialize(QStringLiteral("V1")); });
-    screen->retryButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("retry"))->click();
     EXPECT_TRUE(screen->isLoading());
     ASSERT_TRUE(processEventsUntil([&] { return screen->isSettled(); }));
     EXPECT_EQ(screen->error(), std::nullopt);
