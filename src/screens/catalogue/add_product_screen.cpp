@@ -14,17 +14,17 @@
 
 #include "screens/catalogue/collapsible_card.h"
 #include "screens/catalogue/product_form_inputs.h"
+#include "widgets/form_block.h"
 #include "widgets/product_form_rules.h"
 #include "services/inventory/gst_rate_rules.h"
 #include "services/shell/terminology_service.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/responsive.h"
-#include "widgets/app_theme.h"
-#include "widgets/form_block.h"
 #include "widgets/scroll_page.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
-#include "widgets/bill_parts.h"
+#include "widgets/plain_label.h"
+#include "widgets/flush_layout.h"
 
 namespace inputs = ProductFormInputs;
 
@@ -33,8 +33,7 @@ namespace {
 QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    theme::setRole(label, Role::overline);
+    auto* label = plainLabel(text, parent, Role::overline);
     return label;
 }
 
@@ -66,15 +65,11 @@ AddProductScreen::~AddProductScreen() = default;
 // ---- frame ---------------------------------------------------------------------------------------
 
 void AddProductScreen::buildView() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto* outer = flushColumn(this, 0);
     outer->addWidget(buildAppBar());
 
     m_body = new QWidget(this);
-    auto* bodyLayout = new QHBoxLayout(m_body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->setSpacing(0);
+    auto* bodyLayout = flushRow(m_body, 0);
     m_panel = buildSummaryPanel();
     bodyLayout->addWidget(m_panel);
     m_divider = new QFrame(m_body);
@@ -141,15 +136,14 @@ QWidget* AddProductScreen::buildAppBar() {
     bar->setObjectName(QStringLiteral("appBar"));
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 10, 16, 10);
-    m_title = new QLabel(isEditing() ? QStringLiteral("Update Product") : QStringLiteral("Inventory Enrollment"), bar);
+    m_title = plainLabel(isEditing() ? QStringLiteral("Update Product") : QStringLiteral("Inventory Enrollment"), bar,
+                         Role::title);
     m_title->setObjectName(QStringLiteral("screenTitle"));
-    theme::setRole(m_title, Role::title);
     m_aiScan = new QPushButton(QStringLiteral("AI Scan"), bar);
     m_aiScan->setObjectName(QStringLiteral("aiScan"));
     connect(m_aiScan, &QPushButton::clicked, this, &AddProductScreen::scanProductWithAi);
-    m_hint = new QLabel(QStringLiteral("Ctrl+S: Save  ·  Esc: Cancel"), bar);
+    m_hint = plainLabel(QStringLiteral("Ctrl+S: Save  ·  Esc: Cancel"), bar, Role::caption);
     m_hint->setObjectName(QStringLiteral("shortcutHint"));
-    theme::setRole(m_hint, Role::caption);
     layout->addWidget(m_title);
     layout->addStretch(1);
     layout->addWidget(m_aiScan);
@@ -164,8 +158,7 @@ QWidget* AddProductScreen::buildSummaryPanel() {
     auto* panel = new QWidget(scroll);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(20, 20, 20, 20);
-    auto* icon = new QLabel(isEditing() ? QStringLiteral("✎") : QStringLiteral("✚"), panel);
-    theme::setRole(icon, Role::headline);
+    auto* icon = plainLabel(isEditing() ? QStringLiteral("✎") : QStringLiteral("✚"), panel, Role::headline);
     auto* heading =
         new QLabel(isEditing() ? QStringLiteral("MODIFY RECORD") : QStringLiteral("ENROLL NEW ITEM"), panel);
     theme::setRole(heading, Role::sectionTitle);
@@ -202,8 +195,7 @@ QWidget* AddProductScreen::buildSummaryPanel() {
                                                         {"Esc", "Discard & go back"}};
     for (const auto& [key, meaning] : keys) {
         auto* line = new QHBoxLayout;
-        auto* cap = new QLabel(utf8(key), panel);
-        theme::setRole(cap, Role::keyCap);
+        auto* cap = plainLabel(utf8(key), panel, Role::keyCap);
         line->addWidget(cap);
         line->addWidget(new QLabel(utf8(meaning), panel), 1);
         layout->addLayout(line);
@@ -220,8 +212,8 @@ QWidget* AddProductScreen::buildHeader() {
     theme::setRole(band, Role::bannerSweep);
     auto* layout = new QVBoxLayout(band);
     layout->setContentsMargins(24, 20, 24, 20);
-    auto* title = new QLabel(isEditing() ? QStringLiteral("Modify Record") : QStringLiteral("Enroll New Item"), band);
-    theme::setRole(title, Role::headline);
+    auto* title = plainLabel(isEditing() ? QStringLiteral("Modify Record") : QStringLiteral("Enroll New Item"), band,
+                             Role::headline);
     m_headerSubtitle = new QLabel(band);
     m_headerSubtitle->setObjectName(QStringLiteral("headerSubtitle"));
     m_headerSubtitle->setWordWrap(true);

@@ -1,8 +1,6 @@
 // How the product form is filled: its initial values, the shop's taxonomy behind the classification
 // and its cascade, the proposed SKU, the AI label reading and the barcode scan.
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDebug>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>

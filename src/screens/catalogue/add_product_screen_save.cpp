@@ -2,12 +2,9 @@
 // below-cost question, the conversion into a Product and its storing.
 #include <QComboBox>
 #include <QEasingCurve>
-#include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -18,12 +15,12 @@
 #include "services/inventory/gst_rate_rules.h"
 #include "screens/catalogue/collapsible_card.h"
 #include "screens/catalogue/product_form_inputs.h"
+#include "widgets/form_block.h"
 #include "widgets/product_form_rules.h"
 #include "services/inventory/product_service.h"
 #include "utils/number_forms.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/run_async.h"
-#include "widgets/form_block.h"
 #include "widgets/snack_bar.h"
 
 using ProductFormRules::optionalText;

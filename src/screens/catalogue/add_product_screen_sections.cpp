@@ -16,9 +16,10 @@
 #include "widgets/decimal_input_formatter.h"
 #include "widgets/form_block.h"
 #include "widgets/whole_number_input_formatter.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
+#include "widgets/flush_layout.h"
 
 namespace inputs = ProductFormInputs;
 
@@ -54,8 +55,7 @@ void AddProductScreen::buildSections(QVBoxLayout* column) {
     tax->addLayout(row({m_cells[SalePrice], m_cells[Mrp], m_cells[CostPrice]}));
     m_hsnBox = new QCheckBox(QStringLiteral("This product has HSN Code && GST"), this); // "&&" shows one ampersand
     m_hsnBox->setObjectName(QStringLiteral("hsnApplicable"));
-    auto* hsnSubtitle = new QLabel(QStringLiteral("Uncheck for tax-exempt or B2C-only items"), this);
-    theme::setRole(hsnSubtitle, Role::caption);
+    auto* hsnSubtitle = plainLabel(QStringLiteral("Uncheck for tax-exempt or B2C-only items"), this, Role::caption);
     tax->addWidget(m_hsnBox);
     tax->addWidget(hsnSubtitle);
     m_gstCell = buildGstCell();
@@ -114,9 +114,8 @@ QLayout* AddProductScreen::buildDescription() {
     m_description->setPlaceholderText(
         QStringLiteral("Enter optional product description, features, usage instructions, etc."));
     m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 4 + 16);
-    m_descriptionCounter = new QLabel(this);
+    m_descriptionCounter = plainLabel(QString(), this, Role::caption);
     m_descriptionCounter->setAlignment(Qt::AlignRight);
-    theme::setRole(m_descriptionCounter, Role::caption);
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
         QString text = m_description->toPlainText();
         if (text.size() > 1000) {
@@ -138,14 +137,12 @@ QLayout* AddProductScreen::buildDescription() {
 
 QWidget* AddProductScreen::buildClassification() {
     auto* box = new QWidget(this);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = flushColumn(box);
     m_classificationSpinner = new BusySpinner(tone::primary, 28, box);
     m_classificationSpinner->setObjectName(QStringLiteral("classificationSpinner"));
     layout->addWidget(m_classificationSpinner, 0, Qt::AlignCenter);
     m_classificationBody = new QWidget(box);
-    auto* body = new QVBoxLayout(m_classificationBody);
-    body->setContentsMargins(0, 0, 0, 0);
+    auto* body = flushColumn(m_classificationBody);
     body->addWidget(new QLabel(QStringLiteral("Shop Category"), m_classificationBody));
     m_subCategoryBox = new QComboBox(m_classificationBody);
     m_subCategoryBox->setObjectName(QStringLiteral("shopCategory"));
@@ -154,9 +151,8 @@ QWidget* AddProductScreen::buildClassification() {
     m_productTypeBox = new QComboBox(m_classificationBody);
     m_productTypeBox->setObjectName(QStringLiteral("productType"));
     body->addWidget(m_productTypeBox);
-    m_industry = new QLabel(m_classificationBody);
+    m_industry = plainLabel(QString(), m_classificationBody, Role::muted);
     m_industry->setObjectName(QStringLiteral("industry"));
-    theme::setRole(m_industry, Role::muted);
     body->addWidget(m_industry);
     layout->addWidget(m_classificationBody);
     // Only the user's own choices run the cascade; the form's own refills of the lists do not.
@@ -184,9 +180,7 @@ QWidget* AddProductScreen::buildCell(Field f) {
     QWidget* field = input;
     if (f == Barcode) {
         field = new QWidget;
-        auto* line = new QHBoxLayout(field);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(4);
+        auto* line = flushRow(field, 4);
         line->addWidget(input, 1);
         auto* scan = new QPushButton(QStringLiteral("⌁"), field);
         scan->setObjectName(QStringLiteral("scanBarcode"));
@@ -197,9 +191,8 @@ QWidget* AddProductScreen::buildCell(Field f) {
     auto* cell = new FormBlock({{kCell, utf8(shape.label), field}}, this);
     m_cells[f] = cell;
     if (shape.maxLength > 0 && !shape.readOnly) {
-        auto* counter = new QLabel(cell);
+        auto* counter = plainLabel(QString(), cell, Role::caption);
         counter->setAlignment(Qt::AlignRight);
-        theme::setRole(counter, Role::caption);
         const int max = shape.maxLength;
         const auto count = [counter, max](const QString& text) {
             counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(max));
@@ -213,9 +206,7 @@ QWidget* AddProductScreen::buildCell(Field f) {
 
 QWidget* AddProductScreen::buildGstCell() {
     auto* cell = new QWidget(this);
-    auto* layout = new QVBoxLayout(cell);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    auto* layout = flushColumn(cell, 2);
     layout->addWidget(new QLabel(QStringLiteral("GST %"), cell));
     m_gst = new QComboBox(cell);
     m_gst->setObjectName(QStringLiteral("gstRate"));
@@ -223,13 +214,11 @@ QWidget* AddProductScreen::buildGstCell() {
         m_gst->addItem(rate + u'%', rate);
     layout->addWidget(m_gst);
     // A stored rate that has since gone out of force says so beneath the choice.
-    m_gstNote = new QLabel(cell);
+    m_gstNote = plainLabel(QString(), cell, Role::errorText);
     m_gstNote->setObjectName(QStringLiteral("gstRateNote"));
-    theme::setRole(m_gstNote, Role::errorText);
     m_gstNote->hide();
     layout->addWidget(m_gstNote);
-    m_gstError = new QLabel(cell);
-    theme::setRole(m_gstError, Role::errorText);
+    m_gstError = plainLabel(QString(), cell, Role::errorText);
     m_gstError->hide();
     layout->addWidget(m_gstError);
     connect(m_gst, &QComboBox::activated, this, [this](int index) {

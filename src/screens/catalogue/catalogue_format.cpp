@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "models/product.h"
 #include "providers/app_context.h"
@@ -13,6 +12,7 @@
 #include "utils/number_forms.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
 
 namespace catalogue {
 
@@ -62,8 +62,7 @@ ExportButtons exportButtons(QWidget* parent) {
 ExportBar exportBar(QWidget* screen, const QString& title, const QString& refreshTip) {
     auto* row = new QHBoxLayout;
     row->addWidget(backButton(screen));
-    auto* heading = new QLabel(title, screen);
-    theme::setRole(heading, Role::title);
+    auto* heading = plainLabel(title, screen, Role::title);
     row->addWidget(heading, 1);
     const ExportButtons exports = exportButtons(screen);
     auto* refresh = new QPushButton(QStringLiteral("⟳"), screen);

@@ -11,12 +11,21 @@
 #include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
 #include "widgets/system_url_opener.h"
 
+namespace {
+
+// A screen made from the shop's context alone, on a route of its own.
+template <class Screen>
+void addScreen(AppRouter& router, AppContext* ctx, const QString& path, const QString& parent) {
+    router.addRoute(path, [ctx](const RouteRequest&) -> QWidget* { return new Screen(*ctx); }, parent);
+}
+
+} // namespace
+
 void registerCatalogueRoutes(AppRouter& router, AppContext& context) {
     AppContext* ctx = &context;
     const QString home = QStringLiteral("/");
     const QString products = QStringLiteral("/products");
-    router.addRoute(
-        products, [ctx](const RouteRequest&) -> QWidget* { return new ProductsScreen(*ctx); }, home);
+    addScreen<ProductsScreen>(router, ctx, products, home);
     router.addRoute(
         kProductDetailRoute,
         [ctx](const RouteRequest&, const std::optional<Product>& product) -> QWidget* {
@@ -24,22 +33,14 @@ void registerCatalogueRoutes(AppRouter& router, AppContext& context) {
             return new ProductsScreen(*ctx);
         },
         products);
-    router.addRoute(
-        QStringLiteral("/product-suggestions"),
-        [ctx](const RouteRequest&) -> QWidget* { return new ProductSuggestionsScreen(*ctx); }, home);
-    router.addRoute(
-        QStringLiteral("/low-stock"), [ctx](const RouteRequest&) -> QWidget* { return new LowStockScreen(*ctx); },
-        home);
-    router.addRoute(
-        QStringLiteral("/inventory-loss"),
-        [ctx](const RouteRequest&) -> QWidget* { return new InventoryLossScreen(*ctx); }, home);
+    addScreen<ProductSuggestionsScreen>(router, ctx, QStringLiteral("/product-suggestions"), home);
+    addScreen<LowStockScreen>(router, ctx, QStringLiteral("/low-stock"), home);
+    addScreen<InventoryLossScreen>(router, ctx, QStringLiteral("/inventory-loss"), home);
     router.addRoute(
         QStringLiteral("/refill-alerts"),
         [ctx](const RouteRequest&) -> QWidget* {
             return new RefillAlertsScreen(*ctx, std::make_shared<SystemUrlOpener>());
         },
         home);
-    router.addRoute(
-        QStringLiteral("/vendor-taxonomy"),
-        [ctx](const RouteRequest&) -> QWidget* { return new VendorTaxonomyManagerScreen(*ctx); }, home);
+    addScreen<VendorTaxonomyManagerScreen>(router, ctx, QStringLiteral("/vendor-taxonomy"), home);
 }

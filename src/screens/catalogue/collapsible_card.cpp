@@ -6,9 +6,9 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
-#include "widgets/bill_parts.h"
+#include "widgets/plain_label.h"
+#include "widgets/rule_line.h"
 
 CollapsibleCard::CollapsibleCard(const QString& title, const QString& icon, QWidget* content, bool initiallyExpanded,
                                  QWidget* parent)
@@ -24,8 +24,7 @@ CollapsibleCard::CollapsibleCard(const QString& title, const QString& icon, QWid
     auto* row = new QHBoxLayout(m_header);
     row->setContentsMargins(0, 4, 0, 4);
     auto* glyph = new QLabel(icon, m_header);
-    auto* heading = new QLabel(title.toUpper(), m_header);
-    theme::setRole(heading, Role::sectionHeading);
+    auto* heading = plainLabel(title.toUpper(), m_header, Role::sectionHeading);
     m_arrow = new QLabel(m_header);
     row->addWidget(glyph);
     row->addWidget(heading, 1);
@@ -33,9 +32,7 @@ CollapsibleCard::CollapsibleCard(const QString& title, const QString& icon, QWid
     m_header->installEventFilter(this);
     layout->addWidget(m_header);
 
-    m_divider = new QFrame(this);
-    m_divider->setFrameShape(QFrame::HLine);
-    theme::setRole(m_divider, Role::rule);
+    m_divider = ruleLine(this);
     layout->addWidget(m_divider);
     content->setParent(this);
     layout->addWidget(content);

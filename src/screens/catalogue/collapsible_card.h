@@ -17,7 +17,6 @@ public:
     QString title() const { return m_title; }
     bool isExpanded() const { return m_expanded; }
     QWidget* content() const { return m_content; }
-    QWidget* header() const { return m_header; }
     // Opens a collapsed card; nothing when it is open.
     void expand();
     void toggle();

@@ -28,9 +28,10 @@
 #include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "utils/date_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
+#include "widgets/flush_layout.h"
 
 namespace {
 
@@ -138,8 +139,7 @@ QWidget* InventoryLossScreen::buildTab(Pages& p, PagedListModel* rows, const QSt
                                        const QString& emptyMessage, const QString& icon) {
     p.stack = new QStackedWidget(this);
     auto* listPage = new QWidget(p.stack);
-    auto* column = new QVBoxLayout(listPage);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto* column = flushColumn(listPage);
     p.view = new PagedListView(listPage);
     p.view->setItemDelegate(new ActionCardDelegate(p.view));
     p.view->setModel(rows);
@@ -150,8 +150,7 @@ QWidget* InventoryLossScreen::buildTab(Pages& p, PagedListModel* rows, const QSt
     auto* empty = new QWidget(p.stack);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    auto* symbol = new QLabel(icon, empty);
-    theme::setRole(symbol, Role::emptyDisc);
+    auto* symbol = plainLabel(icon, empty, Role::emptyDisc);
     emptyColumn->addWidget(symbol, 0, Qt::AlignHCenter);
     p.emptyTitle = new QLabel(emptyTitle, empty);
     theme::setRole(p.emptyTitle, Role::title);

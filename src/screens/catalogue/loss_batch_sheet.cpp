@@ -6,7 +6,7 @@
 
 #include "widgets/card_row_delegate.h"
 #include "widgets/theme_roles.h"
-#include "widgets/bill_parts.h"
+#include "widgets/plain_label.h"
 
 LossBatchSheet::LossBatchSheet(const Product& product, std::vector<ProductBatch> batches, QWidget* context)
     : BottomSheet(context, QStringLiteral("lossBatchSheet"),
@@ -14,20 +14,18 @@ LossBatchSheet::LossBatchSheet(const Product& product, std::vector<ProductBatch>
       m_batches(std::move(batches)) {
     addHandle();
     QVBoxLayout* column = this->column();
-    auto* heading = new QLabel(QStringLiteral("Select Batch: ") + product.name, card());
+    auto* heading = plainLabel(QStringLiteral("Select Batch: ") + product.name, card(), Role::title);
     heading->setObjectName(QStringLiteral("heading"));
-    heading->setTextFormat(Qt::PlainText);
-    theme::setRole(heading, Role::title);
     column->addWidget(heading);
     m_rows = new PagedRowsModel<ProductBatch>({}, &LossBatchSheet::rowData, this);
-    m_list = new PagedListView(card());
-    m_list->setObjectName(QStringLiteral("lossBatchList"));
-    m_list->setItemDelegate(new CardRowDelegate(m_list));
-    m_list->setModel(m_rows);
-    connect(m_list, &PagedListView::chosen, this, &LossBatchSheet::choose);
-    column->addWidget(m_list, 1);
+    auto* list = new PagedListView(card());
+    list->setObjectName(QStringLiteral("lossBatchList"));
+    list->setItemDelegate(new CardRowDelegate(list));
+    list->setModel(m_rows);
+    connect(list, &PagedListView::chosen, this, &LossBatchSheet::choose);
+    column->addWidget(list, 1);
     m_rows->setRows(m_batches);
-    m_list->setFocus(Qt::OtherFocusReason);
+    list->setFocus(Qt::OtherFocusReason);
 }
 
 QVariant LossBatchSheet::rowData(const ProductBatch& b, int role) {

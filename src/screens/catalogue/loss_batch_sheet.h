@@ -16,7 +16,6 @@ class LossBatchSheet : public BottomSheet {
 public:
     LossBatchSheet(const Product& product, std::vector<ProductBatch> batches, QWidget* context);
 
-    PagedListView* list() const { return m_list; }
     const std::vector<ProductBatch>& batches() const { return m_batches; }
     // "Exp: <MMM yyyy> | Stock: <units>", "No expiry" in place of a missing date.
     static QString rowSubtitle(const ProductBatch& batch);
@@ -30,5 +29,4 @@ private:
 
     std::vector<ProductBatch> m_batches;
     PagedRowsModel<ProductBatch>* m_rows;
-    PagedListView* m_list;
 };

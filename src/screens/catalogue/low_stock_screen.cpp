@@ -17,7 +17,6 @@
 #include "services/inventory/product_service.h"
 #include "services/purchasing/supplier_service.h"
 #include "services/session/database_service.h"
-#include "widgets/app_theme.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/run_async.h"
@@ -25,6 +24,7 @@
 #include "widgets/theme_tones.h"
 #include "widgets/stock_alert_row_delegate.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
 
 namespace {
 
@@ -94,12 +94,10 @@ LowStockScreen::LowStockScreen(AppContext& context, QWidget* parent) : QWidget(p
         const QColor colour = classColour(c);
         theme::setRole(tile, Role::card, colour);
         auto* column = new QVBoxLayout(tile);
-        auto* figure = new QLabel(QStringLiteral("0"), tile);
+        auto* figure = plainLabel(QStringLiteral("0"), tile, Role::headline, colour);
         figure->setObjectName(QStringLiteral("count"));
-        theme::setRole(figure, Role::headline, colour);
         column->addWidget(figure, 0, Qt::AlignHCenter);
-        auto* label = new QLabel(classText(c), tile);
-        theme::setRole(label, Role::toneText, colour);
+        auto* label = plainLabel(classText(c), tile, Role::toneText, colour);
         column->addWidget(label, 0, Qt::AlignHCenter);
         m_summary[int(c)] = figure;
         summary->addWidget(tile, 1);
@@ -157,11 +155,9 @@ void LowStockScreen::buildBody() {
     m_body->setContent(m_list);
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
-    auto* check = new QLabel(QStringLiteral("✓"), empty);
-    theme::setRole(check, Role::symbol, tone::success);
+    auto* check = plainLabel(QStringLiteral("✓"), empty, Role::symbol, tone::success);
     emptyColumn->addWidget(check, 0, Qt::AlignHCenter);
-    m_emptyTitle = new QLabel(empty);
-    theme::setRole(m_emptyTitle, Role::emptyState);
+    m_emptyTitle = plainLabel(QString(), empty, Role::emptyState);
     emptyColumn->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
     m_emptyLine = new QLabel(empty);
     emptyColumn->addWidget(m_emptyLine, 0, Qt::AlignHCenter);

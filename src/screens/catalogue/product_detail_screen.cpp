@@ -31,9 +31,10 @@
 #include "widgets/run_async.h"
 #include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
+#include "widgets/plain_label.h"
+#include "widgets/flush_layout.h"
 
 namespace {
 
@@ -65,9 +66,8 @@ QColor toneColour(ProductDetailScreen::Tone kind) {
 }
 
 QLabel* chip(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(text, parent, Role::bannerChip);
     label->setObjectName(QStringLiteral("chip"));
-    theme::setRole(label, Role::bannerChip);
     return label;
 }
 
@@ -79,8 +79,7 @@ public:
         m_frame->setObjectName(QStringLiteral("section:") + title);
         theme::setRole(m_frame, Role::card);
         auto* column = new QVBoxLayout(m_frame);
-        auto* heading = new QLabel(title, m_frame);
-        theme::setRole(heading, Role::sectionTitle);
+        auto* heading = plainLabel(title, m_frame, Role::sectionTitle);
         column->addWidget(heading);
         m_grid = new QGridLayout;
         column->addLayout(m_grid);
@@ -92,11 +91,9 @@ public:
         cell->setProperty("value", value);
         auto* stack = new QVBoxLayout(cell);
         stack->setContentsMargins(0, 4, 0, 4);
-        auto* caption = new QLabel(label, cell);
-        theme::setRole(caption, Role::caption);
-        auto* text = new QLabel(value, cell);
+        auto* caption = plainLabel(label, cell, Role::caption);
+        auto* text = plainLabel(value, cell);
         text->setWordWrap(true);
-        text->setTextFormat(Qt::PlainText);
         stack->addWidget(caption);
         stack->addWidget(text);
         m_grid->addWidget(cell, m_count / m_columns, m_count % m_columns);
@@ -118,8 +115,7 @@ QWidget* emptyTab(const QString& icon, const QString& text) {
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
-    auto* symbol = new QLabel(icon, page);
-    theme::setRole(symbol, Role::symbol);
+    auto* symbol = plainLabel(icon, page, Role::symbol);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addWidget(new QLabel(text, page), 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -148,14 +144,12 @@ ProductDetailScreen::ProductDetailScreen(AppContext& context, const Product& pro
     m_canEdit = auth.hasPermission(QStringLiteral("inventory_edit"));
     m_canDelete = auth.hasPermission(QStringLiteral("inventory_delete"));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto* outer = flushColumn(this);
     m_pages = new LoadingPane(this);
     m_pages->setBusySpinner(tone::accent);
     outer->addWidget(m_pages);
     auto* shown = new QWidget(m_pages);
-    m_shown = new QVBoxLayout(shown);
-    m_shown->setContentsMargins(0, 0, 0, 0);
+    m_shown = flushColumn(shown);
     m_tabs = new QTabWidget(shown);
     m_tabs->setObjectName(QStringLiteral("tabs"));
     m_pages->setContent(shown);
@@ -263,14 +257,12 @@ QWidget* ProductDetailScreen::buildHeader() {
 
     auto* nameRow = new QHBoxLayout;
     if (p.isPrescriptionRequired) {
-        auto* rx = new QLabel(QStringLiteral("Rx"), header);
+        auto* rx = plainLabel(QStringLiteral("Rx"), header, Role::solidBadge, tone::danger);
         rx->setObjectName(QStringLiteral("rxBadge"));
-        theme::setRole(rx, Role::solidBadge, tone::danger);
         nameRow->addWidget(rx);
     }
-    auto* name = new QLabel(header);
+    auto* name = plainLabel(QString(), header, Role::headline);
     name->setObjectName(QStringLiteral("name"));
-    theme::setRole(name, Role::headline);
     name->setText(name->fontMetrics().elidedText(p.name, Qt::ElideRight, 700));
     name->setToolTip(p.name);
     nameRow->addWidget(name, 1);
@@ -312,12 +304,10 @@ QWidget* ProductDetailScreen::figure(const QString& title, const QString& value,
     theme::setRole(card, Role::card, colour);
     auto* column = new QVBoxLayout(card);
     column->addWidget(new QLabel(title, card));
-    auto* text = new QLabel(value, card);
+    auto* text = plainLabel(value, card, Role::amount, colour);
     text->setObjectName(QStringLiteral("value"));
-    theme::setRole(text, Role::amount, colour);
     column->addWidget(text);
-    auto* under = new QLabel(small, card);
-    theme::setRole(under, Role::faint);
+    auto* under = plainLabel(small, card, Role::faint);
     column->addWidget(under);
     return card;
 }

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
-#include "screens/catalogue/catalogue_format.h"
 #include "screens/catalogue/product_form_routes.h"
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
@@ -21,9 +20,9 @@
 #include "widgets/painted_card.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
 
 namespace {
 
@@ -51,14 +50,12 @@ ProductSuggestionsScreen::ProductSuggestionsScreen(AppContext& context, QWidget*
 
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
-    auto* heading = new QLabel(QStringLiteral("Product Suggestions"), this);
-    theme::setRole(heading, Role::headline);
+    auto* heading = plainLabel(QStringLiteral("Product Suggestions"), this, Role::headline);
     titles->addWidget(heading);
     titles->addWidget(new QLabel(QStringLiteral("Items customers requested that are not in your stock."), this));
     header->addLayout(titles, 1);
-    m_pending = new QLabel(this);
+    m_pending = plainLabel(QString(), this, Role::pill);
     m_pending->setObjectName(QStringLiteral("pending"));
-    theme::setRole(m_pending, Role::pill);
     m_pending->hide();
     header->addWidget(m_pending, 0, Qt::AlignTop);
     outer->addLayout(header);
@@ -76,11 +73,9 @@ ProductSuggestionsScreen::ProductSuggestionsScreen(AppContext& context, QWidget*
     m_body->setContent(m_list);
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
-    auto* icon = new QLabel(QStringLiteral("📦"), empty);
-    theme::setRole(icon, Role::symbol);
+    auto* icon = plainLabel(QStringLiteral("📦"), empty, Role::symbol);
     emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* none = new QLabel(QStringLiteral("No suggestions yet"), empty);
-    theme::setRole(none, Role::emptyState);
+    auto* none = plainLabel(QStringLiteral("No suggestions yet"), empty, Role::emptyState);
     emptyColumn->addWidget(none, 0, Qt::AlignHCenter);
     auto* hint = new QLabel(QStringLiteral("Items not found during AI scans\nwill appear here."), empty);
     hint->setAlignment(Qt::AlignCenter);

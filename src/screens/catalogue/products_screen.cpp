@@ -32,9 +32,10 @@
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
+#include "widgets/flush_layout.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ ProductsScreen::ProductsScreen(AppContext& context, const std::optional<QString>
     m_canAdd = auth.hasPermission(QStringLiteral("inventory_add"));
     m_canEdit = auth.hasPermission(QStringLiteral("inventory_edit"));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto* outer = flushColumn(this);
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages);
 
@@ -96,8 +96,7 @@ void ProductsScreen::buildContent() {
     auto* empty = new QWidget(m_body);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    auto* box = new QLabel(QStringLiteral("📦"), empty);
-    theme::setRole(box, Role::symbol);
+    auto* box = plainLabel(QStringLiteral("📦"), empty, Role::symbol);
     emptyColumn->addWidget(box, 0, Qt::AlignHCenter);
     emptyColumn->addWidget(new QLabel(QStringLiteral("No products found"), empty), 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
@@ -153,19 +152,16 @@ void ProductsScreen::buildList(QWidget* parent) {
 
 QWidget* ProductsScreen::buildHeader() {
     auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* row = flushRow(header);
     auto* titles = new QVBoxLayout;
     m_titles = titles;
     auto* tags = new QHBoxLayout;
-    auto* hub = new QLabel(QStringLiteral("INVENTORY HUB"), header);
-    theme::setRole(hub, Role::badge);
+    auto* hub = plainLabel(QStringLiteral("INVENTORY HUB"), header, Role::badge);
     tags->addWidget(hub);
     tags->addWidget(new QLabel(QStringLiteral("ACTIVE REPOSITORY"), header));
     tags->addStretch(1);
     titles->addLayout(tags);
-    auto* title = new QLabel(QStringLiteral("Inventory Master"), header);
-    theme::setRole(title, Role::headline);
+    auto* title = plainLabel(QStringLiteral("Inventory Master"), header, Role::headline);
     titles->addWidget(title);
     m_summary = new QLabel(header);
     m_summary->setObjectName(QStringLiteral("summary"));
@@ -176,17 +172,14 @@ QWidget* ProductsScreen::buildHeader() {
     m_right = right;
     m_figures = new QWidget(header);
     m_figures->setObjectName(QStringLiteral("figures"));
-    auto* figures = new QHBoxLayout(m_figures);
-    figures->setContentsMargins(0, 0, 0, 0);
+    flushRow(m_figures);
     const auto figureBox = [this](const QString& label, const QString& name, const QColor& colour) {
         auto* frame = new QFrame(m_figures);
         theme::setRole(frame, Role::card);
         auto* col = new QVBoxLayout(frame);
-        auto* caption = new QLabel(label, frame);
-        theme::setRole(caption, Role::caption);
-        auto* value = new QLabel(QStringLiteral("0"), frame);
+        auto* caption = plainLabel(label, frame, Role::caption);
+        auto* value = plainLabel(QStringLiteral("0"), frame, Role::amount, colour);
         value->setObjectName(name);
-        theme::setRole(value, Role::amount, colour);
         col->addWidget(caption);
         col->addWidget(value);
         m_figures->layout()->addWidget(frame);
@@ -300,7 +293,6 @@ void ProductsScreen::loadFigures() {
                 SnackBar::showError(this, result.message());
             }
             showState();
-            Q_EMIT figuresLoaded();
             reload();
         });
 }

@@ -58,10 +58,6 @@ public:
     // Pages asked for, and reloads from the first page, so far.
     int requestCount() const { return m_requests; }
     int reloadCount() const { return m_reloads; }
-    qint64 activeProducts() const { return m_activeProducts; }
-    qint64 stockOuts() const { return m_stockOuts; }
-    qint64 activeSuggestions() const { return m_activeSuggestions; }
-    bool isDenied() const { return m_denied; }
     // The columns the list is laid out in: 1 (narrow), 2 (medium) or 3 (wide).
     int columns() const { return m_columns; }
 
@@ -98,7 +94,6 @@ Q_SIGNALS:
     void loaded();
     // A read of the list from its first page started.
     void reloading();
-    void figuresLoaded();
     void exportFinished();
 
 protected:

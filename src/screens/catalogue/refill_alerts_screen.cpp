@@ -19,7 +19,6 @@
 #include "services/shell/terminology_service.h"
 #include "utils/clock.h"
 #include "utils/url_opener.h"
-#include "widgets/app_theme.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/paged_list_view.h"
@@ -30,6 +29,8 @@
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
+#include "widgets/flush_layout.h"
 
 namespace {
 
@@ -65,8 +66,7 @@ RefillAlertsScreen::RefillAlertsScreen(AppContext& context, std::shared_ptr<UrlO
     }
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto* title = new QLabel(m_term, this);
-    theme::setRole(title, Role::title);
+    auto* title = plainLabel(m_term, this, Role::title);
     bar->addWidget(title, 1);
     m_selectedCount = new QLabel(this);
     m_selectedCount->setObjectName(QStringLiteral("selectedCount"));
@@ -139,11 +139,9 @@ void RefillAlertsScreen::buildBody() {
     buildList();
     QVBoxLayout* emptyColumn = pages.emptyColumn;
     QWidget* empty = emptyColumn->parentWidget();
-    auto* off = new QLabel(QStringLiteral("🔕"), empty);
-    theme::setRole(off, Role::symbol);
+    auto* off = plainLabel(QStringLiteral("🔕"), empty, Role::symbol);
     emptyColumn->addWidget(off, 0, Qt::AlignHCenter);
-    m_emptyText = new QLabel(QStringLiteral("No matching ") + m_term.toLower(), empty);
-    theme::setRole(m_emptyText, Role::emptyState);
+    m_emptyText = plainLabel(QStringLiteral("No matching ") + m_term.toLower(), empty, Role::emptyState);
     emptyColumn->addWidget(m_emptyText, 0, Qt::AlignHCenter);
     auto* clear = new QPushButton(QStringLiteral("Clear Filters"), empty);
     connect(clear, &QPushButton::clicked, this, [this] {
@@ -160,8 +158,7 @@ void RefillAlertsScreen::buildBody() {
 void RefillAlertsScreen::buildDenied(const QString& term) {
     m_denied = true;
     m_loading = false;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto* column = flushColumn(this);
     column->addWidget(catalogue::accessDenied(this, QStringLiteral("You do not have permission to view ") + term.toLower() + u'.'));
 }
 

@@ -9,8 +9,8 @@
 
 #include "widgets/form_block.h"
 #include "widgets/whole_number_input_formatter.h"
-#include "widgets/app_theme.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
 
 const QStringList& WriteOffDialog::reasons() {
     static const QStringList list{QStringLiteral("expired"), QStringLiteral("damaged"), QStringLiteral("recalled"),
@@ -24,15 +24,13 @@ WriteOffDialog::WriteOffDialog(const ProductBatch& batch, QWidget* parent)
     setWindowTitle(QStringLiteral("Inventory Write-off"));
     setModal(true);
     auto* column = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("Inventory Write-off"), this);
-    theme::setRole(title, Role::title);
+    auto* title = plainLabel(QStringLiteral("Inventory Write-off"), this, Role::title);
     column->addWidget(title);
-    auto* text = new QLabel(QStringLiteral("Confirm write-off for batch %1. This will permanently remove items from "
+    auto* text = plainLabel(QStringLiteral("Confirm write-off for batch %1. This will permanently remove items from "
                                            "active stock.")
                                 .arg(batch.batchNumber),
                             this);
     text->setObjectName(QStringLiteral("message"));
-    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     column->addWidget(text);
 

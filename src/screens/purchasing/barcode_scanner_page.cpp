@@ -8,6 +8,7 @@
 
 #include "config/app_router.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
 
 BarcodeScannerPage::BarcodeScannerPage(const QString& title, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("BarcodeScannerPage"));
@@ -15,8 +16,7 @@ BarcodeScannerPage::BarcodeScannerPage(const QString& title, QWidget* parent) : 
     auto* bar = new QHBoxLayout;
     auto* back = new QPushButton(QStringLiteral("←"), this);
     back->setToolTip(QStringLiteral("Back"));
-    auto* heading = new QLabel(title, this);
-    theme::setRole(heading, Role::title);
+    auto* heading = plainLabel(title, this, Role::title);
     bar->addWidget(back);
     bar->addWidget(heading, 1);
     outer->addLayout(bar);

@@ -19,6 +19,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
 
 namespace {
 
@@ -244,8 +245,7 @@ void CreatePurchaseReturnScreen::showBatches() {
         auto* layout = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         auto* text = new QVBoxLayout;
-        auto* name = new QLabel(product ? product->name : b.productId, card);
-        theme::setRole(name, Role::strong);
+        auto* name = plainLabel(product ? product->name : b.productId, card, Role::strong);
         auto* details = new QLabel(QStringLiteral("Batch: ") + b.batchNumber + QStringLiteral(" • Cost: ") +
                                        NumberForms::screenMoney(b.costPrice) + QStringLiteral(" • GST: ") +
                                        plainDecimal(returnRate(b, product)) + u'%',

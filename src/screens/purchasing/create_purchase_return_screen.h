@@ -30,7 +30,6 @@ public:
 
     View view() const { return View(page()); }
     bool isLoading() const { return page() == kLoading; }
-    bool isEdit() const { return m_edit.has_value(); }
     const std::optional<Supplier>& supplier() const { return m_supplier; }
     const std::vector<ProductBatch>& batches() const { return m_batches; }
     double quantity(const QString& batchId) const;

@@ -11,6 +11,7 @@
 #include "widgets/responsive.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
+#include "widgets/plain_label.h"
 
 PickerPage::PickerPage(const Bar& bar, QWidget* parent, PickerRowDelegate::Look look) : QWidget(parent) {
     setObjectName(bar.objectName);
@@ -64,8 +65,7 @@ QWidget* PickerPage::titledMessage(QPushButton* button) {
     auto* message = new QWidget(m_body);
     auto* layout = new QVBoxLayout(message);
     layout->addStretch(1);
-    m_title = new QLabel(message);
-    theme::setRole(m_title, Role::title);
+    m_title = plainLabel(QString(), message, Role::title);
     m_line = new QLabel(message);
     layout->addWidget(m_title, 0, Qt::AlignHCenter);
     layout->addWidget(m_line, 0, Qt::AlignHCenter);

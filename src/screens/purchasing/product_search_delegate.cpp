@@ -1,15 +1,10 @@
 #include "screens/purchasing/product_search_delegate.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "config/app_router.h"
 #include "screens/purchasing/barcode_lookup.h"
-#include "screens/purchasing/purchasing_routes.h"
 #include "screens/catalogue/product_form_routes.h"
 #include "services/inventory/product_service.h"
 #include "services/shell/terminology_service.h"
@@ -17,8 +12,6 @@
 #include "widgets/responsive.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
-#include "widgets/app_theme.h"
-#include "widgets/bill_parts.h"
 
 namespace receipt {
 

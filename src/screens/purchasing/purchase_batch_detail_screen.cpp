@@ -32,6 +32,7 @@
 #include "utils/number_forms.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ QFrame* card(QWidget* parent, const QString& title) {
     theme::setRole(frame, Role::card);
     auto* layout = new QVBoxLayout(frame);
     if (!title.isEmpty()) {
-        auto* heading = new QLabel(title, frame);
-        theme::setRole(heading, Role::sectionHeading);
+        auto* heading = plainLabel(title, frame, Role::sectionHeading);
         layout->addWidget(heading);
     }
     return frame;
@@ -84,8 +84,7 @@ PurchaseBatchDetailScreen::PurchaseBatchDetailScreen(AppContext& context, Produc
     setObjectName(QStringLiteral("PurchaseBatchDetailScreen"));
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Procurement Details"), this);
-    theme::setRole(title, Role::title);
+    auto* title = plainLabel(QStringLiteral("Procurement Details"), this, Role::title);
     bar->addWidget(title, 1);
     const bool canExport = context.auth().hasPermission(QStringLiteral("procurement_export"));
     m_excelButton = new QPushButton(QStringLiteral("Excel"), this);
@@ -178,14 +177,12 @@ void PurchaseBatchDetailScreen::build() {
     QFrame* header = card(host, QString());
     auto* top = new QHBoxLayout;
     auto* names = new QVBoxLayout;
-    auto* heading = new QLabel(headerTitle(), header);
-    theme::setRole(heading, Role::title);
+    auto* heading = plainLabel(headerTitle(), header, Role::title);
     names->addWidget(heading);
     names->addWidget(new QLabel(QStringLiteral("BATCH: ") + b.batchNumber, header));
     top->addLayout(names, 1);
-    auto* badge = new QLabel(b.status.toUpper(), header);
+    auto* badge = plainLabel(b.status.toUpper(), header, Role::strong, statusColour(b.status));
     badge->setObjectName(QStringLiteral("statusBadge"));
-    theme::setRole(badge, Role::strong, statusColour(b.status));
     top->addWidget(badge);
     static_cast<QVBoxLayout*>(header->layout())->addLayout(top);
     auto* facts = new QHBoxLayout;
@@ -231,8 +228,7 @@ void PurchaseBatchDetailScreen::build() {
     money->findChildren<QLabel*>().last()->setObjectName(QStringLiteral("margin"));
 
     QFrame* source = card(host, QStringLiteral("SUPPLY SOURCE"));
-    auto* supplierName = new QLabel(supplierTitle(), source);
-    theme::setRole(supplierName, Role::strong);
+    auto* supplierName = plainLabel(supplierTitle(), source, Role::strong);
     source->layout()->addWidget(supplierName);
     source->layout()->addWidget(new QLabel(QStringLiteral("ID: ") + b.supplierId, source));
     if (b.invoiceNumber) detailRow(source, QStringLiteral("Vendor Invoice"), *b.invoiceNumber);

@@ -10,7 +10,6 @@
 
 class AppContext;
 class LoadingPane;
-class QLabel;
 class QPushButton;
 class QVBoxLayout;
 

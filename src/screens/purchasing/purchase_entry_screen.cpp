@@ -29,6 +29,8 @@
 #include "widgets/whole_number_input_formatter.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
+#include "widgets/flush_layout.h"
 
 namespace {
 
@@ -50,8 +52,7 @@ PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) :
     m_manufacturingDate = now;
     m_receivedDate = now;
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto* outer = flushColumn(this);
     outer->addLayout(buildTitleBar());
 
     m_pages = new LoadingPane(this);
@@ -65,8 +66,7 @@ PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) :
     column->addWidget(m_initialPanel);
 
     m_cardsHost = new QWidget(body);
-    m_cardsLayout = new QVBoxLayout(m_cardsHost);
-    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardsLayout = flushColumn(m_cardsHost);
     column->addWidget(m_cardsHost);
     buildFields();
 
@@ -91,8 +91,7 @@ PurchaseEntryScreen::PurchaseEntryScreen(AppContext& context, QWidget* parent) :
 QHBoxLayout* PurchaseEntryScreen::buildTitleBar() {
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 10, 16, 10);
-    auto* title = new QLabel(QStringLiteral("Procurement Terminal"), this);
-    theme::setRole(title, Role::title);
+    auto* title = plainLabel(QStringLiteral("Procurement Terminal"), this, Role::title);
     bar->addWidget(title);
     bar->addStretch(1);
     if (m_context.auth().hasPermission(QStringLiteral("ai_assistant"))) {
@@ -101,9 +100,8 @@ QHBoxLayout* PurchaseEntryScreen::buildTitleBar() {
         connect(ai, &QPushButton::clicked, this, &PurchaseEntryScreen::openAiPurchaseScan);
         bar->addWidget(ai);
     }
-    m_hint = new QLabel(this);
+    m_hint = plainLabel(QString(), this, Role::caption);
     m_hint->setObjectName(QStringLiteral("shortcutHint"));
-    theme::setRole(m_hint, Role::caption);
     bar->addWidget(m_hint);
     return bar;
 }
@@ -115,15 +113,13 @@ QFrame* PurchaseEntryScreen::buildBanner(QWidget* body) {
     theme::setRole(banner, Role::bannerCard);
     auto* bannerLayout = new QHBoxLayout(banner);
     auto* bannerText = new QVBoxLayout;
-    m_bannerTitle = new QLabel(banner);
-    theme::setRole(m_bannerTitle, Role::sectionTitle);
+    m_bannerTitle = plainLabel(QString(), banner, Role::sectionTitle);
     m_bannerLine = new QLabel(banner);
     bannerText->addWidget(m_bannerTitle);
     bannerText->addWidget(m_bannerLine);
     bannerLayout->addLayout(bannerText, 1);
     m_bannerActions = new QWidget(banner);
-    auto* actions = new QHBoxLayout(m_bannerActions);
-    actions->setContentsMargins(0, 0, 0, 0);
+    auto* actions = flushRow(m_bannerActions);
     auto* scan = new QPushButton(QStringLiteral("Scan"), m_bannerActions);
     scan->setToolTip(QStringLiteral("Scan Barcode"));
     auto* search = new QPushButton(QStringLiteral("SEARCH (F1)"), m_bannerActions);
@@ -155,8 +151,7 @@ QPushButton* PurchaseEntryScreen::buildInitialPanel(QWidget* body) {
     m_initialPanel->setFixedHeight(360);
     auto* panel = new QVBoxLayout(m_initialPanel);
     panel->addStretch(1);
-    auto* panelTitle = new QLabel(QStringLiteral("Inventory Procurement"), m_initialPanel);
-    theme::setRole(panelTitle, Role::title);
+    auto* panelTitle = plainLabel(QStringLiteral("Inventory Procurement"), m_initialPanel, Role::title);
     panel->addWidget(panelTitle, 0, Qt::AlignHCenter);
     panel->addWidget(new QLabel(QStringLiteral("Search for a ") +
                                     m_context.terminology().getString(TermKey::product).toLower() +
@@ -255,8 +250,7 @@ void PurchaseEntryScreen::buildDateControls() {
     m_datesBox->setChecked(true);
     connect(m_datesBox, &QCheckBox::toggled, this, &PurchaseEntryScreen::setHasDates);
     m_modeSwitch = new QWidget(m_cardsHost);
-    auto* modes = new QHBoxLayout(m_modeSwitch);
-    modes->setContentsMargins(0, 0, 0, 0);
+    auto* modes = flushRow(m_modeSwitch);
     m_exactMode = new QPushButton(QStringLiteral("Exact expiry"), m_modeSwitch);
     m_monthsMode = new QPushButton(QStringLiteral("Months to expiry"), m_modeSwitch);
     for (QPushButton* b : {m_exactMode, m_monthsMode}) {
@@ -302,8 +296,7 @@ void PurchaseEntryScreen::arrange() {
         frame->setProperty("title", title);
         theme::setRole(frame, Role::card);
         auto* layout = new QVBoxLayout(frame);
-        auto* heading = new QLabel(title.toUpper(), frame);
-        theme::setRole(heading, Role::sectionHeading);
+        auto* heading = plainLabel(title.toUpper(), frame, Role::sectionHeading);
         layout->addWidget(heading);
         for (const Row& row : rows) {
             auto* line = new QHBoxLayout;

@@ -1,7 +1,6 @@
 // The goods receipt's actions: the pickers, the scanner and the date dialogs it opens, and the
 // checked save.
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -18,10 +17,10 @@
 #include "utils/error_handler.h"
 #include "utils/number_forms.h"
 #include "widgets/day_picker.h"
-#include "widgets/run_async.h"
 #include "widgets/form_block.h"
-#include "widgets/snack_bar.h"
 #include "widgets/loading_pane.h"
+#include "widgets/run_async.h"
+#include "widgets/snack_bar.h"
 #include "screens/purchasing/barcode_lookup.h"
 #include "screens/purchasing/purchasing_routes.h"
 

@@ -11,7 +11,6 @@
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "config/app_router.h"
 #include "screens/purchasing/purchasing_routes.h"
@@ -34,6 +33,7 @@
 #include "utils/number_forms.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
 
 namespace {
 
@@ -68,8 +68,7 @@ PurchasesScreen::PurchasesScreen(AppContext& context, QWidget* parent) : QWidget
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->addWidget(new QLabel(QStringLiteral("PROCUREMENT LOG  ·  STOCK INFLOW REPOSITORY"), this));
-    auto* title = new QLabel(QStringLiteral("Procurement History"), this);
-    theme::setRole(title, Role::title);
+    auto* title = plainLabel(QStringLiteral("Procurement History"), this, Role::title);
     titles->addWidget(title);
     header->addLayout(titles, 1);
     m_excel = new QPushButton(QStringLiteral("Excel"), this);
@@ -80,9 +79,8 @@ PurchasesScreen::PurchasesScreen(AppContext& context, QWidget* parent) : QWidget
     connect(m_pdf, &QPushButton::clicked, this, &PurchasesScreen::exportPdf);
     header->addWidget(m_excel);
     header->addWidget(m_pdf);
-    m_total = new QLabel(this);
+    m_total = plainLabel(QString(), this, Role::strong);
     m_total->setObjectName(QStringLiteral("total"));
-    theme::setRole(m_total, Role::strong);
     header->addWidget(m_total);
     outer->addLayout(header);
 
@@ -161,8 +159,7 @@ QWidget* PurchasesScreen::buildFilterPanel() {
     m_panel->hide();
     auto* layout = new QVBoxLayout(m_panel);
     auto* head = new QHBoxLayout;
-    auto* heading = new QLabel(QStringLiteral("FILTERS"), m_panel);
-    theme::setRole(heading, Role::strong);
+    auto* heading = plainLabel(QStringLiteral("FILTERS"), m_panel, Role::strong);
     auto* close = new QPushButton(QStringLiteral("✕"), m_panel);
     head->addWidget(heading, 1);
     head->addWidget(close);

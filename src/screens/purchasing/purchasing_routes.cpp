@@ -31,6 +31,12 @@ QWidget* accessDenied() {
     return page;
 }
 
+// A screen made from the shop's context alone, on a route of its own.
+template <class Screen>
+void addScreen(AppRouter& router, AppContext* ctx, const QString& path, const QString& parent) {
+    router.addRoute(path, [ctx](const RouteRequest&) -> QWidget* { return new Screen(*ctx); }, parent);
+}
+
 } // namespace
 
 void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
@@ -38,8 +44,7 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
     const QString home = QStringLiteral("/");
     const QString suppliers = QStringLiteral("/suppliers");
     const QString receipt = QStringLiteral("/purchase-entry");
-    router.addRoute(
-        suppliers, [ctx](const RouteRequest&) -> QWidget* { return new SuppliersScreen(*ctx); }, home);
+    addScreen<SuppliersScreen>(router, ctx, suppliers, home);
     router.addRoute(
         kSupplierFormRoute,
         [ctx](const RouteRequest&, const std::optional<Supplier>& editing) -> QWidget* {
@@ -48,8 +53,7 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
             return new AddSupplierScreen(services, editing);
         },
         suppliers);
-    router.addRoute(
-        receipt, [ctx](const RouteRequest&) -> QWidget* { return new PurchaseEntryScreen(*ctx); }, home);
+    addScreen<PurchaseEntryScreen>(router, ctx, receipt, home);
     router.addRoute(
         kReceiptProductPickerRoute,
         [ctx](const RouteRequest&) -> QWidget* {
@@ -63,8 +67,7 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
         },
         receipt);
     const QString purchases = QStringLiteral("/purchases");
-    router.addRoute(
-        purchases, [ctx](const RouteRequest&) -> QWidget* { return new PurchasesScreen(*ctx); }, home);
+    addScreen<PurchasesScreen>(router, ctx, purchases, home);
     // Opened with the batch to show; without one it is the history again.
     router.addRoute(
         kPurchaseDetailRoute,
@@ -74,8 +77,7 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
         },
         purchases);
     const QString returns = QStringLiteral("/purchase-returns");
-    router.addRoute(
-        returns, [ctx](const RouteRequest&) -> QWidget* { return new PurchaseReturnsScreen(*ctx); }, home);
+    addScreen<PurchaseReturnsScreen>(router, ctx, returns, home);
     router.addRoute(
         kPurchaseReturnDetailRoute,
         [ctx](const RouteRequest&, const std::optional<PurchaseReturn>& ret) -> QWidget* {
@@ -97,9 +99,7 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
             return new SupplierReturnSearchDelegate(ctx->purchasing().purchaseReturns());
         },
         entry);
-    router.addRoute(
-        QStringLiteral("/smart-reorder"),
-        [ctx](const RouteRequest&) -> QWidget* { return new SmartChallanScreen(*ctx); }, home);
+    addScreen<SmartChallanScreen>(router, ctx, QStringLiteral("/smart-reorder"), home);
     // A supplier's bill from a photo, booked as one goods receipt; closes with true after a booking.
     // It spends the shop's AI uses and lists its suppliers, however it is reached.
     router.addRoute(

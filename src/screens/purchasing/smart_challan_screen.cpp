@@ -30,6 +30,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ SmartChallanScreen::SmartChallanScreen(AppContext& context, QWidget* parent) : Q
     setObjectName(QStringLiteral("SmartChallanScreen"));
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Smart Reorder Assistant"), this);
-    theme::setRole(title, Role::title);
+    auto* title = plainLabel(QStringLiteral("Smart Reorder Assistant"), this, Role::title);
     bar->addWidget(title, 1);
     m_excel = new QPushButton(QStringLiteral("Excel"), this);
     m_excel->setToolTip(QStringLiteral("Export Excel"));
@@ -80,8 +80,7 @@ SmartChallanScreen::SmartChallanScreen(AppContext& context, QWidget* parent) : Q
     auto* empty = new QWidget(m_pages);
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch(1);
-    auto* healthy = new QLabel(QStringLiteral("Inventory is healthy"), empty);
-    theme::setRole(healthy, Role::title);
+    auto* healthy = plainLabel(QStringLiteral("Inventory is healthy"), empty, Role::title);
     emptyLayout->addWidget(healthy, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(new QLabel(QStringLiteral("No products are currently below their reorder levels."), empty),
                            0, Qt::AlignHCenter);
@@ -97,8 +96,7 @@ SmartChallanScreen::SmartChallanScreen(AppContext& context, QWidget* parent) : Q
     m_dock = new QFrame(this);
     auto* dock = new QHBoxLayout(m_dock);
     auto* dockText = new QVBoxLayout;
-    m_dockCount = new QLabel(m_dock);
-    theme::setRole(m_dockCount, Role::strong);
+    m_dockCount = plainLabel(QString(), m_dock, Role::strong);
     m_dockSuppliers = new QLabel(m_dock);
     dockText->addWidget(m_dockCount);
     dockText->addWidget(m_dockSuppliers);

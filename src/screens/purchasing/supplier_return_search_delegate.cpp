@@ -1,8 +1,6 @@
 #include "screens/purchasing/supplier_return_search_delegate.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include "services/purchasing/purchase_return_service.h"
 

@@ -1,15 +1,11 @@
 #include "screens/purchasing/supplier_search_delegate.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "config/app_router.h"
 #include "screens/purchasing/purchasing_routes.h"
 #include "services/purchasing/supplier_service.h"
-#include "widgets/bill_parts.h"
 
 namespace receipt {
 

@@ -24,6 +24,8 @@
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
+#include "widgets/flush_layout.h"
+#include "widgets/rule_line.h"
 
 namespace {
 
@@ -33,11 +35,9 @@ QWidget* blueCard(const QString& title, const QString& text, QWidget* extra = nu
     theme::setRole(card, Role::toneSweep, tone::accent);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 20, 20, 20);
-    auto* icon = new QLabel(QStringLiteral("🗂"));
-    theme::setRole(icon, Role::headline);
+    auto* icon = plainLabel(QStringLiteral("🗂"), nullptr, Role::headline);
     column->addWidget(icon);
-    auto* heading = new QLabel(title);
-    theme::setRole(heading, Role::title);
+    auto* heading = plainLabel(title, nullptr, Role::title);
     column->addWidget(heading);
     auto* body = new QLabel(text);
     body->setWordWrap(true);
@@ -50,9 +50,7 @@ QWidget* guideSteps() {
     auto* steps = new QWidget;
     auto* column = new QVBoxLayout(steps);
     column->setContentsMargins(0, 12, 0, 0);
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
+    column->addWidget(ruleLine(nullptr, false));
     const struct {
         const char* icon;
         const char* title;
@@ -66,8 +64,7 @@ QWidget* guideSteps() {
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(QString::fromUtf8(r.icon)));
         auto* texts = new QVBoxLayout;
-        auto* title = new QLabel(QString::fromUtf8(r.title));
-        theme::setRole(title, Role::strong);
+        auto* title = plainLabel(QString::fromUtf8(r.title), nullptr, Role::strong);
         auto* text = new QLabel(QString::fromUtf8(r.text));
         text->setWordWrap(true);
         texts->addWidget(title);
@@ -91,8 +88,7 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     : TaxonomyPage(parent), m_ctx(context), m_fixedChoice(initialSubcategory.has_value()),
       m_chosenSub(std::move(initialSubcategory)), m_chosenCat(std::move(initialCategory)) {
     setObjectName(QStringLiteral("AddCustomProductTypeScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto* outer = flushColumn(this);
     m_pages = taxonomyLoadingPane(tone::accent, 32, QStringLiteral("Failed to load taxonomies:\n"));
     outer->addWidget(m_pages);
 
@@ -100,8 +96,7 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     form->setObjectName(QStringLiteral("customTypeForm"));
     form->setAttribute(Qt::WA_StyledBackground);
     theme::setRole(form, Role::pageGround);
-    auto* formOuter = new QVBoxLayout(form);
-    formOuter->setContentsMargins(0, 0, 0, 0);
+    auto* formOuter = flushColumn(form);
     QPushButton* back = nullptr;
     formOuter->addWidget(taxonomyAppBar(QStringLiteral("Custom Product Type"), back));
 
@@ -137,9 +132,7 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     theme::setRole(m_errorBox, Role::tintCard, tone::danger);
     auto* errorRow = new QHBoxLayout(m_errorBox);
     errorRow->addWidget(plainLabel(QStringLiteral("⚠"), nullptr, Role::toneText, tone::dangerDeep));
-    m_errorLabel = new QLabel;
-    theme::setRole(m_errorLabel, Role::toneText, tone::dangerDeep);
-    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel = plainLabel(QString(), nullptr, Role::toneText, tone::dangerDeep);
     m_errorLabel->setWordWrap(true);
     errorRow->addWidget(m_errorLabel, 1);
     m_errorBox->hide();
@@ -156,10 +149,8 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     m_choice->setObjectName(QStringLiteral("choiceBox"));
     auto* choiceRow = new QHBoxLayout(m_choice);
     auto* choiceTexts = new QVBoxLayout;
-    m_choiceTitle = new QLabel;
-    m_choiceTitle->setTextFormat(Qt::PlainText);
-    m_choiceLine = new QLabel;
-    m_choiceLine->setTextFormat(Qt::PlainText);
+    m_choiceTitle = plainLabel(QString(), nullptr);
+    m_choiceLine = plainLabel(QString(), nullptr);
     choiceTexts->addWidget(m_choiceTitle);
     choiceTexts->addWidget(m_choiceLine);
     choiceRow->addLayout(choiceTexts, 1);
@@ -180,8 +171,7 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
     m_save->setFixedHeight(54);
 
     m_formColumn = new QWidget;
-    auto* formColumn = new QVBoxLayout(m_formColumn);
-    formColumn->setContentsMargins(0, 0, 0, 0);
+    auto* formColumn = flushColumn(m_formColumn);
     formColumn->addWidget(m_header);
     formColumn->addWidget(m_formCard);
     formColumn->addWidget(m_save);
@@ -207,8 +197,6 @@ AddCustomProductTypeScreen::AddCustomProductTypeScreen(AppContext& context, std:
 
 QString AddCustomProductTypeScreen::errorText() const { return m_errorBox->isHidden() ? QString() : m_errorLabel->text(); }
 QString AddCustomProductTypeScreen::loadErrorText() const { return m_pages->failureLabel()->text(); }
-QPushButton* AddCustomProductTypeScreen::retryButton() const { return m_pages->retryButton(); }
-
 void AddCustomProductTypeScreen::setError(const QString& text) {
     m_errorLabel->setText(text);
     m_errorBox->setVisible(!text.isEmpty());

@@ -35,7 +35,6 @@ public:
     // The message at the top of the form, empty when there is none.
     QString errorText() const;
     QString loadErrorText() const;
-    QPushButton* retryButton() const;
     std::optional<SubCategory> chosenSubcategory() const { return m_chosenSub; }
     std::optional<Category> chosenCategory() const { return m_chosenCat; }
     // The picker's answer: {"sub": SubCategory, "cat": optional Category}; anything else is ignored.

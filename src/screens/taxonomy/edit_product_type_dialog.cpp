@@ -15,6 +15,7 @@
 #include "widgets/form_block.h"
 #include "widgets/run_async.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
 
 EditProductTypeDialog::EditProductTypeDialog(AppContext& context, ShopProductType row,
                                              std::optional<qint64> globalSubcategoryId, QWidget* parent)
@@ -23,8 +24,7 @@ EditProductTypeDialog::EditProductTypeDialog(AppContext& context, ShopProductTyp
     setWindowTitle(QStringLiteral("Edit Product Type"));
     setModal(true);
     auto* column = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("Edit Product Type"));
-    theme::setRole(title, Role::title);
+    auto* title = plainLabel(QStringLiteral("Edit Product Type"), nullptr, Role::title);
     column->addWidget(title);
     m_name = new QLineEdit(m_row.name);
     m_name->setObjectName(QStringLiteral("name"));

@@ -1,11 +1,9 @@
 #include "screens/taxonomy/select_subcategory_screen.h"
 
-#include <QDebug>
 #include <algorithm>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +26,9 @@
 #include "widgets/scroll_page.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
+#include "widgets/plain_label.h"
+#include "widgets/flush_layout.h"
+#include "widgets/rule_line.h"
 
 namespace {
 
@@ -71,15 +72,13 @@ QWidget* buildInfoPanel() {
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(12);
-    auto* icon = new QLabel(QStringLiteral("🌳"));
+    auto* icon = plainLabel(QStringLiteral("🌳"), nullptr, Role::bannerChip);
     icon->setFixedSize(56, 56);
     icon->setAlignment(Qt::AlignCenter);
-    theme::setRole(icon, Role::bannerChip);
     icon->setObjectName(QStringLiteral("treeIcon"));
     column->addWidget(icon);
-    auto* title = new QLabel(QStringLiteral("Select Taxonomy Category"));
+    auto* title = plainLabel(QStringLiteral("Select Taxonomy Category"), nullptr, Role::title);
     title->setObjectName(QStringLiteral("panelTitle"));
-    theme::setRole(title, Role::title);
     column->addWidget(title);
     auto* text = new QLabel(QStringLiteral("Aligning your custom product type with an existing standard subcategory "
                                            "enables automatic configuration of system attributes, simplified taxation "
@@ -87,10 +86,8 @@ QWidget* buildInfoPanel() {
     text->setObjectName(QStringLiteral("panelText"));
     text->setWordWrap(true);
     column->addWidget(text);
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
+    auto* divider = ruleLine(nullptr);
     divider->setFixedHeight(1);
-    theme::setRole(divider, Role::rule);
     column->addWidget(divider);
     column->addWidget(tipRow(QStringLiteral("🔍"),
                              QStringLiteral("Use search at the right to filter through standard categories instantly.")));
@@ -109,8 +106,7 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     setObjectName(QStringLiteral("SelectSubcategoryScreen"));
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(kDebounceMs);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto* outer = flushColumn(this);
     QPushButton* back = nullptr;
     outer->addWidget(taxonomyAppBar(QStringLiteral("Select Subcategory"), back));
 
@@ -118,12 +114,9 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     body->setObjectName(QStringLiteral("pickerBody"));
     body->setAttribute(Qt::WA_StyledBackground);
     theme::setRole(body, Role::pageGround);
-    auto* bodyRow = new QHBoxLayout(body);
-    bodyRow->setContentsMargins(0, 0, 0, 0);
+    auto* bodyRow = flushRow(body);
     m_frame = new QWidget;
-    auto* frameRow = new QHBoxLayout(m_frame);
-    frameRow->setContentsMargins(0, 0, 0, 0);
-    frameRow->setSpacing(24);
+    auto* frameRow = flushRow(m_frame, 24);
     bodyRow->addWidget(m_frame, 1);
     m_panel = buildInfoPanel();
     frameRow->addWidget(m_panel, 5);
@@ -131,9 +124,7 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     m_card = new QFrame;
     m_card->setObjectName(QStringLiteral("pickerCard"));
     m_card->setAttribute(Qt::WA_StyledBackground);
-    auto* cardColumn = new QVBoxLayout(m_card);
-    cardColumn->setContentsMargins(0, 0, 0, 0);
-    cardColumn->setSpacing(0);
+    auto* cardColumn = flushColumn(m_card, 0);
     frameRow->addWidget(m_card, 6);
 
     m_header = new QWidget;
@@ -141,10 +132,9 @@ SelectSubcategoryScreen::SelectSubcategoryScreen(AppContext& context, QWidget* p
     m_header->setAttribute(Qt::WA_StyledBackground);
     auto* headerColumn = new QVBoxLayout(m_header);
     headerColumn->setContentsMargins(16, 12, 16, 12);
-    m_hint = new QLabel(QStringLiteral("Select a parent subcategory for your custom product type."));
+    m_hint = plainLabel(QStringLiteral("Select a parent subcategory for your custom product type."), nullptr, Role::muted);
     m_hint->setObjectName(QStringLiteral("compactHint"));
     m_hint->setWordWrap(true);
-    theme::setRole(m_hint, Role::muted);
     headerColumn->addWidget(m_hint);
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("search"));
@@ -212,8 +202,6 @@ void SelectSubcategoryScreen::showSearchState() {
     m_searchSpinner->setVisible(m_searching);
     m_search->setClearButtonEnabled(!m_searching);
 }
-
-QPushButton* SelectSubcategoryScreen::retryButton() const { return m_pages->retryButton(); }
 
 void SelectSubcategoryScreen::init() {
     TaxonomyService* taxonomy = m_taxonomy;
@@ -342,9 +330,10 @@ void SelectSubcategoryScreen::redraw() {
     auto* list = new QVBoxLayout(host);
     list->setContentsMargins(16, 8, 16, 8);
     if (m_results.empty()) {
-        auto* none = new QLabel(QStringLiteral("No matching subcategories found\nTry typing a different name or search term."));
+        auto* none = plainLabel(
+            QStringLiteral("No matching subcategories found\nTry typing a different name or search term."), nullptr,
+            Role::muted);
         none->setAlignment(Qt::AlignCenter);
-        theme::setRole(none, Role::muted);
         list->addWidget(none);
     }
     for (int i = 0; i < int(m_results.size()); ++i) {

@@ -33,7 +33,6 @@ public:
     const std::vector<SubCategory>& results() const { return m_results; }
     // The cards' lines: the name, then "Category: …" when the category is known.
     QStringList cardTexts() const;
-    QPushButton* retryButton() const;
     // The line over the field that only the compact header shows.
     // Closes with the shown sub-category at `index`.
     void pick(int index);

@@ -9,6 +9,7 @@
 #include "screens/taxonomy/taxonomy_palette.h"
 #include "widgets/loading_pane.h"
 #include "widgets/theme_roles.h"
+#include "widgets/plain_label.h"
 
 TaxonomyTile::TaxonomyTile(const QString& icon, const QString& name, QWidget* parent)
     : QFrame(parent), m_icon(new QLabel(icon)), m_name(new QLabel(name)), m_badge(new QLabel),
@@ -82,9 +83,8 @@ QWidget* taxonomyAppBar(const QString& title, QPushButton*& back) {
     back = new QPushButton(QStringLiteral("←"));
     back->setFlat(true);
     back->setToolTip(QStringLiteral("Back"));
-    auto* heading = new QLabel(title);
+    auto* heading = plainLabel(title, nullptr, Role::title);
     heading->setAlignment(Qt::AlignCenter);
-    theme::setRole(heading, Role::title);
     row->addWidget(back);
     row->addWidget(heading, 1);
     row->addSpacing(back->sizeHint().width());

@@ -1,6 +1,5 @@
 // The manager's state: what the lists hold and how they sort, the counts, and the changes of the
 // shop's tree that ticking and unticking make.
-#include <QDebug>
 #include <algorithm>
 #include <functional>
 

@@ -36,6 +36,8 @@
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
+#include "widgets/plain_label.h"
+#include "widgets/flush_layout.h"
 
 namespace {
 
@@ -49,15 +51,12 @@ const QString kTuneIcon = QStringLiteral("🎛");
 QString levelIcon(int level) { return level == 1 ? kCategoryIcon : level == 2 ? kFolderIcon : kBoxIcon; }
 
 QLabel* chevron() {
-    auto* label = new QLabel(QStringLiteral("›"));
-    theme::setRole(label, Role::mark, tone::inkFaint);
+    auto* label = plainLabel(QStringLiteral("›"), nullptr, Role::mark, tone::inkFaint);
     return label;
 }
 
 
 } // namespace
-
-QPushButton* VendorTaxonomyManagerScreen::retryButton() const { return m_pages->retryButton(); }
 
 bool VendorTaxonomyManagerScreen::isLoading() const { return m_pages->state() == LoadingPane::State::busy; }
 
@@ -69,9 +68,7 @@ std::optional<QString> VendorTaxonomyManagerScreen::error() const {
 VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QWidget* parent)
     : QWidget(parent), m_ctx(context), m_taxSvc(&context.inventory().taxonomy()) {
     setObjectName(QStringLiteral("VendorTaxonomyManagerScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto* outer = flushColumn(this, 0);
 
     auto* bar = new QFrame;
     theme::setRole(bar, Role::appBar);
@@ -80,11 +77,8 @@ VendorTaxonomyManagerScreen::VendorTaxonomyManagerScreen(AppContext& context, QW
     m_back->setFlat(true);
     m_back->setToolTip(QStringLiteral("Back"));
     m_titleIcon = new QLabel;
-    m_title = new QLabel;
-    theme::setRole(m_title, Role::title);
-    m_title->setTextFormat(Qt::PlainText);
-    m_counts = new QLabel;
-    theme::setRole(m_counts, Role::caption);
+    m_title = plainLabel(QString(), nullptr, Role::title);
+    m_counts = plainLabel(QString(), nullptr, Role::caption);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addWidget(m_title);
@@ -292,19 +286,16 @@ void VendorTaxonomyManagerScreen::redraw() {
 QWidget* VendorTaxonomyManagerScreen::emptyState(const QString& title, const QString& icon) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
-    auto* glyph = new QLabel(icon);
-    theme::setRole(glyph, Role::symbol, levelColour(m_level));
+    auto* glyph = plainLabel(icon, nullptr, Role::symbol, levelColour(m_level));
     column->addWidget(glyph, 0, Qt::AlignHCenter);
-    auto* text = new QLabel(title);
+    auto* text = plainLabel(title, nullptr, Role::muted);
     text->setObjectName(QStringLiteral("emptyTitle"));
     m_emptyText = title;
-    theme::setRole(text, Role::muted);
     column->addWidget(text, 0, Qt::AlignHCenter);
     m_emptyHint =
         m_searchQuery.isEmpty() ? QStringLiteral("Nothing here yet") : QStringLiteral("Try a different search term");
-    auto* hint = new QLabel(m_emptyHint);
+    auto* hint = plainLabel(m_emptyHint, nullptr, Role::caption, tone::inkFaint);
     hint->setObjectName(QStringLiteral("emptyHint"));
-    theme::setRole(hint, Role::caption, tone::inkFaint);
     column->addWidget(hint, 0, Qt::AlignHCenter);
     return box;
 }
@@ -319,11 +310,10 @@ TaxonomyTile* VendorTaxonomyManagerScreen::productTypeTile(const PtEntry& entry,
     tile->setProperty("locked", inUse);
     tile->setProperty("custom", entry.isCustom);
     const auto lock = [&entry] {
-        auto* label = new QLabel(QStringLiteral("🔒"));
+        auto* label = plainLabel(QStringLiteral("🔒"), nullptr, Role::mark, tone::amber);
         label->setObjectName(QStringLiteral("lock"));
         label->setToolTip(entry.isCustom ? QStringLiteral("Products in stock use this type")
                                          : QStringLiteral("Products in stock — cannot deselect"));
-        theme::setRole(label, Role::mark, tone::amber);
         return label;
     };
     if (m_busy) {
@@ -332,8 +322,7 @@ TaxonomyTile* VendorTaxonomyManagerScreen::productTypeTile(const PtEntry& entry,
     } else if (entry.isCustom) {
         tile->setTapEnabled(false);
         auto* buttons = new QWidget;
-        auto* row = new QHBoxLayout(buttons);
-        row->setContentsMargins(0, 0, 0, 0);
+        auto* row = flushRow(buttons);
         auto* edit = new QPushButton(QStringLiteral("✎"));
         edit->setObjectName(QStringLiteral("edit"));
         edit->setToolTip(QStringLiteral("Edit product type"));
@@ -368,7 +357,6 @@ TaxonomyTile* VendorTaxonomyManagerScreen::productTypeTile(const PtEntry& entry,
 
 void VendorTaxonomyManagerScreen::rebuildList() {
     m_tiles.clear();
-    m_addCard = nullptr;
     m_matches.clear();
     m_emptyText.clear();
     m_emptyHint.clear();
@@ -404,7 +392,7 @@ void VendorTaxonomyManagerScreen::rebuildList() {
         card->setMarked(false, QStringLiteral("Create a product type specific to your shop"), levelColour(3));
         card->setControl(new QLabel(QStringLiteral("→")));
         connect(card, &TaxonomyTile::tapped, this, [this] { openAddCustom(true); });
-        m_addCard = card;
+        card->setObjectName(QStringLiteral("addCustomType"));
         m_listLayout->addWidget(card);
         const auto entries = sortedProductTypes();
         if (entries.empty()) m_listLayout->addWidget(emptyState(QStringLiteral("No product types found"), kBoxIcon));

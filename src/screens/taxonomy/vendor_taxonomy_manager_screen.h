@@ -84,8 +84,6 @@ public:
     // The tiles of the level on show, in their order.
     std::vector<TaxonomyTile*> tiles() const;
     TaxonomyTile* tile(const QString& name) const;
-    QPushButton* retryButton() const;
-    QWidget* addCustomCard() const { return m_addCard; }
 
     std::vector<Category> sortedCategories() const;
     std::vector<SubCategory> sortedSubcategories() const;
@@ -215,7 +213,6 @@ private:
     QProgressBar* m_progress;
     LoadingPane* m_pages;
     QVBoxLayout* m_listLayout = nullptr;
-    QWidget* m_addCard = nullptr;
     std::vector<TaxonomyTile*> m_tiles;
     QLineEdit* m_searchField = nullptr;
     QTimer* m_searchDebounce = nullptr;

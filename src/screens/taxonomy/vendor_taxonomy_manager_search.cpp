@@ -1,10 +1,7 @@
 // The manager's search view: the cached tree's search (or, when it finds nothing, a filter of the
 // lists the manager loaded) and the shop's own types, as one list of cards in place of the level.
-#include <QDebug>
-#include <QJsonArray>
 #include <QLabel>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "screens/taxonomy/taxonomy_palette.h"
 #include "screens/taxonomy/taxonomy_tile.h"

@@ -899,10 +899,10 @@ TEST_F(ProductFormTest, EnterMovesToTheNextInputAndAHeaderTapTogglesItsCard) {
     CollapsibleCard* warranty = form->card(QStringLiteral("Warranty Policy"));
     ASSERT_NE(warranty, nullptr);
     EXPECT_FALSE(warranty->content()->isVisible());
-    QTest::mouseClick(warranty->header(), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QWidget>(warranty, QStringLiteral("sectionHeader")), Qt::LeftButton);
     EXPECT_TRUE(warranty->isExpanded());
     EXPECT_TRUE(warranty->content()->isVisible());
-    QTest::mouseClick(warranty->header(), Qt::LeftButton);
+    QTest::mouseClick(namedChild<QWidget>(warranty, QStringLiteral("sectionHeader")), Qt::LeftButton);
     EXPECT_FALSE(warranty->isExpanded());
     // Collapsed, its inputs keep their text.
     EXPECT_EQ(form->field(Field::WarrantyPeriod)->text(), QStringLiteral("0"));

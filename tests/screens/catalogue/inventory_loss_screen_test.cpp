@@ -235,8 +235,9 @@ TEST_F(InventoryLossScreenTest, ALossEntryPicksAProductThenOneOfItsBatches) {
     EXPECT_TRUE(subtitles.contains(QStringLiteral("Exp: Jun 2025 | Stock: 0")));
     EXPECT_TRUE(subtitles.contains(QStringLiteral("Exp: No expiry | Stock: 4")));
     const int full = sheet->batches()[0].batchId == QStringLiteral("FULL") ? 0 : 1;
-    if (full == 1) QTest::keyClick(sheet->list(), Qt::Key_Down);
-    QTest::keyClick(sheet->list(), Qt::Key_Return);
+    auto* list = namedChild<PagedListView>(sheet, QStringLiteral("lossBatchList"));
+    if (full == 1) QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return s->writeOffDialog() != nullptr; }));
     EXPECT_EQ(s->writeOffDialog()->batch().batchId, QStringLiteral("FULL"));
     EXPECT_EQ(namedChild<QComboBox>(s->writeOffDialog(), QStringLiteral("reason"))->currentData().toString(),

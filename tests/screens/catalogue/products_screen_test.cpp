@@ -32,6 +32,10 @@ protected:
         scrollToEnd(namedChild<PagedListView>(screen, QStringLiteral("productList")));
         processEventsUntil([&] { return !screen->isLoadingMore(); });
     }
+    // The suggestions chip's text: the count of suggestions still open, as the list shows it.
+    static QString suggestionsShown(ProductsScreen* screen) {
+        return namedChild<QPushButton>(screen, QStringLiteral("suggestionsChip"))->text();
+    }
     // Waits until no reload is waiting or running.
     static bool settle(ProductsScreen* screen) {
         return processEventsUntil(
@@ -82,8 +86,8 @@ TEST_F(ProductsScreenTest, EachProductShowsItsStockColourAndOnlyAnEmptyShelfIsAS
                   QStringLiteral("▣ %1 UNITS").arg(cases[i].stock));
     }
     EXPECT_NE(catalogue::stockColour(catalogue::StockLevel::out), catalogue::stockColour(catalogue::StockLevel::low));
-    EXPECT_EQ(screen->stockOuts(), 1);
-    EXPECT_EQ(screen->activeProducts(), 4);
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("stockOuts"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("activeSkus"))->text(), QStringLiteral("4"));
     EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary"))->text(),
               QStringLiteral("Managing 4 items in stock."));
 }
@@ -329,21 +333,21 @@ TEST_F(ProductsScreenTest, TheSuggestionsChipOpensTheListAndItsClosingReloadsThe
     storeMany(1);
     const qint64 ghee = suggest(QStringLiteral("Ghee"));
     ProductsScreen* screen = list();
-    ASSERT_TRUE(processEventsUntil([&] { return screen->activeSuggestions() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return suggestionsShown(screen) == QStringLiteral("💡 Suggestions (1)"); }));
     namedChild<QPushButton>(screen, QStringLiteral("suggestionsChip"))->click();
     EXPECT_EQ(router->currentScreen()->objectName(), QStringLiteral("ProductSuggestionsScreen"));
     db().productSuggestionDao().markDismissed(ghee);
     ASSERT_TRUE(router->maybePop());
-    ASSERT_TRUE(processEventsUntil([&] { return screen->activeSuggestions() == 0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return suggestionsShown(screen) == QStringLiteral("💡 Suggestions (0)"); }));
     EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("suggestionsChip"))->isHidden());
 
     // The home screen's counter does the same.
     suggest(QStringLiteral("Amla Juice"));
     screen->setRefreshCounter(0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(screen->activeSuggestions(), 0);
+    EXPECT_EQ(suggestionsShown(screen), QStringLiteral("💡 Suggestions (0)"));
     screen->setRefreshCounter(1);
-    ASSERT_TRUE(processEventsUntil([&] { return screen->activeSuggestions() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return suggestionsShown(screen) == QStringLiteral("💡 Suggestions (1)"); }));
     EXPECT_FALSE(namedChild<QPushButton>(screen, QStringLiteral("suggestionsChip"))->isHidden());
 }
 
@@ -362,7 +366,7 @@ TEST_F(ProductsScreenTest, TheExportsCarryEveryLoadedPageAndAreRealFiles) {
     nextPage(screen);
     nextPage(screen);
     ASSERT_EQ(screen->products().size(), 60u);
-    EXPECT_EQ(screen->stockOuts(), 3);
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("stockOuts"))->text(), QStringLiteral("3"));
 
     const catalogue::WorkbookTable book = screen->workbookExport();
     EXPECT_EQ(book.rows.size(), 60u);

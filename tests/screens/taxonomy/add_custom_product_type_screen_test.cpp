@@ -165,7 +165,7 @@ TEST(AddCustomTypeLoad, WithoutADatabaseTheFormSaysWhyAndRetries) {
     ASSERT_TRUE(screen.loadError().has_value());
     EXPECT_EQ(screen.loadErrorText(), QStringLiteral("Failed to load taxonomies:\n") + DatabaseService::kNotInitialized);
     onWorker([&] { terminal->database().initialize(QStringLiteral("V1")); });
-    screen.retryButton()->click();
+    namedChild<QPushButton>(&screen, QStringLiteral("retry"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return !screen.isLoading(); }));
     EXPECT_FALSE(screen.loadError().has_value());
     QThreadPool::globalInstance()->waitForDone();

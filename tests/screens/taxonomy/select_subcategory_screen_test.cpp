@@ -112,12 +112,12 @@ TEST_F(SubcategoryPickerTest, RetryAfterAFailedLoadListsEverything) {
     SelectSubcategoryScreen* screen = openPicker();
     rename("sub_categories_away", "sub_categories");
     ASSERT_TRUE(screen->error().has_value());
-    EXPECT_TRUE(screen->retryButton()->isVisible());
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("retry"))->isVisible());
     EXPECT_TRUE(screen->results().empty());
     namedChild<QLineEdit>(screen, QStringLiteral("search"))->setText(QStringLiteral("sarees"));
     ASSERT_TRUE(waitUntil([&] { return !screen->isSearching(); }));
-    EXPECT_TRUE(screen->retryButton()->isVisible()) << "the failure stays until a load succeeds";
-    screen->retryButton()->click();
+    EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("retry"))->isVisible()) << "the failure stays until a load succeeds";
+    namedChild<QPushButton>(screen, QStringLiteral("retry"))->click();
     ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
     EXPECT_FALSE(screen->error().has_value());
     EXPECT_EQ(screen->results().size(), 6u);

@@ -244,7 +244,7 @@ TEST_F(TaxonomyManagerTest, AnEmptyLevelSaysWhatIsMissing) {
     EXPECT_EQ(screen->emptyText(), QStringLiteral("No product types found"));
     EXPECT_EQ(screen->emptyHint(), QStringLiteral("Nothing here yet"));
     // The card that adds the shop's own type stays above the placeholder.
-    EXPECT_NE(screen->addCustomCard(), nullptr);
+    EXPECT_NE(namedChild<TaxonomyTile>(screen, QStringLiteral("addCustomType")), nullptr);
 }
 
 // A cashier finds the card disabled, and a manager pushed all the same writes nothing.
@@ -325,10 +325,10 @@ TEST(TaxonomyManagerLoad, AFailedFirstLoadShowsItsMessageAndRetryLoadsTheList) {
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return screen->isSettled(); }));
     EXPECT_EQ(screen->error(), DatabaseService::kNotInitialized);
-    ASSERT_TRUE(screen->retryButton()->isVisible());
+    ASSERT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("retry"))->isVisible());
 
     onWorker([&] { terminal->database().initialize(QStringLiteral("V1")); });
-    screen->retryButton()->click();
+    namedChild<QPushButton>(screen, QStringLiteral("retry"))->click();
     EXPECT_TRUE(screen->isLoading());
     ASSERT_TRUE(processEventsUntil([&] { return screen->isSettled(); }));
     EXPECT_EQ(screen->error(), std::nullopt);
