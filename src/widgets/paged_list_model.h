@@ -53,6 +53,8 @@ public:
 
     bool canFetchMore(const QModelIndex& parent = {}) const override;
     void fetchMore(const QModelIndex& parent = {}) override;
+    // The view showing the rows was scrolled (told before the view looks for more rows).
+    virtual void viewScrolled() {}
 
 Q_SIGNALS:
     // A read of the page from row `offset` has started (offset 0: the list is read afresh).

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include "widgets/paged_list_model.h"
 
@@ -13,6 +14,12 @@ PagedListView::PagedListView(QWidget* parent, Rules rules) : QListView(parent), 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(false);
     setMouseTracking(true);
+    // A new range moves a value that falls outside it, right after saying so; that move is the
+    // layout's, not the user's.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int min, int max) {
+        const int value = verticalScrollBar()->value();
+        m_valueFollowsRange = value != qBound(min, value, max);
+    });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) Q_EMIT chosen(index.row());
     });
@@ -77,6 +84,14 @@ void PagedListView::hideEvent(QHideEvent* event) {
 void PagedListView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     Q_EMIT viewportResized();
+}
+
+void PagedListView::verticalScrollbarValueChanged(int value) {
+    // The rows hear of the scroll first: a page that failed is asked for again only after one.
+    const bool scrolled = !m_valueFollowsRange;
+    m_valueFollowsRange = false;
+    if (auto* paged = qobject_cast<PagedListModel*>(model()); paged && scrolled) paged->viewScrolled();
+    QListView::verticalScrollbarValueChanged(value);
 }
 
 bool PagedListView::takeKey(const QKeyEvent& key) {

@@ -53,6 +53,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void verticalScrollbarValueChanged(int value) override;
 
 private:
     void startAfresh();
@@ -60,5 +61,7 @@ private:
 
     Rules m_rules;
     QPointer<QLineEdit> m_field;
+    // The scroll bar's next value change only keeps its value inside a new range: not a scroll.
+    bool m_valueFollowsRange = false;
     FieldUse m_fieldUse = FieldUse::searches;
 };

@@ -4,12 +4,14 @@
 #include <QLineEdit>
 #include <QMutex>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -18,6 +20,7 @@
 #include "widgets/paged_list_model.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/picker_row_delegate.h"
+#include "widgets/retrying_paged_rows.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -355,6 +358,46 @@ TEST(PagedListView, ScrollingToTheEndFetchesTheNextPage) {
     view.scrollToBottom();
     ASSERT_TRUE(waitFor([&] { return model.rowCount() > 20; }));
     EXPECT_EQ(model.index(20, 0).data().toString(), QStringLiteral(" 20"));
+}
+
+TEST(PagedListView, AFailedPageIsReadAgainOnlyOnceTheListIsScrolledAgain) {
+    auto fail = std::make_shared<std::atomic<bool>>(false);
+    auto laterReads = std::make_shared<std::atomic<int>>(0);
+    RetryingPagedRows<QString> model(
+        [fail, laterReads](const QString&, int offset, int limit) {
+            if (offset > 0) ++*laterReads;
+            if (offset > 0 && *fail) throw std::runtime_error("disk gone");
+            std::vector<QString> page;
+            for (int i = offset; i < offset + limit; ++i) page.push_back(QString::number(i));
+            return page;
+        },
+        title, nullptr, 20, 0);
+    PagedListView view;
+    view.setItemDelegate(new CardRowDelegate(&view));
+    view.setModel(&model);
+    view.resize(300, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    model.reload();
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 20; }));
+    *fail = true;
+    view.scrollToBottom();
+    ASSERT_TRUE(waitFor([&] { return !model.failure().isEmpty() && !model.isLoading(); }));
+    // The view looks for more rows after each change of its size; the page is not asked for again.
+    for (const int height : {240, 180, 220}) {
+        view.resize(300, height);
+        QTest::qWait(50);
+        settleReads();
+    }
+    EXPECT_EQ(*laterReads, 1);
+    EXPECT_EQ(model.rowCount(), 20);
+
+    *fail = false;
+    view.verticalScrollBar()->setValue(0);
+    view.scrollToBottom();
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() > 20; }));
+    EXPECT_EQ(*laterReads, 2);
+    EXPECT_TRUE(model.failure().isEmpty());
 }
 
 TEST(CardRowDelegate, TheHighlightedCardIsFilledWithTheAccentAndTheOtherWithTheSurface) {
