@@ -119,8 +119,6 @@ public:
     // The message under an input, empty when it passed or has not been checked.
     QString errorText(Field f) const;
     QString gstError() const;
-    QComboBox* shopCategoryBox() const { return m_subCategoryBox; }
-    QComboBox* productTypeBox() const { return m_productTypeBox; }
     CollapsibleCard* card(const QString& title) const;
     std::vector<CollapsibleCard*> cards() const;
     QPushButton* aiScanButton() const { return m_aiScan; }

@@ -1,7 +1,6 @@
 #include "screens/catalogue/catalogue_format.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 

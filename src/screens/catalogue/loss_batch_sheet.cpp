@@ -1,6 +1,5 @@
 #include "screens/catalogue/loss_batch_sheet.h"
 
-#include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
 

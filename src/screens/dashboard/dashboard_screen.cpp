@@ -247,12 +247,11 @@ QWidget* DashboardScreen::buildStaleRatesLine() {
     ProductService* products = &m_context.inventory().products();
     runAsync(
         this, [products] { return products->countProductsAtRatesNotInForce(); },
-        [this, line = QPointer<QPushButton>(line)](AsyncResult<qint64> result) {
+        [line = QPointer<QPushButton>(line)](AsyncResult<qint64> result) {
             if (line && result.ok() && *result.value > 0) {
                 line->setText(QStringLiteral("⚠ ") + StaleGstRatesDialog::countText(*result.value));
                 line->show();
             }
-            Q_EMIT staleRatesCounted();
         });
     return line;
 }

@@ -79,10 +79,6 @@ public:
     // counted and when there are any; opens the list of those products.
     QPushButton* staleRatesLine() const;
 
-Q_SIGNALS:
-    // The count of products at rates no longer in force was read (or could not be).
-    void staleRatesCounted();
-
 protected:
     void showEvent(QShowEvent* event) override;
 

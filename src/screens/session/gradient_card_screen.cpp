@@ -1,7 +1,6 @@
 #include "screens/session/gradient_card_screen.h"
 
 #include <QAction>
-#include <QDebug>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>

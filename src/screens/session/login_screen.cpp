@@ -1,9 +1,7 @@
 #include "screens/session/login_screen.h"
 
-#include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>

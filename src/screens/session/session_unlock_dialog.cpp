@@ -1,6 +1,5 @@
 #include "screens/session/session_unlock_dialog.h"
 
-#include <QDebug>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -273,11 +272,14 @@ QFrame* SessionUnlockDialog::buildDeviceTile(QWidget* parent) {
 QLayout* SessionUnlockDialog::buildSessionTiles(QWidget* parent) {
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(8);
-    m_roleTile = new StatTile(QStringLiteral("Role"), parent);
-    m_syncTile = new StatTile(QStringLiteral("Last Sync"), parent);
-    m_onlineTile = new StatTile(QStringLiteral("Last Online"), parent);
+    auto* roleTile = new StatTile(QStringLiteral("Role"), parent);
+    auto* syncTile = new StatTile(QStringLiteral("Last Sync"), parent);
+    auto* onlineTile = new StatTile(QStringLiteral("Last Online"), parent);
+    roleTile->setObjectName(QStringLiteral("roleTile"));
+    syncTile->setObjectName(QStringLiteral("syncTile"));
+    onlineTile->setObjectName(QStringLiteral("onlineTile"));
     const QDateTime now = m_time.now();
-    m_roleTile->setContent(QStringLiteral("★"), tone::primary, roleLabel(m_conflict.role), tone::primary);
+    roleTile->setContent(QStringLiteral("★"), tone::primary, roleLabel(m_conflict.role), tone::primary);
     const bool synced = isCloudSynced(m_conflict.role);
     QString lastSync;
     if (m_conflict.lastCloudSyncedAt)
@@ -285,10 +287,10 @@ QLayout* SessionUnlockDialog::buildSessionTiles(QWidget* parent) {
     else
         lastSync = synced ? QStringLiteral("Never synced") : QStringLiteral("No record");
     const QColor syncColour = m_conflict.lastCloudSyncedAt ? tone::success : tone::danger;
-    m_syncTile->setContent(synced ? QStringLiteral("☁✓") : QStringLiteral("⇅"), syncColour, lastSync, syncColour);
-    m_onlineTile->setContent(QStringLiteral("≋"), tone::inkMuted, timeAgo(m_conflict.sessionLastSeenAt, now),
-                             tone::inkMuted);
-    for (StatTile* tile : {m_roleTile, m_syncTile, m_onlineTile}) tiles->addWidget(tile, 1);
+    syncTile->setContent(synced ? QStringLiteral("☁✓") : QStringLiteral("⇅"), syncColour, lastSync, syncColour);
+    onlineTile->setContent(QStringLiteral("≋"), tone::inkMuted, timeAgo(m_conflict.sessionLastSeenAt, now),
+                           tone::inkMuted);
+    for (StatTile* tile : {roleTile, syncTile, onlineTile}) tiles->addWidget(tile, 1);
     return tiles;
 }
 

@@ -18,7 +18,6 @@ class QLineEdit;
 class QPushButton;
 class QStackedLayout;
 class QVariantAnimation;
-class StatTile;
 class SystemTime;
 
 enum class UnlockStage { info, otp };
@@ -65,9 +64,6 @@ public:
     std::optional<QString> unlockSessionId() const { return m_sessionId; }
     std::optional<QString> maskedEmail() const { return m_maskedEmail; }
 
-    StatTile* roleTile() const { return m_roleTile; }
-    StatTile* syncTile() const { return m_syncTile; }
-    StatTile* onlineTile() const { return m_onlineTile; }
     QLineEdit* codeField() const;
 
 public Q_SLOTS:
@@ -111,9 +107,6 @@ private:
     QWidget* m_otpCard = nullptr;
     QVariantAnimation* m_stageAnimation = nullptr;
     QLabel* m_otpHeaderLine = nullptr;
-    StatTile* m_roleTile = nullptr;
-    StatTile* m_syncTile = nullptr;
-    StatTile* m_onlineTile = nullptr;
     ErrorBanner* m_infoError = nullptr;
     ErrorBanner* m_otpError = nullptr;
     BusyButton* m_send = nullptr;

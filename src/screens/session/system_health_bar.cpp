@@ -1,6 +1,5 @@
 #include "screens/session/system_health_bar.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -17,6 +16,7 @@ SystemHealthBar::SystemHealthBar(QUrl cloudBase, QString storageFolder, QWidget*
     // The role goes first: the pills made inside a styled bar are styled once, not again when it is set.
     theme::setRole(this, Role::washPanel, StatusPill::colourOf(CheckStatus::checking));
     m_internetPill = new StatusPill(QStringLiteral("Internet"), QStringLiteral("≋"), this);
+    m_internetPill->setObjectName(QStringLiteral("internetPill"));
     m_storagePill = new StatusPill(QStringLiteral("Local DB"), QStringLiteral("⛁"), this);
     m_recheck = new QToolButton(this);
     m_recheck->setObjectName(QStringLiteral("recheckButton"));

@@ -37,7 +37,6 @@ public:
     CheckStatus storageStatus() const { return m_storage; }
     QString internetMessage() const { return m_internetMessage; }
     QString storageMessage() const { return m_storageMessage; }
-    StatusPill* internetPill() const { return m_internetPill; }
 
     // The internet status and message for the outcome of the HEAD request: the status when an
     // answer arrived, else why none did.

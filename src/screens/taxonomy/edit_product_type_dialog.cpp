@@ -1,7 +1,6 @@
 #include "screens/taxonomy/edit_product_type_dialog.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,5 +1,6 @@
 #include "screens/catalogue/product_form_fixture.h"
 
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -63,8 +64,8 @@ TEST_F(ProductFormTest, ANewFormStartsWithTheDefaultsAndTheProposedSku) {
         EXPECT_EQ(form->selectedProductType(), QStringLiteral("Capsule"));
         EXPECT_EQ(form->selectedProductTypeId(), capsule);
         EXPECT_EQ(namedChild<QLabel>(form, QStringLiteral("industry"))->text(), QStringLiteral("Industry: Pharmacy"));
-        EXPECT_EQ(form->shopCategoryBox()->currentText(), QStringLiteral("Tablets (Pharmacy)"));
-        EXPECT_EQ(form->shopCategoryBox()->itemText(form->shopCategoryBox()->findData(unsorted)),
+        EXPECT_EQ(namedChild<QComboBox>(form, QStringLiteral("shopCategory"))->currentText(), QStringLiteral("Tablets (Pharmacy)"));
+        EXPECT_EQ(namedChild<QComboBox>(form, QStringLiteral("shopCategory"))->itemText(namedChild<QComboBox>(form, QStringLiteral("shopCategory"))->findData(unsorted)),
                   QStringLiteral("Unsorted Goods (General)"));
     }
 }
@@ -120,7 +121,7 @@ TEST_F(ProductFormTest, AShopWithoutSubCategoriesIsToldToSetUpAndEverySaveIsRefu
                                                          "Subcategories, and Product Types) in Settings."));
         ASSERT_EQ(box->buttons().size(), 1);
         box->buttons().front()->click();
-        EXPECT_FALSE(form->shopCategoryBox()->isVisible());
+        EXPECT_FALSE(namedChild<QComboBox>(form, QStringLiteral("shopCategory"))->isVisible());
         // Refused before any input is checked: an empty name shows no message.
         set(form, Field::Name, QString());
         form->save();
@@ -168,7 +169,7 @@ TEST_F(ProductFormTest, AnEditedProductFindsItsShopCategoryByStoredLinkThenByNam
                               : c.chosenTypeId == -3 ? formal
                                                      : c.chosenTypeId;
         EXPECT_EQ(form->selectedProductTypeId(), typeId) << c.name;
-        EXPECT_EQ(form->productTypeBox()->currentText(), QString::fromLatin1(c.chosenType)) << c.name;
+        EXPECT_EQ(namedChild<QComboBox>(form, QStringLiteral("productType"))->currentText(), QString::fromLatin1(c.chosenType)) << c.name;
     }
 }
 
@@ -191,7 +192,7 @@ TEST_F(ProductFormTest, ChoosingAShopCategoryLoadsItsTypesAndTheSaveUsesTheNames
     seedTaxonomy();
     AddProductScreen* form = openReadyNewForm();
     ASSERT_NE(form, nullptr);
-    QComboBox* shops = form->shopCategoryBox();
+    QComboBox* shops = namedChild<QComboBox>(form, QStringLiteral("shopCategory"));
     const int index = shops->findData(shirts);
     ASSERT_GE(index, 0);
     shops->setCurrentIndex(index);

@@ -164,10 +164,10 @@ TEST_F(SessionUnlockDialogTest, ShowsWhoHoldsTheSession) {
         EXPECT_EQ(namedChild<QLabel>(&*dialog, QStringLiteral("unlockHeaderLine"))->text(), c.headerLine);
         EXPECT_EQ(namedChild<QFrame>(&*dialog, QStringLiteral("deviceTile"))->isVisible(), c.deviceTile);
         EXPECT_EQ(namedChild<QLabel>(&*dialog, QStringLiteral("deviceModel"))->isVisible(), c.modelShown);
-        EXPECT_EQ(dialog->syncTile()->value(), c.lastSync);
-        EXPECT_EQ(dialog->syncTile()->valueColour(), c.lastSyncColour);
-        EXPECT_EQ(dialog->roleTile()->value(), SessionUnlockDialog::roleLabel(c.result.role));
-        EXPECT_EQ(dialog->onlineTile()->value(), c.lastOnline);
+        EXPECT_EQ(namedChild<StatTile>(&*dialog, QStringLiteral("syncTile"))->value(), c.lastSync);
+        EXPECT_EQ(namedChild<StatTile>(&*dialog, QStringLiteral("syncTile"))->valueColour(), c.lastSyncColour);
+        EXPECT_EQ(namedChild<StatTile>(&*dialog, QStringLiteral("roleTile"))->value(), SessionUnlockDialog::roleLabel(c.result.role));
+        EXPECT_EQ(namedChild<StatTile>(&*dialog, QStringLiteral("onlineTile"))->value(), c.lastOnline);
         EXPECT_FALSE(namedChild<ErrorBanner>(namedChild<QFrame>(&*dialog, QStringLiteral("info")), QStringLiteral("errorBanner"))->isVisible());
     }
 }
@@ -182,8 +182,8 @@ TEST_F(SessionUnlockDialogTest, AgesAreToldAgainstTheServerCorrectedClock) {
     held.lastCloudSyncedAt = device.addSecs(4 * 3600);
 
     auto dialog = makeDialog(held);
-    EXPECT_EQ(dialog->onlineTile()->value(), QStringLiteral("6h ago"));
-    EXPECT_EQ(dialog->syncTile()->value(), QStringLiteral("1h ago"));
+    EXPECT_EQ(namedChild<StatTile>(&*dialog, QStringLiteral("onlineTile"))->value(), QStringLiteral("6h ago"));
+    EXPECT_EQ(namedChild<StatTile>(&*dialog, QStringLiteral("syncTile"))->value(), QStringLiteral("1h ago"));
 }
 
 TEST_F(SessionUnlockDialogTest, CodeFieldKeepsSixDigitsOnly) {

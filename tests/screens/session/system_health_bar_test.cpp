@@ -6,6 +6,7 @@
 #include "support/named_child.h"
 #include "support/app_context_fixture.h"
 #include "support/fixtures.h"
+#include "screens/session/status_pill.h"
 #include "screens/session/system_health_bar.h"
 
 namespace {
@@ -120,8 +121,8 @@ TEST_F(SystemHealthBarTest, PillsFollowTheCloudAndTheFolder) {
         auto bar = showBar(server.baseUrl(), where);
         EXPECT_EQ(bar->internetStatus(), c.internet);
         EXPECT_EQ(bar->internetMessage(), c.internetMessage);
-        EXPECT_EQ(bar->internetPill()->status(), c.internet);
-        EXPECT_EQ(bar->internetPill()->toolTip(), c.internetMessage);
+        EXPECT_EQ(namedChild<StatusPill>(&*bar, QStringLiteral("internetPill"))->status(), c.internet);
+        EXPECT_EQ(namedChild<StatusPill>(&*bar, QStringLiteral("internetPill"))->toolTip(), c.internetMessage);
         EXPECT_EQ(bar->storageStatus(), c.storage);
         EXPECT_EQ(bar->storageMessage(),
                   c.storage == CheckStatus::ok ? QString() : QStringLiteral("Storage not accessible"));
@@ -164,7 +165,7 @@ TEST_F(SystemHealthBarTest, RecheckAndConnectivityChanges) {
     bar->connectivityChanged(ConnectivityKind::None);
     EXPECT_EQ(bar->internetStatus(), CheckStatus::error);
     EXPECT_EQ(bar->internetMessage(), QStringLiteral("No network connection"));
-    EXPECT_EQ(bar->internetPill()->toolTip(), QStringLiteral("No network connection"));
+    EXPECT_EQ(namedChild<StatusPill>(&*bar, QStringLiteral("internetPill"))->toolTip(), QStringLiteral("No network connection"));
     EXPECT_EQ(int(server.requests().size()), asked);
 
     // Getting it back asks the cloud again, keeping the red pill until the answer.
