@@ -2,7 +2,6 @@
 
 #include "screens/accounting/balance_sheet_screen.h"
 
-#include <QFrame>
 
 #include "providers/app_context.h"
 #include "utils/clock.h"

@@ -17,11 +17,8 @@ public:
     ~BalanceSheetScreen() override;
 
     // ---- state ----
-    bool snapLoading() const { return subLoading(); }
     const BalanceSheet& sheet() const { return m_sheet; }
     const std::vector<BalanceSheetSnapshot>& snapshots() const { return m_snapshots; }
-    int snapLoadsStarted() const { return subLoadsStarted(); }
-    int snapLoadsEnded() const { return subLoadsEnded(); }
 
     // The sheet as its rows list it: each account's balance on its section's side (a credit balance
     // under assets reads negative), and every total the signed sum of the rows listed beneath it, so

@@ -2,7 +2,6 @@
 // sheet, and the table of snapshots of a periodic view.
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 #include <cmath>
 #include <tuple>

@@ -1,11 +1,8 @@
 // The cashbook's views: the summary strip and chips, the table and the cards with their running
 // balances, and the periodic table of months, quarters or years.
 
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>

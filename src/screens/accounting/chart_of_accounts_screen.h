@@ -5,7 +5,6 @@
 #include "screens/accounting/chart_of_accounts_figures.h"
 #include "screens/accounting/journal_figures.h"
 #include "screens/accounting/statement_frame.h"
-#include "services/documents/workbook.h"
 
 class AccountDialog;
 class QToolButton;
@@ -29,12 +28,10 @@ public:
     const std::vector<Account>& accounts() const { return m_accounts; }
     const LedgerTotals& asOfTotals() const { return m_asOf; }
     const LedgerTotals& periodTotals() const { return m_period; }
-    bool periodsLoading() const { return subLoading(); }
     const std::vector<CoaFigures::Period>& periods() const { return m_periods; }
     const CoaFigures::Filter& filter() const { return m_filter; }
     std::vector<Account> filteredAccounts() const;
     bool canManage() const;
-    int periodLoadsEnded() const { return subLoadsEnded(); }
 
     // ---- actions (the widgets call these too) ----
     void setTypeFilter(const QString& type);

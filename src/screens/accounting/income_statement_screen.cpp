@@ -2,7 +2,6 @@
 
 #include "screens/accounting/income_statement_screen.h"
 
-#include <QFrame>
 
 #include "widgets/theme_tones.h"
 

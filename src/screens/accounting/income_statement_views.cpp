@@ -2,7 +2,6 @@
 // the table of sub-periods of a periodic view.
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <algorithm>

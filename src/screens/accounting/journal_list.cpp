@@ -3,9 +3,7 @@
 // empty and no-results states.
 
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include <array>

@@ -3,13 +3,8 @@
 #include "screens/accounting/journal_screen.h"
 
 #include <QComboBox>
-#include <QDebug>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "config/app_router.h"
 #include "providers/app_context.h"

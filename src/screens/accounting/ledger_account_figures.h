@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "models/account.h"
-#include "models/journal_entry.h"
 #include "services/books/accounting_service.h"
 #include "services/statements/financial_year.h"
 #include "services/statements/statement_export.h"

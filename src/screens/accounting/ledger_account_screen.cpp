@@ -10,8 +10,6 @@
 #include <cmath>
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>

@@ -12,7 +12,6 @@
 #include "screens/accounting/statement_exporting.h"
 #include "widgets/loading_pane.h"
 #include "widgets/statement_bars.h"
-#include "widgets/theme_tones.h"
 
 class AccountingPeriodBar;
 class AppContext;

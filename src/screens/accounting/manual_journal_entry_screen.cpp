@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -111,7 +110,6 @@ ManualJournalEntryScreen::ManualJournalEntryScreen(AppContext& context, QWidget*
             }
             m_pane->showContent();
             refresh();
-            Q_EMIT accountsLoaded();
         });
     refresh();
 }

@@ -85,7 +85,6 @@ public:
     void save();
 
 Q_SIGNALS:
-    void accountsLoaded();
     void saveFailed();
 
 private:

@@ -1,7 +1,6 @@
 // The trial balance's periodic views: the period banner and one row per month, quarter or year.
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QVBoxLayout>

@@ -3,9 +3,7 @@
 #include "screens/accounting/trial_balance_screen.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "widgets/theme_tones.h"
 

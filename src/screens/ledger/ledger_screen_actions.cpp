@@ -1,12 +1,10 @@
 // The ledger's quick actions, accounting tools, keys, exports and the way to one transaction.
 
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
-#include <QPushButton>
 
 #include "config/app_router.h"
 #include "screens/customers/customers_routes.h"

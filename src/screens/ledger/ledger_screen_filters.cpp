@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
-#include <iterator>
 
 #include "providers/app_context.h"
 #include "screens/ledger/ledger_screen.h"

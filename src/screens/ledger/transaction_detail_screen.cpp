@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -311,7 +310,6 @@ void TransactionDetailScreen::loadAsync() {
             fade->setEndValue(1.0);
             fade->setEasingCurve(QEasingCurve::OutCubic);
             fade->start(QAbstractAnimation::DeleteWhenStopped);
-            Q_EMIT loadFinished();
         });
 }
 

@@ -56,7 +56,6 @@ public:
     void copyToClipboard(const QString& text, const QString& caption);
 
 Q_SIGNALS:
-    void loadFinished();
     // An action of the bar has ended, whatever happened.
     void actionFinished();
 

@@ -57,7 +57,7 @@ protected:
     }
     static bool waitIdle(BalanceSheetScreen* screen, int loads = 1) {
         return processEventsUntil(
-            [&] { return screen->loadsEnded() >= loads && !screen->isLoading() && !screen->snapLoading(); });
+            [&] { return screen->loadsEnded() >= loads && !screen->isLoading() && !screen->subLoading(); });
     }
     static bool exportsEnabled(const QWidget* screen) {
         return screen->findChild<QToolButton*>(QStringLiteral("exportPdf"))->isEnabled() &&
@@ -228,7 +228,7 @@ TEST_F(BalanceSheetTest, PeriodicViewsAreHeldAndCounted) {
     BalanceSheetScreen* screen = show(negativeEquityBook());
     ASSERT_TRUE(screen);
     screen->selectMode(BalanceSheetScreen::ViewMode::monthly);
-    ASSERT_TRUE(processEventsUntil([&] { return screen->snapLoadsEnded() == 1 && !screen->snapLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 1 && !screen->subLoading(); }));
     ASSERT_EQ(screen->snapshots().size(), 9u); // Apr to Dec 2026
     settle();
     EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("snapshotRow")).size(), 9);
@@ -239,18 +239,18 @@ TEST_F(BalanceSheetTest, PeriodicViewsAreHeldAndCounted) {
     screen->selectMode(BalanceSheetScreen::ViewMode::snapshot);
     screen->selectMode(BalanceSheetScreen::ViewMode::monthly);
     settle();
-    EXPECT_FALSE(screen->snapLoading());
+    EXPECT_FALSE(screen->subLoading());
     EXPECT_EQ(paneState(screen), LoadingPane::State::content);
-    EXPECT_EQ(screen->snapLoadsStarted(), 1);
+    EXPECT_EQ(screen->subLoadsStarted(), 1);
     EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("snapshotRow")).size(), 9);
 
     screen->selectMode(BalanceSheetScreen::ViewMode::fyear);
-    ASSERT_TRUE(processEventsUntil([&] { return screen->snapLoadsEnded() == 2 && !screen->snapLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 2 && !screen->subLoading(); }));
     EXPECT_EQ(text(screen, QStringLiteral("bannerCount")), QStringLiteral("1 Periods"));
     EXPECT_EQ(texts(screen, QStringLiteral("snapshotLabel")), QStringList{QStringLiteral("FY 26–27")});
 
     screen->selectMode(BalanceSheetScreen::ViewMode::quarterly);
-    ASSERT_TRUE(processEventsUntil([&] { return screen->snapLoadsEnded() == 3 && !screen->snapLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 3 && !screen->subLoading(); }));
     settle();
     const auto rows = screen->findChildren<QWidget*>(QStringLiteral("snapshotRow"));
     ASSERT_EQ(rows.size(), 3);
@@ -316,14 +316,14 @@ TEST_F(BalanceSheetTest, RetryAfterAFailedLoadBringsBackThePeriodicViewShown) {
     router->pushScreen(screen);
     ASSERT_TRUE(waitIdle(screen));
     screen->selectMode(BalanceSheetScreen::ViewMode::quarterly);
-    ASSERT_TRUE(processEventsUntil([&] { return screen->snapLoadsEnded() == 1 && !screen->snapLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 1 && !screen->subLoading(); }));
     failing = true;
     screen->refresh();
     ASSERT_TRUE(waitIdle(screen, 2));
     EXPECT_EQ(paneText(screen, LoadingPane::State::failed), QStringLiteral("The shop's file could not be read."));
     failing = false;
     clickRetry(screen);
-    ASSERT_TRUE(processEventsUntil([&] { return screen->snapLoadsEnded() == 2 && !screen->snapLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 2 && !screen->subLoading(); }));
     settle();
     EXPECT_TRUE(screen->loadError().isEmpty());
     EXPECT_EQ(screen->viewMode(), BalanceSheetScreen::ViewMode::quarterly);
@@ -347,13 +347,13 @@ TEST_F(BalanceSheetTest, RefreshReadsTheSheetAndTheViewShownAgain) {
     EXPECT_EQ(in(screen, "assetsSection", "sectionTotal"), QStringLiteral("₹250.00"));
 
     screen->selectMode(BalanceSheetScreen::ViewMode::fyear);
-    ASSERT_TRUE(processEventsUntil([&] { return screen->snapLoadsEnded() == 1 && !screen->snapLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 1 && !screen->subLoading(); }));
     EXPECT_DOUBLE_EQ(screen->snapshots().at(0).sheet.totalAssets(), 250);
     cash = 400;
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(screen, Qt::Key_F5);
-    ASSERT_TRUE(processEventsUntil([&] { return screen->snapLoadsEnded() == 2 && !screen->snapLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 2 && !screen->subLoading(); }));
     EXPECT_EQ(screen->loadsEnded(), 3);
     EXPECT_EQ(screen->viewMode(), BalanceSheetScreen::ViewMode::fyear);
     EXPECT_DOUBLE_EQ(screen->sheet().totalAssets(), 400);
@@ -370,7 +370,7 @@ TEST_F(BalanceSheetTest, TheExportsHoldTheAsOfSheetWhateverTheView) {
     EXPECT_EQ(asOf.workbookTitle, QStringLiteral("Balance Sheet As of 14 Dec 2026"));
     EXPECT_EQ(asOf.workbookTitle.size(), 31);
     screen->selectMode(BalanceSheetScreen::ViewMode::quarterly);
-    ASSERT_TRUE(processEventsUntil([&] { return screen->snapLoadsEnded() == 1 && !screen->snapLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 1 && !screen->subLoading(); }));
     const StatementExport shown = screen->exportTables();
     EXPECT_EQ(shown.workbookTitle, asOf.workbookTitle);
     EXPECT_EQ(shown.pdfRows, asOf.pdfRows);

@@ -120,7 +120,7 @@ protected:
         return processEventsUntil([&] { return screen->loadsEnded() >= loads && !screen->isLoading(); });
     }
     static bool waitPeriods(ChartOfAccountsScreen* screen, int loads) {
-        return processEventsUntil([&] { return screen->periodLoadsEnded() >= loads && !screen->periodsLoading(); });
+        return processEventsUntil([&] { return screen->subLoadsEnded() >= loads && !screen->subLoading(); });
     }
     // Widgets replaced by a rebuild are gone before anything is looked up.
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

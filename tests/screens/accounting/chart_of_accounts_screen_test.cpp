@@ -308,10 +308,10 @@ TEST_F(ChartOfAccountsTest, OnlyTheLatestRangesFiguresAreShownWhateverFinishesLa
     ASSERT_TRUE(waitLoaded(screen, 4));
     screen->selectMode(ChartOfAccountsScreen::ViewMode::monthly);
     screen->selectMode(ChartOfAccountsScreen::ViewMode::fyear);
-    ASSERT_TRUE(processEventsUntil([&] { return screen->periodLoadsEnded() == 1 && arrived == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 1 && arrived == 2; }));
     holding = false;
     held.release();
-    ASSERT_TRUE(processEventsUntil([&] { return screen->periodLoadsEnded() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->subLoadsEnded() == 2; }));
     EXPECT_EQ(screen->loadedMode(), ChartOfAccountsScreen::ViewMode::fyear);
     QStringList labels;
     for (const auto& p : screen->periods()) labels << p.label;

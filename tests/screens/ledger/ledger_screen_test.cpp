@@ -102,7 +102,7 @@ TEST_F(LedgerScreenTest, NoMatchSaysSoAndDisablesTheExports) {
     LedgerScreen* screen = open();
     ASSERT_TRUE(screen);
     EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("exportPdf"))->isEnabled());
-    screen->searchField()->setText(QStringLiteral("nobody by this name"));
+    namedChild<QLineEdit>(screen, QStringLiteral("ledgerSearch"))->setText(QStringLiteral("nobody by this name"));
     ASSERT_TRUE(processEventsUntil([&] { return screen->transactions().empty() && !screen->isLoading(); }, 3000));
     EXPECT_TRUE(namedChild<QLabel>(screen, QStringLiteral("emptyTitle"))->isVisible());
     EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("emptyTitle"))->text(),
@@ -121,7 +121,7 @@ TEST_F(LedgerScreenTest, TypingSearchesOnceAfterThePauseAndTheKeysReload) {
     LedgerScreen* screen = open();
     ASSERT_TRUE(screen);
     const int fetches = screen->fetchCount();
-    QTest::keyClicks(screen->searchField(), QStringLiteral("rcp"));
+    QTest::keyClicks(namedChild<QLineEdit>(screen, QStringLiteral("ledgerSearch")), QStringLiteral("rcp"));
     EXPECT_EQ(screen->fetchCount(), fetches);
     ASSERT_TRUE(processEventsUntil([&] { return screen->fetchCount() > fetches; }, 3000));
     ASSERT_TRUE(waitLoaded(screen));
@@ -137,7 +137,7 @@ TEST_F(LedgerScreenTest, TypingSearchesOnceAfterThePauseAndTheKeysReload) {
     EXPECT_EQ(screen->transactions().size(), 2u);
     namedChild<QScrollArea>(screen, QStringLiteral("ledgerPage"))->setFocus();
     press(Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(screen->searchField()->hasFocus());
+    EXPECT_TRUE(namedChild<QLineEdit>(screen, QStringLiteral("ledgerSearch"))->hasFocus());
 }
 
 // A load that fails says so and never claims there is nothing.
@@ -494,7 +494,7 @@ TEST_F(LedgerScreenTest, AUserWithoutTheRecordingRightsHasOnlyTheDues) {
     LedgerScreen* screen = open();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->quickActionTitles(), QStringList{QStringLiteral("Dues")});
-    screen->searchField()->setFocus();
+    namedChild<QLineEdit>(screen, QStringLiteral("ledgerSearch"))->setFocus();
     for (const auto& [key, mods] :
          std::vector<std::pair<int, Qt::KeyboardModifiers>>{{Qt::Key_R, Qt::ControlModifier},
                                                             {Qt::Key_D, Qt::ControlModifier},
@@ -516,7 +516,7 @@ TEST_F(LedgerScreenTest, AnAdministratorRecordsAndOnlyASaveReloads) {
               (QStringList{QStringLiteral("Record Receipt"), QStringLiteral("Record Payment"),
                            QStringLiteral("Refund In"), QStringLiteral("Refund Out"), QStringLiteral("Dues")}));
     EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("toolsBadge"))->text(), QStringLiteral("8 MODULES"));
-    screen->searchField()->setFocus();
+    namedChild<QLineEdit>(screen, QStringLiteral("ledgerSearch"))->setFocus();
     const struct {
         int key;
         Qt::KeyboardModifiers mods;
@@ -526,7 +526,7 @@ TEST_F(LedgerScreenTest, AnAdministratorRecordsAndOnlyASaveReloads) {
                 {Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier, T::refundReceived},
                 {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, T::refundGiven}};
     for (const auto& k : keys) {
-        screen->searchField()->setFocus();
+        namedChild<QLineEdit>(screen, QStringLiteral("ledgerSearch"))->setFocus();
         press(k.key, k.mods);
         ASSERT_EQ(router->location(), QStringLiteral("/transaction-recording"));
         ASSERT_FALSE(recorded.empty());
