@@ -24,7 +24,6 @@
 #include "widgets/pressable_frame.h"
 #include "widgets/product_form_rules.h"
 #include "widgets/loading_pane.h"
-#include "widgets/responsive.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"
 

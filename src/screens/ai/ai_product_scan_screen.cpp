@@ -1,7 +1,6 @@
 #include "screens/ai/ai_product_scan_screen.h"
 
 #include <QBoxLayout>
-#include <QDebug>
 
 #include "widgets/product_form_rules.h"
 #include "services/ai/ai_product_scan_service.h"

@@ -4,7 +4,6 @@
 #include "screens/ai/ai_purchase_scan_screen.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -14,7 +14,6 @@
 #include "widgets/flush_layout.h"
 #include "widgets/plain_label.h"
 #include "widgets/scroll_page.h"
-#include "widgets/app_theme.h"
 #include "widgets/responsive.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"

@@ -1,6 +1,5 @@
 #include "screens/ai/scan_screen_frame.h"
 
-#include <QDebug>
 #include <QFrame>
 #include <QPushButton>
 #include <QScrollArea>
@@ -9,7 +8,6 @@
 #include "services/cloud/cloud_http_client.h"
 #include "widgets/flush_layout.h"
 #include "widgets/app_theme.h"
-#include "widgets/theme_tones.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 

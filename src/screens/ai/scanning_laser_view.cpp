@@ -1,7 +1,6 @@
 #include "screens/ai/scanning_laser_view.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,5 @@
 #include "screens/billing/billing_flows.h"
 
-#include <QDebug>
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QLocale>
-#include <QWidget>
 
 #include "config/app_router.h"
 #include "providers/app_context.h"

@@ -1,7 +1,6 @@
 #include "screens/billing/customer_search_delegate.h"
 
 #include <QPointer>
-#include <QPushButton>
 
 #include "config/app_router.h"
 #include "providers/invoice_creation_state.h"

@@ -1,6 +1,5 @@
 #include "screens/billing/product_search_delegate.h"
 
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 

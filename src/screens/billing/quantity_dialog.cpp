@@ -1,11 +1,7 @@
 #include "screens/billing/quantity_dialog.h"
 
-#include <QFontMetrics>
 #include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "screens/billing/batch_choice.h"

@@ -1,9 +1,6 @@
 #include "screens/billing/quantity_edit_dialog.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 

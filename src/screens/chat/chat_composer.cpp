@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonObject>
-#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,7 +19,6 @@
 #include "providers/billing_services.h"
 #include "providers/customer_services.h"
 #include "providers/inventory_services.h"
-#include "screens/chat/chat_bubble.h"
 #include "screens/chat/chat_forms.h"
 #include "screens/chat/chat_screen.h"
 #include "screens/chat/chat_sheets.h"
@@ -28,7 +26,6 @@
 #include "services/chat/chat_service.h"
 #include "services/customers/customer_service.h"
 #include "services/inventory/product_service.h"
-#include "utils/clock.h"
 #include "utils/image_picker.h"
 #include "utils/number_forms.h"
 #include "widgets/plain_label.h"

@@ -64,7 +64,6 @@ public:
     QStringList visibleNames(int tab) const;
     QString emptyText(int tab) const;
     QString tabText(int tab) const;
-    PagedListView* list(int tab) const { return m_tabs[size_t(tab)].view; }
     // The texts the card of visible row `row` shows.
     QStringList cardTexts(int tab, int row) const;
     QString netTitle() const;

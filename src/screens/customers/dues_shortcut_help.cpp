@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "widgets/app_theme.h"
 #include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
 

@@ -3,12 +3,10 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "utils/number_forms.h"
-#include "widgets/app_theme.h"
 #include "widgets/plain_label.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"

@@ -2,14 +2,12 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QDebug>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QShortcut>
 
 #include "services/customers/customer_service.h"

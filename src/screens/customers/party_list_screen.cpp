@@ -1,6 +1,5 @@
 #include "screens/customers/party_list_screen.h"
 
-#include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -158,6 +157,7 @@ void PartyListScreen::buildBody(QWidget* body) {
     auto* stats = new QHBoxLayout;
     m_total = new StatTile(m_kind.totalLabel, body);
     m_active = new StatTile(m_kind.activeLabel, body);
+    m_active->setObjectName(QStringLiteral("activeTile"));
     m_balance = new StatTile(m_kind.balanceLabel, body);
     for (StatTile* t : {m_total, m_active, m_balance}) stats->addWidget(t);
     column->addLayout(stats);

@@ -167,7 +167,6 @@ public:
     QPushButton* excelButton() const { return m_excel; }
     QPushButton* addButton() const { return m_add; }
     StatTile* totalTile() const { return m_total; }
-    StatTile* activeTile() const { return m_active; }
     StatTile* balanceTile() const { return m_balance; }
     // Where the card of the party at `index` has its button, in the view's viewport (empty: the
     // card has none, for want of the right).

@@ -223,6 +223,7 @@ ToggleRow::ToggleRow(const QString& glyph, const QString& title, const QString& 
     m_title = new ElidedLabel(title);
     QHBoxLayout* row = settingsRow(this, glyph, m_title, new ElidedLabel(subText));
     m_switch = new Switch;
+    m_switch->setObjectName(QStringLiteral("switch"));
     m_switch->setAccessibleName(title);
     row->addWidget(m_switch);
     connect(m_switch, &QPushButton::toggled, this, [this](bool on) { Q_EMIT changed(on); });

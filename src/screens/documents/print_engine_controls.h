@@ -111,7 +111,6 @@ class ToggleRow : public QWidget {
 public:
     ToggleRow(const QString& glyph, const QString& title, const QString& subText, QWidget* parent = nullptr);
 
-    Switch* toggle() const { return m_switch; }
     QString title() const;
     void setOn(bool on);
 

@@ -1,7 +1,6 @@
 #include "screens/documents/print_engine_screen.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>

@@ -1,6 +1,5 @@
 // The form's behaviour: what it shows for its state, the checks, the save, the delete and the date.
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>

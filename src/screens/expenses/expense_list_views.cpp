@@ -7,12 +7,10 @@
 #include <QVBoxLayout>
 
 #include "models/expense_categories.h"
-#include "providers/app_context.h"
 #include "screens/expenses/expense_glyphs.h"
 #include "screens/expenses/expense_list_model.h"
 #include "screens/expenses/expense_list_screen.h"
 #include "screens/expenses/expense_list_style.h"
-#include "utils/clock.h"
 #include "widgets/app_theme.h"
 #include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"

@@ -502,14 +502,9 @@ void HomeScreen::showEvent(QShowEvent* event) {
 void HomeScreen::runStartup() {
     HomeSync* sync = &m_context.home().sync();
     QPointer<HomeScreen> self(this);
-    HomeStartup::run(
-        m_context,
-        [self, sync] {
-            if (self) self->continueStartup(sync);
-        },
-        [self] {
-            if (self) Q_EMIT self->startupFinished();
-        });
+    HomeStartup::run(m_context, [self, sync] {
+        if (self) self->continueStartup(sync);
+    });
 }
 
 void HomeScreen::continueStartup(HomeSync* sync) {

@@ -69,12 +69,6 @@ public:
     // The text of the chat badge for `unread` messages ("99+" from 100); empty for none.
     static QString badgeText(int unread);
 
-Q_SIGNALS:
-    // The first-frame start-up has started its last step.
-    void startupFinished();
-    // A sign-out has ended (signed out, or the session's failure logged).
-    void logoutFinished();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

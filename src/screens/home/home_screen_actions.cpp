@@ -1,6 +1,5 @@
 // The home screen's actions: its keyboard shortcuts, the global search, and the quick-open screens
 // it pushes (bills, purchases, products, money) with what a save in them refreshes.
-#include <QDebug>
 #include <QLineEdit>
 #include <QPointer>
 #include <QShortcut>

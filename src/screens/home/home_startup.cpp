@@ -1,6 +1,5 @@
 #include "screens/home/home_startup.h"
 
-#include <QDebug>
 #include <QThreadPool>
 
 #include "providers/app_context.h"
@@ -38,12 +37,12 @@ void skipped(const QString& step) {
 
 namespace HomeStartup {
 
-void run(AppContext& context, std::function<void()> syncStarted, std::function<void()> finished) {
+void run(AppContext& context, std::function<void()> syncStarted) {
     AppContext* ctx = &context;
     HomeSync* sync = &ctx->home().sync();
     // One sequence on the pool: only the LAN side's start and the account seeding are waited for,
     // and a failed step is logged and passed, so the steps after it still run.
-    ctx->home().jobs().start([ctx, sync, syncStarted = std::move(syncStarted), finished = std::move(finished)] {
+    ctx->home().jobs().start([ctx, sync, syncStarted = std::move(syncStarted)] {
         awaitStep(QStringLiteral("SyncService.start"), [sync] { sync->start(); });
         QMetaObject::invokeMethod(sync, syncStarted, Qt::QueuedConnection);
 
@@ -64,7 +63,6 @@ void run(AppContext& context, std::function<void()> syncStarted, std::function<v
             startStep(home.jobs(), QStringLiteral("SyncService.triggerLoginSync"),
                       [sync] { sync->triggerLoginSync(); });
         home.runAdministratorStartup(user);
-        QMetaObject::invokeMethod(sync, finished, Qt::QueuedConnection);
     });
 }
 

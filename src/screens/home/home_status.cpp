@@ -1,6 +1,5 @@
 // The home screen's status and account elements: the online pill, the sync banner, the chat badge,
 // the user panel and sign-out.
-#include <QDebug>
 
 #include "providers/app_context.h"
 #include "providers/auth_notifier.h"
@@ -138,6 +137,5 @@ void HomeScreen::handleLogout() {
         },
         [this](AsyncResult<void>) {
             m_loggingOut = false;
-            Q_EMIT logoutFinished();
         });
 }

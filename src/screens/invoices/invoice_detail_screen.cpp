@@ -1,6 +1,5 @@
 #include "screens/invoices/invoice_detail_screen.h"
 
-#include <QDebug>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "screens/invoices/invoice_list_model.h"
 
-#include <QDebug>
 #include <QLocale>
 #include <iterator>
 

@@ -2,7 +2,6 @@
 // sharing, the links of the messaging, SMS and mail programs, and the two exports of the lines.
 
 #include <QClipboard>
-#include <QDebug>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -10,7 +9,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>

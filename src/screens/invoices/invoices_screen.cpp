@@ -1,6 +1,5 @@
 #include "screens/invoices/invoices_screen.h"
 
-#include <QDebug>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,7 +8,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "config/app_router.h"
 #include "screens/invoices/invoices_routes.h"
@@ -18,7 +16,6 @@
 #include "providers/billing_services.h"
 #include "screens/invoices/invoice_card_delegate.h"
 #include "screens/invoices/invoice_list_model.h"
-#include "services/billing/invoice_service.h"
 #include "services/documents/workbook.h"
 #include "services/session/auth_service.h"
 #include "utils/money.h"
@@ -29,7 +26,6 @@
 #include "widgets/paged_list_view.h"
 #include "widgets/plain_label.h"
 #include "widgets/responsive.h"
-#include "widgets/run_async.h"
 #include "widgets/scroll_page.h"
 #include "widgets/snack_bar.h"
 #include "utils/number_forms.h"

@@ -3,7 +3,6 @@
 #include <QLocale>
 
 #include "services/billing/sales_return_service.h"
-#include "utils/money.h"
 #include "utils/number_forms.h"
 #include "widgets/theme_tones.h"
 

@@ -1,6 +1,5 @@
 #include "screens/returns/return_list_screen.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>

@@ -64,7 +64,6 @@ public:
     // "loading", "cards", "empty", "error" or "table".
     QString bodyState() const;
     QString errorText() const;
-    QPushButton* backButton() const { return m_back; }
     int cardCount() const { return m_pages.cardCount(); }
     // What the month's figures were worked by, where it needs saying: a year past the tables', a
     // state without a schedule, members charged as men for want of a gender. Empty when all is plain.

@@ -56,6 +56,7 @@ void PayrollRunScreen::buildTitleBar(QVBoxLayout* outer) {
                       u"QFrame#payrollTitleBar QLabel { color: @surface; }"));
     auto* row = new QHBoxLayout(bar);
     m_back = ::backButton(this);
+    m_back->setObjectName(QStringLiteral("back"));
     m_back->hide();
     row->addWidget(m_back);
     auto* words = new QVBoxLayout;

@@ -166,6 +166,5 @@ void NewTicketScreen::submit() {
                  }
                  SnackBar::showError(this, QStringLiteral("Failed to submit: ") + result.message());
                  setSubmitting(false);
-                 Q_EMIT submitFailed();
              });
 }

@@ -29,10 +29,6 @@ public:
     bool isSubmitting() const { return m_submitting; }
     QPushButton* priorityTile(TicketPriority priority) const;
 
-Q_SIGNALS:
-    // A submission failed and the form is ready again.
-    void submitFailed();
-
 private:
     void setSubmitting(bool submitting);
     void styleTiles();

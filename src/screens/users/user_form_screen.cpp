@@ -1,6 +1,5 @@
 #include "screens/users/user_form_screen.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

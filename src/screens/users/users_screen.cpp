@@ -1,7 +1,6 @@
 #include "screens/users/users_screen.h"
 
 #include <QClipboard>
-#include <QDebug>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -9,8 +8,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QStyle>
 #include <QStackedWidget>
+#include <QStyle>
 #include <utility>
 #include <QVBoxLayout>
 

@@ -73,7 +73,7 @@ TEST_F(CustomersScreenTest, FiguresCoverWhatIsLoadedAndGrowAsPagesArrive) {
     for (int i = 0; i < 4 && screen->hasMore(); ++i) scrollToEnd(screen);
     EXPECT_EQ(screen->customers().size(), 45u);
     EXPECT_EQ(screen->totalTile()->value(), QStringLiteral("45"));
-    EXPECT_EQ(screen->activeTile()->value(), QStringLiteral("45"));
+    EXPECT_EQ(namedChild<StatTile>(screen, QStringLiteral("activeTile"))->value(), QStringLiteral("45"));
     EXPECT_FALSE(screen->hasMore());
     EXPECT_EQ(screen->requestCount(), 3);
     // The pages follow one another without a gap or a repeat.

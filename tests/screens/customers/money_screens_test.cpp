@@ -497,8 +497,9 @@ TEST_F(DuesTest, SearchFocusAndSettlingFromTheKeyboard) {
 
     QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("duesSearch")), Qt::Key_Down);
     EXPECT_EQ(screen->focusedRow(0), 0);
-    EXPECT_TRUE(screen->list(0)->selectionModel()->isRowSelected(0, {}));
-    EXPECT_FALSE(screen->list(0)->selectionModel()->isRowSelected(1, {}));
+    auto* customers = namedChild<PagedListView>(screen, QStringLiteral("customerDues"));
+    EXPECT_TRUE(customers->selectionModel()->isRowSelected(0, {}));
+    EXPECT_FALSE(customers->selectionModel()->isRowSelected(1, {}));
     QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("duesSearch")), Qt::Key_Up);
     EXPECT_EQ(screen->focusedRow(0), -1);
     QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("duesSearch")), Qt::Key_Up);
@@ -546,7 +547,7 @@ TEST_F(DuesTest, AFullPageAsksForOneMoreWhenScrolledToItsEnd) {
     EXPECT_TRUE(screen->hasMore(0));
     int pages = 0;
     QObject::connect(screen, &DuesScreen::pageLoaded, [&] { ++pages; });
-    QScrollBar* bar = screen->list(0)->verticalScrollBar();
+    QScrollBar* bar = namedChild<PagedListView>(screen, QStringLiteral("customerDues"))->verticalScrollBar();
     ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > 0; }));
     bar->setValue(bar->maximum());
     ASSERT_TRUE(processEventsUntil([&] { return pages == 1; }));

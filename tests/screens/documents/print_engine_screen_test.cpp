@@ -285,7 +285,7 @@ TEST_F(PrintEngineScreenTest, EveryControlIsUsedFromTheKeyboard) {
     narrow->setFocus();
     QTest::keyClick(narrow, Qt::Key_Return);
     EXPECT_EQ(screen->settings().thermalPaperWidth, ThermalPaperWidth::Mm58);
-    QWidget* drawer = screen->toggle(QStringLiteral("Open Cash Drawer"))->toggle();
+    QWidget* drawer = namedChild<QWidget>(screen->toggle(QStringLiteral("Open Cash Drawer")), QStringLiteral("switch"));
     drawer->setFocus();
     QTest::keyClick(drawer, Qt::Key_Space);
     EXPECT_TRUE(screen->settings().openCashDrawer);
@@ -478,7 +478,7 @@ TEST_F(PrintEngineScreenTest, CopiesStepBetweenOneAndFiveAndAStoredSevenOnlyGoes
 TEST_F(PrintEngineScreenTest, SaveStoresTheTwentyTwoKeysAndSaysSoOnlyAfterTheStoreTookThem) {
     open();
     click(chip(QStringLiteral("Large")));
-    click(screen->toggle(QStringLiteral("Bank Account Details"))->toggle());
+    click(namedChild<QPushButton>(screen->toggle(QStringLiteral("Bank Account Details")), QStringLiteral("switch")));
     saveAndWait();
     const QString text = *(*ctx)->preferences().getString(kStoreKey);
     const QStringList keys = QJsonDocument::fromJson(text.toUtf8()).object().keys();

@@ -338,8 +338,9 @@ TEST_F(PayrollRunScreenTest, TheRouteOpensTheMonthWithABackButton) {
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(settle(s));
     EXPECT_EQ(s->bodyState(), QStringLiteral("empty"));
-    EXPECT_FALSE(s->backButton()->isHidden());
-    s->backButton()->click();
+    auto* back = namedChild<QPushButton>(s, QStringLiteral("back"));
+    EXPECT_FALSE(back->isHidden());
+    back->click();
     EXPECT_EQ(router->depth(), 1);
 }
 
