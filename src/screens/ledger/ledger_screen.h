@@ -89,7 +89,6 @@ public:
     QStringList quickActionTitles() const;
     bool showsTable() const;
 
-    QLineEdit* searchField() const { return m_search; }
 
     // ---- what the user does ----
     void loadInitialData();

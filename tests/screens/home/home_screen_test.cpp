@@ -560,7 +560,7 @@ TEST_F(HomeScreenTest, TheFinancialsPageIsTheLedgerAndFollowsTheCounter) {
     sync.setStatus(ended);
     EXPECT_EQ(ledger->fetchCount(), fetches + 1);
 
-    ledger->searchField()->setFocus();
+    namedChild<QLineEdit>(ledger, QStringLiteral("ledgerSearch"))->setFocus();
     const int depth = router->depth();
     press(Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(router->location(), QStringLiteral("/transaction-recording"));
@@ -594,7 +594,7 @@ TEST_F(HomeScreenTest, ThePayrollPageIsThePayrollRunWithoutABackArrow) {
     auto* payroll = qobject_cast<PayrollRunScreen*>(home()->page(10));
     ASSERT_NE(payroll, nullptr);
     EXPECT_TRUE(processEventsUntil([&] { return !payroll->isLoading(); }));
-    EXPECT_TRUE(payroll->backButton()->isHidden());
+    EXPECT_TRUE(namedChild<QPushButton>(payroll, QStringLiteral("back"))->isHidden());
 }
 
 TEST_F(HomeScreenTest, TheTrialBalanceAndAccountLedgerPagesAreTheirScreensWithoutABackArrow) {
