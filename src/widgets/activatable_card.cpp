@@ -5,16 +5,25 @@
 
 ActivatableCard::ActivatableCard(QWidget* parent) : QFrame(parent) { setFocusPolicy(Qt::StrongFocus); }
 
+void ActivatableCard::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) m_pressed = true;
+    QFrame::mousePressEvent(event);
+}
+
 void ActivatableCard::mouseReleaseEvent(QMouseEvent* event) {
-    // A press dragged off the card before its release is let go, as a button lets it go.
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT activated();
+    // Only a press begun on the card and released on it counts, as a button counts it: a press
+    // dragged off is let go, and a release that ends a press made elsewhere is not a tap.
+    const bool tapped = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
     QFrame::mouseReleaseEvent(event);
+    if (tapped) Q_EMIT activated();
 }
 
 void ActivatableCard::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-        Q_EMIT activated();
+        // A held key's repeats would open the same page again and again.
+        if (!event->isAutoRepeat()) Q_EMIT activated();
         event->accept();
         return;
     }

@@ -14,6 +14,10 @@ Q_SIGNALS:
     void activated();
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_pressed = false;
 };

@@ -2,9 +2,7 @@
 
 #include <QHash>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "widgets/plain_label.h"
@@ -13,34 +11,9 @@
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
-GuideTapTarget::GuideTapTarget(QWidget* parent) : QFrame(parent) {
-    setFocusPolicy(Qt::StrongFocus);
+GuideTapTarget::GuideTapTarget(QWidget* parent) : ActivatableCard(parent) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_StyledBackground, true);
-}
-
-void GuideTapTarget::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) m_pressed = true;
-    QFrame::mousePressEvent(event);
-}
-
-void GuideTapTarget::mouseReleaseEvent(QMouseEvent* event) {
-    const bool tapped = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    QFrame::mouseReleaseEvent(event);
-    if (tapped) Q_EMIT activated();
-}
-
-void GuideTapTarget::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (!event->isAutoRepeat()) Q_EMIT activated();
-        event->accept();
-        return;
-    default: QFrame::keyPressEvent(event);
-    }
 }
 
 QLabel* guideLabel(const QString& text, const QColor& color, int pointSize, bool bold, QWidget* parent) {

@@ -1,28 +1,18 @@
 #pragma once
 
 #include <QColor>
-#include <QFrame>
 #include <QString>
+
+#include "widgets/activatable_card.h"
 
 class QLabel;
 
 // A box the user can tap, or reach with Tab and run with Enter or Space: the heads of the module
 // cards, the quick-start cards and the guide's banners and button.
-class GuideTapTarget : public QFrame {
+class GuideTapTarget : public ActivatableCard {
     Q_OBJECT
 public:
     explicit GuideTapTarget(QWidget* parent = nullptr);
-
-Q_SIGNALS:
-    void activated();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    bool m_pressed = false;
 };
 
 // The 13 rows of the role matrix and the eleven tiles of the invoice lifecycle are fixed in the
