@@ -567,13 +567,15 @@ TEST_F(HubStockTest, TwoCountersSignedInAsOneUserAreTwoPeersWithOneHub) {
     EXPECT_FALSE(first->mesh->isLeader());
     EXPECT_EQ(first->mesh->hubUserId(), kCashier);
 
-    // Each counter's bill reaches the other within one pull and its push.
+    // Each counter's bill reaches the other within one pull and its push. The mesh's own hub sync
+    // runs on its timer as well and may carry them first, leaving this pass nothing new to report,
+    // so what is checked is where the bills end up, not what this one pass returned.
     first->addInvoice(QStringLiteral("INV-M4R"), QStringLiteral("Meera Pillai"), first->clock.now().addSecs(-30));
     second->addInvoice(QStringLiteral("INV-C8D"), QStringLiteral("Ravi Kumar"), second->clock.now().addSecs(-30));
     const auto peer = first->peer(QStringLiteral("C8D"));
     ASSERT_TRUE(peer);
     EXPECT_EQ(peer->userId, kCashier);
-    ASSERT_TRUE(first->mesh->syncWithPeer(QStringLiteral("C8D"), *peer));
+    first->mesh->syncWithPeer(QStringLiteral("C8D"), *peer);
     const auto invoicesIn = [](const Terminal& t) {
         QStringList ids;
         for (const RecordingMerge::Applied& a : t.merge.applied())
@@ -581,7 +583,7 @@ TEST_F(HubStockTest, TwoCountersSignedInAsOneUserAreTwoPeersWithOneHub) {
                 ids << v.toObject().value(QStringLiteral("invoiceId")).toString();
         return ids;
     };
-    EXPECT_TRUE(invoicesIn(*first).contains(QStringLiteral("INV-C8D")));
+    EXPECT_TRUE(eventually([&] { return invoicesIn(*first).contains(QStringLiteral("INV-C8D")); }));
     EXPECT_TRUE(eventually([&] { return invoicesIn(*second).contains(QStringLiteral("INV-M4R")); }));
     EXPECT_TRUE(first->preferences.getString(LanMesh::cursorKey(QStringLiteral("C8D"))));
     EXPECT_FALSE(first->preferences.getString(LanMesh::cursorKey(kCashier)));
