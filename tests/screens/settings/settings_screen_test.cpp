@@ -24,6 +24,10 @@
 
 namespace {
 
+// A job runs on the worker thread of a loaded machine: its answer is waited for as long as the
+// sign-in's tests wait for theirs.
+constexpr int kJobWaitMs = 15000;
+
 const QStringList kRoleGated{QStringLiteral("Business Profile"),  QStringLiteral("Access Control"),
                              QStringLiteral("Shop Taxonomy"),     QStringLiteral("Staff Directory"),
                              QStringLiteral("Recalculate Stock"), QStringLiteral("Recalculate Balances"),
@@ -71,7 +75,8 @@ struct SettingsScreenTest : ::testing::Test {
     }
     QString snackText() {
         SnackBar* bar = nullptr;
-        processEventsUntil([&] { return (bar = SnackBar::current(screen.get())) != nullptr && bar->isVisible(); });
+        processEventsUntil([&] { return (bar = SnackBar::current(screen.get())) != nullptr && bar->isVisible(); },
+                           kJobWaitMs);
         return bar ? bar->text() : QString();
     }
 };
@@ -248,7 +253,7 @@ TEST_F(SettingsScreenTest, AJobAsksFirstAndThenSaysWhatItDid) {
     EXPECT_TRUE(processEventsUntil([&] {
         SnackBar* bar = SnackBar::current(screen.get());
         return bar && bar->text() == QStringLiteral("Journal is already complete — nothing to post.");
-    }));
+    }, kJobWaitMs));
 }
 
 TEST_F(SettingsScreenTest, AJobThatFailsSaysSoAfterItsPrefix) {
@@ -259,7 +264,7 @@ TEST_F(SettingsScreenTest, AJobThatFailsSaysSoAfterItsPrefix) {
     EXPECT_TRUE(processEventsUntil([&] {
         SnackBar* bar = SnackBar::current(screen.get());
         return bar && bar->text().startsWith(QStringLiteral("Recalculation failed: "));
-    }));
+    }, kJobWaitMs));
 }
 
 } // namespace
