@@ -196,5 +196,6 @@ int main(int argc, char** argv) {
     printPerSize(rates, "The money ledger's filtered search", "BM_LedgerFiltered", "BM_RawFiltered", 2.0, 1.5);
     printPerSize(rates, "The same search for rows written out of date order", "BM_LedgerLate", "BM_RawLate", 2.0,
                  1.5);
+    closeShops();
     return agree ? 0 : 1;
 }
