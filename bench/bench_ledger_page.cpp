@@ -7,12 +7,15 @@
 // rows, on the same file, in the same run. Outside the timing the two are compared once: the same
 // ids in the same order, a full page each. Prints both sizes, their ratios (goal <= 2) and the
 // growth (goal <= 1.5 for the filtered search: a page of matches costs the same however long the
-// history behind it).
+// history behind it). Beside it the same search for the shops' goods receipts ("stock purchase"),
+// whose ledger rows were written after every bill of the history, so their row ids do not follow
+// their dates, as a restore or a merge of another counter's rows leaves them (goal the same).
 //
 //   bench_ledger_page [google benchmark flags]   (QUARNO_BENCH_SHOP=small: the small shop only)
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 #include <vector>
 
@@ -29,9 +32,10 @@ namespace {
 // The filtered search: a customer's name in the name, reference or description, at least 500, in a
 // range that covers the older half of the shop's history.
 const char kQuery[] = "meena nair";
-FinancialService::Search filtered(const large_shop::Size& size) {
+const char kLateQuery[] = "stock purchase";
+FinancialService::Search filtered(const large_shop::Size& size, const char* query = kQuery) {
     FinancialService::Search s;
-    s.query = QString::fromLatin1(kQuery);
+    s.query = QString::fromLatin1(query);
     s.minAmount = 500;
     const QDate first = size.firstDay();
     s.dateRange = std::make_pair(first, first.addDays(first.daysTo(large_shop::now().date()) / 2));
@@ -54,6 +58,7 @@ struct Services {
 struct Raw {
     sqlite3_stmt* first = nullptr;
     sqlite3_stmt* search = nullptr;
+    sqlite3_stmt* late = nullptr;
     Raw(sqlite3* db, const large_shop::Size& size) {
         const char* firstSql = "SELECT * FROM financial_transactions WHERE vendor_id = ?1 AND is_deleted = 0"
                                " ORDER BY date DESC, id DESC LIMIT 50";
@@ -63,16 +68,19 @@ struct Raw {
             " OR instr(lower(description), ?2) > 0) AND date >= ?3 AND date < ?4"
             " AND (debit_amount >= ?5 OR credit_amount >= ?5) ORDER BY date DESC, id DESC LIMIT 50";
         if (sqlite3_prepare_v2(db, firstSql, -1, &first, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(db, searchSql, -1, &search, nullptr) != SQLITE_OK)
+            sqlite3_prepare_v2(db, searchSql, -1, &search, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db, searchSql, -1, &late, nullptr) != SQLITE_OK)
             std::fprintf(stderr, "raw prepare failed: %s\n", sqlite3_errmsg(db));
         const QByteArray vendor = large_shop::vendorId().toUtf8();
         sqlite3_bind_text(first, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(search, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
         const FinancialService::Search s = filtered(size);
-        sqlite3_bind_text(search, 2, kQuery, int(sizeof kQuery - 1), SQLITE_STATIC);
-        sqlite3_bind_int64(search, 3, s.dateRange->first.startOfDay().toMSecsSinceEpoch());
-        sqlite3_bind_int64(search, 4, s.dateRange->second.addDays(1).startOfDay().toMSecsSinceEpoch());
-        sqlite3_bind_double(search, 5, *s.minAmount);
+        for (const auto& [statement, query] : {std::pair{search, kQuery}, std::pair{late, kLateQuery}}) {
+            sqlite3_bind_text(statement, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 2, query, int(std::strlen(query)), SQLITE_STATIC);
+            sqlite3_bind_int64(statement, 3, s.dateRange->first.startOfDay().toMSecsSinceEpoch());
+            sqlite3_bind_int64(statement, 4, s.dateRange->second.addDays(1).startOfDay().toMSecsSinceEpoch());
+            sqlite3_bind_double(statement, 5, *s.minAmount);
+        }
     }
     // Steps the statement through; gives the ids in order (empty on failure).
     static std::vector<QString> run(sqlite3_stmt* statement) {
@@ -96,6 +104,7 @@ struct Raw {
     ~Raw() {
         sqlite3_finalize(first);
         sqlite3_finalize(search);
+        sqlite3_finalize(late);
     }
 };
 
@@ -139,6 +148,17 @@ void BM_LedgerFiltered(benchmark::State& state, OpenShop& shop) {
     for (auto _ : state) benchmark::DoNotOptimize(f.searchTransactions(search));
 }
 
+void BM_RawLate(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    for (auto _ : state) benchmark::DoNotOptimize(Raw::run(r.late));
+}
+
+void BM_LedgerLate(benchmark::State& state, OpenShop& shop) {
+    FinancialService& f = services(shop).financial;
+    const FinancialService::Search search = filtered(shop.built.size, kLateQuery);
+    for (auto _ : state) benchmark::DoNotOptimize(f.searchTransactions(search));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -152,10 +172,14 @@ int main(int argc, char** argv) {
         OpenShop& shop = openShop(size);
         const std::vector<QString> firstIds = idsOf(services(shop).financial.searchTransactions({}));
         const std::vector<QString> filteredIds = idsOf(services(shop).financial.searchTransactions(filtered(size)));
-        const bool same = firstIds.size() == 50 && filteredIds.size() == 50 && firstIds == Raw::run(raw(shop).first) &&
-                          filteredIds == Raw::run(raw(shop).search);
-        std::printf("%s shop: first page %zu rows, filtered page %zu rows — %s\n", qPrintable(size.label()),
-                    firstIds.size(), filteredIds.size(), same ? "they agree" : "THEY DISAGREE");
+        const std::vector<QString> lateIds =
+            idsOf(services(shop).financial.searchTransactions(filtered(size, kLateQuery)));
+        const bool same = firstIds.size() == 50 && filteredIds.size() == 50 && lateIds.size() == 50 &&
+                          firstIds == Raw::run(raw(shop).first) && filteredIds == Raw::run(raw(shop).search) &&
+                          lateIds == Raw::run(raw(shop).late);
+        std::printf("%s shop: first page %zu rows, filtered page %zu rows, rows out of date order %zu — %s\n",
+                    qPrintable(size.label()), firstIds.size(), filteredIds.size(), lateIds.size(),
+                    same ? "they agree" : "THEY DISAGREE");
         agree = agree && same;
     }
 
@@ -163,10 +187,15 @@ int main(int argc, char** argv) {
     registerPerSize("BM_LedgerFirstPage", BM_LedgerFirstPage);
     registerPerSize("BM_RawFiltered", BM_RawFiltered);
     registerPerSize("BM_LedgerFiltered", BM_LedgerFiltered);
+    registerPerSize("BM_RawLate", BM_RawLate);
+    registerPerSize("BM_LedgerLate", BM_LedgerLate);
     RateCollector& rates = runBenchmarks(argc, argv);
     std::printf("\n");
     printShops();
     printPerSize(rates, "The money ledger's first page", "BM_LedgerFirstPage", "BM_RawFirstPage", 2.0, 0);
     printPerSize(rates, "The money ledger's filtered search", "BM_LedgerFiltered", "BM_RawFiltered", 2.0, 1.5);
+    printPerSize(rates, "The same search for rows written out of date order", "BM_LedgerLate", "BM_RawLate", 2.0,
+                 1.5);
+    closeShops();
     return agree ? 0 : 1;
 }

@@ -176,6 +176,8 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
     // Then the money ledger's full-text table with the engine's own tables behind it.
     for (const char* t : {"", "_content", "_segments", "_segdir", "_docsize", "_stat"})
         expected << QStringLiteral("financial_search_text") + QString::fromLatin1(t);
+    // And its words by date with the tokenizer their triggers read through.
+    expected << QStringLiteral("financial_search_tokens") << QStringLiteral("financial_search_words");
     expected << QStringLiteral("kept_gst_month_changes") << QStringLiteral("kept_gst_months");
     EXPECT_EQ(tableNames(c), expected);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'view'")).integer(), 0);
@@ -203,14 +205,15 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
                                            "name)"))
                   .toText(),
               QStringLiteral("financial_search_add financial_search_change financial_search_remove "
-                             "gst_month_financial_transactions_add gst_month_financial_transactions_change "
+                             "financial_search_words_add financial_search_words_change financial_search_words_remove "
+                             "financial_search_words_replace gst_month_financial_transactions_add gst_month_financial_transactions_change "
                              "gst_month_financial_transactions_remove"));
     // Three for each of the ten tables a GST month's figures read.
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
                                            "'gst\\_month\\_%' ESCAPE '\\'"))
                   .integer(),
               30);
-    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 92);
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 96);
     // Besides the automatic indexes of keys and unique columns, exactly the indexes the tables declare.
     EXPECT_EQ(secondaryIndexes(c), declaredIndexes());
     db.close();

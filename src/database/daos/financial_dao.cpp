@@ -1,6 +1,8 @@
 #include "database/daos/financial_dao.h"
 
+#include <QHash>
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <limits>
 
@@ -221,6 +223,144 @@ std::optional<std::vector<FinancialTransactionRow>> newestHoldingWords(Database&
     return found;
 }
 
+// One word's head's entries in the words by date, newest first, read a chunk at a time from a key
+// down: the rows whose words begin with the head, within the range.
+class HeadEntries {
+public:
+    using Key = std::pair<qint64, qint64>; // date, row id
+
+    HeadEntries(Database& db, QString head, qint64 fromMs) : m_db(db), m_head(std::move(head)), m_from(fromMs) {}
+
+    // Moves to the newest entry at or below `key`; false when none is left.
+    bool seek(const Key& key) {
+        for (;;) {
+            if (m_at < m_read.size()) {
+                if (m_read[m_at] <= key) return true;
+                if (m_read.back() <= key) {
+                    m_at = std::size_t(std::lower_bound(m_read.begin() + qsizetype(m_at), m_read.end(), key,
+                                                        std::greater<>()) -
+                                       m_read.begin());
+                    return true;
+                }
+            }
+            if (m_done) return false;
+            read(key);
+        }
+    }
+    const Key& current() const { return m_read[m_at]; }
+
+private:
+    void read(const Key& key) {
+        // Read on from the last entry in hand (the walk is going far), the chunk grows; after a jump
+        // made for another head it starts small again.
+        const bool continuing =
+            !m_read.empty() && m_read.back().first == key.first && m_read.back().second - 1 == key.second;
+        m_chunk = continuing ? std::min<qint64>(m_chunk * 2, 4096) : 64;
+        m_read.clear();
+        m_at = 0;
+        // Entries at the key's own instant but above its row id are few; they are passed over here
+        // so the date alone bounds the range read.
+        qint64 skipped = 0;
+        for (;;) {
+            std::vector<Key> got;
+            m_db.queryEach(QStringLiteral("SELECT \"date\", \"id\" FROM \"financial_search_words\" WHERE \"head\" = ? "
+                                          "AND \"date\" >= ? AND \"date\" <= ? ORDER BY \"date\" DESC, \"id\" DESC "
+                                          "LIMIT ?"),
+                           {m_head, m_from, key.first, m_chunk + skipped},
+                           [&got](const RowView& r) { got.emplace_back(r.integer(0), r.integer(1)); });
+            const bool last = qint64(got.size()) < m_chunk + skipped;
+            skipped = 0;
+            for (const Key& k : got) {
+                if (k <= key) m_read.push_back(k);
+                else ++skipped;
+            }
+            if (!m_read.empty() || last) {
+                m_done = last;
+                return;
+            }
+        }
+    }
+
+    Database& m_db;
+    QString m_head;
+    qint64 m_from;
+    qint64 m_chunk = 64;
+    std::vector<Key> m_read;
+    std::size_t m_at = 0;
+    bool m_done = false;
+};
+
+// The first `need` rows of a search by date, newest first, found from the words by date: the
+// entries of each word's head are walked together newest first from the range's end (each jumping
+// to the oldest of the others, so the rarest sets the pace), and only a row under every head is
+// read and checked, on the row itself, for its date, its words and the other filters. Stops when
+// the page is full, so it costs about the page, whatever the history and the order rows came in.
+// None when no word of the query is long enough to have a head.
+std::optional<std::vector<FinancialTransactionRow>> newestByWordHeads(Database& db, const TransactionSearch& s,
+                                                                      const QStringList& words, std::size_t need) {
+    QStringList heads;
+    for (const QString& w : words)
+        if (w.size() >= financial_search_text::kHeadLength && !heads.contains(w.left(financial_search_text::kHeadLength)))
+            heads << w.left(financial_search_text::kHeadLength);
+    if (heads.isEmpty()) return std::nullopt;
+    const QString q = s.query.toLower().trimmed();
+    SqlParams filterParams;
+    const QString filters = rowFilters(s, q, QStringLiteral("\"date\""), filterParams);
+
+    std::vector<HeadEntries> entries;
+    for (const QString& h : heads)
+        entries.emplace_back(db, h, s.fromMs.value_or(std::numeric_limits<qint64>::min()));
+    HeadEntries::Key key{s.untilMs ? *s.untilMs - 1 : std::numeric_limits<qint64>::max(),
+                         std::numeric_limits<qint64>::max()};
+    std::vector<FinancialTransactionRow> found;
+    std::vector<HeadEntries::Key> candidates;
+    const auto check = [&] {
+        std::vector<SqlValue> ids;
+        QHash<qint64, qint64> dateOf;
+        for (const HeadEntries::Key& c : candidates) {
+            ids.emplace_back(c.second);
+            dateOf.insert(c.second, c.first);
+        }
+        candidates.clear();
+        for (FinancialTransactionRow& r : sql::selectIn<FinancialTransactionRow>(db, QStringLiteral("id"), ids, filters,
+                                                                                  filterParams))
+            if (r.date.toMSecsSinceEpoch() == dateOf.value(r.id) &&
+                financial_search_text::wordsBeginWords(
+                    words, {r.transactionEntityName, r.referenceNo.value_or(QString()), r.description}))
+                found.push_back(std::move(r));
+    };
+    bool more = true;
+    while (more && found.size() < need) {
+        // Every head's entries at or below the key, the key moved down to the oldest of them until
+        // all stand on one row.
+        for (std::size_t i = 0; i < entries.size();) {
+            if (!entries[i].seek(key)) {
+                more = false;
+                break;
+            }
+            if (entries[i].current() < key) {
+                key = entries[i].current();
+                if (i != 0) {
+                    i = 0;
+                    continue;
+                }
+            }
+            ++i;
+        }
+        if (!more) break;
+        candidates.push_back(key);
+        if (key.second == std::numeric_limits<qint64>::min()) break;
+        key.second -= 1;
+        // The rows are read a few more than still wanted at a time: most candidates pass the other
+        // filters, and each row read is a seek into the ledger.
+        if (candidates.size() >= std::max<std::size_t>(16, (need - found.size()) * 5 / 4)) check();
+    }
+    if (!candidates.empty()) check();
+    std::sort(found.begin(), found.end(), newerFirst);
+    if (found.size() > need) found.erase(found.begin() + qsizetype(need), found.end());
+    return found;
+}
+
 } // namespace
 
 std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const TransactionSearch& s, int limit,
@@ -229,9 +369,12 @@ std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const Tran
     if (limit > 0 && s.order == TransactionSearch::Order::date && !s.ascending && !q.isEmpty())
         if (const std::optional<QString> match = financial_search_text::matchQuery(q)) {
             const std::size_t skip = std::size_t(std::max(offset, 0));
-            if (std::optional<std::vector<FinancialTransactionRow>> rows =
-                    newestHoldingWords(conn(), s, *match, skip + std::size_t(limit))) {
-                rows->erase(rows->begin(), rows->begin() + qsizetype(skip));
+            std::optional<std::vector<FinancialTransactionRow>> rows =
+                newestByWordHeads(conn(), s, *financial_search_text::queryWords(q), skip + std::size_t(limit));
+            // Words too short for a head: their rows read by row id, when those follow the dates.
+            if (!rows) rows = newestHoldingWords(conn(), s, *match, skip + std::size_t(limit));
+            if (rows) {
+                rows->erase(rows->begin(), rows->begin() + qsizetype(std::min(skip, rows->size())));
                 return std::move(*rows);
             }
         }

@@ -1,5 +1,9 @@
 #include "database/daos/financial_search_text.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "database/core/database.h"
 
 namespace financial_search_text {
@@ -45,6 +49,152 @@ const std::vector<Trigger>& triggers() {
     return list;
 }
 
+// The words by date are split by the engine's own tokenizer (the one the full-text table uses),
+// read as a table, so the triggers of any writer put in the same words the search looks for.
+const QString kCreateWords =
+    QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS \"financial_search_tokens\" USING fts3tokenize(unicode61, "
+                   "\"remove_diacritics=0\");\n"
+                   "CREATE TABLE IF NOT EXISTS \"financial_search_words\" (\"head\" TEXT NOT NULL, \"date\" INTEGER "
+                   "NOT NULL, \"id\" INTEGER NOT NULL, PRIMARY KEY (\"head\", \"date\", \"id\")) WITHOUT ROWID;\n");
+
+// The three texts of row `r` as one input to the tokenizer.
+QString textsOf(const char* r) {
+    const QString p = QString::fromLatin1(r);
+    return QStringLiteral("coalesce(") + p + QStringLiteral(".\"entity_name\", '') || ' ' || coalesce(") + p +
+           QStringLiteral(".\"reference_no\", '') || ' ' || coalesce(") + p + QStringLiteral(".\"description\", '')");
+}
+
+// FROM and WHERE giving the heads of the words of row `r` long enough to have one, as `k`.
+QString headsOf(const char* r) {
+    return QStringLiteral(" FROM \"financial_search_tokens\" k WHERE k.input = ") + textsOf(r) +
+           QStringLiteral(" AND length(k.token) >= ") + QString::number(kHeadLength);
+}
+
+QString head() { return QStringLiteral("substr(k.token, 1, ") + QString::number(kHeadLength) + u')'; }
+
+// A row without a date has no place in the walk by date (no range holds it either); a row id met
+// again after a replaced row keeps the old row's entries until the repairs, and the search checks
+// each candidate's date and words on the row itself, so such an entry is never a result.
+QString addWords(const char* r) {
+    const QString p = QString::fromLatin1(r);
+    return QStringLiteral("INSERT OR IGNORE INTO \"financial_search_words\" (\"head\", \"date\", \"id\") SELECT ") +
+           head() + QStringLiteral(", ") + p + QStringLiteral(".\"date\", ") + p + QStringLiteral(".\"id\"") + headsOf(r) +
+           QStringLiteral("; ");
+}
+
+QString removeWords(const char* r) {
+    const QString p = QString::fromLatin1(r);
+    return QStringLiteral("DELETE FROM \"financial_search_words\" WHERE \"head\" IN (SELECT ") + head() + headsOf(r) +
+           QStringLiteral(") AND \"date\" = ") + p + QStringLiteral(".\"date\" AND \"id\" = ") + p +
+           QStringLiteral(".\"id\"; ");
+}
+
+// The engine runs no delete trigger for a row replaced under its row id: the entries of the row it
+// replaces are taken out before the insert, read from that row while it is still there.
+QString removeReplaced() {
+    return QStringLiteral("DELETE FROM \"financial_search_words\" WHERE \"head\" IN (SELECT ") + head() +
+           QStringLiteral(" FROM \"financial_search_tokens\" k WHERE k.input = (SELECT ") + textsOf("t") +
+           QStringLiteral(" FROM \"financial_transactions\" t WHERE t.\"id\" = new.\"id\") AND length(k.token) >= ") +
+           QString::number(kHeadLength) +
+           QStringLiteral(") AND \"date\" = (SELECT \"date\" FROM \"financial_transactions\" WHERE \"id\" = "
+                          "new.\"id\") AND \"id\" = new.\"id\"; ");
+}
+
+const std::vector<Trigger>& wordTriggers() {
+    static const std::vector<Trigger> list = {
+        {QStringLiteral("financial_search_words_replace"),
+         QStringLiteral("BEFORE INSERT ON \"financial_transactions\" BEGIN ") + removeReplaced() + QStringLiteral("END")},
+        {QStringLiteral("financial_search_words_add"),
+         QStringLiteral("AFTER INSERT ON \"financial_transactions\" BEGIN ") + addWords("new") + QStringLiteral("END")},
+        {QStringLiteral("financial_search_words_change"),
+         QStringLiteral("AFTER UPDATE OF \"id\", \"date\", ") + kColumns +
+             QStringLiteral(" ON \"financial_transactions\" BEGIN ") + removeWords("old") + addWords("new") +
+             QStringLiteral("END")},
+        {QStringLiteral("financial_search_words_remove"),
+         QStringLiteral("AFTER DELETE ON \"financial_transactions\" BEGIN ") + removeWords("old") + QStringLiteral("END")},
+    };
+    return list;
+}
+
+// Every entry the ledger's rows call for, as (head, date, id), from the ledger `t`.
+QString expectedWords() {
+    return QStringLiteral("SELECT ") + head() + QStringLiteral(" AS \"head\", t.\"date\" AS \"date\", t.\"id\" AS \"id\" "
+                                                               "FROM \"financial_transactions\" t, \"financial_search_tokens\" k "
+                                                               "WHERE k.input = ") +
+           textsOf("t") + QStringLiteral(" AND length(k.token) >= ") + QString::number(kHeadLength) +
+           QStringLiteral(" AND t.\"date\" IS NOT NULL");
+}
+
+bool present(Database& db, const QStringList& names) {
+    return db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'trigger') AND "
+                                         "name IN ('") +
+                          names.join(QStringLiteral("', '")) + QStringLiteral("')"))
+               .integer() == names.size();
+}
+
+QStringList namesOf(const std::vector<Trigger>& list) {
+    QStringList out;
+    for (const Trigger& t : list) out << t.name;
+    return out;
+}
+
+void makeTriggers(Database& db, const std::vector<Trigger>& list) {
+    for (const Trigger& t : list)
+        db.executeScript(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"") + t.name + QStringLiteral("\" ") + t.body + u';');
+}
+
+void fillText(Database& db) {
+    db.executeScript(QStringLiteral("DELETE FROM \"financial_search_text\";\nINSERT INTO \"financial_search_text\" "
+                                    "(docid, ") +
+                     kColumns + QStringLiteral(") SELECT \"id\", ") + kColumns +
+                     QStringLiteral(" FROM \"financial_transactions\";"));
+}
+
+// Put in in key order, so the table grows at its end instead of splitting pages all over it.
+void fillWords(Database& db) {
+    db.executeScript(QStringLiteral("DELETE FROM \"financial_search_words\";\nINSERT OR IGNORE INTO "
+                                    "\"financial_search_words\" (\"head\", \"date\", \"id\") ") +
+                     expectedWords() + QStringLiteral(" ORDER BY 1, 2, 3;"));
+}
+
+bool textAgrees(Database& db) {
+    // Every ledger row under its own row id with the same three texts, and no row besides.
+    const qint64 ledger = db.queryScalar(QStringLiteral("SELECT count(*) FROM \"financial_transactions\"")).integer();
+    const qint64 words = db.queryScalar(QStringLiteral("SELECT count(*) FROM \"financial_search_text\"")).integer();
+    if (ledger != words) return false;
+    const qint64 differing =
+        db.queryScalar(QStringLiteral("SELECT count(*) FROM \"financial_transactions\" t LEFT JOIN "
+                                      "\"financial_search_text\" s ON s.docid = t.\"id\" WHERE s.docid IS NULL OR "
+                                      "s.\"entity_name\" IS NOT t.\"entity_name\" OR s.\"reference_no\" IS NOT "
+                                      "t.\"reference_no\" OR s.\"description\" IS NOT t.\"description\""))
+            .integer();
+    return differing == 0;
+}
+
+bool wordsAgree(Database& db) {
+    // Each entry the rows call for is held, and each entry held is one they call for.
+    const qint64 missing =
+        db.queryScalar(QStringLiteral("SELECT count(*) FROM (") + expectedWords() +
+                       QStringLiteral(") e WHERE NOT EXISTS (SELECT 1 FROM \"financial_search_words\" w WHERE w.\"head\" = "
+                                      "e.\"head\" AND w.\"date\" = e.\"date\" AND w.\"id\" = e.\"id\")"))
+            .integer();
+    if (missing != 0) return false;
+    const qint64 extra =
+        db.queryScalar(QStringLiteral("SELECT count(*) FROM \"financial_search_words\" w WHERE NOT EXISTS (SELECT 1 FROM "
+                                      "\"financial_transactions\" t, \"financial_search_tokens\" k WHERE t.\"id\" = "
+                                      "w.\"id\" AND t.\"date\" = w.\"date\" AND k.input = ") +
+                       textsOf("t") + QStringLiteral(" AND ") + head() + QStringLiteral(" = w.\"head\" AND length(k.token) >= ") +
+                       QString::number(kHeadLength) + u')')
+            .integer();
+    return extra == 0;
+}
+
+// The tokenizer's notion of a word's letter: letters, digits and private-use characters.
+bool isTokenChar(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return QChar::isLetterOrNumber(c) || QChar::category(c) == QChar::Other_PrivateUse;
+}
+
 bool isAsciiWordChar(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
@@ -55,6 +205,7 @@ const QStringList& triggerNames() {
     static const QStringList names = [] {
         QStringList out;
         for (const Trigger& t : triggers()) out << t.name;
+        for (const Trigger& t : wordTriggers()) out << t.name;
         return out;
     }();
     return names;
@@ -78,49 +229,66 @@ std::optional<QString> matchQuery(const QString& query) {
     return words.join(u' ');
 }
 
+std::optional<QStringList> queryWords(const QString& query) {
+    const std::optional<QString> match = matchQuery(query);
+    if (!match) return std::nullopt;
+    QStringList words = match->split(u' ');
+    for (QString& w : words) w = w.mid(1, w.size() - 3); // the quotes and the star off
+    return words;
+}
+
+bool wordsBeginWords(const QStringList& words, const QStringList& texts) {
+    std::vector<std::u32string> folded;
+    for (const QString& text : texts) {
+        std::u32string f;
+        for (const uint c : text.toUcs4()) f.push_back(QChar::toLower(char32_t(c)));
+        folded.push_back(std::move(f));
+    }
+    const auto begins = [&folded](const QString& word) {
+        for (const std::u32string& f : folded)
+            for (std::size_t i = 0; i + std::size_t(word.size()) <= f.size(); ++i) {
+                if (i > 0 && isTokenChar(f[i - 1])) continue;
+                bool same = true;
+                for (qsizetype j = 0; same && j < word.size(); ++j) same = f[i + std::size_t(j)] == char32_t(word[j].unicode());
+                if (same) return true;
+            }
+        return false;
+    };
+    return std::all_of(words.begin(), words.end(), begins);
+}
+
 void ensureStore(Database& db) {
-    const QStringList ours = triggerNames() + QStringList{kTable};
-    const qint64 present =
-        db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'trigger') AND name "
-                                      "IN ('") +
-                       ours.join(QStringLiteral("', '")) + QStringLiteral("')"))
-            .integer();
-    if (present == ours.size()) return;
+    const bool text = present(db, namesOf(triggers()) + QStringList{kTable});
+    const bool words =
+        present(db, namesOf(wordTriggers()) + QStringList{kWordsTable, QStringLiteral("financial_search_tokens")});
+    if (text && words) return;
     db.transaction([&] {
-        db.executeScript(kCreate);
-        for (const Trigger& t : triggers())
-            db.executeScript(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"") + t.name + QStringLiteral("\" ") + t.body +
-                             u';');
-        fill(db);
+        if (!text) {
+            db.executeScript(kCreate);
+            makeTriggers(db, triggers());
+            fillText(db);
+        }
+        if (!words) {
+            db.executeScript(kCreateWords);
+            makeTriggers(db, wordTriggers());
+            fillWords(db);
+        }
     });
 }
 
 void fill(Database& db) {
     db.transaction([&] {
-        db.executeScript(QStringLiteral("DELETE FROM \"financial_search_text\";\nINSERT INTO \"financial_search_text\" "
-                                        "(docid, ") +
-                         kColumns + QStringLiteral(") SELECT \"id\", ") + kColumns +
-                         QStringLiteral(" FROM \"financial_transactions\";"));
+        fillText(db);
+        fillWords(db);
     });
 }
 
-bool agreesWithLedger(Database& db) {
-    // Every ledger row under its own row id with the same three texts, and no row besides.
-    const qint64 ledger = db.queryScalar(QStringLiteral("SELECT count(*) FROM \"financial_transactions\"")).integer();
-    const qint64 words = db.queryScalar(QStringLiteral("SELECT count(*) FROM \"financial_search_text\"")).integer();
-    if (ledger != words) return false;
-    const qint64 differing =
-        db.queryScalar(QStringLiteral("SELECT count(*) FROM \"financial_transactions\" t LEFT JOIN "
-                                      "\"financial_search_text\" s ON s.docid = t.\"id\" WHERE s.docid IS NULL OR "
-                                      "s.\"entity_name\" IS NOT t.\"entity_name\" OR s.\"reference_no\" IS NOT "
-                                      "t.\"reference_no\" OR s.\"description\" IS NOT t.\"description\""))
-            .integer();
-    return differing == 0;
-}
+bool agreesWithLedger(Database& db) { return textAgrees(db) && wordsAgree(db); }
 
 void rebuild(Database& db) {
     db.transaction([&] {
-        if (!agreesWithLedger(db)) fill(db);
+        if (!textAgrees(db)) fillText(db);
+        if (!wordsAgree(db)) fillWords(db);
     });
 }
 

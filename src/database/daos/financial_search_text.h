@@ -12,9 +12,17 @@ class Database;
 // terminal, never synced, exported or compared, kept by the ledger's own triggers in the statement
 // that writes a row (whichever writer it is), made and filled when missing at the opening and filled
 // again by the repairs when it no longer matches the ledger.
+//
+// Beside it the same words by date (financial_search_words): for each row, the first kHeadLength
+// letters of every word of at least that length, under the row's date and row id, ordered so, so a
+// page of a search by date walks the words' rows newest first from wherever the range ends and
+// stops when the page is full, whatever order the rows were written in. It is made, kept, filled
+// and checked with the full-text table, and split by the same tokenizer.
 namespace financial_search_text {
 
 inline const QString kTable = QStringLiteral("financial_search_text");
+inline const QString kWordsTable = QStringLiteral("financial_search_words");
+constexpr int kHeadLength = 3;
 
 // The full-text query that finds every row in which each word of `query` begins a word of the name,
 // the reference or the description (letter case ignored): each word asked as a prefix, quoted so no
@@ -22,13 +30,18 @@ inline const QString kTable = QStringLiteral("financial_search_text");
 // splitting might cut otherwise than here (a letter outside ASCII): the caller then reads the rows
 // themselves.
 std::optional<QString> matchQuery(const QString& query);
+// The words of `query` as matchQuery asks for them, folded, each unquoted; none in the same cases.
+std::optional<QStringList> queryWords(const QString& query);
+// Whether each of `words` (folded ASCII, as queryWords gives them) begins a word of one of `texts`,
+// words split and letters folded as the full-text table's tokenizer does.
+bool wordsBeginWords(const QStringList& words, const QStringList& texts);
 
 // The table and its triggers, made when missing; a file that lacked either is filled from its
 // ledger, as writes may have passed without them. Run at every opening.
 void ensureStore(Database& db);
-// Fills the table afresh from the ledger; the table must exist.
+// Fills the table and the words by date afresh from the ledger; both must exist.
 void fill(Database& db);
-// Whether the table holds exactly the ledger's rows and texts, read afresh.
+// Whether the table and the words by date hold exactly the ledger's rows and texts, read afresh.
 bool agreesWithLedger(Database& db);
 // Fills the table again when it does not agree with the ledger (a savepoint inside the caller's).
 void rebuild(Database& db);

@@ -128,11 +128,23 @@ TEST_F(FinancialSearchTextTest, ALostOrDamagedTableIsFilledAgainFromTheLedger) {
                               "financial_transactions WHERE transaction_id = 'T2')"},
         {"a row for no transaction", "INSERT INTO financial_search_text (docid, entity_name) VALUES (999, 'Ramesh')"},
         {"the whole table lost", "DROP TABLE financial_search_text"},
+        {"a word's entry by date lost", "DELETE FROM financial_search_words WHERE head = 'ram' AND id = (SELECT id FROM "
+                                        "financial_transactions WHERE transaction_id = 'T1')"},
+        {"an entry by date at a stale date", "UPDATE financial_search_words SET date = date + 1 WHERE id = (SELECT id "
+                                             "FROM financial_transactions WHERE transaction_id = 'T3')"},
+        {"an entry by date for no transaction", "INSERT INTO financial_search_words VALUES ('ram', 9500, 999)"},
+        {"the words by date lost", "DROP TABLE financial_search_words"},
+        {"the words by date's triggers lost", "DROP TRIGGER financial_search_words_add"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         db().executeScript(QString::fromLatin1(c.damage));
-        const bool dropped = !SchemaMigration::tableExists(db(), financial_search_text::kTable);
+        const bool dropped =
+            !SchemaMigration::tableExists(db(), financial_search_text::kTable) ||
+            !SchemaMigration::tableExists(db(), financial_search_text::kWordsTable) ||
+            db().queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                            "'financial_search_words_add'"))
+                    .integer() == 0;
         if (dropped) {
             financial_search_text::ensureStore(db());
         } else {
@@ -188,6 +200,32 @@ TEST_F(FinancialSearchTextTest, QueriesAreWordStartsAndNeverTheEnginesOperators)
     EXPECT_EQ(financial_search_text::matchQuery(QStringLiteral("ramé")), std::nullopt);
 }
 
+// A word begins where the engine's tokenizer starts one: after a separator of any script, not after
+// a letter of any script. A page reads the words by date and checks each row itself, so it must find
+// what the whole reading through the full-text table finds.
+TEST_F(FinancialSearchTextTest, APageFindsTheWordStartsTheFullTextTableFinds) {
+    const std::vector<const char*> names = {
+        "Ramesh",      "éramesh",      "Éramesh",        "—ramesh",  "राम ramesh", "रामramesh", "x·ramesh",
+        "ram_esh",     "ramé shop",    "RAMESH-KUMAR",   "a.ramesh", "١ramesh",    "(ramesh)",  "ra mesh",
+        "Kramesh",     "ramesh\tkumar", "ramesh kumar",  "Ramesh",   "\xe2\x84\xaaumar ramesh"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        put(QByteArray("U" + QByteArray::number(qint64(i))).constData(), names[i], nullptr, "Sale", 1000 + qint64(i));
+    for (const char* query : {"ramesh", "ram", "ramesh kumar", "kumar", "esh", "shop"}) {
+        SCOPED_TRACE(query);
+        TransactionSearch s;
+        s.vendorId = kVendor;
+        s.query = QString::fromLatin1(query);
+        QStringList whole;
+        app->financialDao().eachFoundTransaction(s,
+                                                 [&whole](FinancialTransactionRow&& r) { whole << r.transactionId; });
+        QStringList paged;
+        for (const FinancialTransactionRow& r : app->financialDao().searchTransactions(s, 100, 0))
+            paged << r.transactionId;
+        EXPECT_EQ(paged, whole);
+    }
+    EXPECT_EQ(found(QStringLiteral("ramesh")).size(), 11) << "the cases above must hold both kinds of neighbour";
+}
+
 // A page of a search by date is read from the words newest row id first; rows whose ids do not
 // follow their dates (synced later, entered for a past day, redated) must still land where their
 // dates put them. Every page of the filtered search, one after another, equals the whole reading.
@@ -202,6 +240,12 @@ TEST_F(FinancialSearchTextTest, PagesByDateEqualTheWholeReadWhateverOrderTheRows
         const char* what;
         std::vector<Late> late;       // written after the history, so their ids are the newest
         const char* redate = nullptr; // a statement run after them
+        // The history's rows written in an order of their own (row i at position i * 7 mod 1201),
+        // as a restore or a merge writes another counter's rows.
+        bool shuffled = false;
+        // Written as a restore into an empty file writes: the derived stores' triggers set aside,
+        // the stores made once after.
+        bool restored = false;
     };
     const std::vector<Case> cases = {
         {"rows in date order", {}},
@@ -215,11 +259,17 @@ TEST_F(FinancialSearchTextTest, PagesByDateEqualTheWholeReadWhateverOrderTheRows
         {"an old row redated into the first page",
          {},
          "UPDATE financial_transactions SET date = 1199500 WHERE transaction_id = 'H12'"},
+        {"the history written out of date order", {{"L1", dated(1050) + 500}}, nullptr, true},
+        {"the history restored out of date order", {}, nullptr, true, true},
+        {"the history restored in date order", {}, nullptr, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder caseFolder;
         app = std::make_unique<AppDatabase>(kVendor, caseFolder.path(), [](const QString&) { return kTestPassphrase; });
+        if (c.restored)
+            for (const QString& trigger : financial_search_text::triggerNames())
+                db().executeScript(QStringLiteral("DROP TRIGGER \"") + trigger + QStringLiteral("\";"));
         db().execute(
             QStringLiteral(
                 "INSERT INTO financial_transactions (transaction_id, vendor_id, date, entity_name, description, "
@@ -227,8 +277,17 @@ TEST_F(FinancialSearchTextTest, PagesByDateEqualTheWholeReadWhateverOrderTheRows
                 "100000 + i * 1000, CASE i % 3 WHEN 0 THEN 'Ravi Shah' WHEN 1 THEN 'Meena Nair' ELSE "
                 "'Meena Nairobi' END, CASE WHEN i % 50 = 0 THEN 'Xmeena nair' ELSE 'Sale' END, CASE WHEN i % 2 "
                 "= 0 THEN 800 ELSE 100 END, i % 89 = 0 FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
-                "i + 1 FROM n WHERE i < 1200) SELECT i FROM n)"),
-            {kVendor});
+                "i + 1 FROM n WHERE i < 1200) SELECT CASE WHEN ? THEN (p * 7) % 1201 ELSE p END AS i FROM (SELECT i "
+                "AS p FROM n) ORDER BY p)"),
+            {kVendor, qint64(c.shuffled)});
+        if (c.restored) financial_search_text::ensureStore(db());
+        if (c.shuffled) {
+            ASSERT_NE(db().queryScalar(QStringLiteral("SELECT transaction_id FROM financial_transactions ORDER BY id "
+                                                      "DESC LIMIT 1"))
+                          .toText(),
+                      QStringLiteral("H1200"))
+                << "the rows' ids must not follow their dates";
+        }
         for (const Late& l : c.late)
             db().execute(QStringLiteral("INSERT INTO financial_transactions (transaction_id, vendor_id, date, "
                                         "entity_name, description, debit_amount) VALUES (?, ?, ?, 'Meena Nair', "
@@ -236,27 +295,34 @@ TEST_F(FinancialSearchTextTest, PagesByDateEqualTheWholeReadWhateverOrderTheRows
                          {QString::fromLatin1(l.id), kVendor, l.dateMs});
         if (c.redate) db().execute(QString::fromLatin1(c.redate));
 
-        TransactionSearch s;
-        s.vendorId = kVendor;
-        s.query = QStringLiteral("Meena NAIR");
-        s.minAmount = 500;
-        s.fromMs = dated(100);
-        s.untilMs = dated(1100);
-        QStringList whole;
-        app->financialDao().eachFoundTransaction(s,
-                                                 [&whole](FinancialTransactionRow&& r) { whole << r.transactionId; });
-        ASSERT_GT(whole.size(), 300) << "the pages below must reach far into the range";
-        for (const Late& l : c.late)
-            EXPECT_EQ(whole.contains(QString::fromLatin1(l.id)), l.dateMs < *s.untilMs) << l.id;
-        for (const int pageSize : {50, 37}) {
-            SCOPED_TRACE(pageSize);
-            QStringList paged;
-            for (int offset = 0;; offset += pageSize) {
-                const auto page = app->financialDao().searchTransactions(s, pageSize, offset);
-                for (const FinancialTransactionRow& r : page) paged << r.transactionId;
-                if (int(page.size()) < pageSize) break;
+        EXPECT_TRUE(financial_search_text::agreesWithLedger(db()));
+        // Two words, one word past its head, and a word too short for a head beside a longer one.
+        for (const char* query : {"Meena NAIR", "nairobi", "meena n"}) {
+            SCOPED_TRACE(query);
+            TransactionSearch s;
+            s.vendorId = kVendor;
+            s.query = QString::fromLatin1(query);
+            s.minAmount = 500;
+            s.fromMs = dated(100);
+            s.untilMs = dated(1100);
+            QStringList whole;
+            app->financialDao().eachFoundTransaction(
+                s, [&whole](FinancialTransactionRow&& r) { whole << r.transactionId; });
+            ASSERT_GT(whole.size(), 150) << "the pages below must reach far into the range";
+            if (s.query == QStringLiteral("Meena NAIR")) {
+                for (const Late& l : c.late)
+                    EXPECT_EQ(whole.contains(QString::fromLatin1(l.id)), l.dateMs < *s.untilMs) << l.id;
             }
-            EXPECT_EQ(paged, whole);
+            for (const int pageSize : {50, 37}) {
+                SCOPED_TRACE(pageSize);
+                QStringList paged;
+                for (int offset = 0;; offset += pageSize) {
+                    const auto page = app->financialDao().searchTransactions(s, pageSize, offset);
+                    for (const FinancialTransactionRow& r : page) paged << r.transactionId;
+                    if (int(page.size()) < pageSize) break;
+                }
+                EXPECT_EQ(paged, whole);
+            }
         }
     }
 }

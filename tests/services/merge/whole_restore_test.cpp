@@ -88,7 +88,8 @@ struct NewCounter {
 
 // Every row of every table but the kept stores, in a canonical order, as text; the journal's running
 // totals without their row ids, which follow the order they were summed in, and the ledger's words
-// without the full-text index's own tables, whose layout follows the order they were written in.
+// without the full-text index's own tables, whose layout follows the order they were written in (nor
+// the tokenizer their words by date are split with, a table that holds nothing and reads only a text given).
 // With `withoutSyncState`, the columns that say whether a row was sent (which follow the order the
 // categories came in) are left out.
 std::map<QString, QStringList> contents(Database& db, bool withoutSyncState = false) {
@@ -96,7 +97,7 @@ std::map<QString, QStringList> contents(Database& db, bool withoutSyncState = fa
     for (const ResultRow& t : db.query(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE "
              "'kept_%' AND name NOT LIKE 'product_search_%' AND name NOT LIKE 'financial\\_search\\_text\\_%' "
-             "ESCAPE '\\' ORDER BY name"))) {
+             "ESCAPE '\\' AND name <> 'financial_search_tokens' ORDER BY name"))) {
         const QString table = t.at(0).toText();
         QStringList& rows = out[table];
         QString columns = table == QLatin1String("journal_running_totals")
