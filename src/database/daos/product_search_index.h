@@ -186,9 +186,10 @@ public:
         // The word starts of the names (the name's first byte, and each place after a character
         // that ends no word), looked up by their first three bytes: the products whose name itself
         // answers a text, found without reading every product. Made on demand, then kept by every
-        // change until the shelf is replaced. With them go the three-byte pieces of each product's
-        // own texts, a bit field per group of slots, so a search reads only the groups whose texts
-        // may hold every piece of the text (a barcode, a text nothing holds: a few groups, if any).
+        // change until the shelf is replaced. With them go the pieces of each product's own texts
+        // (three bytes, or four digits: product_search::forEachPiece), a bit field per group of
+        // slots, so a search reads only the groups whose texts may hold every piece of the text (a
+        // barcode, a text nothing holds: a few groups, if any).
         void keepWordStarts();
         bool keepsWordStarts() const { return m_wordsKept && m_wordsListed >= m_wordsToList; }
         // The same in steps, for a large shelf in use: from startWordStarts() on, every slot
