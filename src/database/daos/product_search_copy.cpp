@@ -73,6 +73,13 @@ struct PackReader {
     }
 };
 
+struct JoinOnExit {
+    std::thread& thread;
+    ~JoinOnExit() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
 quint32 u32At(QByteArrayView column, quint64 i) { return qFromLittleEndian<quint32>(column.data() + 4 * i); }
 
 bool hasUpper(const char* text, std::size_t n) {
@@ -174,7 +181,13 @@ QByteArray ProductSearchIndex::Shelf::pack() const {
     return w.out;
 }
 
-bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
+bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) { return unpack(bytes, true); }
+
+bool ProductSearchIndex::Shelf::unpackForSearch(QByteArrayView bytes) { return unpack(bytes, false); }
+
+bool ProductSearchIndex::Shelf::checkSharedTexts() { return growSharedTable(std::thread::hardware_concurrency()); }
+
+bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes, bool sharedTable) {
     *this = Shelf();
     const auto fail = [this] {
         *this = Shelf();
@@ -225,7 +238,23 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
         if (sharedAt != sharedBytes) return false;
         m_sharedText.assign(sharedText.begin(), sharedText.end());
         // Each text once: the table is made from them as intern() would have.
-        return growSharedTable(std::thread::hardware_concurrency());
+        return !sharedTable || checkSharedTexts();
+    };
+    // Each row once.
+    m_count = std::size_t(count);
+    const auto makeSlots = [&](qint64 highestDense) {
+        m_slotByRow.assign(std::size_t(highestDense + 1), kNoSlot);
+        for (quint32 slot = 0; slot < quint32(count); ++slot) {
+            const qint64 rowId = rowIdOf(slot);
+            if (slotOf(rowId) != kNoSlot) return false;
+            setSlot(rowId, slot);
+            if (slot % kBlock == 0) {
+                m_blocks.emplace_back();
+                m_blocks.back().reserve(kBlock);
+            }
+            m_blocks.back().push_back(slot);
+        }
+        return true;
     };
     // The records lie one after another in the entries' order, each entry's vendor and shared text
     // in range, shared texts first used in their order and each used.
@@ -265,7 +294,27 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
             textAt += size;
             if (rowId >= 0 && quint64(rowId) < 2 * count + 65536) highestDense = std::max(highestDense, rowId);
         }
-        return textAt == textBytes && nextShared == sharedCount && checkRecords(source);
+        if (textAt != textBytes || nextShared != sharedCount) return false;
+        // The row-id look-up and the order's blocks need only the entries: made beside the check of
+        // the records, which does not read them.
+        bool slotsMade = false;
+        const auto makeSlotsCaught = [&] {
+            try {
+                slotsMade = makeSlots(highestDense);
+            } catch (const std::exception&) {
+                slotsMade = false;
+            }
+        };
+        std::thread slotMaker;
+        try {
+            slotMaker = std::thread(makeSlotsCaught);
+        } catch (const std::system_error&) {
+            makeSlotsCaught();
+        }
+        JoinOnExit joinSlots{slotMaker};
+        const bool checked = checkRecords(source);
+        if (slotMaker.joinable()) slotMaker.join();
+        return checked && slotsMade;
     };
     // Neither touches what the other makes: the shared texts are read on a thread of their own
     // while the entries are read here, which takes a third off the read.
@@ -283,30 +332,11 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
     } catch (const std::system_error&) {
         readSharedCaught();
     }
-    struct JoinOnExit {
-        std::thread& thread;
-        ~JoinOnExit() {
-            if (thread.joinable()) thread.join();
-        }
-    } joinOnExit{sharedReader};
+    JoinOnExit joinOnExit{sharedReader};
     const bool entriesRead = readEntries();
     if (sharedReader.joinable()) sharedReader.join();
     if (!sharedRead || !entriesRead) return fail();
     for (std::size_t i = 0; i < uses.size(); ++i) m_shared[i].uses = uses[i];
-
-    // Each row once.
-    m_count = std::size_t(count);
-    m_slotByRow.assign(std::size_t(highestDense + 1), kNoSlot);
-    for (quint32 slot = 0; slot < quint32(count); ++slot) {
-        const qint64 rowId = rowIdOf(slot);
-        if (slotOf(rowId) != kNoSlot) return fail();
-        setSlot(rowId, slot);
-        if (slot % kBlock == 0) {
-            m_blocks.emplace_back();
-            m_blocks.back().reserve(kBlock);
-        }
-        m_blocks.back().push_back(slot);
-    }
     m_orderedSlots = m_entries.size();
     return true;
 }

@@ -271,6 +271,12 @@ void ProductSearchIndex::loaderLoop() {
         { std::lock_guard lock(m_loaderMutex); }
         m_readyWake.notify_all();
         try {
+            checkSharedTexts();
+        } catch (const std::exception& e) {
+            // The first change makes the table; the next load checks again.
+            qDebug() << "ProductSearchIndex: the shared texts were not checked:" << e.what();
+        }
+        try {
             keepWordStarts();
         } catch (const std::exception& e) {
             // Searches go on scanning every product; the next load tries again.
@@ -356,9 +362,26 @@ void ProductSearchIndex::endQuickLoad() {
     m_readyWake.notify_all();
 }
 
+void ProductSearchIndex::checkSharedTexts() {
+    const bool distinct = m_db.transaction([&] {
+        if (!m_ready || !m_sharedUnchecked) return true;
+        m_sharedUnchecked = false;
+        if (m_shelf.checkSharedTexts()) return true;
+        m_ready = false;
+        m_shelf = Shelf();
+        return false;
+    });
+    if (distinct) return;
+    // Not a copy pack() wrote: the products are read instead, and the copy written again.
+    m_copySpoilt = true;
+    qDebug() << "ProductSearchIndex: the packed copy holds a shared text twice; loading from the products";
+    requestLoad();
+}
+
 void ProductSearchIndex::load() {
     m_quickLoad = true;
-    if (loadFromCopy()) return;
+    // A copy found unusable is not read again before it is written anew.
+    if (!m_copySpoilt && loadFromCopy()) return;
     // The searches waiting for the copy go to the statement instead of waiting for this.
     endQuickLoad();
     loadFromProducts();
@@ -409,7 +432,7 @@ bool ProductSearchIndex::loadFromCopy() {
     });
     QByteArray bytes = usable ? expander.finish() : QByteArray();
     Shelf shelf;
-    const bool read = !bytes.isEmpty() && shelf.unpack(bytes);
+    const bool read = !bytes.isEmpty() && shelf.unpackForSearch(bytes);
     bytes = QByteArray();
     if (!read) {
         if (!found) return false; // no copy at all
@@ -497,6 +520,7 @@ bool ProductSearchIndex::install(Shelf& shelf, bool fromCopy) {
         std::swap(m_shelf, shelf);
         // Said before the index is ready: whoever sees it ready also sees where it came from.
         m_fromCopy = fromCopy;
+        m_sharedUnchecked = fromCopy;
         m_ready = true;
         m_loadPending = false;
         return true;

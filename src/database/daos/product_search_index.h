@@ -175,6 +175,14 @@ public:
         // what pack() writes for some shelf: every length and index in range, each row once, in
         // name order. Anything else (another layout, a cut or changed copy) is refused whole.
         bool unpack(QByteArrayView bytes);
+        // As unpack(), but without the shared texts' look-up table, which only a change needs (and
+        // makes when it finds none), nor the check that no shared text is there twice, which only
+        // tells a copy pack() did not write: checkSharedTexts() makes and checks both later, so an
+        // opening's first search does not wait for them.
+        bool unpackForSearch(QByteArrayView bytes);
+        // Makes the shared texts' look-up table on several threads; says whether no text is there
+        // twice.
+        bool checkSharedTexts();
         std::size_t memoryBytes() const;
         // The slot of the vendor's texts, or -1 when the vendor has no product.
         int vendorIndex(const QByteArray& vendorId) const;
@@ -253,6 +261,7 @@ public:
         // Makes the table again from m_shared, on up to `threads` threads; says whether no text is
         // there twice.
         bool growSharedTable(unsigned threads = 1);
+        bool unpack(QByteArrayView bytes, bool sharedTable);
         bool less(quint32 a, quint32 b) const;
         std::size_t blockFor(quint32 slot) const;
         quint32 slotOf(qint64 rowId) const;
@@ -341,6 +350,9 @@ private:
     bool install(Shelf& shelf, bool fromCopy);
     // Writes a new packed copy when there is none or many products were written since.
     void saveCopyIfBehind();
+    // A shelf read from the copy answers before its shared texts' look-up table is made: made here,
+    // after the load, and a copy with a shared text there twice is loaded again from the products.
+    void checkSharedTexts();
     void endQuickLoad();
     void keepWordStarts();
     void requestLoad();
@@ -356,6 +368,7 @@ private:
     QSet<qint64> m_changed;           // rows to read again before the next search
     QSet<qint64> m_readInTransaction; // rows read while a transaction was open
     bool m_stale = false;             // the load under way missed a statement's changes
+    bool m_sharedUnchecked = false;   // the shelf is read from the copy, its shared texts not yet checked
 
     std::atomic<bool> m_ready{false};       // searches are answered from m_shelf
     std::atomic<bool> m_loadPending{false}; // a load has been asked for and has not ended
