@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 #include "database/core/table_ops.h"
 #include "database/daos/product_dao.h"
@@ -391,6 +392,36 @@ bool ProductSearchIndex::loadFromCopy() {
     // The copy's rows are inflated on the expander's threads as they are read, each row as soon as
     // it is in: the read of the later rows hides the inflating of the earlier ones.
     CopyExpander expander;
+    // The copy is read back on a thread of its own as its pieces are inflated, so that little of
+    // the read-back is left once the last row is read.
+    Shelf shelf;
+    bool unpacked = false;
+    std::thread unpacker;
+    struct LetGo {
+        CopyExpander& expander;
+        std::thread& thread;
+        ~LetGo() {
+            // It may be waiting for bytes that no read brings now.
+            if (!thread.joinable()) return;
+            expander.settle();
+            thread.join();
+        }
+    } letGo{expander, unpacker};
+    const auto startUnpacker = [&] {
+        if (expander.inflating().isEmpty()) return;
+        try {
+            unpacker = std::thread([&] {
+                try {
+                    unpacked = shelf.unpackForSearch(expander.inflating(),
+                                                     [&](quint64 end) { return expander.waitFor(end); });
+                } catch (const std::exception&) {
+                    unpacked = false;
+                }
+            });
+        } catch (const std::system_error&) {
+            // Read back once the copy is in.
+        }
+    };
     bool found = false, usable = false;
     // The copy and the log are read under one hold of the connection, with the hook noting every
     // write from then on: the log names what changed before, the hook what changes after.
@@ -420,6 +451,7 @@ bool ProductSearchIndex::loadFromCopy() {
         // The rows after the head's, each of the same copy and in order, with no row missing
         // between them: their bytes one after another are the copy, or the copy is not used.
         bool whole = expander.feed(copy.front().at(2).bytes());
+        if (whole) startUnpacker();
         qint64 next = 2;
         m_db.queryEach(QStringLiteral("SELECT \"id\", \"log_seq\", \"data\" FROM \"") + kCopyTable +
                            QStringLiteral("\" WHERE \"id\" <> 1 ORDER BY \"id\""),
@@ -430,10 +462,15 @@ bool ProductSearchIndex::loadFromCopy() {
                        });
         usable = whole;
     });
-    QByteArray bytes = usable ? expander.finish() : QByteArray();
-    Shelf shelf;
-    const bool read = !bytes.isEmpty() && shelf.unpackForSearch(bytes);
-    bytes = QByteArray();
+    bool read = false;
+    if (unpacker.joinable()) {
+        const bool whole = expander.settle() && usable;
+        unpacker.join();
+        read = whole && unpacked;
+    } else {
+        const QByteArray bytes = usable ? expander.finish() : QByteArray();
+        read = !bytes.isEmpty() && shelf.unpackForSearch(bytes);
+    }
     if (!read) {
         if (!found) return false; // no copy at all
         m_copySpoilt = true;
