@@ -73,6 +73,13 @@ struct PackReader {
     }
 };
 
+struct JoinOnExit {
+    std::thread& thread;
+    ~JoinOnExit() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
 quint32 u32At(QByteArrayView column, quint64 i) { return qFromLittleEndian<quint32>(column.data() + 4 * i); }
 
 bool hasUpper(const char* text, std::size_t n) {
@@ -174,19 +181,36 @@ QByteArray ProductSearchIndex::Shelf::pack() const {
     return w.out;
 }
 
-bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
+bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) { return unpack(bytes, true, {}); }
+
+bool ProductSearchIndex::Shelf::unpackForSearch(QByteArrayView bytes, const Inflated& inflated) {
+    return unpack(bytes, false, inflated);
+}
+
+bool ProductSearchIndex::Shelf::checkSharedTexts() { return growSharedTable(std::thread::hardware_concurrency()); }
+
+bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes, bool sharedTable, const Inflated& inflated) {
     *this = Shelf();
     const auto fail = [this] {
         *this = Shelf();
         return false;
     };
+    // Bytes still being inflated are waited for before they are read; the rest is in from the start.
+    quint64 in = inflated ? 0 : quint64(bytes.size());
+    const auto have = [&](quint64 end) {
+        if (end > in && inflated) in = inflated(end);
+        return end <= in;
+    };
     PackReader r{bytes};
+    if (!have(std::min<quint64>(quint64(bytes.size()), 64 * 1024))) return fail();
     if (r.take(sizeof kPackMagic) != QByteArrayView(kPackMagic, sizeof kPackMagic)) return fail();
     const quint32 vendors = r.get<quint32>();
     if (!r.ok || vendors > quint64(bytes.size()) / 4) return fail();
     m_vendors.reserve(vendors);
     for (quint32 i = 0; i < vendors; ++i) {
-        QByteArray vendor = r.take(r.get<quint32>()).toByteArray();
+        const quint32 length = r.get<quint32>();
+        if (!r.ok || !have(quint64(r.at) + length + 32)) return fail();
+        QByteArray vendor = r.take(length).toByteArray();
         if (!r.ok || m_vendorIndex.contains(vendor)) return fail();
         m_vendorIndex.insert(vendor, i);
         m_vendors.push_back(std::move(vendor));
@@ -209,23 +233,59 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
     const QByteArrayView sharedLengths = r.take(sharedCount * 4);
     const QByteArrayView text = r.take(textBytes);
     const QByteArrayView sharedText = r.take(sharedBytes);
+    const auto endOf = [&](QByteArrayView part) { return quint64(part.data() + part.size() - bytes.data()); };
+    const auto startOf = [&](QByteArrayView part) { return quint64(part.data() - bytes.data()); };
 
-    // The shared texts lie one after another, lowered, each after a separator.
-    const auto readShared = [&] {
-        if (hasUpper(sharedText.data(), std::size_t(sharedBytes))) return false;
+    // The shared texts lie one after another, lowered, each after a separator. They are the copy's
+    // last bytes: checked and copied a stretch at a time as they come in.
+    const quint64 sharedStart = startOf(sharedText);
+    const auto readShared = [&, sharedStart] {
+        quint64 sharedIn = inflated ? 0 : quint64(bytes.size());
+        std::size_t copied = 0;
+        m_sharedText.reserve(std::size_t(sharedBytes));
+        // Makes the first `end` bytes of the shared texts in, checked and copied.
+        const auto sharedUpTo = [&](std::size_t end) {
+            constexpr std::size_t kStretch = 256 * 1024;
+            while (copied < end) {
+                const std::size_t to = std::min<std::size_t>(std::size_t(sharedBytes), std::max(end, copied + kStretch));
+                if (sharedStart + to > sharedIn && inflated) sharedIn = inflated(sharedStart + to);
+                if (sharedStart + to > sharedIn) return false;
+                if (hasUpper(sharedText.data() + copied, to - copied)) return false;
+                m_sharedText.insert(m_sharedText.end(), sharedText.data() + copied, sharedText.data() + to);
+                copied = to;
+            }
+            return true;
+        };
+        if (inflated && inflated(endOf(sharedLengths)) < endOf(sharedLengths)) return false;
         m_shared.resize(std::size_t(sharedCount));
         quint64 sharedAt = 0;
         for (quint64 i = 0; i < sharedCount; ++i) {
             const quint32 length = u32At(sharedLengths, i);
-            if (length > sharedBytes - sharedAt || (length > 0 && sharedText[qsizetype(sharedAt)] != kSeparator))
+            if (length > sharedBytes - sharedAt) return false;
+            if (length > 0 && (!sharedUpTo(std::size_t(sharedAt) + 1) || sharedText[qsizetype(sharedAt)] != kSeparator))
                 return false;
             m_shared[std::size_t(i)] = {quint32(sharedAt), length, 0};
             sharedAt += length;
         }
-        if (sharedAt != sharedBytes) return false;
-        m_sharedText.assign(sharedText.begin(), sharedText.end());
+        if (sharedAt != sharedBytes || !sharedUpTo(std::size_t(sharedBytes))) return false;
         // Each text once: the table is made from them as intern() would have.
-        return growSharedTable(std::thread::hardware_concurrency());
+        return !sharedTable || checkSharedTexts();
+    };
+    // Each row once.
+    m_count = std::size_t(count);
+    const auto makeSlots = [&](qint64 highestDense) {
+        m_slotByRow.assign(std::size_t(highestDense + 1), kNoSlot);
+        for (quint32 slot = 0; slot < quint32(count); ++slot) {
+            const qint64 rowId = rowIdOf(slot);
+            if (slotOf(rowId) != kNoSlot) return false;
+            setSlot(rowId, slot);
+            if (slot % kBlock == 0) {
+                m_blocks.emplace_back();
+                m_blocks.back().reserve(kBlock);
+            }
+            m_blocks.back().push_back(slot);
+        }
+        return true;
     };
     // The records lie one after another in the entries' order, each entry's vendor and shared text
     // in range, shared texts first used in their order and each used.
@@ -234,18 +294,26 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
     const auto readEntries = [&] {
         m_entries.resize(std::size_t(count));
         m_text.resize(std::size_t(textBytes));
-        // Where each record lies, from its two lengths, and each entry's columns: one pass in order.
-        // The records' texts are checked whole after it, side by side.
+        if (!have(startOf(sharedLengths))) return false;
+        // Made whole before any part is checked: the parts read the row ids while this pass goes on.
+        for (quint64 i = 0; i < count; ++i) {
+            if (u32At(rowHigh, i) != 0) {
+                m_rowHigh.resize(std::size_t(count), 0);
+                break;
+            }
+        }
+        // Where each record lies, from its two lengths, and each entry's columns: one pass in order,
+        // as the texts come in. Each part of the records is checked whole, side by side with the
+        // others, as soon as the pass is past it.
         const char* source = text.data();
+        const quint64 textStart = startOf(text);
+        RecordCheck check(*this, source, std::size_t(count));
         std::size_t textAt = 0;
         quint32 nextShared = 0;
         for (quint64 i = 0; i < count; ++i) {
             Entry& e = m_entries[std::size_t(i)];
             e.rowLow = u32At(rowLow, i);
-            if (const quint32 high = u32At(rowHigh, i); high != 0) {
-                if (m_rowHigh.empty()) m_rowHigh.resize(std::size_t(count), 0);
-                m_rowHigh[std::size_t(i)] = high;
-            }
+            if (const quint32 high = u32At(rowHigh, i); high != 0) m_rowHigh[std::size_t(i)] = high;
             const qint64 rowId = rowIdOf(quint32(i));
             e.vendorFlags = u32At(vendorFlags, i);
             e.shared = u32At(sharedOf, i);
@@ -257,6 +325,7 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
             ++uses[e.shared];
             std::size_t at = textAt;
             quint32 nameLength = 0, ownLength = 0;
+            if (!have(textStart + std::min<quint64>(textBytes, textAt + 10))) return false;
             if (!readLength(source, std::size_t(textBytes), at, nameLength) ||
                 !readLength(source, std::size_t(textBytes), at, ownLength))
                 return false;
@@ -264,8 +333,32 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
             if (size > textBytes - textAt) return false;
             textAt += size;
             if (rowId >= 0 && quint64(rowId) < 2 * count + 65536) highestDense = std::max(highestDense, rowId);
+            if (check.endsPart(std::size_t(i) + 1)) {
+                if (!have(textStart + textAt)) return false;
+                check.start(std::size_t(i) + 1, textAt);
+            }
         }
-        return textAt == textBytes && nextShared == sharedCount && checkRecords(source);
+        if (textAt != textBytes || nextShared != sharedCount || !have(endOf(text))) return false;
+        // The row-id look-up and the order's blocks need only the entries: made beside the check of
+        // the records, which does not read them.
+        bool slotsMade = false;
+        const auto makeSlotsCaught = [&] {
+            try {
+                slotsMade = makeSlots(highestDense);
+            } catch (const std::exception&) {
+                slotsMade = false;
+            }
+        };
+        std::thread slotMaker;
+        try {
+            slotMaker = std::thread(makeSlotsCaught);
+        } catch (const std::system_error&) {
+            makeSlotsCaught();
+        }
+        JoinOnExit joinSlots{slotMaker};
+        const bool checked = check.finish();
+        if (slotMaker.joinable()) slotMaker.join();
+        return checked && slotsMade;
     };
     // Neither touches what the other makes: the shared texts are read on a thread of their own
     // while the entries are read here, which takes a third off the read.
@@ -283,75 +376,78 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes) {
     } catch (const std::system_error&) {
         readSharedCaught();
     }
-    struct JoinOnExit {
-        std::thread& thread;
-        ~JoinOnExit() {
-            if (thread.joinable()) thread.join();
-        }
-    } joinOnExit{sharedReader};
+    JoinOnExit joinOnExit{sharedReader};
     const bool entriesRead = readEntries();
     if (sharedReader.joinable()) sharedReader.join();
     if (!sharedRead || !entriesRead) return fail();
     for (std::size_t i = 0; i < uses.size(); ++i) m_shared[i].uses = uses[i];
-
-    // Each row once.
-    m_count = std::size_t(count);
-    m_slotByRow.assign(std::size_t(highestDense + 1), kNoSlot);
-    for (quint32 slot = 0; slot < quint32(count); ++slot) {
-        const qint64 rowId = rowIdOf(slot);
-        if (slotOf(rowId) != kNoSlot) return fail();
-        setSlot(rowId, slot);
-        if (slot % kBlock == 0) {
-            m_blocks.emplace_back();
-            m_blocks.back().reserve(kBlock);
-        }
-        m_blocks.back().push_back(slot);
-    }
     m_orderedSlots = m_entries.size();
     return true;
 }
 
 // Copies the records' texts from `source` to where m_entries place them and checks each record
 // whole and each entry after the one before in the engine's order (a copy made by another ordering
-// is not used): in parts side by side, as this is most of an opening's wait.
-bool ProductSearchIndex::Shelf::checkRecords(const char* source) {
-    const std::size_t count = m_entries.size();
-    if (count == 0) return true;
-    const std::size_t textBytes = m_text.size();
+// is not used): in parts side by side, as this is most of an opening's wait, each part begun as
+// soon as its entries are read.
+ProductSearchIndex::Shelf::RecordCheck::RecordCheck(Shelf& shelf, const char* source, std::size_t count)
+    : m_shelf(shelf), m_source(source), m_count(count) {
     constexpr std::size_t kEntriesAlone = 20000;
-    const std::size_t parts = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u),
-                                                    (count + kEntriesAlone - 1) / kEntriesAlone);
-    std::vector<char> whole(parts, 0);
-    const auto checkPart = [&](std::size_t k) {
-        const std::size_t first = count * k / parts, end = count * (k + 1) / parts;
+    m_parts = std::max<std::size_t>(1, std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u),
+                                                             (count + kEntriesAlone - 1) / kEntriesAlone));
+    m_whole.assign(m_parts, 0);
+}
+
+ProductSearchIndex::Shelf::RecordCheck::~RecordCheck() {
+    for (std::thread& helper : m_helpers)
+        if (helper.joinable()) helper.join();
+}
+
+bool ProductSearchIndex::Shelf::RecordCheck::endsPart(std::size_t end) const {
+    return m_next < m_parts && end == m_count * (m_next + 1) / m_parts;
+}
+
+void ProductSearchIndex::Shelf::RecordCheck::start(std::size_t end, std::size_t textEnd) {
+    const std::size_t k = m_next++;
+    const std::size_t first = m_count * k / m_parts;
+    const auto checkPart = [this, k, first, end, textEnd] {
         if (first >= end) {
-            whole[k] = 1;
+            m_whole[k] = 1;
             return;
         }
-        const std::size_t from = m_entries[first].text, to = end < count ? m_entries[end].text : textBytes;
-        std::memcpy(m_text.data() + from, source + from, to - from);
+        const std::vector<Entry>& entries = m_shelf.m_entries;
+        const std::size_t from = entries[first].text;
+        char* text = m_shelf.m_text.data();
+        std::memcpy(text + from, m_source + from, textEnd - from);
         for (std::size_t i = first; i < end; ++i) {
-            const Entry& e = m_entries[i];
+            const Entry& e = entries[i];
             quint32 nameLength = 0;
-            const std::size_t size = checkedRecord(m_text.data(), to, e.text, nameLength);
+            const std::size_t size = checkedRecord(text, textEnd, e.text, nameLength);
             if (size == 0 || ((e.flags() & kNameNull) && nameLength != 0)) return;
             // The entry before the part's first is another part's: compared once all are copied.
-            if (i > first && !less(quint32(i - 1), quint32(i))) return;
+            if (i > first && !m_shelf.less(quint32(i - 1), quint32(i))) return;
         }
-        whole[k] = 1;
+        m_whole[k] = 1;
     };
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(checkPart, k);
-    } catch (const std::system_error&) {
-        for (std::size_t k = helpers.size() + 1; k < parts; ++k) checkPart(k);
+    // The last part on the reading thread: nothing is left to read by then.
+    if (m_next == m_parts) {
+        checkPart();
+        return;
     }
-    checkPart(0);
-    for (std::thread& helper : helpers) helper.join();
-    if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return false;
-    for (std::size_t k = 1; k < parts; ++k) {
-        const auto first = quint32(count * k / parts);
-        if (first > 0 && !less(first - 1, first)) return false;
+    try {
+        m_helpers.emplace_back(checkPart);
+    } catch (const std::system_error&) {
+        checkPart();
+    }
+}
+
+bool ProductSearchIndex::Shelf::RecordCheck::finish() {
+    for (std::thread& helper : m_helpers) helper.join();
+    m_helpers.clear();
+    if (m_count == 0) return true;
+    if (m_next != m_parts || std::find(m_whole.begin(), m_whole.end(), 0) != m_whole.end()) return false;
+    for (std::size_t k = 1; k < m_parts; ++k) {
+        const auto first = quint32(m_count * k / m_parts);
+        if (first > 0 && !m_shelf.less(first - 1, first)) return false;
     }
     return true;
 }
@@ -484,6 +580,7 @@ bool ProductSearchIndex::CopyExpander::readHead() {
         return false;
     }
     m_whole.assign(m_pieces.size(), 0);
+    m_done.assign(m_pieces.size(), 0);
     // A copy in one piece is inflated by finish(); the pool's threads are for more.
     if (m_pieces.size() > 1) {
         // A thread for each 10 MB unpacked, up to eight and one core short of the machine's: enough
@@ -533,9 +630,24 @@ void ProductSearchIndex::CopyExpander::inflate(std::size_t i) {
     m_whole[i] = uncompress2(reinterpret_cast<Bytef*>(m_out.data() + piece.to), &made,
                              reinterpret_cast<const Bytef*>(m_deflated.constData() + piece.from), &read) == Z_OK &&
                  made == piece.raw && read == piece.deflated;
+    {
+        std::lock_guard lock(m_mutex);
+        m_done[i] = 1;
+        for (; m_donePieces < m_pieces.size() && m_done[m_donePieces] && m_whole[m_donePieces]; ++m_donePieces)
+            m_inflated = m_pieces[m_donePieces].to + m_pieces[m_donePieces].raw;
+        // A piece that is not whole: no byte after it ever comes.
+        if (!m_whole[i]) m_settled = true;
+    }
+    m_inflatedWake.notify_all();
 }
 
-QByteArray ProductSearchIndex::CopyExpander::finish() {
+quint64 ProductSearchIndex::CopyExpander::waitFor(quint64 end) {
+    std::unique_lock lock(m_mutex);
+    m_inflatedWake.wait(lock, [&] { return m_inflated >= end || m_settled; });
+    return m_inflated;
+}
+
+bool ProductSearchIndex::CopyExpander::settle() {
     {
         std::lock_guard lock(m_mutex);
         m_closing = true;
@@ -543,9 +655,19 @@ QByteArray ProductSearchIndex::CopyExpander::finish() {
     m_wake.notify_all();
     for (std::thread& thread : m_pool) thread.join();
     m_pool.clear();
-    if (m_failed || m_pieces.empty() || m_received != quint64(m_deflated.size())) return {};
-    for (; m_next < m_ready; ++m_next) inflate(m_next);
+    const bool received = !m_failed && !m_pieces.empty() && m_received == quint64(m_deflated.size());
+    if (received)
+        for (; m_next < m_ready; ++m_next) inflate(m_next);
+    {
+        std::lock_guard lock(m_mutex);
+        m_settled = true;
+    }
+    m_inflatedWake.notify_all();
+    return received && std::find(m_whole.begin(), m_whole.end(), 0) == m_whole.end();
+}
+
+QByteArray ProductSearchIndex::CopyExpander::finish() {
+    if (!settle()) return {};
     m_deflated = QByteArray();
-    if (std::find(m_whole.begin(), m_whole.end(), 0) != m_whole.end()) return {};
     return std::move(m_out);
 }

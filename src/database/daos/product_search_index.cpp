@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 #include "database/core/table_ops.h"
 #include "database/daos/product_dao.h"
@@ -271,6 +272,12 @@ void ProductSearchIndex::loaderLoop() {
         { std::lock_guard lock(m_loaderMutex); }
         m_readyWake.notify_all();
         try {
+            checkSharedTexts();
+        } catch (const std::exception& e) {
+            // The first change makes the table; the next load checks again.
+            qDebug() << "ProductSearchIndex: the shared texts were not checked:" << e.what();
+        }
+        try {
             keepWordStarts();
         } catch (const std::exception& e) {
             // Searches go on scanning every product; the next load tries again.
@@ -356,9 +363,26 @@ void ProductSearchIndex::endQuickLoad() {
     m_readyWake.notify_all();
 }
 
+void ProductSearchIndex::checkSharedTexts() {
+    const bool distinct = m_db.transaction([&] {
+        if (!m_ready || !m_sharedUnchecked) return true;
+        m_sharedUnchecked = false;
+        if (m_shelf.checkSharedTexts()) return true;
+        m_ready = false;
+        m_shelf = Shelf();
+        return false;
+    });
+    if (distinct) return;
+    // Not a copy pack() wrote: the products are read instead, and the copy written again.
+    m_copySpoilt = true;
+    qDebug() << "ProductSearchIndex: the packed copy holds a shared text twice; loading from the products";
+    requestLoad();
+}
+
 void ProductSearchIndex::load() {
     m_quickLoad = true;
-    if (loadFromCopy()) return;
+    // A copy found unusable is not read again before it is written anew.
+    if (!m_copySpoilt && loadFromCopy()) return;
     // The searches waiting for the copy go to the statement instead of waiting for this.
     endQuickLoad();
     loadFromProducts();
@@ -368,6 +392,36 @@ bool ProductSearchIndex::loadFromCopy() {
     // The copy's rows are inflated on the expander's threads as they are read, each row as soon as
     // it is in: the read of the later rows hides the inflating of the earlier ones.
     CopyExpander expander;
+    // The copy is read back on a thread of its own as its pieces are inflated, so that little of
+    // the read-back is left once the last row is read.
+    Shelf shelf;
+    bool unpacked = false;
+    std::thread unpacker;
+    struct LetGo {
+        CopyExpander& expander;
+        std::thread& thread;
+        ~LetGo() {
+            // It may be waiting for bytes that no read brings now.
+            if (!thread.joinable()) return;
+            expander.settle();
+            thread.join();
+        }
+    } letGo{expander, unpacker};
+    const auto startUnpacker = [&] {
+        if (expander.inflating().isEmpty()) return;
+        try {
+            unpacker = std::thread([&] {
+                try {
+                    unpacked = shelf.unpackForSearch(expander.inflating(),
+                                                     [&](quint64 end) { return expander.waitFor(end); });
+                } catch (const std::exception&) {
+                    unpacked = false;
+                }
+            });
+        } catch (const std::system_error&) {
+            // Read back once the copy is in.
+        }
+    };
     bool found = false, usable = false;
     // The copy and the log are read under one hold of the connection, with the hook noting every
     // write from then on: the log names what changed before, the hook what changes after.
@@ -397,6 +451,7 @@ bool ProductSearchIndex::loadFromCopy() {
         // The rows after the head's, each of the same copy and in order, with no row missing
         // between them: their bytes one after another are the copy, or the copy is not used.
         bool whole = expander.feed(copy.front().at(2).bytes());
+        if (whole) startUnpacker();
         qint64 next = 2;
         m_db.queryEach(QStringLiteral("SELECT \"id\", \"log_seq\", \"data\" FROM \"") + kCopyTable +
                            QStringLiteral("\" WHERE \"id\" <> 1 ORDER BY \"id\""),
@@ -407,10 +462,15 @@ bool ProductSearchIndex::loadFromCopy() {
                        });
         usable = whole;
     });
-    QByteArray bytes = usable ? expander.finish() : QByteArray();
-    Shelf shelf;
-    const bool read = !bytes.isEmpty() && shelf.unpack(bytes);
-    bytes = QByteArray();
+    bool read = false;
+    if (unpacker.joinable()) {
+        const bool whole = expander.settle() && usable;
+        unpacker.join();
+        read = whole && unpacked;
+    } else {
+        const QByteArray bytes = usable ? expander.finish() : QByteArray();
+        read = !bytes.isEmpty() && shelf.unpackForSearch(bytes);
+    }
     if (!read) {
         if (!found) return false; // no copy at all
         m_copySpoilt = true;
@@ -497,6 +557,7 @@ bool ProductSearchIndex::install(Shelf& shelf, bool fromCopy) {
         std::swap(m_shelf, shelf);
         // Said before the index is ready: whoever sees it ready also sees where it came from.
         m_fromCopy = fromCopy;
+        m_sharedUnchecked = fromCopy;
         m_ready = true;
         m_loadPending = false;
         return true;

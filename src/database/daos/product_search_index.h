@@ -106,6 +106,14 @@ public:
         bool feed(QByteArrayView bytes);
         // The copy inflated whole, or empty when any byte is missing or any piece is not whole.
         QByteArray finish();
+        // For reading the copy while it is inflated: where it is inflated, once the head is in
+        // (empty before), and how many of its first bytes are in, waiting until at least `end` are
+        // or no more will be (a piece not whole, or settle() called).
+        QByteArrayView inflating() const { return m_out; }
+        quint64 waitFor(quint64 end);
+        // Lets the pool finish and inflates what it left; says whether the copy is whole. Nothing
+        // waits for more bytes after it.
+        bool settle();
 
     private:
         struct Piece {
@@ -127,8 +135,13 @@ public:
         std::size_t m_ready = 0;    // pieces whose bytes are all in; guarded by m_mutex
         std::size_t m_next = 0;     // the next piece a thread takes; guarded by m_mutex
         bool m_closing = false;     // guarded by m_mutex
+        std::vector<char> m_done;   // pieces inflated; guarded by m_mutex
+        std::size_t m_donePieces = 0; // the first pieces inflated whole; guarded by m_mutex
+        quint64 m_inflated = 0;       // their bytes; guarded by m_mutex
+        bool m_settled = false;       // no more bytes come; guarded by m_mutex
         std::mutex m_mutex;         // a leaf
         std::condition_variable m_wake;
+        std::condition_variable m_inflatedWake;
         std::vector<std::thread> m_pool;
     };
     // Whether searches find the products their names answer through the names' word starts
@@ -175,6 +188,17 @@ public:
         // what pack() writes for some shelf: every length and index in range, each row once, in
         // name order. Anything else (another layout, a cut or changed copy) is refused whole.
         bool unpack(QByteArrayView bytes);
+        // As unpack(), but without the shared texts' look-up table, which only a change needs (and
+        // makes when it finds none), nor the check that no shared text is there twice, which only
+        // tells a copy pack() did not write: checkSharedTexts() makes and checks both later, so an
+        // opening's first search does not wait for them.
+        // `inflated(end)`, when given, waits until the first `end` bytes are in and says how many
+        // are (fewer when they never will be): the bytes are read as they are inflated.
+        using Inflated = std::function<quint64(quint64)>;
+        bool unpackForSearch(QByteArrayView bytes, const Inflated& inflated = {});
+        // Makes the shared texts' look-up table on several threads; says whether no text is there
+        // twice.
+        bool checkSharedTexts();
         std::size_t memoryBytes() const;
         // The slot of the vendor's texts, or -1 when the vendor has no product.
         int vendorIndex(const QByteArray& vendorId) const;
@@ -186,9 +210,10 @@ public:
         // The word starts of the names (the name's first byte, and each place after a character
         // that ends no word), looked up by their first three bytes: the products whose name itself
         // answers a text, found without reading every product. Made on demand, then kept by every
-        // change until the shelf is replaced. With them go the three-byte pieces of each product's
-        // own texts, a bit field per group of slots, so a search reads only the groups whose texts
-        // may hold every piece of the text (a barcode, a text nothing holds: a few groups, if any).
+        // change until the shelf is replaced. With them go the pieces of each product's own texts
+        // (three bytes, or four digits: product_search::forEachPiece), a bit field per group of
+        // slots, so a search reads only the groups whose texts may hold every piece of the text (a
+        // barcode, a text nothing holds: a few groups, if any).
         void keepWordStarts();
         bool keepsWordStarts() const { return m_wordsKept && m_wordsListed >= m_wordsToList; }
         // The same in steps, for a large shelf in use: from startWordStarts() on, every slot
@@ -235,7 +260,29 @@ public:
         static constexpr std::size_t kBlock = 512; // entries per block of the order, at most twice that
 
         quint32 store(const Product& product);
-        bool checkRecords(const char* source);
+        // The check of a copy's records, in parts side by side, each begun once its entries are read.
+        class RecordCheck {
+        public:
+            RecordCheck(Shelf& shelf, const char* source, std::size_t count);
+            ~RecordCheck();
+            RecordCheck(const RecordCheck&) = delete;
+            RecordCheck& operator=(const RecordCheck&) = delete;
+            // Whether the entries before `end` close the next part; start() begins it, its records
+            // ending at `textEnd`.
+            bool endsPart(std::size_t end) const;
+            void start(std::size_t end, std::size_t textEnd);
+            // Waits for the parts; says whether every record is whole and in order.
+            bool finish();
+
+        private:
+            Shelf& m_shelf;
+            const char* m_source;
+            std::size_t m_count;
+            std::size_t m_parts = 1;
+            std::size_t m_next = 0;
+            std::vector<char> m_whole;
+            std::vector<std::thread> m_helpers;
+        };
         // The slots in the ranges [first, end) whose own texts (the name and the columns not shared)
         // hold `needle`, as bits set in `hits` (one per slot, made by the caller).
         void markOwnHits(std::string_view needle, std::vector<quint64>& hits,
@@ -252,6 +299,7 @@ public:
         // Makes the table again from m_shared, on up to `threads` threads; says whether no text is
         // there twice.
         bool growSharedTable(unsigned threads = 1);
+        bool unpack(QByteArrayView bytes, bool sharedTable, const Inflated& inflated);
         bool less(quint32 a, quint32 b) const;
         std::size_t blockFor(quint32 slot) const;
         quint32 slotOf(qint64 rowId) const;
@@ -340,6 +388,9 @@ private:
     bool install(Shelf& shelf, bool fromCopy);
     // Writes a new packed copy when there is none or many products were written since.
     void saveCopyIfBehind();
+    // A shelf read from the copy answers before its shared texts' look-up table is made: made here,
+    // after the load, and a copy with a shared text there twice is loaded again from the products.
+    void checkSharedTexts();
     void endQuickLoad();
     void keepWordStarts();
     void requestLoad();
@@ -355,6 +406,7 @@ private:
     QSet<qint64> m_changed;           // rows to read again before the next search
     QSet<qint64> m_readInTransaction; // rows read while a transaction was open
     bool m_stale = false;             // the load under way missed a statement's changes
+    bool m_sharedUnchecked = false;   // the shelf is read from the copy, its shared texts not yet checked
 
     std::atomic<bool> m_ready{false};       // searches are answered from m_shelf
     std::atomic<bool> m_loadPending{false}; // a load has been asked for and has not ended

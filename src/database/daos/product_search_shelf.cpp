@@ -522,15 +522,14 @@ void ProductSearchIndex::Shelf::markOwnHits(std::string_view needle, std::vector
         });
     };
     // Once the pieces are listed, only the runs of groups that may hold every piece of the needle
-    // are read; a needle shorter than a piece reads everything.
+    // are read; a needle with no piece (shorter than one, or three digits) reads everything.
     std::vector<std::pair<std::size_t, std::size_t>> runs; // [first, end) of records
-    const bool sift = keepsWordStarts() && needle.size() >= 3;
     std::vector<quint32> pieces;
-    if (sift) {
-        for (std::size_t at = 0; at + 3 <= needle.size(); ++at) pieces.push_back(pieceBit(needle.data() + at));
-        std::sort(pieces.begin(), pieces.end());
-        pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
-    }
+    if (keepsWordStarts())
+        forEachPiece(needle.data(), needle.size(), [&](quint32 bit) { pieces.push_back(bit); });
+    std::sort(pieces.begin(), pieces.end());
+    pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+    const bool sift = !pieces.empty();
     for (auto [first, end] : slots) {
         end = std::min(end, records);
         if (!sift) {
@@ -604,9 +603,10 @@ bool ProductSearchIndex::Shelf::markSharedHits(std::string_view needle, std::vec
     // of the needle are read (a barcode: none, as no kind's text holds one).
     std::vector<std::pair<std::size_t, std::size_t>> runs; // [first, end) of shared texts
     const std::size_t count = std::min(end, m_shared.size());
-    if (keepsWordStarts() && needle.size() >= 3) {
-        std::vector<quint32> pieces;
-        for (std::size_t at = 0; at + 3 <= needle.size(); ++at) pieces.push_back(pieceBit(needle.data() + at));
+    std::vector<quint32> pieces;
+    if (keepsWordStarts())
+        forEachPiece(needle.data(), needle.size(), [&](quint32 bit) { pieces.push_back(bit); });
+    if (!pieces.empty()) {
         for (std::size_t group = first / kPieceGroup; group * kPieceGroup < count; ++group) {
             const std::size_t from = std::max(first, group * kPieceGroup), to = std::min(count, (group + 1) * kPieceGroup);
             if (!sharedGroupMayHold(group, pieces)) continue;

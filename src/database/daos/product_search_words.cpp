@@ -130,10 +130,7 @@ void ProductSearchIndex::Shelf::addPieces(quint32 slot) {
     const std::size_t end = (slot / kPieceGroup + 1) * kPieceWords;
     if (m_pieceBits.size() < end) m_pieceBits.resize(end, 0);
     quint64* bits = m_pieceBits.data() + slot / kPieceGroup * kPieceWords;
-    for (std::size_t at = 0; at + 3 <= length; ++at) {
-        const quint32 bit = pieceBit(r.text + at);
-        bits[bit / 64] |= quint64(1) << (bit % 64);
-    }
+    forEachPiece(r.text, length, [bits](quint32 bit) { bits[bit / 64] |= quint64(1) << (bit % 64); });
 }
 
 void ProductSearchIndex::Shelf::addSharedPieces(quint32 shared) {
@@ -142,10 +139,7 @@ void ProductSearchIndex::Shelf::addSharedPieces(quint32 shared) {
     const std::size_t end = (shared / kPieceGroup + 1) * kPieceWords;
     if (m_sharedPieceBits.size() < end) m_sharedPieceBits.resize(end, 0);
     quint64* bits = m_sharedPieceBits.data() + shared / kPieceGroup * kPieceWords;
-    for (std::size_t at = 0; at + 3 <= text.size(); ++at) {
-        const quint32 bit = pieceBit(text.data() + at);
-        bits[bit / 64] |= quint64(1) << (bit % 64);
-    }
+    forEachPiece(text.data(), text.size(), [bits](quint32 bit) { bits[bit / 64] |= quint64(1) << (bit % 64); });
 }
 
 bool ProductSearchIndex::Shelf::sharedGroupMayHold(std::size_t group, const std::vector<quint32>& pieces) const {

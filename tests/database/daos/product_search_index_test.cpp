@@ -742,6 +742,30 @@ TEST_F(ProductSearchIndexTest, ACopyThatCannotBeUsedIsLoadedAgainFromTheProducts
     }
 }
 
+// A copy that holds a kind's text twice is not one pack() wrote. Its shared texts are checked only
+// after it is in, so that the first search need not wait for them; found then, the products are
+// read instead and the copy is written again.
+TEST_F(ProductSearchIndexTest, ACopyWithAKindsTextTwiceIsLoadedAgainFromTheProducts) {
+    ASSERT_NO_FATAL_FAILURE(seededWithCopy());
+    QString spoilt;
+    writeWhileClosed([&](Database& d) {
+        QByteArray whole = ProductSearchIndex::expandCopy(
+            d.queryScalar(QStringLiteral("SELECT data FROM product_search_copy")).bytes());
+        const qsizetype at = whole.indexOf("cipla");
+        ASSERT_GE(at, 0) << "the brand is a kind's text";
+        whole.replace(at, 5, "micro");
+        setDataOf(d, ProductSearchIndex::compressCopy(whole));
+        spoilt = copyIn(d);
+    });
+    waitForCopy(spoilt);
+    EXPECT_FALSE(index().loadedFromCopy());
+    expectSameAnswers("loaded from the products");
+    writeWhileClosed([](Database&) {});
+    ASSERT_TRUE(index().waitUntilReady(kLoadWait));
+    EXPECT_TRUE(index().loadedFromCopy()) << "the copy is written again";
+    expectSameAnswers("loaded from the new copy");
+}
+
 // Closing while the loader is half-way through a big catalogue must end, not wait for ever.
 TEST_F(ProductSearchIndexTest, ClosingWhileTheIndexLoadsFinishes) {
     db().transaction([&] {

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "database/app_database.h"
@@ -83,6 +85,61 @@ TEST(ProductSearchLargeShelfTest, ACopyOfManyKindsReadsBackWholeAndATextTwiceRef
         Shelf refused;
         EXPECT_FALSE(refused.unpack(twice)) << from;
         EXPECT_EQ(refused.size(), 0u);
+    }
+}
+
+// An opening reads the copy back while its pieces are still inflated: read a few kilobytes at a
+// time as they come in on another thread, it reads back as it does whole, and bytes that stop
+// coming anywhere refuse it.
+TEST(ProductSearchLargeShelfTest, ACopyReadAsItComesInReadsBackAsItDoesWhole) {
+    Shelf loaded;
+    constexpr int kProducts = 45000; // more than one part
+    for (int i = 0; i < kProducts; ++i)
+        loaded.append(product(i + 1, "Item " + QByteArray::number(i * 7919 % kProducts), "terms " + QByteArray::number(i),
+                              "Brand " + QByteArray::number(i % 5000)));
+    loaded.sortAppended();
+    const QByteArray packed = loaded.pack();
+    const qsizetype size = packed.size();
+    for (const qsizetype stop : {size, size - 1, size * 9 / 10, size / 2, size / 10, qsizetype(20)}) {
+        // Bytes not in yet are zeros, as a piece not yet inflated is to whoever reads it too soon.
+        QByteArray coming(size, '\0');
+        std::mutex mutex;
+        std::condition_variable wake;
+        qsizetype in = 0;
+        bool over = false;
+        std::thread comes([&] {
+            for (qsizetype at = 0; at < stop;) {
+                const qsizetype from = at;
+                at = std::min(stop, at + 4096);
+                std::memcpy(coming.data() + from, packed.constData() + from, std::size_t(at - from));
+                {
+                    std::lock_guard lock(mutex);
+                    in = at;
+                }
+                wake.notify_all();
+            }
+            {
+                std::lock_guard lock(mutex);
+                over = true;
+            }
+            wake.notify_all();
+        });
+        Shelf read;
+        const bool whole = read.unpackForSearch(coming, [&](quint64 end) {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return quint64(in) >= end || over; });
+            return quint64(in);
+        });
+        comes.join();
+        if (stop == size) {
+            EXPECT_TRUE(whole);
+            EXPECT_EQ(read.size(), std::size_t(kProducts));
+            EXPECT_EQ(read.pack(), packed);
+            EXPECT_TRUE(read.checkSharedTexts());
+        } else {
+            EXPECT_FALSE(whole) << "stopped at " << stop;
+            EXPECT_EQ(read.size(), 0u) << "stopped at " << stop;
+        }
     }
 }
 

@@ -130,14 +130,21 @@ TEST_F(ProductSearchPiecesTest, OwnTextsAreFoundThroughEveryKindOfWrite) {
 
 // A text of digits is found wherever it lies in a code, at its start, inside it or at its end, and
 // in every product whose codes hold it: each product the codes themselves name, in name order.
+// Three digits, four, a barcode's first seven, digits after letters and digits on a column's edge
+// are each sifted their own way.
 TEST_F(ProductSearchPiecesTest, DigitsAreFoundWhereverTheyLieInTheCodes) {
     const QString code = barcodeOf(150);
-    const QStringList texts = {code.left(6),  code.mid(4, 5), code.right(4), code.right(7),
-                               QStringLiteral("00064"), QStringLiteral("0000"), QStringLiteral("8999")};
+    // Names and terms hold numbers below kProducts, none with a leading zero: these digits are in codes only.
+    ASSERT_TRUE(code.mid(3, 3).startsWith(u'0'));
+    const QStringList texts = {code.left(6), code.mid(4, 5), code.right(4), code.right(7), code.left(7),
+                               code.mid(3, 3), code.mid(5, 4), QStringLiteral("00064"), QStringLiteral("0000"),
+                               QStringLiteral("8999"), QStringLiteral("kU-0015"), QStringLiteral("u-00"),
+                               QStringLiteral("sku-001"), QStringLiteral("0015")};
     for (const QString& text : texts) {
         QStringList names;
         for (int i = 0; i < kProducts; ++i)
-            if (barcodeOf(i).contains(text) || QStringLiteral("SKU-%1").arg(i, 5, 10, QLatin1Char('0')).contains(text))
+            if (barcodeOf(i).contains(text) ||
+                QStringLiteral("sku-%1").arg(i, 5, 10, QLatin1Char('0')).contains(text, Qt::CaseInsensitive))
                 names << QStringLiteral("Item %1").arg(i);
         std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
         QStringList products;
@@ -184,10 +191,12 @@ TEST(ProductSearchSharedPiecesTest, SharedTextsAreFoundThroughEveryKindOfWrite) 
     };
     expectCounts("once loaded", {{"maker 0 labs", 1}, {"maker 299 labs", 1}, {"maker 150 lab", 1},
                                  {"ibuprofen 400", std::size_t(kProducts / 2)}, {"paracetamol 650mg", std::size_t(kProducts / 2)},
-                                 {"maker 300 labs", 0}, {"ibuprofen 650", 0}});
-    app.connection().execute(QStringLiteral("UPDATE products SET manufacturer = 'Zenith Remedies' WHERE product_id = 'P7'"),
-                             {}, QStringLiteral("products"));
-    expectCounts("after a new maker", {{"zenith rem", 1}, {"maker 7 labs", 0}, {"maker 8 labs", 1}});
+                                 {"650", std::size_t(kProducts / 2)}, {"maker 300 labs", 0}, {"ibuprofen 650", 0}});
+    app.connection().execute(
+        QStringLiteral("UPDATE products SET manufacturer = 'Zenith Remedies 2026' WHERE product_id = 'P7'"), {},
+        QStringLiteral("products"));
+    expectCounts("after a new maker", {{"zenith rem", 1}, {"2026", 1}, {"es 202", 1}, {"2027", 0},
+                                       {"maker 7 labs", 0}, {"maker 8 labs", 1}});
     const auto ids = index.search(kVendor, QStringLiteral("zenith"), -1, 0);
     ASSERT_TRUE(ids.has_value());
     EXPECT_EQ(*ids, std::vector<qint64>{rowOf(QStringLiteral("P7"))});
