@@ -57,6 +57,28 @@ TEST(RecordJson, TimesAreUtcWithMillisecondsAndZ) {
     EXPECT_FALSE(recordjson::parseTime("").has_value());
 }
 
+TEST(RecordJson, TheWrittenUtcFormReadsAsTheGeneralIsoParseReadsIt) {
+    // The form `time` writes is read by a short path of its own: every such text, the calendar's
+    // edges included, gives the instant the general parse gives, and a text only close to the form
+    // is refused or read exactly as the general parse does.
+    const char* texts[] = {"1970-01-01T00:00:00.000Z", "1969-12-31T23:59:59.999Z", "0001-01-01T00:00:00.000Z",
+                           "1900-02-28T12:00:00.000Z", "2000-02-29T23:59:59.999Z", "2024-02-29T00:00:00.001Z",
+                           "2026-12-31T18:30:00.000Z", "2100-03-01T00:00:00.000Z", "9999-12-31T23:59:59.999Z",
+                           "2023-02-29T00:00:00.000Z", "2026-13-01T00:00:00.000Z", "2026-04-31T00:00:00.000Z",
+                           "2026-01-01T24:00:00.000Z", "2026-01-01T23:60:00.000Z", "2026-01-01T23:59:60.000Z",
+                           "2026-01-0aT00:00:00.000Z", "2026-01-01 00:00:00.000Z", "2026-01-01T00:00:00.000z",
+                           "0000-06-01T00:00:00.000Z", "2026-01-01T00:00:00.000+", "2026-01-01T00:00:00.0000"};
+    for (const char* text : texts) {
+        const QDateTime general = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+        const auto parsed = recordjson::parseTime(QString::fromLatin1(text));
+        ASSERT_EQ(parsed.has_value(), general.isValid()) << text;
+        if (!parsed) continue;
+        EXPECT_EQ(parsed->toMSecsSinceEpoch(), general.toMSecsSinceEpoch()) << text;
+        EXPECT_EQ(parsed->timeSpec(), Qt::LocalTime) << text;
+        EXPECT_EQ(*parsed, general.toLocalTime()) << text;
+    }
+}
+
 TEST(RecordJson, ReadersKeepDefaultsForWhatIsMissingOrOfAnotherKind) {
     const QJsonObject o = QJsonDocument::fromJson(R"({"a":"x","n":null,"num":7,"real":2.5,"flag":true,
         "when":"2024-04-01T05:30:00.123Z","bad":"soon","list":["p",1,"q"]})")

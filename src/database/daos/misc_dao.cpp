@@ -271,6 +271,10 @@ qint64 MiscDao::upsertAttendanceRecord(const AttendanceRecordsCompanion& record)
     return sql::upsertByRowIdOrKey(conn(), record, where, params);
 }
 
+qint64 MiscDao::insertAttendanceRecord(const AttendanceRecordsCompanion& record) {
+    return sql::insert(conn(), record);
+}
+
 void MiscDao::upsertAttendanceRecords(const std::vector<AttendanceRecordsCompanion>& records) {
     writeAll(records, [this](const AttendanceRecordsCompanion& record) { upsertAttendanceRecord(record); });
 }

@@ -98,6 +98,9 @@ public:
     // Onto the row of the record's row id or, without one, onto the vendor's stored record of its
     // record id (so marking a day again updates it); otherwise inserted. Gives the row id written.
     qint64 upsertAttendanceRecord(const AttendanceRecordsCompanion& record);
+    // The record as a new row, looked up by nothing: a record id this shop already holds breaks
+    // the table's key and fails the write.
+    qint64 insertAttendanceRecord(const AttendanceRecordsCompanion& record);
     // upsertAttendanceRecord per record in list order, in one transaction of its own (a savepoint
     // inside the caller's): the list is written whole or not at all.
     void upsertAttendanceRecords(const std::vector<AttendanceRecordsCompanion>& records);

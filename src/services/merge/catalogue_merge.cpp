@@ -17,7 +17,7 @@
 #include "services/merge/version_order.h"
 
 namespace {
-const auto S = [](const char* key) { return QString::fromLatin1(key); };
+const auto S = [](const char* key) { return QLatin1StringView(key); };
 
 [[noreturn]] void refuse(const QString& key, const char* what) {
     throw RecordRefused(QStringLiteral("\"%1\" %2").arg(key, QString::fromLatin1(what)));

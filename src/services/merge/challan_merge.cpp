@@ -16,7 +16,7 @@
 #include "services/merge/version_order.h"
 
 namespace {
-const auto S = [](const char* key) { return QString::fromLatin1(key); };
+const auto S = [](const char* key) { return QLatin1StringView(key); };
 
 int whole(const MergeReader& r, const char* key) {
     const qint64 n = r.integer(S(key), 0);

@@ -10,7 +10,7 @@
 #include "services/merge/merge_reader.h"
 
 namespace {
-const auto S = [](const char* key) { return QString::fromLatin1(key); };
+const auto S = [](const char* key) { return QLatin1StringView(key); };
 
 QStringList idList(const MergeReader& r, const QString& key) {
     const QJsonValue v = r.value(key);

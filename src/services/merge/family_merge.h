@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/core/table.h"
 #include "services/merge/change_application.h"
 #include "services/merge/latest_versions.h"
 #include "services/merge/version_order.h"
@@ -40,6 +41,12 @@ struct MergeFamily {
     std::function<void(AppDatabase&, const Record&, qint64 rowId, bool isSynced)> write;
     // The stored row of `rowId`, confirmed by the cloud: only its sync flag changes.
     std::function<void(AppDatabase&, const Record&, qint64 rowId)> markSynced;
+    // The table the family's rows live in, when it holds a vendor's rows apart (empty: none named).
+    // Applied whole into a file that holds none of this shop's rows there, the category's records
+    // are all new: nothing is looked up, and each is written by `insert` when given (a plain insert,
+    // whose broken key sends the category back to the merge record by record), else by `write`.
+    QString table;
+    std::function<void(AppDatabase&, const Record&, bool isSynced)> insert;
 };
 
 // The version of a record that carries its own time and deletion flag.
@@ -63,10 +70,18 @@ void applyFamily(CategoryApplication& app, const QJsonArray& list, const MergeFa
     if (records.empty()) return;
 
     AppDatabase& db = app.db();
+    const bool fresh = !family.table.isEmpty() && app.wholeIntoEmpty(family.table);
     app.inGroups(
         int(records.size()), {},
         [&](int i) {
             const Record& incoming = records[std::size_t(i)];
+            if (fresh) {
+                if (family.insert)
+                    family.insert(db, incoming, app.fromCloud());
+                else
+                    family.write(db, incoming, 0, app.fromCloud());
+                return;
+            }
             // Looked up inside the group's transaction, so no local edit lands between it and the write.
             const std::optional<StoredVersion<Record>> stored = family.lookup(db, app.vendorId(), family.key(incoming));
             if (!stored) {
@@ -97,6 +112,9 @@ struct RowFamily {
     std::function<Record(const Row&)> toModel;
     std::function<Companion(const Record&)> toCompanion;
     std::function<void(AppDatabase&, const Companion&)> upsert;
+    // A plain insert of a new row, for a restore into a table without this shop's rows (optional:
+    // only where the upsert's key is the shop's own, so a row of another shop is never the one met).
+    std::function<void(AppDatabase&, const Companion&)> insert;
 };
 
 template <class Record, class Row, class Companion>
@@ -121,5 +139,13 @@ MergeFamily<Record> rowFamily(const RowFamily<Record, Row, Companion>& t) {
     };
     f.write = put;
     f.markSynced = [put](AppDatabase& db, const Record& stored, qint64 rowId) { put(db, stored, rowId, true); };
+    const TableSchema& schema = Companion::schema();
+    if (schema.column(QStringLiteral("vendor_id"))) f.table = schema.sqlName;
+    if (t.insert)
+        f.insert = [t](AppDatabase& db, const Record& r, bool synced) {
+            Companion c = t.toCompanion(r);
+            c.isSynced = synced;
+            t.insert(db, c);
+        };
     return f;
 }

@@ -18,7 +18,7 @@
 #include "services/merge/version_order.h"
 
 namespace {
-const auto S = [](const char* key) { return QString::fromLatin1(key); };
+const auto S = [](const char* key) { return QLatin1StringView(key); };
 
 // The figures each terminal derives from payments and returns are not part of a bill's version.
 const QStringList kDerived{QStringLiteral("paidAmount"), QStringLiteral("balanceAmount"),

@@ -41,31 +41,24 @@ void MergeReader::refuse(const QString& key, const char* what) {
     throw RecordRefused(QStringLiteral("\"%1\" %2").arg(key, QString::fromLatin1(what)));
 }
 
-QJsonValue MergeReader::value(const QString& key) const { return m_object.value(key); }
-
-QString MergeReader::requiredText(const QString& key) const {
+template <class Key>
+QString MergeReader::requiredTextOf(const Key& key) const {
     const QJsonValue v = value(key);
     if (absent(v)) refuse(key, "is missing");
     if (!v.isString()) refuse(key, "is not a text");
     return v.toString();
 }
 
-std::optional<QString> MergeReader::textOrNull(const QString& key) const {
+template <class Key>
+std::optional<QString> MergeReader::textOrNullOf(const Key& key) const {
     const QJsonValue v = value(key);
     if (absent(v)) return std::nullopt;
     if (!v.isString()) refuse(key, "is not a text");
     return v.toString();
 }
 
-QString MergeReader::text(const QString& key, const QString& fallback) const {
-    return textOrNull(key).value_or(fallback);
-}
-
-double MergeReader::number(const QString& key, double fallback) const { return d(value(key), fallback); }
-
-std::optional<double> MergeReader::numberOrNull(const QString& key) const { return dn(value(key)); }
-
-qint64 MergeReader::integer(const QString& key, qint64 fallback) const {
+template <class Key>
+qint64 MergeReader::integerOf(const Key& key, qint64 fallback) const {
     const QJsonValue v = value(key);
     if (absent(v)) return fallback;
     if (!v.isDouble()) refuse(key, "is not a whole number");
@@ -76,45 +69,66 @@ qint64 MergeReader::integer(const QString& key, qint64 fallback) const {
     return qint64(n);
 }
 
-bool MergeReader::boolean(const QString& key, bool fallback) const {
+template <class Key>
+bool MergeReader::booleanOf(const Key& key, bool fallback) const {
     const QJsonValue v = value(key);
     if (absent(v)) return fallback;
     if (!v.isBool()) refuse(key, "is not true or false");
     return v.toBool();
 }
 
-QDateTime MergeReader::parseDate(const QString& key, const QJsonValue& v) const {
+template <class Key>
+QDateTime MergeReader::parseDate(const Key& key, const QJsonValue& v) const {
     if (!v.isString()) refuse(key, "is not a date text");
     const auto at = recordjson::parseTime(v.toString());
     if (!at) refuse(key, "is not an ISO-8601 date-time");
     return *at;
 }
 
-QDateTime MergeReader::requiredDate(const QString& key) const {
+template <class Key>
+QDateTime MergeReader::requiredDateOf(const Key& key) const {
     const QJsonValue v = value(key);
     if (absent(v)) refuse(key, "is missing");
     return parseDate(key, v);
 }
 
-std::optional<QDateTime> MergeReader::dateOrNull(const QString& key) const {
+template <class Key>
+std::optional<QDateTime> MergeReader::dateOrNullOf(const Key& key) const {
     const QJsonValue v = value(key);
     if (absent(v)) return std::nullopt;
     return parseDate(key, v);
 }
 
-QDateTime MergeReader::dateOrNow(const QString& key) const {
+template <class Key>
+QDateTime MergeReader::dateOrNowOf(const Key& key) const {
     const QJsonValue v = value(key);
     if (absent(v)) return m_now();
     return parseDate(key, v);
 }
+
+template QString MergeReader::requiredTextOf(const QString&) const;
+template QString MergeReader::requiredTextOf(const QLatin1StringView&) const;
+template std::optional<QString> MergeReader::textOrNullOf(const QString&) const;
+template std::optional<QString> MergeReader::textOrNullOf(const QLatin1StringView&) const;
+template qint64 MergeReader::integerOf(const QString&, qint64) const;
+template qint64 MergeReader::integerOf(const QLatin1StringView&, qint64) const;
+template bool MergeReader::booleanOf(const QString&, bool) const;
+template bool MergeReader::booleanOf(const QLatin1StringView&, bool) const;
+template QDateTime MergeReader::requiredDateOf(const QString&) const;
+template QDateTime MergeReader::requiredDateOf(const QLatin1StringView&) const;
+template std::optional<QDateTime> MergeReader::dateOrNullOf(const QString&) const;
+template std::optional<QDateTime> MergeReader::dateOrNullOf(const QLatin1StringView&) const;
+template QDateTime MergeReader::dateOrNowOf(const QString&) const;
+template QDateTime MergeReader::dateOrNowOf(const QLatin1StringView&) const;
 
 QJsonValue MergeReader::either(const QString& key, const QString& otherKey) const {
     const QJsonValue v = value(key);
     return absent(v) ? value(otherKey) : v;
 }
 
-double MergeReader::numberEither(const QString& key, const QString& otherKey, double fallback) const {
-    return d(either(key, otherKey), fallback);
+QJsonValue MergeReader::either(QLatin1StringView key, QLatin1StringView otherKey) const {
+    const QJsonValue v = value(key);
+    return absent(v) ? value(otherKey) : v;
 }
 
 QString MergeReader::keyOf(const QJsonObject& object, const QString& key) {

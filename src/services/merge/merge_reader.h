@@ -31,23 +31,39 @@ public:
     // The same with null in place of the fallback.
     static std::optional<double> dn(const QJsonValue& value);
 
-    QString requiredText(const QString& key) const;
-    std::optional<QString> textOrNull(const QString& key) const;
-    QString text(const QString& key, const QString& fallback = QString()) const;
-    double number(const QString& key, double fallback = 0.0) const;
-    std::optional<double> numberOrNull(const QString& key) const;
+    // Each read takes its key as text or as a Latin-1 literal; the literal is looked up without
+    // making a text of it first, which a reader of many records does for every field.
+    QString requiredText(const QString& key) const { return requiredTextOf(key); }
+    QString requiredText(QLatin1StringView key) const { return requiredTextOf(key); }
+    std::optional<QString> textOrNull(const QString& key) const { return textOrNullOf(key); }
+    std::optional<QString> textOrNull(QLatin1StringView key) const { return textOrNullOf(key); }
+    QString text(const QString& key, const QString& fallback = QString()) const {
+        return textOrNullOf(key).value_or(fallback);
+    }
+    QString text(QLatin1StringView key, const QString& fallback = QString()) const {
+        return textOrNullOf(key).value_or(fallback);
+    }
+    double number(const QString& key, double fallback = 0.0) const { return d(value(key), fallback); }
+    double number(QLatin1StringView key, double fallback = 0.0) const { return d(value(key), fallback); }
+    std::optional<double> numberOrNull(const QString& key) const { return dn(value(key)); }
+    std::optional<double> numberOrNull(QLatin1StringView key) const { return dn(value(key)); }
     // Any JSON number with a whole value (a JSON reader cannot tell 26.0 from 26); a fraction refuses.
-    qint64 integer(const QString& key, qint64 fallback) const;
-    bool boolean(const QString& key, bool fallback) const;
-    QDateTime requiredDate(const QString& key) const;
-    std::optional<QDateTime> dateOrNull(const QString& key) const;
+    qint64 integer(const QString& key, qint64 fallback) const { return integerOf(key, fallback); }
+    qint64 integer(QLatin1StringView key, qint64 fallback) const { return integerOf(key, fallback); }
+    bool boolean(const QString& key, bool fallback) const { return booleanOf(key, fallback); }
+    bool boolean(QLatin1StringView key, bool fallback) const { return booleanOf(key, fallback); }
+    QDateTime requiredDate(const QString& key) const { return requiredDateOf(key); }
+    QDateTime requiredDate(QLatin1StringView key) const { return requiredDateOf(key); }
+    std::optional<QDateTime> dateOrNull(const QString& key) const { return dateOrNullOf(key); }
+    std::optional<QDateTime> dateOrNull(QLatin1StringView key) const { return dateOrNullOf(key); }
     // A missing date takes this terminal's now at the moment it is read; a text that does not parse
     // still refuses.
-    QDateTime dateOrNow(const QString& key) const;
+    QDateTime dateOrNow(const QString& key) const { return dateOrNowOf(key); }
+    QDateTime dateOrNow(QLatin1StringView key) const { return dateOrNowOf(key); }
     // The value whose name equals the text exactly; any other value, an index included, gives the
     // fallback.
-    template <class E>
-    E enumeration(const QString& key, E fallback) const {
+    template <class E, class Key>
+    E enumeration(const Key& key, E fallback) const {
         const QJsonValue v = value(key);
         if (!v.isString()) return fallback;
         return storedEnumFromName<E>(v.toString()).value_or(fallback);
@@ -55,10 +71,17 @@ public:
 
     // The value under `key` when present and not null, else the value under `otherKey`.
     QJsonValue either(const QString& key, const QString& otherKey) const;
-    double numberEither(const QString& key, const QString& otherKey, double fallback = 0.0) const;
+    QJsonValue either(QLatin1StringView key, QLatin1StringView otherKey) const;
+    double numberEither(const QString& key, const QString& otherKey, double fallback = 0.0) const {
+        return d(either(key, otherKey), fallback);
+    }
+    double numberEither(QLatin1StringView key, QLatin1StringView otherKey, double fallback = 0.0) const {
+        return d(either(key, otherKey), fallback);
+    }
 
     // The value under `key`; undefined when missing.
-    QJsonValue value(const QString& key) const;
+    QJsonValue value(const QString& key) const { return m_object.value(key); }
+    QJsonValue value(QLatin1StringView key) const { return m_object.value(key); }
     const QJsonObject& object() const { return m_object; }
 
     // The text under `key` for the refusal line, or "?" when there is none to name.
@@ -67,7 +90,22 @@ public:
 private:
     [[noreturn]] static void refuse(const QString& key, const char* what);
     static bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
-    QDateTime parseDate(const QString& key, const QJsonValue& v) const;
+    template <class Key>
+    QDateTime parseDate(const Key& key, const QJsonValue& v) const;
+    template <class Key>
+    QString requiredTextOf(const Key& key) const;
+    template <class Key>
+    std::optional<QString> textOrNullOf(const Key& key) const;
+    template <class Key>
+    qint64 integerOf(const Key& key, qint64 fallback) const;
+    template <class Key>
+    bool booleanOf(const Key& key, bool fallback) const;
+    template <class Key>
+    QDateTime requiredDateOf(const Key& key) const;
+    template <class Key>
+    std::optional<QDateTime> dateOrNullOf(const Key& key) const;
+    template <class Key>
+    QDateTime dateOrNowOf(const Key& key) const;
 
     const QJsonObject& m_object;
     std::function<QDateTime()> m_now;

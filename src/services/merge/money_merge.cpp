@@ -15,7 +15,7 @@
 #include "services/merge/version_order.h"
 
 namespace {
-const auto S = [](const char* key) { return QString::fromLatin1(key); };
+const auto S = [](const char* key) { return QLatin1StringView(key); };
 
 VersionOrder::Version versionOf(const FinancialTransaction& t) {
     return VersionOrder::Version{t.lastModifiedAt, t.isDeleted, [&t] { return MoneyMerge::canonicalText(t); }};

@@ -15,7 +15,7 @@
 #include "utils/round.h"
 
 namespace {
-const auto S = [](const char* key) { return QString::fromLatin1(key); };
+const auto S = [](const char* key) { return QLatin1StringView(key); };
 
 // The balance is a figure each terminal derives, and the district never travels: neither is part of
 // the version.

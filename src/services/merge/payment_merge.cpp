@@ -16,7 +16,7 @@
 #include "utils/money.h"
 
 namespace {
-const auto S = [](const char* key) { return QString::fromLatin1(key); };
+const auto S = [](const char* key) { return QLatin1StringView(key); };
 
 VersionOrder::Version versionOf(const Payment& p) {
     return VersionOrder::Version{p.lastModifiedAt, p.isDeleted, [&p] { return PaymentMerge::canonicalText(p); }};

@@ -12,7 +12,7 @@
 #include "services/merge/merge_reader.h"
 
 namespace {
-const auto S = [](const char* key) { return QString::fromLatin1(key); };
+const auto S = [](const char* key) { return QLatin1StringView(key); };
 
 template <class Record, class Row, class Companion>
 ChangeApplication::Applier applierOf(const RowFamily<Record, Row, Companion>& table) {

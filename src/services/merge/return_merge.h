@@ -15,9 +15,10 @@
 
 // The one applier of sales and purchase returns, which travel with their lines: the greatest version
 // of each return, applied oldest created first; a commit group's stored returns and their lines read
-// once inside its transaction (the line table has no index on its parent); a winning version written
-// whole with its lines, its stock re-derived from the winning lines against those it replaces, then
-// the kind's own follow-up. `Kind` names the records, the data-access calls and the mappers.
+// once inside its transaction (the line table has no index on its parent), or not at all when the
+// category is applied whole into a file without any of them; a winning version written whole with
+// its lines, its stock re-derived from the winning lines against those it replaces, then the kind's
+// own follow-up. `Kind` names the records, the data-access calls and the mappers.
 template <class Kind>
 void applyReturns(CategoryApplication& app, const QJsonArray& list, StockReconciler& reconciler,
                   const std::function<void(AppDatabase&, const typename Kind::Header& written,
@@ -41,12 +42,16 @@ void applyReturns(CategoryApplication& app, const QJsonArray& list, StockReconci
     QHash<QString, typename Kind::HeaderRow> stored;
     QHash<QString, std::vector<Line>> storedLines;
     QHash<QString, std::vector<qint64>> storedRowIds;
+    // Into a file without the shop's returns of this kind (nor lines of them) none is looked up.
+    const bool intoEmpty = app.wholeIntoEmpty(Kind::HeaderCompanion::schema().sqlName) &&
+                           app.wholeIntoEmpty(Kind::LineCompanion::schema().sqlName);
     app.inGroups(
         int(records.size()),
         [&](int from, int to) {
             stored.clear();
             storedLines.clear();
             storedRowIds.clear();
+            if (intoEmpty) return;
             QStringList ids;
             for (int i = from; i < to; ++i) ids << Kind::header(records[std::size_t(i)]).returnId;
             for (const QString& id : ids)

@@ -20,7 +20,7 @@
 #include "services/merge/version_order.h"
 
 namespace {
-const auto S = [](const char* key) { return QString::fromLatin1(key); };
+const auto S = [](const char* key) { return QLatin1StringView(key); };
 
 VersionOrder::Version versionOf(const SalesReturn& r, const std::vector<SalesReturnLineItem>& lines) {
     return VersionOrder::Version{r.lastModifiedAt, r.isDeleted,

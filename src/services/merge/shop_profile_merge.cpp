@@ -11,7 +11,7 @@
 #include "services/merge/version_order.h"
 
 namespace {
-const auto S = [](const char* key) { return QString::fromLatin1(key); };
+const auto S = [](const char* key) { return QLatin1StringView(key); };
 
 VersionOrder::Version versionOf(const Vendor& v) {
     return VersionOrder::Version{v.lastModifiedAt, false, [&v] { return ShopProfileMerge::canonicalText(v); }};

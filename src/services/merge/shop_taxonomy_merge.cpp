@@ -14,7 +14,7 @@
 #include "services/merge/merge_reader.h"
 
 namespace {
-const auto S = [](const char* key) { return QString::fromLatin1(key); };
+const auto S = [](const char* key) { return QLatin1StringView(key); };
 using Node = ShopTaxonomyMerge::Node;
 
 // What differs between the three levels.

@@ -15,7 +15,7 @@
 #include "services/merge/merge_reader.h"
 
 namespace {
-const auto S = [](const char* key) { return QString::fromLatin1(key); };
+const auto S = [](const char* key) { return QLatin1StringView(key); };
 
 template <class Record, class Row, class Companion>
 ChangeApplication::Applier applierOf(const RowFamily<Record, Row, Companion>& table) {
@@ -124,6 +124,7 @@ ChangeApplication::Applier StaffMerge::attendanceApplier() {
     t.toModel = AttendanceRecordRowMapper::toModel;
     t.toCompanion = AttendanceRecordMapper::toCompanion;
     t.upsert = [](AppDatabase& db, const AttendanceRecordsCompanion& c) { db.miscDao().upsertAttendanceRecord(c); };
+    t.insert = [](AppDatabase& db, const AttendanceRecordsCompanion& c) { db.miscDao().insertAttendanceRecord(c); };
     return applierOf(t);
 }
 

@@ -17,7 +17,7 @@
 #include "services/merge/version_order.h"
 
 namespace {
-const auto S = [](const char* key) { return QString::fromLatin1(key); };
+const auto S = [](const char* key) { return QLatin1StringView(key); };
 
 int whole(const MergeReader& r, const char* key, std::optional<int> fallback) {
     const QJsonValue v = r.value(S(key));

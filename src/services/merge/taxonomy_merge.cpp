@@ -8,7 +8,7 @@
 #include "services/merge/merge_reader.h"
 
 namespace {
-const auto S = [](const char* key) { return QString::fromLatin1(key); };
+const auto S = [](const char* key) { return QLatin1StringView(key); };
 
 // Earlier than any time a node can carry.
 const QDateTime kNoTime = QDateTime::fromMSecsSinceEpoch(-8640000000000000LL, Qt::UTC);

@@ -14,7 +14,7 @@
 #include "services/merge/version_order.h"
 
 namespace {
-const auto S = [](const char* key) { return QString::fromLatin1(key); };
+const auto S = [](const char* key) { return QLatin1StringView(key); };
 
 VersionOrder::Version versionOf(const User& u) {
     return VersionOrder::Version{u.lastModifiedAt, u.isDeleted, [&u] { return UserMerge::canonicalText(u); }};
