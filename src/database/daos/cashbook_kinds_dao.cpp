@@ -144,19 +144,27 @@ const std::vector<Trigger>& triggers() {
         const QString lines = QStringLiteral(" ON \"journal_entry_lines\" ");
         const QString entries = QStringLiteral(" ON \"journal_entries\" ");
         const QString accounts = QStringLiteral(" ON \"accounts\" ");
+        // A line on neither a cash nor a bank account moves nothing the store holds: a bill's other
+        // lines leave it alone.
+        const auto cashOrBankLine = [](const char* r) {
+            return QStringLiteral("EXISTS (SELECT 1 FROM \"accounts\" a WHERE a.\"account_id\" = %1.\"account_id\" "
+                                  "AND a.\"account_code\" IN ('1001', '1002'))")
+                .arg(QString::fromLatin1(r));
+        };
         const auto cashOrBank = [](const char* r) {
             return QStringLiteral("%1.\"account_code\" IN ('1001', '1002')").arg(QString::fromLatin1(r));
         };
         return std::vector<Trigger>{
             {QStringLiteral("cashbook_kinds_add_line"),
-             QStringLiteral("AFTER INSERT") + lines + QStringLiteral("BEGIN\n") +
-                 refreshEntry(QStringLiteral("new.\"entry_id\"")) + QStringLiteral("END")},
+             QStringLiteral("AFTER INSERT") + lines + QStringLiteral("WHEN ") + cashOrBankLine("new") +
+                 QStringLiteral(" BEGIN\n") + refreshEntry(QStringLiteral("new.\"entry_id\"")) + QStringLiteral("END")},
             {QStringLiteral("cashbook_kinds_remove_line"),
-             QStringLiteral("AFTER DELETE") + lines + QStringLiteral("BEGIN\n") +
-                 refreshEntry(QStringLiteral("old.\"entry_id\"")) + QStringLiteral("END")},
+             QStringLiteral("AFTER DELETE") + lines + QStringLiteral("WHEN ") + cashOrBankLine("old") +
+                 QStringLiteral(" BEGIN\n") + refreshEntry(QStringLiteral("old.\"entry_id\"")) + QStringLiteral("END")},
             {QStringLiteral("cashbook_kinds_change_line"),
              QStringLiteral("AFTER UPDATE OF ") + updateOf(lineWatched) + lines + QStringLiteral("WHEN ") +
-                 changedWhen(lineWatched) + QStringLiteral(" BEGIN\n") +
+                 changedWhen(lineWatched) + QStringLiteral(" AND (") + cashOrBankLine("old") + QStringLiteral(" OR ") +
+                 cashOrBankLine("new") + QStringLiteral(") BEGIN\n") +
                  refreshEntry(QStringLiteral("old.\"entry_id\"")) + refreshEntry(QStringLiteral("new.\"entry_id\"")) +
                  QStringLiteral("END")},
             {QStringLiteral("cashbook_kinds_add_entry"),
