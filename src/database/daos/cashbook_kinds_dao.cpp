@@ -19,9 +19,6 @@ const QString kCreateTables = QStringLiteral(
     "\"entry_date\" INTEGER NOT NULL, \"day\" INTEGER NOT NULL, \"kind\" INTEGER NOT NULL, "
     "\"cash_dr_paise\" INTEGER NOT NULL, \"cash_cr_paise\" INTEGER NOT NULL, \"bank_dr_paise\" INTEGER NOT NULL, "
     "\"bank_cr_paise\" INTEGER NOT NULL);\n"
-    "CREATE INDEX IF NOT EXISTS \"idx_cashbook_entry_kinds_page\" ON \"cashbook_entry_kinds\" (\"vendor_id\", "
-    "\"kind\", "
-    "\"entry_date\", \"entry_row\");\n"
     "CREATE TABLE IF NOT EXISTS \"cashbook_days\" (\"vendor_id\" TEXT NOT NULL, \"day\" INTEGER NOT NULL, "
     "\"kind\" INTEGER NOT NULL, \"entries\" INTEGER NOT NULL DEFAULT 0, \"cash_dr_paise\" INTEGER NOT NULL DEFAULT "
     "0, "
@@ -78,6 +75,42 @@ QString classified(const QString& vendors, const QString& where) {
 QString insertClassified(const QString& vendors, const QString& where) {
     return QStringLiteral("INSERT INTO ") + kEntries + QStringLiteral(" (") + kColumns + QStringLiteral(") ") +
            classified(vendors, where) + QStringLiteral(";\n");
+}
+
+const QString kDayColumns = QStringLiteral("\"day\", \"kind\", \"entries\", \"cash_dr_paise\", \"cash_cr_paise\", "
+                                           "\"bank_dr_paise\", \"bank_cr_paise\"");
+
+const QString kPageIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS \"idx_cashbook_entry_kinds_page\" ON \"cashbook_entry_kinds\" "
+                   "(\"vendor_id\", \"kind\", \"entry_date\", \"entry_row\");");
+
+// The rows `classified` gives for every entry of the file, read the other way round: only the
+// lines on a cash or bank account count towards an entry's row, so one pass over the lines picks
+// them and each finds its entry by its id, rather than every entry seeking its lines. Per entry
+// this is a lookup of one or two lines instead of two seeks into every entry's.
+QString classifiedInBulk() {
+    const QString accounts = QStringLiteral("(SELECT vid, ") + accountCoded(QStringLiteral("vid"), "1001") +
+                             QStringLiteral(" AS \"cash\", ") + accountCoded(QStringLiteral("vid"), "1002") +
+                             QStringLiteral(" AS \"bank\" FROM (SELECT DISTINCT \"vendor_id\" AS vid FROM "
+                                            "\"accounts\") LIMIT -1)");
+    const auto onOne = [](const char* account, const char* amount) {
+        return QStringLiteral("SUM(CASE WHEN l.\"account_id\" = c.\"%1\" THEN ").arg(QString::fromLatin1(account)) +
+               paise(QStringLiteral("l.\"%1\"").arg(QString::fromLatin1(amount))) + QStringLiteral(" ELSE 0 END)");
+    };
+    return QStringLiteral("SELECT e.\"id\", e.\"vendor_id\", e.\"entry_date\", CAST(strftime('%Y%m%d', "
+                          "e.\"entry_date\" / 1000, 'unixepoch', 'localtime') AS INTEGER), CASE WHEN "
+                          "SUM(l.\"account_id\" = c.\"cash\") > 0 AND SUM(l.\"account_id\" = c.\"bank\") > 0 THEN 3 "
+                          "WHEN TOTAL(l.\"debit_amount\") > 0 AND TOTAL(l.\"credit_amount\") = 0 THEN 1 WHEN "
+                          "TOTAL(l.\"credit_amount\") > 0 AND TOTAL(l.\"debit_amount\") = 0 THEN 2 ELSE 0 END, ") +
+           onOne("cash", "debit_amount") + QStringLiteral(", ") + onOne("cash", "credit_amount") +
+           QStringLiteral(", ") + onOne("bank", "debit_amount") + QStringLiteral(", ") +
+           onOne("bank", "credit_amount") + QStringLiteral(" FROM \"journal_entry_lines\" l CROSS JOIN "
+                                                           "\"journal_entries\" e CROSS JOIN ") +
+           accounts + QStringLiteral(" c WHERE l.\"account_id\" IN (SELECT \"cash\" FROM ") + accounts +
+           QStringLiteral(" UNION ALL SELECT \"bank\" FROM ") + accounts +
+           QStringLiteral(") AND e.\"entry_id\" = l.\"entry_id\" AND e.\"vendor_id\" = c.vid AND "
+                          "l.\"account_id\" IN (c.\"cash\", c.\"bank\") AND e.\"is_deleted\" = 0 AND "
+                          "e.\"entry_date\" IS NOT NULL GROUP BY e.\"id\" ORDER BY e.\"id\"");
 }
 
 // The entry of row id `row` (an expression) read again.
@@ -203,9 +236,6 @@ const std::vector<Trigger>& triggers() {
     return list;
 }
 
-const QString kDayColumns = QStringLiteral("\"day\", \"kind\", \"entries\", \"cash_dr_paise\", \"cash_cr_paise\", "
-                                           "\"bank_dr_paise\", \"bank_cr_paise\"");
-
 const QString kAllVendors = QStringLiteral("SELECT DISTINCT \"vendor_id\" AS vid FROM \"journal_entries\"");
 
 std::vector<CashbookKindsDao::Day> readDays(Database& db, const QString& sql, const SqlParams& params) {
@@ -227,17 +257,31 @@ const QStringList& CashbookKindsDao::triggerNames() {
 void CashbookKindsDao::ensureStore(Database& db) {
     derived_store::ensure(db, {QStringLiteral("cashbook_entry_kinds"), QStringLiteral("cashbook_days")}, triggers(),
                           QStringLiteral("cashbook_kinds_"), kCreateTables, [&] { fill(db); });
-    // The page index too, should a build have let it go with the tables kept.
-    db.executeScript(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS \"idx_cashbook_entry_kinds_page\" ON "
-                       "\"cashbook_entry_kinds\" (\"vendor_id\", \"kind\", \"entry_date\", \"entry_row\");"));
+    // The page index is made after the rows (a fill makes it again), and here should a build have
+    // let it go with the tables kept.
+    db.executeScript(kPageIndex);
 }
 
 void CashbookKindsDao::fill(Database& db) {
     db.transaction([&] {
-        // The entries' rows go first, their days following them by the triggers, then whatever is left.
-        db.executeScript(QStringLiteral("DELETE FROM ") + kEntries + QStringLiteral(";\nDELETE FROM ") + kDays +
-                         QStringLiteral(";\n") + insertClassified(kAllVendors, QStringLiteral("1")));
+        // Summed in bulk: the days' triggers and the page index would cost a step per entry, so they
+        // are made again once the rows are in.
+        QString script = QStringLiteral("DROP TRIGGER IF EXISTS \"cashbook_kinds_day_add\";\n"
+                                        "DROP TRIGGER IF EXISTS \"cashbook_kinds_day_remove\";\n"
+                                        "DROP INDEX IF EXISTS \"idx_cashbook_entry_kinds_page\";\nDELETE FROM ") +
+                         kEntries + QStringLiteral(";\nDELETE FROM ") + kDays + QStringLiteral(";\nINSERT INTO ") +
+                         kEntries + QStringLiteral(" (") + kColumns + QStringLiteral(") ") + classifiedInBulk() +
+                         QStringLiteral(";\nINSERT INTO ") + kDays + QStringLiteral(" (\"vendor_id\", ") +
+                         kDayColumns + QStringLiteral(") SELECT \"vendor_id\", \"day\", \"kind\", COUNT(*), "
+                                                      "SUM(\"cash_dr_paise\"), SUM(\"cash_cr_paise\"), "
+                                                      "SUM(\"bank_dr_paise\"), SUM(\"bank_cr_paise\") FROM ") +
+                         kEntries + QStringLiteral(" GROUP BY \"vendor_id\", \"day\", \"kind\";\n") + kPageIndex +
+                         u'\n';
+        for (const Trigger& t : triggers())
+            if (t.name.startsWith(QStringLiteral("cashbook_kinds_day_")))
+                script += QStringLiteral("CREATE TRIGGER \"") + t.name + QStringLiteral("\" ") + t.body +
+                          QStringLiteral(";\n");
+        db.executeScript(script);
     });
 }
 
