@@ -340,5 +340,45 @@ TEST_F(CashbookPages, TheKeptKindsAreTheirFullStatementAfterEveryKindOfWriteAndA
     }
 }
 
+// A file that updates has its journal before the store: the store is summed from it in one pass,
+// each entry by its own vendor's cash and bank only, a line on another vendor's counting for neither.
+TEST_F(CashbookPages, AStoreSummedFromAWholeJournalOfTwoVendorsIsItsFullStatement) {
+    fillJournal();
+    const JournalEntry crossed = post(at(2026, 11, 12, 9, 0), {{&other(), 80, 0}, {&sales(), 0, 80}},
+                                      QStringLiteral("manual"), QStringLiteral("On the other shop's cash"));
+    k7q.conn().executeScript(QStringLiteral(
+        "INSERT INTO accounts (account_id, vendor_id, account_code, account_name) VALUES "
+        "('V2-cash', 'V2', '1001', 'Cash'), ('V2-bank', 'V2', '1002', 'Bank');"
+        "INSERT INTO journal_entries (entry_id, vendor_id, entry_date) VALUES ('V2-1', 'V2', 1794000000000), "
+        "('V2-2', 'V2', 1794100000000);"
+        "INSERT INTO journal_entry_lines (line_id, entry_id, vendor_id, account_id, debit_amount, credit_amount) "
+        "VALUES ('V2-1a', 'V2-1', 'V2', 'V2-cash', 12.5, 0), ('V2-1b', 'V2-1', 'V2', 'V2-bank', 0, 12.5), "
+        "('V2-2a', 'V2-2', 'V2', 'V2-bank', 0, 7.25);"));
+    k7q.conn().execute(QStringLiteral("UPDATE journal_entry_lines SET account_id = 'V2-cash' WHERE entry_id = ? "
+                                      "AND debit_amount > 0"),
+                       {crossed.entryId});
+    k7q.conn().executeScript(QStringLiteral("DROP TABLE cashbook_entry_kinds; DROP TABLE cashbook_days;"));
+    CashbookKindsDao::ensureStore(k7q.conn());
+    CashbookKindsDao kinds(k7q.app);
+    EXPECT_TRUE(kinds.agreeWithJournal());
+    EXPECT_EQ(kinds.days(kVendor, 20261001, 20261231), kinds.journalDays(kVendor, 20261001, 20261231));
+    EXPECT_EQ(k7q.conn()
+                  .queryScalar(QStringLiteral("SELECT group_concat(kind || ':' || cash_dr_paise || ':' || "
+                                              "bank_cr_paise, ' ') FROM (SELECT * FROM cashbook_entry_kinds WHERE "
+                                              "vendor_id = 'V2' ORDER BY entry_row)"))
+                  .toText(),
+              QStringLiteral("3:1250:1250 2:0:725"));
+    EXPECT_EQ(k7q.conn()
+                  .queryScalar(QStringLiteral("SELECT count(*) FROM cashbook_entry_kinds WHERE entry_row = (SELECT id "
+                                              "FROM journal_entries WHERE entry_id = ?)"),
+                               {crossed.entryId})
+                  .integer(),
+              0);
+    // What is written after the fill still reaches the days through their triggers.
+    post(at(2026, 11, 12, 10, 0), {{&cash(), 45, 0}, {&sales(), 0, 45}}, QStringLiteral("invoice"),
+         QStringLiteral("After the fill"));
+    EXPECT_TRUE(kinds.agreeWithJournal());
+}
+
 } // namespace
 } // namespace books_test
