@@ -206,6 +206,15 @@ struct Raw {
                            "journal_entry_lines m WHERE m.entry_id = p.entry_id AND m.account_id IN (?4, ?5)) ORDER BY "
                            "p.entry_date, p.id LIMIT ?6) e JOIN journal_entry_lines l ON l.entry_id = e.entry_id "
                            "ORDER BY e.entry_date, e.id"),
+          // The kept days of the cashbook's kinds of entry over a span of days.
+          cashbookDays(db, "SELECT day, kind, entries, cash_dr_paise, cash_cr_paise, bank_dr_paise, bank_cr_paise "
+                           "FROM cashbook_days WHERE vendor_id = ?1 AND day >= ?2 AND day <= ?3 AND entries <> 0"),
+          // The first page of one kind's entries of a range by the kept kinds, each with all its lines,
+          // with one entry more to tell whether another page follows.
+          cashbookKindPage(db, "SELECT e.*, l.* FROM (SELECT p.* FROM cashbook_entry_kinds k JOIN journal_entries p ON "
+                               "p.id = k.entry_row WHERE k.vendor_id = ?1 AND k.kind = ?2 AND k.entry_date >= ?3 AND "
+                               "k.entry_date <= ?4 ORDER BY k.entry_date, k.entry_row LIMIT ?5) e JOIN "
+                               "journal_entry_lines l ON l.entry_id = e.entry_id ORDER BY e.entry_date, e.id"),
           // The first page of the entries of a range, each with all its lines, with one entry more to
           // tell whether another page follows.
           journalPage(db, "SELECT e.*, l.* FROM (SELECT * FROM journal_entries p WHERE p.vendor_id = ?1 AND "
@@ -261,9 +270,9 @@ struct Raw {
             counts.push_back(std::make_unique<RawQuery>(db, count));
     }
 
-    RawQuery accounts, balance, period, ledgerPage, cashbookPage, journalPage, entries, invoices, invoiceLines, products, returns,
-        returnLines, purchases, nonGst, users, activeUsers, keptUserDays, customersBy, picked, delivered, expenses, alerts, batch,
-        lowStock, expired, customers, suppliers;
+    RawQuery accounts, balance, period, ledgerPage, cashbookPage, cashbookDays, cashbookKindPage, journalPage, entries,
+        invoices, invoiceLines, products, returns, returnLines, purchases, nonGst, users, activeUsers, keptUserDays,
+        customersBy, picked, delivered, expenses, alerts, batch, lowStock, expired, customers, suppliers;
     std::vector<std::unique_ptr<RawQuery>> counts;
 
     qint64 balanceTo(const QDate& last) {
@@ -460,12 +469,86 @@ void BM_RawCashbookYearFirstPage(benchmark::State& state, OpenShop& shop) {
         r.accounts.run({vendor()});
         r.balanceTo(fyStart().addDays(-1));
         r.totalsOf(fyStart(), today());
+        // The kept days every filter's count comes from.
+        r.cashbookDays.run({vendor(), dayKey(fyStart()), dayKey(today())});
         std::vector<QByteArray> ids;
         r.cashbookPage.run({vendor(), from, end, cash, bank, qint64(AccountingService::kEntryPageSize + 1)}, &ids,
                            kEntryId);
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         g_cashbookEntries[1] = int(std::min<std::size_t>(ids.size(), std::size_t(AccountingService::kEntryPageSize)));
         benchmark::DoNotOptimize(r.cashbookPage.touched);
+    }
+}
+
+// The cashbook of the financial year to date filtered to its payments, as its screen shows it: the
+// first page, then the filter's first page by the kept kinds, every filter counted by the kept days.
+int g_filteredEntries[2] = {0, 0};
+
+void BM_CashbookYearFiltered(benchmark::State& state, OpenShop& shop) {
+    StatementLoader loader(services(shop).accounting);
+    for (auto _ : state) {
+        auto load = loader.cashbookFirstPage(FinancialYear::startOfDay(fyStart()), FinancialYear::endOfDay(today()));
+        check(state, load);
+        if (!load.ok() || !load.value->pageBy(CashbookFilter::Payments)) {
+            state.SkipWithError("the cashbook did not page by its filter");
+            break;
+        }
+        loader.nextCashbookPage(*load.value);
+        g_filteredEntries[0] = int(load.value->entries().size());
+        benchmark::DoNotOptimize(load.value->count(CashbookFilter::Contra));
+    }
+}
+// The same rows in raw statements: the first page's, the kept days and the filter's page.
+void rawCashbookFirstPage(Raw& r, qint64 from, qint64 end) {
+    const QByteArray cash = large_shop::cashAccountId().toUtf8();
+    const QByteArray bank = large_shop::bankAccountId().toUtf8();
+    r.accounts.run({vendor()});
+    r.balanceTo(fyStart().addDays(-1));
+    r.totalsOf(fyStart(), today());
+    r.cashbookDays.run({vendor(), dayKey(fyStart()), dayKey(today())});
+    r.cashbookPage.run({vendor(), from, end, cash, bank, qint64(AccountingService::kEntryPageSize + 1)});
+}
+void BM_RawCashbookYearFiltered(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    const qint64 from = ms(FinancialYear::startOfDay(fyStart())), end = ms(FinancialYear::endOfDay(today()));
+    constexpr int kEntryId = 1;
+    for (auto _ : state) {
+        rawCashbookFirstPage(r, from, end);
+        std::vector<QByteArray> ids;
+        r.cashbookKindPage.run(
+            {vendor(), qint64(CashbookFilter::Payments), from, end, qint64(AccountingService::kEntryPageSize + 1)},
+            &ids, kEntryId);
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        g_filteredEntries[1] = int(std::min<std::size_t>(ids.size(), std::size_t(AccountingService::kEntryPageSize)));
+        benchmark::DoNotOptimize(r.cashbookKindPage.touched);
+    }
+}
+
+// The cashbook of the financial year to date by months, as its screen shows it: the first page and
+// the months summed from the kept days.
+int g_cashbookMonths[2] = {0, 0};
+
+void BM_CashbookYearMonthly(benchmark::State& state, OpenShop& shop) {
+    StatementLoader loader(services(shop).accounting);
+    for (auto _ : state) {
+        const auto load =
+            loader.cashbookFirstPage(FinancialYear::startOfDay(fyStart()), FinancialYear::endOfDay(today()));
+        check(state, load);
+        if (!load.ok() || !load.value->keepsDays()) {
+            state.SkipWithError("the cashbook kept no days");
+            break;
+        }
+        int entries = 0;
+        for (const CashbookPeriod& p : load.value->periods(SubPeriodMode::Monthly)) entries += p.count;
+        g_cashbookMonths[0] = entries;
+    }
+}
+void BM_RawCashbookYearMonthly(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    const qint64 from = ms(FinancialYear::startOfDay(fyStart())), end = ms(FinancialYear::endOfDay(today()));
+    for (auto _ : state) {
+        rawCashbookFirstPage(r, from, end);
+        benchmark::DoNotOptimize(r.cashbookDays.touched);
     }
 }
 
@@ -667,6 +750,10 @@ int main(int argc, char** argv) {
     registerPerSize("BM_CashbookYear", BM_CashbookYear, 3);
     registerPerSize("BM_RawCashbookYearFirstPage", BM_RawCashbookYearFirstPage, 3);
     registerPerSize("BM_CashbookYearFirstPage", BM_CashbookYearFirstPage, 3);
+    registerPerSize("BM_RawCashbookYearFiltered", BM_RawCashbookYearFiltered, 3);
+    registerPerSize("BM_CashbookYearFiltered", BM_CashbookYearFiltered, 3);
+    registerPerSize("BM_RawCashbookYearMonthly", BM_RawCashbookYearMonthly, 3);
+    registerPerSize("BM_CashbookYearMonthly", BM_CashbookYearMonthly, 3);
     registerPerSize("BM_RawJournalYearFirstPage", BM_RawJournalYearFirstPage, 3);
     registerPerSize("BM_JournalYearFirstPage", BM_JournalYearFirstPage, 3);
     registerPerSize("BM_RawCashLedger", BM_RawCashLedger, 3);
@@ -698,6 +785,10 @@ int main(int argc, char** argv) {
     printPerSize(rates, "The cashbook of the financial year to date", "BM_CashbookYear", "BM_RawCashbookYear", 2.0, 0);
     printPerSize(rates, "The cashbook of the financial year to date as it opens (its first page)",
                  "BM_CashbookYearFirstPage", "BM_RawCashbookYearFirstPage", 2.0, 1.2);
+    printPerSize(rates, "The cashbook of the financial year to date filtered to its payments (the filter's first page)",
+                 "BM_CashbookYearFiltered", "BM_RawCashbookYearFiltered", 2.0, 1.2);
+    printPerSize(rates, "The cashbook of the financial year to date by months", "BM_CashbookYearMonthly",
+                 "BM_RawCashbookYearMonthly", 2.0, 1.2);
     printPerSize(rates, "The journal of the financial year to date as it opens (its first page)",
                  "BM_JournalYearFirstPage", "BM_RawJournalYearFirstPage", 2.0, 1.2);
     printPerSize(rates, "The cash account's ledger as it opens (its first page of the financial year to date)",
@@ -715,6 +806,9 @@ int main(int argc, char** argv) {
     if (g_cashbookEntries[0] != g_cashbookEntries[1])
         std::printf("the cashbook's first page held %d entries, the raw reading %d (of the last shop run)\n",
                     g_cashbookEntries[0], g_cashbookEntries[1]);
+    if (g_filteredEntries[0] != g_filteredEntries[1])
+        std::printf("the cashbook's filtered page held %d entries, the raw reading %d (of the last shop run)\n",
+                    g_filteredEntries[0], g_filteredEntries[1]);
     if (g_journalEntries[0] != g_journalEntries[1])
         std::printf("the journal's first page held %d entries, the raw reading %d (of the last shop run)\n",
                     g_journalEntries[0], g_journalEntries[1]);

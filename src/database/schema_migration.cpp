@@ -6,6 +6,7 @@
 #include "database/daos/figure_indexes.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/invoice_dao.h"
+#include "database/daos/cashbook_kinds_dao.h"
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
@@ -94,6 +95,8 @@ void SchemaMigration::createIndexes(Database& db) {
         financial_search_text::ensureStore(db);
         // The GST figures of past months with the counters their documents' writes move.
         KeptGstMonthsDao::ensureStore(db);
+        // What the cashbook's filters and periodic views read, from the journal and the chart.
+        CashbookKindsDao::ensureStore(db);
     });
 }
 

@@ -147,7 +147,9 @@ QStringList declaredIndexes() {
         << QStringLiteral("suppliers: ") + figure_indexes::kOwingSuppliers + QStringLiteral(" (<expression>, vendor_id, name)")
         // and the cashbook's, which its statement names.
         << QStringLiteral("journal_entry_lines: ") + figure_indexes::kEntryAccountLines +
-               QStringLiteral(" (entry_id, account_id)");
+               QStringLiteral(" (entry_id, account_id)")
+        // and the one its filters page by, over the kinds kept beside the journal.
+        << QStringLiteral("cashbook_entry_kinds: idx_cashbook_entry_kinds_page (vendor_id, kind, entry_date, entry_row)");
     out.sort();
     return out;
 }
@@ -179,6 +181,8 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
     // And its words by date with the tokenizer their triggers read through.
     expected << QStringLiteral("financial_search_tokens") << QStringLiteral("financial_search_words");
     expected << QStringLiteral("kept_gst_month_changes") << QStringLiteral("kept_gst_months");
+    // Then the cashbook's kinds of entry and their days, kept by the journal's and the chart's triggers.
+    expected << QStringLiteral("cashbook_entry_kinds") << QStringLiteral("cashbook_days");
     EXPECT_EQ(tableNames(c), expected);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'view'")).integer(), 0);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
@@ -192,7 +196,9 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
                                            "WHERE type = 'trigger' AND tbl_name LIKE 'journal_%' ORDER BY name)"))
                   .toText(),
-              QStringLiteral("journal_totals_add_entry journal_totals_add_line journal_totals_change_entry "
+              QStringLiteral("cashbook_kinds_add_entry cashbook_kinds_add_line cashbook_kinds_change_entry "
+                             "cashbook_kinds_change_line cashbook_kinds_remove_entry cashbook_kinds_remove_line "
+                             "journal_totals_add_entry journal_totals_add_line journal_totals_change_entry "
                              "journal_totals_change_line journal_totals_remove_entry journal_totals_remove_line"));
     // Three for each of the ten counted tables, the bills' sales days, the two parties' balances, and
     // the users' sales days over the bills, their lines and the products.
@@ -213,7 +219,12 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
                                            "'gst\\_month\\_%' ESCAPE '\\'"))
                   .integer(),
               30);
-    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 96);
+    // Six over the journal, three over the chart and two over the kinds' own days.
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                                           "'cashbook\\_kinds\\_%' ESCAPE '\\'"))
+                  .integer(),
+              11);
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 107);
     // Besides the automatic indexes of keys and unique columns, exactly the indexes the tables declare.
     EXPECT_EQ(secondaryIndexes(c), declaredIndexes());
     db.close();

@@ -344,6 +344,29 @@ void AccountingDao::eachEntryOnAccountsBetween(
                      onEntry);
 }
 
+void AccountingDao::eachEntryOfCashbookKind(
+    const QString& vendorId, int kind, qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int limit,
+    const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
+    if (limit <= 0 || fromMs > toMs) return;
+    // The kinds' index gives the page's entries in date and row order and stops after `limit`;
+    // each one's row then comes by its row id and its lines by the entry-id index.
+    static const QString sql =
+        QStringLiteral("SELECT ") + entryAndLineColumns() +
+        QStringLiteral(" FROM (SELECT p.* FROM \"cashbook_entry_kinds\" k INDEXED BY \"idx_cashbook_entry_kinds_page\" "
+                       "CROSS JOIN \"journal_entries\" p ON p.\"id\" = k.\"entry_row\" WHERE k.\"vendor_id\" = ?1 AND "
+                       "k.\"kind\" = ?2 AND k.\"entry_date\" >= ?3 AND k.\"entry_date\" <= ?4 AND "
+                       "(k.\"entry_date\" > ?3 OR k.\"entry_row\" > ?5) "
+                       "ORDER BY k.\"entry_date\" ASC, k.\"entry_row\" ASC LIMIT ?6) e "
+                       "LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" "
+                       "ORDER BY e.\"entry_date\" ASC, e.\"id\" ASC");
+    constexpr qint64 kBeforeAll = std::numeric_limits<qint64>::min();
+    const bool resumed = after && after->entryDateMs >= fromMs;
+    eachGroupedEntry(conn(), sql,
+                     {vendorId, qint64(kind), resumed ? after->entryDateMs : fromMs, toMs,
+                      resumed ? after->entryRowId : kBeforeAll, qint64(limit)},
+                     onEntry);
+}
+
 void AccountingDao::eachEntryWithLinesPage(
     const QString& vendorId, qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int limit,
     const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {

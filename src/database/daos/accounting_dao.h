@@ -88,6 +88,12 @@ public:
         const QString& vendorId, const QString& firstAccountId, const QString& secondAccountId, qint64 fromMs,
         qint64 toMs, const std::optional<EntryKey>& after, int limit,
         const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
+    // The same for the entries of one cashbook kind (CashbookKindsDao::Kind), by the kept kinds'
+    // index, so that a page of a filter costs its own entries whatever else the range holds.
+    void
+    eachEntryOfCashbookKind(const QString& vendorId, int kind, qint64 fromMs, qint64 toMs,
+                            const std::optional<EntryKey>& after, int limit,
+                            const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
     // Up to `limit` of the entries eachEntryWithLinesBetween gives for the range, in its order and
     // each with all its lines, beginning after `after` (the range's first without it).
     void eachEntryWithLinesPage(

@@ -66,15 +66,25 @@ void CashbookScreen::startLoad(quint64 generation) {
 // ---- the entries after the first page ----
 
 QString CashbookScreen::countText(int n) const {
-    return QString::number(n) + (m_book.hasEveryEntry() ? QString() : QStringLiteral("+"));
+    return QString::number(n) + (m_book.hasEveryEntry() || m_book.keepsDays() ? QString() : QStringLiteral("+"));
 }
 
 bool CashbookScreen::needsEveryEntry() const {
-    return viewMode() != ViewMode::cashbook || m_filter != CashbookFilter::All || !m_search.trimmed().isEmpty();
+    return (!m_book.keepsDays() && (viewMode() != ViewMode::cashbook || m_filter != CashbookFilter::All)) ||
+           !m_search.trimmed().isEmpty();
+}
+
+bool CashbookScreen::pageBy(CashbookFilter filter) {
+    if (!m_book.pageBy(filter)) return false;
+    // What was read of another filter, and a read of it in flight, are let go with the list.
+    m_reading.newPeriod();
+    m_list = nullptr;
+    return true;
 }
 
 void CashbookScreen::readPages(bool all, bool progress, std::function<void()> then) {
-    if (m_book.hasEveryEntry() || !m_more) {
+    if (all) pageBy(CashbookFilter::All);
+    if (m_book.hasEveryPage() || !m_more) {
         if (then) then();
         return;
     }
@@ -120,24 +130,18 @@ void CashbookScreen::pagesRead(const std::shared_ptr<PageReading::Read>& read, q
         render();
         return;
     }
-    if (!m_book.hasEveryEntry() && m_reading.wantsAll()) {
+    if (!m_book.hasEveryPage() && m_reading.wantsAll()) {
         startRead();
         return;
     }
     const std::vector<std::function<void()>> after = m_reading.finish();
     if (m_list && !needsEveryEntry() && viewMode() == ViewMode::cashbook) {
         // The list grows in place, its place in the scroll kept.
-        std::vector<Row> rows;
         const Row* last = m_list->lastEntry();
-        double cash = last ? last->cash : m_book.openingCash();
-        double bank = last ? last->bank : m_book.openingBank();
-        for (std::size_t i = held; i < m_book.entries().size(); ++i) {
-            const CashbookEntry& e = m_book.entries()[i];
-            cash += e.cashDr - e.cashCr;
-            bank += e.bankDr - e.bankCr;
-            rows.push_back({e, cash, bank});
-        }
-        m_list->appendRows(std::move(rows), !m_book.hasEveryEntry());
+        m_list->appendRows(CashbookRow::withBalances(
+                               {m_book.entries().begin() + std::ptrdiff_t(held), m_book.entries().end()},
+                               last ? last->cash : m_book.openingCash(), last ? last->bank : m_book.openingBank()),
+                           !m_book.hasEveryPage());
         renderParts();
     } else {
         render();
@@ -166,15 +170,7 @@ void CashbookScreen::toggleSearch() {
 }
 
 std::vector<CashbookScreen::Row> CashbookScreen::rows() const {
-    std::vector<Row> out;
-    double cash = m_book.openingCash();
-    double bank = m_book.openingBank();
-    for (CashbookEntry& e : m_book.filtered(m_filter, m_search)) {
-        cash += e.cashDr - e.cashCr;
-        bank += e.bankDr - e.bankCr;
-        out.push_back({std::move(e), cash, bank});
-    }
-    return out;
+    return CashbookRow::withBalances(m_book.filtered(m_filter, m_search), m_book.openingCash(), m_book.openingBank());
 }
 
 // ---- the bars ----
@@ -210,7 +206,9 @@ void CashbookScreen::renderParts() {
     renderChips();
 }
 
-bool CashbookScreen::canExport() const { return !isLoading() && loadError().isEmpty() && !m_book.entries().empty(); }
+bool CashbookScreen::canExport() const {
+    return !isLoading() && loadError().isEmpty() && m_book.count(CashbookFilter::All);
+}
 
 void CashbookScreen::styleAppBar() {
     m_searchToggle->setText(m_showSearch ? QStringLiteral("🔍̸") : QStringLiteral("🔍"));
@@ -220,18 +218,19 @@ void CashbookScreen::renderBody() {
     const QString loading = QStringLiteral("Loading cashbook…");
     if (showsLoadState(loading)) return;
     const bool periodic = viewMode() != ViewMode::cashbook;
-    // The months, quarters and years, a filter and a search count and sum every entry of the
-    // period, read first.
-    if (!m_book.hasEveryEntry() && (periodic || (!m_book.entries().empty() && needsEveryEntry()))) {
+    // A search, and without the kept days a filter and the periodic views, work on every entry of
+    // the period, read first; a filter pages through its own entries, the periodic views sum the days.
+    const bool every = periodic ? !m_book.keepsDays() : !m_book.entries().empty() && needsEveryEntry();
+    if ((!m_book.hasEveryEntry() && every) || (!periodic && pageBy(m_filter))) {
         showLoading(loading);
-        readPages(true, false);
+        readPages(every, false);
         return;
     }
     if (periodic) {
         showBody(periodicBody());
         return;
     }
-    if (m_book.entries().empty()) {
+    if (!m_book.count(CashbookFilter::All)) {
         showBody(emptyBody(QStringLiteral("📖"), QStringLiteral("No cash/bank transactions in this period"),
                            QStringLiteral("Transactions appear here when sales, purchases,\nor expenses "
                                           "involve cash or bank.")));

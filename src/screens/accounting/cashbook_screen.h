@@ -28,12 +28,7 @@ class CashbookScreen : public StatementFrame {
 public:
     enum class ViewMode { cashbook, monthly, quarterly, fyear };
 
-    // One row of the list: the entry and the balances after it (over the rows listed).
-    struct Row {
-        CashbookEntry entry;
-        double cash = 0;
-        double bank = 0;
-    };
+    using Row = CashbookRow;
 
     // Where the screen reads the period from: the books unless a test holds a load back. The
     // books give the period's first page; `More` reads each page after it (off the GUI thread).
@@ -60,8 +55,9 @@ public:
     StatementExport exportTables() const override;
 
     // Reads the entries the book still lacks off the GUI thread: one page (`all` false, the list
-    // scrolled to its end) or every one, then runs `then`. With `progress` a dialog shows how far
-    // into the period the read has come and can cancel it (`then` is dropped; what was read stays).
+    // scrolled to its end) or every one of the period whatever the filter, then runs `then`. With
+    // `progress` a dialog shows how far into the period the read has come and can cancel it (`then`
+    // is dropped; what was read stays).
     void readPages(bool all, bool progress, std::function<void()> then = {});
     bool readingPages() const { return m_reading.running(); }
     void cancelReading();
@@ -73,8 +69,9 @@ private:
     void pagesRead(const std::shared_ptr<PageReading::Read>& read, quint64 period, StatementLoader::CashbookPage* page,
                    const QString& failure);
     void fetchPage() { readPages(false, false); }
-    // The filters, the search and the periodic views work on every entry of the period.
+    // A search, and without the kept days the filters and periodic views, work on every entry.
     bool needsEveryEntry() const;
+    bool pageBy(CashbookFilter filter);
     void writePdf(ExportHelper::Done done) override;
     void writeExcel(ExportHelper::Done done) override;
 

@@ -111,7 +111,7 @@ QWidget* CashbookScreen::summaryStrip() {
     auto* c = new QVBoxLayout(count);
     c->addWidget(label(QStringLiteral("Entries"), QStringLiteral("countLabel"), count, Role::toneText, tone::cyan));
     c->addWidget(
-        label(countText(int(b.entries().size())), QStringLiteral("countValue"), count, Role::strong, tone::cyan));
+        label(countText(b.count(CashbookFilter::All)), QStringLiteral("countValue"), count, Role::strong, tone::cyan));
     flows->addWidget(count);
     column->addLayout(flows);
     return strip;
@@ -554,9 +554,10 @@ QWidget* CashbookScreen::periodicBody() {
         bannerRow, banner, {QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), Role::strong},
         {FinancialYear::longDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::longDay(m_to.date()),
          QStringLiteral("bannerPeriod")},
-        {{QString::number(periods.size()) + QStringLiteral(" Periods"), QStringLiteral("bannerCount"), Role::bannerChip},
-         {QString::number(b.entries().size()) + QStringLiteral(" Transactions"), QStringLiteral("bannerEntries"),
-          Role::bannerChip}});
+        {{QString::number(periods.size()) + QStringLiteral(" Periods"), QStringLiteral("bannerCount"),
+          Role::bannerChip},
+         {QString::number(b.count(CashbookFilter::All)) + QStringLiteral(" Transactions"),
+          QStringLiteral("bannerEntries"), Role::bannerChip}});
     auto* right = new QVBoxLayout;
     for (const auto& [caption, value] :
          {std::pair{QStringLiteral("Opening"), QStringLiteral("₹") + compact(opening)},

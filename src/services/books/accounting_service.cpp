@@ -10,6 +10,7 @@
 
 #include "database/app_database.h"
 #include "database/daos/accounting_dao.h"
+#include "database/daos/cashbook_kinds_dao.h"
 #include "database/mappers/account_mapper.h"
 #include "database/mappers/journal_entry_mapper.h"
 #include "database/report_reads.h"
@@ -498,6 +499,45 @@ AccountingService::EntryPage AccountingService::getEntriesOnAccountsPage(const Q
     database()->accountingDao().eachEntryOnAccountsBetween(
         m_session.vendorId(), firstAccountId, secondAccountId, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(), key,
         limit + 1, [&page](JournalEntryRow&& row, std::vector<JournalEntryLineRow>&& lines) {
+            page.entries.push_back(entryOf(row, lines));
+        });
+    endPage(page, limit);
+    return page;
+}
+
+std::optional<std::vector<AccountingService::CashbookDay>> AccountingService::getCashbookDays(const QString& cashId,
+                                                                                              const QString& bankId,
+                                                                                              const QDateTime& from,
+                                                                                              const QDateTime& to) {
+    const ReportReads reads;
+    if (asksCloud(from) || from > to || from != from.date().startOfDay() ||
+        to.addMSecs(1) != to.date().addDays(1).startOfDay())
+        return std::nullopt;
+    const auto db = database();
+    CashbookKindsDao kinds(*db);
+    if (!kinds.classifiesBy(m_session.vendorId(), cashId, bankId)) return std::nullopt;
+    const auto key = [](const QDate& d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); };
+    std::vector<CashbookDay> out;
+    for (const CashbookKindsDao::Day& d : kinds.days(m_session.vendorId(), key(from.date()), key(to.date())))
+        out.push_back({d.day, d.kind, d.entries, d.cashDrPaise, d.cashCrPaise, d.bankDrPaise, d.bankCrPaise});
+    return out;
+}
+
+std::optional<AccountingService::EntryPage>
+AccountingService::getCashbookKindPage(int kind, const QString& cashId, const QString& bankId, const QDateTime& from,
+                                       const QDateTime& to, const std::optional<EntryMark>& after, int limit) {
+    const ReportReads reads;
+    if (asksCloud(from) || !CashbookKindsDao(*database()).classifiesBy(m_session.vendorId(), cashId, bankId))
+        return std::nullopt;
+    EntryPage page;
+    if (limit <= 0) return page;
+    limit = std::min(limit, std::numeric_limits<int>::max() - 1);
+    std::optional<AccountingDao::EntryKey> key;
+    if (after) key = AccountingDao::EntryKey{after->entryDateMs, after->entryRowId};
+    // One entry past the page tells whether another follows.
+    database()->accountingDao().eachEntryOfCashbookKind(
+        m_session.vendorId(), kind, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(), key, limit + 1,
+        [&page](JournalEntryRow&& row, std::vector<JournalEntryLineRow>&& lines) {
             page.entries.push_back(entryOf(row, lines));
         });
     endPage(page, limit);

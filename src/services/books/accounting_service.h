@@ -131,6 +131,31 @@ public:
                                        const QDateTime& from, const QDateTime& to,
                                        const std::optional<EntryMark>& after = std::nullopt,
                                        int limit = kEntryPageSize);
+    // The cashbook's kinds of entry as the books keep them: per local day (YYYYMMDD) and kind (0
+    // none of the others, 1 a receipt, 2 a payment, 3 a contra entry), the entries with a line on
+    // cash in hand (`cashId`) or the bank (`bankId`; an empty id: an account the chart lacks) and
+    // their debits and credits on each, in paise; the days holding none are left out. None where
+    // the kept days cannot stand for the range: one not made of whole days, one that begins
+    // further back than the device keeps while the cloud can be asked, or a chart whose cash or
+    // bank account is not the one the books tell the entries apart by.
+    struct CashbookDay {
+        qint64 day = 0;
+        int kind = 0;
+        qint64 entries = 0;
+        qint64 cashDrPaise = 0;
+        qint64 cashCrPaise = 0;
+        qint64 bankDrPaise = 0;
+        qint64 bankCrPaise = 0;
+    };
+    std::optional<std::vector<CashbookDay>> getCashbookDays(const QString& cashId, const QString& bankId,
+                                                            const QDateTime& from, const QDateTime& to);
+    // Up to `limit` of the entries getEntriesOnAccountsPage gives for the range whose kind (as
+    // above) is `kind`, in its order and with all their lines, from `after` on; none where the
+    // kept kinds cannot stand for the range (as above, whole days aside).
+    std::optional<EntryPage> getCashbookKindPage(int kind, const QString& cashId, const QString& bankId,
+                                                 const QDateTime& from, const QDateTime& to,
+                                                 const std::optional<EntryMark>& after = std::nullopt,
+                                                 int limit = kEntryPageSize);
     // Up to `limit` of the entries getJournalEntriesBetween gives for the range, in its order and
     // with all their lines, from `after` on. A range that begins further back than the device
     // keeps, while the cloud can be asked, comes whole in its first page.

@@ -8,6 +8,7 @@
 #include "database/daos/expenses_dao.h"
 #include "database/daos/financial_dao.h"
 #include "database/daos/invoice_dao.h"
+#include "database/daos/cashbook_kinds_dao.h"
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
@@ -155,6 +156,7 @@ int JournalRebuildService::reconcileJournal() {
     // The journal's triggers keep its running totals; summing them again here mends a file whose
     // totals were written without them.
     JournalTotalsDao(*db).rebuild();
+    CashbookKindsDao(*db).rebuild();
     KeptTotalsDao(*db).rebuild();
     KeptGstMonthsDao(*db).forget();
     return saved;

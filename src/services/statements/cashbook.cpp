@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <span>
 #include <tuple>
 
 namespace {
@@ -15,6 +16,8 @@ bool matches(const CashbookEntry& e, CashbookFilter filter) {
     return false;
 }
 
+qint64 dayKeyOf(const QDate& d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
+
 double openingOf(const Account* account, const LedgerTotals& totals) {
     if (!account) return 0;
     const auto it = totals.find(account->accountId);
@@ -22,6 +25,17 @@ double openingOf(const Account* account, const LedgerTotals& totals) {
     return account->openingBalance + it->second.first - it->second.second;
 }
 } // namespace
+
+std::vector<CashbookRow> CashbookRow::withBalances(std::vector<CashbookEntry> entries, double cash, double bank) {
+    std::vector<CashbookRow> out;
+    out.reserve(entries.size());
+    for (CashbookEntry& e : entries) {
+        cash += e.cashDr - e.cashCr;
+        bank += e.bankDr - e.bankCr;
+        out.push_back({std::move(e), cash, bank});
+    }
+    return out;
+}
 
 bool CashbookEntry::isReceipt() const { return !isContra && cashDr + bankDr > 0 && cashCr + bankCr == 0; }
 
@@ -122,9 +136,24 @@ void Cashbook::append(const std::vector<JournalEntry>& journal) {
 }
 
 void Cashbook::appendPage(const std::vector<JournalEntry>& journal, std::optional<PageMark> next) {
+    const std::size_t held = m_entries.size();
     append(journal);
+    // A page read without the kept kinds holds every entry: those of the filter are kept.
+    if (m_pagedBy != CashbookFilter::All)
+        m_entries.erase(std::remove_if(m_entries.begin() + std::ptrdiff_t(held), m_entries.end(),
+                                       [this](const CashbookEntry& e) { return !matches(e, m_pagedBy); }),
+                        m_entries.end());
     m_next = next;
     m_complete = !next;
+}
+
+bool Cashbook::pageBy(CashbookFilter filter) {
+    if (!m_days || filter == m_pagedBy || hasEveryEntry()) return false;
+    m_pagedBy = filter;
+    m_entries.clear();
+    m_next.reset();
+    m_complete = false;
+    return true;
 }
 
 std::vector<CashbookEntry> Cashbook::filtered(CashbookFilter filter, const QString& search) const {
@@ -143,12 +172,23 @@ std::vector<CashbookEntry> Cashbook::filtered(CashbookFilter filter, const QStri
 }
 
 int Cashbook::count(CashbookFilter filter) const {
+    if (m_days) {
+        qint64 n = 0;
+        for (const KeptDay& d : *m_days)
+            if (filter == CashbookFilter::All || d.kind == filter) n += d.entries;
+        return int(n);
+    }
     return int(std::count_if(m_entries.begin(), m_entries.end(),
                              [filter](const CashbookEntry& e) { return matches(e, filter); }));
 }
 
 Cashbook::PageRequest Cashbook::pageRequest() const {
-    return {m_cash.value_or(QString()), m_bank.value_or(QString()), m_from, FinancialYear::endOfDay(m_to), m_next};
+    return {m_cash.value_or(QString()),
+            m_bank.value_or(QString()),
+            m_from,
+            FinancialYear::endOfDay(m_to),
+            m_next,
+            m_pagedBy};
 }
 
 Cashbook::Flows Cashbook::flows() const {
@@ -199,7 +239,23 @@ std::vector<CashbookPeriod> Cashbook::periods(SubPeriodMode mode) const {
         p.label = r.label;
         p.openingCash = cash;
         p.openingBank = bank;
-        for (const CashbookEntry& e : m_entries) {
+        if (m_days) {
+            const qint64 first = dayKeyOf(r.from.date()), last = dayKeyOf(r.to.date());
+            qint64 sums[4] = {0, 0, 0, 0};
+            for (const KeptDay& d : *m_days) {
+                if (d.day < first || d.day > last) continue;
+                sums[0] += d.cashDrPaise;
+                sums[1] += d.cashCrPaise;
+                sums[2] += d.bankDrPaise;
+                sums[3] += d.bankCrPaise;
+                p.count += int(d.entries);
+            }
+            p.cashIn = double(sums[0]) / 100.0;
+            p.cashOut = double(sums[1]) / 100.0;
+            p.bankIn = double(sums[2]) / 100.0;
+            p.bankOut = double(sums[3]) / 100.0;
+        }
+        for (const CashbookEntry& e : m_days ? std::span<const CashbookEntry>() : std::span(m_entries)) {
             if (e.date < r.from || e.date > r.to) continue;
             p.cashIn += e.cashDr;
             p.cashOut += e.cashCr;

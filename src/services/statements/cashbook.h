@@ -36,6 +36,16 @@ struct CashbookEntry {
 
 enum class CashbookFilter { All, Receipts, Payments, Contra };
 
+// One row of a cashbook's list: the entry and the balances after it (over the rows listed).
+struct CashbookRow {
+    CashbookEntry entry;
+    double cash = 0;
+    double bank = 0;
+
+    // The entries as rows, their balances going on from `cash` and `bank`.
+    static std::vector<CashbookRow> withBalances(std::vector<CashbookEntry> entries, double cash, double bank);
+};
+
 // The sums of one sub-period of a periodic view, with the balances it starts from.
 struct CashbookPeriod {
     QString label;
@@ -79,12 +89,38 @@ public:
         QDateTime from;
         QDateTime to;
         std::optional<PageMark> after;
+        // The entries of one filter only (All: every one).
+        CashbookFilter filter = CashbookFilter::All;
     };
     PageRequest pageRequest() const;
-    // The next entries of the period, in date order after those held; `next` none: no more follow.
+    // The next entries of the period, in date order after those held, those of the filter paged
+    // by alone; `next` none: no more follow.
     void appendPage(const std::vector<JournalEntry>& journal, std::optional<PageMark> next);
     // Whether every entry of the period is held (a paged cashbook until its last page is not).
-    bool hasEveryEntry() const { return m_complete; }
+    bool hasEveryEntry() const { return m_complete && m_pagedBy == CashbookFilter::All; }
+    // Whether every entry of the filter paged by is held.
+    bool hasEveryPage() const { return m_complete; }
+
+    // The period's sums of one local day (YYYYMMDD) and kind of entry (CashbookFilter's receipts,
+    // payments and contra entries, or none of them: All), in paise, kept by the books.
+    struct KeptDay {
+        qint64 day = 0;
+        CashbookFilter kind = CashbookFilter::All;
+        qint64 entries = 0;
+        qint64 cashDrPaise = 0;
+        qint64 cashCrPaise = 0;
+        qint64 bankDrPaise = 0;
+        qint64 bankCrPaise = 0;
+    };
+    // A paged cashbook told its kept days: its counts and periodic views come from them, and a
+    // filter then pages through its own entries (pageBy).
+    void keepDays(std::vector<KeptDay> days) { m_days = std::move(days); }
+    bool keepsDays() const { return m_days.has_value(); }
+    // Pages the entries of `filter` from its first one on, in place of those held: true when the
+    // book now waits for that first page. A book holding every entry, or without kept days (its
+    // counts come from its entries), keeps what it holds and answers false.
+    bool pageBy(CashbookFilter filter);
+    CashbookFilter pagedBy() const { return m_pagedBy; }
     const std::optional<PageMark>& nextPage() const { return m_next; }
     // The ids of the cash and bank accounts; none where the chart lacks one.
     const std::optional<QString>& cashAccountId() const { return m_cash; }
@@ -102,6 +138,7 @@ public:
     // The entries of one filter whose narration, type label or a counter-account name holds the
     // search text (case folded and trimmed), in date order.
     std::vector<CashbookEntry> filtered(CashbookFilter filter, const QString& search) const;
+    // The period's entries of one filter (from the kept days while they are kept).
     int count(CashbookFilter filter) const;
 
     // The period's money into and out of cash and the bank, over every entry (from the running
@@ -119,7 +156,8 @@ public:
     double closingCash() const;
     double closingBank() const;
 
-    // The ranges of a periodic view with each one's sums, carrying the balances from one to the next.
+    // The ranges of a periodic view with each one's sums, carrying the balances from one to the next
+    // (from the kept days while they are kept).
     std::vector<CashbookPeriod> periods(SubPeriodMode mode) const;
 
 private:
@@ -137,6 +175,8 @@ private:
     QHash<QString, QString> m_names;
     bool m_complete = true;
     std::optional<PageMark> m_next;
+    CashbookFilter m_pagedBy = CashbookFilter::All;
+    std::optional<std::vector<KeptDay>> m_days;
     // The period's sums from the running totals, for a cashbook read a page at a time.
     std::optional<Sums> m_kept;
     QDateTime m_from;

@@ -109,6 +109,16 @@ StatementLoad<Cashbook> StatementLoader::cashbookFirstPage(const QDateTime& from
         const auto opening = m_accounting.getLedgerTotals(balanceStart(), from.addMSecs(-1));
         const auto period = m_accounting.getLedgerTotals(from, endOfDay(to));
         Cashbook book = Cashbook::paged(accounts, opening, period, from, to);
+        const Cashbook::PageRequest request = book.pageRequest();
+        // The kept days count the filters' entries and sum the periodic views.
+        if (auto days = m_accounting.getCashbookDays(request.cashId, request.bankId, from, request.to)) {
+            std::vector<Cashbook::KeptDay> kept;
+            kept.reserve(days->size());
+            for (const AccountingService::CashbookDay& d : *days)
+                kept.push_back({d.day, CashbookFilter(d.kind), d.entries, d.cashDrPaise, d.cashCrPaise, d.bankDrPaise,
+                                d.bankCrPaise});
+            book.keepDays(std::move(kept));
+        }
         nextCashbookPage(book, pageSize);
         return book;
     });
@@ -123,8 +133,15 @@ void StatementLoader::nextCashbookPage(Cashbook& book, int pageSize) {
 StatementLoader::CashbookPage StatementLoader::cashbookPage(const Cashbook::PageRequest& request, int pageSize) {
     std::optional<AccountingService::EntryMark> after;
     if (request.after) after = AccountingService::EntryMark{request.after->entryDateMs, request.after->entryRowId};
+    // A filter's page by the kept kinds; without them every entry comes, the book keeping the filter's.
+    std::optional<AccountingService::EntryPage> kept;
+    if (request.filter != CashbookFilter::All)
+        kept = m_accounting.getCashbookKindPage(int(request.filter), request.cashId, request.bankId, request.from,
+                                                request.to, after, pageSize);
     AccountingService::EntryPage read =
-        m_accounting.getEntriesOnAccountsPage(request.cashId, request.bankId, request.from, request.to, after, pageSize);
+        kept ? std::move(*kept)
+             : m_accounting.getEntriesOnAccountsPage(request.cashId, request.bankId, request.from, request.to, after,
+                                                     pageSize);
     CashbookPage page{std::move(read.entries), std::nullopt};
     if (read.next) page.next = Cashbook::PageMark{read.next->entryDateMs, read.next->entryRowId};
     return page;

@@ -430,7 +430,8 @@ TEST_F(CashbookTest, ThePeriodOpensOnItsFirstPageAndReadsOnAsNeeded) {
     ASSERT_TRUE(waitIdle(screen, 2));
     ASSERT_EQ(screen->book().entries().size(), std::size_t(kPage));
     EXPECT_EQ(entryRows(screen), kPage);
-    EXPECT_EQ(chipTexts(screen).value(0), QStringLiteral("All (2+)"));
+    // Every filter is counted whole from the kept days already.
+    EXPECT_EQ(chipTexts(screen), QStringList({"All (9)", "Receipts (6)", "Payments (3)", "Contra (0)"}));
     EXPECT_NEAR(screen->book().closingCash(), whole.closingCash(), 0.001);
     EXPECT_NEAR(screen->book().totalReceipts(), whole.totalReceipts(), 0.001);
 
@@ -457,12 +458,41 @@ TEST_F(CashbookTest, ThePeriodOpensOnItsFirstPageAndReadsOnAsNeeded) {
     }
     EXPECT_GT(listed, std::size_t(kPage));
 
-    // A filter needs every entry: the rest is read, then the chips count them all.
-    screen->setFilter(CashbookFilter::Payments);
-    ASSERT_TRUE(processEventsUntil([&] { return screen->book().hasEveryEntry() && !screen->readingPages(); }));
-    EXPECT_EQ(screen->book().entries().size(), 9u);
-    EXPECT_EQ(chipTexts(screen), QStringList({"All (9)", "Receipts (6)", "Payments (3)", "Contra (0)"}));
-    EXPECT_EQ(entryRows(screen), 3);
+    // A filter pages through its own entries, the chips counting every filter's from the kept days;
+    // its list reads on as it is scrolled like the whole one. (The list above has read every entry
+    // to fill its view, so a screen of its own opens on the filter.)
+    CashbookScreen* filtered = make();
+    router->pushScreen(filtered);
+    ASSERT_TRUE(waitIdle(filtered));
+    filtered->setPeriod(at(2026, 4, 1, 0), at(2026, 12, 14));
+    ASSERT_TRUE(waitIdle(filtered, 2));
+    ASSERT_FALSE(filtered->book().hasEveryEntry());
+    filtered->setFilter(CashbookFilter::Payments);
+    ASSERT_TRUE(processEventsUntil([&] { return entryRows(filtered) > 0 && !filtered->readingPages(); }));
+    EXPECT_EQ(chipTexts(filtered), QStringList({"All (9)", "Receipts (6)", "Payments (3)", "Contra (0)"}));
+    for (int i = 0; i < 5 && !filtered->book().hasEveryPage(); ++i) {
+        qobject_cast<CashbookModel*>(listOf(filtered)->model())->fetchMore({});
+        ASSERT_TRUE(processEventsUntil([&] { return !filtered->readingPages(); }));
+    }
+    EXPECT_FALSE(filtered->book().hasEveryEntry()) << "only the filter's entries are read";
+    for (const CashbookEntry& e : filtered->book().entries()) EXPECT_TRUE(e.isPayment()) << e.narration.toStdString();
+    EXPECT_EQ(entryRows(filtered), 3);
+    const std::vector<CashbookEntry> payments = whole.filtered(CashbookFilter::Payments, QString());
+    ASSERT_EQ(filtered->rows().size(), payments.size());
+    for (std::size_t i = 0; i < payments.size(); ++i)
+        EXPECT_EQ(filtered->rows()[i].entry.narration, payments[i].narration);
+
+    // The months are summed from the kept days: nothing more is read for them.
+    filtered->selectMode(CashbookScreen::ViewMode::monthly);
+    settle();
+    EXPECT_FALSE(filtered->readingPages());
+    EXPECT_FALSE(filtered->book().hasEveryEntry());
+    QStringList counts, expected;
+    for (const QLabel* l : filtered->findChildren<QLabel*>(QStringLiteral("periodCount"))) counts << l->text();
+    for (const CashbookPeriod& p : whole.periods(SubPeriodMode::Monthly))
+        expected << QString::number(p.count) + QStringLiteral(" entries");
+    EXPECT_EQ(counts, expected);
+    EXPECT_EQ(text(filtered, QStringLiteral("bannerEntries")), QStringLiteral("9 Transactions"));
 
     // An export from the first page holds every entry of the period, as the whole read's does.
     CashbookScreen* fresh = make();
@@ -471,6 +501,8 @@ TEST_F(CashbookTest, ThePeriodOpensOnItsFirstPageAndReadsOnAsNeeded) {
     fresh->setPeriod(at(2026, 4, 1, 0), at(2026, 12, 14));
     ASSERT_TRUE(waitIdle(fresh, 2));
     ASSERT_FALSE(fresh->book().hasEveryEntry());
+    fresh->setFilter(CashbookFilter::Contra);
+    ASSERT_TRUE(processEventsUntil([&] { return fresh->book().hasEveryPage() && !fresh->readingPages(); }));
     bool ended = false;
     QObject::connect(fresh, &CashbookScreen::exportFinished, [&ended] { ended = true; });
     fresh->exportExcel();

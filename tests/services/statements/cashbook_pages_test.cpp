@@ -1,10 +1,15 @@
 // The cashbook opened on its first page and read on page by page against the cashbook read whole:
 // the same entries in the same order, the same balances and totals from the first page on, and the
-// same exports once every page is in.
+// same exports once every page is in; each filter paged by the kept kinds and the periodic views
+// summed from the kept days against the same reading filtered and summed, and the kept kinds
+// against the journal they are derived from.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "../books/books_fixture.h"
+#include "database/daos/cashbook_kinds_dao.h"
 #include "services/statements/statement_export.h"
 #include "services/statements/statement_loader.h"
 
@@ -166,6 +171,213 @@ TEST_F(CashbookPages, AChartWithoutCashOrBankAndAnEmptyPeriodGiveWhatTheWholeRea
         expectSameEntries(*paged.value, *whole.value);
         expectSameTotals(*paged.value, *whole.value);
     }
+}
+
+// Paise of an amount, to compare sums made in other orders to the paisa.
+qint64 paiseOf(double amount) { return qint64(std::llround(amount * 100)); }
+
+TEST_F(CashbookPages, EachFilterPagesThroughItsOwnEntriesAsTheWholeReadFiltersThem) {
+    fillJournal();
+    const QDateTime from = at(2026, 11, 1), to = at(2026, 11, 30, 8, 0);
+    const Cashbook whole = *loader.cashbook(from, to).value;
+    const std::vector<CashbookFilter> all = {CashbookFilter::All, CashbookFilter::Receipts, CashbookFilter::Payments,
+                                             CashbookFilter::Contra};
+    for (const CashbookFilter filter : {CashbookFilter::Receipts, CashbookFilter::Payments, CashbookFilter::Contra})
+        for (const int pageSize : {1, 4, 500}) {
+            SCOPED_TRACE(::testing::Message() << "filter " << int(filter) << ", page " << pageSize);
+            Cashbook paged = *loader.cashbookFirstPage(from, to, pageSize).value;
+            ASSERT_TRUE(paged.keepsDays());
+            // Every filter's count is whole from the first page on.
+            for (const CashbookFilter f : all) EXPECT_EQ(paged.count(f), whole.count(f)) << int(f);
+            const std::vector<CashbookEntry> expected = whole.filtered(filter, QString());
+            ASSERT_FALSE(expected.empty());
+            if (paged.hasEveryEntry()) {
+                // A book holding every entry filters what it holds.
+                EXPECT_FALSE(paged.pageBy(filter));
+                EXPECT_EQ(paged.filtered(filter, QString()).size(), expected.size());
+                continue;
+            }
+            ASSERT_TRUE(paged.pageBy(filter));
+            EXPECT_TRUE(paged.entries().empty());
+            int pages = 0;
+            while (!paged.hasEveryPage()) {
+                const std::size_t held = paged.entries().size();
+                const StatementLoader::CashbookPage page = loader.cashbookPage(paged.pageRequest(), pageSize);
+                // A page holds only the filter's entries, as many as the page takes.
+                ASSERT_EQ(page.entries.size(), std::min<std::size_t>(pageSize, expected.size() - held));
+                paged.appendPage(page.entries, page.next);
+                ASSERT_EQ(paged.entries().size(), held + page.entries.size());
+                ASSERT_LT(++pages, 1000);
+            }
+            EXPECT_FALSE(paged.hasEveryEntry()) << "a filter's pages are not every entry of the period";
+            ASSERT_EQ(paged.entries().size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(paged.entries()[i].date, expected[i].date) << i;
+                EXPECT_EQ(paged.entries()[i].narration, expected[i].narration) << i;
+                EXPECT_EQ(paged.entries()[i].counterAccounts, expected[i].counterAccounts) << i;
+            }
+            for (const CashbookFilter f : all) EXPECT_EQ(paged.count(f), whole.count(f)) << int(f);
+            expectSameTotals(paged, whole);
+            // Back to every entry: the book pages the period from its first entry again.
+            ASSERT_TRUE(paged.pageBy(CashbookFilter::All));
+            while (!paged.hasEveryEntry()) loader.nextCashbookPage(paged, pageSize);
+            expectSameEntries(paged, whole);
+        }
+}
+
+TEST_F(CashbookPages, ThePeriodicViewsFromTheKeptDaysAreTheWholeReadsToThePaisa) {
+    fillJournal();
+    post(at(2026, 10, 3, 10, 0), {{&bank(), 250.55, 0}, {&sales(), 0, 250.55}}, QStringLiteral("invoice"),
+         QStringLiteral("October card sale"));
+    post(at(2026, 12, 2, 10, 0), {{&other(), 19.99, 0}, {&cash(), 0, 19.99}}, QStringLiteral("expense"),
+         QStringLiteral("December tea"));
+    struct Case {
+        const char* what;
+        QDateTime from, to;
+    };
+    const std::vector<Case> cases = {
+        {"from a month's first day", at(2026, 10, 1), at(2026, 12, 14, 15, 0)},
+        {"from within a month", at(2026, 10, 20), at(2026, 12, 1)},
+        {"the financial year", at(2026, 4, 1), at(2027, 3, 31)},
+    };
+    for (const Case& c : cases)
+        for (const SubPeriodMode mode :
+             {SubPeriodMode::Monthly, SubPeriodMode::Quarterly, SubPeriodMode::FinancialYear}) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", mode " << int(mode));
+            const Cashbook whole = *loader.cashbook(c.from, c.to).value;
+            const Cashbook paged = *loader.cashbookFirstPage(c.from, c.to, 3).value;
+            ASSERT_TRUE(paged.keepsDays());
+            ASSERT_FALSE(paged.hasEveryEntry());
+            const std::vector<CashbookPeriod> a = paged.periods(mode), b = whole.periods(mode);
+            ASSERT_EQ(a.size(), b.size());
+            int entries = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                SCOPED_TRACE(b[i].label.toStdString());
+                EXPECT_EQ(a[i].label, b[i].label);
+                EXPECT_EQ(a[i].count, b[i].count);
+                EXPECT_EQ(
+                    std::vector<qint64>({paiseOf(a[i].openingCash), paiseOf(a[i].openingBank), paiseOf(a[i].cashIn),
+                                         paiseOf(a[i].cashOut), paiseOf(a[i].bankIn), paiseOf(a[i].bankOut)}),
+                    std::vector<qint64>({paiseOf(b[i].openingCash), paiseOf(b[i].openingBank), paiseOf(b[i].cashIn),
+                                         paiseOf(b[i].cashOut), paiseOf(b[i].bankIn), paiseOf(b[i].bankOut)}));
+                entries += b[i].count;
+            }
+            EXPECT_GT(entries, 0);
+        }
+}
+
+// The kept kinds follow every writer of the journal and the chart, and the repair mends them.
+TEST_F(CashbookPages, TheKeptKindsAreTheirFullStatementAfterEveryKindOfWriteAndAfterTheRepair) {
+    fillJournal();
+    CashbookKindsDao kinds(k7q.app);
+    const auto agrees = [&] {
+        EXPECT_EQ(kinds.days(kVendor, 20261001, 20261231), kinds.journalDays(kVendor, 20261001, 20261231));
+        return kinds.agreeWithJournal();
+    };
+    ASSERT_TRUE(agrees());
+    ASSERT_FALSE(kinds.days(kVendor, 20261101, 20261130).empty());
+    const JournalEntry moved = post(at(2026, 11, 9, 10, 0), {{&cash(), 300, 0}, {&sales(), 0, 300}},
+                                    QStringLiteral("invoice"), QStringLiteral("Moved about"));
+    struct Write {
+        const char* what;
+        QString sql;
+        SqlParams params;
+    };
+    const std::vector<Write> writes = {
+        {"a line moved to the bank",
+         QStringLiteral("UPDATE journal_entry_lines SET account_id = ? WHERE entry_id = ? "
+                        "AND account_id = ?"),
+         {bank().accountId, moved.entryId, cash().accountId}},
+        {"an amount changed",
+         QStringLiteral("UPDATE journal_entry_lines SET debit_amount = 310.25 WHERE entry_id = ? "
+                        "AND debit_amount > 0"),
+         {moved.entryId}},
+        {"a contra line added",
+         QStringLiteral("INSERT INTO journal_entry_lines (line_id, entry_id, vendor_id, account_id, "
+                        "debit_amount, credit_amount, sort_order) VALUES ('x-L9', ?, ?, ?, 0, 10, 9)"),
+         {moved.entryId, kVendor, cash().accountId}},
+        {"the entry redated",
+         QStringLiteral("UPDATE journal_entries SET entry_date = entry_date + 86400000 * 20 WHERE "
+                        "entry_id = ?"),
+         {moved.entryId}},
+        {"a line deleted", QStringLiteral("DELETE FROM journal_entry_lines WHERE line_id = 'x-L9'"), {}},
+        {"the cash account recoded",
+         QStringLiteral("UPDATE accounts SET account_code = '1001X' WHERE account_id = ?"),
+         {cash().accountId}},
+        {"the cash account coded again",
+         QStringLiteral("UPDATE accounts SET account_code = '1001' WHERE account_id = ?"),
+         {cash().accountId}},
+        {"the entry deleted",
+         QStringLiteral("UPDATE journal_entries SET is_deleted = 1 WHERE entry_id = ?"),
+         {moved.entryId}},
+        {"the entry brought back",
+         QStringLiteral("UPDATE journal_entries SET is_deleted = 0 WHERE entry_id = ?"),
+         {moved.entryId}},
+        {"the entry removed", QStringLiteral("DELETE FROM journal_entries WHERE entry_id = ?"), {moved.entryId}},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        k7q.conn().execute(w.sql, w.params);
+        EXPECT_TRUE(agrees());
+    }
+    // Drifted stores, as a file written without the triggers would hold them, are summed again.
+    for (const char* drift :
+         {"UPDATE cashbook_days SET entries = entries + 1", "DELETE FROM cashbook_entry_kinds WHERE "
+                                                            "kind = 1"}) {
+        SCOPED_TRACE(drift);
+        // Without the trigger that would follow the deletion up into the days.
+        k7q.conn().executeScript(QStringLiteral("DROP TRIGGER cashbook_kinds_day_remove;") +
+                                 QString::fromLatin1(drift));
+        EXPECT_FALSE(kinds.agreeWithJournal());
+        kinds.rebuild();
+        EXPECT_TRUE(agrees());
+        CashbookKindsDao::ensureStore(k7q.conn());
+        EXPECT_EQ(k7q.conn()
+                      .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                                  "'cashbook_kinds_day_remove'"))
+                      .integer(),
+                  1);
+    }
+}
+
+// A file that updates has its journal before the store: the store is summed from it in one pass,
+// each entry by its own vendor's cash and bank only, a line on another vendor's counting for neither.
+TEST_F(CashbookPages, AStoreSummedFromAWholeJournalOfTwoVendorsIsItsFullStatement) {
+    fillJournal();
+    const JournalEntry crossed = post(at(2026, 11, 12, 9, 0), {{&other(), 80, 0}, {&sales(), 0, 80}},
+                                      QStringLiteral("manual"), QStringLiteral("On the other shop's cash"));
+    k7q.conn().executeScript(QStringLiteral(
+        "INSERT INTO accounts (account_id, vendor_id, account_code, account_name) VALUES "
+        "('V2-cash', 'V2', '1001', 'Cash'), ('V2-bank', 'V2', '1002', 'Bank');"
+        "INSERT INTO journal_entries (entry_id, vendor_id, entry_date) VALUES ('V2-1', 'V2', 1794000000000), "
+        "('V2-2', 'V2', 1794100000000);"
+        "INSERT INTO journal_entry_lines (line_id, entry_id, vendor_id, account_id, debit_amount, credit_amount) "
+        "VALUES ('V2-1a', 'V2-1', 'V2', 'V2-cash', 12.5, 0), ('V2-1b', 'V2-1', 'V2', 'V2-bank', 0, 12.5), "
+        "('V2-2a', 'V2-2', 'V2', 'V2-bank', 0, 7.25);"));
+    k7q.conn().execute(QStringLiteral("UPDATE journal_entry_lines SET account_id = 'V2-cash' WHERE entry_id = ? "
+                                      "AND debit_amount > 0"),
+                       {crossed.entryId});
+    k7q.conn().executeScript(QStringLiteral("DROP TABLE cashbook_entry_kinds; DROP TABLE cashbook_days;"));
+    CashbookKindsDao::ensureStore(k7q.conn());
+    CashbookKindsDao kinds(k7q.app);
+    EXPECT_TRUE(kinds.agreeWithJournal());
+    EXPECT_EQ(kinds.days(kVendor, 20261001, 20261231), kinds.journalDays(kVendor, 20261001, 20261231));
+    EXPECT_EQ(k7q.conn()
+                  .queryScalar(QStringLiteral("SELECT group_concat(kind || ':' || cash_dr_paise || ':' || "
+                                              "bank_cr_paise, ' ') FROM (SELECT * FROM cashbook_entry_kinds WHERE "
+                                              "vendor_id = 'V2' ORDER BY entry_row)"))
+                  .toText(),
+              QStringLiteral("3:1250:1250 2:0:725"));
+    EXPECT_EQ(k7q.conn()
+                  .queryScalar(QStringLiteral("SELECT count(*) FROM cashbook_entry_kinds WHERE entry_row = (SELECT id "
+                                              "FROM journal_entries WHERE entry_id = ?)"),
+                               {crossed.entryId})
+                  .integer(),
+              0);
+    // What is written after the fill still reaches the days through their triggers.
+    post(at(2026, 11, 12, 10, 0), {{&cash(), 45, 0}, {&sales(), 0, 45}}, QStringLiteral("invoice"),
+         QStringLiteral("After the fill"));
+    EXPECT_TRUE(kinds.agreeWithJournal());
 }
 
 } // namespace
