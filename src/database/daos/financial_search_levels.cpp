@@ -7,7 +7,13 @@
 namespace financial_search_levels {
 
 bool settle(Database& db, long long leastBlocks) {
-    const QString segments = u'"' + financial_search_text::kTable + QStringLiteral("_segdir\"");
+    const QString segmentsTable = financial_search_text::kTable + QStringLiteral("_segdir");
+    // No full-text table, nothing to settle.
+    if (db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                       {segmentsTable})
+            .integer() == 0)
+        return false;
+    const QString segments = u'"' + segmentsTable + u'"';
     const std::vector<ResultRow> found =
         db.query(QStringLiteral("SELECT COALESCE(MAX(\"level\"), -1), COALESCE(SUM(CASE WHEN \"start_block\" > 0 THEN "
                                 "\"leaves_end_block\" - \"start_block\" + 1 ELSE 0 END), 0) FROM ") +

@@ -114,9 +114,11 @@ TEST_F(FinancialSearchLevelsTest, ASmallOrSettledTableIsLeftAsItIs) {
     EXPECT_EQ(segments(), settled);
 }
 
-TEST_F(FinancialSearchLevelsTest, AnEmptyTableIsLeftAsItIs) {
+TEST_F(FinancialSearchLevelsTest, AnEmptyOrMissingTableIsLeftAsItIs) {
     EXPECT_FALSE(db().transaction([&] { return financial_search_levels::settle(db(), 0); }));
     EXPECT_TRUE(segments().empty());
+    db().executeScript(QStringLiteral("DROP TABLE financial_search_text;"));
+    EXPECT_FALSE(db().transaction([&] { return financial_search_levels::settle(db(), 0); }));
 }
 
 } // namespace
