@@ -28,6 +28,7 @@
 #include "database/daos/vendor_taxonomy_dao.h"
 #include "database/daos/unreconciled_transaction_dao.h"
 #include "database/daos/product_search_index.h"
+#include "database/core/log_folder.h"
 #include "database/core/read_watch.h"
 #include "database/schema_migration.h"
 #include "database/shop_file_marks.h"
@@ -286,6 +287,14 @@ void AppDatabase::close() {
     // A packed copy of the search index being written is let finish, so the next opening reads it
     // instead of every product. Indexes are freed only with the handle: `index` stays valid.
     if (index && !open->inTransaction() && !m_damaged) index->settle();
+    {
+        // The writer folds the rest of the log as it closes, the file's last connection.
+        std::unique_ptr<LogFolder> folder;
+        {
+            std::lock_guard lock(m_openMutex);
+            if (m_connection.get() == open) folder = std::move(m_logFolder);
+        }
+    }
     // Waits for another thread's statement or transaction; m_openMutex is not held meanwhile, as
     // that thread's next statement takes it on its way to this same connection. `open` stays
     // valid: connections are freed only with the handle.
@@ -522,6 +531,14 @@ void AppDatabase::openWriter() {
     m_keyCheck = keyCheckOf(passphrase, m_vendorId);
     db->setDamageHook([this] { onDamageReported(); });
     m_connection = std::move(db);
+    if (m_writeAheadLog)
+        m_logFolder = std::make_unique<LogFolder>(*m_connection, [this, path] {
+            std::unique_ptr<Database> folder = Database::openUnkeyed(path);
+            folder->applyKey(m_passphrase(m_vendorId));
+            folder->probe();
+            folder->executeScript(QStringLiteral("PRAGMA synchronous = FULL;"));
+            return folder;
+        });
     {
         // The catalogue search's index starts loading now, in the background, so that the first
         // search at the counter need not load it inside the caller's transaction.

@@ -28,6 +28,7 @@
 #include "database/tables/vendor_tables.h"
 
 class ProductSearchIndex;
+class LogFolder;
 class VendorDao;
 class UserDao;
 class CustomerDao;
@@ -276,6 +277,9 @@ private:
     // hold the writer's commits back, so reports then read on the writer.
     bool m_writeAheadLog = false;
     std::unique_ptr<Database> m_connection;
+    // Folds the writer's log into the file beside the commits (with a write-ahead log only); gone
+    // before the writer closes.
+    std::unique_ptr<LogFolder> m_logFolder;
     // Connections closed while the handle lives, and indexes replaced: another thread may still
     // hold a reference taken before, so they are freed with the handle.
     std::vector<std::unique_ptr<Database>> m_closedConnections;

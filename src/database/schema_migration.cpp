@@ -4,6 +4,7 @@
 
 #include "database/app_database.h"
 #include "database/daos/figure_indexes.h"
+#include "database/daos/financial_search_levels.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/invoice_dao.h"
 #include "database/daos/cashbook_kinds_dao.h"
@@ -93,6 +94,8 @@ void SchemaMigration::createIndexes(Database& db) {
         KeptTotalsDao::ensureStore(db);
         // The money ledger's words, filled from the ledger when the file lacks them.
         financial_search_text::ensureStore(db);
+        // Its bulk out of the way of the bills' own folds (once, after a fill).
+        financial_search_levels::settle(db);
         // The GST figures of past months with the counters their documents' writes move.
         KeptGstMonthsDao::ensureStore(db);
         // What the cashbook's filters and periodic views read, from the journal and the chart.

@@ -170,6 +170,36 @@ void Database::onRowChange(void* self, int, const char*, const char* table, long
     for (RowChangeObserver* o : db->m_observers) o->rowChanged(table, rowId);
 }
 
+namespace {
+// The engine's own threshold for folding the log in a commit.
+constexpr int kEngineLogFoldPages = 1000;
+} // namespace
+
+void Database::setLogHandOff(int frames, std::function<bool()> handOff) {
+    std::lock_guard lock(m_mutex);
+    m_handOffFrames = frames;
+    m_logHandOff = std::move(handOff);
+    if (!m_db) return;
+    if (m_logHandOff)
+        sqlite3_wal_hook(m_db, &Database::onLogCommit, this);
+    else
+        sqlite3_wal_autocheckpoint(m_db, kEngineLogFoldPages);
+}
+
+int Database::onLogCommit(void* self, sqlite3* db, const char* database, int frames) {
+    auto* d = static_cast<Database*>(self);
+    if (frames < d->m_handOffFrames || (d->m_logHandOff && d->m_logHandOff())) return SQLITE_OK;
+    // What the engine's own folding does here; its failure does not undo the commit.
+    sqlite3_wal_checkpoint(db, database);
+    return SQLITE_OK;
+}
+
+bool Database::foldLog() {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) return false;
+    return sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
+}
+
 void Database::notifyObservers(bool committed) {
     std::lock_guard lock(m_observerMutex);
     for (RowChangeObserver* o : m_observers) {

@@ -163,6 +163,15 @@ public:
     // of one piece is logged and the rest still run.
     void afterCommit(std::function<void()> work);
 
+    // Once a commit leaves the write-ahead log at `frames` pages or more, `handOff` is called instead
+    // of the engine folding the log into the file inside that commit: on the committing thread,
+    // with the connection held, so it only passes the work on; returning false has the commit fold
+    // the log itself, as without this. An empty `handOff` gives the folding back to the engine.
+    void setLogHandOff(int frames, std::function<bool()> handOff);
+    // Folds into the file what of the write-ahead log no reader still needs, waiting for no one
+    // (the engine's passive checkpoint); false when the engine refused.
+    bool foldLog();
+
     int addChangeListener(ChangeListener listener);
     void removeChangeListener(int id);
 
@@ -229,6 +238,8 @@ private:
     std::atomic<bool> m_writesRefused = false;
     QString m_refusalMessage; // set once, before m_writesRefused
     std::function<void()> m_damageHook;
+    int m_handOffFrames = 0;
+    std::function<bool()> m_logHandOff; // read by the commit's hook, under the connection
     // Tells the damage hook when `rc` says the bytes are wrong; throws the refusal for a write
     // the authorizer denied because writes are refused.
     void noteFailure(int rc);
@@ -248,6 +259,7 @@ private:
     std::unordered_map<StatementKey, sqlite3_stmt*, KeyHash> m_keyed;
 
     static void onRowChange(void* self, int op, const char* database, const char* table, long long rowId);
+    static int onLogCommit(void* self, sqlite3* db, const char* database, int frames);
     void notifyObservers(bool committed);
 
     // What a statement writes, learnt from the engine's authorizer while it is prepared.

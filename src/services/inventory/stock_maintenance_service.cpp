@@ -23,6 +23,32 @@ const std::vector<InvoiceStatus>& countedSales() {
     return statuses;
 }
 
+// A read of the whole history looks up every bill line's bill and product by index, and with the
+// engine's small default page cache each look-up reads and decrypts the same index pages again.
+// The run's readers get room for them while it reads, and give it back after: other reports share
+// those connections.
+class RoomyCache {
+public:
+    explicit RoomyCache(Database& reader) : m_reader(reader) {
+        m_was = m_reader.queryScalar(QStringLiteral("PRAGMA cache_size")).integer();
+        m_reader.executeScript(QStringLiteral("PRAGMA cache_size = -%1;").arg(kKibibytes));
+    }
+    ~RoomyCache() {
+        try {
+            m_reader.executeScript(QStringLiteral("PRAGMA cache_size = %1;").arg(m_was));
+        } catch (const std::exception& e) {
+            qDebug() << "StockMaintenance: the reader's page cache was not given back:" << e.what();
+        }
+    }
+    RoomyCache(const RoomyCache&) = delete;
+    RoomyCache& operator=(const RoomyCache&) = delete;
+
+private:
+    static constexpr qint64 kKibibytes = 64 * 1024;
+    Database& m_reader;
+    qint64 m_was = 0;
+};
+
 // The comparison of the kept totals with their full statements, which read the whole history as
 // the derivation does: run on helpers beside it, each with a reader of its own, so the run takes
 // about as long as its longest read rather than their sum. The users' days read every bill line
@@ -57,6 +83,7 @@ private:
     void compare(AppDatabase& db, const QStringList& stores) {
         try {
             const ReportReads reads;
+            const RoomyCache cache(db.connection());
             for (const QString& store : stores)
                 if (!KeptTotalsDao(db).disagreementsIn(store).isEmpty()) m_off = true;
         } catch (...) {
@@ -209,6 +236,7 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
     // Made before the snapshot's transaction, so that a failure there has the helpers joined
     // only once that reader is let go.
     KeptTotalsCheck keptCheck(db);
+    const RoomyCache cache(reader);
     Snapshot snapshot = reader.transaction([&] {
         // The snapshot is pinned by the reader's first read, and the watch begins, while the writer
         // is held for a moment: no commit falls between the two, so every change the snapshot does

@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "database/report_reads.h"
 #include "services/inventory/stock_maintenance_service.h"
 #include "inventory_fixture.h"
 
@@ -305,6 +306,25 @@ TEST_F(StockHealTest, NobodySignedInTouchesNothingAndNoDatabaseFails) {
     EXPECT_EQ(StockMaintenanceService(s).healStockConsistency(), StockHealResult{});
     s.vendorId = [] { return kVendor; };
     EXPECT_THROW(StockMaintenanceService(s).healStockConsistency(), AppException);
+}
+
+TEST_F(StockHealTest, TheReadersGiveBackThePageCacheTheRunTook) {
+    product(QStringLiteral("P1"), 0);
+    const auto db = k7q.session().database();
+    // Every reader of the pool, each thread being given the next one.
+    const auto cacheSizes = [&] {
+        std::vector<qint64> sizes;
+        for (int i = 0; i < 2 * AppDatabase::readerPoolSize(); ++i)
+            std::async(std::launch::async, [&] {
+                const ReportReads reads;
+                sizes.push_back(db->connection().queryScalar(QStringLiteral("PRAGMA cache_size")).integer());
+            }).get();
+        return sizes;
+    };
+    const std::vector<qint64> before = cacheSizes();
+    heal.healStockConsistency();
+    ASSERT_TRUE(db->isReaderOpen());
+    EXPECT_EQ(cacheSizes(), before);
 }
 
 TEST(StockHealText, TheSummaryNamesEachCountInItsPlace) {

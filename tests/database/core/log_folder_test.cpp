@@ -1,0 +1,116 @@
+// The write-ahead log folded into the file beside the commits: a commit past the threshold leaves
+// the fold to the folder's own connection, and without a folder the commits fold it as before.
+
+#include <QFileInfo>
+#include <QThread>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sqlite3.h>
+
+#include "database/core/log_folder.h"
+#include "support/fixtures.h"
+
+namespace {
+
+class LogFolderTest : public KeyedDatabaseTest {
+protected:
+    void SetUp() override {
+        KeyedDatabaseTest::SetUp();
+        db->queryScalar(QStringLiteral("PRAGMA journal_mode = WAL"));
+        db->executeScript(
+            QStringLiteral("CREATE TABLE \"pages\" (\"n\" INTEGER PRIMARY KEY, \"fill\" BLOB NOT NULL);"));
+        db->queryScalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        fileAtStart = fileBytes();
+    }
+    void TearDown() override {
+        openGate(refuse); // a folder still waiting for its connection ends
+        folder_.reset();
+        KeyedDatabaseTest::TearDown();
+    }
+
+    // A connection of its own to the same file, opened only once the test lets it.
+    std::function<std::unique_ptr<Database>()> opener() {
+        return [this] {
+            std::unique_lock lock(gateMutex);
+            gateOpened.wait(lock, [&] { return gateOpen; });
+            if (refuse) throw DatabaseException(SQLITE_CANTOPEN, QStringLiteral("refused by the test"));
+            return Database::open(databasePath(), kTestPassphrase);
+        };
+    }
+    void openGate(bool refusing = false) {
+        {
+            std::lock_guard lock(gateMutex);
+            gateOpen = true;
+            refuse = refusing;
+        }
+        gateOpened.notify_all();
+    }
+
+    // Rows of ten pages each, one commit per row, like bills one after another.
+    void write(int from, int rows) {
+        for (int n = from; n < from + rows; ++n)
+            db->transaction(
+                [&] { db->execute(QStringLiteral("INSERT INTO \"pages\" VALUES (?, zeroblob(10000))"), {qint64(n)}); });
+    }
+    qint64 fileBytes() const { return QFileInfo(databasePath()).size(); }
+    qint64 logBytes() const { return QFileInfo(databasePath() + QStringLiteral("-wal")).size(); }
+    bool fileGrowsTo(qint64 bytes) {
+        for (int i = 0; i < 500 && fileBytes() < bytes; ++i) QThread::msleep(20);
+        return fileBytes() >= bytes;
+    }
+    qint64 rowsReadAfresh() {
+        const std::unique_ptr<Database> other = Database::open(databasePath(), kTestPassphrase);
+        return other->queryScalar(QStringLiteral("SELECT count(*) FROM \"pages\" WHERE length(\"fill\") = 10000"))
+            .integer();
+    }
+
+    std::unique_ptr<LogFolder> folder_;
+    qint64 fileAtStart = 0;
+    std::mutex gateMutex;
+    std::condition_variable gateOpened;
+    bool gateOpen = false;
+    bool refuse = false;
+};
+
+TEST_F(LogFolderTest, CommitsPastTheThresholdLeaveTheFoldToTheFolder) {
+    folder_ = std::make_unique<LogFolder>(*db, opener());
+    // The folder is held back: the commits write on into the log and none folds it into the file.
+    write(0, 300);
+    EXPECT_EQ(fileBytes(), fileAtStart);
+    EXPECT_GT(logBytes(), qint64(LogFolder::kFoldPages) * 1024 * 2);
+    EXPECT_EQ(rowsReadAfresh(), 300);
+
+    openGate();
+    write(300, 1); // the next commit past the threshold asks again
+    EXPECT_TRUE(fileGrowsTo(fileAtStart + 300 * 10000)) << "the folder folded nothing";
+    folder_.reset();
+    db.reset();
+    EXPECT_EQ(rowsReadAfresh(), 301);
+}
+
+TEST_F(LogFolderTest, WithoutAFolderOrOneThatCannotOpenTheCommitsFoldTheLog) {
+    struct Case {
+        const char* name;
+        bool folder;
+    };
+    for (const Case c : {Case{"a folder that cannot open its connection", true}, Case{"no folder any more", false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.folder) {
+            openGate(true);
+            folder_ = std::make_unique<LogFolder>(*db, opener());
+            write(0, 110); // past the threshold: the folder tries to open, and fails
+            QThread::msleep(200);
+            write(110, 40); // so these commits fold the log themselves
+            folder_.reset();
+        } else {
+            write(1000, 150);
+        }
+        EXPECT_GT(fileBytes(), fileAtStart + 50 * 10000);
+        fileAtStart = fileBytes();
+    }
+    EXPECT_EQ(rowsReadAfresh(), 300);
+}
+
+} // namespace
