@@ -2,7 +2,8 @@
 // at its third year), each read through the calls its screen makes, against one raw prepared
 // statement per figure reading only what the screen shows (a kept row, an index range, a page):
 //   - the dashboard's figures: the shop's counts, the expiry alerts, today's and the month's
-//     sales, low and out of stock, the expired batches, what is owed either way;
+//     sales, low and out of stock, the expired batches, what is owed either way, and the 30 days'
+//     sales and profit;
 //   - the products list's first page: the live products' count, the stock-outs, the first page
 //     of products by name;
 //   - the GST return screen's month (this month, as it opens): the return, kept while no document
@@ -25,6 +26,7 @@
 #include "database/app_database.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/figure_indexes.h"
+#include "database/daos/kept_day_ranges.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/misc_dao.h"
 #include "database/daos/product_dao.h"
@@ -33,10 +35,12 @@
 #include "database/mappers/vendor_mapper.h"
 #include "models/enums.h"
 #include "models/stored_enum.h"
+#include "providers/dashboard_notifier.h"
 #include "services/books/accounting_service.h"
 #include "services/books/financial_reconciler.h"
 #include "services/books/financial_service.h"
 #include "services/books/journal_bridge_service.h"
+#include "services/reports/analytics_service.h"
 #include "services/reports/gst_service.h"
 #include "services/reports/sales_totals.h"
 #include "utils/clock.h"
@@ -152,6 +156,14 @@ struct Raw {
                           QStringLiteral(" = 1 AND vendor_id = ?1 AND status IN ('active', 'cancelled', 'expired') AND "
                                          "expiry_date < ?2 LIMIT 50")),
           balances(db, QStringLiteral("SELECT * FROM kept_party_balances WHERE vendor_id = ?1")),
+          userDays(db, QStringLiteral("SELECT user_id, bills, revenue_paise, sold_paise, cost_paise FROM kept_user_days "
+                                      "WHERE vendor_id = ?1 AND day BETWEEN ?2 AND ?3")),
+          partDayBills(db, QStringLiteral("SELECT i.user_id, i.total_amount, li.rate, li.ordered_quantity, p.cost_price "
+                                          "FROM invoices i LEFT JOIN invoice_line_items li ON li.invoice_id = "
+                                          "i.invoice_id AND li.vendor_id = i.vendor_id LEFT JOIN products p ON "
+                                          "p.product_id = li.product_id AND p.vendor_id = li.vendor_id WHERE i.vendor_id "
+                                          "= ?1 AND i.invoice_date BETWEEN ?2 AND ?3 AND i.is_deleted = 0 AND i.status "
+                                          "NOT IN (0, 10)")),
           stockOuts(db, QStringLiteral("SELECT COUNT(*) FROM products WHERE ") + figure_indexes::kLiveProduct +
                             QStringLiteral(" = 1 AND vendor_id = ?1 AND total_stock = 0")),
           productPage(db, QStringLiteral("SELECT * FROM products WHERE ") + figure_indexes::kLiveProduct +
@@ -178,7 +190,7 @@ struct Raw {
           purchasedBatches(db, inList("SELECT * FROM product_batches WHERE vendor_id = ? AND batch_id", kChunk)),
           monthPurchaseReturns(db, QStringLiteral("SELECT * FROM purchase_returns WHERE vendor_id = ?1 AND is_deleted "
                                                   "= 0 AND return_date BETWEEN ?2 AND ?3")) {}
-    RawQuery counts, alerts, salesDays, lowStock, expired, balances, stockOuts, productPage, owingCustomers,
+    RawQuery counts, alerts, salesDays, lowStock, expired, balances, userDays, partDayBills, stockOuts, productPage, owingCustomers,
         owingSuppliers, gstMonthCounter, gstMonthKept, nonGst, monthBills, monthLines, monthCancelled, monthReturns,
         monthReturnLines, monthPurchases, purchasedBatches, monthPurchaseReturns;
 };
@@ -208,6 +220,16 @@ struct Books {
 };
 FinancialService& financial(OpenShop& shop) { return madeFor<Books>(shop).financial; }
 
+AnalyticsService& analytics(OpenShop& shop) {
+    struct Analytics : AnalyticsService {
+        explicit Analytics(OpenShop& shop)
+            : AnalyticsService(AnalyticsService::Dependencies{
+                  shop.session, [] { return static_cast<HistoricalJournalSource*>(nullptr); }, [] { return false; },
+                  std::make_shared<ShopClock>()}) {}
+    };
+    return madeFor<Analytics>(shop);
+}
+
 double owedEitherWay(FinancialService& f) {
     return f.getTotalCustomerReceivables() + f.getTotalSupplierReceivables() + f.getTotalCustomerPayables() +
            f.getTotalSupplierPayables();
@@ -220,7 +242,7 @@ void BM_DashboardFigures(benchmark::State& state, OpenShop& shop) {
     const QString v = large_shop::vendorId();
     const QDateTime now = large_shop::now();
     for (auto _ : state) {
-        DashboardReads read = readDashboardFigures(db, v, now);
+        DashboardReads read = readDashboardFigures(db, analytics(shop), v, now);
         read.figures += owedEitherWay(financial(shop));
         benchmark::DoNotOptimize(read.counted);
         benchmark::DoNotOptimize(read.figures);
@@ -237,6 +259,21 @@ void BM_RawDashboardFigures(benchmark::State& state, OpenShop& shop) {
         r.lowStock.run({vendor(), qint64(11)});
         r.expired.run({vendor(), ms(large_shop::now())});
         r.balances.run({vendor()});
+        // The sales summary's 30 days: their whole days kept, the bills and lines of the part days.
+        struct Read {
+            Read& operator+=(const Read&) { return *this; }
+            Read& operator-=(const Read&) { return *this; }
+        };
+        kept_day_ranges::overRange<Read>(
+            ms(large_shop::now().addSecs(-DashboardState::kRangeSecs)), ms(large_shop::now()),
+            [&r](const QDate& first, const QDate& last) {
+                r.userDays.run({vendor(), dayKey(first), dayKey(last)});
+                return Read{};
+            },
+            [&r](qint64 from, qint64 to) {
+                r.partDayBills.run({vendor(), from, to});
+                return Read{};
+            });
         benchmark::DoNotOptimize(r.counts.touched);
     }
 }
