@@ -361,10 +361,9 @@ void BM_Dashboard(benchmark::State& state, OpenShop& shop) {
     const QString v = large_shop::vendorId();
     const QDateTime now = large_shop::now();
     for (auto _ : state) {
-        DashboardReads read = readDashboardFigures(db, v, now);
+        DashboardReads read = readDashboardFigures(db, s.analytics, v, now);
         read.figures += s.financial.getTotalCustomerReceivables() + s.financial.getTotalSupplierReceivables() +
                         s.financial.getTotalCustomerPayables() + s.financial.getTotalSupplierPayables();
-        read.figures += s.analytics.getSalesSummary(now.addSecs(-30LL * 24 * 3600), now).totalProfit;
         benchmark::DoNotOptimize(read.counted);
         benchmark::DoNotOptimize(read.figures);
     }

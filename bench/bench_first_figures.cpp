@@ -2,9 +2,13 @@
 // at its third year), each read through the calls its screen makes, against one raw prepared
 // statement per figure reading only what the screen shows (a kept row, an index range, a page):
 //   - the dashboard's figures: the shop's counts, the expiry alerts, today's and the month's
-//     sales, low and out of stock, the expired batches, what is owed either way;
+//     sales, low and out of stock, the expired batches, what is owed either way, and the 30 days'
+//     sales and profit;
 //   - the products list's first page: the live products' count, the stock-outs, the first page
 //     of products by name;
+//   - the GST return screen's month (this month, as it opens): the return, kept while no document
+//     of the month changed, and the GSTR-1 tables, worked from the month's documents read by their
+//     dates' index ranges;
 //   - the dues page: the four totals owed and owing, and the first page of customers and of
 //     suppliers who owe.
 // Each should cost the same at both sizes (growth goal 1.2x) and at most twice its raw statements.
@@ -22,17 +26,24 @@
 #include "database/app_database.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/figure_indexes.h"
+#include "database/daos/kept_day_ranges.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/misc_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/supplier_dao.h"
+#include "database/daos/vendor_dao.h"
+#include "database/mappers/vendor_mapper.h"
 #include "models/enums.h"
 #include "models/stored_enum.h"
+#include "providers/dashboard_notifier.h"
 #include "services/books/accounting_service.h"
 #include "services/books/financial_reconciler.h"
 #include "services/books/financial_service.h"
 #include "services/books/journal_bridge_service.h"
+#include "services/reports/analytics_service.h"
+#include "services/reports/gst_service.h"
 #include "services/reports/sales_totals.h"
+#include "utils/clock.h"
 #include "utils/local_time_zone.h"
 
 namespace {
@@ -49,17 +60,47 @@ public:
     RawQuery(const RawQuery&) = delete;
     RawQuery& operator=(const RawQuery&) = delete;
 
-    // Binds text and whole numbers in order; steps every row; gives the rows read.
-    qint64 run(std::initializer_list<std::variant<qint64, QByteArray>> args) {
+    using Arg = std::variant<qint64, QByteArray>;
+
+    // Binds text and whole numbers in order; steps every row; gives the rows read. The text of
+    // column `keyColumn` of each row is added to `keys` when given.
+    qint64 run(std::initializer_list<Arg> args, std::vector<QByteArray>* keys = nullptr, int keyColumn = 0) {
         int at = 1;
-        for (const auto& a : args) {
-            if (const auto* n = std::get_if<qint64>(&a))
-                sqlite3_bind_int64(m_stmt, at++, *n);
-            else {
-                const QByteArray& t = std::get<QByteArray>(a);
-                sqlite3_bind_text(m_stmt, at++, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        for (const auto& a : args) bind(at++, a);
+        return stepAll(keys, keyColumn);
+    }
+
+    // The statement over `ids` in slices of `chunk` marks after the leading `args`, the last slice's
+    // spare marks null.
+    qint64 runIn(std::initializer_list<Arg> args, const std::vector<QByteArray>& ids, int chunk,
+                 std::vector<QByteArray>* keys = nullptr, int keyColumn = 0) {
+        qint64 rows = 0;
+        for (std::size_t start = 0; start < ids.size(); start += std::size_t(chunk)) {
+            int at = 1;
+            for (const auto& a : args) bind(at++, a);
+            for (int k = 0; k < chunk; ++k, ++at) {
+                if (start + std::size_t(k) < ids.size())
+                    sqlite3_bind_text(m_stmt, at, ids[start + k].constData(), int(ids[start + k].size()), SQLITE_STATIC);
+                else
+                    sqlite3_bind_null(m_stmt, at);
             }
+            rows += stepAll(keys, keyColumn);
         }
+        return rows;
+    }
+    double touched = 0;
+
+private:
+    void bind(int at, const Arg& a) {
+        if (const auto* n = std::get_if<qint64>(&a))
+            sqlite3_bind_int64(m_stmt, at, *n);
+        else {
+            const QByteArray& t = std::get<QByteArray>(a);
+            sqlite3_bind_text(m_stmt, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+    }
+
+    qint64 stepAll(std::vector<QByteArray>* keys, int keyColumn) {
         qint64 rows = 0;
         while (sqlite3_step(m_stmt) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(m_stmt); ++c) {
@@ -70,22 +111,35 @@ public:
                 else
                     touched += sqlite3_column_double(m_stmt, c);
             }
+            if (keys)
+                keys->emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, keyColumn)),
+                                   sqlite3_column_bytes(m_stmt, keyColumn));
             ++rows;
         }
         sqlite3_reset(m_stmt);
         return rows;
     }
-    double touched = 0;
 
-private:
     sqlite3_stmt* m_stmt = nullptr;
 };
+
+// `head` followed by " IN (?, ...)" of `chunk` marks.
+QString inList(const char* head, int chunk) {
+    QString sql = QString::fromLatin1(head) + QStringLiteral(" IN (?");
+    for (int i = 1; i < chunk; ++i) sql += QStringLiteral(",?");
+    return sql + QLatin1Char(')');
+}
+constexpr int kChunk = 500;
 
 const QByteArray& vendor() {
     static const QByteArray v = large_shop::vendorId().toUtf8();
     return v;
 }
 qint64 ms(const QDateTime& t) { return t.toMSecsSinceEpoch(); }
+class ShopClock : public Clock {
+public:
+    QDateTime now() const override { return large_shop::now(); }
+};
 qint64 dayKey(const QDate& d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
 
 // What each figure shows, read the shortest way the file allows.
@@ -102,6 +156,14 @@ struct Raw {
                           QStringLiteral(" = 1 AND vendor_id = ?1 AND status IN ('active', 'cancelled', 'expired') AND "
                                          "expiry_date < ?2 LIMIT 50")),
           balances(db, QStringLiteral("SELECT * FROM kept_party_balances WHERE vendor_id = ?1")),
+          userDays(db, QStringLiteral("SELECT user_id, bills, revenue_paise, sold_paise, cost_paise FROM kept_user_days "
+                                      "WHERE vendor_id = ?1 AND day BETWEEN ?2 AND ?3")),
+          partDayBills(db, QStringLiteral("SELECT i.user_id, i.total_amount, li.rate, li.ordered_quantity, p.cost_price "
+                                          "FROM invoices i LEFT JOIN invoice_line_items li ON li.invoice_id = "
+                                          "i.invoice_id AND li.vendor_id = i.vendor_id LEFT JOIN products p ON "
+                                          "p.product_id = li.product_id AND p.vendor_id = li.vendor_id WHERE i.vendor_id "
+                                          "= ?1 AND i.invoice_date BETWEEN ?2 AND ?3 AND i.is_deleted = 0 AND i.status "
+                                          "NOT IN (0, 10)")),
           stockOuts(db, QStringLiteral("SELECT COUNT(*) FROM products WHERE ") + figure_indexes::kLiveProduct +
                             QStringLiteral(" = 1 AND vendor_id = ?1 AND total_stock = 0")),
           productPage(db, QStringLiteral("SELECT * FROM products WHERE ") + figure_indexes::kLiveProduct +
@@ -109,9 +171,28 @@ struct Raw {
           owingCustomers(db, QStringLiteral("SELECT * FROM customers WHERE ") + figure_indexes::kOwingParty +
                                  QStringLiteral(" = 1 AND vendor_id = ?1 ORDER BY name LIMIT 50")),
           owingSuppliers(db, QStringLiteral("SELECT * FROM suppliers WHERE ") + figure_indexes::kOwingParty +
-                                 QStringLiteral(" = 1 AND vendor_id = ?1 ORDER BY name LIMIT 50")) {}
-    RawQuery counts, alerts, salesDays, lowStock, expired, balances, stockOuts, productPage, owingCustomers,
-        owingSuppliers;
+                                 QStringLiteral(" = 1 AND vendor_id = ?1 ORDER BY name LIMIT 50")),
+          gstMonthCounter(db, QStringLiteral("SELECT * FROM kept_gst_month_changes WHERE vendor_id = ?1 AND month IN "
+                                             "(0, ?2)")),
+          gstMonthKept(db, QStringLiteral("SELECT * FROM kept_gst_months WHERE vendor_id = ?1 AND month = ?2")),
+          nonGst(db, QStringLiteral("SELECT product_id FROM products WHERE vendor_id = ?1 AND hsn_applicable = 0")),
+          monthBills(db, QStringLiteral("SELECT invoice_id, invoice_no, invoice_date, customer_id, customer_name, "
+                                        "customer_gst, delivery_state, total_amount FROM invoices WHERE vendor_id = ?1 "
+                                        "AND is_deleted = 0 AND invoice_date BETWEEN ?2 AND ?3 AND status NOT IN (0, 10)")),
+          monthLines(db, inList("SELECT * FROM invoice_line_items WHERE vendor_id = ? AND invoice_id", kChunk)),
+          monthCancelled(db, QStringLiteral("SELECT invoice_no FROM invoices WHERE vendor_id = ?1 AND is_deleted = 0 "
+                                            "AND invoice_date BETWEEN ?2 AND ?3 AND status = 10")),
+          monthReturns(db, QStringLiteral("SELECT * FROM sales_returns WHERE vendor_id = ?1 AND is_deleted = 0 AND "
+                                          "return_date BETWEEN ?2 AND ?3")),
+          monthReturnLines(db, inList("SELECT * FROM sales_return_line_items WHERE vendor_id = ? AND return_id", kChunk)),
+          monthPurchases(db, QStringLiteral("SELECT reference_id, * FROM financial_transactions WHERE vendor_id = ?1 AND "
+                                            "is_deleted = 0 AND date >= ?2 AND date < ?3 AND type = 1")),
+          purchasedBatches(db, inList("SELECT * FROM product_batches WHERE vendor_id = ? AND batch_id", kChunk)),
+          monthPurchaseReturns(db, QStringLiteral("SELECT * FROM purchase_returns WHERE vendor_id = ?1 AND is_deleted "
+                                                  "= 0 AND return_date BETWEEN ?2 AND ?3")) {}
+    RawQuery counts, alerts, salesDays, lowStock, expired, balances, userDays, partDayBills, stockOuts, productPage, owingCustomers,
+        owingSuppliers, gstMonthCounter, gstMonthKept, nonGst, monthBills, monthLines, monthCancelled, monthReturns,
+        monthReturnLines, monthPurchases, purchasedBatches, monthPurchaseReturns;
 };
 
 template <class T>
@@ -139,6 +220,16 @@ struct Books {
 };
 FinancialService& financial(OpenShop& shop) { return madeFor<Books>(shop).financial; }
 
+AnalyticsService& analytics(OpenShop& shop) {
+    struct Analytics : AnalyticsService {
+        explicit Analytics(OpenShop& shop)
+            : AnalyticsService(AnalyticsService::Dependencies{
+                  shop.session, [] { return static_cast<HistoricalJournalSource*>(nullptr); }, [] { return false; },
+                  std::make_shared<ShopClock>()}) {}
+    };
+    return madeFor<Analytics>(shop);
+}
+
 double owedEitherWay(FinancialService& f) {
     return f.getTotalCustomerReceivables() + f.getTotalSupplierReceivables() + f.getTotalCustomerPayables() +
            f.getTotalSupplierPayables();
@@ -151,7 +242,7 @@ void BM_DashboardFigures(benchmark::State& state, OpenShop& shop) {
     const QString v = large_shop::vendorId();
     const QDateTime now = large_shop::now();
     for (auto _ : state) {
-        DashboardReads read = readDashboardFigures(db, v, now);
+        DashboardReads read = readDashboardFigures(db, analytics(shop), v, now);
         read.figures += owedEitherWay(financial(shop));
         benchmark::DoNotOptimize(read.counted);
         benchmark::DoNotOptimize(read.figures);
@@ -168,6 +259,21 @@ void BM_RawDashboardFigures(benchmark::State& state, OpenShop& shop) {
         r.lowStock.run({vendor(), qint64(11)});
         r.expired.run({vendor(), ms(large_shop::now())});
         r.balances.run({vendor()});
+        // The sales summary's 30 days: their whole days kept, the bills and lines of the part days.
+        struct Read {
+            Read& operator+=(const Read&) { return *this; }
+            Read& operator-=(const Read&) { return *this; }
+        };
+        kept_day_ranges::overRange<Read>(
+            ms(large_shop::now().addSecs(-DashboardState::kRangeSecs)), ms(large_shop::now()),
+            [&r](const QDate& first, const QDate& last) {
+                r.userDays.run({vendor(), dayKey(first), dayKey(last)});
+                return Read{};
+            },
+            [&r](qint64 from, qint64 to) {
+                r.partDayBills.run({vendor(), from, to});
+                return Read{};
+            });
         benchmark::DoNotOptimize(r.counts.touched);
     }
 }
@@ -190,6 +296,67 @@ void BM_RawProductsFirstPage(benchmark::State& state, OpenShop& shop) {
         r.stockOuts.run({vendor()});
         r.productPage.run({vendor()});
         benchmark::DoNotOptimize(r.productPage.touched);
+    }
+}
+
+// ---- the GST return screen's month ----
+
+GstService& gstOf(OpenShop& shop) {
+    struct Gst : GstService {
+        explicit Gst(OpenShop& shop)
+            : GstService([&shop] {
+                  GstService::Dependencies d;
+                  d.session = shop.session;
+                  d.currentVendor = [&shop]() -> std::optional<Vendor> {
+                      const auto row = shop.app->vendorDao().getVendorById(large_shop::vendorId());
+                      if (!row) return std::nullopt;
+                      return VendorRowMapper::toModel(*row);
+                  };
+                  d.isOnline = [] { return false; };
+                  d.deviceClock = std::make_shared<ShopClock>();
+                  return d;
+              }()) {}
+    };
+    return madeFor<Gst>(shop);
+}
+
+int g_gstMonthBills[2] = {0, 0};
+
+void BM_GstMonth(benchmark::State& state, OpenShop& shop) {
+    GstService& gst = gstOf(shop);
+    const QDate today = large_shop::now().date();
+    for (auto _ : state) {
+        const GstReportData month = gst.generateMonthlyReport(today.month(), today.year());
+        const Gstr1Data tables = gst.gstr1Tables(today.month(), today.year());
+        g_gstMonthBills[0] = month.totalInvoices;
+        benchmark::DoNotOptimize(month.totalTaxableValue);
+        benchmark::DoNotOptimize(tables.tables.size());
+    }
+}
+void BM_RawGstMonth(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    const QDate today = large_shop::now().date();
+    const QDate first(today.year(), today.month(), 1);
+    const qint64 from = ms(QDateTime(first, QTime(0, 0)));
+    const qint64 to = ms(QDateTime(first.addMonths(1), QTime(0, 0))) - 1;
+    const qint64 key = qint64(today.year()) * 100 + today.month();
+    for (auto _ : state) {
+        // The return: the month's counters and its kept figures.
+        r.gstMonthCounter.run({vendor(), key});
+        r.gstMonthKept.run({vendor(), key});
+        // The GSTR-1 tables: the month's documents.
+        r.nonGst.run({vendor()});
+        std::vector<QByteArray> bills, returns, batches;
+        g_gstMonthBills[1] = int(r.monthBills.run({vendor(), from, to}, &bills, 0));
+        r.monthLines.runIn({vendor()}, bills, kChunk);
+        r.monthCancelled.run({vendor(), from, to});
+        r.monthReturns.run({vendor(), from, to}, &returns, 0);
+        r.monthReturnLines.runIn({vendor()}, returns, kChunk);
+        // A purchase's batch is its reference.
+        r.monthPurchases.run({vendor(), from, to + 1}, &batches, 0);
+        r.purchasedBatches.runIn({vendor()}, batches, kChunk);
+        r.monthPurchaseReturns.run({vendor(), from, to});
+        benchmark::DoNotOptimize(r.monthBills.touched);
     }
 }
 
@@ -227,6 +394,8 @@ int main(int argc, char** argv) {
     registerPerSize("BM_DashboardFigures", BM_DashboardFigures);
     registerPerSize("BM_RawProductsFirstPage", BM_RawProductsFirstPage);
     registerPerSize("BM_ProductsFirstPage", BM_ProductsFirstPage);
+    registerPerSize("BM_RawGstMonth", BM_RawGstMonth);
+    registerPerSize("BM_GstMonth", BM_GstMonth);
     registerPerSize("BM_RawDuesPage", BM_RawDuesPage);
     registerPerSize("BM_DuesPage", BM_DuesPage);
     RateCollector& rates = runBenchmarks(argc, argv);
@@ -238,6 +407,10 @@ int main(int argc, char** argv) {
     printShops();
     printPerSize(rates, "The dashboard's figures", "BM_DashboardFigures", "BM_RawDashboardFigures", 2.0, 1.2);
     printPerSize(rates, "The products list's first page", "BM_ProductsFirstPage", "BM_RawProductsFirstPage", 2.0, 1.2);
+    printPerSize(rates, "The GST return screen's month", "BM_GstMonth", "BM_RawGstMonth", 2.0, 1.2);
+    if (g_gstMonthBills[0] != g_gstMonthBills[1])
+        std::printf("the GST month counted %d bills, the raw reading %d (of the last shop run)\n", g_gstMonthBills[0],
+                    g_gstMonthBills[1]);
     printPerSize(rates, "The dues page", "BM_DuesPage", "BM_RawDuesPage", 2.0, 1.2);
     closeShops();
     return 0;

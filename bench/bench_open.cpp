@@ -1,5 +1,5 @@
 // How long a shop takes to open, as its owner meets it at the start of the day: a fresh process of
-// the application's parts (its context over a folder of its own, the shop's file where it lies)
+// the application's parts (its context over a folder of its own, over a copy of the shop's file)
 // opens the shop, signs the owner in and shows the dashboard until its figures are in. Measured on
 // the generated shops and on an empty shop (the floor: the key's derivation and the first screen),
 // warm and with the shop's file dropped from the page cache first, each the median of three fresh
@@ -206,7 +206,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 
     std::vector<std::pair<QString, QString>> shops{{QStringLiteral("empty"), emptyShop()}};
-    for (const large_shop::Size& size : benchSizes()) shops.emplace_back(size.label(), large_shop::cached(size).folder);
+    // The opening writes (its log, the clean-close mark), so each shop is opened from a copy made
+    // once per run: the cached shop stays as it was closed, and a benchmark reading it meanwhile
+    // never sees it left open and checks it whole.
+    for (const large_shop::Size& size : benchSizes()) shops.emplace_back(size.label(), shopCopy(size).folder);
     std::vector<Row> rows;
     for (const auto& [label, folder] : shops) {
         Row row{label, {}, {}};

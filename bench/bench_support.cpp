@@ -17,6 +17,7 @@
 #include "services/statutory/statutory_tables.h"
 #include <unistd.h>
 
+#include "providers/dashboard_notifier.h"
 #include "services/reports/sales_totals.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/misc_dao.h"
@@ -348,7 +349,8 @@ void BillingServices::openOver(const QString& folder) {
         session, *financial, *moneyReconciler, *bridge, *accounting, *stock, *preferences, [] { return nullptr; }});
 }
 
-DashboardReads readDashboardFigures(AppDatabase& db, const QString& vendorId, const QDateTime& now) {
+DashboardReads readDashboardFigures(AppDatabase& db, AnalyticsService& analytics, const QString& vendorId,
+                                    const QDateTime& now) {
     const QDateTime dayStart(now.date(), QTime(0, 0));
     const QDateTime monthFirst(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
     DashboardReads out;
@@ -363,5 +365,7 @@ DashboardReads readDashboardFigures(AppDatabase& db, const QString& vendorId, co
     const auto [low, outOfStock] = db.productDao().countLowAndOutOfStockProducts(vendorId, 11, 1);
     out.counted +=
         alerts + low + outOfStock + db.productDao().countExpiredBatchesOnFirstPage(vendorId, now.toMSecsSinceEpoch());
+    const SalesSummary summary = analytics.getSalesSummary(now.addSecs(-DashboardState::kRangeSecs), now);
+    out.figures += summary.totalRevenue + summary.totalProfit;
     return out;
 }

@@ -18,6 +18,7 @@ struct sqlite3_stmt;
 #include "services/books/financial_service.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/inventory/stock_reconciler.h"
+#include "services/reports/analytics_service.h"
 #include "utils/preferences.h"
 
 class AppDatabase;
@@ -203,9 +204,11 @@ void printShops();
 
 // What the dashboard reads as it opens, one after another through the shop's own data-access
 // objects: the kept counts, the first unacknowledged alerts with stock, the day's and the month's
-// revenue, low and out of stock and the expired batches. `counted` and `figures` sum what was read.
+// revenue, low and out of stock, the expired batches, and through `analytics` the sales summary of
+// its range (the 30 days to `now`). `counted` and `figures` sum what was read.
 struct DashboardReads {
     qint64 counted = 0;
     double figures = 0;
 };
-DashboardReads readDashboardFigures(AppDatabase& db, const QString& vendorId, const QDateTime& now);
+DashboardReads readDashboardFigures(AppDatabase& db, AnalyticsService& analytics, const QString& vendorId,
+                                    const QDateTime& now);

@@ -243,15 +243,22 @@ UserDayTotalsByUser KeptUserDaysDao::billedTotals(const QString& vendorId, qint6
     if (fromMs > toMs) return {};
     SqlParams params{vendorId, fromMs, toMs};
     if (userId) params.push_back(*userId);
-    // The bill-date index picks the range; each bill's lines come by their bill's index.
+    const QString bills = QStringLiteral(" WHERE i.\"vendor_id\" = ?1 AND i.\"invoice_date\" BETWEEN ?2 AND ?3 AND ") +
+                          saleOf(QStringLiteral("i.")) + (userId ? QStringLiteral(" AND i.\"user_id\" = ?4") : QString()) +
+                          QStringLiteral(" GROUP BY i.\"user_id\"");
+    // The bill-date index picks the range, in one statement so from one snapshot. The bills are
+    // counted apart from their lines, and the lines are read once, each bill's by its bill's index
+    // and each looked up in the catalogue once for both what it sold and what it cost: the same
+    // whole paise per line as two look-ups of each bill's lines gave, so the same sums.
     return readTotals(conn(),
                       QStringLiteral("SELECT i.\"user_id\", COUNT(*), SUM(") + paiseOf(QStringLiteral("i.\"total_amount\"")) +
-                          QStringLiteral("), SUM(") + soldLinesOf(QStringLiteral("i.")) + QStringLiteral("), SUM(") +
-                          costLinesOf(QStringLiteral("i.")) +
-                          QStringLiteral(") FROM \"invoices\" i WHERE i.\"vendor_id\" = ? AND i.\"invoice_date\" BETWEEN ? "
-                                         "AND ? AND ") +
-                          saleOf(QStringLiteral("i.")) + (userId ? QStringLiteral(" AND i.\"user_id\" = ?") : QString()) +
-                          QStringLiteral(" GROUP BY i.\"user_id\""),
+                          QStringLiteral("), 0, 0 FROM \"invoices\" i") + bills +
+                          QStringLiteral(" UNION ALL SELECT i.\"user_id\", 0, 0, SUM(") + soldOf(QStringLiteral("li.")) +
+                          QStringLiteral("), SUM(") + costOf(QStringLiteral("p."), QStringLiteral("li.")) +
+                          QStringLiteral(") FROM \"invoices\" i CROSS JOIN \"invoice_line_items\" li CROSS JOIN "
+                                         "\"products\" p ON li.\"invoice_id\" = i.\"invoice_id\" AND li.\"vendor_id\" = "
+                                         "i.\"vendor_id\" AND ") +
+                          productOf(QStringLiteral("p."), QStringLiteral("li.")) + bills,
                       params);
 }
 

@@ -1,5 +1,6 @@
 #include "services/gst/gst_places.h"
 
+#include <QHash>
 #include <array>
 
 #include "utils/contact_checks.h"
@@ -85,14 +86,22 @@ int value36(QChar c) {
 QString normaliseState(const std::optional<QString>& state) { return state ? state->trimmed().toLower() : QString(); }
 
 std::optional<QString> placeOfState(const QString& stateName) {
+    // Every bill of a return asks for its place: the table's names are folded once, the table's
+    // own names before the older ones, and the first of a name is the one it reads as.
+    static const QHash<QString, std::optional<QString>> places = [] {
+        QHash<QString, std::optional<QString>> byName;
+        const auto add = [&byName](const char* name, std::optional<QString> at) {
+            const QString key = folded(QString::fromLatin1(name));
+            if (!byName.contains(key)) byName.insert(key, std::move(at));
+        };
+        for (const StateCode& s : kStates) add(s.name, place(s));
+        for (const StateCode& other : kOtherNames) add(other.name, placeOfCode(QString::fromLatin1(other.code)));
+        return byName;
+    }();
     const QString wanted = folded(stateName);
     if (wanted.isEmpty()) return std::nullopt;
     if (wanted.size() == 2 && wanted.at(0).isDigit() && wanted.at(1).isDigit()) return placeOfCode(wanted);
-    for (const StateCode& s : kStates)
-        if (folded(QString::fromLatin1(s.name)) == wanted) return place(s);
-    for (const StateCode& other : kOtherNames)
-        if (folded(QString::fromLatin1(other.name)) == wanted) return placeOfCode(QString::fromLatin1(other.code));
-    return std::nullopt;
+    return places.value(wanted);
 }
 
 std::optional<QString> placeOfCode(const QString& twoDigits) {

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
+#include "database/daos/kept_day_ranges.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/kept_user_days_dao.h"
 #include "database/daos/figure_indexes.h"
@@ -48,9 +49,26 @@ std::map<QString, UserDayTotals> holding(const UserDayTotalsByUser& t) {
     return out;
 }
 
+// A day's and each user's totals read from the bills equal, to the paisa, the rows the kept days'
+// full statement sums for that day.
+void expectBilledDaysAreTheFullStatements(AppDatabase& app, const QDate& day) {
+    SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+    UserDayTotalsByUser full;
+    app.connection().queryEach(KeptUserDaysDao::fullStatement(), {}, [&](const RowView& r) {
+        if (QString::fromUtf8(r.utf8(0)) == kVendor && r.integer(1) == kept_day_ranges::dayKeyOf(day))
+            full.users[QString::fromUtf8(r.utf8(2))] += {r.integer(3), r.integer(4), r.integer(5), r.integer(6)};
+    });
+    KeptUserDaysDao days(app);
+    const qint64 from = day.startOfDay().toMSecsSinceEpoch(), to = day.endOfDay().toMSecsSinceEpoch();
+    EXPECT_EQ(holding(days.billedTotals(kVendor, from, to)), holding(full));
+    for (const auto& [user, totals] : full.users)
+        EXPECT_EQ(days.billedTotals(kVendor, from, to, user).of(user), totals) << user.toStdString();
+}
+
 // Every kept total equals its full statement, and the figures read from them equal the tables'.
 void expectKeptTotalsHold(AppDatabase& app, const QDateTime& now, const char* after) {
     SCOPED_TRACE(after);
+    for (const QDate& day : {now.date().addDays(-1), now.date()}) expectBilledDaysAreTheFullStatements(app, day);
     KeptTotalsDao kept(app);
     KeptUserDaysDao days(app);
     EXPECT_EQ(kept.disagreements(), QStringList());
