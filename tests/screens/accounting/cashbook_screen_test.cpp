@@ -494,15 +494,17 @@ TEST_F(CashbookTest, ThePeriodOpensOnItsFirstPageAndReadsOnAsNeeded) {
     EXPECT_EQ(counts, expected);
     EXPECT_EQ(text(filtered, QStringLiteral("bannerEntries")), QStringLiteral("9 Transactions"));
 
-    // An export from the first page holds every entry of the period, as the whole read's does.
+    // An export from a filter's pages holds every entry of the period, as the whole read's does. The
+    // filter is chosen before the period, so the whole period's first page never stands in a view
+    // that would read on to fill itself.
     CashbookScreen* fresh = make();
     router->pushScreen(fresh);
     ASSERT_TRUE(waitIdle(fresh));
+    fresh->setFilter(CashbookFilter::Contra);
     fresh->setPeriod(at(2026, 4, 1, 0), at(2026, 12, 14));
     ASSERT_TRUE(waitIdle(fresh, 2));
-    ASSERT_FALSE(fresh->book().hasEveryEntry());
-    fresh->setFilter(CashbookFilter::Contra);
     ASSERT_TRUE(processEventsUntil([&] { return fresh->book().hasEveryPage() && !fresh->readingPages(); }));
+    ASSERT_FALSE(fresh->book().hasEveryEntry());
     bool ended = false;
     QObject::connect(fresh, &CashbookScreen::exportFinished, [&ended] { ended = true; });
     fresh->exportExcel();
