@@ -23,6 +23,7 @@
 #include <variant>
 
 #include "bench_support.h"
+#include "raw_query.h"
 #include "database/app_database.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/figure_indexes.h"
@@ -48,87 +49,9 @@
 
 namespace {
 
-// One prepared statement whose every row and column is read, as any reader of the rows must.
-class RawQuery {
-public:
-    RawQuery(sqlite3* db, const QString& sql) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), -1, &m_stmt, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "raw prepare failed: %s\n  %s\n", sqlite3_errmsg(db), text.constData());
-    }
-    ~RawQuery() { sqlite3_finalize(m_stmt); }
-    RawQuery(const RawQuery&) = delete;
-    RawQuery& operator=(const RawQuery&) = delete;
+using raw_query::inList;
+using raw_query::RawQuery;
 
-    using Arg = std::variant<qint64, QByteArray>;
-
-    // Binds text and whole numbers in order; steps every row; gives the rows read. The text of
-    // column `keyColumn` of each row is added to `keys` when given.
-    qint64 run(std::initializer_list<Arg> args, std::vector<QByteArray>* keys = nullptr, int keyColumn = 0) {
-        int at = 1;
-        for (const auto& a : args) bind(at++, a);
-        return stepAll(keys, keyColumn);
-    }
-
-    // The statement over `ids` in slices of `chunk` marks after the leading `args`, the last slice's
-    // spare marks null.
-    qint64 runIn(std::initializer_list<Arg> args, const std::vector<QByteArray>& ids, int chunk,
-                 std::vector<QByteArray>* keys = nullptr, int keyColumn = 0) {
-        qint64 rows = 0;
-        for (std::size_t start = 0; start < ids.size(); start += std::size_t(chunk)) {
-            int at = 1;
-            for (const auto& a : args) bind(at++, a);
-            for (int k = 0; k < chunk; ++k, ++at) {
-                if (start + std::size_t(k) < ids.size())
-                    sqlite3_bind_text(m_stmt, at, ids[start + k].constData(), int(ids[start + k].size()), SQLITE_STATIC);
-                else
-                    sqlite3_bind_null(m_stmt, at);
-            }
-            rows += stepAll(keys, keyColumn);
-        }
-        return rows;
-    }
-    double touched = 0;
-
-private:
-    void bind(int at, const Arg& a) {
-        if (const auto* n = std::get_if<qint64>(&a))
-            sqlite3_bind_int64(m_stmt, at, *n);
-        else {
-            const QByteArray& t = std::get<QByteArray>(a);
-            sqlite3_bind_text(m_stmt, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        }
-    }
-
-    qint64 stepAll(std::vector<QByteArray>* keys, int keyColumn) {
-        qint64 rows = 0;
-        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(m_stmt); ++c) {
-                if (sqlite3_column_type(m_stmt, c) == SQLITE_TEXT)
-                    touched += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c)),
-                                                 sqlite3_column_bytes(m_stmt, c))
-                                   .size();
-                else
-                    touched += sqlite3_column_double(m_stmt, c);
-            }
-            if (keys)
-                keys->emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, keyColumn)),
-                                   sqlite3_column_bytes(m_stmt, keyColumn));
-            ++rows;
-        }
-        sqlite3_reset(m_stmt);
-        return rows;
-    }
-
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-// `head` followed by " IN (?, ...)" of `chunk` marks.
-QString inList(const char* head, int chunk) {
-    QString sql = QString::fromLatin1(head) + QStringLiteral(" IN (?");
-    for (int i = 1; i < chunk; ++i) sql += QStringLiteral(",?");
-    return sql + QLatin1Char(')');
-}
 constexpr int kChunk = 500;
 
 const QByteArray& vendor() {
