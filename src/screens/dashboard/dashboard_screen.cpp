@@ -168,6 +168,8 @@ void DashboardScreen::render() {
 void DashboardScreen::setContent(QWidget* content) {
     if (m_content) {
         m_holder->removeWidget(m_content);
+        // Out of the screen at once (hidden with it), so nothing finds the page being replaced.
+        m_content->setParent(nullptr);
         m_content->deleteLater();
     }
     m_refresh = nullptr;
