@@ -37,6 +37,7 @@
 #include "raw_rows.h"
 #include "database/app_database.h"
 #include "database/core/database.h"
+#include "database/daos/cashbook_kinds_dao.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
@@ -254,7 +255,8 @@ qint64 writeRaw(const QString& path, const std::vector<Table>& tables, bool* fai
         const Raw raw(path);
         QByteArray drop = "BEGIN;";
         for (const QString& trigger : KeptTotalsDao::triggerNames() + JournalTotalsDao::triggerNames() +
-                                          financial_search_text::triggerNames() + KeptGstMonthsDao::triggerNames())
+                                          financial_search_text::triggerNames() + KeptGstMonthsDao::triggerNames() +
+                                          CashbookKindsDao::triggerNames())
             drop += "DROP TRIGGER IF EXISTS \"" + trigger.toUtf8() + "\";";
         for (const QString& index : SchemaMigration::screenIndexes())
             drop += "DROP INDEX IF EXISTS \"" + index.toUtf8() + "\";";

@@ -89,6 +89,15 @@ void StockGroup::loadMarkers(const QString& vendorId, const QString& marker, con
     for (const QString& id : ids) m_loadedMarkers.insert(pair(vendorId, pair(marker, id)));
 }
 
+void StockGroup::knownAbsent(StockDocumentKind kind, const QString& vendorId, const QStringList& documentKeys) {
+    const QString marker = stockMarkerKind(kind);
+    for (const QString& key : documentKeys) {
+        m_loadedKeys.insert(pair(vendorId, key));
+        m_loadedKeys.insert(pair(vendorId, stockDeletionKey(key)));
+        m_loadedMarkers.insert(pair(vendorId, pair(marker, key)));
+    }
+}
+
 bool StockGroup::mayBeQueued(const QString& vendorId, const QString& kind, const QString& id) {
     const QString k = pair(vendorId, pair(kind, id));
     return !m_loadedMarkers.contains(k) || m_markers.contains(k);

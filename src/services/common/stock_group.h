@@ -75,6 +75,9 @@ public:
     void loadBatches(const QString& vendorId, const QStringList& batchIds);
     void loadLedger(const QString& vendorId, const QStringList& documentKeys);
     void loadMarkers(const QString& vendorId, const QString& markerKind, const QStringList& documentKeys);
+    // Takes the document keys (and their deletion keys) as holding no ledger row and no queue
+    // marker, without reading them: for a file whose ledger and queue hold nothing of the vendor.
+    void knownAbsent(StockDocumentKind kind, const QString& vendorId, const QStringList& documentKeys);
     std::size_t mark() const { return m_undo.size(); }
     void undo(std::size_t mark);
     // Writes what the group changed; it is then empty.

@@ -8,6 +8,8 @@
 #include "database/app_database.h"
 #include "database/daos/invoice_dao.h"
 #include "database/mappers/invoice_mapper.h"
+#include "database/tables/accounting_tables.h"
+#include "database/tables/stock_tables.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/change_sets/change_set_encoders.h"
 #include "services/merge/invoice_readers.h"
@@ -86,6 +88,10 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
         // and without its sales returns no bill has returns to place on its lines.
         const bool intoEmpty = app.wholeIntoEmpty(S("invoices")) && app.wholeIntoEmpty(S("invoice_line_items"));
         const bool noReturnsHeld = app.wholeIntoEmpty(S("sales_returns"));
+        // Nor, when the stock ledger and the queue of unreconciled documents hold nothing of the
+        // shop, are the bills' ledger rows and queue marks.
+        const bool noStockMarksHeld = intoEmpty && app.wholeIntoEmpty(StockLedgersCompanion::schema().sqlName) &&
+                                      app.wholeIntoEmpty(UnreconciledTransactionRow::schema().sqlName);
         const auto applyOne = [&](const Incoming& in) {
             const Invoice& invoice = in.invoice;
             const auto row = stored.constFind(invoice.invoiceId);
@@ -200,7 +206,11 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
                         storedLines[line.invoiceId].push_back(std::move(line));
                     }
                 }
-                stock.load(StockDocumentKind::invoice, app.vendorId(), batchIds, ids);
+                if (noStockMarksHeld) {
+                    stock.loadBatches(app.vendorId(), batchIds);
+                    stock.knownAbsent(StockDocumentKind::invoice, app.vendorId(), ids);
+                } else
+                    stock.load(StockDocumentKind::invoice, app.vendorId(), batchIds, ids);
                 heldLineIds = intoEmpty ? QSet<QString>() : invoices.getStoredLineItemIds(app.vendorId(), lineIds);
                 lineIdsKnown = true;
             },

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "database/app_database.h"
@@ -18,11 +19,14 @@
 // once inside its transaction (the line table has no index on its parent), or not at all when the
 // category is applied whole into a file without any of them; a winning version written whole with
 // its lines, its stock re-derived from the winning lines against those it replaces, then the kind's
-// own follow-up. `Kind` names the records, the data-access calls and the mappers.
+// own follow-up, and the kind's follow-up of the group once its records are written. Applied whole,
+// the batches' counts are held from group to group and written once at the category's end, as the
+// bills' are. `Kind` names the records, the data-access calls and the mappers.
 template <class Kind>
 void applyReturns(CategoryApplication& app, const QJsonArray& list, StockReconciler& reconciler,
                   const std::function<void(AppDatabase&, const typename Kind::Header& written,
-                                           const typename Kind::HeaderRow* replaced)>& afterWrite = {}) {
+                                           const typename Kind::HeaderRow* replaced)>& afterWrite = {},
+                  const std::function<void(AppDatabase&)>& afterGroup = {}) {
     using Incoming = typename Kind::Incoming;
     using Header = typename Kind::Header;
     using Line = typename Kind::Line;
@@ -45,15 +49,24 @@ void applyReturns(CategoryApplication& app, const QJsonArray& list, StockReconci
     // Into a file without the shop's returns of this kind (nor lines of them) none is looked up.
     const bool intoEmpty = app.wholeIntoEmpty(Kind::HeaderCompanion::schema().sqlName) &&
                            app.wholeIntoEmpty(Kind::LineCompanion::schema().sqlName);
+    // Whole, the group's batches and ledger rows are read once and written when it ends.
+    std::optional<StockGroup> group;
+    if (app.whole()) group.emplace(db);
     app.inGroups(
         int(records.size()),
         [&](int from, int to) {
             stored.clear();
             storedLines.clear();
             storedRowIds.clear();
-            if (intoEmpty) return;
             QStringList ids;
             for (int i = from; i < to; ++i) ids << Kind::header(records[std::size_t(i)]).returnId;
+            if (group) {
+                QStringList batchIds;
+                for (int i = from; i < to; ++i)
+                    for (const Line& line : records[std::size_t(i)].lines) batchIds << line.batchId;
+                group->load(Kind::stockKind, app.vendorId(), batchIds, ids);
+            }
+            if (intoEmpty) return;
             for (const QString& id : ids)
                 if (auto row = Kind::find(dao, app.vendorId(), id)) stored.insert(id, std::move(*row));
             // The lines of the whole group in one read; a written version's go by row id.
@@ -103,8 +116,20 @@ void applyReturns(CategoryApplication& app, const QJsonArray& list, StockReconci
             document.isDeleted = r.isDeleted;
             document.replacing(r.isDeleted ? in.lines : held);
             // Stock is this terminal's figure: a first download moves it as any other does.
-            reconciler.reconcileItems(db, document, false);
+            if (group)
+                reconciler.reconcileItems(db, *group, document, false);
+            else
+                reconciler.reconcileItems(db, document, false);
             if (afterWrite) afterWrite(db, r, exists ? &*row : nullptr);
         },
-        [&](int i) { return Kind::header(records[std::size_t(i)]).returnId; });
+        [&](int i) { return Kind::header(records[std::size_t(i)]).returnId; },
+        [&](int, int to) {
+            if (group) {
+                if (to < int(records.size()))
+                    group->flushLedger();
+                else
+                    group->flush();
+            }
+            if (afterGroup) afterGroup(db);
+        });
 }

@@ -33,4 +33,6 @@ struct SalesReturnMerge {
     // terminal: the rows keep their versions and are marked for the next backup. Runs in the
     // caller's transaction; a bill not held here, or without lines, is left alone.
     static void reconcileInvoiceReturns(AppDatabase& db, const QString& vendorId, const QString& invoiceId);
+    // The same for several bills at once, each read with the others (the line table in one pass).
+    static void reconcileInvoicesReturns(AppDatabase& db, const QString& vendorId, const QStringList& invoiceIds);
 };

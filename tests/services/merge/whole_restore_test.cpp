@@ -353,6 +353,76 @@ TEST(WholeRestore, BillsOfManyCommitGroupsMoveTheirBatchesAsRecordByRecord) {
     expectRestoredAlike(changes, 5000);
 }
 
+// The generated history with `extra`'s records of this shop appended to their categories.
+QJsonObject historyWith(const QJsonObject& extra) {
+    QJsonObject changes = shopHistory();
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        QJsonArray list = changes.value(it.key()).toArray();
+        for (const QJsonValue& record : it.value().toArray()) list.append(ofThisShop(record));
+        changes.insert(it.key(), list);
+    }
+    return changes;
+}
+
+TEST(WholeRestore, ReturnsOnBillsRestoredBeforeThemMoveStockAndReturnedQuantitiesAsRecordByRecord) {
+    // Restored whole, the returns' batches are held from group to group and each bill recounts its
+    // returns once after its group: several returns of one batch spread over a bill's lines in
+    // order, a later version of a return replaces its first, a withdrawn one places nothing, and
+    // more returns of one batch than a commit group holds move it by all of them.
+    using namespace convergence;
+    const int many = CategoryApplication::kGroupSize + 20;
+    QJsonArray returns{
+        salesReturn("SR-RT1", "INV-RT1", "C1", 5, {returnLine("SR-RT1", "P-RT", "B-RT1", 2)}),
+        salesReturn("SR-RT2", "INV-RT1", "C1", 5, {returnLine("SR-RT2", "P-RT", "B-RT1", 1)}),
+        salesReturn("SR-RT2", "INV-RT1", "C1", 6, {returnLine("SR-RT2", "P-RT", "B-RT1", 4)}),
+        salesReturn("SR-RT3", "INV-RT1", "C1", 5, {returnLine("SR-RT3", "P-RT", "B-RT2", 5)}, true),
+        salesReturn("SR-RT4", "INV-RT2", "C1", 5, {returnLine("SR-RT4", "P-RT", "B-RT1", 2)}),
+    };
+    for (int i = 0; i < many; ++i) {
+        const QString id = QStringLiteral("SR-RTM%1").arg(i);
+        returns.append(salesReturn(id, "INV-RT3", "C1", 5, {returnLine(id, "P-RT", "B-RT3", 1)}));
+    }
+    const QJsonObject changes = historyWith(QJsonObject{
+        {"products", QJsonArray{merge_test::product("P-RT", 1)}},
+        {"batches", QJsonArray{merge_test::batch("B-RT1", "P-RT", 1, 40), merge_test::batch("B-RT2", "P-RT", 1, 40),
+                               merge_test::batch("B-RT3", "P-RT", 1, 2 * many)}},
+        {"invoices", QJsonArray{invoice("INV-RT1", 2, "completed",
+                                        {invoiceLine("L-RT1-1", "INV-RT1", "P-RT", "B-RT1", 3),
+                                         invoiceLine("L-RT1-2", "INV-RT1", "P-RT", "B-RT2", 5),
+                                         invoiceLine("L-RT1-3", "INV-RT1", "P-RT", "B-RT1", 4)}),
+                                invoice("INV-RT2", 2, "completed", {invoiceLine("L-RT2-1", "INV-RT2", "P-RT", "B-RT1", 2)}),
+                                invoice("INV-RT3", 2, "completed",
+                                        {invoiceLine("L-RT3-1", "INV-RT3", "P-RT", "B-RT3", many + 5)})}},
+        {"salesReturns", returns},
+    });
+    expectRestoredAlike(changes, 1000);
+
+    NewCounter restored(true);
+    restored.merge->applyChanges(changes, true, true);
+    Database& db = restored.app->connection();
+    const auto scalar = [&](const char* sql, const QString& key) {
+        return db.queryScalar(QString::fromLatin1(sql), {key}).toText();
+    };
+    // Sold 9 of the first batch, 5 of the second and many + 5 of the third; back 2 + 4 + 2 and many.
+    const QString available = "SELECT quantity_available + 0.0 FROM product_batches WHERE batch_id = ?";
+    EXPECT_EQ(db.queryScalar(available, {QStringLiteral("B-RT1")}).real(), 40 - 9 + 8);
+    EXPECT_EQ(db.queryScalar(available, {QStringLiteral("B-RT2")}).real(), 40 - 5);
+    EXPECT_EQ(db.queryScalar(available, {QStringLiteral("B-RT3")}).real(), 2 * many - 5);
+    const char* returned = "SELECT printf('%g %s', returned_quantity, item_status) FROM invoice_line_items WHERE line_item_id = ?";
+    EXPECT_EQ(scalar(returned, QStringLiteral("L-RT1-1")), QStringLiteral("3 returned"));
+    EXPECT_EQ(scalar(returned, QStringLiteral("L-RT1-2")), QStringLiteral("0 delivered"));
+    EXPECT_EQ(scalar(returned, QStringLiteral("L-RT1-3")), QStringLiteral("3 partiallyReturned"));
+    EXPECT_EQ(scalar(returned, QStringLiteral("L-RT3-1")), QStringLiteral("%1 partiallyReturned").arg(many));
+    const auto status = [&](const char* invoiceId) {
+        return db.queryScalar(QStringLiteral("SELECT status FROM invoices WHERE invoice_id = ?"),
+                              {QString::fromLatin1(invoiceId)})
+            .integer();
+    };
+    EXPECT_EQ(status("INV-RT1"), storedEnumIndex(InvoiceStatus::partiallyReturned));
+    EXPECT_EQ(status("INV-RT2"), storedEnumIndex(InvoiceStatus::returned));
+    EXPECT_EQ(status("INV-RT3"), storedEnumIndex(InvoiceStatus::partiallyReturned));
+}
+
 TEST(WholeRestore, ARestoreKilledMidwayIsCompletedByTheNextOne) {
     // The counter dies as a category in the middle of the history begins: the categories before it
     // stay committed, the derived stores' triggers and the screens' indexes still set aside. The
