@@ -655,6 +655,27 @@ std::optional<std::vector<AccountingService::JournalDay>> AccountingService::get
     return out;
 }
 
+std::optional<std::vector<JournalEntry>> AccountingService::getJournalDaySums(const QDateTime& from,
+                                                                           const QDateTime& to) {
+    const std::optional<std::vector<JournalDay>> days = getJournalDays(from, to);
+    if (!days) return std::nullopt;
+    std::vector<JournalEntry> out;
+    out.reserve(days->size());
+    for (const JournalDay& d : *days) {
+        const QDateTime start = QDate(int(d.day / 10000), int(d.day / 100 % 100), int(d.day % 100)).startOfDay();
+        JournalEntry e(start);
+        e.vendorId = m_session.vendorId();
+        e.referenceType = d.type;
+        e.standsFor = int(d.entries);
+        JournalEntryLine sums(start);
+        sums.debitAmount = double(d.debitPaise) / 100;
+        sums.creditAmount = double(d.creditPaise) / 100;
+        e.lines.push_back(std::move(sums));
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
 void AccountingService::JournalSummary::addTo(const QString& type, qint64 dateMs) {
     const auto it = byType.try_emplace(type, TypeTally{0, dateMs, dateMs}).first;
     ++it->second.count;

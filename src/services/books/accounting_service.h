@@ -186,6 +186,9 @@ public:
         qint64 creditPaise = 0;
     };
     std::optional<std::vector<JournalDay>> getJournalDays(const QDateTime& from, const QDateTime& to);
+    // The same as one entry per kept day and type, standing for that day's entries of the type
+    // (JournalEntry::standsFor) at the day's start, with one line of their debits and credits.
+    std::optional<std::vector<JournalEntry>> getJournalDaySums(const QDateTime& from, const QDateTime& to);
     // What the journal of a range sums before its entries are read: how many there are, of each
     // reference type (with the dates of its newest and oldest), and the debits and credits of their
     // lines (getJournalTotals).
