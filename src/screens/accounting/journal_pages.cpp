@@ -29,7 +29,11 @@ void JournalScreen::startLoad(quint64 generation) {
                 return loaded;
             }
             if (source.summary) loaded.summary = source.summary(from, end);
-            if (source.daySums) loaded.daySums = source.daySums(from, end);
+            // The summary's own kept days when it was summed from them, else read beside it.
+            if (source.daySums) {
+                loaded.daySums = std::exchange(loaded.summary.daySums, std::nullopt);
+                if (!loaded.daySums) loaded.daySums = source.daySums(from, end);
+            }
             if (!loaded.daySums || !source.typePage || type == QLatin1String("All")) {
                 loaded.page = source.page(from, end, std::nullopt, newest);
                 return loaded;

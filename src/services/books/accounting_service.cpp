@@ -655,16 +655,15 @@ std::optional<std::vector<AccountingService::JournalDay>> AccountingService::get
     return out;
 }
 
-std::optional<std::vector<JournalEntry>> AccountingService::getJournalDaySums(const QDateTime& from,
-                                                                           const QDateTime& to) {
-    const std::optional<std::vector<JournalDay>> days = getJournalDays(from, to);
-    if (!days) return std::nullopt;
+namespace {
+// One entry per kept day and type, standing for that day's entries of the type.
+std::vector<JournalEntry> standIns(const std::vector<AccountingService::JournalDay>& days, const QString& vendorId) {
     std::vector<JournalEntry> out;
-    out.reserve(days->size());
-    for (const JournalDay& d : *days) {
+    out.reserve(days.size());
+    for (const AccountingService::JournalDay& d : days) {
         const QDateTime start = QDate(int(d.day / 10000), int(d.day / 100 % 100), int(d.day % 100)).startOfDay();
         JournalEntry e(start);
-        e.vendorId = m_session.vendorId();
+        e.vendorId = vendorId;
         e.referenceType = d.type;
         e.standsFor = int(d.entries);
         JournalEntryLine sums(start);
@@ -674,6 +673,14 @@ std::optional<std::vector<JournalEntry>> AccountingService::getJournalDaySums(co
         out.push_back(std::move(e));
     }
     return out;
+}
+} // namespace
+
+std::optional<std::vector<JournalEntry>> AccountingService::getJournalDaySums(const QDateTime& from,
+                                                                           const QDateTime& to) {
+    const std::optional<std::vector<JournalDay>> days = getJournalDays(from, to);
+    if (!days) return std::nullopt;
+    return standIns(*days, m_session.vendorId());
 }
 
 void AccountingService::JournalSummary::addTo(const QString& type, qint64 dateMs) {
@@ -708,6 +715,7 @@ AccountingService::JournalSummary AccountingService::getJournalSummary(const QDa
                 summary.byType[type] = TypeTally{count, span->first, span->second};
             else
                 summary.byType[type] = TypeTally{count, fromMs, fromMs};
+        summary.daySums = standIns(*days, m_session.vendorId());
     } else {
         for (const auto& [type, t] : database()->accountingDao().tallyEntriesByType(m_session.vendorId(), fromMs, toMs))
             summary.byType[type] = TypeTally{t.count, t.newestMs, t.oldestMs};

@@ -202,6 +202,9 @@ public:
         std::map<QString, TypeTally> byType;
         double debit = 0;
         double credit = 0;
+        // The kept days the counts were summed from (as getJournalDaySums gives them), when they
+        // stand for the range.
+        std::optional<std::vector<JournalEntry>> daySums;
         // Counts one more entry of the type, dated at `dateMs`.
         void addTo(const QString& type, qint64 dateMs);
     };
