@@ -85,7 +85,7 @@ private:
     void startLoad(quint64 generation) override;
     void renderBody() override;
     // Only what was loaded counts: a filter that leaves nothing still exports the headers.
-    bool canExport() const override { return !m_entries.empty(); }
+    bool canExport() const override { return !m_entries.empty() || m_readType != QLatin1String("All"); }
     QString subtitle() const override;
     void writePdf(ExportHelper::Done done) override;
     void writeExcel(ExportHelper::Done done) override;

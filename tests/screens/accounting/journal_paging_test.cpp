@@ -245,7 +245,12 @@ TEST_F(JournalPagingTest, ATypeFilterPagesThroughItsOwnEntriesWithItsCountsAndTo
                       QStringLiteral("₹") + JournalFigures::compact(JournalFigures::sumDr(expected)));
             EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(2),
                       QStringLiteral("₹") + JournalFigures::compact(JournalFigures::sumCr(expected)));
-            if (expected.empty()) continue;
+            if (expected.empty()) {
+                // A type the period lacks says so, as any filter that leaves nothing does.
+                settle();
+                EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("noResults")));
+                continue;
+            }
             readToTheEnd(screen, QStringLiteral("wideTable"));
             EXPECT_EQ(shownIds(screen, QStringLiteral("wideTable")), idsOf(expected));
             // Back to every type: the period's own first page again.
