@@ -134,6 +134,20 @@ struct Raw {
                           "p.is_deleted = 0 AND p.entry_date >= ?2 AND p.entry_date <= ?3 ORDER BY p.entry_date, p.id "
                           "LIMIT ?4) e LEFT JOIN journal_entry_lines l ON l.entry_id = e.entry_id ORDER BY "
                           "e.entry_date, e.id"),
+          // The kept days of the journal's types over a span of days.
+          journalTypeDays(db, "SELECT day, reference_type, entries, debit_paise, credit_paise FROM journal_type_days "
+                              "WHERE vendor_id = ?1 AND day >= ?2 AND day <= ?3 AND entries <> 0"),
+          // The newest and the oldest date of one type's entries of a range, by the live entries' type index.
+          journalTypeSpan(db, "SELECT (SELECT entry_date FROM journal_entries WHERE (is_deleted = 0) = 1 AND "
+                              "vendor_id = ?1 AND reference_type = ?2 AND entry_date >= ?3 AND entry_date <= ?4 "
+                              "ORDER BY entry_date DESC LIMIT 1), (SELECT entry_date FROM journal_entries WHERE "
+                              "(is_deleted = 0) = 1 AND vendor_id = ?1 AND reference_type = ?2 AND entry_date >= ?3 "
+                              "AND entry_date <= ?4 ORDER BY entry_date LIMIT 1)"),
+          // The newest page of one type's entries of a range, each with all its lines.
+          journalTypePage(db, "SELECT e.*, l.* FROM (SELECT * FROM journal_entries p WHERE (is_deleted = 0) = 1 AND "
+                              "p.vendor_id = ?1 AND p.reference_type = ?2 AND p.entry_date >= ?3 AND p.entry_date <= "
+                              "?4 ORDER BY p.entry_date DESC LIMIT ?5) e LEFT JOIN journal_entry_lines l ON "
+                              "l.entry_id = e.entry_id ORDER BY e.entry_date DESC, e.id"),
           entries(db, "SELECT e.*, l.* FROM journal_entries e LEFT JOIN journal_entry_lines l ON l.entry_id = "
                       "e.entry_id WHERE e.vendor_id = ?1 AND e.is_deleted = 0 AND e.entry_date >= ?2 AND "
                       "e.entry_date <= ?3 ORDER BY e.entry_date, e.id"),
@@ -183,7 +197,8 @@ struct Raw {
             counts.push_back(std::make_unique<RawQuery>(db, count));
     }
 
-    RawQuery accounts, balance, period, ledgerPage, cashbookPage, cashbookDays, cashbookKindPage, journalPage, entries,
+    RawQuery accounts, balance, period, ledgerPage, cashbookPage, cashbookDays, cashbookKindPage, journalPage,
+        journalTypeDays, journalTypeSpan, journalTypePage, entries,
         invoices, invoiceLines, products, returns, returnLines, purchases, nonGst, users, activeUsers, keptUserDays,
         customersBy, picked, delivered, expenses, alerts, batch, lowStock, expired, customers, suppliers;
     std::vector<std::unique_ptr<RawQuery>> counts;
@@ -493,6 +508,84 @@ void BM_RawJournalYearFirstPage(benchmark::State& state, OpenShop& shop) {
     }
 }
 
+// The journal of the financial year to date filtered to one type, as its screen opens it: the
+// period's counts by type and totals, the kept days (the type's count and sums), and the type's
+// newest page by its index.
+const QString kJournalType = QStringLiteral("expense");
+int g_typeEntries[2] = {0, 0};
+
+void BM_JournalYearFiltered(benchmark::State& state, OpenShop& shop) {
+    AccountingService& accounting = services(shop).accounting;
+    const QDateTime from = FinancialYear::startOfDay(fyStart()), end = FinancialYear::endOfDay(today());
+    for (auto _ : state) {
+        const AccountingService::JournalSummary summary = accounting.getJournalSummary(from, end);
+        if (!summary.daySums) {
+            state.SkipWithError("the journal kept no days");
+            break;
+        }
+        const AccountingService::EntryPage page = accounting.getJournalTypePage(kJournalType, from, end, {}, true);
+        g_typeEntries[0] = int(page.entries.size());
+        benchmark::DoNotOptimize(page.entries.data());
+    }
+}
+// The raw reads of what it shows: the running totals, the kept days, each type's two dates and the page.
+void rawJournalKeptDays(Raw& r, qint64 from, qint64 end) {
+    r.totalsOf(fyStart(), today());
+    std::vector<QByteArray> types;
+    r.journalTypeDays.run({vendor(), dayKey(fyStart()), dayKey(today())}, &types, 1);
+    std::sort(types.begin(), types.end());
+    types.erase(std::unique(types.begin(), types.end()), types.end());
+    for (const QByteArray& type : types) r.journalTypeSpan.run({vendor(), type, from, end});
+}
+void BM_RawJournalYearFiltered(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    const qint64 from = ms(FinancialYear::startOfDay(fyStart())), end = ms(FinancialYear::endOfDay(today()));
+    constexpr int kEntryId = 1;
+    for (auto _ : state) {
+        rawJournalKeptDays(r, from, end);
+        std::vector<QByteArray> ids;
+        r.journalTypePage.run({vendor(), kJournalType.toUtf8(), from, end, qint64(AccountingService::kEntryPageSize)},
+                              &ids, kEntryId);
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        g_typeEntries[1] = int(ids.size());
+        benchmark::DoNotOptimize(r.journalTypePage.touched);
+    }
+}
+
+// The journal of the financial year to date by months, as its screen shows it: its first page and
+// the months summed from the kept days.
+int g_journalMonthEntries = 0;
+
+void BM_JournalYearMonthly(benchmark::State& state, OpenShop& shop) {
+    AccountingService& accounting = services(shop).accounting;
+    const QDateTime from = FinancialYear::startOfDay(fyStart()), end = FinancialYear::endOfDay(today());
+    for (auto _ : state) {
+        const AccountingService::JournalSummary summary = accounting.getJournalSummary(from, end);
+        const auto& sums = summary.daySums;
+        if (!sums) {
+            state.SkipWithError("the journal kept no days");
+            break;
+        }
+        benchmark::DoNotOptimize(accounting.getJournalEntriesPage(from, end).entries.data());
+        std::map<int, int> months;
+        for (const JournalEntry& e : *sums) {
+            const QDate day = e.entryDate.date();
+            months[day.year() * 100 + day.month()] += e.standsFor;
+        }
+        g_journalMonthEntries = 0;
+        for (const auto& [month, count] : months) g_journalMonthEntries += count;
+    }
+}
+void BM_RawJournalYearMonthly(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    const qint64 from = ms(FinancialYear::startOfDay(fyStart())), end = ms(FinancialYear::endOfDay(today()));
+    for (auto _ : state) {
+        rawJournalKeptDays(r, from, end);
+        r.journalPage.run({vendor(), from, end, qint64(AccountingService::kEntryPageSize + 1)});
+        benchmark::DoNotOptimize(r.journalPage.touched);
+    }
+}
+
 // The account ledger opens on the financial year to date: the accounts, the balance brought down
 // and the period's totals, and the first page of the cash account's lines.
 QStringList g_ledgerLines[2];
@@ -668,6 +761,10 @@ int main(int argc, char** argv) {
     registerPerSize("BM_CashbookYearMonthly", BM_CashbookYearMonthly, 3);
     registerPerSize("BM_RawJournalYearFirstPage", BM_RawJournalYearFirstPage, 3);
     registerPerSize("BM_JournalYearFirstPage", BM_JournalYearFirstPage, 3);
+    registerPerSize("BM_RawJournalYearFiltered", BM_RawJournalYearFiltered, 3);
+    registerPerSize("BM_JournalYearFiltered", BM_JournalYearFiltered, 3);
+    registerPerSize("BM_RawJournalYearMonthly", BM_RawJournalYearMonthly, 3);
+    registerPerSize("BM_JournalYearMonthly", BM_JournalYearMonthly, 3);
     registerPerSize("BM_RawCashLedger", BM_RawCashLedger, 3);
     registerPerSize("BM_CashLedger", BM_CashLedger, 3);
     registerPerSize("BM_RawGstYear", BM_RawGstYear, 3);
@@ -703,6 +800,10 @@ int main(int argc, char** argv) {
                  "BM_RawCashbookYearMonthly", 2.0, 1.2);
     printPerSize(rates, "The journal of the financial year to date as it opens (its first page)",
                  "BM_JournalYearFirstPage", "BM_RawJournalYearFirstPage", 2.0, 1.2);
+    printPerSize(rates, "The journal of the financial year to date filtered to one type (the filter's first page)",
+                 "BM_JournalYearFiltered", "BM_RawJournalYearFiltered", 2.0, 1.2);
+    printPerSize(rates, "The journal of the financial year to date by months", "BM_JournalYearMonthly",
+                 "BM_RawJournalYearMonthly", 2.0, 1.2);
     printPerSize(rates, "The cash account's ledger as it opens (its first page of the financial year to date)",
                  "BM_CashLedger", "BM_RawCashLedger", 2.0, 1.5);
     printPerSize(rates, "The GST return screen's year", "BM_GstYear", "BM_RawGstYear", 1.5, 0);
@@ -724,6 +825,11 @@ int main(int argc, char** argv) {
     if (g_journalEntries[0] != g_journalEntries[1])
         std::printf("the journal's first page held %d entries, the raw reading %d (of the last shop run)\n",
                     g_journalEntries[0], g_journalEntries[1]);
+    if (g_typeEntries[0] != g_typeEntries[1])
+        std::printf("the journal's filtered page held %d entries, the raw reading %d (of the last shop run)\n",
+                    g_typeEntries[0], g_typeEntries[1]);
+    if (g_typeEntries[0] == 0) std::printf("the journal's filtered page held no entry\n");
+    if (g_journalMonthEntries == 0) std::printf("the journal's months counted no entry\n");
     if (g_gstBills[0] != g_gstBills[1])
         std::printf("the GST year counted %d bills, the raw reading %d (of the last shop run)\n", g_gstBills[0],
                     g_gstBills[1]);

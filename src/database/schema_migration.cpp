@@ -8,6 +8,7 @@
 #include "database/daos/financial_search_text.h"
 #include "database/daos/invoice_dao.h"
 #include "database/daos/cashbook_kinds_dao.h"
+#include "database/daos/journal_type_days_dao.h"
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
@@ -100,6 +101,8 @@ void SchemaMigration::createIndexes(Database& db) {
         KeptGstMonthsDao::ensureStore(db);
         // What the cashbook's filters and periodic views read, from the journal and the chart.
         CashbookKindsDao::ensureStore(db);
+        // What the journal's periodic views and type counts read, per day and reference type.
+        JournalTypeDaysDao::ensureStore(db);
     });
 }
 
@@ -125,7 +128,8 @@ const QStringList& SchemaMigration::screenIndexes() {
                         figure_indexes::kLiveStock,
                         figure_indexes::kLiveName,
                         figure_indexes::kOwingCustomers,
-                        figure_indexes::kOwingSuppliers};
+                        figure_indexes::kOwingSuppliers,
+                        figure_indexes::kLiveEntryType};
         // figure_indexes::kEntryAccountLines stays: the cashbook's statement names it, and would
         // fail without it.
         return out;

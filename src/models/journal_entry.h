@@ -57,6 +57,9 @@ struct JournalEntry {
     QString lastModifiedBy;
     bool isSynced = false;
     bool isDeleted = false;
+    // How many entries this one stands for: 1 for an entry of the books; more for one day's kept
+    // sums of a type, which the journal's summing views read in place of that day's entries.
+    int standsFor = 1;
 
     struct Changes {
         std::optional<std::vector<JournalEntryLine>> lines{};

@@ -145,6 +145,8 @@ QStringList declaredIndexes() {
         << QStringLiteral("products: ") + figure_indexes::kLiveName + QStringLiteral(" (<expression>, vendor_id, name)")
         << QStringLiteral("customers: ") + figure_indexes::kOwingCustomers + QStringLiteral(" (<expression>, vendor_id, name)")
         << QStringLiteral("suppliers: ") + figure_indexes::kOwingSuppliers + QStringLiteral(" (<expression>, vendor_id, name)")
+        << QStringLiteral("journal_entries: ") + figure_indexes::kLiveEntryType +
+               QStringLiteral(" (<expression>, vendor_id, reference_type, entry_date)")
         // and the cashbook's, which its statement names.
         << QStringLiteral("journal_entry_lines: ") + figure_indexes::kEntryAccountLines +
                QStringLiteral(" (entry_id, account_id)")
@@ -183,6 +185,8 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
     expected << QStringLiteral("kept_gst_month_changes") << QStringLiteral("kept_gst_months");
     // Then the cashbook's kinds of entry and their days, kept by the journal's and the chart's triggers.
     expected << QStringLiteral("cashbook_entry_kinds") << QStringLiteral("cashbook_days");
+    // And the journal's days by type with the mark of how far they are summed.
+    expected << QStringLiteral("journal_type_days") << QStringLiteral("journal_type_days_fill");
     EXPECT_EQ(tableNames(c), expected);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'view'")).integer(), 0);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
@@ -199,7 +203,10 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
               QStringLiteral("cashbook_kinds_add_entry cashbook_kinds_add_line cashbook_kinds_change_entry "
                              "cashbook_kinds_change_line cashbook_kinds_remove_entry cashbook_kinds_remove_line "
                              "journal_totals_add_entry journal_totals_add_line journal_totals_change_entry "
-                             "journal_totals_change_line journal_totals_remove_entry journal_totals_remove_line"));
+                             "journal_totals_change_line journal_totals_remove_entry journal_totals_remove_line "
+                             "journal_type_days_add_entry journal_type_days_add_line journal_type_days_change_entry "
+                             "journal_type_days_change_line journal_type_days_remove_entry "
+                             "journal_type_days_remove_line"));
     // Three for each of the ten counted tables, the bills' sales days, the two parties' balances, and
     // the users' sales days over the bills, their lines and the products.
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
@@ -224,7 +231,7 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
                                            "'cashbook\\_kinds\\_%' ESCAPE '\\'"))
                   .integer(),
               11);
-    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 107);
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 113);
     // Besides the automatic indexes of keys and unique columns, exactly the indexes the tables declare.
     EXPECT_EQ(secondaryIndexes(c), declaredIndexes());
     db.close();

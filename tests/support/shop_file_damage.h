@@ -24,13 +24,14 @@ inline QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Made and closed cleanly: ten bills and enough customers to fill a few hundred pages.
+// Made and closed cleanly: ten bills and enough customers to fill the middle of the file, past
+// the schema and the tables' first pages that every opening reads.
 inline void makeShop(const QString& vendor, const QString& folder) {
     AppDatabase db(vendor, folder, passphrase());
     Database& c = db.connection();
     testbill::addStockedProduct(c, vendor);
     for (int i = 0; i < 10; ++i) testbill::write(c, vendor, QStringLiteral("INV-%1").arg(i));
-    c.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+    c.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                              "INSERT INTO customers (customer_id, vendor_id, name, address) "
                              "SELECT 'C' || i, ?, 'Customer ' || i, printf('%0120d', i) FROM n"),
               {vendor});

@@ -420,6 +420,74 @@ bool AccountingDao::hasEntryBefore(const QString& vendorId, qint64 fromMs, qint6
     return found;
 }
 
+namespace {
+
+// The live entries of one type, as the type index reads them (its leading expression named).
+QString ofType(const char* alias) {
+    const QString a = QString::fromLatin1(alias);
+    return QStringLiteral(" FROM \"journal_entries\" ") + a + QStringLiteral(" WHERE ") + figure_indexes::kLiveEntry +
+           QStringLiteral(" = 1 AND ") + a + QStringLiteral(".\"vendor_id\" = ?1 AND ") + a +
+           QStringLiteral(".\"reference_type\" = ?2 AND ") + a + QStringLiteral(".\"is_deleted\" = 0 AND ") + a +
+           QStringLiteral(".\"entry_date\" >= ?3 AND ") + a + QStringLiteral(".\"entry_date\" <= ?4");
+}
+
+} // namespace
+
+void AccountingDao::eachEntryOfTypePage(
+    const QString& vendorId, const QString& type, qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after,
+    int limit, const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
+    if (limit <= 0 || fromMs > toMs) return;
+    // As eachEntryWithLinesPage, walking the type's entries only.
+    static const QString sql = QStringLiteral("SELECT ") + entryAndLineColumns() + QStringLiteral(" FROM (SELECT p.*") +
+                               ofType("p") +
+                               QStringLiteral(" AND (p.\"entry_date\" > ?3 OR p.\"id\" > ?5) ORDER BY "
+                                              "p.\"entry_date\" ASC, p.\"id\" ASC LIMIT ?6) e LEFT JOIN "
+                                              "\"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" ORDER BY "
+                                              "e.\"entry_date\" ASC, e.\"id\" ASC");
+    constexpr qint64 kBeforeAll = std::numeric_limits<qint64>::min();
+    const bool resumed = after && after->entryDateMs >= fromMs;
+    eachGroupedEntry(conn(), sql,
+                     {vendorId, type, resumed ? after->entryDateMs : fromMs, toMs,
+                      resumed ? after->entryRowId : kBeforeAll, qint64(limit)},
+                     onEntry);
+}
+
+void AccountingDao::eachEntryOfTypeNewestPage(
+    const QString& vendorId, const QString& type, qint64 fromMs, qint64 toMs, const std::optional<qint64>& beforeMs,
+    int limit, const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
+    if (beforeMs) toMs = std::min(toMs, *beforeMs - 1);
+    if (limit <= 0 || fromMs > toMs) return;
+    // As eachEntryWithLinesNewestPage: the type index walked backwards finds the moment of the
+    // page's `limit`-th entry, and the page is every entry of the type from it on.
+    static const QString sql =
+        QStringLiteral("SELECT ") + entryAndLineColumns() + QStringLiteral(" FROM (SELECT p.*") + ofType("p") +
+        QStringLiteral(" AND p.\"entry_date\" >= (SELECT IFNULL(MIN(d), ?3) FROM (SELECT q.\"entry_date\" AS d") +
+        ofType("q") +
+        QStringLiteral(" ORDER BY q.\"entry_date\" DESC LIMIT ?5))) e LEFT JOIN \"journal_entry_lines\" l ON "
+                       "l.\"entry_id\" = e.\"entry_id\" ORDER BY e.\"entry_date\" DESC, e.\"id\" ASC");
+    eachGroupedEntry(conn(), sql, {vendorId, type, fromMs, toMs, qint64(limit)}, onEntry);
+}
+
+bool AccountingDao::hasEntryOfTypeBefore(const QString& vendorId, const QString& type, qint64 fromMs,
+                                         qint64 beforeMs) {
+    bool found = false;
+    conn().queryEach(QStringLiteral("SELECT 1") + ofType("p") + QStringLiteral(" LIMIT 1"),
+                     {vendorId, type, fromMs, beforeMs - 1}, [&](const RowView&) { found = true; });
+    return found;
+}
+
+std::optional<std::pair<qint64, qint64>> AccountingDao::typeDateSpan(const QString& vendorId, const QString& type,
+                                                                     qint64 fromMs, qint64 toMs) {
+    std::optional<std::pair<qint64, qint64>> span;
+    conn().queryEach(QStringLiteral("SELECT (SELECT p.\"entry_date\"") + ofType("p") +
+                         QStringLiteral(" ORDER BY p.\"entry_date\" DESC LIMIT 1), (SELECT p.\"entry_date\"") +
+                         ofType("p") + QStringLiteral(" ORDER BY p.\"entry_date\" ASC LIMIT 1)"),
+                     {vendorId, type, fromMs, toMs}, [&](const RowView& r) {
+                         if (!r.isNull(0)) span = std::make_pair(r.integer(0), r.integer(1));
+                     });
+    return span;
+}
+
 std::map<QString, AccountingDao::TypeTally> AccountingDao::tallyEntriesByType(const QString& vendorId, qint64 fromMs,
                                                                              qint64 toMs) {
     std::map<QString, TypeTally> counts;

@@ -107,6 +107,19 @@ public:
         const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
     // Whether the vendor has a live entry dated from `fromMs` on and before `beforeMs`.
     bool hasEntryBefore(const QString& vendorId, qint64 fromMs, qint64 beforeMs);
+    // The same three for the entries of one reference type only, by the live entries' type index,
+    // so that a page of one type costs its own entries whatever else the range holds.
+    void eachEntryOfTypePage(
+        const QString& vendorId, const QString& type, qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after,
+        int limit, const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
+    void eachEntryOfTypeNewestPage(
+        const QString& vendorId, const QString& type, qint64 fromMs, qint64 toMs, const std::optional<qint64>& beforeMs,
+        int limit, const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
+    bool hasEntryOfTypeBefore(const QString& vendorId, const QString& type, qint64 fromMs, qint64 beforeMs);
+    // The dates of the newest and the oldest of the vendor's live entries of the type dated within
+    // the range (both ends included); none when it holds none. Two seeks of the type index.
+    std::optional<std::pair<qint64, qint64>> typeDateSpan(const QString& vendorId, const QString& type, qint64 fromMs,
+                                                         qint64 toMs);
     // Per reference type, of the vendor's live entries dated within the range (both ends included):
     // how many, and the dates of the newest and the oldest.
     struct TypeTally {

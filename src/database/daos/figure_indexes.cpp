@@ -20,6 +20,8 @@ void ensure(Database& db) {
                      index(kLiveName, "products", kLiveProduct, "\"vendor_id\", \"name\"") +
                      index(kOwingCustomers, "customers", kOwingParty, "\"vendor_id\", \"name\"") +
                      index(kOwingSuppliers, "suppliers", kOwingParty, "\"vendor_id\", \"name\"") +
+                     index(kLiveEntryType, "journal_entries", kLiveEntry,
+                           "\"vendor_id\", \"reference_type\", \"entry_date\"") +
                      QStringLiteral("CREATE INDEX IF NOT EXISTS \"") + kEntryAccountLines +
                      QStringLiteral("\" ON \"journal_entry_lines\" (\"entry_id\", \"account_id\");\n"));
 }

@@ -24,6 +24,11 @@ inline const QString kOwingParty = QStringLiteral("(\"is_deleted\" = 0 AND \"out
 inline const QString kOwingCustomers = QStringLiteral("idx_customers_owing_name");
 inline const QString kOwingSuppliers = QStringLiteral("idx_suppliers_owing_name");
 
+// Live journal entries by type: (expression, vendor_id, reference_type, entry_date), so that a page
+// of one type's entries walks only that type's entries of the range, in either order.
+inline const QString kLiveEntry = QStringLiteral("(\"is_deleted\" = 0)");
+inline const QString kLiveEntryType = QStringLiteral("idx_journal_entries_live_type");
+
 // Journal lines by entry and account: (entry_id, account_id). Whether an entry touches cash in hand
 // or the bank is answered from it alone as the cashbook pages through the entries by date. It names
 // plain columns, so the statement that reads it names it too (INDEXED BY).

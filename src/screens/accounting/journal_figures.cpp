@@ -40,7 +40,7 @@ std::vector<TypeCount> countTypes(const std::vector<JournalEntry>& entries) {
             out.push_back({e.referenceType, 0, 0});
         }
         TypeCount& t = out[size_t(*it)];
-        ++t.count;
+        t.count += e.standsFor;
         t.amount += entryDebit(e);
     }
     return out;
@@ -172,50 +172,6 @@ std::vector<Group> groupByFY(const std::vector<JournalEntry>& entries) {
     });
 }
 
-int fyStartYear(const QDate& date) { return date.month() < 4 ? date.year() - 1 : date.year(); }
-
-QString quarterName(const QDate& date) {
-    const int m = date.month();
-    if (m >= 4 && m <= 6) return QStringLiteral("Q1");
-    if (m >= 7 && m <= 9) return QStringLiteral("Q2");
-    if (m >= 10) return QStringLiteral("Q3");
-    return QStringLiteral("Q4");
-}
-
-int keyYear(const QString& key) {
-    bool ok = false;
-    const int year = key.section(u'-', 0, 0).toInt(&ok);
-    return ok ? year : 0;
-}
-
-QString keyQuarter(const QString& key) { return key.contains(u'-') ? key.section(u'-', 1, 1) : QString(); }
-
-QString quarterBadge(int startYear) {
-    return QStringLiteral("FY") + FinancialYear::yr(startYear) + u'-' + FinancialYear::yr(startYear + 1);
-}
-
-QString quarterTitle(const QString& key) {
-    const int y = keyYear(key);
-    return keyQuarter(key) + QStringLiteral("  ·  FY ") + QString::number(y) + QStringLiteral("–") +
-           QString::number(y + 1);
-}
-
-QString quarterMonths(const QString& quarter) {
-    if (quarter == QLatin1String("Q1")) return QStringLiteral("Apr – Jun");
-    if (quarter == QLatin1String("Q2")) return QStringLiteral("Jul – Sep");
-    if (quarter == QLatin1String("Q3")) return QStringLiteral("Oct – Dec");
-    if (quarter == QLatin1String("Q4")) return QStringLiteral("Jan – Mar");
-    return {};
-}
-
-QString quarterRowLabel(const QString& quarter) {
-    if (quarter == QLatin1String("Q1")) return QStringLiteral("Q1  Apr–Jun");
-    if (quarter == QLatin1String("Q2")) return QStringLiteral("Q2  Jul–Sep");
-    if (quarter == QLatin1String("Q3")) return QStringLiteral("Q3  Oct–Dec");
-    if (quarter == QLatin1String("Q4")) return QStringLiteral("Q4  Jan–Mar");
-    return quarter;
-}
-
 QColor quarterColor(const QString& quarter) {
     if (quarter == QLatin1String("Q1")) return tone::accent;
     if (quarter == QLatin1String("Q2")) return tone::success;
@@ -224,26 +180,20 @@ QColor quarterColor(const QString& quarter) {
     return tone::inkMuted;
 }
 
-QString fyCardLabel(int startYear) {
-    return QStringLiteral("FY ") + QString::number(startYear % 100) + QStringLiteral("–") +
-           QString::number((startYear + 1) % 100);
-}
-
-QString fyCardSpan(int startYear) {
-    return QStringLiteral("April %1 – March %2").arg(startYear).arg(startYear + 1);
+int entryCount(const std::vector<JournalEntry>& entries, const std::function<bool(const QString&)>& ofType) {
+    int n = 0;
+    for (const JournalEntry& e : entries) n += !ofType || ofType(e.referenceType) ? e.standsFor : 0;
+    return n;
 }
 
 int revenueCount(const std::vector<JournalEntry>& entries) {
-    return int(std::count_if(entries.begin(), entries.end(), [](const JournalEntry& e) {
-        return e.referenceType == QLatin1String("invoice") || e.referenceType == QLatin1String("paymentReceived");
-    }));
+    return entryCount(entries, [](const QString& t) { return t == u"invoice" || t == u"paymentReceived"; });
 }
 
 int costCount(const std::vector<JournalEntry>& entries) {
     static const QStringList costs = {QStringLiteral("expense"), QStringLiteral("wage"), QStringLiteral("purchase"),
                                       QStringLiteral("paymentMade")};
-    return int(std::count_if(entries.begin(), entries.end(),
-                             [](const JournalEntry& e) { return costs.contains(e.referenceType); }));
+    return entryCount(entries, [](const QString& t) { return costs.contains(t); });
 }
 
 std::vector<TypeCount> topTypes(const std::vector<JournalEntry>& entries) {

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "models/journal_entry.h"
 #include "models/transaction_style.h"
 #include "services/books/accounting_service.h"
+#include "services/statements/journal_periods.h"
 #include "services/documents/workbook.h"
 
 // What the journal works out from the entries of its period: sums taken from the lines, the filter
@@ -60,25 +62,13 @@ std::vector<Group> groupByMonth(const std::vector<JournalEntry>& entries);
 std::vector<Group> groupByQuarter(const std::vector<JournalEntry>& entries);
 std::vector<Group> groupByFY(const std::vector<JournalEntry>& entries);
 
-// The calendar year in which the financial year of `date` starts, and its quarter "Q1".."Q4".
-int fyStartYear(const QDate& date);
-QString quarterName(const QDate& date);
-// The start year of a quarter or year key (0 when it is not a number) and the quarter of a quarter key.
-int keyYear(const QString& key);
-QString keyQuarter(const QString& key);
-// "FY24-25" (two digits each), "Q3  ·  FY 2024–2025", "Oct – Dec".
-QString quarterBadge(int startYear);
-QString quarterTitle(const QString& key);
-QString quarterMonths(const QString& quarter);
-// "Q3  Oct–Dec", the quarter name itself for anything else.
-QString quarterRowLabel(const QString& quarter);
+// The quarter's colour (the period keys and their labels: services/statements/journal_periods.h).
 QColor quarterColor(const QString& quarter);
-// "FY 24–25" (no leading zero: 2005 gives "FY 5–6") and "April 2024 – March 2025".
-QString fyCardLabel(int startYear);
-QString fyCardSpan(int startYear);
 
-// Entries of the income side (invoice, paymentReceived) and of the cost side (expense, wage,
-// purchase, paymentMade).
+// The entries the list stands for (each entry's standsFor), of the types `ofType` takes (every one
+// without it); those of the income side (invoice, paymentReceived) and of the cost side (expense,
+// wage, purchase, paymentMade).
+int entryCount(const std::vector<JournalEntry>& entries, const std::function<bool(const QString&)>& ofType = {});
 int revenueCount(const std::vector<JournalEntry>& entries);
 int costCount(const std::vector<JournalEntry>& entries);
 

@@ -94,7 +94,7 @@ QWidget* JournalScreen::summaryStrip(const std::vector<JournalEntry>& list) {
 }
 
 QWidget* JournalScreen::listBody(const std::vector<JournalEntry>& list, bool wide) {
-    if (list.empty() && m_entries.empty())
+    if (list.empty() && m_entries.empty() && m_readType == QLatin1String("All"))
         return stateBox(QStringLiteral("emptyState"), QStringLiteral("📖"), QStringLiteral("No Journal Entries"),
                         QStringLiteral("Transactions create journal entries automatically"));
     if (list.empty())

@@ -3,6 +3,7 @@
 // for the exports).
 
 #include <algorithm>
+#include <utility>
 
 #include "screens/accounting/journal_list_model.h"
 #include "screens/accounting/journal_screen.h"
@@ -12,13 +13,15 @@ struct JournalScreen::Loaded {
     AccountingService::JournalSummary summary;
     AccountingService::EntryPage page;
     bool newestFirst = true;
+    QString type = QStringLiteral("All");
+    std::optional<std::vector<JournalEntry>> daySums;
 };
 
 void JournalScreen::startLoad(quint64 generation) {
     m_reading.newPeriod();
     runLoad(
         generation,
-        [source = m_source, from = m_from, end = periodEnd(), newest = m_filter.newestFirst] {
+        [source = m_source, from = m_from, end = periodEnd(), newest = m_filter.newestFirst, type = m_filter.type] {
             Loaded loaded;
             loaded.newestFirst = newest;
             if (!source.page) {
@@ -26,7 +29,24 @@ void JournalScreen::startLoad(quint64 generation) {
                 return loaded;
             }
             if (source.summary) loaded.summary = source.summary(from, end);
-            loaded.page = source.page(from, end, std::nullopt, newest);
+            // The summary's own kept days when it was summed from them, else read beside it.
+            if (source.daySums) {
+                loaded.daySums = std::exchange(loaded.summary.daySums, std::nullopt);
+                if (!loaded.daySums) loaded.daySums = source.daySums(from, end);
+            }
+            if (!loaded.daySums || !source.typePage || type == QLatin1String("All")) {
+                loaded.page = source.page(from, end, std::nullopt, newest);
+                return loaded;
+            }
+            // One type's pages, its counts and totals those of its kept days.
+            loaded.type = type;
+            loaded.page = source.typePage(type, from, end, std::nullopt, newest);
+            AccountingService::JournalSummary& s = loaded.summary;
+            const auto tally = s.byType.find(type);
+            s.byType = tally == s.byType.end() ? decltype(s.byType){} : decltype(s.byType){*tally};
+            const std::vector<JournalEntry> sums = JournalFigures::filtered(*loaded.daySums, {type, {}, true});
+            s.entries = JournalFigures::entryCount(sums);
+            std::tie(s.debit, s.credit) = std::pair(JournalFigures::sumDr(sums), JournalFigures::sumCr(sums));
             return loaded;
         },
         [this](Loaded* loaded) {
@@ -36,16 +56,22 @@ void JournalScreen::startLoad(quint64 generation) {
             m_next = loaded->page.next;
             m_summary = std::move(loaded->summary);
             m_readNewestFirst = loaded->newestFirst;
+            m_readType = loaded->type;
+            m_daySums = std::move(loaded->daySums);
         });
 }
 
 bool JournalScreen::needsEveryEntry() const {
-    return viewMode() != ViewMode::list || m_filter.type != QLatin1String("All") || !m_filter.search.isEmpty() ||
-           m_filter.newestFirst != m_readNewestFirst;
+    if (!m_filter.search.isEmpty()) return true;
+    if (viewMode() != ViewMode::list) return !m_daySums;
+    return m_filter.type != m_readType || m_filter.newestFirst != m_readNewestFirst;
 }
 
 std::vector<JournalEntry> JournalScreen::shownEntries() const {
-    // The pages come in the order shown, unfiltered: what is held is what the list shows.
+    // The summing views sum the kept days where there are some and no search narrows the entries.
+    if (viewMode() != ViewMode::list && m_daySums && m_filter.search.isEmpty())
+        return JournalFigures::filtered(*m_daySums, m_filter);
+    // The pages come in the order shown, of the type read: what is held is what the list shows.
     return hasEveryEntry() ? filteredEntries() : m_entries;
 }
 
@@ -63,12 +89,16 @@ void JournalScreen::startRead() {
     std::shared_ptr<PageReading::Read> read = m_reading.begin();
     runAsync(
         this,
-        [page = m_source.page, from = m_from, to = periodEnd(), after = m_next, newest = m_readNewestFirst, read,
-         all = m_reading.wantsAll()] {
+        [page = m_source.page, typePage = m_source.typePage, type = m_readType, from = m_from, to = periodEnd(),
+         after = m_next, newest = m_readNewestFirst, read, all = m_reading.wantsAll()] {
             const qint64 fromMs = from.toMSecsSinceEpoch(), toMs = to.toMSecsSinceEpoch();
             const qint64 span = std::max<qint64>(1, toMs - fromMs);
             return PageReading::readOn<AccountingService::EntryPage>(
-                *read, all, after, [&](const auto& mark) { return page(from, to, mark, newest); },
+                *read, all, after,
+                [&](const auto& mark) {
+                    return type == QLatin1String("All") ? page(from, to, mark, newest)
+                                                        : typePage(type, from, to, mark, newest);
+                },
                 [&](const auto& next) {
                     return (newest ? toMs - next.entryDateMs : next.entryDateMs - fromMs) * 1000 / span;
                 });

@@ -117,7 +117,8 @@ QWidget* JournalScreen::periodBanner(const std::vector<JournalEntry>& list) {
         row, banner, {QStringLiteral("Period Summary"), QStringLiteral("bannerTitle"), Role::strong},
         {FinancialYear::shortDay(m_from.date()) + QStringLiteral(" – ") + FinancialYear::shortDay(m_to.date()),
          QStringLiteral("bannerPeriod"), Role::caption},
-        {{QString::number(list.size()) + QStringLiteral(" Entries"), QStringLiteral("bannerCount"), Role::bannerChip},
+        {{QString::number(entryCount(list)) + QStringLiteral(" Entries"), QStringLiteral("bannerCount"),
+          Role::bannerChip},
          {balanced ? QStringLiteral("Balanced ✓") : QStringLiteral("Unbalanced !"), QStringLiteral("bannerBalance"),
           Role::solidBadge, balanced ? tone::success : tone::danger}});
     auto* right = new QVBoxLayout;
@@ -171,7 +172,7 @@ QWidget* JournalScreen::monthlyRows(const std::vector<JournalEntry>& list, QWidg
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             return l;
         };
-        row->addWidget(cell(QString::number(m.second.size()), QStringLiteral("monthCount"), kPlain), 1);
+        row->addWidget(cell(QString::number(entryCount(m.second)), QStringLiteral("monthCount"), kPlain), 1);
         row->addWidget(cell(money(sumDr(m.second)), QStringLiteral("monthDebit"), kDr), 2);
         row->addWidget(cell(money(sumCr(m.second)), QStringLiteral("monthCredit"), kCr), 2);
         const std::vector<JournalEntry> entries = m.second;
@@ -184,7 +185,8 @@ QWidget* JournalScreen::monthlyRows(const std::vector<JournalEntry>& list, QWidg
 }
 
 QWidget* JournalScreen::totalRow(const std::vector<JournalEntry>& list, QWidget* parent) {
-    auto* row = cellsRow({QStringLiteral("TOTAL"), QString::number(list.size()), money(sumDr(list)), money(sumCr(list))},
+    auto* row = cellsRow({QStringLiteral("TOTAL"), QString::number(entryCount(list)), money(sumDr(list)),
+                          money(sumCr(list))},
                          {QStringLiteral("totalLabel"), QStringLiteral("totalCount"), QStringLiteral("totalDebit"),
                           QStringLiteral("totalCredit")},
                          {3, 1, 2, 2}, {kBold, kBold, kBoldDr, kBoldCr}, parent);
@@ -223,7 +225,7 @@ QWidget* JournalScreen::quarterCard(const Group& quarter, QWidget* parent) {
         label(quarterMonths(q), QStringLiteral("quarterMonths"), head, Role::muted));
     row->addLayout(titles, 1);
     auto* trailing = new QVBoxLayout;
-    auto* count = label(QString::number(quarter.second.size()) + QStringLiteral(" entries"),
+    auto* count = label(QString::number(entryCount(quarter.second)) + QStringLiteral(" entries"),
                         QStringLiteral("quarterCount"), head, Role::caption);
     count->setAlignment(Qt::AlignRight);
     trailing->addWidget(count);
@@ -282,7 +284,7 @@ QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
     titles->addWidget(label(fyCardLabel(start), QStringLiteral("fyLabel"), band,
                             Role::sectionTitle));
     titles->addWidget(label(fyCardSpan(start), QStringLiteral("fySpan"), band, Role::caption));
-    titles->addWidget(label(QString::number(entries.size()) + QStringLiteral(" journal entries"),
+    titles->addWidget(label(QString::number(entryCount(entries)) + QStringLiteral(" journal entries"),
                             QStringLiteral("fyCount"), band, Role::caption));
     bandRow->addLayout(titles, 1);
     auto* volume = new QVBoxLayout;
@@ -340,7 +342,7 @@ QWidget* JournalScreen::fyCard(const Group& year, QWidget* parent) {
                              {3, 1, 2, 2}, {kHead, kHead, kHead, kHead}, table));
     int n = 0;
     for (const Group& q : groupByQuarter(entries)) {
-        auto* r = cellsRow({quarterRowLabel(keyQuarter(q.first)), QString::number(q.second.size()),
+        auto* r = cellsRow({quarterRowLabel(keyQuarter(q.first)), QString::number(entryCount(q.second)),
                             money(sumDr(q.second)), money(sumCr(q.second))},
                            {QStringLiteral("qLabel"), QStringLiteral("qCount"), QStringLiteral("qDebit"),
                             QStringLiteral("qCredit")},

@@ -36,6 +36,13 @@ JournalScreen::JournalScreen(AppContext& context, QWidget* parent, Source source
             return newestFirst ? accounting->getJournalEntriesNewestPage(a, b, after)
                                : accounting->getJournalEntriesPage(a, b, after);
         };
+        m_source.typePage = [accounting](const QString& type, const QDateTime& a, const QDateTime& b,
+                                         const Source::Mark& after, bool newestFirst) {
+            return accounting->getJournalTypePage(type, a, b, after, newestFirst);
+        };
+        m_source.daySums = [accounting](const QDateTime& a, const QDateTime& b) {
+            return accounting->getJournalDaySums(a, b);
+        };
     }
     const QDateTime now = m_context.clock().now();
     addAppBar(QStringLiteral("Journal"), false);
@@ -67,7 +74,11 @@ void JournalScreen::setTypeFilter(const QString& type) {
         m_typeDropdown->setCurrentIndex(index);
     }
     restyleTypeDropdown();
-    renderBody();
+    // A type read a page at a time opens again on its first page; entries held whole are filtered.
+    if (m_source.typePage && m_daySums && !(hasEveryEntry() && m_readType == QLatin1String("All")))
+        load();
+    else
+        renderBody();
 }
 
 void JournalScreen::setSearch(const QString& text) {

@@ -24,8 +24,9 @@ class QToolButton;
 // narrowed by type and free text, in either order, with its totals and balance; each entry opens to
 // its lines. Three views sum the same filtered entries by month, quarter and financial year; both
 // exports write one row per line. The period opens on its first page of entries in the order shown,
-// its counts and totals whole from the books; the list reads on as it is scrolled, and a filter, a
-// search, the summing views and the exports read every entry of the period first.
+// its counts and totals whole from the books; the list reads on as it is scrolled. A type filter
+// pages through that type's entries and the summing views sum the kept days where the books keep
+// them; a search, and the rest where they do not, and the exports read every entry first.
 class JournalScreen : public StatementFrame {
     Q_OBJECT
 public:
@@ -41,6 +42,12 @@ public:
         std::function<AccountingService::EntryPage(const QDateTime&, const QDateTime&, const Mark& after,
                                                    bool newestFirst)>
             page;
+        // The same through one type's entries, and the kept sums per day and type that stand in for
+        // the entries in the summing views (none where the books keep none for the period).
+        std::function<AccountingService::EntryPage(const QString&, const QDateTime&, const QDateTime&, const Mark&,
+                                                   bool)>
+            typePage;
+        std::function<std::optional<std::vector<JournalEntry>>(const QDateTime&, const QDateTime&)> daySums;
     };
 
     explicit JournalScreen(AppContext& context, QWidget* parent = nullptr, Source source = {});
@@ -78,11 +85,11 @@ private:
     void startLoad(quint64 generation) override;
     void renderBody() override;
     // Only what was loaded counts: a filter that leaves nothing still exports the headers.
-    bool canExport() const override { return !m_entries.empty(); }
+    bool canExport() const override { return !m_entries.empty() || m_readType != QLatin1String("All"); }
     QString subtitle() const override;
     void writePdf(ExportHelper::Done done) override;
     void writeExcel(ExportHelper::Done done) override;
-    // The filters, the search and the summing views work on every entry of the period.
+    // What the view shows needs every entry read (of the type read, else of the period).
     bool needsEveryEntry() const;
     // The entries the list shows: as read while the period comes a page at a time, else filtered.
     std::vector<JournalEntry> shownEntries() const;
@@ -112,6 +119,8 @@ private:
     Source::Mark m_next;
     // The order the pages were read in, and the period's figures read with the first.
     bool m_readNewestFirst = true;
+    QString m_readType = QStringLiteral("All");
+    std::optional<std::vector<JournalEntry>> m_daySums;
     AccountingService::JournalSummary m_summary;
     JournalFigures::Filter m_filter;
     QPointer<JournalListModel> m_list;

@@ -11,6 +11,7 @@
 #include "database/app_database.h"
 #include "database/daos/accounting_dao.h"
 #include "database/daos/cashbook_kinds_dao.h"
+#include "database/daos/journal_type_days_dao.h"
 #include "database/mappers/account_mapper.h"
 #include "database/mappers/journal_entry_mapper.h"
 #include "database/report_reads.h"
@@ -595,6 +596,93 @@ AccountingService::EntryPage AccountingService::getJournalEntriesNewestPage(cons
     return page;
 }
 
+AccountingService::EntryPage AccountingService::getJournalTypePage(const QString& type, const QDateTime& from,
+                                                                   const QDateTime& to,
+                                                                   const std::optional<EntryMark>& after,
+                                                                   bool newestFirst, int limit) {
+    const ReportReads reads;
+    EntryPage page;
+    if (limit <= 0) return page;
+    limit = std::min(limit, std::numeric_limits<int>::max() - 1);
+    if (asksCloud(from)) {
+        if (after) return page;
+        for (JournalEntry& e : entriesForRange(from, to))
+            if (e.referenceType == type) page.entries.push_back(std::move(e));
+        return page;
+    }
+    AccountingDao& dao = database()->accountingDao();
+    const QString vendor = m_session.vendorId();
+    const qint64 fromMs = from.toMSecsSinceEpoch(), toMs = to.toMSecsSinceEpoch();
+    const auto add = [&page](JournalEntryRow&& row, std::vector<JournalEntryLineRow>&& lines) {
+        page.entries.push_back(entryOf(row, lines));
+    };
+    if (!newestFirst) {
+        std::optional<AccountingDao::EntryKey> key;
+        if (after) key = AccountingDao::EntryKey{after->entryDateMs, after->entryRowId};
+        // One entry past the page tells whether another follows.
+        dao.eachEntryOfTypePage(vendor, type, fromMs, toMs, key, limit + 1, add);
+        endPage(page, limit);
+        return page;
+    }
+    std::optional<qint64> before;
+    if (after) before = after->entryDateMs;
+    dao.eachEntryOfTypeNewestPage(vendor, type, fromMs, toMs, before, limit, add);
+    // A page ends on a whole moment: the next one begins before it.
+    if (int(page.entries.size()) >= limit) {
+        const qint64 oldest = page.entries.back().entryDate.toMSecsSinceEpoch();
+        if (dao.hasEntryOfTypeBefore(vendor, type, fromMs, oldest)) page.next = EntryMark{oldest, 0};
+    }
+    return page;
+}
+
+namespace {
+qint64 dayKey(const QDate& d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
+bool wholeDays(const QDateTime& from, const QDateTime& to) {
+    return from <= to && from == from.date().startOfDay() && to.addMSecs(1) == to.date().addDays(1).startOfDay();
+}
+} // namespace
+
+std::optional<std::vector<AccountingService::JournalDay>> AccountingService::getJournalDays(const QDateTime& from,
+                                                                                            const QDateTime& to) {
+    const ReportReads reads;
+    if (asksCloud(from) || !wholeDays(from, to)) return std::nullopt;
+    const auto db = database();
+    JournalTypeDaysDao store(*db);
+    if (!store.filled()) return std::nullopt;
+    std::vector<JournalDay> out;
+    for (JournalTypeDaysDao::Day& d : store.days(m_session.vendorId(), dayKey(from.date()), dayKey(to.date())))
+        out.push_back({d.day, std::move(d.type), d.entries, d.debitPaise, d.creditPaise});
+    return out;
+}
+
+namespace {
+// One entry per kept day and type, standing for that day's entries of the type.
+std::vector<JournalEntry> standIns(const std::vector<AccountingService::JournalDay>& days, const QString& vendorId) {
+    std::vector<JournalEntry> out;
+    out.reserve(days.size());
+    for (const AccountingService::JournalDay& d : days) {
+        const QDateTime start = QDate(int(d.day / 10000), int(d.day / 100 % 100), int(d.day % 100)).startOfDay();
+        JournalEntry e(start);
+        e.vendorId = vendorId;
+        e.referenceType = d.type;
+        e.standsFor = int(d.entries);
+        JournalEntryLine sums(start);
+        sums.debitAmount = double(d.debitPaise) / 100;
+        sums.creditAmount = double(d.creditPaise) / 100;
+        e.lines.push_back(std::move(sums));
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+} // namespace
+
+std::optional<std::vector<JournalEntry>> AccountingService::getJournalDaySums(const QDateTime& from,
+                                                                           const QDateTime& to) {
+    const std::optional<std::vector<JournalDay>> days = getJournalDays(from, to);
+    if (!days) return std::nullopt;
+    return standIns(*days, m_session.vendorId());
+}
+
 void AccountingService::JournalSummary::addTo(const QString& type, qint64 dateMs) {
     const auto it = byType.try_emplace(type, TypeTally{0, dateMs, dateMs}).first;
     ++it->second.count;
@@ -616,9 +704,22 @@ AccountingService::JournalSummary AccountingService::getJournalSummary(const QDa
         }
         return summary;
     }
-    for (const auto& [type, t] : database()->accountingDao().tallyEntriesByType(
-             m_session.vendorId(), from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch()))
-        summary.byType[type] = TypeTally{t.count, t.newestMs, t.oldestMs};
+    const qint64 fromMs = from.toMSecsSinceEpoch(), toMs = to.toMSecsSinceEpoch();
+    if (const std::optional<std::vector<JournalDay>> days = getJournalDays(from, to)) {
+        // The kept days count each type; its newest and oldest dates are two seeks of its index.
+        std::map<QString, int> counts;
+        for (const JournalDay& d : *days) counts[d.type] += int(d.entries);
+        AccountingDao& dao = database()->accountingDao();
+        for (const auto& [type, count] : counts)
+            if (const auto span = dao.typeDateSpan(m_session.vendorId(), type, fromMs, toMs))
+                summary.byType[type] = TypeTally{count, span->first, span->second};
+            else
+                summary.byType[type] = TypeTally{count, fromMs, fromMs};
+        summary.daySums = standIns(*days, m_session.vendorId());
+    } else {
+        for (const auto& [type, t] : database()->accountingDao().tallyEntriesByType(m_session.vendorId(), fromMs, toMs))
+            summary.byType[type] = TypeTally{t.count, t.newestMs, t.oldestMs};
+    }
     for (const auto& [type, tally] : summary.byType) summary.entries += tally.count;
     std::tie(summary.debit, summary.credit) = getJournalTotals(from, to);
     return summary;

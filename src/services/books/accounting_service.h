@@ -169,6 +169,26 @@ public:
     EntryPage getJournalEntriesNewestPage(const QDateTime& from, const QDateTime& to,
                                           const std::optional<EntryMark>& after = std::nullopt,
                                           int limit = kEntryPageSize);
+    // The entries of one reference type, as the two pages above give them for the range filtered to
+    // that type, in the order asked for, by the live entries' type index.
+    EntryPage getJournalTypePage(const QString& type, const QDateTime& from, const QDateTime& to,
+                                 const std::optional<EntryMark>& after, bool newestFirst,
+                                 int limit = kEntryPageSize);
+    // The journal as the books keep it per local day (YYYYMMDD) and reference type: the live entries
+    // and the debits and credits of their lines, in paise; the days holding none are left out. None
+    // where the kept days cannot stand for the range: one not made of whole days, one that begins
+    // further back than the device keeps while the cloud can be asked, or a store not yet summed.
+    struct JournalDay {
+        qint64 day = 0;
+        QString type;
+        qint64 entries = 0;
+        qint64 debitPaise = 0;
+        qint64 creditPaise = 0;
+    };
+    std::optional<std::vector<JournalDay>> getJournalDays(const QDateTime& from, const QDateTime& to);
+    // The same as one entry per kept day and type, standing for that day's entries of the type
+    // (JournalEntry::standsFor) at the day's start, with one line of their debits and credits.
+    std::optional<std::vector<JournalEntry>> getJournalDaySums(const QDateTime& from, const QDateTime& to);
     // What the journal of a range sums before its entries are read: how many there are, of each
     // reference type (with the dates of its newest and oldest), and the debits and credits of their
     // lines (getJournalTotals).
@@ -182,6 +202,9 @@ public:
         std::map<QString, TypeTally> byType;
         double debit = 0;
         double credit = 0;
+        // The kept days the counts were summed from (as getJournalDaySums gives them), when they
+        // stand for the range.
+        std::optional<std::vector<JournalEntry>> daySums;
         // Counts one more entry of the type, dated at `dateMs`.
         void addTo(const QString& type, qint64 dateMs);
     };

@@ -9,6 +9,7 @@
 #include "database/daos/financial_dao.h"
 #include "database/daos/invoice_dao.h"
 #include "database/daos/cashbook_kinds_dao.h"
+#include "database/daos/journal_type_days_dao.h"
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
@@ -157,6 +158,7 @@ int JournalRebuildService::reconcileJournal() {
     // totals were written without them.
     JournalTotalsDao(*db).rebuild();
     CashbookKindsDao(*db).rebuild();
+    JournalTypeDaysDao(*db).rebuild();
     KeptTotalsDao(*db).rebuild();
     KeptGstMonthsDao(*db).forget();
     return saved;

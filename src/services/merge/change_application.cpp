@@ -5,6 +5,7 @@
 #include "database/app_database.h"
 #include "database/core/database_error.h"
 #include "database/daos/cashbook_kinds_dao.h"
+#include "database/daos/journal_type_days_dao.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
@@ -73,7 +74,7 @@ public:
     explicit RestorePause(Database& db) : m_db(db) {
         const QStringList triggers = KeptTotalsDao::triggerNames() + JournalTotalsDao::triggerNames() +
                                      financial_search_text::triggerNames() + KeptGstMonthsDao::triggerNames() +
-                                     CashbookKindsDao::triggerNames();
+                                     CashbookKindsDao::triggerNames() + JournalTypeDaysDao::triggerNames();
         m_db.transaction([&] {
             for (const QString& trigger : triggers)
                 m_db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS \"") + trigger + QStringLiteral("\";"));

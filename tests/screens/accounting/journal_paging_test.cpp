@@ -36,8 +36,9 @@ protected:
     }
     // The pages the screen has read, counted on the pool's threads.
     std::shared_ptr<std::atomic<int>> pageReads = std::make_shared<std::atomic<int>>(0);
-    // A journal reading pages of kPage entries from the books.
-    JournalScreen* paged() {
+    // A journal reading pages of kPage entries from the books; `kept` also reads a type's entries
+    // by its own pages and sums the views from the kept days.
+    JournalScreen* paged(bool kept = false) {
         AccountingService* books = &accounting();
         JournalScreen::Source source;
         source.summary = [books](const QDateTime& a, const QDateTime& b) { return books->getJournalSummary(a, b); };
@@ -47,6 +48,14 @@ protected:
             return newestFirst ? books->getJournalEntriesNewestPage(a, b, after, kPage)
                                : books->getJournalEntriesPage(a, b, after, kPage);
         };
+        if (kept) {
+            source.typePage = [books, reads = pageReads](const QString& type, const QDateTime& a, const QDateTime& b,
+                                                         const JournalScreen::Source::Mark& after, bool newestFirst) {
+                ++*reads;
+                return books->getJournalTypePage(type, a, b, after, newestFirst, kPage);
+            };
+            source.daySums = [books](const QDateTime& a, const QDateTime& b) { return books->getJournalDaySums(a, b); };
+        }
         // A window so low that a page of three fills the list: a view whose rows do not fill it
         // asks for the next page by itself, and would read the period whole before a check sees it.
         window->resize(window->width(), 300);
@@ -54,6 +63,18 @@ protected:
         router->pushScreen(screen);
         EXPECT_TRUE(waitLoaded(screen, 1));
         return screen;
+    }
+    JournalScreen* kept() { return paged(true); }
+    // Every text the summing view shows, in order.
+    static std::string periodicTexts(const JournalScreen* screen) {
+        processEventsUntil([&] {
+            return !screen->bodyPending() && screen->findChild<QWidget*>(QStringLiteral("periodicBody"));
+        });
+        settle();
+        QStringList out;
+        if (const QWidget* body = screen->findChild<QWidget*>(QStringLiteral("periodicBody")))
+            for (const QLabel* l : body->findChildren<QLabel*>()) out << l->objectName() + u'=' + l->text();
+        return out.join(u'\n').toStdString();
     }
     // The same period read whole, as the list shows it in that order.
     std::vector<JournalEntry> whole(const JournalScreen* screen, bool newestFirst) {
@@ -193,5 +214,78 @@ TEST_F(JournalPagingTest, AFilterAViewAndAnExportReadEveryEntryFirst) {
     ASSERT_EQ(files.opened.size(), 1u);
 }
 
+
+TEST_F(JournalPagingTest, ATypeFilterPagesThroughItsOwnEntriesWithItsCountsAndTotalsFromTheStart) {
+    fill();
+    for (const bool newestFirst : {true, false})
+        for (const QString& type : {QStringLiteral("expense"), QStringLiteral("invoice"), QStringLiteral("wage")}) {
+            SCOPED_TRACE(::testing::Message() << type.toStdString()
+                                              << (newestFirst ? ", newest first" : ", oldest first"));
+            JournalScreen* screen = kept();
+            ASSERT_TRUE(screen);
+            if (screen->filter().newestFirst != newestFirst) {
+                const int loads = screen->loadsEnded();
+                screen->toggleOrder();
+                ASSERT_TRUE(waitLoaded(screen, loads + 1));
+            }
+            const int loads = screen->loadsEnded();
+            screen->setTypeFilter(type);
+            ASSERT_TRUE(waitLoaded(screen, loads + 1));
+            JournalFigures::Filter only;
+            only.type = type;
+            only.newestFirst = newestFirst;
+            const std::vector<JournalEntry> expected = JournalFigures::filtered(whole(screen, newestFirst), only);
+            // Its first page only, the count and sums of every entry of the type already shown.
+            if (expected.size() > std::size_t(kPage)) {
+                EXPECT_FALSE(screen->hasEveryEntry());
+                EXPECT_LE(screen->entries().size(), std::size_t(kPage));
+            }
+            EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(0), QString::number(expected.size()));
+            EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(1),
+                      QStringLiteral("₹") + JournalFigures::compact(JournalFigures::sumDr(expected)));
+            EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(2),
+                      QStringLiteral("₹") + JournalFigures::compact(JournalFigures::sumCr(expected)));
+            if (expected.empty()) {
+                // A type the period lacks says so, as any filter that leaves nothing does.
+                settle();
+                EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("noResults")));
+                continue;
+            }
+            readToTheEnd(screen, QStringLiteral("wideTable"));
+            EXPECT_EQ(shownIds(screen, QStringLiteral("wideTable")), idsOf(expected));
+            // Back to every type: the period's own first page again.
+            const int again = screen->loadsEnded();
+            screen->setTypeFilter(QStringLiteral("All"));
+            ASSERT_TRUE(waitLoaded(screen, again + 1));
+            EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(0), QStringLiteral("11"));
+        }
+}
+
+TEST_F(JournalPagingTest, TheSummingViewsFromTheKeptDaysShowWhatTheWholeReadShows) {
+    fill();
+    for (const QString& type : {QStringLiteral("All"), QStringLiteral("expense")})
+        for (const JournalScreen::ViewMode mode :
+             {JournalScreen::ViewMode::monthly, JournalScreen::ViewMode::quarterly, JournalScreen::ViewMode::fyear}) {
+            SCOPED_TRACE(::testing::Message() << type.toStdString() << ", mode " << int(mode));
+            JournalScreen* whole = paged();
+            whole->setTypeFilter(type);
+            whole->selectMode(mode);
+            ASSERT_TRUE(processEventsUntil([&] { return whole->hasEveryEntry() && !whole->readingPages(); }));
+            const std::string read = periodicTexts(whole);
+            JournalScreen* screen = kept();
+            const int loads = screen->loadsEnded();
+            screen->setTypeFilter(type);
+            if (type != QLatin1String("All")) {
+                ASSERT_TRUE(waitLoaded(screen, loads + 1));
+            }
+            const int pages = *pageReads;
+            screen->selectMode(mode);
+            settle();
+            EXPECT_EQ(*pageReads, pages) << "the view read entries";
+            EXPECT_FALSE(screen->hasEveryEntry());
+            EXPECT_EQ(periodicTexts(screen), read);
+            EXPECT_NE(read.find("Debit"), std::string::npos);
+        }
+}
 } // namespace
 } // namespace journal_screens

@@ -15,6 +15,7 @@
 #include "database/app_database.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/journal_totals_dao.h"
+#include "database/daos/journal_type_days_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/schema_migration.h"
@@ -171,9 +172,11 @@ void expectDerivedStoresWhole(AppDatabase& app) {
     EXPECT_EQ(screenIndexesHeld(app.connection()), SchemaMigration::screenIndexes().size());
     EXPECT_EQ(KeptTotalsDao(app).disagreements(), QStringList());
     EXPECT_TRUE(JournalTotalsDao(app).agreeWithJournal());
+    EXPECT_TRUE(JournalTypeDaysDao(app).agreeWithJournal());
     EXPECT_TRUE(financial_search_text::agreesWithLedger(app.connection()));
     for (const QStringList& names : {KeptTotalsDao::triggerNames(), JournalTotalsDao::triggerNames(),
-                                     financial_search_text::triggerNames(), KeptGstMonthsDao::triggerNames()})
+                                     financial_search_text::triggerNames(), KeptGstMonthsDao::triggerNames(),
+                                     JournalTypeDaysDao::triggerNames()})
         EXPECT_EQ(app.connection()
                       .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ('") +
                                    names.join(QStringLiteral("', '")) + QStringLiteral("')"))

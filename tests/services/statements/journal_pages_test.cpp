@@ -4,12 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "../books/books_fixture.h"
+#include "database/daos/journal_type_days_dao.h"
 
 namespace books_test {
 namespace {
 
 QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0) { return QDateTime(QDate(y, m, d), QTime(h, min, s)); }
+// The last millisecond of a day, as the journal's periods end.
+QDateTime endOf(int y, int m, int d) { return QDate(y, m, d).addDays(1).startOfDay().addMSecs(-1); }
+qint64 dayKeyOf(const QDateTime& t) {
+    const QDate d = t.date();
+    return qint64(d.year()) * 10000 + d.month() * 100 + d.day();
+}
+qint64 paiseOf(double amount) { return qint64(std::llround(amount * 100)); }
 
 class JournalPages : public BooksTest {
 protected:
@@ -168,6 +178,220 @@ TEST_F(JournalPages, ThePeriodsDebitsAndCreditsEqualTheWholeReadsLines) {
         EXPECT_NEAR(keptDebit, debit, 0.001);
         EXPECT_NEAR(keptCredit, credit, 0.001);
     }
+}
+
+
+TEST_F(JournalPages, EachTypePagedInEitherOrderIsTheWholeReadFilteredAndSorted) {
+    fillJournal();
+    struct Range {
+        const char* what;
+        QDateTime from, to;
+    };
+    const std::vector<Range> ranges = {
+        {"the month", at(2026, 11, 1), endOf(2026, 11, 30)},
+        {"ending inside a day", at(2026, 11, 1), at(2026, 11, 20, 12, 0)},
+        {"over three months", at(2026, 10, 1), endOf(2026, 12, 31)},
+    };
+    std::size_t listed = 0;
+    for (const Range& r : ranges)
+        for (const QString& type : {QStringLiteral("invoice"), QStringLiteral("manual"), QStringLiteral("purchase"),
+                                   QStringLiteral("wage")})
+            for (const bool newestFirst : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << r.what << ", " << type.toStdString() << ", newest first "
+                                                  << newestFirst);
+                std::vector<JournalEntry> expected;
+                for (JournalEntry& e : k7q.accounting.getJournalEntriesBetween(r.from, r.to))
+                    if (e.referenceType == type) expected.push_back(std::move(e));
+                if (newestFirst)
+                    std::stable_sort(expected.begin(), expected.end(), [](const JournalEntry& a, const JournalEntry& b) {
+                        return a.entryDate > b.entryDate;
+                    });
+                listed += expected.size();
+                for (const int pageSize : {1, 3, 100}) {
+                    SCOPED_TRACE(pageSize);
+                    std::vector<JournalEntry> paged;
+                    std::optional<AccountingService::EntryMark> after;
+                    int pages = 0;
+                    do {
+                        AccountingService::EntryPage page =
+                            k7q.accounting.getJournalTypePage(type, r.from, r.to, after, newestFirst, pageSize);
+                        if (page.next) {
+                            ASSERT_GE(page.entries.size(), std::size_t(pageSize));
+                        }
+                        for (JournalEntry& e : page.entries) paged.push_back(std::move(e));
+                        after = page.next;
+                        ASSERT_LT(++pages, 1000);
+                    } while (after);
+                    ASSERT_EQ(paged.size(), expected.size());
+                    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(asText(paged[i]), asText(expected[i])) << i;
+                }
+            }
+    EXPECT_GT(listed, 40u) << "the types must outgrow the pages above";
+}
+
+// Per local day and type: the entries, their debits and their credits, as the whole read sums them.
+std::map<std::pair<qint64, QString>, std::vector<qint64>> summedByDay(const std::vector<JournalEntry>& entries) {
+    std::map<std::pair<qint64, QString>, std::vector<qint64>> out;
+    std::map<std::pair<qint64, QString>, std::pair<double, double>> sums;
+    for (const JournalEntry& e : entries) {
+        const std::pair<qint64, QString> key{dayKeyOf(e.entryDate), e.referenceType};
+        auto& s = sums[key];
+        for (const JournalEntryLine& l : e.lines) {
+            s.first += l.debitAmount;
+            s.second += l.creditAmount;
+        }
+        auto& row = out[key];
+        row.resize(3);
+        ++row[0];
+    }
+    for (auto& [key, row] : out) {
+        row[1] = paiseOf(sums[key].first);
+        row[2] = paiseOf(sums[key].second);
+    }
+    return out;
+}
+
+std::map<std::pair<qint64, QString>, std::vector<qint64>> keptByDay(
+    const std::vector<AccountingService::JournalDay>& days) {
+    std::map<std::pair<qint64, QString>, std::vector<qint64>> out;
+    for (const AccountingService::JournalDay& d : days) out[{d.day, d.type}] = {d.entries, d.debitPaise, d.creditPaise};
+    return out;
+}
+
+TEST_F(JournalPages, TheKeptDaysAndTypeCountsAreTheWholeReadsToThePaisa) {
+    fillJournal();
+    struct Range {
+        const char* what;
+        QDateTime from, to;
+        bool kept;
+    };
+    const std::vector<Range> ranges = {
+        {"the month", at(2026, 11, 1), endOf(2026, 11, 30), true},
+        {"over three months", at(2026, 10, 1), endOf(2026, 12, 31), true},
+        {"the financial year", at(2026, 4, 1), endOf(2027, 3, 31), true},
+        {"an empty month", at(2026, 6, 1), endOf(2026, 6, 30), true},
+        {"ending inside a day", at(2026, 11, 1), at(2026, 11, 20, 12, 0), false},
+    };
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(r.what);
+        const std::vector<JournalEntry> whole = k7q.accounting.getJournalEntriesBetween(r.from, r.to);
+        const auto days = k7q.accounting.getJournalDays(r.from, r.to);
+        ASSERT_EQ(days.has_value(), r.kept);
+        if (days) {
+            EXPECT_EQ(keptByDay(*days), summedByDay(whole));
+        }
+        // The type counts, kept or not, are the whole read's, with each type's newest and oldest date.
+        const AccountingService::JournalSummary summary = k7q.accounting.getJournalSummary(r.from, r.to);
+        std::map<QString, AccountingService::TypeTally> tallies;
+        for (const JournalEntry& e : whole) {
+            const qint64 ms = e.entryDate.toMSecsSinceEpoch();
+            auto [it, added] = tallies.try_emplace(e.referenceType, AccountingService::TypeTally{0, ms, ms});
+            ++it->second.count;
+            it->second.newestMs = std::max(it->second.newestMs, ms);
+            it->second.oldestMs = std::min(it->second.oldestMs, ms);
+        }
+        ASSERT_EQ(summary.byType.size(), tallies.size());
+        for (const auto& [type, t] : tallies) {
+            SCOPED_TRACE(type.toStdString());
+            const AccountingService::TypeTally& got = summary.byType.at(type);
+            EXPECT_EQ(std::vector<qint64>({got.count, got.newestMs, got.oldestMs}),
+                      std::vector<qint64>({t.count, t.newestMs, t.oldestMs}));
+        }
+        EXPECT_EQ(summary.entries, int(whole.size()));
+    }
+}
+
+// The kept days follow every writer of the journal, step by step while they are first summed too,
+// and the repair mends them.
+TEST_F(JournalPages, TheKeptDaysAreTheirFullStatementAfterEveryKindOfWriteAndAfterTheRepair) {
+    fillJournal();
+    JournalTypeDaysDao store(k7q.app);
+    const auto agrees = [&] {
+        EXPECT_EQ(store.days(kVendor, 20261001, 20261231), store.journalDays(kVendor, 20261001, 20261231));
+        return store.agreeWithJournal();
+    };
+    ASSERT_TRUE(agrees());
+    ASSERT_FALSE(store.days(kVendor, 20261101, 20261130).empty());
+    const JournalEntry moved = post(at(2026, 11, 9, 10, 0), {{0, 300, 0}, {3, 0, 300}}, QStringLiteral("invoice"),
+                                    QStringLiteral("Moved about"));
+    struct Write {
+        const char* what;
+        QString sql;
+        SqlParams params;
+    };
+    const std::vector<Write> writes = {
+        {"an amount changed",
+         QStringLiteral("UPDATE journal_entry_lines SET debit_amount = 310.25 WHERE entry_id = ? AND debit_amount > 0"),
+         {moved.entryId}},
+        {"a line added",
+         QStringLiteral("INSERT INTO journal_entry_lines (line_id, entry_id, vendor_id, account_id, debit_amount, "
+                        "credit_amount, sort_order) VALUES ('x-L9', ?, ?, ?, 0, 10.05, 9)"),
+         {moved.entryId, kVendor, accounts[0].accountId}},
+        {"the entry retyped", QStringLiteral("UPDATE journal_entries SET reference_type = 'expense' WHERE entry_id = ?"),
+         {moved.entryId}},
+        {"the entry with an empty type", QStringLiteral("UPDATE journal_entries SET reference_type = '' WHERE entry_id = ?"),
+         {moved.entryId}},
+        {"the entry redated",
+         QStringLiteral("UPDATE journal_entries SET entry_date = entry_date + 86400000 * 20 WHERE entry_id = ?"),
+         {moved.entryId}},
+        {"a line moved to another entry",
+         QStringLiteral("UPDATE journal_entry_lines SET entry_id = (SELECT entry_id FROM journal_entries WHERE "
+                        "narration = 'Entry 3') WHERE line_id = 'x-L9'"),
+         {}},
+        {"a line deleted", QStringLiteral("DELETE FROM journal_entry_lines WHERE line_id = 'x-L9'"), {}},
+        {"the entry deleted", QStringLiteral("UPDATE journal_entries SET is_deleted = 1 WHERE entry_id = ?"),
+         {moved.entryId}},
+        {"the entry brought back", QStringLiteral("UPDATE journal_entries SET is_deleted = 0 WHERE entry_id = ?"),
+         {moved.entryId}},
+        {"the entry removed", QStringLiteral("DELETE FROM journal_entries WHERE entry_id = ?"), {moved.entryId}},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        k7q.conn().execute(w.sql, w.params);
+        EXPECT_TRUE(agrees());
+    }
+    // Summed again in steps, with writes between them on both sides of the step reached: until the
+    // last step the store stands for nothing, then it is the journal's.
+    JournalTypeDaysDao::reset(k7q.conn());
+    const qint64 last = k7q.conn().queryScalar(QStringLiteral("SELECT MAX(id) FROM journal_entries")).integer();
+    qint64 from = 0;
+    int steps = 0;
+    bool filled = false;
+    while (!filled) {
+        ASSERT_FALSE(store.filled());
+        EXPECT_FALSE(k7q.accounting.getJournalDays(at(2026, 11, 1), endOf(2026, 11, 30)).has_value());
+        filled = JournalTypeDaysDao::fillRange(k7q.conn(), from, from + 9);
+        from += 10;
+        ++steps;
+        k7q.conn().execute(QStringLiteral("UPDATE journal_entry_lines SET debit_amount = debit_amount + 1 WHERE "
+                                          "entry_id IN (SELECT entry_id FROM journal_entries WHERE id IN (?, ?))"),
+                           {from - 3, from + 3});
+        k7q.conn().execute(QStringLiteral("UPDATE journal_entries SET reference_type = 'manual' WHERE id = ?"),
+                           {from + 4});
+        if (steps == 2) post(at(2026, 11, 21, 9, 0), {{0, 12.5, 0}, {3, 0, 12.5}}, QStringLiteral("wage"),
+                             QStringLiteral("Written while summing"));
+    }
+    EXPECT_GT(steps, 3) << last;
+    EXPECT_TRUE(agrees());
+    // A drifted store, as a file written without the triggers would hold it, is summed again.
+    k7q.conn().executeScript(QStringLiteral("DROP TRIGGER journal_type_days_remove_line; DELETE FROM "
+                                            "journal_entry_lines WHERE entry_id = (SELECT entry_id FROM "
+                                            "journal_entries WHERE narration = 'Entry 5');"));
+    EXPECT_FALSE(store.agreeWithJournal());
+    store.rebuild();
+    EXPECT_TRUE(agrees());
+    JournalTypeDaysDao::ensureStore(k7q.conn());
+    EXPECT_EQ(k7q.conn()
+                  .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                              "'journal_type_days_remove_line'"))
+                  .integer(),
+              1);
+    EXPECT_TRUE(agrees());
+    // A step begins where the last one ended, never elsewhere.
+    JournalTypeDaysDao::reset(k7q.conn());
+    EXPECT_THROW(JournalTypeDaysDao::fillRange(k7q.conn(), 5, 9), std::logic_error);
+    EXPECT_FALSE(JournalTypeDaysDao::fillRange(k7q.conn(), 0, 4));
+    EXPECT_EQ(JournalTypeDaysDao::nextRow(k7q.conn()), std::optional<qint64>(5));
 }
 
 } // namespace

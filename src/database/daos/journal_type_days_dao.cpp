@@ -1,0 +1,246 @@
+#include "database/daos/journal_type_days_dao.h"
+
+#include <limits>
+
+#include "database/core/row_view.h"
+#include "database/daos/derived_store.h"
+
+namespace {
+
+const QString kDays = QStringLiteral("\"journal_type_days\"");
+const QString kMarkTable = QStringLiteral("\"journal_type_days_fill\"");
+constexpr qint64 kFilled = std::numeric_limits<qint64>::max();
+
+const QString kCreateTables = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS \"journal_type_days\" (\"vendor_id\" TEXT NOT NULL, \"day\" INTEGER NOT NULL, "
+    "\"reference_type\" TEXT NOT NULL, \"entries\" INTEGER NOT NULL DEFAULT 0, \"debit_paise\" INTEGER NOT NULL "
+    "DEFAULT 0, \"credit_paise\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"vendor_id\", \"day\", "
+    "\"reference_type\"));\n"
+    "CREATE TABLE IF NOT EXISTS \"journal_type_days_fill\" (\"only\" INTEGER PRIMARY KEY CHECK (\"only\" = 0), "
+    "\"next_row\" INTEGER NOT NULL);\n");
+
+const QString kMark = QStringLiteral("(SELECT \"next_row\" FROM \"journal_type_days_fill\")");
+
+QString dayOf(const QString& e) {
+    return QStringLiteral("CAST(strftime('%Y%m%d', ") + e +
+           QStringLiteral(".\"entry_date\" / 1000, 'unixepoch', 'localtime') AS INTEGER)");
+}
+QString typeOf(const QString& e) { return QStringLiteral("IFNULL(") + e + QStringLiteral(".\"reference_type\", '')"); }
+QString paise(const QString& amount) {
+    return QStringLiteral("IFNULL(CAST(round(") + amount + QStringLiteral(" * 100) AS INTEGER), 0)");
+}
+// Whether the entry `e` counts: live, dated, and below the fill's mark.
+QString counts(const QString& e) {
+    return e + QStringLiteral(".\"is_deleted\" = 0 AND ") + e + QStringLiteral(".\"entry_date\" IS NOT NULL AND ") + e +
+           QStringLiteral(".\"id\" < ") + kMark;
+}
+
+// The rows of the store for the live entries `where` picks (`e` the entry), read from the journal.
+QString summed(const QString& where) {
+    // TOTAL gives a real: the sums are whole paise, read back as integers.
+    return QStringLiteral("SELECT v, dy, t, COUNT(*) AS n, CAST(SUM(dr) AS INTEGER) AS dr, CAST(SUM(cr) AS INTEGER) "
+                          "AS cr FROM (SELECT e.\"vendor_id\" AS v, ") +
+           dayOf(QStringLiteral("e")) + QStringLiteral(" AS dy, ") + typeOf(QStringLiteral("e")) +
+           QStringLiteral(" AS t, TOTAL(") + paise(QStringLiteral("l.\"debit_amount\"")) +
+           QStringLiteral(") AS dr, TOTAL(") + paise(QStringLiteral("l.\"credit_amount\"")) +
+           QStringLiteral(") AS cr FROM \"journal_entries\" e LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = "
+                          "e.\"entry_id\" WHERE e.\"is_deleted\" = 0 AND e.\"entry_date\" IS NOT NULL AND (") +
+           where + QStringLiteral(") GROUP BY e.\"id\") GROUP BY v, dy, t");
+}
+
+// One entry (`r`, new or old) moving its day's row by `sign`, with its lines.
+QString entryStep(const char* r, int sign) {
+    const QString row = QString::fromLatin1(r);
+    const QString s = sign > 0 ? QStringLiteral(" + ") : QStringLiteral(" - ");
+    const auto lines = [&](const char* column) {
+        return QStringLiteral("(SELECT TOTAL(") + paise(QStringLiteral("l.\"%1\"").arg(QString::fromLatin1(column))) +
+               QStringLiteral(") FROM \"journal_entry_lines\" l WHERE l.\"entry_id\" = ") + row +
+               QStringLiteral(".\"entry_id\")");
+    };
+    const QString where = QStringLiteral(" WHERE ") + counts(row) + QStringLiteral(" AND \"vendor_id\" = ") + row +
+                          QStringLiteral(".\"vendor_id\" AND \"day\" = ") + dayOf(row) +
+                          QStringLiteral(" AND \"reference_type\" = ") + typeOf(row);
+    QString out;
+    if (sign > 0)
+        out = QStringLiteral("INSERT OR IGNORE INTO ") + kDays +
+              QStringLiteral(" (\"vendor_id\", \"day\", \"reference_type\") SELECT ") + row +
+              QStringLiteral(".\"vendor_id\", ") + dayOf(row) + QStringLiteral(", ") + typeOf(row) +
+              QStringLiteral(" WHERE ") + counts(row) + QStringLiteral(";\n");
+    return out + QStringLiteral("UPDATE ") + kDays + QStringLiteral(" SET \"entries\" = \"entries\"") + s +
+           QStringLiteral("1, \"debit_paise\" = \"debit_paise\"") + s + QStringLiteral("CAST(") +
+           lines("debit_amount") + QStringLiteral(" AS INTEGER), \"credit_paise\" = \"credit_paise\"") + s +
+           QStringLiteral("CAST(") + lines("credit_amount") + QStringLiteral(" AS INTEGER)") + where +
+           QStringLiteral(";\n");
+}
+
+// One line (`l`, new or old) moving its entry's day by `sign`, when that entry counts.
+QString lineStep(const char* l, int sign) {
+    const QString line = QString::fromLatin1(l);
+    const QString s = sign > 0 ? QStringLiteral(" + ") : QStringLiteral(" - ");
+    const QString entry = QStringLiteral(" FROM \"journal_entries\" e WHERE e.\"entry_id\" = ") + line +
+                          QStringLiteral(".\"entry_id\" AND ") + counts(QStringLiteral("e"));
+    const auto of = [&](const QString& what) { return QStringLiteral("(SELECT ") + what + entry + u')'; };
+    QString out;
+    if (sign > 0)
+        out = QStringLiteral("INSERT OR IGNORE INTO ") + kDays +
+              QStringLiteral(" (\"vendor_id\", \"day\", \"reference_type\") SELECT e.\"vendor_id\", ") +
+              dayOf(QStringLiteral("e")) + QStringLiteral(", ") + typeOf(QStringLiteral("e")) + entry +
+              QStringLiteral(";\n");
+    return out + QStringLiteral("UPDATE ") + kDays + QStringLiteral(" SET \"debit_paise\" = \"debit_paise\"") + s +
+           paise(line + QStringLiteral(".\"debit_amount\"")) + QStringLiteral(", \"credit_paise\" = \"credit_paise\"") +
+           s + paise(line + QStringLiteral(".\"credit_amount\"")) + QStringLiteral(" WHERE \"vendor_id\" = ") +
+           of(QStringLiteral("e.\"vendor_id\"")) + QStringLiteral(" AND \"day\" = ") + of(dayOf(QStringLiteral("e"))) +
+           QStringLiteral(" AND \"reference_type\" = ") + of(typeOf(QStringLiteral("e"))) + QStringLiteral(";\n");
+}
+
+QString changedWhen(const QStringList& columns) {
+    QStringList parts;
+    for (const QString& c : columns) parts << QStringLiteral("old.\"%1\" IS NOT new.\"%1\"").arg(c);
+    return u'(' + parts.join(QStringLiteral(" OR ")) + u')';
+}
+QString updateOf(const QStringList& columns) {
+    QStringList quoted;
+    for (const QString& c : columns) quoted << u'"' + c + u'"';
+    return quoted.join(QStringLiteral(", "));
+}
+
+using derived_store::Trigger;
+
+const std::vector<Trigger>& triggers() {
+    static const std::vector<Trigger> list = [] {
+        const QStringList lineWatched{QStringLiteral("entry_id"), QStringLiteral("debit_amount"),
+                                      QStringLiteral("credit_amount")};
+        const QStringList entryWatched{QStringLiteral("id"),         QStringLiteral("entry_id"),
+                                       QStringLiteral("vendor_id"),  QStringLiteral("entry_date"),
+                                       QStringLiteral("is_deleted"), QStringLiteral("reference_type")};
+        const QString lines = QStringLiteral(" ON \"journal_entry_lines\" ");
+        const QString entries = QStringLiteral(" ON \"journal_entries\" ");
+        const auto body = [](const QString& steps) { return QStringLiteral(" BEGIN\n") + steps + QStringLiteral("END"); };
+        return std::vector<Trigger>{
+            {QStringLiteral("journal_type_days_add_line"), QStringLiteral("AFTER INSERT") + lines + body(lineStep("new", 1))},
+            {QStringLiteral("journal_type_days_remove_line"),
+             QStringLiteral("AFTER DELETE") + lines + body(lineStep("old", -1))},
+            {QStringLiteral("journal_type_days_change_line"),
+             QStringLiteral("AFTER UPDATE OF ") + updateOf(lineWatched) + lines + QStringLiteral("WHEN ") +
+                 changedWhen(lineWatched) + body(lineStep("old", -1) + lineStep("new", 1))},
+            {QStringLiteral("journal_type_days_add_entry"),
+             QStringLiteral("AFTER INSERT") + entries + body(entryStep("new", 1))},
+            {QStringLiteral("journal_type_days_remove_entry"),
+             QStringLiteral("AFTER DELETE") + entries + body(entryStep("old", -1))},
+            {QStringLiteral("journal_type_days_change_entry"),
+             QStringLiteral("AFTER UPDATE OF ") + updateOf(entryWatched) + entries + QStringLiteral("WHEN ") +
+                 changedWhen(entryWatched) + body(entryStep("old", -1) + entryStep("new", 1))},
+        };
+    }();
+    return list;
+}
+
+const QString kDayColumns =
+    QStringLiteral("\"day\", \"reference_type\", \"entries\", \"debit_paise\", \"credit_paise\"");
+
+std::vector<JournalTypeDaysDao::Day> readDays(Database& db, const QString& sql, const SqlParams& params) {
+    std::vector<JournalTypeDaysDao::Day> out;
+    db.queryEach(sql, params, [&](const RowView& r) {
+        out.push_back({r.integer(0), QString::fromUtf8(r.utf8(1)), r.integer(2), r.integer(3), r.integer(4)});
+    });
+    return out;
+}
+
+} // namespace
+
+const QStringList& JournalTypeDaysDao::triggerNames() {
+    static const QStringList names = derived_store::namesOf(triggers());
+    return names;
+}
+
+void JournalTypeDaysDao::ensureStore(Database& db) {
+    derived_store::ensure(db, {QStringLiteral("journal_type_days"), QStringLiteral("journal_type_days_fill")},
+                          triggers(), QStringLiteral("journal_type_days_"), kCreateTables, [&] { fill(db); });
+}
+
+void JournalTypeDaysDao::reset(Database& db) {
+    db.transaction([&] {
+        db.executeScript(QStringLiteral("DELETE FROM ") + kDays + QStringLiteral(";\nINSERT OR REPLACE INTO ") +
+                         kMarkTable + QStringLiteral(" (\"only\", \"next_row\") VALUES (0, 0);\n"));
+    });
+}
+
+std::optional<qint64> JournalTypeDaysDao::nextRow(Database& db) {
+    const SqlValue next = db.queryScalar(QStringLiteral("SELECT \"next_row\" FROM ") + kMarkTable);
+    if (next.type() != SqlValue::Type::Integer) return qint64(0);
+    if (next.integer() == kFilled) return std::nullopt;
+    return next.integer();
+}
+
+bool JournalTypeDaysDao::fillRange(Database& db, qint64 fromId, qint64 toId) {
+    bool done = false;
+    db.transaction([&] {
+        const std::optional<qint64> next = nextRow(db);
+        if (!next) {
+            done = true;
+            return;
+        }
+        if (*next != fromId)
+            throw std::logic_error("journal_type_days: a step must begin at the first row not yet summed");
+        // The step's sums join the rows earlier steps and the triggers left.
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO ") + kDays +
+                       QStringLiteral(" (\"vendor_id\", ") + kDayColumns +
+                       QStringLiteral(") SELECT g.v, g.dy, g.t, g.n + IFNULL(o.\"entries\", 0), g.dr + "
+                                      "IFNULL(o.\"debit_paise\", 0), g.cr + IFNULL(o.\"credit_paise\", 0) FROM (") +
+                       summed(QStringLiteral("e.\"id\" >= ?1 AND e.\"id\" <= ?2")) +
+                       QStringLiteral(") g LEFT JOIN ") + kDays +
+                       QStringLiteral(" o ON o.\"vendor_id\" = g.v AND o.\"day\" = g.dy AND o.\"reference_type\" = g.t"),
+                   {fromId, toId});
+        done = !db.queryScalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"journal_entries\" WHERE \"id\" > ?)"),
+                               {toId})
+                    .integer();
+        db.execute(QStringLiteral("UPDATE ") + kMarkTable + QStringLiteral(" SET \"next_row\" = ?"),
+                   {done ? kFilled : toId + 1});
+    });
+    return done;
+}
+
+void JournalTypeDaysDao::fill(Database& db) {
+    db.transaction([&] {
+        reset(db);
+        fillRange(db, 0, kFilled - 1);
+    });
+}
+
+bool JournalTypeDaysDao::filled() { return !nextRow(conn()); }
+
+std::vector<JournalTypeDaysDao::Day> JournalTypeDaysDao::days(const QString& vendorId, qint64 firstDay,
+                                                              qint64 lastDay) {
+    return readDays(conn(),
+                    QStringLiteral("SELECT ") + kDayColumns + QStringLiteral(" FROM ") + kDays +
+                        QStringLiteral(" WHERE \"vendor_id\" = ? AND \"day\" >= ? AND \"day\" <= ? AND \"entries\" <> 0 "
+                                       "ORDER BY \"day\", \"reference_type\""),
+                    {vendorId, firstDay, lastDay});
+}
+
+std::vector<JournalTypeDaysDao::Day> JournalTypeDaysDao::journalDays(const QString& vendorId, qint64 firstDay,
+                                                                     qint64 lastDay) {
+    return readDays(conn(),
+                    QStringLiteral("SELECT dy, t, n, dr, cr FROM (") + summed(QStringLiteral("e.\"vendor_id\" = ?1")) +
+                        QStringLiteral(") WHERE dy >= ?2 AND dy <= ?3 ORDER BY dy, t"),
+                    {vendorId, firstDay, lastDay});
+}
+
+bool JournalTypeDaysDao::agreeWithJournal() {
+    if (!filled()) return false;
+    const QString journal = summed(QStringLiteral("1"));
+    // A day whose entries are all gone holds nothing and stands for no row.
+    const QString stored = QStringLiteral("SELECT \"vendor_id\", ") + kDayColumns + QStringLiteral(" FROM ") + kDays +
+                           QStringLiteral(" WHERE \"entries\" <> 0 OR \"debit_paise\" <> 0 OR \"credit_paise\" <> 0");
+    const SqlValue differs = conn().queryScalar(
+        QStringLiteral("SELECT EXISTS (SELECT * FROM (") + journal + QStringLiteral(") EXCEPT SELECT * FROM (") +
+        stored + QStringLiteral(")) OR EXISTS (SELECT * FROM (") + stored + QStringLiteral(") EXCEPT SELECT * FROM (") +
+        journal + QStringLiteral("))"));
+    return differs.type() == SqlValue::Type::Integer && differs.integer() == 0;
+}
+
+void JournalTypeDaysDao::rebuild() {
+    conn().transaction([&] {
+        if (!agreeWithJournal()) fill(conn());
+    });
+}
