@@ -124,6 +124,7 @@ const QStringList& SchemaMigration::screenIndexes() {
                         figure_indexes::kStockedExpiry,
                         figure_indexes::kLiveStock,
                         figure_indexes::kLiveName,
+                        figure_indexes::kProductCosts,
                         figure_indexes::kOwingCustomers,
                         figure_indexes::kOwingSuppliers};
         // figure_indexes::kEntryAccountLines stays: the cashbook's statement names it, and would
