@@ -2,12 +2,14 @@
 // the application's parts (its context over a folder of its own, over a copy of the shop's file)
 // opens the shop, signs the owner in and shows the dashboard until its figures are in. Measured on
 // the generated shops and on an empty shop (the floor: the key's derivation and the first screen),
-// warm and with the shop's file dropped from the page cache first, each the median of three fresh
-// processes; beside it the background page-by-page check's own time on the same file. Goals: at
-// most 1.2x from the small shop to the large, and at most 3x the empty shop.
+// warm and with the shop's file dropped from the page cache first, each the median of seven fresh
+// processes; beside it the background page-by-page check's own time on the same file, the median
+// of the first three of them (a check reads the whole file: it is the long part of a child). Goals:
+// at most 1.2x from the small shop to the large, and at most 3x the empty shop.
 //
-//   bench_open                          (QUARNO_BENCH_SHOP=small: the small shop only)
-//   bench_open --one=<label> <folder>   (the measuring child: its figures as one line on stdout)
+//   bench_open                                     (QUARNO_BENCH_SHOP=small: the small shop only)
+//   bench_open --one=<label> <folder> [--no-check] (the measuring child: its figures as one line on
+//                                                   stdout, the check's time -1 when not checked)
 
 #include <QApplication>
 #include <QDir>
@@ -44,7 +46,10 @@ namespace {
 
 constexpr double kGrowthGoal = 1.2;
 constexpr double kEmptyGoal = 3.0;
-constexpr int kRuns = 3;
+// A child without the check is short, so the figures take more of them than the check does: the
+// median of seven is steady on a machine that others load, where three were not.
+constexpr int kRuns = 7;
+constexpr int kCheckedRuns = 3;
 
 class ShopClock : public Clock {
 public:
@@ -54,8 +59,8 @@ public:
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 // The child: opens the shop in `folder`, prints "<open> <signed in> <figures> <check>" in ms since
-// its start.
-int measureOne(const QString& label, const QString& folder) {
+// its start (the check's -1 when it is not to check).
+int measureOne(const QString& label, const QString& folder, bool checkPages) {
     QElapsedTimer since;
     since.start();
     AppContext::Roots roots;
@@ -106,11 +111,15 @@ int measureOne(const QString& label, const QString& folder) {
     }
     const double figures = msSince(since);
 
-    QElapsedTimer check;
-    check.start();
-    const AppDatabase::PageCheck outcome = db->checkPages();
-    const double checked = msSince(check);
-    if (outcome != AppDatabase::PageCheck::sound) std::fprintf(stderr, "the %s shop's check did not find it whole\n", qPrintable(label));
+    double checked = -1;
+    if (checkPages) {
+        QElapsedTimer check;
+        check.start();
+        const AppDatabase::PageCheck outcome = db->checkPages();
+        checked = msSince(check);
+        if (outcome != AppDatabase::PageCheck::sound)
+            std::fprintf(stderr, "the %s shop's check did not find it whole\n", qPrintable(label));
+    }
 
     std::printf("%.1f %.1f %.1f %.1f\n", opened, signedIn, figures, checked);
     std::fflush(stdout);
@@ -155,10 +164,12 @@ struct Figures {
     double opened = 0, signedIn = 0, figures = 0, check = 0;
 };
 
-bool runChild(const QString& label, const QString& folder, Figures& out) {
+bool runChild(const QString& label, const QString& folder, bool checkPages, Figures& out) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one=") + label, folder});
+    QStringList arguments{QStringLiteral("--one=") + label, folder};
+    if (!checkPages) arguments << QStringLiteral("--no-check");
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(-1) || child.exitCode() != 0) return false;
     const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
     if (f.size() != 4) return false;
@@ -176,17 +187,19 @@ struct Row {
     Figures warm, cold;
 };
 
-// The median of kRuns fresh processes, each started warm or after the file was dropped.
+// The median of kRuns fresh processes, each started warm or after the file was dropped; the
+// check's of the first kCheckedRuns of them.
 bool measure(const QString& label, const QString& folder, bool cold, Figures& out) {
     std::vector<double> opened, signedIn, figures, check;
     for (int run = 0; run < kRuns; ++run) {
         if (cold) dropFromCache(folder);
         Figures f;
-        if (!runChild(label, folder, f)) return false;
+        const bool checkPages = run < kCheckedRuns;
+        if (!runChild(label, folder, checkPages, f)) return false;
         opened.push_back(f.opened);
         signedIn.push_back(f.signedIn);
         figures.push_back(f.figures);
-        check.push_back(f.check);
+        if (checkPages) check.push_back(f.check);
     }
     out = {median(opened), median(signedIn), median(figures), median(check)};
     return true;
@@ -201,7 +214,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strncmp(argv[i], "--one=", 6) == 0) {
             QApplication app(argc, argv);
-            return measureOne(QString::fromLatin1(argv[i] + 6), QString::fromLocal8Bit(argv[i + 1]));
+            return measureOne(QString::fromLatin1(argv[i] + 6), QString::fromLocal8Bit(argv[i + 1]),
+                              !(i + 2 < argc && std::strcmp(argv[i + 2], "--no-check") == 0));
         }
     QCoreApplication app(argc, argv);
 
@@ -216,7 +230,7 @@ int main(int argc, char** argv) {
         // A first run leaves the file closed cleanly (a shop made or left otherwise is read whole
         // once) and warms the cache for the warm runs.
         Figures first;
-        if (!runChild(label, folder, first) || !measure(label, folder, false, row.warm) ||
+        if (!runChild(label, folder, true, first) || !measure(label, folder, false, row.warm) ||
             !measure(label, folder, true, row.cold)) {
             std::fprintf(stderr, "measuring the %s shop failed\n", qPrintable(label));
             return 1;
@@ -224,7 +238,8 @@ int main(int argc, char** argv) {
         rows.push_back(row);
     }
 
-    std::printf("Opening a shop in a fresh process, ms since its start (median of %d):\n", kRuns);
+    std::printf("Opening a shop in a fresh process, ms since its start (median of %d; the check's of %d):\n", kRuns,
+                kCheckedRuns);
     std::printf("  %-6s %10s %10s %12s %12s %14s %14s\n", "shop", "file open", "signed in", "figures warm",
                 "figures cold", "check warm", "check cold");
     for (const Row& r : rows)

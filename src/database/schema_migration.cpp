@@ -127,6 +127,7 @@ const QStringList& SchemaMigration::screenIndexes() {
                         figure_indexes::kStockedExpiry,
                         figure_indexes::kLiveStock,
                         figure_indexes::kLiveName,
+                        figure_indexes::kProductCosts,
                         figure_indexes::kOwingCustomers,
                         figure_indexes::kOwingSuppliers,
                         figure_indexes::kLiveEntryType};

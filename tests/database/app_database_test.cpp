@@ -143,6 +143,8 @@ QStringList declaredIndexes() {
                QStringLiteral(" (<expression>, vendor_id, status, expiry_date)")
         << QStringLiteral("products: ") + figure_indexes::kLiveStock + QStringLiteral(" (<expression>, vendor_id, total_stock)")
         << QStringLiteral("products: ") + figure_indexes::kLiveName + QStringLiteral(" (<expression>, vendor_id, name)")
+        << QStringLiteral("products: ") + figure_indexes::kProductCosts +
+               QStringLiteral(" (<expression>, product_id, vendor_id, cost_price)")
         << QStringLiteral("customers: ") + figure_indexes::kOwingCustomers + QStringLiteral(" (<expression>, vendor_id, name)")
         << QStringLiteral("suppliers: ") + figure_indexes::kOwingSuppliers + QStringLiteral(" (<expression>, vendor_id, name)")
         << QStringLiteral("journal_entries: ") + figure_indexes::kLiveEntryType +

@@ -5,11 +5,12 @@
 class Database;
 
 // The indexes the back office's opening figures and first pages are read by: the expired batches,
-// low and out of stock, the products list's first page, the dues' first pages. Each leads with an
-// expression of the rows it serves, which no other look-up names, so the planner never takes one of
-// them for a barcode's, a product's batches or a customer's phone; a table's declared indexes cannot
-// name expressions, so they are made here, when missing, at every opening. A statement reads one by
-// naming its leading expression as `<expression> = 1`.
+// low and out of stock, the products list's first page, the dues' first pages, the cost of a part
+// day's lines. Each leads with an expression of the rows it serves, which no other look-up names,
+// so the planner never takes one of them for a barcode's, a product's batches, a product by its id
+// or a customer's phone; a table's declared indexes cannot name expressions, so they are made here,
+// when missing, at every opening. A statement reads one by naming its leading expression as
+// `<expression> = 1`.
 namespace figure_indexes {
 
 // Batches in stock and not deleted: (expression, vendor_id, status, expiry_date).
@@ -19,6 +20,12 @@ inline const QString kStockedExpiry = QStringLiteral("idx_product_batches_stocke
 inline const QString kLiveProduct = QStringLiteral("(\"is_active\" = 1 AND \"is_deleted\" = 0)");
 inline const QString kLiveStock = QStringLiteral("idx_products_live_stock");
 inline const QString kLiveName = QStringLiteral("idx_products_live_name");
+// Every product's cost price by its id, of which a bill's lines read the cost of what they sold
+// (the expression holds for every row: the column is NOT NULL): (expression, product_id, vendor_id,
+// cost_price). A part day's lines look their products up here in the catalogue's order, a few
+// small pages for a thousand lines where the products' own rows would be a page each.
+inline const QString kCostedProduct = QStringLiteral("(\"cost_price\" IS NOT NULL)");
+inline const QString kProductCosts = QStringLiteral("idx_products_costs");
 // Live parties owed money: (expression, vendor_id, name), of customers and of suppliers alike.
 inline const QString kOwingParty = QStringLiteral("(\"is_deleted\" = 0 AND \"outstanding_balance\" > 0.0)");
 inline const QString kOwingCustomers = QStringLiteral("idx_customers_owing_name");

@@ -1,6 +1,7 @@
 #include "database/daos/kept_user_days_dao.h"
 
 #include "database/core/row_view.h"
+#include "database/daos/figure_indexes.h"
 #include "database/daos/kept_day_ranges.h"
 #include "database/daos/kept_sql.h"
 
@@ -238,28 +239,38 @@ UserDayTotalsByUser KeptUserDaysDao::keptDays(const QString& vendorId, qint64 fi
                       params);
 }
 
+QString KeptUserDaysDao::billedStatement(bool oneUser) {
+    const QString bills = QStringLiteral(" WHERE i.\"vendor_id\" = ?1 AND i.\"invoice_date\" BETWEEN ?2 AND ?3 AND ") +
+                          saleOf(QStringLiteral("i.")) + (oneUser ? QStringLiteral(" AND i.\"user_id\" = ?4") : QString());
+    const QString byUser = QStringLiteral(" GROUP BY i.\"user_id\"");
+    // The bill-date index picks the range, in one statement so from one snapshot. The bills are
+    // counted apart from their lines, and the lines are read once, each bill's by its bill's index.
+    // Their products are looked up once per line for both what it sold and what it cost (the same
+    // whole paise per line as two look-ups of each bill's lines gave, so the same sums), in the
+    // products' order and in the small index of their cost prices: a part day sells a thousand
+    // products scattered over the catalogue, each row of which would be a page of its own read
+    // from disk at the first opening of the day.
+    return QStringLiteral("SELECT i.\"user_id\", COUNT(*), SUM(") + paiseOf(QStringLiteral("i.\"total_amount\"")) +
+           QStringLiteral("), 0, 0 FROM \"invoices\" i") + bills + byUser +
+           QStringLiteral(" UNION ALL SELECT l.\"user_id\", 0, 0, SUM(l.\"sold\"), SUM(") +
+           costOf(QStringLiteral("p."), QStringLiteral("l.")) +
+           QStringLiteral(") FROM (SELECT i.\"user_id\" AS \"user_id\", li.\"product_id\" AS \"product_id\", "
+                          "li.\"vendor_id\" AS \"vendor_id\", li.\"ordered_quantity\" AS \"ordered_quantity\", ") +
+           soldOf(QStringLiteral("li.")) +
+           QStringLiteral(" AS \"sold\" FROM \"invoices\" i CROSS JOIN \"invoice_line_items\" li ON li.\"invoice_id\" = "
+                          "i.\"invoice_id\" AND li.\"vendor_id\" = i.\"vendor_id\"") +
+           bills + QStringLiteral(" ORDER BY li.\"product_id\") l CROSS JOIN \"products\" p ON ") +
+           QString(figure_indexes::kCostedProduct).replace(QStringLiteral("\"cost_price\""), QStringLiteral("p.\"cost_price\"")) +
+           QStringLiteral(" = 1 AND ") + productOf(QStringLiteral("p."), QStringLiteral("l.")) +
+           QStringLiteral(" GROUP BY l.\"user_id\"");
+}
+
 UserDayTotalsByUser KeptUserDaysDao::billedTotals(const QString& vendorId, qint64 fromMs, qint64 toMs,
                                                   const std::optional<QString>& userId) {
     if (fromMs > toMs) return {};
     SqlParams params{vendorId, fromMs, toMs};
     if (userId) params.push_back(*userId);
-    const QString bills = QStringLiteral(" WHERE i.\"vendor_id\" = ?1 AND i.\"invoice_date\" BETWEEN ?2 AND ?3 AND ") +
-                          saleOf(QStringLiteral("i.")) + (userId ? QStringLiteral(" AND i.\"user_id\" = ?4") : QString()) +
-                          QStringLiteral(" GROUP BY i.\"user_id\"");
-    // The bill-date index picks the range, in one statement so from one snapshot. The bills are
-    // counted apart from their lines, and the lines are read once, each bill's by its bill's index
-    // and each looked up in the catalogue once for both what it sold and what it cost: the same
-    // whole paise per line as two look-ups of each bill's lines gave, so the same sums.
-    return readTotals(conn(),
-                      QStringLiteral("SELECT i.\"user_id\", COUNT(*), SUM(") + paiseOf(QStringLiteral("i.\"total_amount\"")) +
-                          QStringLiteral("), 0, 0 FROM \"invoices\" i") + bills +
-                          QStringLiteral(" UNION ALL SELECT i.\"user_id\", 0, 0, SUM(") + soldOf(QStringLiteral("li.")) +
-                          QStringLiteral("), SUM(") + costOf(QStringLiteral("p."), QStringLiteral("li.")) +
-                          QStringLiteral(") FROM \"invoices\" i CROSS JOIN \"invoice_line_items\" li CROSS JOIN "
-                                         "\"products\" p ON li.\"invoice_id\" = i.\"invoice_id\" AND li.\"vendor_id\" = "
-                                         "i.\"vendor_id\" AND ") +
-                          productOf(QStringLiteral("p."), QStringLiteral("li.")) + bills,
-                      params);
+    return readTotals(conn(), billedStatement(userId.has_value()), params);
 }
 
 UserDayTotalsByUser KeptUserDaysDao::totals(const QString& vendorId, qint64 fromMs, qint64 toMs,

@@ -60,6 +60,8 @@ public:
     static int columnCount();
     // The store's rows summed from the bills themselves.
     static QString fullStatement();
+    // billedTotals' statement: ?1 the vendor, ?2 and ?3 the range's ends, ?4 the user when `oneUser`.
+    static QString billedStatement(bool oneUser);
 
 private:
     UserDayTotalsByUser keptDays(const QString& vendorId, qint64 firstDay, qint64 lastDay,

@@ -186,6 +186,22 @@ TEST_F(KeptTotals, EqualTheirTablesAfterAMixedDayAndAnEditBelowTheServices) {
         "FROM invoices)) WHERE rowid = (SELECT MAX(rowid) FROM invoice_line_items);"
         "UPDATE products SET cost_price = cost_price + 1.15;"
         "DELETE FROM products WHERE rowid = (SELECT MAX(rowid) FROM products);"));
+    // A bill dated an hour after now (a counter whose clock runs ahead) and one at today's first
+    // instant: "so far" leaves the first out and takes the second in, whichever side of the day
+    // it is read from.
+    const qint64 nowMs = now().toMSecsSinceEpoch(), todayMs = now().date().startOfDay().toMSecsSinceEpoch();
+    const QString todaysSale = QStringLiteral("(SELECT %1(rowid) FROM invoices WHERE is_deleted = 0 AND status NOT IN "
+                                              "(0, 10) AND invoice_date BETWEEN ?2 AND ?3)");
+    Database& db = shop.c.conn();
+    db.execute(QStringLiteral("UPDATE invoices SET invoice_date = ?1 WHERE rowid = ") + todaysSale.arg(u"MAX"),
+               {nowMs + 3600 * 1000, todayMs, nowMs}, QStringLiteral("invoices"));
+    db.execute(QStringLiteral("UPDATE invoices SET invoice_date = ?1 WHERE rowid = ") + todaysSale.arg(u"MIN"),
+               {todayMs, todayMs + 1, nowMs}, QStringLiteral("invoices"));
+    ASSERT_EQ(db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM invoices WHERE is_deleted = 0 AND status NOT IN "
+                                            "(0, 10) AND invoice_date IN (?, ?)"),
+                             {nowMs + 3600 * 1000, todayMs})
+                  .integer(),
+              2);
     expectKeptTotalsHold(shop.c.app, now(), "rows changed below the services");
 }
 
@@ -365,6 +381,34 @@ TEST(StockFigureIndexes, ServeTheFiguresAndNoOtherLookUp) {
                                                 "'P1' AND status = 'active' AND is_deleted = 0 AND quantity_available "
                                                 "> 0 AND expiry_date < 5"));
     EXPECT_FALSE(batches.contains(figure_indexes::kStockedExpiry)) << batches.toStdString();
+}
+
+// A part day's lines find their cost prices in the catalogue's order in the index of the costs,
+// never row by row in the products themselves, for the whole shop and for one user; a product's
+// look-up by its id keeps its own index.
+TEST(PartDayCostIndex, ServesThePartDaysLinesAndNoOtherLookUp) {
+    TempFolder folder;
+    AppDatabase app(kVendor, folder.path(), [](const QString&) { return kTestPassphrase; });
+    Database& db = app.connection();
+    const auto plan = [&db](const QString& sql, const SqlParams& params = {}) {
+        QStringList out;
+        for (const ResultRow& r : db.query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params))
+            out << r.at(r.size() - 1).toText();
+        return out.join(u'\n');
+    };
+    for (const bool oneUser : {false, true}) {
+        SqlParams params{kVendor, qint64(0), qint64(1)};
+        if (oneUser) params.push_back(QStringLiteral("U1"));
+        const QString billed = plan(KeptUserDaysDao::billedStatement(oneUser), params);
+        SCOPED_TRACE(billed.toStdString());
+        EXPECT_TRUE(billed.contains(QStringLiteral("COVERING INDEX ") + figure_indexes::kProductCosts));
+        EXPECT_TRUE(billed.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY")));
+        EXPECT_FALSE(billed.contains(QStringLiteral("SCAN TABLE")));
+        EXPECT_FALSE(billed.contains(QStringLiteral("sqlite_autoindex_products")));
+    }
+    const QString product =
+        plan(QStringLiteral("SELECT * FROM products WHERE product_id = 'P1' AND vendor_id = 'V1'"));
+    EXPECT_FALSE(product.contains(figure_indexes::kProductCosts)) << product.toStdString();
 }
 
 // The expired batches' count and the low and out of stock counts equal those of their full statements.
