@@ -6,7 +6,14 @@
 // processes; beside it the background page-by-page check's own time on the same file. Goals: at
 // most 1.2x from the small shop to the large, and at most 3x the empty shop.
 //
+//
+// With --without-stores, the first opening of a copy of the large shop as an earlier build left it
+// (without the money ledger's words by date and the cashbook's kinds of entry), which makes them
+// empty, against the same file opened with them whole; then the background fill of that copy,
+// step by step, with its longest step (goal: at most 50 ms) and its whole time.
+//
 //   bench_open                          (QUARNO_BENCH_SHOP=small: the small shop only)
+//   bench_open --without-stores         (the large shop, or the small one as above)
 //   bench_open --one=<label> <folder>   (the measuring child: its figures as one line on stdout)
 
 #include <QApplication>
@@ -26,6 +33,10 @@
 #include "bench_support.h"
 #include "config/app_router.h"
 #include "database/app_database.h"
+#include "database/core/database.h"
+#include "database/daos/background_fill.h"
+#include "database/daos/cashbook_kinds_dao.h"
+#include "database/daos/financial_search_text.h"
 #include "database/daos/user_dao.h"
 #include "database/mappers/user_mapper.h"
 #include "providers/app_context.h"
@@ -45,6 +56,7 @@ namespace {
 constexpr double kGrowthGoal = 1.2;
 constexpr double kEmptyGoal = 3.0;
 constexpr int kRuns = 3;
+constexpr double kStepGoalMs = 50;
 
 class ShopClock : public Clock {
 public:
@@ -192,6 +204,58 @@ bool measure(const QString& label, const QString& folder, bool cold, Figures& ou
     return true;
 }
 
+// The copy in `folder` as an earlier build left it: the two stores, their triggers and the fill's
+// progress gone.
+void dropStores(const QString& folder) {
+    AppDatabase app(large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); });
+    Database& db = app.connection();
+    db.transaction([&] {
+        for (const QString& t : financial_search_text::triggerNames() + CashbookKindsDao::triggerNames())
+            if (!t.startsWith(QStringLiteral("financial_search_")) || t.startsWith(QStringLiteral("financial_search_words")))
+                db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS \"") + t + QStringLiteral("\";"));
+        db.executeScript(QStringLiteral("DROP TABLE IF EXISTS financial_search_words; DROP TABLE IF EXISTS "
+                                        "cashbook_entry_kinds; DROP TABLE IF EXISTS cashbook_days; DROP TABLE IF "
+                                        "EXISTS store_fill_progress;"));
+    });
+}
+
+int withoutStores() {
+    const large_shop::Size size = benchSizes().back();
+    const QString label = size.label();
+    const QString folder = shopCopy(size).folder;
+    std::fprintf(stderr, "setting the %s copy back to an earlier build's file...\n", qPrintable(label));
+    dropStores(folder);
+    Figures lacking;
+    if (!runChild(label, folder, lacking)) return 1;
+    std::vector<double> steps;
+    QElapsedTimer whole;
+    whole.start();
+    {
+        AppDatabase app(large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); });
+        background_fill::Pace pace;
+        for (;;) {
+            const background_fill::StepDone done = background_fill::step(app.connection(), pace);
+            if (!done.worked) break;
+            steps.push_back(done.ms);
+        }
+    }
+    const double filledMs = msSince(whole);
+    Figures filled;
+    if (!measure(label, folder, false, filled)) return 1;
+    const double longest = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
+    std::printf("The %s shop's file from an earlier build (without the ledger's words by date and the cashbook's "
+                "kinds), ms since the process's start:\n",
+                qPrintable(label));
+    std::printf("  first opening, lacking the stores: file open %.1f, figures %.1f\n", lacking.opened, lacking.figures);
+    std::printf("  opened with the stores whole (median of %d): file open %.1f, figures %.1f\n", kRuns, filled.opened,
+                filled.figures);
+    std::printf("  the opening lacking them: %.2fx the opening with them whole\n",
+                lacking.figures / std::max(1.0, filled.figures));
+    std::printf("  background fill: %zu steps in %.1f s, median step %.1f ms, longest %.1f ms (goal <= %.0f ms)\n",
+                steps.size(), filledMs / 1000, median(steps), longest, kStepGoalMs);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +268,8 @@ int main(int argc, char** argv) {
             return measureOne(QString::fromLatin1(argv[i] + 6), QString::fromLocal8Bit(argv[i + 1]));
         }
     QCoreApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--without-stores") == 0) return withoutStores();
 
     std::vector<std::pair<QString, QString>> shops{{QStringLiteral("empty"), emptyShop()}};
     // The opening writes (its log, the clean-close mark), so each shop is opened from a copy made

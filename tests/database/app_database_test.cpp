@@ -178,10 +178,13 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
     // Then the money ledger's full-text table with the engine's own tables behind it.
     for (const char* t : {"", "_content", "_segments", "_segdir", "_docsize", "_stat"})
         expected << QStringLiteral("financial_search_text") + QString::fromLatin1(t);
-    // And its words by date with the tokenizer their triggers read through.
-    expected << QStringLiteral("financial_search_tokens") << QStringLiteral("financial_search_words");
     expected << QStringLiteral("kept_gst_month_changes") << QStringLiteral("kept_gst_months");
-    // Then the cashbook's kinds of entry and their days, kept by the journal's and the chart's triggers.
+    // Then the progress of the stores a file from an earlier build has filled after the first
+    // screen, and those stores: the ledger's words by date with the tokenizer their triggers read
+    // through, and the cashbook's kinds of entry and their days, kept by the journal's and the
+    // chart's triggers.
+    expected << QStringLiteral("store_fill_progress");
+    expected << QStringLiteral("financial_search_tokens") << QStringLiteral("financial_search_words");
     expected << QStringLiteral("cashbook_entry_kinds") << QStringLiteral("cashbook_days");
     EXPECT_EQ(tableNames(c), expected);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'view'")).integer(), 0);

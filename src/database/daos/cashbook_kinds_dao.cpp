@@ -254,12 +254,52 @@ const QStringList& CashbookKindsDao::triggerNames() {
     return names;
 }
 
+namespace {
+
+const QStringList kTables{QStringLiteral("cashbook_entry_kinds"), QStringLiteral("cashbook_days")};
+
+bool pageIndexExists(Database& db) {
+    return db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                                         "'idx_cashbook_entry_kinds_page'"))
+               .integer() > 0;
+}
+
+} // namespace
+
 void CashbookKindsDao::ensureStore(Database& db) {
-    derived_store::ensure(db, {QStringLiteral("cashbook_entry_kinds"), QStringLiteral("cashbook_days")}, triggers(),
-                          QStringLiteral("cashbook_kinds_"), kCreateTables, [&] { fill(db); });
+    derived_store::ensure(db, kTables, triggers(), QStringLiteral("cashbook_kinds_"), kCreateTables, [&] { fill(db); });
     // The page index is made after the rows (a fill makes it again), and here should a build have
     // let it go with the tables kept.
     db.executeScript(kPageIndex);
+}
+
+background_fill::Store CashbookKindsDao::backgroundFill() {
+    background_fill::Store s;
+    s.name = QStringLiteral("cashbook_entry_kinds");
+    s.sourceTable = QStringLiteral("journal_entries");
+    s.whole = [](Database& db) {
+        return derived_store::whole(db, kTables, triggers(), QStringLiteral("cashbook_kinds_")) && pageIndexExists(db);
+    };
+    s.makeEmpty = [](Database& db) {
+        // Made again rather than emptied row by row (each row's removal would move its day): the
+        // days then start at nothing and follow every entry row put in or taken out.
+        db.executeScript(QStringLiteral("DROP TABLE IF EXISTS \"cashbook_entry_kinds\";\nDROP TABLE IF EXISTS "
+                                        "\"cashbook_days\";\n"));
+        derived_store::make(db, triggers(), QStringLiteral("cashbook_kinds_"), kCreateTables);
+        db.executeScript(kPageIndex);
+    };
+    // The range's rows are taken out and put in from the journal as it is now; what the triggers
+    // put in for an entry written meanwhile is replaced by the same row.
+    s.fillRows = [](Database& db, qint64 first, qint64 last) {
+        db.execute(QStringLiteral("DELETE FROM ") + kEntries + QStringLiteral(" WHERE \"entry_row\" BETWEEN ?1 AND ?2"),
+                   {first, last});
+        db.execute(QStringLiteral("INSERT INTO ") + kEntries + QStringLiteral(" (") + kColumns + QStringLiteral(") ") +
+                       classified(QStringLiteral("SELECT DISTINCT \"vendor_id\" AS vid FROM \"accounts\""),
+                                  QStringLiteral("e.\"id\" BETWEEN ?1 AND ?2")),
+                   {first, last});
+    };
+    s.fillAtOnce = [](Database& db) { fill(db); };
+    return s;
 }
 
 void CashbookKindsDao::fill(Database& db) {
@@ -282,10 +322,12 @@ void CashbookKindsDao::fill(Database& db) {
                 script += QStringLiteral("CREATE TRIGGER \"") + t.name + QStringLiteral("\" ") + t.body +
                           QStringLiteral(";\n");
         db.executeScript(script);
+        background_fill::markFilled(db, entriesTable());
     });
 }
 
 bool CashbookKindsDao::classifiesBy(const QString& vendorId, const QString& cashId, const QString& bankId) {
+    if (!background_fill::isFilled(conn(), entriesTable())) return false;
     const auto idOrNone = [](const QString& id) { return id.isEmpty() ? SqlValue() : SqlValue(id); };
     const SqlValue same = conn().queryScalar(QStringLiteral("SELECT ") + accountCoded(QStringLiteral("?1"), "1001") +
                                                  QStringLiteral(" IS ?2 AND ") +
