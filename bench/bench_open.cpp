@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -228,6 +229,7 @@ int withoutStores() {
     Figures lacking;
     if (!runChild(label, folder, lacking)) return 1;
     std::vector<double> steps;
+    std::map<QString, std::vector<double>> byStore;
     QElapsedTimer whole;
     whole.start();
     {
@@ -237,6 +239,7 @@ int withoutStores() {
             const background_fill::StepDone done = background_fill::step(app.connection(), pace);
             if (!done.worked) break;
             steps.push_back(done.ms);
+            byStore[done.store].push_back(done.ms);
         }
     }
     const double filledMs = msSince(whole);
@@ -253,6 +256,12 @@ int withoutStores() {
                 lacking.figures / std::max(1.0, filled.figures));
     std::printf("  background fill: %zu steps in %.1f s, median step %.1f ms, longest %.1f ms (goal <= %.0f ms)\n",
                 steps.size(), filledMs / 1000, median(steps), longest, kStepGoalMs);
+    for (const auto& [store, ms] : byStore) {
+        double sum = 0;
+        for (double m : ms) sum += m;
+        std::printf("    %-22s %7zu steps, %.1f s of writing, median %.1f ms, longest %.1f ms\n", qPrintable(store),
+                    ms.size(), sum / 1000, median(ms), *std::max_element(ms.begin(), ms.end()));
+    }
     return 0;
 }
 

@@ -43,7 +43,10 @@ QString paise(const QString& amount) {
 // line counts for cash when it is on the cash account, else for the bank when it is on the
 // bank's; a missing account matches no line. The kind is the cashbook's: contra when both are
 // moved, a receipt when money only comes in, a payment when it only goes out, other otherwise.
-QString classified(const QString& vendors, const QString& where) {
+// With `byRowIds` the entries are read by the row id range `where` names alone, not by the vendor's
+// index nor one the engine would make over every entry, either of which walks them all to find a few.
+QString classified(const QString& vendors, const QString& where, bool byRowIds = false) {
+    const QString plus = byRowIds ? QStringLiteral("+") : QString();
     const QString onCash = QStringLiteral("l.\"account_id\" = c.\"cash\"");
     const QString onBank = QStringLiteral("l.\"account_id\" = c.\"bank\"");
     const auto sumOn = [](const QString& on, const QString& value) {
@@ -66,9 +69,9 @@ QString classified(const QString& vendors, const QString& where) {
            QStringLiteral(" THEN l.\"credit_amount\" END) AS cr FROM (SELECT vid, ") +
            accountCoded(QStringLiteral("vid"), "1001") + QStringLiteral(" AS \"cash\", ") +
            accountCoded(QStringLiteral("vid"), "1002") + QStringLiteral(" AS \"bank\" FROM (") + vendors +
-           QStringLiteral(") LIMIT -1) c CROSS JOIN \"journal_entries\" e CROSS JOIN \"journal_entry_lines\" l WHERE "
-                          "e.\"vendor_id\" = c.vid AND l.\"entry_id\" = e.\"entry_id\" AND e.\"is_deleted\" = 0 AND "
-                          "e.\"entry_date\" IS NOT NULL AND (") +
+           QStringLiteral(") LIMIT -1) c CROSS JOIN \"journal_entries\" e CROSS JOIN \"journal_entry_lines\" l WHERE ") + plus +
+           QStringLiteral("e.\"vendor_id\" = c.vid AND l.\"entry_id\" = e.\"entry_id\" AND ") + plus +
+           QStringLiteral("e.\"is_deleted\" = 0 AND ") + plus + QStringLiteral("e.\"entry_date\" IS NOT NULL AND (") +
            where + QStringLiteral(") GROUP BY e.\"id\") WHERE tc > 0 OR tb > 0");
 }
 
@@ -295,7 +298,7 @@ background_fill::Store CashbookKindsDao::backgroundFill() {
                    {first, last});
         db.execute(QStringLiteral("INSERT INTO ") + kEntries + QStringLiteral(" (") + kColumns + QStringLiteral(") ") +
                        classified(QStringLiteral("SELECT DISTINCT \"vendor_id\" AS vid FROM \"accounts\""),
-                                  QStringLiteral("e.\"id\" BETWEEN ?1 AND ?2")),
+                                  QStringLiteral("e.\"id\" BETWEEN ?1 AND ?2"), true),
                    {first, last});
     };
     s.fillAtOnce = [](Database& db) { fill(db); };
