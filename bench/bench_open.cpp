@@ -225,9 +225,17 @@ int withoutStores() {
     const QString label = size.label();
     const QString folder = shopCopy(size).folder;
     std::fprintf(stderr, "setting the %s copy back to an earlier build's file...\n", qPrintable(label));
-    dropStores(folder);
-    Figures lacking;
-    if (!runChild(label, folder, lacking)) return 1;
+    // Each opening makes the stores empty again; set aside once more they cost nothing to drop, so
+    // every run opens a file that lacks them.
+    std::vector<double> lackingOpened, lackingFigures;
+    for (int run = 0; run < kRuns; ++run) {
+        dropStores(folder);
+        Figures f;
+        if (!runChild(label, folder, f)) return 1;
+        lackingOpened.push_back(f.opened);
+        lackingFigures.push_back(f.figures);
+    }
+    const Figures lacking{median(lackingOpened), 0, median(lackingFigures), 0};
     std::vector<double> steps;
     std::map<QString, std::vector<double>> byStore;
     QElapsedTimer whole;
@@ -246,21 +254,30 @@ int withoutStores() {
     Figures filled;
     if (!measure(label, folder, false, filled)) return 1;
     const double longest = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
+    const auto over = [](const std::vector<double>& ms, double limit) {
+        return std::count_if(ms.begin(), ms.end(), [limit](double m) { return m > limit; });
+    };
+    const auto p99 = [](std::vector<double> ms) {
+        std::sort(ms.begin(), ms.end());
+        return ms.empty() ? 0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    };
     std::printf("The %s shop's file from an earlier build (without the ledger's words by date and the cashbook's "
                 "kinds), ms since the process's start:\n",
                 qPrintable(label));
-    std::printf("  first opening, lacking the stores: file open %.1f, figures %.1f\n", lacking.opened, lacking.figures);
+    std::printf("  opened lacking the stores (median of %d): file open %.1f, figures %.1f\n", kRuns, lacking.opened,
+                lacking.figures);
     std::printf("  opened with the stores whole (median of %d): file open %.1f, figures %.1f\n", kRuns, filled.opened,
                 filled.figures);
     std::printf("  the opening lacking them: %.2fx the opening with them whole\n",
                 lacking.figures / std::max(1.0, filled.figures));
-    std::printf("  background fill: %zu steps in %.1f s, median step %.1f ms, longest %.1f ms (goal <= %.0f ms)\n",
-                steps.size(), filledMs / 1000, median(steps), longest, kStepGoalMs);
+    std::printf("  background fill: %zu steps in %.1f s, median step %.1f ms, p99 %.1f ms, longest %.1f ms (goal <= "
+                "%.0f ms; %td steps above it)\n",
+                steps.size(), filledMs / 1000, median(steps), p99(steps), longest, kStepGoalMs, over(steps, kStepGoalMs));
     for (const auto& [store, ms] : byStore) {
         double sum = 0;
         for (double m : ms) sum += m;
-        std::printf("    %-22s %7zu steps, %.1f s of writing, median %.1f ms, longest %.1f ms\n", qPrintable(store),
-                    ms.size(), sum / 1000, median(ms), *std::max_element(ms.begin(), ms.end()));
+        std::printf("    %-22s %7zu steps, %.1f s of writing, median %.1f ms, p99 %.1f ms, longest %.1f ms\n",
+                    qPrintable(store), ms.size(), sum / 1000, median(ms), p99(ms), *std::max_element(ms.begin(), ms.end()));
     }
     return 0;
 }

@@ -40,11 +40,13 @@ void prepare(Database& db) {
             s.makeEmpty(db);
             db.execute(QStringLiteral("DELETE FROM ") + kProgress + QStringLiteral(" WHERE \"store\" = ?"), {s.name});
             // Rows written from here on reach the store through its triggers: the range ends at
-            // the last row there is now.
+            // the last row there is now. Each end in a query of its own, which reads one page of
+            // the table's tree; both in one would read every row.
             db.execute(QStringLiteral("INSERT INTO ") + kProgress +
-                           QStringLiteral(" (\"store\", \"next_row\", \"last_row\") SELECT ?, a, b FROM (SELECT "
-                                          "min(rowid) AS a, max(rowid) AS b FROM \"") +
-                           s.sourceTable + QStringLiteral("\") WHERE b IS NOT NULL"),
+                           QStringLiteral(" (\"store\", \"next_row\", \"last_row\") SELECT ?, a, b FROM (SELECT (SELECT "
+                                          "min(rowid) FROM \"") +
+                           s.sourceTable + QStringLiteral("\") AS a, (SELECT max(rowid) FROM \"") + s.sourceTable +
+                           QStringLiteral("\") AS b) WHERE b IS NOT NULL"),
                        {s.name});
         }
     });
@@ -102,8 +104,9 @@ StepDone step(Database& db, Pace& pace) {
     });
     done.ms = double(timer.nsecsElapsed()) / 1e6;
     if (done.worked) {
-        // Halved at most, doubled at most: one slow step (a bill's commit beside it) moves it little.
-        const double ratio = std::clamp(pace.targetMs / std::max(done.ms, 0.1), 0.5, 2.0);
+        // Halved at most, and grown by a quarter at most: a run of quick steps (rows with few
+        // entries) does not make the next one, over denser rows, several times the target.
+        const double ratio = std::clamp(pace.targetMs / std::max(done.ms, 0.1), 0.5, 1.25);
         pace.rows[done.store] = std::clamp<qint64>(qint64(double(taken) * ratio), 8, qint64(1) << 20);
     }
     return done;

@@ -50,8 +50,8 @@ void markFilled(Database& db, const QString& name);
 // How many source rows a step of each store takes, moved after every step so a step stays near
 // `targetMs` on whatever machine and file it runs.
 struct Pace {
-    double targetMs = 20;
-    qint64 firstRows = 128;
+    double targetMs = 15;
+    qint64 firstRows = 64;
     std::map<QString, qint64> rows;
 };
 
