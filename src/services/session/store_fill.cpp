@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "database/app_database.h"
+#include "database/core/database.h"
 #include "database/daos/background_fill.h"
 #include "services/session/database_service.h"
 
@@ -84,6 +85,10 @@ void StoreFill::work() {
 }
 
 void StoreFill::fill(AppDatabase& db) {
+    // The writer open now, for the whole fill: once the counter closes the file its next step is
+    // refused, rather than the file opened again behind the counter's back.
+    Database* writer = db.openedConnection();
+    if (!writer) return;
     background_fill::Pace pace;
     for (;;) {
         {
@@ -92,7 +97,7 @@ void StoreFill::fill(AppDatabase& db) {
             if (m_stopping || m_pending) return;
         }
         if (db.isDamaged()) return;
-        const background_fill::StepDone done = background_fill::step(db.connection(), pace);
+        const background_fill::StepDone done = background_fill::step(*writer, pace);
         if (!done.worked) return;
         double longest = m_longestStepMs.load();
         while (done.ms > longest && !m_longestStepMs.compare_exchange_weak(longest, done.ms)) {

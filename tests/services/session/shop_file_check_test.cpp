@@ -144,4 +144,22 @@ TEST(ShopFileCheckStoreFill, AFileLackingTheWordsByDateOpensWithThemEmptyAndGets
     EXPECT_GT(shop.check->storeFill().longestStepMs(), 0);
 }
 
+// A file the counter closed before its fill began stays closed: the fill never opens it again.
+TEST(ShopFileCheckStoreFill, AFileClosedBeforeTheFirstScreenIsNotOpenedAgainByTheFill) {
+    CheckedShop shop;
+    {
+        AppDatabase earlier(kVendor, shop.folder.path(), shopfile::passphrase());
+        earlier.connection().execute(QStringLiteral("INSERT INTO journal_entries (entry_id, vendor_id, entry_date) "
+                                                    "VALUES ('E1', ?, 1790000000000)"),
+                                     {kVendor});
+        earlier.connection().executeScript(QStringLiteral("DROP TABLE cashbook_entry_kinds;"));
+        earlier.close();
+    }
+    shop.service.db()->connection();
+    shop.service.db()->close();
+    shop.check->firstScreenShown();
+    shop.check->storeFill().waitUntilIdle();
+    EXPECT_FALSE(shop.service.db()->isOpened());
+}
+
 } // namespace
