@@ -7,7 +7,14 @@
 // of the first three of them (a check reads the whole file: it is the long part of a child). Goals:
 // at most 1.2x from the small shop to the large, and at most 3x the empty shop.
 //
+//
+// With --without-stores, the first opening of a copy of the large shop as an earlier build left it
+// (without the money ledger's words by date and the cashbook's kinds of entry), which makes them
+// empty, against the same file opened with them whole; then the background fill of that copy,
+// step by step, with its longest step (goal: at most 50 ms) and its whole time.
+//
 //   bench_open                                     (QUARNO_BENCH_SHOP=small: the small shop only)
+//   bench_open --without-stores                    (the large shop, or the small one as above)
 //   bench_open --one=<label> <folder> [--no-check] (the measuring child: its figures as one line on
 //                                                   stdout, the check's time -1 when not checked)
 
@@ -20,6 +27,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -28,6 +36,12 @@
 #include "bench_support.h"
 #include "config/app_router.h"
 #include "database/app_database.h"
+#include "database/core/database.h"
+#include "database/daos/background_fill.h"
+#include "database/daos/cashbook_kinds_dao.h"
+#include "database/daos/figure_indexes.h"
+#include "database/daos/financial_search_text.h"
+#include "database/daos/journal_type_days_dao.h"
 #include "database/daos/user_dao.h"
 #include "database/mappers/user_mapper.h"
 #include "providers/app_context.h"
@@ -50,6 +64,7 @@ constexpr double kEmptyGoal = 3.0;
 // median of seven is steady on a machine that others load, where three were not.
 constexpr int kRuns = 7;
 constexpr int kCheckedRuns = 3;
+constexpr double kStepGoalMs = 50;
 
 class ShopClock : public Clock {
 public:
@@ -205,6 +220,86 @@ bool measure(const QString& label, const QString& folder, bool cold, Figures& ou
     return true;
 }
 
+// The copy in `folder` as an earlier build left it: the two stores, their triggers and the fill's
+// progress gone.
+void dropStores(const QString& folder) {
+    AppDatabase app(large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); });
+    Database& db = app.connection();
+    db.transaction([&] {
+        for (const QString& t :
+             financial_search_text::triggerNames() + CashbookKindsDao::triggerNames() + JournalTypeDaysDao::triggerNames())
+            if (!t.startsWith(QStringLiteral("financial_search_")) || t.startsWith(QStringLiteral("financial_search_words")))
+                db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS \"") + t + QStringLiteral("\";"));
+        db.executeScript(QStringLiteral("DROP TABLE IF EXISTS financial_search_words; DROP TABLE IF EXISTS "
+                                        "cashbook_entry_kinds; DROP TABLE IF EXISTS cashbook_days; DROP TABLE IF "
+                                        "EXISTS store_fill_progress; DROP TABLE IF EXISTS journal_type_days; DROP TABLE IF EXISTS "
+                                        "journal_type_days_fill; DROP INDEX IF EXISTS \"") +
+                         figure_indexes::kLiveEntryType + QStringLiteral("\";"));
+    });
+}
+
+int withoutStores() {
+    const large_shop::Size size = benchSizes().back();
+    const QString label = size.label();
+    const QString folder = shopCopy(size).folder;
+    std::fprintf(stderr, "setting the %s copy back to an earlier build's file...\n", qPrintable(label));
+    // Each opening makes the stores empty again; set aside once more they cost nothing to drop, so
+    // every run opens a file that lacks them.
+    std::vector<double> lackingOpened, lackingFigures;
+    for (int run = 0; run < kRuns; ++run) {
+        dropStores(folder);
+        Figures f;
+        if (!runChild(label, folder, false, f)) return 1;
+        lackingOpened.push_back(f.opened);
+        lackingFigures.push_back(f.figures);
+    }
+    const Figures lacking{median(lackingOpened), 0, median(lackingFigures), 0};
+    std::vector<double> steps;
+    std::map<QString, std::vector<double>> byStore;
+    QElapsedTimer whole;
+    whole.start();
+    {
+        AppDatabase app(large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); });
+        background_fill::Pace pace;
+        for (;;) {
+            const background_fill::StepDone done = background_fill::step(app.connection(), pace);
+            if (!done.worked) break;
+            steps.push_back(done.ms);
+            byStore[done.store].push_back(done.ms);
+        }
+    }
+    const double filledMs = msSince(whole);
+    Figures filled;
+    if (!measure(label, folder, false, filled)) return 1;
+    const double longest = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
+    const auto over = [](const std::vector<double>& ms, double limit) {
+        return std::count_if(ms.begin(), ms.end(), [limit](double m) { return m > limit; });
+    };
+    const auto p99 = [](std::vector<double> ms) {
+        std::sort(ms.begin(), ms.end());
+        return ms.empty() ? 0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    };
+    std::printf("The %s shop's file from an earlier build (without the ledger's words by date, the cashbook's "
+                "kinds, the journal's days by type and its index by type), ms since the process's start:\n",
+                qPrintable(label));
+    std::printf("  opened lacking the stores (median of %d): file open %.1f, figures %.1f\n", kRuns, lacking.opened,
+                lacking.figures);
+    std::printf("  opened with the stores whole (median of %d): file open %.1f, figures %.1f\n", kRuns, filled.opened,
+                filled.figures);
+    std::printf("  the opening lacking them: %.2fx the opening with them whole\n",
+                lacking.figures / std::max(1.0, filled.figures));
+    std::printf("  background fill: %zu steps in %.1f s, median step %.1f ms, p99 %.1f ms, longest %.1f ms (goal <= "
+                "%.0f ms; %td steps above it)\n",
+                steps.size(), filledMs / 1000, median(steps), p99(steps), longest, kStepGoalMs, over(steps, kStepGoalMs));
+    for (const auto& [store, ms] : byStore) {
+        double sum = 0;
+        for (double m : ms) sum += m;
+        std::printf("    %-22s %7zu steps, %.1f s of writing, median %.1f ms, p99 %.1f ms, longest %.1f ms\n",
+                    qPrintable(store), ms.size(), sum / 1000, median(ms), p99(ms), *std::max_element(ms.begin(), ms.end()));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -218,6 +313,8 @@ int main(int argc, char** argv) {
                               !(i + 2 < argc && std::strcmp(argv[i + 2], "--no-check") == 0));
         }
     QCoreApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--without-stores") == 0) return withoutStores();
 
     std::vector<std::pair<QString, QString>> shops{{QStringLiteral("empty"), emptyShop()}};
     // The opening writes (its log, the clean-close mark), so each shop is opened from a copy made

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "database/app_database.h"
+#include "database/daos/background_fill.h"
 #include "database/daos/journal_totals_dao.h"
 #include "models/account.h"
 #include "models/enums.h"
@@ -972,8 +973,10 @@ Built generate(const QString& folder, const Size& size) {
     }
     sqlite3_close_v2(db);
     {
-        // The application's own opening: indexes and triggers back, the totals summed.
+        // The application's own opening: indexes and triggers back, the totals summed; the stores it
+        // leaves to the background filled here at once, as a shop that ran for years holds them.
         AppDatabase app(vendorId(), folder, [](const QString&) { return passphrase(); }, [] { return now(); });
+        background_fill::fillAll(app.connection());
         app.connection().executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
         app.close();
     }

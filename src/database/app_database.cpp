@@ -214,6 +214,11 @@ bool AppDatabase::isOpened() const {
     return m_connection != nullptr;
 }
 
+Database* AppDatabase::openedConnection() {
+    std::lock_guard lock(m_openMutex);
+    return m_connection.get();
+}
+
 ProductSearchIndex& AppDatabase::productSearchIndex() {
     Database& c = writerConnection();
     std::lock_guard lock(m_daoMutex);

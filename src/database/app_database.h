@@ -193,6 +193,10 @@ public:
     // new file. Refused while a connection is open.
     QString discardDamagedFile();
     bool isOpened() const;
+    // The writer while it is open, never opening it: none once closed. Background work that must
+    // not open a file the counter has closed holds this one for its length (a closed connection
+    // refuses its next statement).
+    Database* openedConnection();
     // Closes the connection once no other thread runs a statement or a transaction on it; that
     // thread's further statements reach the same connection meanwhile, so it finishes its work
     // there. The reports' reader is closed first, in the same way, so the writer is the file's last

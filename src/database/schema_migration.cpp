@@ -3,12 +3,11 @@
 #include <QDebug>
 
 #include "database/app_database.h"
+#include "database/daos/background_fill.h"
 #include "database/daos/figure_indexes.h"
 #include "database/daos/financial_search_levels.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/invoice_dao.h"
-#include "database/daos/cashbook_kinds_dao.h"
-#include "database/daos/journal_type_days_dao.h"
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
@@ -94,15 +93,15 @@ void SchemaMigration::createIndexes(Database& db) {
         // The same for the counts, sales days and party balances the back office opens with.
         KeptTotalsDao::ensureStore(db);
         // The money ledger's words, filled from the ledger when the file lacks them.
-        financial_search_text::ensureStore(db);
+        financial_search_text::ensureText(db);
         // Its bulk out of the way of the bills' own folds (once, after a fill).
         financial_search_levels::settle(db);
         // The GST figures of past months with the counters their documents' writes move.
         KeptGstMonthsDao::ensureStore(db);
-        // What the cashbook's filters and periodic views read, from the journal and the chart.
-        CashbookKindsDao::ensureStore(db);
-        // What the journal's periodic views and type counts read, per day and reference type.
-        JournalTypeDaysDao::ensureStore(db);
+        // The stores a file from an earlier build lacks that the screens can do without for a
+        // while (the words by date, the cashbook's kinds of entry, the journal's days by type): made
+        // here, empty, and filled after the first screen.
+        background_fill::prepare(db);
     });
 }
 

@@ -182,10 +182,13 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
     // Then the money ledger's full-text table with the engine's own tables behind it.
     for (const char* t : {"", "_content", "_segments", "_segdir", "_docsize", "_stat"})
         expected << QStringLiteral("financial_search_text") + QString::fromLatin1(t);
-    // And its words by date with the tokenizer their triggers read through.
-    expected << QStringLiteral("financial_search_tokens") << QStringLiteral("financial_search_words");
     expected << QStringLiteral("kept_gst_month_changes") << QStringLiteral("kept_gst_months");
-    // Then the cashbook's kinds of entry and their days, kept by the journal's and the chart's triggers.
+    // Then the progress of the stores a file from an earlier build has filled after the first
+    // screen, and those stores: the ledger's words by date with the tokenizer their triggers read
+    // through, and the cashbook's kinds of entry and their days, kept by the journal's and the
+    // chart's triggers.
+    expected << QStringLiteral("store_fill_progress");
+    expected << QStringLiteral("financial_search_tokens") << QStringLiteral("financial_search_words");
     expected << QStringLiteral("cashbook_entry_kinds") << QStringLiteral("cashbook_days");
     // And the journal's days by type with the mark of how far they are summed.
     expected << QStringLiteral("journal_type_days") << QStringLiteral("journal_type_days_fill");

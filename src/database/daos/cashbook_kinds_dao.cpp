@@ -43,7 +43,10 @@ QString paise(const QString& amount) {
 // line counts for cash when it is on the cash account, else for the bank when it is on the
 // bank's; a missing account matches no line. The kind is the cashbook's: contra when both are
 // moved, a receipt when money only comes in, a payment when it only goes out, other otherwise.
-QString classified(const QString& vendors, const QString& where) {
+// With `byRowIds` the entries are read by the row id range `where` names alone, not by the vendor's
+// index nor one the engine would make over every entry, either of which walks them all to find a few.
+QString classified(const QString& vendors, const QString& where, bool byRowIds = false) {
+    const QString plus = byRowIds ? QStringLiteral("+") : QString();
     const QString onCash = QStringLiteral("l.\"account_id\" = c.\"cash\"");
     const QString onBank = QStringLiteral("l.\"account_id\" = c.\"bank\"");
     const auto sumOn = [](const QString& on, const QString& value) {
@@ -66,9 +69,9 @@ QString classified(const QString& vendors, const QString& where) {
            QStringLiteral(" THEN l.\"credit_amount\" END) AS cr FROM (SELECT vid, ") +
            accountCoded(QStringLiteral("vid"), "1001") + QStringLiteral(" AS \"cash\", ") +
            accountCoded(QStringLiteral("vid"), "1002") + QStringLiteral(" AS \"bank\" FROM (") + vendors +
-           QStringLiteral(") LIMIT -1) c CROSS JOIN \"journal_entries\" e CROSS JOIN \"journal_entry_lines\" l WHERE "
-                          "e.\"vendor_id\" = c.vid AND l.\"entry_id\" = e.\"entry_id\" AND e.\"is_deleted\" = 0 AND "
-                          "e.\"entry_date\" IS NOT NULL AND (") +
+           QStringLiteral(") LIMIT -1) c CROSS JOIN \"journal_entries\" e CROSS JOIN \"journal_entry_lines\" l WHERE ") + plus +
+           QStringLiteral("e.\"vendor_id\" = c.vid AND l.\"entry_id\" = e.\"entry_id\" AND ") + plus +
+           QStringLiteral("e.\"is_deleted\" = 0 AND ") + plus + QStringLiteral("e.\"entry_date\" IS NOT NULL AND (") +
            where + QStringLiteral(") GROUP BY e.\"id\") WHERE tc > 0 OR tb > 0");
 }
 
@@ -254,12 +257,52 @@ const QStringList& CashbookKindsDao::triggerNames() {
     return names;
 }
 
+namespace {
+
+const QStringList kTables{QStringLiteral("cashbook_entry_kinds"), QStringLiteral("cashbook_days")};
+
+bool pageIndexExists(Database& db) {
+    return db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                                         "'idx_cashbook_entry_kinds_page'"))
+               .integer() > 0;
+}
+
+} // namespace
+
 void CashbookKindsDao::ensureStore(Database& db) {
-    derived_store::ensure(db, {QStringLiteral("cashbook_entry_kinds"), QStringLiteral("cashbook_days")}, triggers(),
-                          QStringLiteral("cashbook_kinds_"), kCreateTables, [&] { fill(db); });
+    derived_store::ensure(db, kTables, triggers(), QStringLiteral("cashbook_kinds_"), kCreateTables, [&] { fill(db); });
     // The page index is made after the rows (a fill makes it again), and here should a build have
     // let it go with the tables kept.
     db.executeScript(kPageIndex);
+}
+
+background_fill::Store CashbookKindsDao::backgroundFill() {
+    background_fill::Store s;
+    s.name = QStringLiteral("cashbook_entry_kinds");
+    s.sourceTable = QStringLiteral("journal_entries");
+    s.whole = [](Database& db) {
+        return derived_store::whole(db, kTables, triggers(), QStringLiteral("cashbook_kinds_")) && pageIndexExists(db);
+    };
+    s.makeEmpty = [](Database& db) {
+        // Made again rather than emptied row by row (each row's removal would move its day): the
+        // days then start at nothing and follow every entry row put in or taken out.
+        db.executeScript(QStringLiteral("DROP TABLE IF EXISTS \"cashbook_entry_kinds\";\nDROP TABLE IF EXISTS "
+                                        "\"cashbook_days\";\n"));
+        derived_store::make(db, triggers(), QStringLiteral("cashbook_kinds_"), kCreateTables);
+        db.executeScript(kPageIndex);
+    };
+    // The range's rows are taken out and put in from the journal as it is now; what the triggers
+    // put in for an entry written meanwhile is replaced by the same row.
+    s.fillRows = [](Database& db, qint64 first, qint64 last) {
+        db.execute(QStringLiteral("DELETE FROM ") + kEntries + QStringLiteral(" WHERE \"entry_row\" BETWEEN ?1 AND ?2"),
+                   {first, last});
+        db.execute(QStringLiteral("INSERT INTO ") + kEntries + QStringLiteral(" (") + kColumns + QStringLiteral(") ") +
+                       classified(QStringLiteral("SELECT DISTINCT \"vendor_id\" AS vid FROM \"accounts\""),
+                                  QStringLiteral("e.\"id\" BETWEEN ?1 AND ?2"), true),
+                   {first, last});
+    };
+    s.fillAtOnce = [](Database& db) { fill(db); };
+    return s;
 }
 
 void CashbookKindsDao::fill(Database& db) {
@@ -282,10 +325,12 @@ void CashbookKindsDao::fill(Database& db) {
                 script += QStringLiteral("CREATE TRIGGER \"") + t.name + QStringLiteral("\" ") + t.body +
                           QStringLiteral(";\n");
         db.executeScript(script);
+        background_fill::markFilled(db, entriesTable());
     });
 }
 
 bool CashbookKindsDao::classifiesBy(const QString& vendorId, const QString& cashId, const QString& bankId) {
+    if (!background_fill::isFilled(conn(), entriesTable())) return false;
     const auto idOrNone = [](const QString& id) { return id.isEmpty() ? SqlValue() : SqlValue(id); };
     const SqlValue same = conn().queryScalar(QStringLiteral("SELECT ") + accountCoded(QStringLiteral("?1"), "1001") +
                                                  QStringLiteral(" IS ?2 AND ") +

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "database/daos/background_fill.h"
 #include "database/daos/dao_base.h"
 
 // What the cashbook's filters and periodic views are read by, derived from the journal like its
@@ -35,7 +36,7 @@ public:
     };
 
     // Whether the store tells the vendor's entries apart by these two accounts (an empty id: the
-    // chart lacks it), the ones the cashbook reads by.
+    // chart lacks it), the ones the cashbook reads by; never while it is still being filled.
     bool classifiesBy(const QString& vendorId, const QString& cashId, const QString& bankId);
     // The kept days first..last (YYYYMMDD, both included) that hold an entry, by day then kind.
     std::vector<Day> days(const QString& vendorId, qint64 firstDay, qint64 lastDay);
@@ -52,6 +53,10 @@ public:
     // summed from its journal, as writes may have passed without them. Run at every opening.
     static void ensureStore(Database& db);
     static void fill(Database& db);
+    // The store as the background fills it: made empty at the opening when missing, then filled a
+    // range of the journal entries' row ids at a time, the days following the entries' rows
+    // through their own triggers. Until filled the cashbook reads every entry.
+    static background_fill::Store backgroundFill();
     static const QStringList& triggerNames();
     static QString entriesTable() { return QStringLiteral("cashbook_entry_kinds"); }
 };

@@ -11,29 +11,49 @@ QStringList namesOf(const std::vector<Trigger>& triggers) {
     return out;
 }
 
-void ensure(Database& db, const QStringList& tables, const std::vector<Trigger>& triggers, const QString& prefix,
-            const QString& createTables, const std::function<void()>& whenMade) {
-    const QStringList names = namesOf(triggers) + tables;
+namespace {
+
+QString quotedNames(const QStringList& names) {
     // The names are this build's own constants, never outside input.
-    const QString ours = QStringLiteral("('") + names.join(QStringLiteral("', '")) + QStringLiteral("')");
-    const qint64 present =
-        db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'trigger') AND name IN ") +
-                       ours)
-            .integer();
+    return QStringLiteral("('") + names.join(QStringLiteral("', '")) + QStringLiteral("')");
+}
+
+QStringList staleTriggers(Database& db, const std::vector<Trigger>& triggers, const QString& prefix) {
     QStringList stale;
     QString like = prefix;
     like.replace(u'_', QStringLiteral("\\_"));
     db.queryEach(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE ? ESCAPE '\\' "
                                 "AND name NOT IN ") +
-                     ours,
+                     quotedNames(namesOf(triggers)),
                  {like + u'%'}, [&](const RowView& r) { stale << QString::fromUtf8(r.utf8(0)); });
-    if (present == qint64(names.size()) && stale.isEmpty()) return;
+    return stale;
+}
+
+} // namespace
+
+bool whole(Database& db, const QStringList& tables, const std::vector<Trigger>& triggers, const QString& prefix) {
+    const QStringList names = namesOf(triggers) + tables;
+    const qint64 present =
+        db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'trigger') AND name IN ") +
+                       quotedNames(names))
+            .integer();
+    return present == qint64(names.size()) && staleTriggers(db, triggers, prefix).isEmpty();
+}
+
+void make(Database& db, const std::vector<Trigger>& triggers, const QString& prefix, const QString& createTables) {
+    for (const QString& name : staleTriggers(db, triggers, prefix))
+        db.executeScript(QStringLiteral("DROP TRIGGER \"") + name + QStringLiteral("\";"));
+    db.executeScript(createTables);
+    for (const Trigger& t : triggers)
+        db.executeScript(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"") + t.name + QStringLiteral("\" ") + t.body +
+                         u';');
+}
+
+void ensure(Database& db, const QStringList& tables, const std::vector<Trigger>& triggers, const QString& prefix,
+            const QString& createTables, const std::function<void()>& whenMade) {
+    if (whole(db, tables, triggers, prefix)) return;
     db.transaction([&] {
-        for (const QString& name : stale) db.executeScript(QStringLiteral("DROP TRIGGER \"") + name + QStringLiteral("\";"));
-        db.executeScript(createTables);
-        for (const Trigger& t : triggers)
-            db.executeScript(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"") + t.name + QStringLiteral("\" ") + t.body +
-                             u';');
+        make(db, triggers, prefix, createTables);
         whenMade();
     });
 }

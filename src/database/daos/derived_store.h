@@ -25,5 +25,10 @@ QStringList namesOf(const std::vector<Trigger>& triggers);
 // whole as this build makes it is left alone.
 void ensure(Database& db, const QStringList& tables, const std::vector<Trigger>& triggers, const QString& prefix,
             const QString& createTables, const std::function<void()>& whenMade);
+// Whether every table and trigger is there and no other trigger under `prefix` is.
+bool whole(Database& db, const QStringList& tables, const std::vector<Trigger>& triggers, const QString& prefix);
+// Drops the triggers under `prefix` that `triggers` does not hold, then makes the tables and the
+// triggers missing; inside the caller's transaction.
+void make(Database& db, const std::vector<Trigger>& triggers, const QString& prefix, const QString& createTables);
 
 } // namespace derived_store

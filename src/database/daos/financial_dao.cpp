@@ -369,8 +369,10 @@ std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const Tran
     if (limit > 0 && s.order == TransactionSearch::Order::date && !s.ascending && !q.isEmpty())
         if (const std::optional<QString> match = financial_search_text::matchQuery(q)) {
             const std::size_t skip = std::size_t(std::max(offset, 0));
-            std::optional<std::vector<FinancialTransactionRow>> rows =
-                newestByWordHeads(conn(), s, *financial_search_text::queryWords(q), skip + std::size_t(limit));
+            // The words by date are read only once filled: before, the full-text table gives the rows.
+            std::optional<std::vector<FinancialTransactionRow>> rows;
+            if (background_fill::isFilled(conn(), financial_search_text::kWordsTable))
+                rows = newestByWordHeads(conn(), s, *financial_search_text::queryWords(q), skip + std::size_t(limit));
             // Words too short for a head: their rows read by row id, when those follow the dates.
             if (!rows) rows = newestHoldingWords(conn(), s, *match, skip + std::size_t(limit));
             if (rows) {

@@ -199,6 +199,15 @@ bool isAsciiWordChar(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
+bool wordsWhole(Database& db) {
+    return present(db, namesOf(wordTriggers()) + QStringList{kWordsTable, QStringLiteral("financial_search_tokens")});
+}
+
+void makeWords(Database& db) {
+    db.executeScript(kCreateWords);
+    makeTriggers(db, wordTriggers());
+}
+
 } // namespace
 
 const QStringList& triggerNames() {
@@ -257,29 +266,57 @@ bool wordsBeginWords(const QStringList& words, const QStringList& texts) {
     return std::all_of(words.begin(), words.end(), begins);
 }
 
-void ensureStore(Database& db) {
-    const bool text = present(db, namesOf(triggers()) + QStringList{kTable});
-    const bool words =
-        present(db, namesOf(wordTriggers()) + QStringList{kWordsTable, QStringLiteral("financial_search_tokens")});
-    if (text && words) return;
+void ensureText(Database& db) {
+    if (present(db, namesOf(triggers()) + QStringList{kTable})) return;
     db.transaction([&] {
-        if (!text) {
-            db.executeScript(kCreate);
-            makeTriggers(db, triggers());
-            fillText(db);
-        }
-        if (!words) {
-            db.executeScript(kCreateWords);
-            makeTriggers(db, wordTriggers());
-            fillWords(db);
-        }
+        db.executeScript(kCreate);
+        makeTriggers(db, triggers());
+        fillText(db);
     });
+}
+
+void ensureStore(Database& db) {
+    ensureText(db);
+    if (wordsWhole(db)) return;
+    db.transaction([&] {
+        makeWords(db);
+        fillWords(db);
+        background_fill::markFilled(db, kWordsTable);
+    });
+}
+
+background_fill::Store wordsFill() {
+    background_fill::Store s;
+    s.name = kWordsTable;
+    s.sourceTable = QStringLiteral("financial_transactions");
+    s.whole = wordsWhole;
+    s.makeEmpty = [](Database& db) {
+        // Emptied by being made again: a table kept without its triggers holds entries of rows
+        // long gone, which no range of rows would find.
+        db.executeScript(QStringLiteral("DROP TABLE IF EXISTS \"financial_search_words\";"));
+        makeWords(db);
+    };
+    // The table started empty and its triggers put in each row written since as that row is now,
+    // so the entries asked for that are already there are the same ones.
+    s.fillRows = [](Database& db, qint64 first, qint64 last) {
+        db.execute(QStringLiteral("INSERT OR IGNORE INTO \"financial_search_words\" (\"head\", \"date\", \"id\") ") +
+                       expectedWords() + QStringLiteral(" AND t.\"id\" BETWEEN ? AND ?"),
+                   {first, last});
+    };
+    s.fillAtOnce = [](Database& db) {
+        db.transaction([&] {
+            fillWords(db);
+            background_fill::markFilled(db, kWordsTable);
+        });
+    };
+    return s;
 }
 
 void fill(Database& db) {
     db.transaction([&] {
         fillText(db);
         fillWords(db);
+        background_fill::markFilled(db, kWordsTable);
     });
 }
 
@@ -289,6 +326,7 @@ void rebuild(Database& db) {
     db.transaction([&] {
         if (!textAgrees(db)) fillText(db);
         if (!wordsAgree(db)) fillWords(db);
+        background_fill::markFilled(db, kWordsTable);
     });
 }
 

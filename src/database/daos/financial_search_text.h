@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "database/daos/background_fill.h"
+
 class Database;
 
 // The money ledger's words (financial_search_text): a full-text table over each transaction's party
@@ -37,8 +39,14 @@ std::optional<QStringList> queryWords(const QString& query);
 bool wordsBeginWords(const QStringList& words, const QStringList& texts);
 
 // The table and its triggers, made when missing; a file that lacked either is filled from its
-// ledger, as writes may have passed without them. Run at every opening.
+// ledger, as writes may have passed without them. The words by date alike.
 void ensureStore(Database& db);
+// The full-text table alone, as ensureStore makes it; run at every opening.
+void ensureText(Database& db);
+// The words by date as the background fills them: made empty at the opening when missing, then
+// filled a range of the ledger's row ids at a time. Until filled, searches by date read the
+// full-text table.
+background_fill::Store wordsFill();
 // Fills the table and the words by date afresh from the ledger; both must exist.
 void fill(Database& db);
 // Whether the table and the words by date hold exactly the ledger's rows and texts, read afresh.

@@ -153,9 +153,32 @@ const QStringList& JournalTypeDaysDao::triggerNames() {
     return names;
 }
 
+const QStringList kTables{QStringLiteral("journal_type_days"), QStringLiteral("journal_type_days_fill")};
+
 void JournalTypeDaysDao::ensureStore(Database& db) {
-    derived_store::ensure(db, {QStringLiteral("journal_type_days"), QStringLiteral("journal_type_days_fill")},
-                          triggers(), QStringLiteral("journal_type_days_"), kCreateTables, [&] { fill(db); });
+    derived_store::ensure(db, kTables, triggers(), QStringLiteral("journal_type_days_"), kCreateTables,
+                          [&] { fill(db); });
+}
+
+background_fill::Store JournalTypeDaysDao::backgroundFill() {
+    background_fill::Store s;
+    s.name = QStringLiteral("journal_type_days");
+    s.sourceTable = QStringLiteral("journal_entries");
+    s.whole = [](Database& db) { return derived_store::whole(db, kTables, triggers(), QStringLiteral("journal_type_days_")); };
+    s.makeEmpty = [](Database& db) {
+        derived_store::make(db, triggers(), QStringLiteral("journal_type_days_"), kCreateTables);
+        reset(db);
+    };
+    // The store's own mark says where its sums stand; the filler's range only paces the steps.
+    s.fillRows = [](Database& db, qint64, qint64 last) {
+        if (const std::optional<qint64> next = nextRow(db); next && *next <= last) fillRange(db, *next, last);
+    };
+    // The entries made since the range was taken lie beyond the mark, so no trigger followed them.
+    s.finish = [](Database& db) {
+        if (const std::optional<qint64> next = nextRow(db)) fillRange(db, *next, kFilled - 1);
+    };
+    s.fillAtOnce = [](Database& db) { fill(db); };
+    return s;
 }
 
 void JournalTypeDaysDao::reset(Database& db) {
@@ -204,6 +227,7 @@ void JournalTypeDaysDao::fill(Database& db) {
     db.transaction([&] {
         reset(db);
         fillRange(db, 0, kFilled - 1);
+        background_fill::markFilled(db, QStringLiteral("journal_type_days"));
     });
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/daos/background_fill.h"
 #include "database/daos/dao_base.h"
 
 // What the journal's periodic views and its type counts are summed from, derived from the journal
@@ -57,5 +58,7 @@ public:
     static std::optional<qint64> nextRow(Database& db);
     // reset then one step over every entry.
     static void fill(Database& db);
+    // The store as the background fills it after the opening, its own mark moving with the steps.
+    static background_fill::Store backgroundFill();
     static const QStringList& triggerNames();
 };

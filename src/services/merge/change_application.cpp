@@ -4,6 +4,7 @@
 
 #include "database/app_database.h"
 #include "database/core/database_error.h"
+#include "database/daos/background_fill.h"
 #include "database/daos/cashbook_kinds_dao.h"
 #include "database/daos/journal_type_days_dao.h"
 #include "database/daos/financial_search_text.h"
@@ -84,6 +85,9 @@ public:
     ~RestorePause() {
         try {
             SchemaMigration::createIndexes(m_db);
+            // The restore writes the whole file anyway: the stores the opening leaves to the
+            // background are filled here too, while nothing reads them.
+            background_fill::fillAll(m_db);
         } catch (const std::exception& e) {
             // The next opening makes them, as it makes any that is missing.
             qDebug().noquote() << "SyncService: [MERGE] ✗ indexes and derived stores not made again: " +

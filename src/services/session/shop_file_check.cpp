@@ -20,7 +20,8 @@ void lowerThisThreadsPriority() {
 } // namespace
 
 ShopFileCheck::ShopFileCheck(DatabaseService& database, Preferences& preferences, Now now)
-    : m_database(database), m_preferences(preferences), m_now(std::move(now)), m_gate(std::make_shared<Gate>()) {
+    : m_database(database), m_preferences(preferences), m_now(std::move(now)), m_fill(database),
+      m_gate(std::make_shared<Gate>()) {
     m_gate->check = this;
     const std::weak_ptr<Gate> gate = m_gate;
     const auto through = [gate](auto&& call) {
@@ -100,6 +101,7 @@ bool ShopFileCheck::recentlyChecked(const QString& vendorId) const {
 
 void ShopFileCheck::opened(const QString& vendorId, bool pagesChecked) {
     tell({Status::Stage::idle, 0, vendorId}); // names the vendor: a file opened whole
+    m_fill.fileOpened();
     if (pagesChecked) {
         m_preferences.setInt(lastCheckKey(vendorId), m_now().toMSecsSinceEpoch());
         return;
@@ -113,6 +115,7 @@ void ShopFileCheck::firstScreenShown() {
         m_firstScreenShown = true;
     }
     m_wake.notify_all();
+    m_fill.firstScreenShown();
 }
 
 void ShopFileCheck::requestCheck(bool evenIfRecent) {

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "services/session/store_fill.h"
+
 class AppDatabase;
 class DatabaseService;
 class Preferences;
@@ -17,7 +19,8 @@ class Preferences;
 // the check runs in the background at the lowest priority, once the first screen is drawn and at
 // most once in seven days; at once when the engine reports damage during use. What the opening and
 // the checks are doing goes to one status listener (the window's "Opening the shop's file…", the
-// check's percent, the damaged-file banner).
+// check's percent, the damaged-file banner). The derived stores an opening left empty are filled
+// after the first screen too (StoreFill).
 class ShopFileCheck {
 public:
     static constexpr qint64 kDaysBetweenChecks = 7;
@@ -45,6 +48,8 @@ public:
     void firstScreenShown();
     // Waits until no check runs nor is waiting to start (tests and benchmarks).
     void waitUntilIdle();
+    // The background fill of the stores the opening left empty.
+    StoreFill& storeFill() { return m_fill; }
     // Whether the file of the open shop was found damaged.
     bool isDamaged() const;
     // The preference that keeps a shop's last page-by-page check that found its file whole.
@@ -66,6 +71,7 @@ private:
     DatabaseService& m_database;
     Preferences& m_preferences;
     Now m_now;
+    StoreFill m_fill;
 
     // Guards everything below; never held while a check or a listener runs.
     mutable std::mutex m_mutex;

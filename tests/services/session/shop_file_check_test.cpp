@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
+#include "database/core/database.h"
+#include "database/daos/background_fill.h"
+#include "database/daos/financial_search_text.h"
 #include "services/session/database_service.h"
 #include "services/session/shop_file_check.h"
 #include "support/shop_file_damage.h"
@@ -101,6 +104,62 @@ TEST(ShopFileCheckDamage, DamageMetDuringUseIsCheckedAtOnceWithoutWaitingForTheF
     shop.check->waitUntilIdle();
     EXPECT_TRUE(shop.check->isDamaged());
     EXPECT_TRUE(shop.heard(ShopFileCheck::Status::Stage::damaged));
+}
+
+} // namespace
+
+namespace {
+
+// The stores a file from an earlier build lacks are filled after the first screen, not in the opening.
+TEST(ShopFileCheckStoreFill, AFileLackingTheWordsByDateOpensWithThemEmptyAndGetsThemAfterTheFirstScreen) {
+    CheckedShop shop;
+    {
+        AppDatabase earlier(kVendor, shop.folder.path(), shopfile::passphrase());
+        Database& db = earlier.connection();
+        db.transaction([&] {
+            for (int i = 0; i < 300; ++i)
+                db.execute(QStringLiteral("INSERT INTO financial_transactions (transaction_id, vendor_id, date, "
+                                          "entity_name, description) VALUES (?, ?, ?, 'Ramesh Kumar', 'Cash sale')"),
+                           {QStringLiteral("T%1").arg(i), kVendor, qint64(1790000000000) + i});
+            for (const QString& t : financial_search_text::triggerNames())
+                if (t.startsWith(QStringLiteral("financial_search_words")))
+                    db.executeScript(QStringLiteral("DROP TRIGGER \"") + t + QStringLiteral("\";"));
+            db.executeScript(QStringLiteral("DROP TABLE financial_search_words;"));
+        });
+        earlier.close();
+    }
+    const auto words = [&shop] {
+        return shop.service.db()->connection().queryScalar(QStringLiteral("SELECT count(*) FROM financial_search_words")).integer();
+    };
+    shop.service.db()->connection();
+    shop.check->storeFill().waitUntilIdle();
+    EXPECT_EQ(words(), 0) << "nothing is filled before the first screen";
+    EXPECT_FALSE(background_fill::isFilled(shop.service.db()->connection(), financial_search_text::kWordsTable));
+
+    shop.check->firstScreenShown();
+    shop.check->storeFill().waitUntilIdle();
+    EXPECT_TRUE(background_fill::isFilled(shop.service.db()->connection(), financial_search_text::kWordsTable));
+    EXPECT_GT(words(), 0);
+    EXPECT_TRUE(financial_search_text::agreesWithLedger(shop.service.db()->connection()));
+    EXPECT_GT(shop.check->storeFill().longestStepMs(), 0);
+}
+
+// A file the counter closed before its fill began stays closed: the fill never opens it again.
+TEST(ShopFileCheckStoreFill, AFileClosedBeforeTheFirstScreenIsNotOpenedAgainByTheFill) {
+    CheckedShop shop;
+    {
+        AppDatabase earlier(kVendor, shop.folder.path(), shopfile::passphrase());
+        earlier.connection().execute(QStringLiteral("INSERT INTO journal_entries (entry_id, vendor_id, entry_date) "
+                                                    "VALUES ('E1', ?, 1790000000000)"),
+                                     {kVendor});
+        earlier.connection().executeScript(QStringLiteral("DROP TABLE cashbook_entry_kinds;"));
+        earlier.close();
+    }
+    shop.service.db()->connection();
+    shop.service.db()->close();
+    shop.check->firstScreenShown();
+    shop.check->storeFill().waitUntilIdle();
+    EXPECT_FALSE(shop.service.db()->isOpened());
 }
 
 } // namespace

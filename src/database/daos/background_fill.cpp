@@ -1,0 +1,123 @@
+#include "database/daos/background_fill.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+
+#include "database/core/database.h"
+#include "database/core/row_view.h"
+#include "database/daos/cashbook_kinds_dao.h"
+#include "database/daos/financial_search_text.h"
+#include "database/daos/journal_type_days_dao.h"
+
+namespace background_fill {
+
+namespace {
+
+const QString kProgress = QStringLiteral("\"store_fill_progress\"");
+
+bool progressTableExists(Database& db) {
+    return db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                                         "'store_fill_progress'"))
+               .integer() > 0;
+}
+
+} // namespace
+
+const std::vector<Store>& stores() {
+    // One line a store; its DAO says how it is made, filled by ranges and filled at once.
+    static const std::vector<Store> list = {
+        financial_search_text::wordsFill(),
+        CashbookKindsDao::backgroundFill(),
+        JournalTypeDaysDao::backgroundFill(),
+    };
+    return list;
+}
+
+void prepare(Database& db) {
+    db.transaction([&] {
+        db.executeScript(QStringLiteral("CREATE TABLE IF NOT EXISTS \"store_fill_progress\" (\"store\" TEXT PRIMARY "
+                                        "KEY, \"next_row\" INTEGER NOT NULL, \"last_row\" INTEGER NOT NULL);"));
+        for (const Store& s : stores()) {
+            if (s.whole(db)) continue;
+            s.makeEmpty(db);
+            db.execute(QStringLiteral("DELETE FROM ") + kProgress + QStringLiteral(" WHERE \"store\" = ?"), {s.name});
+            // Rows written from here on reach the store through its triggers: the range ends at
+            // the last row there is now. Each end in a query of its own, which reads one page of
+            // the table's tree; both in one would read every row.
+            db.execute(QStringLiteral("INSERT INTO ") + kProgress +
+                           QStringLiteral(" (\"store\", \"next_row\", \"last_row\") SELECT ?, a, b FROM (SELECT (SELECT "
+                                          "min(rowid) FROM \"") +
+                           s.sourceTable + QStringLiteral("\") AS a, (SELECT max(rowid) FROM \"") + s.sourceTable +
+                           QStringLiteral("\") AS b) WHERE b IS NOT NULL"),
+                       {s.name});
+        }
+    });
+}
+
+bool isFilled(Database& db, const QString& name) {
+    if (!progressTableExists(db)) return true;
+    return db.queryScalar(QStringLiteral("SELECT count(*) FROM ") + kProgress + QStringLiteral(" WHERE \"store\" = ?"),
+                          {name})
+               .integer() == 0;
+}
+
+bool anyUnfilled(Database& db) {
+    return progressTableExists(db) &&
+           db.queryScalar(QStringLiteral("SELECT count(*) FROM ") + kProgress).integer() > 0;
+}
+
+void markFilled(Database& db, const QString& name) {
+    if (progressTableExists(db))
+        db.execute(QStringLiteral("DELETE FROM ") + kProgress + QStringLiteral(" WHERE \"store\" = ?"), {name});
+}
+
+StepDone step(Database& db, Pace& pace) {
+    StepDone done;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 taken = 0;
+    db.transaction([&] {
+        if (!progressTableExists(db)) return;
+        for (const Store& s : stores()) {
+            qint64 next = 0, last = 0;
+            bool found = false;
+            db.queryEach(QStringLiteral("SELECT \"next_row\", \"last_row\" FROM ") + kProgress +
+                             QStringLiteral(" WHERE \"store\" = ?"),
+                         {s.name}, [&](const RowView& r) {
+                             next = r.integer(0);
+                             last = r.integer(1);
+                             found = true;
+                         });
+            if (!found) continue;
+            auto [at, _] = pace.rows.try_emplace(s.name, pace.firstRows);
+            taken = at->second;
+            const qint64 end = last - next < taken ? last : next + taken - 1;
+            s.fillRows(db, next, end);
+            if (end >= last && s.finish) s.finish(db);
+            if (end >= last)
+                db.execute(QStringLiteral("DELETE FROM ") + kProgress + QStringLiteral(" WHERE \"store\" = ?"), {s.name});
+            else
+                db.execute(QStringLiteral("UPDATE ") + kProgress + QStringLiteral(" SET \"next_row\" = ? WHERE \"store\" = ?"),
+                           {end + 1, s.name});
+            done.worked = true;
+            done.store = s.name;
+            done.finished = end >= last;
+            return;
+        }
+    });
+    done.ms = double(timer.nsecsElapsed()) / 1e6;
+    if (done.worked) {
+        // Halved at most, and grown by a quarter at most: a run of quick steps (rows with few
+        // entries) does not make the next one, over denser rows, several times the target.
+        const double ratio = std::clamp(pace.targetMs / std::max(done.ms, 0.1), 0.5, 1.25);
+        pace.rows[done.store] = std::clamp<qint64>(qint64(double(taken) * ratio), 8, qint64(1) << 20);
+    }
+    return done;
+}
+
+void fillAll(Database& db) {
+    for (const Store& s : stores())
+        if (!isFilled(db, s.name)) s.fillAtOnce(db);
+}
+
+} // namespace background_fill

@@ -1,0 +1,109 @@
+#include "services/session/store_fill.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <chrono>
+
+#include "database/app_database.h"
+#include "database/core/database.h"
+#include "database/daos/background_fill.h"
+#include "services/session/database_service.h"
+
+namespace {
+
+// After each step the writer is left free at least this long, so a bill that waited for the step
+// gets in before the next one.
+constexpr std::chrono::milliseconds kPause{10};
+
+} // namespace
+
+StoreFill::StoreFill(DatabaseService& database) : m_database(database) {}
+
+StoreFill::~StoreFill() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_pending = false;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void StoreFill::fileOpened() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping) return;
+        m_pending = true;
+        if (!m_thread.joinable()) m_thread = std::thread([this] { work(); });
+    }
+    m_wake.notify_all();
+}
+
+void StoreFill::firstScreenShown() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_firstScreenShown = true;
+    }
+    m_wake.notify_all();
+}
+
+// Under m_mutex.
+bool StoreFill::mayStart() const { return m_pending && m_firstScreenShown; }
+
+void StoreFill::waitUntilIdle() {
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_stopping || (!m_running && !mayStart()); });
+}
+
+void StoreFill::work() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || mayStart(); });
+        if (m_stopping) return;
+        m_pending = false;
+        m_running = true;
+        lock.unlock();
+        std::shared_ptr<AppDatabase> db;
+        try {
+            if (m_database.hasDatabase()) db = m_database.db(); // the database service's lock first
+        } catch (const std::exception&) {
+        }
+        if (db) {
+            try {
+                fill(*db);
+            } catch (const std::exception& e) {
+                // What is committed stays; the next opening goes on from there.
+                qDebug().noquote() << "StoreFill: the fill of " + db->filePath() +
+                                          " stopped: " + QString::fromUtf8(e.what());
+            }
+        }
+        db.reset(); // may be the file's last holder: it closes here, with no lock held
+        lock.lock();
+        m_running = false;
+        m_idle.notify_all();
+    }
+}
+
+void StoreFill::fill(AppDatabase& db) {
+    // The writer open now, for the whole fill: once the counter closes the file its next step is
+    // refused, rather than the file opened again behind the counter's back.
+    Database* writer = db.openedConnection();
+    if (!writer) return;
+    background_fill::Pace pace;
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            // A file opened since (another vendor's) is filled in the next round.
+            if (m_stopping || m_pending) return;
+        }
+        if (db.isDamaged()) return;
+        const background_fill::StepDone done = background_fill::step(*writer, pace);
+        if (!done.worked) return;
+        double longest = m_longestStepMs.load();
+        while (done.ms > longest && !m_longestStepMs.compare_exchange_weak(longest, done.ms)) {
+        }
+        if (done.finished) qDebug().noquote() << "StoreFill: " + done.store + " filled";
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, kPause, [this] { return m_stopping; });
+    }
+}
