@@ -220,7 +220,7 @@ bool measure(const QString& label, const QString& folder, bool cold, Figures& ou
     return true;
 }
 
-// The copy in `folder` as an earlier build left it: the two stores, their triggers and the fill's
+// The copy in `folder` as an earlier build left it: the stores, their triggers, the journal's index by type and the fill's
 // progress gone.
 void dropStores(const QString& folder) {
     AppDatabase app(large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); });

@@ -168,6 +168,9 @@ background_fill::Store JournalTypeDaysDao::backgroundFill() {
     s.makeEmpty = [](Database& db) {
         derived_store::make(db, triggers(), QStringLiteral("journal_type_days_"), kCreateTables);
         reset(db);
+        // A journal without entries gets no range to fill: its store is whole at once.
+        if (!db.queryScalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"journal_entries\")")).integer())
+            fillRange(db, 0, kFilled - 1);
     };
     // The store's own mark says where its sums stand; the filler's range only paces the steps.
     s.fillRows = [](Database& db, qint64, qint64 last) {

@@ -9,6 +9,7 @@
 #include "database/daos/cashbook_kinds_dao.h"
 #include "database/daos/financial_dao.h"
 #include "database/daos/financial_search_text.h"
+#include "database/daos/journal_type_days_dao.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -64,7 +65,7 @@ protected:
             }
         });
     }
-    // The file as an earlier build left it: the history, without the two stores.
+    // The file as an earlier build left it: the history, without the stores.
     void earlierBuildsFile(int rows) {
         history(rows);
         db().transaction([&] {
@@ -73,7 +74,8 @@ protected:
                     db().executeScript(QStringLiteral("DROP TRIGGER \"") + t + QStringLiteral("\";"));
             db().executeScript(QStringLiteral("DROP TABLE financial_search_words; DROP TABLE cashbook_entry_kinds; "
                                               "DROP TABLE cashbook_days; DROP TABLE store_fill_progress;"));
-            for (const QString& t : CashbookKindsDao::triggerNames())
+            db().executeScript(QStringLiteral("DROP TABLE journal_type_days; DROP TABLE journal_type_days_fill;"));
+            for (const QString& t : CashbookKindsDao::triggerNames() + JournalTypeDaysDao::triggerNames())
                 db().executeScript(QStringLiteral("DROP TRIGGER IF EXISTS \"") + t + QStringLiteral("\";"));
         });
         open();
@@ -84,6 +86,7 @@ protected:
     bool storesAgree() {
         CashbookKindsDao kinds(*app);
         return financial_search_text::agreesWithLedger(db()) && kinds.agreeWithJournal() &&
+               JournalTypeDaysDao(*app).agreeWithJournal() &&
                kinds.days(kVendor, 20260101, 20271231) == kinds.journalDays(kVendor, 20260101, 20271231);
     }
     // What the ledger's search by date and the cashbook's days answer.
@@ -130,6 +133,7 @@ TEST_F(BackgroundFillTest, AFileLackingTheStoresOpensWithThemEmptyAndItsReadersA
     EXPECT_FALSE(background_fill::isFilled(db(), kKinds));
     // The cashbook reads every entry meanwhile, the search the full-text table.
     EXPECT_FALSE(CashbookKindsDao(*app).classifiesBy(kVendor, QStringLiteral("cash"), QStringLiteral("bank")));
+    EXPECT_FALSE(JournalTypeDaysDao(*app).filled());
     EXPECT_EQ(answers(), filledAtOnce);
 
     background_fill::Pace pace;
@@ -242,6 +246,7 @@ TEST_F(BackgroundFillTest, ANewFileAndARepairLeaveNothingToFill) {
     // The repairs fill at once and take the mark away.
     financial_search_text::rebuild(db());
     CashbookKindsDao(*app).rebuild();
+    JournalTypeDaysDao(*app).rebuild();
     EXPECT_FALSE(background_fill::anyUnfilled(db()));
     EXPECT_TRUE(storesAgree());
 }
