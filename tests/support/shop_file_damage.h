@@ -31,7 +31,7 @@ inline void makeShop(const QString& vendor, const QString& folder) {
     Database& c = db.connection();
     testbill::addStockedProduct(c, vendor);
     for (int i = 0; i < 10; ++i) testbill::write(c, vendor, QStringLiteral("INV-%1").arg(i));
-    c.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+    c.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
                              "INSERT INTO customers (customer_id, vendor_id, name, address) "
                              "SELECT 'C' || i, ?, 'Customer ' || i, printf('%0120d', i) FROM n"),
               {vendor});

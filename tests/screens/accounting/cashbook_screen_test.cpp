@@ -460,15 +460,16 @@ TEST_F(CashbookTest, ThePeriodOpensOnItsFirstPageAndReadsOnAsNeeded) {
 
     // A filter pages through its own entries, the chips counting every filter's from the kept days;
     // its list reads on as it is scrolled like the whole one. (The list above has read every entry
-    // to fill its view, so a screen of its own opens on the filter.)
+    // to fill its view, so a screen of its own opens on the filter; the filter is chosen before the
+    // period, or the whole period's first page could read on to fill the view before it.)
     CashbookScreen* filtered = make();
     router->pushScreen(filtered);
     ASSERT_TRUE(waitIdle(filtered));
+    filtered->setFilter(CashbookFilter::Payments);
     filtered->setPeriod(at(2026, 4, 1, 0), at(2026, 12, 14));
     ASSERT_TRUE(waitIdle(filtered, 2));
-    ASSERT_FALSE(filtered->book().hasEveryEntry());
-    filtered->setFilter(CashbookFilter::Payments);
     ASSERT_TRUE(processEventsUntil([&] { return entryRows(filtered) > 0 && !filtered->readingPages(); }));
+    ASSERT_FALSE(filtered->book().hasEveryEntry());
     EXPECT_EQ(chipTexts(filtered), QStringList({"All (9)", "Receipts (6)", "Payments (3)", "Contra (0)"}));
     for (int i = 0; i < 5 && !filtered->book().hasEveryPage(); ++i) {
         qobject_cast<CashbookModel*>(listOf(filtered)->model())->fetchMore({});

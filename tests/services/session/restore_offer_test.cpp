@@ -26,7 +26,7 @@ protected:
         Database& c = database->db()->connection();
         testbill::addStockedProduct(c, demo.vendorId);
         for (int i = 0; i < 10; ++i) testbill::write(c, demo.vendorId, QStringLiteral("INV-%1").arg(i));
-        c.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+        c.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
                                  "INSERT INTO customers (customer_id, vendor_id, name, address) "
                                  "SELECT 'C' || i, ?, 'Customer ' || i, printf('%0120d', i) FROM n"),
                   {demo.vendorId});
