@@ -136,17 +136,6 @@ QString refreshVendor(const QString& vendor) {
            insertClassified(QStringLiteral("SELECT ") + vendor + QStringLiteral(" AS vid"), QStringLiteral("1"));
 }
 
-QString changedWhen(const QStringList& columns) {
-    QStringList parts;
-    for (const QString& c : columns) parts << QStringLiteral("old.\"%1\" IS NOT new.\"%1\"").arg(c);
-    return u'(' + parts.join(QStringLiteral(" OR ")) + u')';
-}
-QString updateOf(const QStringList& columns) {
-    QStringList quoted;
-    for (const QString& c : columns) quoted << u'"' + c + u'"';
-    return quoted.join(QStringLiteral(", "));
-}
-
 // One entry's row moving its day's sums by `sign`.
 QString dayStep(const char* r, int sign) {
     const QString row = QString::fromLatin1(r);
@@ -166,7 +155,9 @@ QString dayStep(const char* r, int sign) {
            QStringLiteral(".\"day\" AND \"kind\" = ") + row + QStringLiteral(".\"kind\";\n");
 }
 
+using derived_store::changedWhen;
 using derived_store::Trigger;
+using derived_store::updateOf;
 
 const std::vector<Trigger>& triggers() {
     static const std::vector<Trigger> list = [] {

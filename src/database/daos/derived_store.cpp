@@ -11,6 +11,17 @@ QStringList namesOf(const std::vector<Trigger>& triggers) {
     return out;
 }
 
+QString changedWhen(const QStringList& columns) {
+    QStringList parts;
+    for (const QString& c : columns) parts << QStringLiteral("old.\"%1\" IS NOT new.\"%1\"").arg(c);
+    return u'(' + parts.join(QStringLiteral(" OR ")) + u')';
+}
+QString updateOf(const QStringList& columns) {
+    QStringList quoted;
+    for (const QString& c : columns) quoted << u'"' + c + u'"';
+    return quoted.join(QStringLiteral(", "));
+}
+
 namespace {
 
 QString quotedNames(const QStringList& names) {

@@ -19,6 +19,11 @@ struct Trigger {
 
 QStringList namesOf(const std::vector<Trigger>& triggers);
 
+// "(old.a IS NOT new.a OR …)": an update trigger's WHEN over the columns that move the store.
+QString changedWhen(const QStringList& columns);
+// The columns as an UPDATE OF list.
+QString updateOf(const QStringList& columns);
+
 // Makes the store's tables (`createTables`, idempotent) and triggers when one of them is missing,
 // or when a trigger named under `prefix` that `triggers` does not hold was left by another build's
 // shape of the store (it is dropped); then calls `whenMade` in the same transaction. A store

@@ -93,18 +93,9 @@ QString lineStep(const char* l, int sign) {
            QStringLiteral(" AND \"reference_type\" = ") + of(typeOf(QStringLiteral("e"))) + QStringLiteral(";\n");
 }
 
-QString changedWhen(const QStringList& columns) {
-    QStringList parts;
-    for (const QString& c : columns) parts << QStringLiteral("old.\"%1\" IS NOT new.\"%1\"").arg(c);
-    return u'(' + parts.join(QStringLiteral(" OR ")) + u')';
-}
-QString updateOf(const QStringList& columns) {
-    QStringList quoted;
-    for (const QString& c : columns) quoted << u'"' + c + u'"';
-    return quoted.join(QStringLiteral(", "));
-}
-
+using derived_store::changedWhen;
 using derived_store::Trigger;
+using derived_store::updateOf;
 
 const std::vector<Trigger>& triggers() {
     static const std::vector<Trigger> list = [] {

@@ -249,6 +249,17 @@ QJsonValue ofThisShop(const QJsonValue& value) {
     return out;
 }
 
+// The generated history with `extra`'s records of this shop appended to their categories.
+QJsonObject historyWith(const QJsonObject& extra) {
+    QJsonObject changes = shopHistory();
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        QJsonArray list = changes.value(it.key()).toArray();
+        for (const QJsonValue& record : it.value().toArray()) list.append(ofThisShop(record));
+        changes.insert(it.key(), list);
+    }
+    return changes;
+}
+
 // The generated history with records of every category it lacks (and more of those it has), each
 // key in two versions, one of them deleted now and then, all standing on one product and batch of
 // their own; where they land (table, key column, a key).
@@ -320,13 +331,7 @@ QJsonObject everyCategory(std::vector<std::array<QString, 3>>* landing) {
         extra.insert(QString::fromLatin1(f.category), list);
         landing->push_back({QString::fromLatin1(f.table), QString::fromLatin1(f.keyColumn), QStringLiteral("EV-K0")});
     }
-    QJsonObject changes = shopHistory();
-    for (auto it = extra.begin(); it != extra.end(); ++it) {
-        QJsonArray list = changes.value(it.key()).toArray();
-        for (const QJsonValue& record : it.value().toArray()) list.append(ofThisShop(record));
-        changes.insert(it.key(), list);
-    }
-    return changes;
+    return historyWith(extra);
 }
 
 TEST(WholeRestore, EveryCategoryEndsAsTheRecordByRecordMergeLeavesIt) {
@@ -354,17 +359,6 @@ TEST(WholeRestore, BillsOfManyCommitGroupsMoveTheirBatchesAsRecordByRecord) {
     const QJsonObject changes = historyOf(0.0011);
     ASSERT_GT(changes.value(QStringLiteral("invoices")).toArray().size(), 2 * CategoryApplication::kGroupSize);
     expectRestoredAlike(changes, 5000);
-}
-
-// The generated history with `extra`'s records of this shop appended to their categories.
-QJsonObject historyWith(const QJsonObject& extra) {
-    QJsonObject changes = shopHistory();
-    for (auto it = extra.begin(); it != extra.end(); ++it) {
-        QJsonArray list = changes.value(it.key()).toArray();
-        for (const QJsonValue& record : it.value().toArray()) list.append(ofThisShop(record));
-        changes.insert(it.key(), list);
-    }
-    return changes;
 }
 
 TEST(WholeRestore, ReturnsOnBillsRestoredBeforeThemMoveStockAndReturnedQuantitiesAsRecordByRecord) {
