@@ -60,7 +60,10 @@ void CashbookScreen::startLoad(quint64 generation) {
     m_reading.newPeriod();
     runLoad(
         generation, [source = m_source, from = periodStart(), to = m_to] { return source(from, to); },
-        [this](Cashbook* book) { m_book = book ? std::move(*book) : Cashbook(); });
+        [this](Cashbook* book) {
+            m_reading.newFirstPage();
+            m_book = book ? std::move(*book) : Cashbook();
+        });
 }
 
 // ---- the entries after the first page ----

@@ -52,6 +52,7 @@ void JournalScreen::startLoad(quint64 generation) {
         [this](Loaded* loaded) {
             // A failed load keeps the entries held, so the exports still have them.
             if (!loaded) return;
+            m_reading.newFirstPage();
             m_entries = std::move(loaded->page.entries);
             m_next = loaded->page.next;
             m_summary = std::move(loaded->summary);

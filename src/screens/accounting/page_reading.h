@@ -33,6 +33,9 @@ public:
         ++m_period;
     }
     quint64 period() const { return m_period; }
+    // A new first page came in: a read begun before it answers for what was held before, so its
+    // answer no longer counts, while what waits for pages is kept and starts again from the new page.
+    void newFirstPage() { ++m_period; }
     // Takes in the answer of `read`, asked for the pages of `period`. False when a newer period
     // was asked for meanwhile: the answer is dropped and what waits for the new period's pages
     // starts with `restart`.
