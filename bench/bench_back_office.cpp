@@ -37,7 +37,6 @@
 #include "raw_query.h"
 #include "database/app_database.h"
 #include "database/daos/vendor_dao.h"
-#include "database/mappers/vendor_mapper.h"
 #include "models/enums.h"
 #include "models/stored_enum.h"
 #include "models/vendor.h"
@@ -249,18 +248,7 @@ struct Services {
           analytics(AnalyticsService::Dependencies{shop.session,
                                                    [] { return static_cast<HistoricalJournalSource*>(nullptr); },
                                                    [] { return false; }, std::make_shared<ShopClock>()}),
-          gst([&] {
-              GstService::Dependencies d;
-              d.session = shop.session;
-              d.currentVendor = [&shop]() -> std::optional<Vendor> {
-                  const auto row = shop.app->vendorDao().getVendorById(large_shop::vendorId());
-                  if (!row) return std::nullopt;
-                  return VendorRowMapper::toModel(*row);
-              };
-              d.isOnline = [] { return false; };
-              d.deviceClock = std::make_shared<ShopClock>();
-              return d;
-          }()) {}
+          gst(gstDependencies(shop, std::make_shared<ShopClock>())) {}
     AccountingService accounting;
     JournalBridgeService bridge;
     FinancialReconciler reconciler;

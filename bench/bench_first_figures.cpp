@@ -33,7 +33,6 @@
 #include "database/daos/product_dao.h"
 #include "database/daos/supplier_dao.h"
 #include "database/daos/vendor_dao.h"
-#include "database/mappers/vendor_mapper.h"
 #include "models/enums.h"
 #include "models/stored_enum.h"
 #include "providers/dashboard_notifier.h"
@@ -226,19 +225,7 @@ void BM_RawProductsFirstPage(benchmark::State& state, OpenShop& shop) {
 
 GstService& gstOf(OpenShop& shop) {
     struct Gst : GstService {
-        explicit Gst(OpenShop& shop)
-            : GstService([&shop] {
-                  GstService::Dependencies d;
-                  d.session = shop.session;
-                  d.currentVendor = [&shop]() -> std::optional<Vendor> {
-                      const auto row = shop.app->vendorDao().getVendorById(large_shop::vendorId());
-                      if (!row) return std::nullopt;
-                      return VendorRowMapper::toModel(*row);
-                  };
-                  d.isOnline = [] { return false; };
-                  d.deviceClock = std::make_shared<ShopClock>();
-                  return d;
-              }()) {}
+        explicit Gst(OpenShop& shop) : GstService(gstDependencies(shop, std::make_shared<ShopClock>())) {}
     };
     return madeFor<Gst>(shop);
 }

@@ -14,6 +14,8 @@
 #include <sqlite3.h>
 #include <string>
 
+#include "database/daos/vendor_dao.h"
+#include "database/mappers/vendor_mapper.h"
 #include "services/statutory/statutory_tables.h"
 #include <unistd.h>
 
@@ -119,6 +121,19 @@ std::map<std::string, std::unique_ptr<OpenShop>>& openShops() {
 OpenShop::~OpenShop() {
     if (raw) sqlite3_close_v2(raw);
     if (app) app->close();
+}
+
+GstService::Dependencies gstDependencies(OpenShop& shop, std::shared_ptr<Clock> clock) {
+    GstService::Dependencies d;
+    d.session = shop.session;
+    d.currentVendor = [&shop]() -> std::optional<Vendor> {
+        const auto row = shop.app->vendorDao().getVendorById(large_shop::vendorId());
+        if (!row) return std::nullopt;
+        return VendorRowMapper::toModel(*row);
+    };
+    d.isOnline = [] { return false; };
+    d.deviceClock = std::move(clock);
+    return d;
 }
 
 OpenShop& openShop(const large_shop::Size& size) {

@@ -19,6 +19,7 @@ struct sqlite3_stmt;
 #include "services/books/journal_bridge_service.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/reports/analytics_service.h"
+#include "services/reports/gst_service.h"
 #include "utils/preferences.h"
 
 class AppDatabase;
@@ -94,6 +95,9 @@ struct OpenShop {
     ~OpenShop();
 };
 OpenShop& openShop(const large_shop::Size& size);
+// What the GST return's service needs over an opened shop: its books session, its vendor record,
+// offline, on `clock`.
+GstService::Dependencies gstDependencies(OpenShop& shop, std::shared_ptr<Clock> clock);
 // Closes every shop openShop opened, waiting for the work an opening leaves running (the product
 // search index loads on a thread of its own): a program ends only after calling it, as the crypto
 // library's exit handlers would otherwise be torn down under a load still reading the file.

@@ -13,6 +13,17 @@
 
 namespace {
 
+// Where a page of entries in date order starts: after the last entry given (the rest of its date,
+// then every later date), or at the range's first moment.
+struct PageStart {
+    qint64 dateMs;
+    qint64 entryRowId;
+};
+PageStart pageStart(const std::optional<AccountingDao::EntryKey>& after, qint64 fromMs) {
+    if (after && after->entryDateMs >= fromMs) return {after->entryDateMs, after->entryRowId};
+    return {fromMs, std::numeric_limits<qint64>::min()};
+}
+
 const QString kLiveAccounts = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
 
 // The business-key condition of a record without a row id: the key, within the record's vendor
@@ -332,15 +343,12 @@ void AccountingDao::eachEntryOnAccountsBetween(
                        "ORDER BY p.\"entry_date\" ASC, p.\"id\" ASC LIMIT ?7) e "
                        "JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" "
                        "ORDER BY e.\"entry_date\" ASC, e.\"id\" ASC");
-    constexpr qint64 kBeforeAll = std::numeric_limits<qint64>::min();
     // An account the chart lacks matches no line, not even one without an account id.
     const auto idOrNone = [](const QString& id) { return id.isEmpty() ? SqlValue() : SqlValue(id); };
-    // From the range's first moment, or from the last entry given: the entries of its date that
-    // come after it, then every later date.
-    const bool resumed = after && after->entryDateMs >= fromMs;
+    const PageStart start = pageStart(after, fromMs);
     eachGroupedEntry(conn(), sql,
-                     {vendorId, resumed ? after->entryDateMs : fromMs, toMs, resumed ? after->entryRowId : kBeforeAll,
-                      idOrNone(firstAccountId), idOrNone(secondAccountId), qint64(limit)},
+                     {vendorId, start.dateMs, toMs, start.entryRowId, idOrNone(firstAccountId),
+                      idOrNone(secondAccountId), qint64(limit)},
                      onEntry);
 }
 
@@ -359,11 +367,8 @@ void AccountingDao::eachEntryOfCashbookKind(
                        "ORDER BY k.\"entry_date\" ASC, k.\"entry_row\" ASC LIMIT ?6) e "
                        "LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" "
                        "ORDER BY e.\"entry_date\" ASC, e.\"id\" ASC");
-    constexpr qint64 kBeforeAll = std::numeric_limits<qint64>::min();
-    const bool resumed = after && after->entryDateMs >= fromMs;
-    eachGroupedEntry(conn(), sql,
-                     {vendorId, qint64(kind), resumed ? after->entryDateMs : fromMs, toMs,
-                      resumed ? after->entryRowId : kBeforeAll, qint64(limit)},
+    const PageStart start = pageStart(after, fromMs);
+    eachGroupedEntry(conn(), sql, {vendorId, qint64(kind), start.dateMs, toMs, start.entryRowId, qint64(limit)},
                      onEntry);
 }
 
@@ -382,14 +387,8 @@ void AccountingDao::eachEntryWithLinesPage(
                        "ORDER BY p.\"entry_date\" ASC, p.\"id\" ASC LIMIT ?5) e "
                        "LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" "
                        "ORDER BY e.\"entry_date\" ASC, e.\"id\" ASC");
-    constexpr qint64 kBeforeAll = std::numeric_limits<qint64>::min();
-    // From the range's first moment, or from the last entry given: the entries of its date that
-    // come after it, then every later date.
-    const bool resumed = after && after->entryDateMs >= fromMs;
-    eachGroupedEntry(conn(), sql,
-                     {vendorId, resumed ? after->entryDateMs : fromMs, toMs, resumed ? after->entryRowId : kBeforeAll,
-                      qint64(limit)},
-                     onEntry);
+    const PageStart start = pageStart(after, fromMs);
+    eachGroupedEntry(conn(), sql, {vendorId, start.dateMs, toMs, start.entryRowId, qint64(limit)}, onEntry);
 }
 
 void AccountingDao::eachEntryWithLinesNewestPage(
@@ -444,12 +443,8 @@ void AccountingDao::eachEntryOfTypePage(
                                               "p.\"entry_date\" ASC, p.\"id\" ASC LIMIT ?6) e LEFT JOIN "
                                               "\"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" ORDER BY "
                                               "e.\"entry_date\" ASC, e.\"id\" ASC");
-    constexpr qint64 kBeforeAll = std::numeric_limits<qint64>::min();
-    const bool resumed = after && after->entryDateMs >= fromMs;
-    eachGroupedEntry(conn(), sql,
-                     {vendorId, type, resumed ? after->entryDateMs : fromMs, toMs,
-                      resumed ? after->entryRowId : kBeforeAll, qint64(limit)},
-                     onEntry);
+    const PageStart start = pageStart(after, fromMs);
+    eachGroupedEntry(conn(), sql, {vendorId, type, start.dateMs, toMs, start.entryRowId, qint64(limit)}, onEntry);
 }
 
 void AccountingDao::eachEntryOfTypeNewestPage(

@@ -260,13 +260,6 @@ bool pageIndexExists(Database& db) {
 
 } // namespace
 
-void CashbookKindsDao::ensureStore(Database& db) {
-    derived_store::ensure(db, kTables, triggers(), QStringLiteral("cashbook_kinds_"), kCreateTables, [&] { fill(db); });
-    // The page index is made after the rows (a fill makes it again), and here should a build have
-    // let it go with the tables kept.
-    db.executeScript(kPageIndex);
-}
-
 background_fill::Store CashbookKindsDao::backgroundFill() {
     background_fill::Store s;
     s.name = QStringLiteral("cashbook_entry_kinds");

@@ -49,9 +49,6 @@ public:
     // savepoint inside the caller's); a store that agrees is left unwritten.
     void rebuild();
 
-    // The tables, the index and the triggers, made when missing; a file that lacked any of them is
-    // summed from its journal, as writes may have passed without them. Run at every opening.
-    static void ensureStore(Database& db);
     static void fill(Database& db);
     // The store as the background fills it: made empty at the opening when missing, then filled a
     // range of the journal entries' row ids at a time, the days following the entries' rows

@@ -275,16 +275,6 @@ void ensureText(Database& db) {
     });
 }
 
-void ensureStore(Database& db) {
-    ensureText(db);
-    if (wordsWhole(db)) return;
-    db.transaction([&] {
-        makeWords(db);
-        fillWords(db);
-        background_fill::markFilled(db, kWordsTable);
-    });
-}
-
 background_fill::Store wordsFill() {
     background_fill::Store s;
     s.name = kWordsTable;

@@ -38,10 +38,8 @@ std::optional<QStringList> queryWords(const QString& query);
 // words split and letters folded as the full-text table's tokenizer does.
 bool wordsBeginWords(const QStringList& words, const QStringList& texts);
 
-// The table and its triggers, made when missing; a file that lacked either is filled from its
-// ledger, as writes may have passed without them. The words by date alike.
-void ensureStore(Database& db);
-// The full-text table alone, as ensureStore makes it; run at every opening.
+// The full-text table and its triggers, made when missing (a file that lacked either is filled
+// from its ledger, as writes may have passed without them); run at every opening.
 void ensureText(Database& db);
 // The words by date as the background fills them: made empty at the opening when missing, then
 // filled a range of the ledger's row ids at a time. Until filled, searches by date read the

@@ -146,11 +146,6 @@ const QStringList& JournalTypeDaysDao::triggerNames() {
 
 const QStringList kTables{QStringLiteral("journal_type_days"), QStringLiteral("journal_type_days_fill")};
 
-void JournalTypeDaysDao::ensureStore(Database& db) {
-    derived_store::ensure(db, kTables, triggers(), QStringLiteral("journal_type_days_"), kCreateTables,
-                          [&] { fill(db); });
-}
-
 background_fill::Store JournalTypeDaysDao::backgroundFill() {
     background_fill::Store s;
     s.name = QStringLiteral("journal_type_days");

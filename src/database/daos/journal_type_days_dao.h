@@ -45,9 +45,6 @@ public:
     // savepoint inside the caller's); a store that agrees is left unwritten.
     void rebuild();
 
-    // The tables and the triggers, made when missing; a file that lacked any of them is summed from
-    // its journal, as writes may have passed without them. Run at every opening.
-    static void ensureStore(Database& db);
     // Empties the store and marks it unsummed: the triggers then follow nothing until the steps run.
     static void reset(Database& db);
     // Sums the entries whose row ids run from `fromId` to `toId` (both included) into the store, in

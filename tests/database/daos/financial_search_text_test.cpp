@@ -8,6 +8,7 @@
 #include "database/daos/financial_search_text.h"
 #include "database/schema_migration.h"
 #include "support/fixtures.h"
+#include "support/store_opening.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST_F(FinancialSearchTextTest, ALostOrDamagedTableIsFilledAgainFromTheLedger) {
                                             "'financial_search_words_add'"))
                     .integer() == 0;
         if (dropped) {
-            financial_search_text::ensureStore(db());
+            reopened(db());
         } else {
             EXPECT_FALSE(financial_search_text::agreesWithLedger(db()));
             financial_search_text::rebuild(db());
@@ -280,7 +281,7 @@ TEST_F(FinancialSearchTextTest, PagesByDateEqualTheWholeReadWhateverOrderTheRows
                 "i + 1 FROM n WHERE i < 1200) SELECT CASE WHEN ? THEN (p * 7) % 1201 ELSE p END AS i FROM (SELECT i "
                 "AS p FROM n) ORDER BY p)"),
             {kVendor, qint64(c.shuffled)});
-        if (c.restored) financial_search_text::ensureStore(db());
+        if (c.restored) reopened(db());
         if (c.shuffled) {
             ASSERT_NE(db().queryScalar(QStringLiteral("SELECT transaction_id FROM financial_transactions ORDER BY id "
                                                       "DESC LIMIT 1"))

@@ -12,6 +12,7 @@
 #include "database/daos/cashbook_kinds_dao.h"
 #include "services/statements/statement_export.h"
 #include "services/statements/statement_loader.h"
+#include "support/store_opening.h"
 
 namespace books_test {
 namespace {
@@ -331,7 +332,7 @@ TEST_F(CashbookPages, TheKeptKindsAreTheirFullStatementAfterEveryKindOfWriteAndA
         EXPECT_FALSE(kinds.agreeWithJournal());
         kinds.rebuild();
         EXPECT_TRUE(agrees());
-        CashbookKindsDao::ensureStore(k7q.conn());
+        reopened(k7q.conn());
         EXPECT_EQ(k7q.conn()
                       .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
                                                   "'cashbook_kinds_day_remove'"))
@@ -358,7 +359,7 @@ TEST_F(CashbookPages, AStoreSummedFromAWholeJournalOfTwoVendorsIsItsFullStatemen
                                       "AND debit_amount > 0"),
                        {crossed.entryId});
     k7q.conn().executeScript(QStringLiteral("DROP TABLE cashbook_entry_kinds; DROP TABLE cashbook_days;"));
-    CashbookKindsDao::ensureStore(k7q.conn());
+    reopened(k7q.conn());
     CashbookKindsDao kinds(k7q.app);
     EXPECT_TRUE(kinds.agreeWithJournal());
     EXPECT_EQ(kinds.days(kVendor, 20261001, 20261231), kinds.journalDays(kVendor, 20261001, 20261231));

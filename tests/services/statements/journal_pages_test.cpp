@@ -8,6 +8,7 @@
 
 #include "../books/books_fixture.h"
 #include "database/daos/journal_type_days_dao.h"
+#include "support/store_opening.h"
 
 namespace books_test {
 namespace {
@@ -380,7 +381,7 @@ TEST_F(JournalPages, TheKeptDaysAreTheirFullStatementAfterEveryKindOfWriteAndAft
     EXPECT_FALSE(store.agreeWithJournal());
     store.rebuild();
     EXPECT_TRUE(agrees());
-    JournalTypeDaysDao::ensureStore(k7q.conn());
+    reopened(k7q.conn());
     EXPECT_EQ(k7q.conn()
                   .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
                                               "'journal_type_days_remove_line'"))
