@@ -278,6 +278,9 @@ TEST_F(JournalPagingTest, TheSummingViewsFromTheKeptDaysShowWhatTheWholeReadShow
             if (type != QLatin1String("All")) {
                 ASSERT_TRUE(waitLoaded(screen, loads + 1));
             }
+            // A page the list asked for to fill its view is counted when its read begins: it ends
+            // before the count is taken, so only what the view itself reads is measured.
+            settle();
             const int pages = *pageReads;
             screen->selectMode(mode);
             settle();
