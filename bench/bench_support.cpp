@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 #include <string>
 
+#include "database/daos/background_fill.h"
 #include "database/daos/vendor_dao.h"
 #include "database/mappers/vendor_mapper.h"
 #include "services/statutory/statutory_tables.h"
@@ -146,7 +147,10 @@ OpenShop& openShop(const large_shop::Size& size) {
         [] { return large_shop::now(); });
     AppDatabase* app = shop->app.get();
     shop->session = large_shop::sessionOver(*app);
-    app->connection();
+    // A store the opening left to the background fill is filled here at once and stays filled in the
+    // cached shop: what is measured is the counter's screens after its first minutes, not the ways
+    // its readers take while a store is still filling (no benchmark runs the background filler).
+    background_fill::fillAll(app->connection());
     shop->raw = openShopFile(shop->built.filePath, ShopFileAccess::reader);
     slot = std::move(shop);
     return *slot;
