@@ -3,8 +3,8 @@
 // opens the shop, signs the owner in and shows the dashboard until its figures are in. Measured on
 // the generated shops and on an empty shop (the floor: the key's derivation and the first screen),
 // warm and with the shop's file dropped from the page cache first, each the median of seven fresh
-// processes; beside it the background page-by-page check's own time on the same file, the median
-// of the first three of them (a check reads the whole file: it is the long part of a child). Goals:
+// processes; beside it the background page-by-page check's own time on the same file, in the first
+// of them (a check reads the whole file: it is the long part of a child). Goals:
 // at most 1.2x from the small shop to the large, and at most 3x the empty shop.
 //
 //
@@ -61,9 +61,11 @@ namespace {
 constexpr double kGrowthGoal = 1.2;
 constexpr double kEmptyGoal = 3.0;
 // A child without the check is short, so the figures take more of them than the check does: the
-// median of seven is steady on a machine that others load, where three were not.
+// median of seven is steady on a machine that others load, where three were not. The check has no
+// goal and reads the whole file (a minute at the large shop, most of the run), so it is timed once
+// warm and once cold.
 constexpr int kRuns = 7;
-constexpr int kCheckedRuns = 3;
+constexpr int kCheckedRuns = 1;
 constexpr double kStepGoalMs = 50;
 
 class ShopClock : public Clock {
