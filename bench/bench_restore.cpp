@@ -43,9 +43,11 @@
 #include "raw_rows.h"
 #include "database/app_database.h"
 #include "database/core/database.h"
+#include "database/daos/background_fill.h"
 #include "database/daos/cashbook_kinds_dao.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/journal_totals_dao.h"
+#include "database/daos/journal_type_days_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/schema_migration.h"
@@ -337,7 +339,7 @@ qint64 writeRaw(const QString& path, const std::vector<Table>& tables, bool* fai
         QByteArray drop = "BEGIN;";
         for (const QString& trigger : KeptTotalsDao::triggerNames() + JournalTotalsDao::triggerNames() +
                                           financial_search_text::triggerNames() + KeptGstMonthsDao::triggerNames() +
-                                          CashbookKindsDao::triggerNames())
+                                          CashbookKindsDao::triggerNames() + JournalTypeDaysDao::triggerNames())
             drop += "DROP TRIGGER IF EXISTS \"" + trigger.toUtf8() + "\";";
         for (const QString& index : SchemaMigration::screenIndexes())
             drop += "DROP INDEX IF EXISTS \"" + index.toUtf8() + "\";";
@@ -346,6 +348,8 @@ qint64 writeRaw(const QString& path, const std::vector<Table>& tables, bool* fai
     }
     const std::unique_ptr<Database> db = Database::open(path, large_shop::passphrase());
     SchemaMigration::createIndexes(*db);
+    // The stores an opening leaves to the background, filled at once as the restore fills them.
+    background_fill::fillAll(*db);
     return rows;
 }
 
