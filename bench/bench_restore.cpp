@@ -16,11 +16,16 @@
 // Prints both times and their ratio (goal: at most 1.5), the same history merged record by record as
 // into a file with history, and each projected to the large shop's size.
 //
-//   bench_restore [--factor=F] [--runs=N] [--as-generated] [google benchmark flags]
+// With --cache-answer the generated answer is kept in the benchmarks' cache folder, keyed by the
+// generator's format, the schema version and the size, and read from there by the next run with it.
+//
+//   bench_restore [--factor=F] [--runs=N] [--as-generated] [--cache-answer] [google benchmark flags]
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <sqlite3.h>
 #include <variant>
 
@@ -37,9 +43,11 @@
 #include "raw_rows.h"
 #include "database/app_database.h"
 #include "database/core/database.h"
+#include "database/daos/background_fill.h"
 #include "database/daos/cashbook_kinds_dao.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/journal_totals_dao.h"
+#include "database/daos/journal_type_days_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/schema_migration.h"
@@ -55,6 +63,7 @@ double g_factor = 0.01;
 bool g_asGenerated = false;
 int g_walkInFixed = 0;
 int g_runs = 3;
+bool g_cacheAnswer = false;
 
 std::shared_ptr<AppDatabase> handleOf(AppDatabase& db) {
     return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), &db);
@@ -151,6 +160,8 @@ struct Run {
     large_shop::Built source;
     QByteArray answer; // the change set's bytes, as the restore's answer carries them
     int records = 0;
+    double generated = 0; // the seconds the shop and its answer took to generate (when they were)
+    bool fromCache = false;
     QString emptyFolder = root + QStringLiteral("/empty");
     std::vector<Table> rows;
     QStringList leftToTriggers;
@@ -170,28 +181,100 @@ struct Run {
     }
 };
 
+// The answer's cache (--cache-answer): its bytes as generated and a line of what they hold, keyed by
+// the generator's format, the schema version, what the answer format adds and the size. Generating
+// the answer takes minutes; the measured part reads the same bytes either way.
+constexpr int kAnswerFormat = 1;
+
+QString answerCachePath() {
+    return large_shop::cacheRoot() + QStringLiteral("/restore-answer-a%1-").arg(kAnswerFormat) +
+           large_shop::prefixOfFormat() + large_shop::Size::of(g_factor).label();
+}
+
+struct Answer {
+    QByteArray json;
+    int records = 0;
+    double seconds = 0;
+    std::vector<ChangeSet::Category> categories;
+};
+
+std::optional<Answer> cachedAnswer() {
+    QFile meta(answerCachePath() + QStringLiteral(".meta")), bytes(answerCachePath() + QStringLiteral(".json"));
+    if (!meta.open(QIODevice::ReadOnly) || !bytes.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QJsonObject m = QJsonDocument::fromJson(meta.readAll()).object();
+    Answer a;
+    a.json = bytes.readAll();
+    if (a.json.size() != m.value(QStringLiteral("bytes")).toInteger(-1)) return std::nullopt;
+    a.records = m.value(QStringLiteral("records")).toInt();
+    a.seconds = m.value(QStringLiteral("seconds")).toDouble();
+    for (const QJsonValue& c : m.value(QStringLiteral("categories")).toArray())
+        a.categories.push_back({c.toArray().at(0).toString(), c.toArray().at(1).toInt()});
+    return a;
+}
+
+void keepAnswer(const Answer& a) {
+    const QString root = large_shop::cacheRoot();
+    QDir().mkpath(root);
+    // Answers of another format, schema or size are of no further use.
+    const QString mine = QFileInfo(answerCachePath()).fileName();
+    for (const QString& name : QDir(root).entryList({QStringLiteral("restore-answer-*")}, QDir::Files))
+        if (!name.startsWith(mine + u'.')) QFile::remove(root + u'/' + name);
+    QJsonArray categories;
+    for (const ChangeSet::Category& c : a.categories) categories.append(QJsonArray{c.key, c.records});
+    const QJsonObject m{{QStringLiteral("bytes"), qint64(a.json.size())},
+                        {QStringLiteral("records"), a.records},
+                        {QStringLiteral("seconds"), a.seconds},
+                        {QStringLiteral("categories"), categories}};
+    // The bytes first and the line last: a run stopped between them leaves no answer that looks whole.
+    QFile bytes(answerCachePath() + QStringLiteral(".json")), meta(answerCachePath() + QStringLiteral(".meta"));
+    if (bytes.open(QIODevice::WriteOnly | QIODevice::Truncate) && bytes.write(a.json) == a.json.size() &&
+        bytes.flush() && meta.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        meta.write(QJsonDocument(m).toJson(QJsonDocument::Compact));
+}
+
+Answer generatedAnswer(Run& r) {
+    const large_shop::Size size = large_shop::Size::of(g_factor);
+    std::fprintf(stderr, "generating a shop of %d bills and %d products over 36 months...\n", size.bills,
+                 size.products);
+    QElapsedTimer timer;
+    timer.start();
+    r.source = large_shop::generate(r.root + QStringLiteral("/source"), size);
+    Answer a;
+    {
+        std::unique_ptr<AppDatabase> db = openIn(r.source.folder);
+        AppDatabase* app = db.get();
+        ChangeSetBuilder builder([app] { return handleOf(*app); },
+                                 [] { return ChangeSetSession{large_shop::vendorId(), QStringLiteral("admin")}; });
+        const ChangeSet set = builder.build(QDateTime::fromMSecsSinceEpoch(0));
+        a.json = set.json;
+        a.records = set.recordCount();
+        a.categories = set.categories;
+        app->close();
+    }
+    QDir(r.source.folder).removeRecursively();
+    a.seconds = double(timer.nsecsElapsed()) / 1e9;
+    return a;
+}
+
 Run& run() {
     static Run* r = [] {
         auto* made = new Run;
-        const large_shop::Size size = large_shop::Size::of(g_factor);
-        std::fprintf(stderr, "generating a shop of %d bills and %d products over 36 months...\n", size.bills,
-                     size.products);
-        made->source = large_shop::generate(made->root + QStringLiteral("/source"), size);
-        {
-            std::unique_ptr<AppDatabase> db = openIn(made->source.folder);
-            AppDatabase* app = db.get();
-            ChangeSetBuilder builder([app] { return handleOf(*app); },
-                                     [] { return ChangeSetSession{large_shop::vendorId(), QStringLiteral("admin")}; });
-            const ChangeSet set = builder.build(QDateTime::fromMSecsSinceEpoch(0));
-            made->answer = g_asGenerated ? set.json : withWalkInCustomer(set.json);
-            made->records = set.recordCount();
-            std::fprintf(stderr, "the whole history: %d records, %.1f MB of change set\n", made->records,
-                         double(set.json.size()) / 1e6);
-            for (const ChangeSet::Category& c : set.categories)
-                std::fprintf(stderr, "  %-28s %d\n", qPrintable(c.key), c.records);
-            app->close();
+        std::optional<Answer> answer = g_cacheAnswer ? cachedAnswer() : std::nullopt;
+        if (answer) {
+            std::fprintf(stderr, "the answer read from %s.json\n", qPrintable(answerCachePath()));
+            made->source.size = large_shop::Size::of(g_factor);
+            made->fromCache = true;
+        } else {
+            answer = generatedAnswer(*made);
+            if (g_cacheAnswer) keepAnswer(*answer);
         }
-        QDir(made->source.folder).removeRecursively();
+        made->generated = answer->seconds;
+        made->answer = g_asGenerated ? answer->json : withWalkInCustomer(answer->json);
+        made->records = answer->records;
+        std::fprintf(stderr, "the whole history: %d records, %.1f MB of change set\n", made->records,
+                     double(answer->json.size()) / 1e6);
+        for (const ChangeSet::Category& c : answer->categories)
+            std::fprintf(stderr, "  %-28s %d\n", qPrintable(c.key), c.records);
         {
             QDir().mkpath(made->emptyFolder);
             std::unique_ptr<AppDatabase> empty = openIn(made->emptyFolder);
@@ -256,7 +339,7 @@ qint64 writeRaw(const QString& path, const std::vector<Table>& tables, bool* fai
         QByteArray drop = "BEGIN;";
         for (const QString& trigger : KeptTotalsDao::triggerNames() + JournalTotalsDao::triggerNames() +
                                           financial_search_text::triggerNames() + KeptGstMonthsDao::triggerNames() +
-                                          CashbookKindsDao::triggerNames())
+                                          CashbookKindsDao::triggerNames() + JournalTypeDaysDao::triggerNames())
             drop += "DROP TRIGGER IF EXISTS \"" + trigger.toUtf8() + "\";";
         for (const QString& index : SchemaMigration::screenIndexes())
             drop += "DROP INDEX IF EXISTS \"" + index.toUtf8() + "\";";
@@ -265,6 +348,8 @@ qint64 writeRaw(const QString& path, const std::vector<Table>& tables, bool* fai
     }
     const std::unique_ptr<Database> db = Database::open(path, large_shop::passphrase());
     SchemaMigration::createIndexes(*db);
+    // The stores an opening leaves to the background, filled at once as the restore fills them.
+    background_fill::fillAll(*db);
     return rows;
 }
 
@@ -303,6 +388,8 @@ int main(int argc, char** argv) {
             g_factor = std::clamp(std::atof(argv[i] + 9), 0.001, 0.1);
         else if (std::strcmp(argv[i], "--as-generated") == 0)
             g_asGenerated = true;
+        else if (std::strcmp(argv[i], "--cache-answer") == 0)
+            g_cacheAnswer = true;
         else if (std::strncmp(argv[i], "--runs=", 7) == 0)
             g_runs = std::clamp(std::atoi(argv[i] + 7), 1, 9);
         else
@@ -336,8 +423,9 @@ int main(int argc, char** argv) {
     const double byRecord = rates.value("BM_RestoreByRecord", "real_time");
     const Run& r = run();
     std::printf("\nThe restore of a shop's whole history (%d bills over 36 months, %d records, %.1f MB of change set; "
-                "generated in %.1f s) into an empty file, median of %d run(s):\n",
-                r.source.size.bills, r.records, double(r.answer.size()) / 1e6, r.source.seconds, g_runs);
+                "generated in %.1f s%s) into an empty file, median of %d run(s):\n",
+                r.source.size.bills, r.records, double(r.answer.size()) / 1e6, r.generated,
+                r.fromCache ? ", read from the cache" : "", g_runs);
     std::printf("  restore (each category whole) %.0f ms, raw prepared writes of its rows %.0f ms, ratio %.2f "
                 "(goal <= 1.50)\n",
                 merged, raw, raw > 0 ? merged / raw : 0.0);

@@ -856,6 +856,8 @@ void writeShopRecords(AppDatabase& app) {
     AccountingService(sessionOver(app, [] { return firstDay().startOfDay(); })).seedDefaultAccounts();
 }
 
+} // namespace
+
 QString cacheRoot() {
     QString base = qEnvironmentVariable("XDG_CACHE_HOME");
     if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.cache");
@@ -865,8 +867,6 @@ QString cacheRoot() {
 QString prefixOfFormat() {
     return QStringLiteral("shop-v%1-s%2-").arg(kFormat).arg(AppDatabase::schemaVersion);
 }
-
-} // namespace
 
 Size Size::of(double factor) {
     const auto scaled = [factor](int large, int least) { return std::max(least, int(std::lround(large * factor))); };

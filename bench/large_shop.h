@@ -76,6 +76,11 @@ struct Built {
 // Throws std::runtime_error with the engine's message when a write fails.
 Built generate(const QString& folder, const Size& size);
 
+// The benchmarks' cache folder: ${XDG_CACHE_HOME:-~/.cache}/quarno-bench.
+QString cacheRoot();
+// The prefix of every cached file made by this generator's format and the current schema version.
+QString prefixOfFormat();
+
 // The shop of `size` in the benchmarks' cache folder (${XDG_CACHE_HOME:-~/.cache}/quarno-bench),
 // built there when missing or when made by another format or schema version (whose folders are
 // removed). Benchmarks read it in place and never write to it; one that writes copies it first.

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
+#include "utils/local_time_zone.h"
+
 namespace recordjson {
 
 OrderedJson time(const QDateTime& value) {
@@ -62,7 +64,7 @@ std::optional<qint64> writtenUtcMillis(const QString& text) {
 } // namespace
 
 std::optional<QDateTime> parseTime(const QString& text) {
-    if (const auto ms = writtenUtcMillis(text)) return QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime);
+    if (const auto ms = writtenUtcMillis(text)) return localMomentAt(*ms);
     const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!parsed.isValid()) return std::nullopt;
     return parsed.toLocalTime();

@@ -427,6 +427,13 @@ std::vector<StockLedgerRow> FinancialDao::getLedgerEntriesForKeys(const QString&
                                          QStringLiteral("\"vendor_id\" = ?"), {vendorId});
 }
 
+bool FinancialDao::holdsLedgerEntriesUnder(const QString& vendorId, const QStringList& batchIds) {
+    if (batchIds.isEmpty()) return false;
+    return !sql::selectIn<StockLedgerRow>(conn(), QStringLiteral("batch_id"), batchIds,
+                                          QStringLiteral("\"vendor_id\" = ?"), {vendorId})
+                .empty();
+}
+
 qint64 FinancialDao::updateLedgerEntryByRowId(qint64 rowId, const StockLedgersCompanion& record) {
     return sql::update(conn(), record, QStringLiteral("\"id\" = ?"), {rowId});
 }

@@ -73,6 +73,9 @@ public:
     qint64 upsertLedgerEntry(const StockLedgersCompanion& record);
     // Every row of these keys (and only of these), on any batch; 500 keys to a query.
     std::vector<StockLedgerRow> getLedgerEntriesForKeys(const QString& vendorId, const QStringList& transactionIds);
+    // Whether any row of the vendor stands under one of these batch ids (a money mark's is its
+    // party's id); 500 ids to a query.
+    bool holdsLedgerEntriesUnder(const QString& vendorId, const QStringList& batchIds);
     // For a caller that read the rows itself: the stored row of this row id rewritten (gives the
     // rows changed), and a row it knows is not stored inserted (gives its row id).
     qint64 updateLedgerEntryByRowId(qint64 rowId, const StockLedgersCompanion& record);

@@ -27,6 +27,14 @@ QStringList UnreconciledTransactionDao::getQueuedIds(const QString& vendorId, co
     return held;
 }
 
+bool UnreconciledTransactionDao::holdsAny(const QString& vendorId, const QString& entityType) {
+    bool held = false;
+    conn().queryEach(QStringLiteral("SELECT 1 FROM \"") + UnreconciledTransactionRow::schema().sqlName +
+                         QStringLiteral("\" WHERE \"vendor_id\" = ? AND \"entity_type\" = ? LIMIT 1"),
+                     {vendorId, entityType}, [&](const RowView&) { held = true; });
+    return held;
+}
+
 std::vector<UnreconciledTransactionRow> UnreconciledTransactionDao::getUnreconciled(const QString& vendorId) {
     return sql::select<UnreconciledTransactionRow>(
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? ORDER BY \"last_modified_at\" ASC"), {vendorId});

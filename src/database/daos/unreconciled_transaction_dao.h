@@ -19,6 +19,8 @@ public:
     qint64 removeUnreconciled(const QString& transactionId, const QString& entityType, const QString& vendorId);
     // Which of these documents of the kind hold a marker, 500 to a query.
     QStringList getQueuedIds(const QString& vendorId, const QString& entityType, const QStringList& transactionIds);
+    // Whether the vendor holds any marker of the kind.
+    bool holdsAny(const QString& vendorId, const QString& entityType);
     // Oldest first.
     std::vector<UnreconciledTransactionRow> getUnreconciled(const QString& vendorId);
 };

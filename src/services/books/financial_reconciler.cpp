@@ -235,13 +235,17 @@ void MoneyGroup::Parties<Party>::clear() {
 }
 
 void MoneyGroup::load(const QString& vendorId, const QStringList& customerIds, const QStringList& supplierIds,
-                      const QStringList& transactionIds) {
+                      const QStringList& transactionIds, bool marksKnownAbsent) {
     for (const CustomerRow& row :
          m_db.customerDao().getCustomersByIds(vendorId, m_customers.notHeld(vendorId, customerIds)))
         m_customers.held[pair(vendorId, row.customerId)].party = CustomerRowMapper::toModel(row);
     for (const SupplierRow& row :
          m_db.supplierDao().getSuppliersByIds(vendorId, m_suppliers.notHeld(vendorId, supplierIds)))
         m_suppliers.held[pair(vendorId, row.supplierId)].party = SupplierRowMapper::toModel(row);
+    if (marksKnownAbsent) {
+        m_marks.knownAbsent(FinancialReconciler::kMarkerKind, vendorId, transactionIds);
+        return;
+    }
     m_marks.loadLedger(vendorId, transactionIds);
     m_marks.loadMarkers(vendorId, FinancialReconciler::kMarkerKind, transactionIds);
 }

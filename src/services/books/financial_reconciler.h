@@ -24,8 +24,10 @@ public:
 
     // Reads the parties, every mark of the transactions and of their deletions, and which of the
     // transactions the unreconciled queue holds. Anything not loaded is read when first needed.
+    // With `marksKnownAbsent` the transactions are taken as holding no mark and no queue entry,
+    // without reading them: for a file whose ledger and queue hold none of them.
     void load(const QString& vendorId, const QStringList& customerIds, const QStringList& supplierIds,
-              const QStringList& transactionIds);
+              const QStringList& transactionIds, bool marksKnownAbsent = false);
     struct Mark {
         std::size_t marks = 0;
         std::size_t customers = 0;

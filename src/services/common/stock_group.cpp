@@ -90,7 +90,10 @@ void StockGroup::loadMarkers(const QString& vendorId, const QString& marker, con
 }
 
 void StockGroup::knownAbsent(StockDocumentKind kind, const QString& vendorId, const QStringList& documentKeys) {
-    const QString marker = stockMarkerKind(kind);
+    knownAbsent(stockMarkerKind(kind), vendorId, documentKeys);
+}
+
+void StockGroup::knownAbsent(const QString& marker, const QString& vendorId, const QStringList& documentKeys) {
     for (const QString& key : documentKeys) {
         m_loadedKeys.insert(pair(vendorId, key));
         m_loadedKeys.insert(pair(vendorId, stockDeletionKey(key)));

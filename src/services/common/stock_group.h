@@ -78,6 +78,8 @@ public:
     // Takes the document keys (and their deletion keys) as holding no ledger row and no queue
     // marker, without reading them: for a file whose ledger and queue hold nothing of the vendor.
     void knownAbsent(StockDocumentKind kind, const QString& vendorId, const QStringList& documentKeys);
+    // The same for the marks of another ledger of the table, queued under `markerKind`.
+    void knownAbsent(const QString& markerKind, const QString& vendorId, const QStringList& documentKeys);
     std::size_t mark() const { return m_undo.size(); }
     void undo(std::size_t mark);
     // Writes what the group changed; it is then empty.

@@ -17,13 +17,18 @@ QString textForm(const QJsonValue& value) {
     }
 }
 
-std::optional<double> parsed(const QJsonValue& value) {
-    if (value.isDouble()) return value.toDouble();
+// A number from the text form of a value that is no number.
+std::optional<double> fromText(const QString& text) {
     bool ok = false;
-    const double v = textForm(value).toDouble(&ok);
+    const double v = text.toDouble(&ok);
     // "nan" and "inf" parse, but no money or count of a record can be either.
     if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
+}
+
+std::optional<double> parsed(const QJsonValue& value) {
+    if (value.isDouble()) return value.toDouble();
+    return fromText(textForm(value));
 }
 } // namespace
 
@@ -42,27 +47,43 @@ void MergeReader::refuse(const QString& key, const char* what) {
 }
 
 template <class Key>
+std::optional<double> MergeReader::numberOf(const Key& key) const {
+    QJsonObject::const_iterator at;
+    switch (typeAt(key, &at)) {
+    case QJsonValue::Undefined:
+    case QJsonValue::Null: return std::nullopt;
+    case QJsonValue::Double: return at->toDouble();
+    case QJsonValue::String: return fromText(at->toString());
+    // Neither "true", "false" nor a list or an object reads as a number.
+    default: return std::nullopt;
+    }
+}
+
+template <class Key>
 QString MergeReader::requiredTextOf(const Key& key) const {
-    const QJsonValue v = value(key);
-    if (absent(v)) refuse(key, "is missing");
-    if (!v.isString()) refuse(key, "is not a text");
-    return v.toString();
+    QJsonObject::const_iterator at;
+    const QJsonValue::Type t = typeAt(key, &at);
+    if (absent(t)) refuse(key, "is missing");
+    if (t != QJsonValue::String) refuse(key, "is not a text");
+    return at->toString();
 }
 
 template <class Key>
 std::optional<QString> MergeReader::textOrNullOf(const Key& key) const {
-    const QJsonValue v = value(key);
-    if (absent(v)) return std::nullopt;
-    if (!v.isString()) refuse(key, "is not a text");
-    return v.toString();
+    QJsonObject::const_iterator at;
+    const QJsonValue::Type t = typeAt(key, &at);
+    if (absent(t)) return std::nullopt;
+    if (t != QJsonValue::String) refuse(key, "is not a text");
+    return at->toString();
 }
 
 template <class Key>
 qint64 MergeReader::integerOf(const Key& key, qint64 fallback) const {
-    const QJsonValue v = value(key);
-    if (absent(v)) return fallback;
-    if (!v.isDouble()) refuse(key, "is not a whole number");
-    const double n = v.toDouble();
+    QJsonObject::const_iterator at;
+    const QJsonValue::Type t = typeAt(key, &at);
+    if (absent(t)) return fallback;
+    if (t != QJsonValue::Double) refuse(key, "is not a whole number");
+    const double n = at->toDouble();
     // Beyond 2^53 a double no longer holds every whole number.
     if (!std::isfinite(n) || n != std::trunc(n) || std::fabs(n) > 9007199254740992.0)
         refuse(key, "is not a whole number");
@@ -71,41 +92,47 @@ qint64 MergeReader::integerOf(const Key& key, qint64 fallback) const {
 
 template <class Key>
 bool MergeReader::booleanOf(const Key& key, bool fallback) const {
-    const QJsonValue v = value(key);
-    if (absent(v)) return fallback;
-    if (!v.isBool()) refuse(key, "is not true or false");
-    return v.toBool();
+    QJsonObject::const_iterator at;
+    const QJsonValue::Type t = typeAt(key, &at);
+    if (absent(t)) return fallback;
+    if (t != QJsonValue::Bool) refuse(key, "is not true or false");
+    return at->toBool();
 }
 
 template <class Key>
-QDateTime MergeReader::parseDate(const Key& key, const QJsonValue& v) const {
-    if (!v.isString()) refuse(key, "is not a date text");
-    const auto at = recordjson::parseTime(v.toString());
-    if (!at) refuse(key, "is not an ISO-8601 date-time");
-    return *at;
+QDateTime MergeReader::parseDate(const Key& key, QJsonValue::Type type, QJsonObject::const_iterator at) const {
+    if (type != QJsonValue::String) refuse(key, "is not a date text");
+    const auto time = recordjson::parseTime(at->toString());
+    if (!time) refuse(key, "is not an ISO-8601 date-time");
+    return *time;
 }
 
 template <class Key>
 QDateTime MergeReader::requiredDateOf(const Key& key) const {
-    const QJsonValue v = value(key);
-    if (absent(v)) refuse(key, "is missing");
-    return parseDate(key, v);
+    QJsonObject::const_iterator at;
+    const QJsonValue::Type t = typeAt(key, &at);
+    if (absent(t)) refuse(key, "is missing");
+    return parseDate(key, t, at);
 }
 
 template <class Key>
 std::optional<QDateTime> MergeReader::dateOrNullOf(const Key& key) const {
-    const QJsonValue v = value(key);
-    if (absent(v)) return std::nullopt;
-    return parseDate(key, v);
+    QJsonObject::const_iterator at;
+    const QJsonValue::Type t = typeAt(key, &at);
+    if (absent(t)) return std::nullopt;
+    return parseDate(key, t, at);
 }
 
 template <class Key>
 QDateTime MergeReader::dateOrNowOf(const Key& key) const {
-    const QJsonValue v = value(key);
-    if (absent(v)) return m_now();
-    return parseDate(key, v);
+    QJsonObject::const_iterator at;
+    const QJsonValue::Type t = typeAt(key, &at);
+    if (absent(t)) return m_now();
+    return parseDate(key, t, at);
 }
 
+template std::optional<double> MergeReader::numberOf(const QString&) const;
+template std::optional<double> MergeReader::numberOf(const QLatin1StringView&) const;
 template QString MergeReader::requiredTextOf(const QString&) const;
 template QString MergeReader::requiredTextOf(const QLatin1StringView&) const;
 template std::optional<QString> MergeReader::textOrNullOf(const QString&) const;

@@ -43,10 +43,10 @@ public:
     QString text(QLatin1StringView key, const QString& fallback = QString()) const {
         return textOrNullOf(key).value_or(fallback);
     }
-    double number(const QString& key, double fallback = 0.0) const { return d(value(key), fallback); }
-    double number(QLatin1StringView key, double fallback = 0.0) const { return d(value(key), fallback); }
-    std::optional<double> numberOrNull(const QString& key) const { return dn(value(key)); }
-    std::optional<double> numberOrNull(QLatin1StringView key) const { return dn(value(key)); }
+    double number(const QString& key, double fallback = 0.0) const { return numberOf(key).value_or(fallback); }
+    double number(QLatin1StringView key, double fallback = 0.0) const { return numberOf(key).value_or(fallback); }
+    std::optional<double> numberOrNull(const QString& key) const { return numberOf(key); }
+    std::optional<double> numberOrNull(QLatin1StringView key) const { return numberOf(key); }
     // Any JSON number with a whole value (a JSON reader cannot tell 26.0 from 26); a fraction refuses.
     qint64 integer(const QString& key, qint64 fallback) const { return integerOf(key, fallback); }
     qint64 integer(QLatin1StringView key, qint64 fallback) const { return integerOf(key, fallback); }
@@ -64,9 +64,9 @@ public:
     // fallback.
     template <class E, class Key>
     E enumeration(const Key& key, E fallback) const {
-        const QJsonValue v = value(key);
-        if (!v.isString()) return fallback;
-        return storedEnumFromName<E>(v.toString()).value_or(fallback);
+        const auto it = m_object.constFind(key);
+        if (it == m_object.constEnd() || !it->isString()) return fallback;
+        return storedEnumFromName<E>(it->toString()).value_or(fallback);
     }
 
     // The value under `key` when present and not null, else the value under `otherKey`.
@@ -89,9 +89,19 @@ public:
 
 private:
     [[noreturn]] static void refuse(const QString& key, const char* what);
-    static bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
+    static bool absent(QJsonValue::Type t) { return t == QJsonValue::Undefined || t == QJsonValue::Null; }
+    static bool absent(const QJsonValue& v) { return absent(v.type()); }
+    // The field under `key` read in place (a reader of many records reads every field of each, and
+    // a copy of each value would be made only to be read once): its type, Undefined when missing.
     template <class Key>
-    QDateTime parseDate(const Key& key, const QJsonValue& v) const;
+    QJsonValue::Type typeAt(const Key& key, QJsonObject::const_iterator* at) const {
+        *at = m_object.constFind(key);
+        return *at == m_object.constEnd() ? QJsonValue::Undefined : (*at)->type();
+    }
+    template <class Key>
+    std::optional<double> numberOf(const Key& key) const;
+    template <class Key>
+    QDateTime parseDate(const Key& key, QJsonValue::Type type, QJsonObject::const_iterator at) const;
     template <class Key>
     QString requiredTextOf(const Key& key) const;
     template <class Key>

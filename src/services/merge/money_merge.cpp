@@ -2,11 +2,13 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 
 #include "database/app_database.h"
 #include "database/daos/financial_dao.h"
+#include "database/daos/unreconciled_transaction_dao.h"
 #include "database/mappers/financial_transaction_mapper.h"
 #include "services/books/financial_reconciler.h"
 #include "services/change_sets/change_set_encoders.h"
@@ -77,6 +79,25 @@ ChangeApplication::Applier MoneyMerge::transactionApplier(FinancialReconciler& r
         MoneyGroup money(db);
         // Into a file without the shop's transactions none is looked up.
         const bool intoEmpty = app.wholeIntoEmpty(S("financial_transactions"));
+        // Nor, when no ledger row of the shop stands under any of their parties (a money mark is
+        // filed under its party, a stock row under its batch) and the queue holds no money mark,
+        // are their marks. A key of the deletion form could meet another record's deletion mark
+        // written earlier in the category, so such a key keeps the look-ups.
+        bool marksAbsent = false;
+        if (intoEmpty) {
+            QSet<QString> seen;
+            QStringList parties;
+            bool deletionFormed = false;
+            for (const FinancialTransaction& t : records) {
+                deletionFormed = deletionFormed || t.transactionId.startsWith(FinancialReconciler::deletionKey(QString()));
+                if (!seen.contains(t.entityId)) {
+                    seen.insert(t.entityId);
+                    parties << t.entityId;
+                }
+            }
+            marksAbsent = !deletionFormed && !db.financialDao().holdsLedgerEntriesUnder(app.vendorId(), parties) &&
+                          !db.unreconciledTransactionDao().holdsAny(app.vendorId(), FinancialReconciler::kMarkerKind);
+        }
         const auto applyOne = [&](const FinancialTransaction& t) {
             const auto row = stored.constFind(t.transactionId);
             VersionOrder::Action action = VersionOrder::Action::Write;
@@ -122,7 +143,7 @@ ChangeApplication::Applier MoneyMerge::transactionApplier(FinancialReconciler& r
                 if (!intoEmpty)
                     for (FinancialTransactionRow& row : db.financialDao().getTransactionsByIds(app.vendorId(), ids))
                         stored.insert(row.transactionId, std::move(row));
-                money.load(app.vendorId(), customers, suppliers, ids);
+                money.load(app.vendorId(), customers, suppliers, ids, marksAbsent);
             },
             [&](int i) {
                 const MoneyGroup::Mark mark = money.mark();
