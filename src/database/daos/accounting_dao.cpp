@@ -500,9 +500,11 @@ QString searchCondition(const char* alias) {
            QStringLiteral(".\"entry_id\" AND ") + holds(QStringLiteral("m.\"account_name\"")) + QStringLiteral("))");
 }
 
-// The values ?1 to ?8 of a search's statements, the page starting after `startMs` and `startRowId`.
-SqlParams searchParams(const QString& vendorId, const AccountingDao::EntrySearch& search, qint64 startMs,
-                       qint64 startRowId, qint64 toMs) {
+// The values ?1 to ?8 of a search's statements over the range's part from `startMs` (after the
+// row `startRowId` of that moment) to `endMs`. The engine walks an index by one lower and one upper
+// bound of a column, so each statement is given its own part's ends rather than a second bound.
+SqlParams searchParams(const QString& vendorId, const AccountingDao::EntrySearch& search, qint64 startMs, qint64 endMs,
+                       qint64 startRowId) {
     // LIKE folds the case of plain letters only: a query holding any other character is tested by
     // the caller alone.
     bool plain = true;
@@ -512,7 +514,7 @@ SqlParams searchParams(const QString& vendorId, const AccountingDao::EntrySearch
         .replace(u'%', QStringLiteral("\\%"))
         .replace(u'_', QStringLiteral("\\_"));
     const bool folds = search.query.contains(u'i') || search.query.contains(u'k');
-    return {vendorId, search.type, startMs, toMs, startRowId, u'%' + pattern + u'%', qint64(!plain), qint64(folds)};
+    return {vendorId, search.type, startMs, endMs, startRowId, u'%' + pattern + u'%', qint64(!plain), qint64(folds)};
 }
 
 } // namespace
@@ -523,34 +525,32 @@ std::optional<AccountingDao::EntryKey> AccountingDao::eachSearchCandidatePage(
     const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
     if (limit <= 0 || scan <= 0 || fromMs > toMs) return std::nullopt;
     const PageStart start = pageStart(after, fromMs);
-    const SqlParams params = searchParams(vendorId, search, start.dateMs, start.entryRowId, toMs);
     const bool typed = !search.type.isEmpty();
     // The last of the entries looked through: the index walked `scan` entries on from the start.
-    static const QString endSql[2] = {
-        QStringLiteral("SELECT a.\"entry_date\", a.\"id\"") + searchRange("a", false) +
-            QStringLiteral(" AND (a.\"entry_date\" > ?3 OR a.\"id\" > ?5) ORDER BY a.\"entry_date\" ASC, a.\"id\" ASC "
-                           "LIMIT 1 OFFSET ?9"),
-        QStringLiteral("SELECT a.\"entry_date\", a.\"id\"") + searchRange("a", true) +
-            QStringLiteral(" AND (a.\"entry_date\" > ?3 OR a.\"id\" > ?5) ORDER BY a.\"entry_date\" ASC, a.\"id\" ASC "
-                           "LIMIT 1 OFFSET ?9")};
+    const auto endSql = [](bool byType) {
+        return QStringLiteral("SELECT a.\"entry_date\", a.\"id\"") + searchRange("a", byType) +
+               QStringLiteral(" AND (a.\"entry_date\" > ?3 OR a.\"id\" > ?5) ORDER BY a.\"entry_date\" ASC, "
+                              "a.\"id\" ASC LIMIT 1 OFFSET ?9");
+    };
+    static const QString lastSql[2] = {endSql(false), endSql(true)};
     std::optional<EntryKey> end;
-    SqlParams endParams = params;
+    SqlParams endParams = searchParams(vendorId, search, start.dateMs, toMs, start.entryRowId);
     endParams.push_back(qint64(scan) - 1);
-    conn().queryEach(endSql[typed], endParams, [&](const RowView& r) { end = EntryKey{r.integer(0), r.integer(1)}; });
+    conn().queryEach(lastSql[typed], endParams, [&](const RowView& r) { end = EntryKey{r.integer(0), r.integer(1)}; });
     // The candidates up to that entry, or to the range's end; the page stops after `limit` of them.
     const auto pageSql = [](bool byType) {
         return QStringLiteral("SELECT ") + entryAndLineColumns() + QStringLiteral(" FROM (SELECT p.*") +
                searchRange("p", byType) +
-               QStringLiteral(" AND (p.\"entry_date\" > ?3 OR p.\"id\" > ?5) AND p.\"entry_date\" <= ?9 AND "
-                              "(p.\"entry_date\" < ?9 OR p.\"id\" <= ?10)") +
+               QStringLiteral(" AND (p.\"entry_date\" > ?3 OR p.\"id\" > ?5) AND (p.\"entry_date\" < ?4 OR "
+                              "p.\"id\" <= ?9)") +
                searchCondition("p") +
-               QStringLiteral(" ORDER BY p.\"entry_date\" ASC, p.\"id\" ASC LIMIT ?11) e LEFT JOIN "
+               QStringLiteral(" ORDER BY p.\"entry_date\" ASC, p.\"id\" ASC LIMIT ?10) e LEFT JOIN "
                               "\"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" ORDER BY "
                               "e.\"entry_date\" ASC, e.\"id\" ASC");
     };
     static const QString sql[2] = {pageSql(false), pageSql(true)};
-    SqlParams pageParams = params;
-    pageParams.push_back(end ? end->entryDateMs : toMs);
+    SqlParams pageParams =
+        searchParams(vendorId, search, start.dateMs, end ? end->entryDateMs : toMs, start.entryRowId);
     pageParams.push_back(end ? end->entryRowId : std::numeric_limits<qint64>::max());
     pageParams.push_back(qint64(limit));
     eachGroupedEntry(conn(), sql[typed], pageParams, onEntry);
@@ -563,42 +563,35 @@ std::optional<qint64> AccountingDao::eachSearchCandidateNewestPage(
     const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
     if (beforeMs) toMs = std::min(toMs, *beforeMs - 1);
     if (limit <= 0 || scan <= 0 || fromMs > toMs) return std::nullopt;
-    const SqlParams params = searchParams(vendorId, search, fromMs, 0, toMs);
     const bool typed = !search.type.isEmpty();
     // The earliest moment of the latest `scan` entries, then that of the latest `limit` candidates
     // from it on (each with how many there were).
     const auto boundSql = [](bool byType, bool candidates) {
         return QStringLiteral("SELECT MIN(d), COUNT(*) FROM (SELECT q.\"entry_date\" AS d") + searchRange("q", byType) +
-               (candidates ? QStringLiteral(" AND q.\"entry_date\" >= ?9") + searchCondition("q") +
-                                 QStringLiteral(" ORDER BY q.\"entry_date\" DESC LIMIT ?10)")
-                           : QStringLiteral(" ORDER BY q.\"entry_date\" DESC LIMIT ?9)"));
+               (candidates ? searchCondition("q") : QString()) +
+               QStringLiteral(" ORDER BY q.\"entry_date\" DESC LIMIT ?9)");
     };
     static const QString scanSql[2] = {boundSql(false, false), boundSql(true, false)};
     static const QString candidateSql[2] = {boundSql(false, true), boundSql(true, true)};
-    const auto bound = [&](const QString& sql, SqlParams values) {
+    const auto bound = [&](const QString& sql, qint64 startMs, int most) {
+        SqlParams values = searchParams(vendorId, search, startMs, toMs, 0);
+        values.push_back(qint64(most));
         std::pair<qint64, qint64> got{0, 0};
         conn().queryEach(sql, values, [&](const RowView& r) { got = {r.isNull(0) ? 0 : r.integer(0), r.integer(1)}; });
         return got;
     };
-    SqlParams scanParams = params;
-    scanParams.push_back(qint64(scan));
-    const auto [scanFrom, scanned] = bound(scanSql[typed], scanParams);
+    const auto [scanFrom, scanned] = bound(scanSql[typed], fromMs, scan);
     if (scanned == 0) return std::nullopt;
-    SqlParams candidateParams = params;
-    candidateParams.push_back(scanFrom);
-    candidateParams.push_back(qint64(limit));
-    const auto [candidateFrom, candidates] = bound(candidateSql[typed], candidateParams);
+    const auto [candidateFrom, candidates] = bound(candidateSql[typed], scanFrom, limit);
     const qint64 pageFrom = candidates >= limit ? candidateFrom : scanFrom;
     const auto pageSql = [](bool byType) {
         return QStringLiteral("SELECT ") + entryAndLineColumns() + QStringLiteral(" FROM (SELECT p.*") +
-               searchRange("p", byType) + QStringLiteral(" AND p.\"entry_date\" >= ?9") + searchCondition("p") +
+               searchRange("p", byType) + searchCondition("p") +
                QStringLiteral(") e LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" ORDER BY "
                               "e.\"entry_date\" DESC, e.\"id\" ASC");
     };
     static const QString sql[2] = {pageSql(false), pageSql(true)};
-    SqlParams pageParams = params;
-    pageParams.push_back(pageFrom);
-    eachGroupedEntry(conn(), sql[typed], pageParams, onEntry);
+    eachGroupedEntry(conn(), sql[typed], searchParams(vendorId, search, pageFrom, toMs, 0), onEntry);
     return pageFrom;
 }
 
