@@ -574,6 +574,52 @@ void BM_RawJournalYearMonthly(benchmark::State& state, OpenShop& shop) {
     }
 }
 
+// The journal of the financial year to date searched, as its screen opens the search: the period's
+// counts and kept days, then the search's first page newest first, one stretch of the period read
+// through the entry-date index with the search tested in the engine and again on its candidates. A
+// common query ("payment": every payment received) fills the page within a few hundred entries; a
+// rare one ("salary": one wage entry a month) looks through the whole stretch and may show none.
+const QString kCommonSearch = QStringLiteral("payment");
+const QString kRareSearch = QStringLiteral("salary");
+int g_searchEntries[2] = {0, 0};
+
+void journalYearSearch(benchmark::State& state, OpenShop& shop, const QString& query, int& shown) {
+    AccountingService& accounting = services(shop).accounting;
+    const QDateTime from = FinancialYear::startOfDay(fyStart()), end = FinancialYear::endOfDay(today());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(accounting.getJournalSummary(from, end));
+        const AccountingService::EntryPage page = accounting.getJournalSearchPage({}, query, from, end, {}, true);
+        shown = int(page.entries.size());
+        benchmark::DoNotOptimize(page.entries.data());
+    }
+}
+void BM_JournalYearSearchCommon(benchmark::State& state, OpenShop& shop) {
+    journalYearSearch(state, shop, kCommonSearch, g_searchEntries[0]);
+}
+void BM_JournalYearSearchRare(benchmark::State& state, OpenShop& shop) {
+    journalYearSearch(state, shop, kRareSearch, g_searchEntries[1]);
+}
+// The raw reads of what a search's first page shows at most: the running totals and the kept days,
+// and the period's newest page of entries with their lines.
+struct RawJournalNewest {
+    explicit RawJournalNewest(OpenShop& shop)
+        : page(shop.raw, "SELECT e.*, l.* FROM (SELECT * FROM journal_entries p WHERE p.vendor_id = ?1 AND "
+                         "p.is_deleted = 0 AND p.entry_date >= ?2 AND p.entry_date <= ?3 ORDER BY p.entry_date DESC "
+                         "LIMIT ?4) e LEFT JOIN journal_entry_lines l ON l.entry_id = e.entry_id ORDER BY "
+                         "e.entry_date DESC, e.id") {}
+    RawQuery page;
+};
+void BM_RawJournalYearSearch(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    RawQuery& page = madeFor<RawJournalNewest>(shop).page;
+    const qint64 from = ms(FinancialYear::startOfDay(fyStart())), end = ms(FinancialYear::endOfDay(today()));
+    for (auto _ : state) {
+        rawJournalKeptDays(r, from, end);
+        page.run({vendor(), from, end, qint64(AccountingService::kEntryPageSize)});
+        benchmark::DoNotOptimize(page.touched);
+    }
+}
+
 // The account ledger opens on the financial year to date: the accounts, the balance brought down
 // and the period's totals, and the first page of the cash account's lines.
 QStringList g_ledgerLines[2];
@@ -753,6 +799,9 @@ int main(int argc, char** argv) {
     registerPerSize("BM_JournalYearFiltered", BM_JournalYearFiltered, 3);
     registerPerSize("BM_RawJournalYearMonthly", BM_RawJournalYearMonthly, 3);
     registerPerSize("BM_JournalYearMonthly", BM_JournalYearMonthly, 3);
+    registerPerSize("BM_RawJournalYearSearch", BM_RawJournalYearSearch, 3);
+    registerPerSize("BM_JournalYearSearchCommon", BM_JournalYearSearchCommon, 3);
+    registerPerSize("BM_JournalYearSearchRare", BM_JournalYearSearchRare, 3);
     registerPerSize("BM_RawCashLedger", BM_RawCashLedger, 3);
     registerPerSize("BM_CashLedger", BM_CashLedger, 3);
     registerPerSize("BM_RawGstYear", BM_RawGstYear, 3);
@@ -792,6 +841,10 @@ int main(int argc, char** argv) {
                  "BM_JournalYearFiltered", "BM_RawJournalYearFiltered", 2.0, 1.2);
     printPerSize(rates, "The journal of the financial year to date by months", "BM_JournalYearMonthly",
                  "BM_RawJournalYearMonthly", 2.0, 1.2);
+    printPerSize(rates, "The journal of the financial year to date searched for a common word (its first page)",
+                 "BM_JournalYearSearchCommon", "BM_RawJournalYearSearch", 2.0, 1.2);
+    printPerSize(rates, "The journal of the financial year to date searched for a rare word (its first page)",
+                 "BM_JournalYearSearchRare", "BM_RawJournalYearSearch", 2.0, 1.2);
     printPerSize(rates, "The cash account's ledger as it opens (its first page of the financial year to date)",
                  "BM_CashLedger", "BM_RawCashLedger", 2.0, 1.5);
     printPerSize(rates, "The GST return screen's year", "BM_GstYear", "BM_RawGstYear", 1.5, 0);
@@ -818,6 +871,9 @@ int main(int argc, char** argv) {
                     g_typeEntries[0], g_typeEntries[1]);
     if (g_typeEntries[0] == 0) std::printf("the journal's filtered page held no entry\n");
     if (g_journalMonthEntries == 0) std::printf("the journal's months counted no entry\n");
+    std::printf("the journal's search showed %d entries on its first page for \"%s\" and %d for \"%s\" (of the "
+                "last shop run)\n",
+                g_searchEntries[0], qPrintable(kCommonSearch), g_searchEntries[1], qPrintable(kRareSearch));
     if (g_gstBills[0] != g_gstBills[1])
         std::printf("the GST year counted %d bills, the raw reading %d (of the last shop run)\n", g_gstBills[0],
                     g_gstBills[1]);

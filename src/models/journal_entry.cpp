@@ -62,6 +62,26 @@ JournalEntryLine JournalEntryLine::fromJson(const QJsonObject& json, const QDate
     return line;
 }
 
+double JournalEntry::debitTotal() const {
+    double sum = 0;
+    for (const JournalEntryLine& l : lines) sum += l.debitAmount;
+    return sum;
+}
+
+double JournalEntry::creditTotal() const {
+    double sum = 0;
+    for (const JournalEntryLine& l : lines) sum += l.creditAmount;
+    return sum;
+}
+
+bool JournalEntry::matches(const QString& loweredQuery) const {
+    if (narration.toLower().contains(loweredQuery) || (referenceId && referenceId->toLower().contains(loweredQuery)) ||
+        referenceType.toLower().contains(loweredQuery))
+        return true;
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const JournalEntryLine& l) { return l.accountName.toLower().contains(loweredQuery); });
+}
+
 JournalEntry JournalEntry::copyWith(const Changes& changes) const {
     JournalEntry copy = *this;
     replaceIfGiven(copy.lines, changes.lines);

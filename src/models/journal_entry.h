@@ -71,6 +71,13 @@ struct JournalEntry {
     // What is not given stays; nothing is refreshed by itself.
     JournalEntry copyWith(const Changes& changes) const;
 
+    // The sums of the lines' debits and of their credits, in line order.
+    double debitTotal() const;
+    double creditTotal() const;
+    // Whether the narration, the reference id, the reference type or a line's account name holds
+    // `loweredQuery` (given in lower case), in any letter case.
+    bool matches(const QString& loweredQuery) const;
+
     // The lines as they are stored: each under this entry and vendor, numbered by its place in the
     // list. A line without an id keeps none here: the save gives it one, the same way for every
     // path, so that no two lines of an entry share an id (an edited entry keeps the ids of its old

@@ -471,6 +471,130 @@ bool AccountingDao::hasEntryOfTypeBefore(const QString& vendorId, const QString&
     return found;
 }
 
+namespace {
+
+// The live entries of the range a search looks through: of its type by the type index, else of
+// every type by the entry-date index (?1 the vendor, ?2 the type, ?3 and ?4 the range's ends).
+QString searchRange(const char* alias, bool typed) {
+    if (typed) return ofType(alias);
+    const QString a = QString::fromLatin1(alias);
+    return QStringLiteral(" FROM \"journal_entries\" ") + a + QStringLiteral(" WHERE ") + a +
+           QStringLiteral(".\"vendor_id\" = ?1 AND ") + a + QStringLiteral(".\"is_deleted\" = 0 AND ") + a +
+           QStringLiteral(".\"entry_date\" >= ?3 AND ") + a + QStringLiteral(".\"entry_date\" <= ?4");
+}
+
+// A condition that keeps every entry the search keeps, and maybe others: ?6 the query as a LIKE
+// pattern over the narration, the reference id, the type and the lines' account names; ?7 set
+// keeps every entry; ?8 set also keeps a text holding U+0130 or U+212A, whose lower case holds a
+// plain "i" or "k" where LIKE sees neither.
+QString searchCondition(const char* alias) {
+    const QString a = QString::fromLatin1(alias);
+    const auto holds = [](const QString& column) {
+        return u'(' + column + QStringLiteral(" LIKE ?6 ESCAPE '\\' OR (?8 AND (instr(") + column +
+               QStringLiteral(", char(304)) OR instr(") + column + QStringLiteral(", char(8490)))))");
+    };
+    return QStringLiteral(" AND (?7 OR ") + holds(a + QStringLiteral(".\"narration\"")) + QStringLiteral(" OR ") +
+           holds(a + QStringLiteral(".\"reference_id\"")) + QStringLiteral(" OR ") +
+           holds(a + QStringLiteral(".\"reference_type\"")) +
+           QStringLiteral(" OR EXISTS (SELECT 1 FROM \"journal_entry_lines\" m WHERE m.\"entry_id\" = ") + a +
+           QStringLiteral(".\"entry_id\" AND ") + holds(QStringLiteral("m.\"account_name\"")) + QStringLiteral("))");
+}
+
+// The values ?1 to ?8 of a search's statements over the range's part from `startMs` (after the
+// row `startRowId` of that moment) to `endMs`. The engine walks an index by one lower and one upper
+// bound of a column, so each statement is given its own part's ends rather than a second bound.
+SqlParams searchParams(const QString& vendorId, const AccountingDao::EntrySearch& search, qint64 startMs, qint64 endMs,
+                       qint64 startRowId) {
+    // LIKE folds the case of plain letters only: a query holding any other character is tested by
+    // the caller alone.
+    bool plain = true;
+    for (const QChar c : search.query) plain = plain && c.unicode() < 0x80;
+    QString pattern = search.query;
+    pattern.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'%', QStringLiteral("\\%"))
+        .replace(u'_', QStringLiteral("\\_"));
+    const bool folds = search.query.contains(u'i') || search.query.contains(u'k');
+    return {vendorId, search.type, startMs, endMs, startRowId, u'%' + pattern + u'%', qint64(!plain), qint64(folds)};
+}
+
+} // namespace
+
+std::optional<AccountingDao::EntryKey> AccountingDao::eachSearchCandidatePage(
+    const QString& vendorId, const EntrySearch& search, qint64 fromMs, qint64 toMs,
+    const std::optional<EntryKey>& after, int scan, int limit,
+    const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
+    if (limit <= 0 || scan <= 0 || fromMs > toMs) return std::nullopt;
+    const PageStart start = pageStart(after, fromMs);
+    const bool typed = !search.type.isEmpty();
+    // The last of the entries looked through: the index walked `scan` entries on from the start.
+    const auto endSql = [](bool byType) {
+        return QStringLiteral("SELECT a.\"entry_date\", a.\"id\"") + searchRange("a", byType) +
+               QStringLiteral(" AND (a.\"entry_date\" > ?3 OR a.\"id\" > ?5) ORDER BY a.\"entry_date\" ASC, "
+                              "a.\"id\" ASC LIMIT 1 OFFSET ?9");
+    };
+    static const QString lastSql[2] = {endSql(false), endSql(true)};
+    std::optional<EntryKey> end;
+    SqlParams endParams = searchParams(vendorId, search, start.dateMs, toMs, start.entryRowId);
+    endParams.push_back(qint64(scan) - 1);
+    conn().queryEach(lastSql[typed], endParams, [&](const RowView& r) { end = EntryKey{r.integer(0), r.integer(1)}; });
+    // The candidates up to that entry, or to the range's end; the page stops after `limit` of them.
+    const auto pageSql = [](bool byType) {
+        return QStringLiteral("SELECT ") + entryAndLineColumns() + QStringLiteral(" FROM (SELECT p.*") +
+               searchRange("p", byType) +
+               QStringLiteral(" AND (p.\"entry_date\" > ?3 OR p.\"id\" > ?5) AND (p.\"entry_date\" < ?4 OR "
+                              "p.\"id\" <= ?9)") +
+               searchCondition("p") +
+               QStringLiteral(" ORDER BY p.\"entry_date\" ASC, p.\"id\" ASC LIMIT ?10) e LEFT JOIN "
+                              "\"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" ORDER BY "
+                              "e.\"entry_date\" ASC, e.\"id\" ASC");
+    };
+    static const QString sql[2] = {pageSql(false), pageSql(true)};
+    SqlParams pageParams =
+        searchParams(vendorId, search, start.dateMs, end ? end->entryDateMs : toMs, start.entryRowId);
+    pageParams.push_back(end ? end->entryRowId : std::numeric_limits<qint64>::max());
+    pageParams.push_back(qint64(limit));
+    eachGroupedEntry(conn(), sql[typed], pageParams, onEntry);
+    return end;
+}
+
+std::optional<qint64> AccountingDao::eachSearchCandidateNewestPage(
+    const QString& vendorId, const EntrySearch& search, qint64 fromMs, qint64 toMs,
+    const std::optional<qint64>& beforeMs, int scan, int limit,
+    const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
+    if (beforeMs) toMs = std::min(toMs, *beforeMs - 1);
+    if (limit <= 0 || scan <= 0 || fromMs > toMs) return std::nullopt;
+    const bool typed = !search.type.isEmpty();
+    // The earliest moment of the latest `scan` entries, then that of the latest `limit` candidates
+    // from it on (each with how many there were).
+    const auto boundSql = [](bool byType, bool candidates) {
+        return QStringLiteral("SELECT MIN(d), COUNT(*) FROM (SELECT q.\"entry_date\" AS d") + searchRange("q", byType) +
+               (candidates ? searchCondition("q") : QString()) +
+               QStringLiteral(" ORDER BY q.\"entry_date\" DESC LIMIT ?9)");
+    };
+    static const QString scanSql[2] = {boundSql(false, false), boundSql(true, false)};
+    static const QString candidateSql[2] = {boundSql(false, true), boundSql(true, true)};
+    const auto bound = [&](const QString& sql, qint64 startMs, int most) {
+        SqlParams values = searchParams(vendorId, search, startMs, toMs, 0);
+        values.push_back(qint64(most));
+        std::pair<qint64, qint64> got{0, 0};
+        conn().queryEach(sql, values, [&](const RowView& r) { got = {r.isNull(0) ? 0 : r.integer(0), r.integer(1)}; });
+        return got;
+    };
+    const auto [scanFrom, scanned] = bound(scanSql[typed], fromMs, scan);
+    if (scanned == 0) return std::nullopt;
+    const auto [candidateFrom, candidates] = bound(candidateSql[typed], scanFrom, limit);
+    const qint64 pageFrom = candidates >= limit ? candidateFrom : scanFrom;
+    const auto pageSql = [](bool byType) {
+        return QStringLiteral("SELECT ") + entryAndLineColumns() + QStringLiteral(" FROM (SELECT p.*") +
+               searchRange("p", byType) + searchCondition("p") +
+               QStringLiteral(") e LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" ORDER BY "
+                              "e.\"entry_date\" DESC, e.\"id\" ASC");
+    };
+    static const QString sql[2] = {pageSql(false), pageSql(true)};
+    eachGroupedEntry(conn(), sql[typed], searchParams(vendorId, search, pageFrom, toMs, 0), onEntry);
+    return pageFrom;
+}
+
 std::optional<std::pair<qint64, qint64>> AccountingDao::typeDateSpan(const QString& vendorId, const QString& type,
                                                                      qint64 fromMs, qint64 toMs) {
     std::optional<std::pair<qint64, qint64>> span;

@@ -116,6 +116,33 @@ public:
         const QString& vendorId, const QString& type, qint64 fromMs, qint64 toMs, const std::optional<qint64>& beforeMs,
         int limit, const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
     bool hasEntryOfTypeBefore(const QString& vendorId, const QString& type, qint64 fromMs, qint64 beforeMs);
+    // What a search asks of the entries: those of one reference type (every type when empty) whose
+    // narration, reference id, type or a line's account name holds the query in any letter case
+    // (JournalEntry::matches; `query` in lower case).
+    struct EntrySearch {
+        QString type;
+        QString query;
+    };
+    // Up to `limit` of the vendor's live entries dated within the range that the search may keep, in
+    // the order eachEntryWithLinesPage gives them and each with all its lines, among only the
+    // `scan` entries of the range (of the type, when the search names one) that follow `after` (the
+    // range's first without it). The engine's test keeps every entry the search keeps and may keep
+    // others (it folds the letter case of plain letters only, so it keeps every entry for a query
+    // with any other character); the caller tests them again. Gives the last of the `scan` entries
+    // looked through, none when the range held no more than those.
+    std::optional<EntryKey> eachSearchCandidatePage(
+        const QString& vendorId, const EntrySearch& search, qint64 fromMs, qint64 toMs,
+        const std::optional<EntryKey>& after, int scan, int limit,
+        const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
+    // The same newest first, as eachEntryWithLinesNewestPage gives them, before `beforeMs` when
+    // given: the latest moments that hold `scan` entries are looked through, and of them the
+    // candidates of the latest moments that hold `limit` candidates are given, each moment whole.
+    // Gives the earliest moment looked through, from which the next page goes back (none when the
+    // range held no entry to look at).
+    std::optional<qint64> eachSearchCandidateNewestPage(
+        const QString& vendorId, const EntrySearch& search, qint64 fromMs, qint64 toMs,
+        const std::optional<qint64>& beforeMs, int scan, int limit,
+        const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
     // The dates of the newest and the oldest of the vendor's live entries of the type dated within
     // the range (both ends included); none when it holds none. Two seeks of the type index.
     std::optional<std::pair<qint64, qint64>> typeDateSpan(const QString& vendorId, const QString& type, qint64 fromMs,

@@ -41,7 +41,7 @@ std::vector<TypeCount> countTypes(const std::vector<JournalEntry>& entries) {
         }
         TypeCount& t = out[size_t(*it)];
         t.count += e.standsFor;
-        t.amount += entryDebit(e);
+        t.amount += e.debitTotal();
     }
     return out;
 }
@@ -87,27 +87,15 @@ const TxStyle& styleOf(const QString& referenceType) {
 
 QColor colorOf(const QString& referenceType) { return QColor::fromRgba(styleOf(referenceType).color); }
 
-double entryDebit(const JournalEntry& e) {
-    double sum = 0;
-    for (const JournalEntryLine& l : e.lines) sum += l.debitAmount;
-    return sum;
-}
-
-double entryCredit(const JournalEntry& e) {
-    double sum = 0;
-    for (const JournalEntryLine& l : e.lines) sum += l.creditAmount;
-    return sum;
-}
-
 double sumDr(const std::vector<JournalEntry>& entries) {
     double sum = 0;
-    for (const JournalEntry& e : entries) sum += entryDebit(e);
+    for (const JournalEntry& e : entries) sum += e.debitTotal();
     return sum;
 }
 
 double sumCr(const std::vector<JournalEntry>& entries) {
     double sum = 0;
-    for (const JournalEntry& e : entries) sum += entryCredit(e);
+    for (const JournalEntry& e : entries) sum += e.creditTotal();
     return sum;
 }
 
@@ -129,14 +117,7 @@ std::vector<JournalEntry> filtered(const std::vector<JournalEntry>& entries, con
     const QString query = filter.search.toLower();
     for (const JournalEntry& e : entries) {
         if (byType && e.referenceType != filter.type) continue;
-        if (!query.isEmpty()) {
-            bool hit = e.narration.toLower().contains(query) ||
-                       (e.referenceId && e.referenceId->toLower().contains(query)) ||
-                       e.referenceType.toLower().contains(query);
-            for (std::size_t i = 0; !hit && i < e.lines.size(); ++i)
-                hit = e.lines[i].accountName.toLower().contains(query);
-            if (!hit) continue;
-        }
+        if (!query.isEmpty() && !e.matches(query)) continue;
         out.push_back(e);
     }
     std::stable_sort(out.begin(), out.end(), [newest = filter.newestFirst](const JournalEntry& a, const JournalEntry& b) {

@@ -30,8 +30,6 @@ QString glyph(const QString& iconName);
 const TxStyle& styleOf(const QString& referenceType);
 QColor colorOf(const QString& referenceType);
 
-double entryDebit(const JournalEntry& e);
-double entryCredit(const JournalEntry& e);
 double sumDr(const std::vector<JournalEntry>& entries);
 double sumCr(const std::vector<JournalEntry>& entries);
 // Debits and credits that differ by less than one paisa.

@@ -34,11 +34,9 @@ QWidget* statCard(const QString& icon, const QString& value, const QString& capt
     card->setObjectName(name);
     theme::setRole(card, Role::washPanel, colour);
     auto* column = new QVBoxLayout(card);
-    auto* top = label(icon + QStringLiteral(" ") + caption, QStringLiteral("statCaption"), card,
-                      Role::caption, colour);
+    auto* top = label(icon + QStringLiteral(" ") + caption, QStringLiteral("statCaption"), card, Role::caption, colour);
     column->addWidget(top);
-    auto* v = label(value, QStringLiteral("statValue"), card,
-                    Role::sectionTitle, colour);
+    auto* v = label(value, QStringLiteral("statValue"), card, Role::sectionTitle, colour);
     column->addWidget(v);
     return card;
 }
@@ -53,7 +51,8 @@ QWidget* stateBox(const QString& name, const QString& icon, const QString& title
 
 } // namespace
 
-QWidget* JournalScreen::summaryStrip(const std::vector<JournalEntry>& list) {
+void JournalScreen::showSummary(const std::vector<JournalEntry>& list) {
+    clearHolder(m_summaryHolder);
     auto* strip = new QWidget;
     strip->setObjectName(QStringLiteral("summaryStrip"));
     auto* column = new QVBoxLayout(strip);
@@ -90,11 +89,11 @@ QWidget* JournalScreen::summaryStrip(const std::vector<JournalEntry>& list) {
                              balanced ? tone::success : tone::danger, QStringLiteral("balanceBadge"), strip));
         column->addLayout(row);
     }
-    return strip;
+    m_summaryHolder->layout()->addWidget(strip);
 }
 
 QWidget* JournalScreen::listBody(const std::vector<JournalEntry>& list, bool wide) {
-    if (list.empty() && m_entries.empty() && m_readType == QLatin1String("All"))
+    if (list.empty() && m_entries.empty() && m_readType == QLatin1String("All") && m_readSearch.isEmpty())
         return stateBox(QStringLiteral("emptyState"), QStringLiteral("📖"), QStringLiteral("No Journal Entries"),
                         QStringLiteral("Transactions create journal entries automatically"));
     if (list.empty())
@@ -157,7 +156,7 @@ void JournalListModel::appendEntries(std::vector<JournalEntry> list, bool more) 
             }
             Day& d = m_days.back();
             ++d.count;
-            d.debit += entryDebit(e);
+            d.debit += e.debitTotal();
         }
         m_entries.push_back(std::move(e));
         m_open.push_back(false);
@@ -216,7 +215,7 @@ QVariant JournalListModel::data(const QModelIndex& index, int role) const {
         if (e)
             return FinancialYear::shortDay(e->entryDate.toLocalTime().date()) + QStringLiteral(", ") +
                    styleOf(e->referenceType).shortLabel + QStringLiteral(", ") + e->narration + QStringLiteral(", ₹") +
-                   money(entryDebit(*e));
+                   money(e->debitTotal());
         if (day) return FinancialYear::longDay(QDate::fromString(day->key, Qt::ISODate));
         return {};
     default: return {};
@@ -273,8 +272,8 @@ int linesTable(PaintedRows::Row& row, const JournalEntry& e, int left, int right
     }
     line(y, tone::tealTint,
          {std::tuple{QStringLiteral("linesTotalLabel"), QStringLiteral("TOTAL"), tone::inkStrong},
-          {QStringLiteral("linesTotalDebit"), money(entryDebit(e)), tone::success},
-          {QStringLiteral("linesTotalCredit"), money(entryCredit(e)), tone::danger}},
+          {QStringLiteral("linesTotalDebit"), money(e.debitTotal()), tone::success},
+          {QStringLiteral("linesTotalCredit"), money(e.creditTotal()), tone::danger}},
          bold);
     return y + h - top;
 }
@@ -321,8 +320,8 @@ PaintedRows::Row wideEntry(const JournalListModel& m, int index, int width, cons
     row.add(textPiece(QStringLiteral("cellReference"),
                       e.referenceId && !e.referenceId->isEmpty() ? shortRef(*e.referenceId) : QStringLiteral("—"), c[3],
                       font, tone::inkStrong));
-    row.add(textPiece(QStringLiteral("cellDebit"), money(entryDebit(e)), c[4], font, tone::success, kRight));
-    row.add(textPiece(QStringLiteral("cellCredit"), money(entryCredit(e)), c[5], font, tone::danger, kRight));
+    row.add(textPiece(QStringLiteral("cellDebit"), money(e.debitTotal()), c[4], font, tone::success, kRight));
+    row.add(textPiece(QStringLiteral("cellCredit"), money(e.creditTotal()), c[5], font, tone::danger, kRight));
     const bool open = m.isExpanded(index);
     row.add(textPiece(QStringLiteral("expandArrow"), open ? QStringLiteral("⌃") : QStringLiteral("⌄"), c[6], font,
                       tone::inkMuted, Qt::AlignCenter));
@@ -397,7 +396,7 @@ PaintedRows::Row entryCard(const JournalListModel& m, int index, int width, cons
     icon.ink = colour;
     icon.align = Qt::AlignCenter;
     row.add(icon);
-    const QString amount = QStringLiteral("₹") + money(entryDebit(e));
+    const QString amount = QStringLiteral("₹") + money(e.debitTotal());
     const int amountWidth = PaintedRows::measure(amount, bold).width() + 2;
     row.add(textPiece(QStringLiteral("entryAmount"), amount, QRect(right - amountWidth, kPad, amountWidth, iconSize),
                       bold, colour, kRight));

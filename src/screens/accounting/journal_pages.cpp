@@ -14,6 +14,7 @@ struct JournalScreen::Loaded {
     AccountingService::EntryPage page;
     bool newestFirst = true;
     QString type = QStringLiteral("All");
+    QString search;
     std::optional<std::vector<JournalEntry>> daySums;
 };
 
@@ -21,7 +22,8 @@ void JournalScreen::startLoad(quint64 generation) {
     m_reading.newPeriod();
     runLoad(
         generation,
-        [source = m_source, from = m_from, end = periodEnd(), newest = m_filter.newestFirst, type = m_filter.type] {
+        [source = m_source, from = m_from, end = periodEnd(), newest = m_filter.newestFirst, type = m_filter.type,
+         search = m_filter.search] {
             Loaded loaded;
             loaded.newestFirst = newest;
             if (!source.page) {
@@ -34,13 +36,21 @@ void JournalScreen::startLoad(quint64 generation) {
                 loaded.daySums = std::exchange(loaded.summary.daySums, std::nullopt);
                 if (!loaded.daySums) loaded.daySums = source.daySums(from, end);
             }
-            if (!loaded.daySums || !source.typePage || type == QLatin1String("All")) {
+            if (!search.isEmpty() && source.filterPage) {
+                // A search's figures are those of the entries it has found so far.
+                loaded.page = source.filterPage({type, search, newest}, from, end, std::nullopt);
+                loaded.summary = {};
+                loaded.summary.add(loaded.page.entries);
+                std::tie(loaded.type, loaded.search) = std::pair(type, search);
+                return loaded;
+            }
+            if (!loaded.daySums || !source.filterPage || type == QLatin1String("All")) {
                 loaded.page = source.page(from, end, std::nullopt, newest);
                 return loaded;
             }
             // One type's pages, its counts and totals those of its kept days.
             loaded.type = type;
-            loaded.page = source.typePage(type, from, end, std::nullopt, newest);
+            loaded.page = source.filterPage({type, {}, newest}, from, end, std::nullopt);
             AccountingService::JournalSummary& s = loaded.summary;
             const auto tally = s.byType.find(type);
             s.byType = tally == s.byType.end() ? decltype(s.byType){} : decltype(s.byType){*tally};
@@ -58,14 +68,14 @@ void JournalScreen::startLoad(quint64 generation) {
             m_summary = std::move(loaded->summary);
             m_readNewestFirst = loaded->newestFirst;
             m_readType = loaded->type;
+            m_readSearch = loaded->search;
             m_daySums = std::move(loaded->daySums);
         });
 }
 
 bool JournalScreen::needsEveryEntry() const {
-    if (!m_filter.search.isEmpty()) return true;
-    if (viewMode() != ViewMode::list) return !m_daySums;
-    return m_filter.type != m_readType || m_filter.newestFirst != m_readNewestFirst;
+    if (viewMode() != ViewMode::list) return !m_daySums || !m_filter.search.isEmpty();
+    return m_filter.type != m_readType || m_filter.newestFirst != m_readNewestFirst || m_filter.search != m_readSearch;
 }
 
 std::vector<JournalEntry> JournalScreen::shownEntries() const {
@@ -90,15 +100,17 @@ void JournalScreen::startRead() {
     std::shared_ptr<PageReading::Read> read = m_reading.begin();
     runAsync(
         this,
-        [page = m_source.page, typePage = m_source.typePage, type = m_readType, from = m_from, to = periodEnd(),
-         after = m_next, newest = m_readNewestFirst, read, all = m_reading.wantsAll()] {
+        [page = m_source.page, filterPage = m_source.filterPage, type = m_readType, search = m_readSearch,
+         from = m_from, to = periodEnd(), after = m_next, newest = m_readNewestFirst, read,
+         all = m_reading.wantsAll()] {
             const qint64 fromMs = from.toMSecsSinceEpoch(), toMs = to.toMSecsSinceEpoch();
             const qint64 span = std::max<qint64>(1, toMs - fromMs);
             return PageReading::readOn<AccountingService::EntryPage>(
                 *read, all, after,
                 [&](const auto& mark) {
-                    return type == QLatin1String("All") ? page(from, to, mark, newest)
-                                                        : typePage(type, from, to, mark, newest);
+                    return type == QLatin1String("All") && search.isEmpty()
+                               ? page(from, to, mark, newest)
+                               : filterPage({type, search, newest}, from, to, mark);
                 },
                 [&](const auto& next) {
                     return (newest ? toMs - next.entryDateMs : next.entryDateMs - fromMs) * 1000 / span;
@@ -119,9 +131,10 @@ void JournalScreen::pagesRead(const std::shared_ptr<PageReading::Read>& read, qu
         return;
     }
     // What was read is kept, a cancelled read's too: the entries stay in order.
-    const bool grows = m_list && !needsEveryEntry();
+    const bool grows = m_list && !needsEveryEntry() && !m_entries.empty();
     std::vector<JournalEntry> added;
     if (grows) added = page->entries;
+    if (!m_readSearch.isEmpty()) m_summary.add(page->entries);
     for (JournalEntry& e : page->entries) m_entries.push_back(std::move(e));
     m_next = page->next;
     if (read->cancelled) {
@@ -133,10 +146,13 @@ void JournalScreen::pagesRead(const std::shared_ptr<PageReading::Read>& read, qu
         return;
     }
     const std::vector<std::function<void()>> after = m_reading.finish();
-    if (grows)
-        // The list grows in place, its place in the scroll kept.
+    if (grows) {
+        // The list grows in place, its place in the scroll kept, and a search's figures with it.
+        if (!m_readSearch.isEmpty())
+            m_list->setFetch([this] { readPages(false, false); }, m_summary.debit, m_summary.credit);
         m_list->appendEntries(std::move(added), !hasEveryEntry());
-    else
+        if (!m_readSearch.isEmpty()) showSummary(m_entries);
+    } else
         render();
     for (const std::function<void()>& f : after) f();
 }

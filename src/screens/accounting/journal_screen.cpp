@@ -36,9 +36,10 @@ JournalScreen::JournalScreen(AppContext& context, QWidget* parent, Source source
             return newestFirst ? accounting->getJournalEntriesNewestPage(a, b, after)
                                : accounting->getJournalEntriesPage(a, b, after);
         };
-        m_source.typePage = [accounting](const QString& type, const QDateTime& a, const QDateTime& b,
-                                         const Source::Mark& after, bool newestFirst) {
-            return accounting->getJournalTypePage(type, a, b, after, newestFirst);
+        m_source.filterPage = [accounting](const Filter& f, const QDateTime& a, const QDateTime& b,
+                                           const Source::Mark& after) {
+            const QString type = f.type == QLatin1String("All") ? QString() : f.type;
+            return accounting->getJournalSearchPage(type, f.search, a, b, after, f.newestFirst);
         };
         m_source.daySums = [accounting](const QDateTime& a, const QDateTime& b) {
             return accounting->getJournalDaySums(a, b);
@@ -65,7 +66,6 @@ bool JournalScreen::canPost() const { return m_context.auth().hasPermission(QStr
 
 std::vector<JournalEntry> JournalScreen::filteredEntries() const { return filtered(m_entries, m_filter); }
 
-
 void JournalScreen::setTypeFilter(const QString& type) {
     m_filter.type = typeChoices().contains(type) ? type : QStringLiteral("All");
     const int index = m_typeDropdown->findData(m_filter.type);
@@ -75,7 +75,7 @@ void JournalScreen::setTypeFilter(const QString& type) {
     }
     restyleTypeDropdown();
     // A type read a page at a time opens again on its first page; entries held whole are filtered.
-    if (m_source.typePage && m_daySums && !(hasEveryEntry() && m_readType == QLatin1String("All")))
+    if (m_source.filterPage && m_daySums && !(hasEveryEntry() && m_readType == QLatin1String("All")))
         load();
     else
         renderBody();
@@ -160,22 +160,25 @@ void JournalScreen::renderBody() {
     m_summaryHolder->setVisible(listing);
     const QString loading = QStringLiteral("Loading journal…");
     if (showsLoadState(loading)) return;
-    if (!hasEveryEntry() && needsEveryEntry()) {
-        // A filter, a search or a summing view runs over every entry of the period, read first.
+    // A new search (or none after one) opens on its own first page, unless the whole period is held.
+    if (m_source.filterPage && m_filter.search != m_readSearch &&
+        !(hasEveryEntry() && m_readType == QLatin1String("All") && m_readSearch.isEmpty()))
+        return load();
+    if (!hasEveryEntry() && (needsEveryEntry() || m_entries.empty())) {
+        // A filter or a summing view runs over every entry of the period, read first; a search that
+        // has found nothing yet reads on until it finds some.
         showLoading(loading);
-        readPages(true, false);
+        readPages(needsEveryEntry(), false);
         return;
     }
     const std::vector<JournalEntry> list = shownEntries();
     if (listing) {
-        clearHolder(m_summaryHolder);
-        m_summaryHolder->layout()->addWidget(summaryStrip(list));
+        showSummary(list);
         showBody(listBody(list, isWide()));
     } else {
         showBody(periodicBody(list));
     }
 }
-
 
 // ---- exports ----
 

@@ -26,7 +26,8 @@ class QToolButton;
 // exports write one row per line. The period opens on its first page of entries in the order shown,
 // its counts and totals whole from the books; the list reads on as it is scrolled. A type filter
 // pages through that type's entries and the summing views sum the kept days where the books keep
-// them; a search, and the rest where they do not, and the exports read every entry first.
+// them; a search pages through what it finds, its figures those of what it has found; the rest,
+// where they do not, and the exports read every entry (of the search) first.
 class JournalScreen : public StatementFrame {
     Q_OBJECT
 public:
@@ -42,11 +43,12 @@ public:
         std::function<AccountingService::EntryPage(const QDateTime&, const QDateTime&, const Mark& after,
                                                    bool newestFirst)>
             page;
-        // The same through one type's entries, and the kept sums per day and type that stand in for
-        // the entries in the summing views (none where the books keep none for the period).
-        std::function<AccountingService::EntryPage(const QString&, const QDateTime&, const QDateTime&, const Mark&,
-                                                   bool)>
-            typePage;
+        // The same through a type's or a search's entries (a search's page, one stretch of the period,
+        // may hold none yet be followed), and the kept sums per day and type that stand in for the
+        // entries in the summing views (none where the books keep none for the period).
+        std::function<AccountingService::EntryPage(const JournalFigures::Filter&, const QDateTime&, const QDateTime&,
+                                                   const Mark&)>
+            filterPage;
         std::function<std::optional<std::vector<JournalEntry>>(const QDateTime&, const QDateTime&)> daySums;
     };
 
@@ -85,7 +87,7 @@ private:
     void startLoad(quint64 generation) override;
     void renderBody() override;
     // Only what was loaded counts: a filter that leaves nothing still exports the headers.
-    bool canExport() const override { return !m_entries.empty() || m_readType != QLatin1String("All"); }
+    bool canExport() const override { return !m_entries.empty() || m_readType != u"All" || !m_readSearch.isEmpty(); }
     QString subtitle() const override;
     void writePdf(ExportHelper::Done done) override;
     void writeExcel(ExportHelper::Done done) override;
@@ -99,7 +101,8 @@ private:
 
     // ---- the entries view ----
     QWidget* listBody(const std::vector<JournalEntry>& list, bool wide);
-    QWidget* summaryStrip(const std::vector<JournalEntry>& list);
+    // The counts, totals and top types above the list, in place of those shown.
+    void showSummary(const std::vector<JournalEntry>& list);
     QWidget* searchFilterBar();
     // The table (wide) or the day groups (narrow): one view over a model of the rows.
     QWidget* entryList(const std::vector<JournalEntry>& list, bool wide);
@@ -120,6 +123,7 @@ private:
     // The order the pages were read in, and the period's figures read with the first.
     bool m_readNewestFirst = true;
     QString m_readType = QStringLiteral("All");
+    QString m_readSearch;
     std::optional<std::vector<JournalEntry>> m_daySums;
     AccountingService::JournalSummary m_summary;
     JournalFigures::Filter m_filter;

@@ -635,6 +635,65 @@ AccountingService::EntryPage AccountingService::getJournalTypePage(const QString
     return page;
 }
 
+AccountingService::EntryPage AccountingService::getJournalSearchPage(const QString& type, const QString& search,
+                                                                     const QDateTime& from, const QDateTime& to,
+                                                                     const std::optional<EntryMark>& after,
+                                                                     bool newestFirst, int limit, int scan) {
+    if (search.isEmpty()) {
+        if (!type.isEmpty()) return getJournalTypePage(type, from, to, after, newestFirst, limit);
+        return newestFirst ? getJournalEntriesNewestPage(from, to, after, limit)
+                           : getJournalEntriesPage(from, to, after, limit);
+    }
+    const ReportReads reads;
+    EntryPage page;
+    if (limit <= 0) return page;
+    limit = std::min(limit, std::numeric_limits<int>::max() - 1);
+    scan = std::max(scan, 1);
+    const QString query = search.toLower();
+    const auto kept = [&](const JournalEntry& e) {
+        return (type.isEmpty() || e.referenceType == type) && e.matches(query);
+    };
+    if (asksCloud(from)) {
+        if (after) return page;
+        for (JournalEntry& e : entriesForRange(from, to))
+            if (kept(e)) page.entries.push_back(std::move(e));
+        return page;
+    }
+    AccountingDao& dao = database()->accountingDao();
+    const QString vendor = m_session.vendorId();
+    const qint64 fromMs = from.toMSecsSinceEpoch(), toMs = to.toMSecsSinceEpoch();
+    // The engine's candidates are tested again here, so only the entries the search keeps are listed.
+    int candidates = 0;
+    EntryMark lastCandidate;
+    const auto add = [&](JournalEntryRow&& row, std::vector<JournalEntryLineRow>&& lines) {
+        JournalEntry e = entryOf(row, lines);
+        ++candidates;
+        lastCandidate = EntryMark{e.entryDate.toMSecsSinceEpoch(), e.id};
+        if (kept(e)) page.entries.push_back(std::move(e));
+    };
+    if (!newestFirst) {
+        std::optional<AccountingDao::EntryKey> key;
+        if (after) key = AccountingDao::EntryKey{after->entryDateMs, after->entryRowId};
+        const std::optional<AccountingDao::EntryKey> end =
+            dao.eachSearchCandidatePage(vendor, {type, query}, fromMs, toMs, key, scan, limit, add);
+        // A page full of candidates goes on after its last; a stretch looked through, after it.
+        if (candidates >= limit)
+            page.next = lastCandidate;
+        else if (end)
+            page.next = EntryMark{end->entryDateMs, end->entryRowId};
+        return page;
+    }
+    std::optional<qint64> before;
+    if (after) before = after->entryDateMs;
+    const std::optional<qint64> reached =
+        dao.eachSearchCandidateNewestPage(vendor, {type, query}, fromMs, toMs, before, scan, limit, add);
+    // A page ends on a whole moment: the next one begins before it.
+    if (reached && (type.isEmpty() ? dao.hasEntryBefore(vendor, fromMs, *reached)
+                                   : dao.hasEntryOfTypeBefore(vendor, type, fromMs, *reached)))
+        page.next = EntryMark{*reached, 0};
+    return page;
+}
+
 namespace {
 qint64 dayKey(const QDate& d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
 bool wholeDays(const QDateTime& from, const QDateTime& to) {
@@ -688,6 +747,15 @@ void AccountingService::JournalSummary::addTo(const QString& type, qint64 dateMs
     ++it->second.count;
     it->second.newestMs = std::max(it->second.newestMs, dateMs);
     it->second.oldestMs = std::min(it->second.oldestMs, dateMs);
+}
+
+void AccountingService::JournalSummary::add(const std::vector<JournalEntry>& found) {
+    for (const JournalEntry& e : found) {
+        ++entries;
+        addTo(e.referenceType, e.entryDate.toMSecsSinceEpoch());
+        debit += e.debitTotal();
+        credit += e.creditTotal();
+    }
 }
 
 AccountingService::JournalSummary AccountingService::getJournalSummary(const QDateTime& from, const QDateTime& to) {

@@ -174,6 +174,17 @@ public:
     EntryPage getJournalTypePage(const QString& type, const QDateTime& from, const QDateTime& to,
                                  const std::optional<EntryMark>& after, bool newestFirst,
                                  int limit = kEntryPageSize);
+    // The entries a search keeps (JournalEntry::matches of `search`, in any letter case), of one
+    // reference type unless `type` is empty, as the pages above give them in the order asked for,
+    // a stretch of the range at a time: a page ends once it holds `limit` entries or has looked
+    // through `scan` of the range's entries (of the type), so it may hold none and still be
+    // followed by another; each of its entries comes with all its lines. An empty search gives the
+    // pages above. A range that begins further back than the device keeps, while the cloud can be
+    // asked, comes whole in its first page.
+    static constexpr int kSearchScan = 2000;
+    EntryPage getJournalSearchPage(const QString& type, const QString& search, const QDateTime& from,
+                                   const QDateTime& to, const std::optional<EntryMark>& after, bool newestFirst,
+                                   int limit = kEntryPageSize, int scan = kSearchScan);
     // The journal as the books keep it per local day (YYYYMMDD) and reference type: the live entries
     // and the debits and credits of their lines, in paise; the days holding none are left out. None
     // where the kept days cannot stand for the range: one not made of whole days, one that begins
@@ -207,6 +218,8 @@ public:
         std::optional<std::vector<JournalEntry>> daySums;
         // Counts one more entry of the type, dated at `dateMs`.
         void addTo(const QString& type, qint64 dateMs);
+        // Counts the entries and sums their lines, each entry's lines summed first.
+        void add(const std::vector<JournalEntry>& found);
     };
     JournalSummary getJournalSummary(const QDateTime& from, const QDateTime& to);
     // The debits and credits of every line of the range's entries, summed from the per-account

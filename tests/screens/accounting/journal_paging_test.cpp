@@ -37,7 +37,8 @@ protected:
     // The pages the screen has read, counted on the pool's threads.
     std::shared_ptr<std::atomic<int>> pageReads = std::make_shared<std::atomic<int>>(0);
     // A journal reading pages of kPage entries from the books; `kept` also reads a type's entries
-    // by its own pages and sums the views from the kept days.
+    // by its own pages, a search's through kPage entries at a time, and sums the views from the
+    // kept days.
     JournalScreen* paged(bool kept = false) {
         AccountingService* books = &accounting();
         JournalScreen::Source source;
@@ -49,10 +50,11 @@ protected:
                                : books->getJournalEntriesPage(a, b, after, kPage);
         };
         if (kept) {
-            source.typePage = [books, reads = pageReads](const QString& type, const QDateTime& a, const QDateTime& b,
-                                                         const JournalScreen::Source::Mark& after, bool newestFirst) {
+            source.filterPage = [books, reads = pageReads](const JournalFigures::Filter& f, const QDateTime& a,
+                                                           const QDateTime& b, const JournalScreen::Source::Mark& after) {
                 ++*reads;
-                return books->getJournalTypePage(type, a, b, after, newestFirst, kPage);
+                return books->getJournalSearchPage(f.type == u"All" ? QString() : f.type, f.search, a, b, after,
+                                                   f.newestFirst, kPage, kPage);
             };
             source.daySums = [books](const QDateTime& a, const QDateTime& b) { return books->getJournalDaySums(a, b); };
         }
@@ -258,6 +260,87 @@ TEST_F(JournalPagingTest, ATypeFilterPagesThroughItsOwnEntriesWithItsCountsAndTo
             screen->setTypeFilter(QStringLiteral("All"));
             ASSERT_TRUE(waitLoaded(screen, again + 1));
             EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(0), QStringLiteral("11"));
+        }
+}
+
+TEST_F(JournalPagingTest, ASearchPagesThroughWhatItFindsAndShowsWhatTheWholeReadShows) {
+    fill();
+    const struct {
+        const char* search;
+        const char* type;
+    } cases[] = {
+        {"ENTRY", "All"},          // every entry, in capitals
+        {"entry 1", "All"},        // a partial word: "Entry 1" and "Entry 10"
+        {"expense", "All"},        // a type name
+        {"cash in", "All"},        // an account name
+        {"entry 0", "All"},        // one entry, the period's oldest
+        {"entry", "invoice"},      // with a type filter
+        {"no such entry", "All"}}; // nothing
+    for (const bool newestFirst : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.search << ", " << c.type
+                                              << (newestFirst ? ", newest first" : ", oldest first"));
+            JournalScreen* screen = kept();
+            ASSERT_TRUE(screen);
+            if (screen->filter().newestFirst != newestFirst) {
+                const int loads = screen->loadsEnded();
+                screen->toggleOrder();
+                ASSERT_TRUE(waitLoaded(screen, loads + 1));
+            }
+            const QString type = QString::fromLatin1(c.type);
+            if (type != QLatin1String("All")) {
+                const int loads = screen->loadsEnded();
+                screen->setTypeFilter(type);
+                ASSERT_TRUE(waitLoaded(screen, loads + 1));
+            }
+            JournalFigures::Filter filter;
+            filter.type = type;
+            filter.search = QString::fromLatin1(c.search);
+            filter.newestFirst = newestFirst;
+            const std::vector<JournalEntry> expected = JournalFigures::filtered(whole(screen, newestFirst), filter);
+            const int loads = screen->loadsEnded();
+            screen->setSearch(filter.search);
+            ASSERT_TRUE(waitLoaded(screen, loads + 1));
+            if (expected.size() == 11u) {
+                // Its first stretch only, its figures those of what it has found.
+                EXPECT_FALSE(screen->hasEveryEntry());
+                EXPECT_LE(screen->entries().size(), std::size_t(kPage));
+                EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(0),
+                          QString::number(screen->entries().size()));
+            }
+            // The list reads on as it is scrolled (or by itself while it has found nothing to show);
+            // a stretch that finds nothing still answers.
+            for (int guard = 0; !screen->hasEveryEntry() && guard < 40; ++guard) {
+                settle();
+                if (const PaintedRows::ListView* list = listOf(screen, QStringLiteral("wideTable"))) {
+                    auto* model = qobject_cast<JournalListModel*>(list->model());
+                    if (model && model->canFetchMore({})) model->fetchMore({});
+                }
+                ASSERT_TRUE(processEventsUntil([&] { return !screen->readingPages() && !screen->isLoading(); }));
+                processEventsUntil([&] { return screen->hasEveryEntry(); }, 20);
+            }
+            ASSERT_TRUE(screen->hasEveryEntry());
+            ASSERT_TRUE(processEventsUntil([&] { return !screen->readingPages() && !screen->bodyPending(); }));
+            settle();
+            EXPECT_EQ(shownIds(screen, QStringLiteral("wideTable")), idsOf(expected));
+            EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(0), QString::number(expected.size()));
+            if (expected.empty()) {
+                EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("noResults")));
+            } else {
+                EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(1),
+                          QStringLiteral("₹") + JournalFigures::compact(JournalFigures::sumDr(expected)));
+                EXPECT_EQ(paintedText(screen, QStringLiteral("wideTotalDebit")),
+                          JournalFigures::money(JournalFigures::sumDr(expected)));
+            }
+            EXPECT_EQ(screen->pdfTable().rows, JournalFigures::pdfTable(expected, screen->from(), screen->to()).rows);
+            // No search again: the period's (or the type's) own first page, its counts whole.
+            const int again = screen->loadsEnded();
+            screen->setSearch(QString());
+            ASSERT_TRUE(waitLoaded(screen, again + 1));
+            JournalFigures::Filter typeOnly = filter;
+            typeOnly.search.clear();
+            EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(0),
+                      QString::number(JournalFigures::filtered(whole(screen, newestFirst), typeOnly).size()));
         }
 }
 

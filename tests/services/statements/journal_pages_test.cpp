@@ -230,6 +230,58 @@ TEST_F(JournalPages, EachTypePagedInEitherOrderIsTheWholeReadFilteredAndSorted) 
     EXPECT_GT(listed, 40u) << "the types must outgrow the pages above";
 }
 
+TEST_F(JournalPages, ASearchPagedInEitherOrderIsTheWholeReadFilteredToTheRangesEdges) {
+    fillJournal();
+    struct Range {
+        const char* what;
+        QDateTime from, to;
+    };
+    const std::vector<Range> ranges = {
+        {"the month", at(2026, 11, 1), endOf(2026, 11, 30)},
+        {"ending inside a day", at(2026, 11, 1), at(2026, 11, 20, 12, 0)},
+        {"over three months", at(2026, 10, 1), endOf(2026, 12, 31)},
+    };
+    // Partial words over many entries, one withdrawn (never found), one without lines, one at the
+    // month's last minute and those just outside it, and a type's name.
+    const char* queries[] = {"entry 1", "ENTRY 4", "withdrawn", "bare", "last minute", "before", "after", "sales"};
+    std::size_t listed = 0;
+    for (const Range& r : ranges)
+        for (const char* q : queries)
+            for (const QString& type : {QString(), QStringLiteral("invoice"), QStringLiteral("manual")})
+                for (const bool newestFirst : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << r.what << ", " << q << ", type " << type.toStdString()
+                                                      << ", newest first " << newestFirst);
+                    const QString query = QString::fromLatin1(q);
+                    std::vector<JournalEntry> expected;
+                    for (JournalEntry& e : k7q.accounting.getJournalEntriesBetween(r.from, r.to))
+                        if ((type.isEmpty() || e.referenceType == type) && e.matches(query.toLower()))
+                            expected.push_back(std::move(e));
+                    if (newestFirst)
+                        std::stable_sort(expected.begin(), expected.end(),
+                                         [](const JournalEntry& a, const JournalEntry& b) {
+                                             return a.entryDate > b.entryDate;
+                                         });
+                    listed += expected.size();
+                    for (const auto& [pageSize, scan] : {std::pair(1, 1), std::pair(3, 7), std::pair(100, 2000)}) {
+                        SCOPED_TRACE(::testing::Message() << "pages of " << pageSize << " through " << scan);
+                        std::vector<JournalEntry> paged;
+                        std::optional<AccountingService::EntryMark> after;
+                        int pages = 0;
+                        do {
+                            AccountingService::EntryPage page = k7q.accounting.getJournalSearchPage(
+                                type, query, r.from, r.to, after, newestFirst, pageSize, scan);
+                            for (JournalEntry& e : page.entries) paged.push_back(std::move(e));
+                            after = page.next;
+                            ASSERT_LT(++pages, 1000);
+                        } while (after);
+                        ASSERT_EQ(paged.size(), expected.size());
+                        for (std::size_t i = 0; i < expected.size(); ++i)
+                            EXPECT_EQ(asText(paged[i]), asText(expected[i])) << i;
+                    }
+                }
+    EXPECT_GT(listed, 40u) << "the searches must outgrow the pages above";
+}
+
 // Per local day and type: the entries, their debits and their credits, as the whole read sums them.
 std::map<std::pair<qint64, QString>, std::vector<qint64>> summedByDay(const std::vector<JournalEntry>& entries) {
     std::map<std::pair<qint64, QString>, std::vector<qint64>> out;
