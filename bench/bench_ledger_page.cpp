@@ -9,7 +9,9 @@
 // growth (goal <= 1.5 for the filtered search: a page of matches costs the same however long the
 // history behind it). Beside it the same search for the shops' goods receipts ("stock purchase"),
 // whose ledger rows were written after every bill of the history, so their row ids do not follow
-// their dates, as a restore or a merge of another counter's rows leaves them (goal the same).
+// their dates, as a restore or a merge of another counter's rows leaves them (goal the same). And
+// the same search by words of one letter only ("s i", the sales' "Sales Invoice", in about half the
+// ledger's rows at both sizes), too short for the words by date (goal the same).
 //
 //   bench_ledger_page [google benchmark flags]   (QUARNO_BENCH_SHOP=small: the small shop only)
 
@@ -33,6 +35,7 @@ namespace {
 // range that covers the older half of the shop's history.
 const char kQuery[] = "meena nair";
 const char kLateQuery[] = "stock purchase";
+const char kShortQuery[] = "s i";
 FinancialService::Search filtered(const large_shop::Size& size, const char* query = kQuery) {
     FinancialService::Search s;
     s.query = QString::fromLatin1(query);
@@ -59,6 +62,7 @@ struct Raw {
     sqlite3_stmt* first = nullptr;
     sqlite3_stmt* search = nullptr;
     sqlite3_stmt* late = nullptr;
+    sqlite3_stmt* shortWords = nullptr;
     Raw(sqlite3* db, const large_shop::Size& size) {
         const char* firstSql = "SELECT * FROM financial_transactions WHERE vendor_id = ?1 AND is_deleted = 0"
                                " ORDER BY date DESC, id DESC LIMIT 50";
@@ -69,12 +73,14 @@ struct Raw {
             " AND (debit_amount >= ?5 OR credit_amount >= ?5) ORDER BY date DESC, id DESC LIMIT 50";
         if (sqlite3_prepare_v2(db, firstSql, -1, &first, nullptr) != SQLITE_OK ||
             sqlite3_prepare_v2(db, searchSql, -1, &search, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(db, searchSql, -1, &late, nullptr) != SQLITE_OK)
+            sqlite3_prepare_v2(db, searchSql, -1, &late, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db, searchSql, -1, &shortWords, nullptr) != SQLITE_OK)
             std::fprintf(stderr, "raw prepare failed: %s\n", sqlite3_errmsg(db));
         const QByteArray vendor = large_shop::vendorId().toUtf8();
         sqlite3_bind_text(first, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
         const FinancialService::Search s = filtered(size);
-        for (const auto& [statement, query] : {std::pair{search, kQuery}, std::pair{late, kLateQuery}}) {
+        for (const auto& [statement, query] :
+             {std::pair{search, kQuery}, std::pair{late, kLateQuery}, std::pair{shortWords, kShortQuery}}) {
             sqlite3_bind_text(statement, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(statement, 2, query, int(std::strlen(query)), SQLITE_STATIC);
             sqlite3_bind_int64(statement, 3, s.dateRange->first.startOfDay().toMSecsSinceEpoch());
@@ -105,6 +111,7 @@ struct Raw {
         sqlite3_finalize(first);
         sqlite3_finalize(search);
         sqlite3_finalize(late);
+        sqlite3_finalize(shortWords);
     }
 };
 
@@ -159,6 +166,17 @@ void BM_LedgerLate(benchmark::State& state, OpenShop& shop) {
     for (auto _ : state) benchmark::DoNotOptimize(f.searchTransactions(search));
 }
 
+void BM_RawShort(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    for (auto _ : state) benchmark::DoNotOptimize(Raw::run(r.shortWords));
+}
+
+void BM_LedgerShort(benchmark::State& state, OpenShop& shop) {
+    FinancialService& f = services(shop).financial;
+    const FinancialService::Search search = filtered(shop.built.size, kShortQuery);
+    for (auto _ : state) benchmark::DoNotOptimize(f.searchTransactions(search));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -174,11 +192,15 @@ int main(int argc, char** argv) {
         const std::vector<QString> filteredIds = idsOf(services(shop).financial.searchTransactions(filtered(size)));
         const std::vector<QString> lateIds =
             idsOf(services(shop).financial.searchTransactions(filtered(size, kLateQuery)));
+        const std::vector<QString> shortIds =
+            idsOf(services(shop).financial.searchTransactions(filtered(size, kShortQuery)));
         const bool same = firstIds.size() == 50 && filteredIds.size() == 50 && lateIds.size() == 50 &&
-                          firstIds == Raw::run(raw(shop).first) && filteredIds == Raw::run(raw(shop).search) &&
-                          lateIds == Raw::run(raw(shop).late);
-        std::printf("%s shop: first page %zu rows, filtered page %zu rows, rows out of date order %zu — %s\n",
-                    qPrintable(size.label()), firstIds.size(), filteredIds.size(), lateIds.size(),
+                          shortIds.size() == 50 && firstIds == Raw::run(raw(shop).first) &&
+                          filteredIds == Raw::run(raw(shop).search) && lateIds == Raw::run(raw(shop).late) &&
+                          shortIds == Raw::run(raw(shop).shortWords);
+        std::printf("%s shop: first page %zu rows, filtered page %zu rows, rows out of date order %zu, by "
+                    "one-letter words %zu — %s\n",
+                    qPrintable(size.label()), firstIds.size(), filteredIds.size(), lateIds.size(), shortIds.size(),
                     same ? "they agree" : "THEY DISAGREE");
         agree = agree && same;
     }
@@ -189,6 +211,8 @@ int main(int argc, char** argv) {
     registerPerSize("BM_LedgerFiltered", BM_LedgerFiltered);
     registerPerSize("BM_RawLate", BM_RawLate);
     registerPerSize("BM_LedgerLate", BM_LedgerLate);
+    registerPerSize("BM_RawShort", BM_RawShort);
+    registerPerSize("BM_LedgerShort", BM_LedgerShort);
     RateCollector& rates = runBenchmarks(argc, argv);
     std::printf("\n");
     printShops();
@@ -196,6 +220,7 @@ int main(int argc, char** argv) {
     printPerSize(rates, "The money ledger's filtered search", "BM_LedgerFiltered", "BM_RawFiltered", 2.0, 1.5);
     printPerSize(rates, "The same search for rows written out of date order", "BM_LedgerLate", "BM_RawLate", 2.0,
                  1.5);
+    printPerSize(rates, "The same search by words of one letter", "BM_LedgerShort", "BM_RawShort", 2.0, 1.5);
     closeShops();
     return agree ? 0 : 1;
 }

@@ -361,20 +361,106 @@ std::optional<std::vector<FinancialTransactionRow>> newestByWordHeads(Database& 
     return found;
 }
 
+// The rows of a walk by date past `key` (`past`), or up to and including it (not past), in the
+// walk's order: date then row id, newest first unless `ascending`. Three values, `key`'s date twice
+// then its row id, go to `params`.
+QString walkBound(bool ascending, bool past, const std::pair<qint64, qint64>& key, SqlParams& params) {
+    const bool down = ascending != past; // towards older rows
+    const QString outer = down ? QStringLiteral("<=") : QStringLiteral(">=");
+    const QString inner = down ? QStringLiteral("<") : QStringLiteral(">");
+    params.insert(params.end(), {key.first, key.first, key.second});
+    return QStringLiteral(" AND \"date\" ") + outer + QStringLiteral(" ? AND (\"date\" ") + inner +
+           QStringLiteral(" ? OR \"id\" ") + inner + (past ? QString() : QStringLiteral("=")) + QStringLiteral(" ?)");
+}
+
+// Past this many of the range's rows walked by date without a full page, a query of short words is
+// rare (or its other filters are) and the full-text table finds its few rows sooner.
+constexpr std::size_t kRowsToWalk = 4096;
+
+// The first `need` rows of a search by date, in the order asked, when no word of the query is long
+// enough to have a head: the range's rows are walked by the date index from the end the order
+// starts at, a slice at a time, and each row of a slice is checked on itself for the words and the
+// other filters. A word of one or two letters begins a word in many rows, so the page fills after a
+// few slices, however long the history; the slices bound the rows read whatever the filters let
+// through. None when the page is not full after kRowsToWalk rows (or 32 for each row asked, when
+// that is more).
+std::optional<std::vector<FinancialTransactionRow>> byDateCheckingWords(Database& db, const TransactionSearch& s,
+                                                                        const QStringList& words, std::size_t need) {
+    const QString q = s.query.toLower().trimmed();
+    // The range is checked on the rows, and the date index walked between the slice's bounds alone:
+    // the engine uses one bound of each side, and given the range's would walk it whole each slice.
+    SqlParams filterParams;
+    const QString filters = rowFilters(s, q, QStringLiteral("+\"date\""), filterParams);
+    const QString direction = s.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    const QString order = QStringLiteral(" ORDER BY \"date\"") + direction + QStringLiteral(", \"id\"") + direction;
+    // The range's edge the walk starts from and the one it ends at, each with its value when given.
+    const auto edge = [&s](bool start, SqlParams& params) {
+        const bool before = start != s.ascending; // the range's end, which holds no row itself
+        const std::optional<qint64>& at = before ? s.untilMs : s.fromMs;
+        if (!at) return QString();
+        params.push_back(*at);
+        return before ? QStringLiteral(" AND \"date\" < ?") : QStringLiteral(" AND \"date\" >= ?");
+    };
+    const std::size_t budget = std::max(kRowsToWalk, need * 32);
+    std::optional<std::pair<qint64, qint64>> last; // the last row of the slices walked
+    std::vector<FinancialTransactionRow> found;
+    std::size_t walked = 0;
+    // Most rows hold a short word: a slice of twice the page fills it mostly, and the next slice is
+    // sized by what the ones before found.
+    std::size_t slice = std::max<std::size_t>(64, need * 2);
+    while (found.size() < need) {
+        if (walked >= budget) return std::nullopt;
+        const std::size_t take = std::min(slice, budget - walked);
+        // The slice's last row, from the date index alone: the rows of the slice are then read
+        // whether or not they pass the filters, so a slice costs its size.
+        SqlParams endParams;
+        QString end = QStringLiteral("SELECT \"date\", \"id\" FROM \"financial_transactions\" WHERE 1");
+        end += last ? walkBound(s.ascending, true, *last, endParams) : edge(true, endParams);
+        end += edge(false, endParams) + order + QStringLiteral(" LIMIT 1 OFFSET ?");
+        endParams.push_back(qint64(take - 1));
+        std::optional<std::pair<qint64, qint64>> sliceEnd;
+        db.queryEach(end, endParams,
+                     [&sliceEnd](const RowView& r) { sliceEnd = std::make_pair(r.integer(0), r.integer(1)); });
+        SqlParams params = filterParams;
+        QString where = QStringLiteral("WHERE ") + filters;
+        where += last ? walkBound(s.ascending, true, *last, params) : edge(true, params);
+        where += sliceEnd ? walkBound(s.ascending, false, *sliceEnd, params) : edge(false, params);
+        for (FinancialTransactionRow& r : sql::select<FinancialTransactionRow>(db, where + order, params))
+            if (financial_search_text::wordsBeginWords(
+                    words, {r.transactionEntityName, r.referenceNo.value_or(QString()), r.description}))
+                found.push_back(std::move(r));
+        if (!sliceEnd) break; // the range's last rows were walked
+        last = sliceEnd;
+        walked += take;
+        slice = found.empty() ? slice * 2 : (need - std::min(need, found.size())) * walked / found.size() * 5 / 4;
+        slice = std::clamp<std::size_t>(slice, 64, 8192);
+    }
+    if (found.size() > need) found.erase(found.begin() + qsizetype(need), found.end());
+    return found;
+}
+
 } // namespace
 
 std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const TransactionSearch& s, int limit,
                                                                       int offset) {
     const QString q = s.query.toLower().trimmed();
-    if (limit > 0 && s.order == TransactionSearch::Order::date && !s.ascending && !q.isEmpty())
+    if (limit > 0 && s.order == TransactionSearch::Order::date && !q.isEmpty())
         if (const std::optional<QString> match = financial_search_text::matchQuery(q)) {
             const std::size_t skip = std::size_t(std::max(offset, 0));
-            // The words by date are read only once filled: before, the full-text table gives the rows.
+            const std::size_t need = skip + std::size_t(limit);
+            const QStringList words = *financial_search_text::queryWords(q);
+            const bool headless = std::all_of(words.begin(), words.end(), [](const QString& w) {
+                return w.size() < financial_search_text::kHeadLength;
+            });
             std::optional<std::vector<FinancialTransactionRow>> rows;
-            if (background_fill::isFilled(conn(), financial_search_text::kWordsTable))
-                rows = newestByWordHeads(conn(), s, *financial_search_text::queryWords(q), skip + std::size_t(limit));
-            // Words too short for a head: their rows read by row id, when those follow the dates.
-            if (!rows) rows = newestHoldingWords(conn(), s, *match, skip + std::size_t(limit));
+            // Words too short for a head: the range's rows by date, each checked.
+            if (headless) rows = byDateCheckingWords(conn(), s, words, need);
+            // The words by date are read only once filled: before, the full-text table gives the rows.
+            if (!rows && !s.ascending && !headless &&
+                background_fill::isFilled(conn(), financial_search_text::kWordsTable))
+                rows = newestByWordHeads(conn(), s, words, need);
+            // Else their rows read by row id, when those follow the dates.
+            if (!rows && !s.ascending) rows = newestHoldingWords(conn(), s, *match, need);
             if (rows) {
                 rows->erase(rows->begin(), rows->begin() + qsizetype(std::min(skip, rows->size())));
                 return std::move(*rows);

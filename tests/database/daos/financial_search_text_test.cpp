@@ -328,4 +328,94 @@ TEST_F(FinancialSearchTextTest, PagesByDateEqualTheWholeReadWhateverOrderTheRows
     }
 }
 
+// A query whose every word is too short for a head walks the range's rows by date and checks each
+// itself, and past a few thousand rows without a full page goes back to the full-text table: every
+// page, in either order and with or without filters, must equal the whole reading, for dense words,
+// words found only inside others, words held by a few old rows and queries the table reads as texts.
+TEST_F(FinancialSearchTextTest, ShortWordsPageLikeTheWholeReadingInEitherOrder) {
+    // More rows than a walk takes before going back to the full-text table, written in an order of
+    // their own (row i at position i * 7 mod 5001), two to an instant, with the derived stores set
+    // aside and made once after, as a restore into an empty file leaves them.
+    for (const QString& trigger : financial_search_text::triggerNames())
+        db().executeScript(QStringLiteral("DROP TRIGGER \"") + trigger + QStringLiteral("\";"));
+    db().execute(
+        QStringLiteral(
+            "INSERT INTO financial_transactions (transaction_id, vendor_id, date, entity_name, reference_no, "
+            "description, debit_amount, is_deleted) SELECT 'H' || i, CASE WHEN i % 97 = 0 THEN 'V2' ELSE ? END, "
+            "100000 + (i / 2) * 1000, CASE i % 6 WHEN 0 THEN 'Ravi Rao' WHEN 1 THEN 'Kiran Nair' WHEN 2 THEN "
+            "'Asha K' WHEN 3 THEN 'R K Traders' WHEN 4 THEN 'Meena Nair' ELSE 'Réna Stores' END, 'K7Q/' || i, CASE "
+            "WHEN i % 700 = 0 THEN 'Zq refund' ELSE 'Sale' END, CASE WHEN i % 4 < 2 THEN 800 ELSE 100 END, i % 89 = "
+            "0 FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) SELECT (p * 7) % "
+            "5001 AS i FROM (SELECT i AS p FROM n) ORDER BY p)"),
+        {kVendor});
+    reopened(db());
+    ASSERT_NE(db().queryScalar(QStringLiteral("SELECT transaction_id FROM financial_transactions ORDER BY id DESC "
+                                              "LIMIT 1"))
+                  .toText(),
+              QStringLiteral("H5000"))
+        << "the rows' ids must not follow their dates";
+    ASSERT_TRUE(financial_search_text::agreesWithLedger(db()));
+
+    struct Case {
+        const char* query;
+        const char* what;
+        bool many = false; // found in more rows than the page far into the history needs
+    };
+    const std::vector<Case> cases = {
+        {"r", "one letter, in most rows", true},
+        {"RA", "two letters, also inside words that do not begin with them", true},
+        {"r k", "two one-letter words", true},
+        {"a k", "the whole text held once, the words held elsewhere too", true},
+        {"ra k", "words held by many rows, the whole text by none"},
+        {"zq", "two letters held by a few old rows"},
+        {"12", "digits, held by rows spread over the history"},
+        {"r k traders", "a word long enough for a head beside short ones", true},
+        {"ré", "a letter outside ASCII: the texts are read"},
+        {"q", "a letter held only inside words"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool filtered : {false, true})
+            for (const bool ascending : {false, true}) {
+                SCOPED_TRACE(filtered ? "a range and a minimum amount" : "no filter");
+                SCOPED_TRACE(ascending ? "oldest first" : "newest first");
+                TransactionSearch s;
+                s.vendorId = kVendor;
+                s.query = QString::fromUtf8(c.query);
+                s.ascending = ascending;
+                if (filtered) {
+                    s.minAmount = 500;
+                    s.fromMs = 100000 + 300 * 1000;
+                    s.untilMs = 100000 + 2200 * 1000 + 1;
+                }
+                QStringList whole;
+                app->financialDao().eachFoundTransaction(
+                    s, [&whole](FinancialTransactionRow&& r) { whole << r.transactionId; });
+                if (c.many && !filtered) {
+                    ASSERT_GT(whole.size(), 650) << "the far page below must be full";
+                }
+                for (const int pageSize : {50, 37, 7}) {
+                    SCOPED_TRACE(pageSize);
+                    // The first pages, one after another (reading every page of a dense word would
+                    // read the history once per page).
+                    QStringList paged;
+                    for (int offset = 0; offset < 4 * pageSize; offset += pageSize) {
+                        const auto page = app->financialDao().searchTransactions(s, pageSize, offset);
+                        for (const FinancialTransactionRow& r : page) paged << r.transactionId;
+                        if (int(page.size()) < pageSize) break;
+                    }
+                    EXPECT_EQ(paged, whole.mid(0, 4 * pageSize));
+                }
+                // A page far into the history, where a dense word's walk is long.
+                EXPECT_EQ([&] {
+                    QStringList ids;
+                    for (const FinancialTransactionRow& r : app->financialDao().searchTransactions(s, 50, 600))
+                        ids << r.transactionId;
+                    return ids;
+                }(),
+                          whole.mid(600, 50));
+            }
+    }
+}
+
 } // namespace
