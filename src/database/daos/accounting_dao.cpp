@@ -372,6 +372,81 @@ void AccountingDao::eachEntryOfCashbookKind(
                      onEntry);
 }
 
+std::optional<AccountingDao::EntryKey> AccountingDao::eachEntryOnAccountsMatching(
+    const QString& vendorId, const QString& firstAccountId, const QString& secondAccountId, std::optional<int> kind,
+    qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int scan, const EntrySearch& search, int limit,
+    const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
+    if (limit <= 0 || fromMs > toMs) return std::nullopt;
+    scan = std::max(scan, limit);
+    // The walk is the unsearched page's (the entry-date index with the lines' (entry, account)
+    // index, or the kinds' index), cut at `scan` entries; the search's test runs on the walked
+    // entries as they come, so the walk stops once `limit` are kept.
+    static const QString onAccounts = QStringLiteral(
+        "SELECT p.* FROM \"journal_entries\" p WHERE p.\"vendor_id\" = ?1 AND p.\"is_deleted\" = 0 AND "
+        "p.\"entry_date\" >= ?2 AND p.\"entry_date\" <= ?3 AND (p.\"entry_date\" > ?2 OR p.\"id\" > ?4) AND "
+        "EXISTS (SELECT 1 FROM \"journal_entry_lines\" m INDEXED BY \"") + figure_indexes::kEntryAccountLines +
+        QStringLiteral("\" WHERE m.\"entry_id\" = p.\"entry_id\" AND m.\"account_id\" IN (?5, ?6)) "
+                       "ORDER BY p.\"entry_date\" ASC, p.\"id\" ASC");
+    static const QString ofKind = QStringLiteral(
+        "SELECT p.* FROM \"cashbook_entry_kinds\" k INDEXED BY \"idx_cashbook_entry_kinds_page\" CROSS JOIN "
+        "\"journal_entries\" p ON p.\"id\" = k.\"entry_row\" WHERE k.\"vendor_id\" = ?1 AND k.\"kind\" = ?8 AND "
+        "k.\"entry_date\" >= ?2 AND k.\"entry_date\" <= ?3 AND (k.\"entry_date\" > ?2 OR k.\"entry_row\" > ?4) "
+        "ORDER BY k.\"entry_date\" ASC, k.\"entry_row\" ASC");
+    const auto matching = [](const QString& walk) {
+        return QStringLiteral("SELECT ") + entryAndLineColumns() + QStringLiteral(" FROM (SELECT * FROM (") + walk +
+               QStringLiteral(
+                   " LIMIT ?7) w WHERE ?9 OR w.\"narration\" LIKE ?10 ESCAPE '\\' OR w.\"narration\" GLOB ?11 OR "
+                   "instr(?12, char(31) || w.\"reference_type\" || char(31)) > 0 OR (?13 AND (w.\"reference_type\" "
+                   "IS NULL OR instr(?14, char(31) || w.\"reference_type\" || char(31)) = 0)) OR EXISTS (SELECT 1 "
+                   "FROM \"journal_entry_lines\" c INDEXED BY \"") +
+               figure_indexes::kEntryAccountLines +
+               QStringLiteral("\" WHERE c.\"entry_id\" = w.\"entry_id\" AND instr(?15, char(31) || c.\"account_id\" "
+                              "|| char(31)) > 0) LIMIT ?16) e "
+                              "LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" "
+                              "ORDER BY e.\"entry_date\" ASC, e.\"id\" ASC");
+    };
+    static const QString matchingOnAccounts = matching(onAccounts), matchingOfKind = matching(ofKind);
+    // Where the walk stops: its last entry, when it walks `scan` of them.
+    static const QString lastOnAccounts = QStringLiteral("SELECT w.\"entry_date\", w.\"id\" FROM (") + onAccounts +
+                                          QStringLiteral(" LIMIT 1 OFFSET ?7) w");
+    static const QString lastOfKind = QStringLiteral(
+        "SELECT k.\"entry_date\", k.\"entry_row\" FROM \"cashbook_entry_kinds\" k INDEXED BY "
+        "\"idx_cashbook_entry_kinds_page\" WHERE k.\"vendor_id\" = ?1 AND k.\"kind\" = ?8 AND k.\"entry_date\" >= ?2 "
+        "AND k.\"entry_date\" <= ?3 AND (k.\"entry_date\" > ?2 OR k.\"entry_row\" > ?4) "
+        "ORDER BY k.\"entry_date\" ASC, k.\"entry_row\" ASC LIMIT 1 OFFSET ?7");
+    const auto idOrNone = [](const QString& id) { return id.isEmpty() ? SqlValue() : SqlValue(id); };
+    const QChar mark(31);
+    const auto listed = [mark](const QStringList& items) {
+        return items.isEmpty() ? QString() : mark + items.join(mark) + mark;
+    };
+    const PageStart start = pageStart(after, fromMs);
+    const SqlParams walk = {vendorId, start.dateMs, toMs, start.entryRowId, idOrNone(firstAccountId),
+                            idOrNone(secondAccountId), qint64(scan), qint64(kind.value_or(-1))};
+    SqlParams params = walk;
+    params.push_back(qint64(search.narrationLike.isNull()));
+    params.push_back(search.narrationLike.isNull() ? SqlValue() : SqlValue(search.narrationLike));
+    params.push_back(search.narrationGlob.isEmpty() ? SqlValue() : SqlValue(search.narrationGlob));
+    params.push_back(listed(search.types));
+    params.push_back(qint64(search.otherTypes));
+    params.push_back(listed(search.knownTypes));
+    params.push_back(listed(search.accountIds));
+    params.push_back(qint64(limit));
+    int kept = 0;
+    eachGroupedEntry(conn(), kind ? matchingOfKind : matchingOnAccounts, params,
+                     [&](JournalEntryRow&& row, std::vector<JournalEntryLineRow>&& lines) {
+                         ++kept;
+                         onEntry(std::move(row), std::move(lines));
+                     });
+    if (kept >= limit) return std::nullopt;
+    SqlParams last = walk;
+    last[6] = qint64(scan - 1);
+    if (!kind) last.pop_back();
+    std::optional<EntryKey> stop;
+    conn().queryEach(kind ? lastOfKind : lastOnAccounts, last,
+                     [&stop](const RowView& r) { stop = EntryKey{r.integer(0), r.integer(1)}; });
+    return stop;
+}
+
 void AccountingDao::eachEntryWithLinesPage(
     const QString& vendorId, qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int limit,
     const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
