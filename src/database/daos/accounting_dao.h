@@ -108,9 +108,9 @@ public:
     };
     // Walks at most `scan` of the entries eachEntryOnAccountsBetween (or, with `kind`,
     // eachEntryOfCashbookKind) gives from `after` on and hands over, in that order and with all their
-    // lines, up to `limit` of them that `search` keeps; so a search that keeps few costs no more
-    // than `scan` entries a call. When fewer than `limit` are handed over, gives where the walk
-    // stopped, the `scan`-th entry, none when the range ended before it.
+    // lines, up to `limit` of them that `search` keeps, the walk ending at the last; so a search that
+    // keeps few costs no more than `scan` entries a call. When fewer than `limit` are handed over,
+    // gives where the walk stopped, the `scan`-th entry, none when the range ended before it.
     std::optional<EntryKey> eachEntryOnAccountsMatching(
         const QString& vendorId, const QString& firstAccountId, const QString& secondAccountId,
         std::optional<int> kind, qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int scan,
