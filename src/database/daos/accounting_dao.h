@@ -112,10 +112,9 @@ public:
     // keeps few costs no more than `scan` entries a call. When fewer than `limit` are handed over,
     // gives where the walk stopped, the `scan`-th entry, none when the range ended before it.
     std::optional<EntryKey> eachEntryOnAccountsMatching(
-        const QString& vendorId, const QString& firstAccountId, const QString& secondAccountId,
-        std::optional<int> kind, qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int scan,
-        const EntrySearch& search, int limit,
-        const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
+        const QString& vendorId, const QString& firstAccountId, const QString& secondAccountId, std::optional<int> kind,
+        qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int scan, const EntrySearch& search,
+        int limit, const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
     // Up to `limit` of the entries eachEntryWithLinesBetween gives for the range, in its order and
     // each with all its lines, beginning after `after` (the range's first without it).
     void eachEntryWithLinesPage(

@@ -73,8 +73,8 @@ QString CashbookScreen::countText(int n) const {
 }
 
 bool CashbookScreen::needsEveryEntry() const {
-    return !m_book.keepsDays() && (viewMode() != ViewMode::cashbook || m_filter != CashbookFilter::All ||
-                                   !m_search.trimmed().isEmpty());
+    return !m_book.keepsDays() &&
+           (viewMode() != ViewMode::cashbook || m_filter != CashbookFilter::All || !m_search.trimmed().isEmpty());
 }
 
 bool CashbookScreen::pageBy(CashbookFilter filter, const QString& search) {

@@ -545,9 +545,10 @@ AccountingService::getCashbookKindPage(int kind, const QString& cashId, const QS
     return page;
 }
 
-AccountingService::EntryPage AccountingService::getEntriesOnAccountsMatching(
-    const QString& cashId, const QString& bankId, std::optional<int> kind, const QDateTime& from, const QDateTime& to,
-    const EntrySearch& search, const std::optional<EntryMark>& after, int scan, int limit) {
+AccountingService::EntryPage
+AccountingService::getEntriesOnAccountsMatching(const QString& cashId, const QString& bankId, std::optional<int> kind,
+                                                const QDateTime& from, const QDateTime& to, const EntrySearch& search,
+                                                const std::optional<EntryMark>& after, int scan, int limit) {
     // The cloud's entries interleave with the file's: such a range comes whole, as unsearched.
     if (asksCloud(from)) return getEntriesOnAccountsPage(cashId, bankId, from, to, after, limit);
     const ReportReads reads;
@@ -562,8 +563,8 @@ AccountingService::EntryPage AccountingService::getEntriesOnAccountsMatching(
                                            search.otherTypes,    search.knownTypes,    search.accountIds};
     // One entry past the page tells whether another follows; short of it, the walk's end does.
     const std::optional<AccountingDao::EntryKey> stopped = database()->accountingDao().eachEntryOnAccountsMatching(
-        m_session.vendorId(), cashId, bankId, kind, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(), key, scan,
-        terms, limit + 1, [&page](JournalEntryRow&& row, std::vector<JournalEntryLineRow>&& lines) {
+        m_session.vendorId(), cashId, bankId, kind, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(), key, scan, terms,
+        limit + 1, [&page](JournalEntryRow&& row, std::vector<JournalEntryLineRow>&& lines) {
             page.entries.push_back(entryOf(row, lines));
         });
     endPage(page, limit);

@@ -175,8 +175,7 @@ public:
     };
     EntryPage getEntriesOnAccountsMatching(const QString& cashId, const QString& bankId, std::optional<int> kind,
                                            const QDateTime& from, const QDateTime& to, const EntrySearch& search,
-                                           const std::optional<EntryMark>& after, int scan,
-                                           int limit = kEntryPageSize);
+                                           const std::optional<EntryMark>& after, int scan, int limit = kEntryPageSize);
     // Up to `limit` of the entries getJournalEntriesBetween gives for the range, in its order and
     // with all their lines, from `after` on. A range that begins further back than the device
     // keeps, while the cloud can be asked, comes whole in its first page.

@@ -28,13 +28,18 @@ bool holds(const CashbookEntry& e, const QString& key) {
 
 // The reference types with a label of their own, and the label.
 const std::pair<const char*, const char*> kTypeLabels[] = {
-    {"invoice", "SALE"},     {"purchase", "PURCHASE"},
-    {"salesReturn", "RETURN"}, {"purchaseReturn", "RETURN"},
-    {"expense", "EXPENSE"},  {"wage", "SALARY"},
+    {"invoice", "SALE"},
+    {"purchase", "PURCHASE"},
+    {"salesReturn", "RETURN"},
+    {"purchaseReturn", "RETURN"},
+    {"expense", "EXPENSE"},
+    {"wage", "SALARY"},
     {"contra", "CONTRA"},
     // Money received against a bill or paid to a supplier is no hand-made entry.
-    {"paymentReceived", "RECEIPT"}, {"paymentMade", "PAYMENT"},
-    {"refundGiven", "REFUND"}, {"refundReceived", "REFUND"},
+    {"paymentReceived", "RECEIPT"},
+    {"paymentMade", "PAYMENT"},
+    {"refundGiven", "REFUND"},
+    {"refundReceived", "REFUND"},
     {"advance", "ADVANCE"}};
 
 qint64 dayKeyOf(const QDate& d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
@@ -202,8 +207,14 @@ int Cashbook::count(CashbookFilter filter) const {
 }
 
 Cashbook::PageRequest Cashbook::pageRequest() const {
-    PageRequest request{m_cash.value_or(QString()), m_bank.value_or(QString()), m_from, FinancialYear::endOfDay(m_to),
-                        m_next, m_pagedBy, m_pagedSearch, {}};
+    PageRequest request{m_cash.value_or(QString()),
+                        m_bank.value_or(QString()),
+                        m_from,
+                        FinancialYear::endOfDay(m_to),
+                        m_next,
+                        m_pagedBy,
+                        m_pagedSearch,
+                        {}};
     // The chart is small: the accounts whose names hold the text are found here, and the page needs
     // only look for their lines. Cash and the bank never stand as an entry's other accounts.
     if (!m_pagedSearch.isEmpty())

@@ -186,8 +186,8 @@ StatementLoader::CashbookPage StatementLoader::cashbookPage(const Cashbook::Page
         const AccountingService::EntrySearch search = cashbookSearch(request);
         const int step = pageSize * kSearchStepPages;
         // Without a narration to look for, every entry walked may hold the text: the step takes them all.
-        kept = m_accounting.getEntriesOnAccountsMatching(request.cashId, request.bankId, kind, request.from,
-                                                         request.to, search, after, step,
+        kept = m_accounting.getEntriesOnAccountsMatching(request.cashId, request.bankId, kind, request.from, request.to,
+                                                         search, after, step,
                                                          search.narrationLike.isNull() ? step : pageSize);
     } else if (request.filter != CashbookFilter::All)
         kept = m_accounting.getCashbookKindPage(int(request.filter), request.cashId, request.bankId, request.from,
