@@ -9,7 +9,8 @@
 //     its totals), the income statement of the financial year, the cashbook of the financial
 //     year to date (the opening balances, every entry and line);
 //   - the cashbook of the financial year to date as its screen opens it (the balances and the
-//     period's totals from the running totals, and its first page of entries on cash or the bank);
+//     period's totals from the running totals, and its first page of entries on cash or the bank),
+//     and searched for a common and a rare text (the search's first step);
 //   - the journal of the financial year to date as its screen opens it (the period's debits and
 //     credits from the running totals, and its first page of entries with their lines);
 //   - the cash account's ledger as its screen opens it (the balance brought down and the period's
@@ -439,6 +440,58 @@ void BM_RawCashbookYearFiltered(benchmark::State& state, OpenShop& shop) {
     }
 }
 
+// The cashbook of the financial year to date searched, as its screen shows it: the first page, then
+// the search's first step (its first page, or a bounded stretch of the year walked for a text few
+// entries hold), every filter counted by the kept days. A text most entries on cash or the bank hold
+// (the customers' payments) and one a handful hold (the month's salaries).
+const char* const kCashbookSearches[2] = {"payment", "salary"};
+int g_searchedEntries[2][2] = {{0, 0}, {0, 0}};
+
+template <int Search>
+void BM_CashbookYearSearch(benchmark::State& state, OpenShop& shop) {
+    StatementLoader loader(services(shop).accounting);
+    for (auto _ : state) {
+        auto load = loader.cashbookFirstPage(FinancialYear::startOfDay(fyStart()), FinancialYear::endOfDay(today()));
+        check(state, load);
+        if (!load.ok() || !load.value->pageBy(CashbookFilter::All, QString::fromLatin1(kCashbookSearches[Search]))) {
+            state.SkipWithError("the cashbook did not page by its search");
+            break;
+        }
+        loader.nextCashbookPage(*load.value);
+        g_searchedEntries[Search][0] = int(load.value->entries().size());
+        benchmark::DoNotOptimize(load.value->count(CashbookFilter::Contra));
+    }
+}
+// The same rows in raw statements: the first page's, the kept days, and the entries on cash or the
+// bank whose narration holds the text among those the step walks, each with all its lines.
+struct RawSearchOf {
+    explicit RawSearchOf(OpenShop& shop)
+        : page(shop.raw, "SELECT e.*, l.* FROM (SELECT * FROM (SELECT * FROM journal_entries p WHERE p.vendor_id = ?1 "
+                         "AND p.is_deleted = 0 AND p.entry_date >= ?2 AND p.entry_date <= ?3 AND EXISTS (SELECT 1 FROM "
+                         "journal_entry_lines m WHERE m.entry_id = p.entry_id AND m.account_id IN (?4, ?5)) ORDER BY "
+                         "p.entry_date, p.id LIMIT ?6) w WHERE w.narration LIKE ?7 LIMIT ?8) e JOIN "
+                         "journal_entry_lines l ON l.entry_id = e.entry_id ORDER BY e.entry_date, e.id") {}
+    RawQuery page;
+};
+template <int Search>
+void BM_RawCashbookYearSearch(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    RawQuery& page = madeFor<RawSearchOf>(shop).page;
+    const qint64 from = ms(FinancialYear::startOfDay(fyStart())), end = ms(FinancialYear::endOfDay(today()));
+    const QByteArray like = QByteArray("%") + kCashbookSearches[Search] + "%";
+    constexpr int kPage = AccountingService::kEntryPageSize, kEntryId = 1;
+    for (auto _ : state) {
+        rawCashbookFirstPage(r, from, end);
+        std::vector<QByteArray> ids;
+        page.run({vendor(), from, end, large_shop::cashAccountId().toUtf8(), large_shop::bankAccountId().toUtf8(),
+                  qint64(kPage * StatementLoader::kSearchStepPages), like, qint64(kPage + 1)},
+                 &ids, kEntryId);
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        g_searchedEntries[Search][1] = int(std::min<std::size_t>(ids.size(), std::size_t(kPage)));
+        benchmark::DoNotOptimize(page.touched);
+    }
+}
+
 // The cashbook of the financial year to date by months, as its screen shows it: the first page and
 // the months summed from the kept days.
 int g_cashbookMonths[2] = {0, 0};
@@ -791,6 +844,10 @@ int main(int argc, char** argv) {
     registerPerSize("BM_CashbookYearFirstPage", BM_CashbookYearFirstPage, 3);
     registerPerSize("BM_RawCashbookYearFiltered", BM_RawCashbookYearFiltered, 3);
     registerPerSize("BM_CashbookYearFiltered", BM_CashbookYearFiltered, 3);
+    registerPerSize("BM_RawCashbookYearSearchCommon", BM_RawCashbookYearSearch<0>, 3);
+    registerPerSize("BM_CashbookYearSearchCommon", BM_CashbookYearSearch<0>, 3);
+    registerPerSize("BM_RawCashbookYearSearchRare", BM_RawCashbookYearSearch<1>, 3);
+    registerPerSize("BM_CashbookYearSearchRare", BM_CashbookYearSearch<1>, 3);
     registerPerSize("BM_RawCashbookYearMonthly", BM_RawCashbookYearMonthly, 3);
     registerPerSize("BM_CashbookYearMonthly", BM_CashbookYearMonthly, 3);
     registerPerSize("BM_RawJournalYearFirstPage", BM_RawJournalYearFirstPage, 3);
@@ -833,6 +890,10 @@ int main(int argc, char** argv) {
                  "BM_CashbookYearFirstPage", "BM_RawCashbookYearFirstPage", 2.0, 1.2);
     printPerSize(rates, "The cashbook of the financial year to date filtered to its payments (the filter's first page)",
                  "BM_CashbookYearFiltered", "BM_RawCashbookYearFiltered", 2.0, 1.2);
+    printPerSize(rates, "The cashbook of the financial year to date searched for a common text (its first page)",
+                 "BM_CashbookYearSearchCommon", "BM_RawCashbookYearSearchCommon", 2.0, 1.2);
+    printPerSize(rates, "The cashbook of the financial year to date searched for a rare text (its first step)",
+                 "BM_CashbookYearSearchRare", "BM_RawCashbookYearSearchRare", 2.0, 1.2);
     printPerSize(rates, "The cashbook of the financial year to date by months", "BM_CashbookYearMonthly",
                  "BM_RawCashbookYearMonthly", 2.0, 1.2);
     printPerSize(rates, "The journal of the financial year to date as it opens (its first page)",
@@ -863,6 +924,10 @@ int main(int argc, char** argv) {
     if (g_filteredEntries[0] != g_filteredEntries[1])
         std::printf("the cashbook's filtered page held %d entries, the raw reading %d (of the last shop run)\n",
                     g_filteredEntries[0], g_filteredEntries[1]);
+    for (int q = 0; q < 2; ++q)
+        if (g_searchedEntries[q][0] != g_searchedEntries[q][1])
+            std::printf("the cashbook searched for \"%s\" held %d entries, the raw reading %d (of the last shop run)\n",
+                        kCashbookSearches[q], g_searchedEntries[q][0], g_searchedEntries[q][1]);
     if (g_journalEntries[0] != g_journalEntries[1])
         std::printf("the journal's first page held %d entries, the raw reading %d (of the last shop run)\n",
                     g_journalEntries[0], g_journalEntries[1]);

@@ -372,6 +372,106 @@ void AccountingDao::eachEntryOfCashbookKind(
                      onEntry);
 }
 
+std::optional<AccountingDao::EntryKey> AccountingDao::eachEntryOnAccountsMatching(
+    const QString& vendorId, const QString& firstAccountId, const QString& secondAccountId, std::optional<int> kind,
+    qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int scan, const EntrySearch& search, int limit,
+    const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
+    if (limit <= 0 || fromMs > toMs) return std::nullopt;
+    scan = std::max(scan, limit);
+    // The walk is the unsearched page's (the entry-date index with the lines' (entry, account)
+    // index, or the kinds' index), cut at `scan` entries. Each walked entry comes in the walk's
+    // order with whether the search keeps it, and only a kept one with its lines; the rows are
+    // read as they are stepped, so the walk goes no further than the page's last kept entry.
+    static const QString onAccounts =
+        QStringLiteral(
+            "SELECT p.* FROM \"journal_entries\" p WHERE p.\"vendor_id\" = ?1 AND p.\"is_deleted\" = 0 AND "
+            "p.\"entry_date\" >= ?2 AND p.\"entry_date\" <= ?3 AND (p.\"entry_date\" > ?2 OR p.\"id\" > ?4) AND "
+            "EXISTS (SELECT 1 FROM \"journal_entry_lines\" m INDEXED BY \"") +
+        figure_indexes::kEntryAccountLines +
+        QStringLiteral("\" WHERE m.\"entry_id\" = p.\"entry_id\" AND m.\"account_id\" IN (?5, ?6)) "
+                       "ORDER BY p.\"entry_date\" ASC, p.\"id\" ASC");
+    static const QString ofKind = QStringLiteral(
+        "SELECT p.* FROM \"cashbook_entry_kinds\" k INDEXED BY \"idx_cashbook_entry_kinds_page\" CROSS JOIN "
+        "\"journal_entries\" p ON p.\"id\" = k.\"entry_row\" WHERE k.\"vendor_id\" = ?1 AND k.\"kind\" = ?8 AND "
+        "k.\"entry_date\" >= ?2 AND k.\"entry_date\" <= ?3 AND (k.\"entry_date\" > ?2 OR k.\"entry_row\" > ?4) "
+        "ORDER BY k.\"entry_date\" ASC, k.\"entry_row\" ASC");
+    // Without an ORDER BY of its own the statement gives the walk's rows as they are walked: the
+    // walk is the outer side of the LEFT JOIN, so each entry's rows follow one another. The lines
+    // are joined to a kept entry's id rather than on "kept AND ...": the engine took an ON term of
+    // the walk's side alone for a WHERE one and dropped the entries the search passes over.
+    const auto matching = [](const QString& walk) {
+        return QStringLiteral("SELECT ") + entryAndLineColumns() +
+               QStringLiteral(", e.\"kept\" FROM (SELECT w.*, (?9 OR w.\"narration\" LIKE ?10 ESCAPE '\\' OR "
+                              "w.\"narration\" GLOB ?11 OR instr(?12, char(31) || w.\"reference_type\" || char(31)) "
+                              "> 0 OR (?13 AND (w.\"reference_type\" IS NULL OR instr(?14, char(31) || "
+                              "w.\"reference_type\" || char(31)) = 0)) OR (?15 <> '' AND EXISTS (SELECT 1 FROM "
+                              "\"journal_entry_lines\" c INDEXED BY \"") +
+               figure_indexes::kEntryAccountLines +
+               QStringLiteral("\" WHERE c.\"entry_id\" = w.\"entry_id\" AND instr(?15, char(31) || c.\"account_id\" "
+                              "|| char(31)) > 0))) AS \"kept\" FROM (") +
+               walk +
+               QStringLiteral(" LIMIT ?7) w) e LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = CASE WHEN "
+                              "e.\"kept\" THEN e.\"entry_id\" END");
+    };
+    static const QString matchingOnAccounts = matching(onAccounts), matchingOfKind = matching(ofKind);
+    const auto idOrNone = [](const QString& id) { return id.isEmpty() ? SqlValue() : SqlValue(id); };
+    const QChar mark(31);
+    const auto listed = [mark](const QStringList& items) {
+        return items.isEmpty() ? QString() : mark + items.join(mark) + mark;
+    };
+    const PageStart start = pageStart(after, fromMs);
+    const SqlParams params = {vendorId,
+                              start.dateMs,
+                              toMs,
+                              start.entryRowId,
+                              idOrNone(firstAccountId),
+                              idOrNone(secondAccountId),
+                              qint64(scan),
+                              qint64(kind.value_or(-1)),
+                              qint64(search.narrationLike.isNull()),
+                              search.narrationLike.isNull() ? SqlValue() : SqlValue(search.narrationLike),
+                              search.narrationGlob.isEmpty() ? SqlValue() : SqlValue(search.narrationGlob),
+                              listed(search.types),
+                              qint64(search.otherTypes),
+                              listed(search.knownTypes),
+                              listed(search.accountIds)};
+    const int keptAt = lineAt() + int(JournalEntryLineRow::schema().columns.size());
+    // Thrown from the row reader once the page is full: the statement ends there.
+    struct PageFull {};
+    SharedTexts shared;
+    std::optional<JournalEntryRow> entry;
+    std::optional<EntryKey> walked;
+    qint64 createdMs = 0;
+    int walkedCount = 0, kept = 0;
+    std::vector<JournalEntryLineRow> lines;
+    const auto handOver = [&] {
+        if (entry) onEntry(std::move(*entry), std::move(lines));
+        entry.reset();
+        lines = {};
+    };
+    try {
+        conn().queryEach(kind ? matchingOfKind : matchingOnAccounts, params, [&](const RowView& r) {
+            const qint64 rowId = r.integer(kEntryAt + 0);
+            if (!walked || rowId != walked->entryRowId) {
+                handOver();
+                if (kept == limit) throw PageFull{};
+                walked = EntryKey{r.integer(kEntryAt + 3), rowId};
+                ++walkedCount;
+                if (r.integer(keptAt) == 0) return;
+                ++kept;
+                entry = readEntry(r, shared, createdMs);
+            }
+            if (entry && !r.isNull(lineAt())) lines.push_back(readLine(r, shared, *entry, createdMs));
+        });
+    } catch (const PageFull&) {
+        return std::nullopt;
+    }
+    handOver();
+    // Short of a full page, the next step begins after the walk's last entry, if it walked them all.
+    if (kept >= limit || walkedCount < scan) return std::nullopt;
+    return walked;
+}
+
 void AccountingDao::eachEntryWithLinesPage(
     const QString& vendorId, qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int limit,
     const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {

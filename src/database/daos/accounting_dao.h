@@ -94,6 +94,27 @@ public:
     eachEntryOfCashbookKind(const QString& vendorId, int kind, qint64 fromMs, qint64 toMs,
                             const std::optional<EntryKey>& after, int limit,
                             const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
+    // What a searched page keeps of the entries it walks: those whose narration is LIKE
+    // `narrationLike` (escaped by a backslash) or GLOB `narrationGlob`, whose reference type is one
+    // of `types`, or, with `otherTypes`, none of `knownTypes` (or none at all), or that have a line
+    // on one of `accountIds`. A null `narrationLike` keeps every entry.
+    struct EntrySearch {
+        QString narrationLike;
+        QString narrationGlob;
+        QStringList types;
+        bool otherTypes = false;
+        QStringList knownTypes;
+        QStringList accountIds;
+    };
+    // Walks at most `scan` of the entries eachEntryOnAccountsBetween (or, with `kind`,
+    // eachEntryOfCashbookKind) gives from `after` on and hands over, in that order and with all their
+    // lines, up to `limit` of them that `search` keeps, the walk ending at the last; so a search that
+    // keeps few costs no more than `scan` entries a call. When fewer than `limit` are handed over,
+    // gives where the walk stopped, the `scan`-th entry, none when the range ended before it.
+    std::optional<EntryKey> eachEntryOnAccountsMatching(
+        const QString& vendorId, const QString& firstAccountId, const QString& secondAccountId, std::optional<int> kind,
+        qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int scan, const EntrySearch& search,
+        int limit, const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
     // Up to `limit` of the entries eachEntryWithLinesBetween gives for the range, in its order and
     // each with all its lines, beginning after `after` (the range's first without it).
     void eachEntryWithLinesPage(

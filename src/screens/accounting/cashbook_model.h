@@ -60,6 +60,7 @@ private:
     bool m_balances = true;
     int m_first = 1;
     Sums m_sums;
+    bool m_summed = true;
     QDateTime m_from;
     double m_openingCash = 0;
     double m_openingBank = 0;

@@ -73,12 +73,12 @@ QString CashbookScreen::countText(int n) const {
 }
 
 bool CashbookScreen::needsEveryEntry() const {
-    return (!m_book.keepsDays() && (viewMode() != ViewMode::cashbook || m_filter != CashbookFilter::All)) ||
-           !m_search.trimmed().isEmpty();
+    return !m_book.keepsDays() &&
+           (viewMode() != ViewMode::cashbook || m_filter != CashbookFilter::All || !m_search.trimmed().isEmpty());
 }
 
-bool CashbookScreen::pageBy(CashbookFilter filter) {
-    if (!m_book.pageBy(filter)) return false;
+bool CashbookScreen::pageBy(CashbookFilter filter, const QString& search) {
+    if (!m_book.pageBy(filter, search)) return false;
     // What was read of another filter, and a read of it in flight, are let go with the list.
     m_reading.newPeriod();
     m_list = nullptr;
@@ -133,7 +133,8 @@ void CashbookScreen::pagesRead(const std::shared_ptr<PageReading::Read>& read, q
         render();
         return;
     }
-    if (!m_book.hasEveryPage() && m_reading.wantsAll()) {
+    // A searched step that found nothing reads on: the list has nothing new to ask again for.
+    if (!m_book.hasEveryPage() && (m_reading.wantsAll() || m_book.entries().size() == held)) {
         startRead();
         return;
     }
@@ -221,10 +222,10 @@ void CashbookScreen::renderBody() {
     const QString loading = QStringLiteral("Loading cashbook…");
     if (showsLoadState(loading)) return;
     const bool periodic = viewMode() != ViewMode::cashbook;
-    // A search, and without the kept days a filter and the periodic views, work on every entry of
-    // the period, read first; a filter pages through its own entries, the periodic views sum the days.
+    // Without the kept days a search, a filter and the periodic views work on every entry of the
+    // period, read first; a filter and a search page through their own, the periodic views sum the days.
     const bool every = periodic ? !m_book.keepsDays() : !m_book.entries().empty() && needsEveryEntry();
-    if ((!m_book.hasEveryEntry() && every) || (!periodic && pageBy(m_filter))) {
+    if ((!m_book.hasEveryEntry() && every) || (!periodic && pageBy(m_filter, m_search))) {
         showLoading(loading);
         readPages(every, false);
         return;

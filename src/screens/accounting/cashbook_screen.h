@@ -69,9 +69,9 @@ private:
     void pagesRead(const std::shared_ptr<PageReading::Read>& read, quint64 period, StatementLoader::CashbookPage* page,
                    const QString& failure);
     void fetchPage() { readPages(false, false); }
-    // A search, and without the kept days the filters and periodic views, work on every entry.
+    // Without the kept days a search, the filters and the periodic views work on every entry.
     bool needsEveryEntry() const;
-    bool pageBy(CashbookFilter filter);
+    bool pageBy(CashbookFilter filter, const QString& search = {});
     void writePdf(ExportHelper::Done done) override;
     void writeExcel(ExportHelper::Done done) override;
 

@@ -37,6 +37,12 @@ QString change(double x) { return (x >= 0 ? QStringLiteral("+₹") : kMinus + QS
 
 QString present(double v) { return v > 0 ? amount(v) : QString(); }
 
+void addUp(CashbookModel::Sums& s, const std::vector<CashbookScreen::Row>& rows) {
+    for (const CashbookScreen::Row& r : rows)
+        s = {s.cashIn + r.entry.cashDr, s.bankIn + r.entry.bankDr, s.cashOut + r.entry.cashCr,
+             s.bankOut + r.entry.bankCr};
+}
+
 // The card's mark of what raised the entry; the journal's other kinds are manual ones here.
 QString typeIcon(const std::optional<QString>& refType) {
     const QString t = refType.value_or(QString());
@@ -155,25 +161,18 @@ void CashbookModel::setRows(const Cashbook& book, std::vector<CashbookScreen::Ro
     m_openingBank = book.openingBank();
     m_closingCash = book.closingCash();
     m_closingBank = book.closingBank();
-    m_sums = {};
     setMore(!book.hasEveryEntry());
-    if (more()) {
-        // Every entry is listed, so the period's flows are the listed ones' sums to come.
-        const Cashbook::Flows f = book.flows();
-        m_sums = {f.cashIn, f.bankIn, f.cashOut, f.bankOut};
-    } else {
-        for (const CashbookScreen::Row& r : m_rows) {
-            m_sums.cashIn += r.entry.cashDr;
-            m_sums.bankIn += r.entry.bankDr;
-            m_sums.cashOut += r.entry.cashCr;
-            m_sums.bankOut += r.entry.bankCr;
-        }
-    }
+    // Listing every entry, the totals are the period's flows to come; a search's, its matches' sums.
+    m_summed = !more() || !book.pagedSearch().isEmpty();
+    const Cashbook::Flows f = m_summed ? Cashbook::Flows() : book.flows();
+    m_sums = {f.cashIn, f.bankIn, f.cashOut, f.bankOut};
+    if (m_summed) addUp(m_sums, m_rows);
     endResetModel();
 }
 
 void CashbookModel::appendRows(std::vector<CashbookScreen::Row> rows, bool more) {
     setMore(more);
+    if (m_summed) addUp(m_sums, rows);
     if (rows.empty()) return;
     const int at = m_first + int(m_rows.size());
     beginInsertRows({}, at, at + int(rows.size()) - 1);

@@ -545,6 +545,33 @@ AccountingService::getCashbookKindPage(int kind, const QString& cashId, const QS
     return page;
 }
 
+AccountingService::EntryPage
+AccountingService::getEntriesOnAccountsMatching(const QString& cashId, const QString& bankId, std::optional<int> kind,
+                                                const QDateTime& from, const QDateTime& to, const EntrySearch& search,
+                                                const std::optional<EntryMark>& after, int scan, int limit) {
+    // The cloud's entries interleave with the file's: such a range comes whole, as unsearched.
+    if (asksCloud(from)) return getEntriesOnAccountsPage(cashId, bankId, from, to, after, limit);
+    const ReportReads reads;
+    EntryPage page;
+    if (limit <= 0) return page;
+    limit = std::min(limit, std::numeric_limits<int>::max() - 1);
+    // Without the kept kinds the walk takes every kind, the caller keeping its own.
+    if (kind && !CashbookKindsDao(*database()).classifiesBy(m_session.vendorId(), cashId, bankId)) kind.reset();
+    std::optional<AccountingDao::EntryKey> key;
+    if (after) key = AccountingDao::EntryKey{after->entryDateMs, after->entryRowId};
+    const AccountingDao::EntrySearch terms{search.narrationLike, search.narrationGlob, search.types,
+                                           search.otherTypes,    search.knownTypes,    search.accountIds};
+    // One entry past the page tells whether another follows; short of it, the walk's end does.
+    const std::optional<AccountingDao::EntryKey> stopped = database()->accountingDao().eachEntryOnAccountsMatching(
+        m_session.vendorId(), cashId, bankId, kind, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(), key, scan, terms,
+        limit + 1, [&page](JournalEntryRow&& row, std::vector<JournalEntryLineRow>&& lines) {
+            page.entries.push_back(entryOf(row, lines));
+        });
+    endPage(page, limit);
+    if (!page.next && stopped) page.next = EntryMark{stopped->entryDateMs, stopped->entryRowId};
+    return page;
+}
+
 AccountingService::EntryPage AccountingService::getJournalEntriesPage(const QDateTime& from, const QDateTime& to,
                                                                       const std::optional<EntryMark>& after,
                                                                       int limit) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <optional>
@@ -156,6 +157,25 @@ public:
                                                  const QDateTime& from, const QDateTime& to,
                                                  const std::optional<EntryMark>& after = std::nullopt,
                                                  int limit = kEntryPageSize);
+    // A search's step through the entries getEntriesOnAccountsPage gives (or, with `kind`,
+    // getCashbookKindPage, where the kept kinds stand for the range): at most `scan` of them are
+    // walked from `after` on, and up to `limit` that the search may hold come, in that order and
+    // with all their lines; the page's `next` is where the walk stopped. What the search keeps:
+    // the narration LIKE `narrationLike` (a backslash escaping) or GLOB `narrationGlob`, a reference
+    // type among `types` or, with `otherTypes`, outside `knownTypes`, or a line on `accountIds`; a
+    // null `narrationLike` keeps every entry. The test whether an entry holds the search text is the
+    // caller's: this only leaves out entries that cannot.
+    struct EntrySearch {
+        QString narrationLike;
+        QString narrationGlob;
+        QStringList types;
+        bool otherTypes = false;
+        QStringList knownTypes;
+        QStringList accountIds;
+    };
+    EntryPage getEntriesOnAccountsMatching(const QString& cashId, const QString& bankId, std::optional<int> kind,
+                                           const QDateTime& from, const QDateTime& to, const EntrySearch& search,
+                                           const std::optional<EntryMark>& after, int scan, int limit = kEntryPageSize);
     // Up to `limit` of the entries getJournalEntriesBetween gives for the range, in its order and
     // with all their lines, from `after` on. A range that begins further back than the device
     // keeps, while the cloud can be asked, comes whole in its first page.

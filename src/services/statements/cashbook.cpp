@@ -16,6 +16,32 @@ bool matches(const CashbookEntry& e, CashbookFilter filter) {
     return false;
 }
 
+// The search text as `filtered` tests it.
+QString searchKey(const QString& search) { return search.toLower().trimmed(); }
+
+bool holds(const CashbookEntry& e, const QString& key) {
+    if (key.isEmpty()) return true;
+    bool hit = e.narration.toLower().contains(key) || e.typeLabel().toLower().contains(key);
+    for (const QString& n : e.counterAccounts) hit = hit || n.toLower().contains(key);
+    return hit;
+}
+
+// The reference types with a label of their own, and the label.
+const std::pair<const char*, const char*> kTypeLabels[] = {
+    {"invoice", "SALE"},
+    {"purchase", "PURCHASE"},
+    {"salesReturn", "RETURN"},
+    {"purchaseReturn", "RETURN"},
+    {"expense", "EXPENSE"},
+    {"wage", "SALARY"},
+    {"contra", "CONTRA"},
+    // Money received against a bill or paid to a supplier is no hand-made entry.
+    {"paymentReceived", "RECEIPT"},
+    {"paymentMade", "PAYMENT"},
+    {"refundGiven", "REFUND"},
+    {"refundReceived", "REFUND"},
+    {"advance", "ADVANCE"}};
+
 qint64 dayKeyOf(const QDate& d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
 
 double openingOf(const Account* account, const LedgerTotals& totals) {
@@ -43,18 +69,18 @@ bool CashbookEntry::isPayment() const { return !isContra && cashCr + bankCr > 0 
 
 QString CashbookEntry::typeLabel() const {
     const QString t = refType.value_or(QString());
-    if (t == QStringLiteral("invoice")) return QStringLiteral("SALE");
-    if (t == QStringLiteral("purchase")) return QStringLiteral("PURCHASE");
-    if (t == QStringLiteral("salesReturn") || t == QStringLiteral("purchaseReturn")) return QStringLiteral("RETURN");
-    if (t == QStringLiteral("expense")) return QStringLiteral("EXPENSE");
-    if (t == QStringLiteral("wage")) return QStringLiteral("SALARY");
-    if (t == QStringLiteral("contra")) return QStringLiteral("CONTRA");
-    // Money received against a bill or paid to a supplier is no hand-made entry.
-    if (t == QStringLiteral("paymentReceived")) return QStringLiteral("RECEIPT");
-    if (t == QStringLiteral("paymentMade")) return QStringLiteral("PAYMENT");
-    if (t == QStringLiteral("refundGiven") || t == QStringLiteral("refundReceived")) return QStringLiteral("REFUND");
-    if (t == QStringLiteral("advance")) return QStringLiteral("ADVANCE");
+    for (const auto& [type, label] : kTypeLabels)
+        if (t == QLatin1String(type)) return QString::fromLatin1(label);
     return QStringLiteral("MANUAL");
+}
+
+const QStringList& CashbookEntry::labelledTypes() {
+    static const QStringList types = [] {
+        QStringList out;
+        for (const auto& [type, label] : kTypeLabels) out << QString::fromLatin1(type);
+        return out;
+    }();
+    return types;
 }
 
 quint32 CashbookEntry::accent() const {
@@ -138,18 +164,23 @@ void Cashbook::append(const std::vector<JournalEntry>& journal) {
 void Cashbook::appendPage(const std::vector<JournalEntry>& journal, std::optional<PageMark> next) {
     const std::size_t held = m_entries.size();
     append(journal);
-    // A page read without the kept kinds holds every entry: those of the filter are kept.
-    if (m_pagedBy != CashbookFilter::All)
+    // A page read without the kept kinds holds every entry, and a searched one the entries that
+    // may hold the text: those of the filter holding it are kept.
+    if (m_pagedBy != CashbookFilter::All || !m_pagedSearch.isEmpty())
         m_entries.erase(std::remove_if(m_entries.begin() + std::ptrdiff_t(held), m_entries.end(),
-                                       [this](const CashbookEntry& e) { return !matches(e, m_pagedBy); }),
+                                       [this](const CashbookEntry& e) {
+                                           return !matches(e, m_pagedBy) || !holds(e, m_pagedSearch);
+                                       }),
                         m_entries.end());
     m_next = next;
     m_complete = !next;
 }
 
-bool Cashbook::pageBy(CashbookFilter filter) {
-    if (!m_days || filter == m_pagedBy || hasEveryEntry()) return false;
+bool Cashbook::pageBy(CashbookFilter filter, const QString& search) {
+    const QString key = searchKey(search);
+    if (!m_days || (filter == m_pagedBy && key == m_pagedSearch) || hasEveryEntry()) return false;
     m_pagedBy = filter;
+    m_pagedSearch = key;
     m_entries.clear();
     m_next.reset();
     m_complete = false;
@@ -157,17 +188,10 @@ bool Cashbook::pageBy(CashbookFilter filter) {
 }
 
 std::vector<CashbookEntry> Cashbook::filtered(CashbookFilter filter, const QString& search) const {
-    const QString q = search.toLower().trimmed();
+    const QString q = searchKey(search);
     std::vector<CashbookEntry> out;
-    for (const CashbookEntry& e : m_entries) {
-        if (!matches(e, filter)) continue;
-        if (!q.isEmpty()) {
-            bool hit = e.narration.toLower().contains(q) || e.typeLabel().toLower().contains(q);
-            for (const QString& n : e.counterAccounts) hit = hit || n.toLower().contains(q);
-            if (!hit) continue;
-        }
-        out.push_back(e);
-    }
+    for (const CashbookEntry& e : m_entries)
+        if (matches(e, filter) && holds(e, q)) out.push_back(e);
     return out;
 }
 
@@ -183,12 +207,21 @@ int Cashbook::count(CashbookFilter filter) const {
 }
 
 Cashbook::PageRequest Cashbook::pageRequest() const {
-    return {m_cash.value_or(QString()),
-            m_bank.value_or(QString()),
-            m_from,
-            FinancialYear::endOfDay(m_to),
-            m_next,
-            m_pagedBy};
+    PageRequest request{m_cash.value_or(QString()),
+                        m_bank.value_or(QString()),
+                        m_from,
+                        FinancialYear::endOfDay(m_to),
+                        m_next,
+                        m_pagedBy,
+                        m_pagedSearch,
+                        {}};
+    // The chart is small: the accounts whose names hold the text are found here, and the page needs
+    // only look for their lines. Cash and the bank never stand as an entry's other accounts.
+    if (!m_pagedSearch.isEmpty())
+        for (auto it = m_names.cbegin(); it != m_names.cend(); ++it)
+            if (it.key() != m_cash && it.key() != m_bank && it.value().toLower().contains(m_pagedSearch))
+                request.searchAccounts << it.key();
+    return request;
 }
 
 Cashbook::Flows Cashbook::flows() const {

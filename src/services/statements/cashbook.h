@@ -30,6 +30,8 @@ struct CashbookEntry {
     // "SALE", "PURCHASE", "RETURN", "EXPENSE", "SALARY", "CONTRA", "RECEIPT", "PAYMENT", "REFUND",
     // "ADVANCE" or "MANUAL" by the reference type.
     QString typeLabel() const;
+    // The reference types typeLabel names by their own label; every other one, and none, is "MANUAL".
+    static const QStringList& labelledTypes();
     // Orange for contra entries, green for receipts, red for the rest (ARGB).
     quint32 accent() const;
 };
@@ -91,13 +93,17 @@ public:
         std::optional<PageMark> after;
         // The entries of one filter only (All: every one).
         CashbookFilter filter = CashbookFilter::All;
+        // The entries holding this text only (case folded and trimmed; empty: every one), and the
+        // chart's accounts other than cash and the bank whose names hold it.
+        QString search;
+        QStringList searchAccounts;
     };
     PageRequest pageRequest() const;
     // The next entries of the period, in date order after those held, those of the filter paged
     // by alone; `next` none: no more follow.
     void appendPage(const std::vector<JournalEntry>& journal, std::optional<PageMark> next);
     // Whether every entry of the period is held (a paged cashbook until its last page is not).
-    bool hasEveryEntry() const { return m_complete && m_pagedBy == CashbookFilter::All; }
+    bool hasEveryEntry() const { return m_complete && m_pagedBy == CashbookFilter::All && m_pagedSearch.isEmpty(); }
     // Whether every entry of the filter paged by is held.
     bool hasEveryPage() const { return m_complete; }
 
@@ -116,11 +122,14 @@ public:
     // filter then pages through its own entries (pageBy).
     void keepDays(std::vector<KeptDay> days) { m_days = std::move(days); }
     bool keepsDays() const { return m_days.has_value(); }
-    // Pages the entries of `filter` from its first one on, in place of those held: true when the
-    // book now waits for that first page. A book holding every entry, or without kept days (its
-    // counts come from its entries), keeps what it holds and answers false.
-    bool pageBy(CashbookFilter filter);
+    // Pages the entries of `filter` that hold `search` (as `filtered` tests it) from the first one
+    // on, in place of those held: true when the book now waits for that first page. A book holding
+    // every entry, or without kept days (its counts come from its entries), keeps what it holds and
+    // answers false.
+    bool pageBy(CashbookFilter filter, const QString& search = QString());
     CashbookFilter pagedBy() const { return m_pagedBy; }
+    // The search text paged by, case folded and trimmed (empty: none).
+    const QString& pagedSearch() const { return m_pagedSearch; }
     const std::optional<PageMark>& nextPage() const { return m_next; }
     // The ids of the cash and bank accounts; none where the chart lacks one.
     const std::optional<QString>& cashAccountId() const { return m_cash; }
@@ -176,6 +185,7 @@ private:
     bool m_complete = true;
     std::optional<PageMark> m_next;
     CashbookFilter m_pagedBy = CashbookFilter::All;
+    QString m_pagedSearch;
     std::optional<std::vector<KeptDay>> m_days;
     // The period's sums from the running totals, for a cashbook read a page at a time.
     std::optional<Sums> m_kept;

@@ -1,5 +1,6 @@
 #include "services/statements/statement_loader.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "database/report_reads.h"
@@ -130,12 +131,65 @@ void StatementLoader::nextCashbookPage(Cashbook& book, int pageSize) {
     book.appendPage(page.entries, page.next);
 }
 
+namespace {
+
+// What the books may leave out of a search's page: entries whose narration, type label and other
+// accounts' names cannot hold the text. The engine's LIKE folds the case of ASCII letters only, so
+// a text with any other letter looks at every entry's narration; and a narration holding a letter
+// whose lower case is an ASCII one (the Kelvin sign's "k") is always looked at.
+AccountingService::EntrySearch cashbookSearch(const Cashbook::PageRequest& request) {
+    const QString& text = request.search;
+    AccountingService::EntrySearch search;
+    search.accountIds = request.searchAccounts;
+    for (const QString& type : CashbookEntry::labelledTypes()) {
+        CashbookEntry e;
+        e.refType = type;
+        if (e.typeLabel().toLower().contains(text)) search.types << type;
+    }
+    search.otherTypes = CashbookEntry().typeLabel().toLower().contains(text);
+    search.knownTypes = CashbookEntry::labelledTypes();
+    // The ids are found in a list the engine searches, between unit separators.
+    bool listable = true;
+    for (const QString& id : search.accountIds) listable = listable && !id.contains(QChar(31));
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii || !listable) return search;
+    QString like = QStringLiteral("%");
+    for (const QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'\\') like += u'\\';
+        like += c;
+    }
+    search.narrationLike = like + u'%';
+    static const QString odd = [] {
+        QString letters;
+        for (char32_t c = 0x80; c < 0x110000; ++c) {
+            if (c >= 0xD800 && c < 0xE000) continue;
+            const QString lower = QString::fromUcs4(&c, 1).toLower();
+            if (std::any_of(lower.begin(), lower.end(), [](QChar l) { return l.unicode() < 0x80; }))
+                letters += QString::fromUcs4(&c, 1);
+        }
+        return letters.isEmpty() ? QString() : QStringLiteral("*[") + letters + QStringLiteral("]*");
+    }();
+    search.narrationGlob = odd;
+    return search;
+}
+
+} // namespace
+
 StatementLoader::CashbookPage StatementLoader::cashbookPage(const Cashbook::PageRequest& request, int pageSize) {
     std::optional<AccountingService::EntryMark> after;
     if (request.after) after = AccountingService::EntryMark{request.after->entryDateMs, request.after->entryRowId};
     // A filter's page by the kept kinds; without them every entry comes, the book keeping the filter's.
     std::optional<AccountingService::EntryPage> kept;
-    if (request.filter != CashbookFilter::All)
+    if (!request.search.isEmpty()) {
+        std::optional<int> kind;
+        if (request.filter != CashbookFilter::All) kind = int(request.filter);
+        const AccountingService::EntrySearch search = cashbookSearch(request);
+        const int step = pageSize * kSearchStepPages;
+        // Without a narration to look for, every entry walked may hold the text: the step takes them all.
+        kept = m_accounting.getEntriesOnAccountsMatching(request.cashId, request.bankId, kind, request.from, request.to,
+                                                         search, after, step,
+                                                         search.narrationLike.isNull() ? step : pageSize);
+    } else if (request.filter != CashbookFilter::All)
         kept = m_accounting.getCashbookKindPage(int(request.filter), request.cashId, request.bankId, request.from,
                                                 request.to, after, pageSize);
     AccountingService::EntryPage read =

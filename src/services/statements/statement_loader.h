@@ -59,7 +59,11 @@ public:
         std::vector<JournalEntry> entries;
         std::optional<Cashbook::PageMark> next;
     };
+    // A searched request's page is one step: it walks at most kSearchStepPages pages' worth of the
+    // entries, so a text that few hold answers step by step, a page with none of them and a `next`
+    // saying where the following step begins.
     CashbookPage cashbookPage(const Cashbook::PageRequest& request, int pageSize = AccountingService::kEntryPageSize);
+    static constexpr int kSearchStepPages = 20;
 
 private:
     template <class T, class Work>

@@ -12,6 +12,7 @@
 #include "journal_fixture.h"
 #include "screens/accounting/cashbook_model.h"
 #include "screens/accounting/cashbook_screen.h"
+#include "services/statements/statement_format.h"
 #include "services/statements/statement_loader.h"
 #include "support/pdf_tools.h"
 #include "support/xlsx_reader.h"
@@ -515,6 +516,86 @@ TEST_F(CashbookTest, ThePeriodOpensOnItsFirstPageAndReadsOnAsNeeded) {
     QStringList cells;
     for (const XlsxReader::Cell& c : XlsxReader::read(files.opened[0]).cells) cells << c.value;
     EXPECT_TRUE(cells.contains(QStringLiteral("Entry 8")));
+}
+
+// A search pages through its own matches as the list scrolls: its rows, their running balances from
+// the opening ones and its totals are those of the whole period read and searched, and a step of
+// the read that finds no match reads on by itself, the list having nothing new to ask again for.
+TEST_F(CashbookTest, ASearchPagesThroughItsMatchesWithTheWholeReadsBalancesAndTotals) {
+    signIn();
+    // Sales into cash and the bank, every fifth a payment of rent; the one "Needle" comes last.
+    for (int i = 0; i < 30; ++i) {
+        const double amount = 100.0 + i;
+        const QDateTime when = at(2026, 5, 1 + i % 28, 9 + i / 28);
+        if (i % 5 == 4)
+            post(when, QStringLiteral("expense"), QStringLiteral("Rent %1").arg(i),
+                 {{"5201", amount, 0}, {"1001", 0, amount}});
+        else
+            post(when, QStringLiteral("invoice"), QStringLiteral("Sale %1").arg(i),
+                 {{i % 2 ? "1002" : "1001", amount, 0}, {"4001", 0, amount}});
+    }
+    post(at(2026, 6, 20), QStringLiteral("expense"), QStringLiteral("Needle"), {{"5201", 7.5, 0}, {"1002", 0, 7.5}});
+    AccountingService* books = &accounting();
+    constexpr int kPage = 1;
+    const Cashbook whole = *StatementLoader(*books).cashbook(at(2026, 4, 1, 0), at(2026, 12, 14)).value;
+    ASSERT_GT(whole.entries().size(), std::size_t(kPage * StatementLoader::kSearchStepPages));
+    for (const char* text : {"RENT", "needle"}) {
+        SCOPED_TRACE(text);
+        auto* screen = new CashbookScreen(
+            ctx(), nullptr,
+            [books](const QDateTime& from, const QDateTime& to) {
+                return *StatementLoader(*books).cashbookFirstPage(from, to, kPage).value;
+            },
+            [books](const Cashbook::PageRequest& r) { return StatementLoader(*books).cashbookPage(r, kPage); });
+        router->pushScreen(screen);
+        ASSERT_TRUE(waitIdle(screen));
+        // The search is typed before the period is chosen, so the period's unsearched first page
+        // never stands in a view that would read on to fill itself.
+        screen->toggleSearch();
+        screen->setSearch(QString::fromLatin1(text));
+        ASSERT_TRUE(searched(screen));
+        screen->setPeriod(at(2026, 4, 1, 0), at(2026, 12, 14));
+        ASSERT_TRUE(waitIdle(screen, 2));
+        ASSERT_TRUE(processEventsUntil([&] { return entryRows(screen) > 0 && !screen->readingPages(); }));
+        for (int i = 0; i < 40 && !screen->book().hasEveryPage(); ++i) {
+            qobject_cast<CashbookModel*>(listOf(screen)->model())->fetchMore({});
+            ASSERT_TRUE(processEventsUntil([&] { return !screen->readingPages(); }));
+        }
+        ASSERT_TRUE(screen->book().hasEveryPage());
+        EXPECT_FALSE(screen->book().hasEveryEntry()) << "only the search's entries are read";
+        EXPECT_EQ(chipTexts(screen), QStringList({"All (31)", "Receipts (24)", "Payments (7)", "Contra (0)"}));
+
+        const std::vector<CashbookRow> expected = CashbookRow::withBalances(
+            whole.filtered(CashbookFilter::All, QString::fromLatin1(text)), whole.openingCash(), whole.openingBank());
+        ASSERT_FALSE(expected.empty());
+        const auto* model = qobject_cast<CashbookModel*>(listOf(screen)->model());
+        ASSERT_TRUE(model);
+        ASSERT_EQ(model->entryCount(), int(expected.size()));
+        CashbookModel::Sums sums;
+        std::size_t listed = 0;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const CashbookScreen::Row* row = model->entryAt(r);
+            if (!row) continue;
+            const CashbookRow& e = expected[listed++];
+            EXPECT_EQ(row->entry.narration, e.entry.narration);
+            EXPECT_NEAR(row->cash, e.cash, 0.001) << r;
+            EXPECT_NEAR(row->bank, e.bank, 0.001) << r;
+            sums.cashIn += e.entry.cashDr;
+            sums.bankIn += e.entry.bankDr;
+            sums.cashOut += e.entry.cashCr;
+            sums.bankOut += e.entry.bankCr;
+        }
+        // The totals are the matches' sums; the balances' totals the period's closing ones.
+        EXPECT_EQ(paintedText(screen, QStringLiteral("totalsLabel")),
+                  QStringLiteral("PERIOD TOTAL  ·  %1 entries").arg(expected.size()));
+        for (const auto& [name, value] :
+             {std::pair{"cashInTotal", sums.cashIn}, std::pair{"bankInTotal", sums.bankIn},
+              std::pair{"cashOutTotal", sums.cashOut}, std::pair{"bankOutTotal", sums.bankOut},
+              std::pair{"cashBalTotal", whole.closingCash()}, std::pair{"bankBalTotal", whole.closingBank()}})
+            EXPECT_EQ(paintedText(screen, QString::fromLatin1(name)).toStdString(),
+                      StatementFormat::amount(value).toStdString())
+                << name;
+    }
 }
 
 } // namespace

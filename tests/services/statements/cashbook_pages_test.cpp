@@ -1,8 +1,8 @@
 // The cashbook opened on its first page and read on page by page against the cashbook read whole:
 // the same entries in the same order, the same balances and totals from the first page on, and the
 // same exports once every page is in; each filter paged by the kept kinds and the periodic views
-// summed from the kept days against the same reading filtered and summed, and the kept kinds
-// against the journal they are derived from.
+// summed from the kept days against the same reading filtered and summed, each search paged against
+// the whole read's search, and the kept kinds against the journal they are derived from.
 
 #include <gtest/gtest.h>
 
@@ -75,11 +75,14 @@ protected:
     }
 
     static void expectSameEntries(const Cashbook& paged, const Cashbook& whole) {
-        ASSERT_EQ(paged.entries().size(), whole.entries().size());
-        for (std::size_t i = 0; i < whole.entries().size(); ++i) {
+        expectSameEntries(paged.entries(), whole.entries());
+    }
+    static void expectSameEntries(const std::vector<CashbookEntry>& paged, const std::vector<CashbookEntry>& whole) {
+        ASSERT_EQ(paged.size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
             SCOPED_TRACE(i);
-            const CashbookEntry& a = paged.entries()[i];
-            const CashbookEntry& b = whole.entries()[i];
+            const CashbookEntry& a = paged[i];
+            const CashbookEntry& b = whole[i];
             EXPECT_EQ(a.date, b.date);
             EXPECT_EQ(a.narration, b.narration);
             EXPECT_EQ(a.refType, b.refType);
@@ -224,6 +227,85 @@ TEST_F(CashbookPages, EachFilterPagesThroughItsOwnEntriesAsTheWholeReadFiltersTh
             while (!paged.hasEveryEntry()) loader.nextCashbookPage(paged, pageSize);
             expectSameEntries(paged, whole);
         }
+}
+
+// A search pages through the entries that hold its text, in steps that each walk a bounded
+// stretch of the period, and ends with exactly the entries the whole read's search finds.
+TEST_F(CashbookPages, ASearchPagesThroughTheEntriesTheWholeReadsSearchFinds) {
+    fillJournal();
+    // Written out of date order, as a restore leaves them.
+    post(at(2026, 11, 28, 10, 0), {{&cash(), 35, 0}, {&other(), 0, 35}}, QStringLiteral("manual"),
+         QStringLiteral("Chai for ÜNAL"));
+    post(at(2026, 11, 3, 8, 0), {{&other(), 12, 0}, {&cash(), 0, 12}}, QStringLiteral("expense"),
+         QStringLiteral("Bought 2 \u212Ag tea"));
+    post(at(2026, 11, 15, 18, 0), {{&cash(), 90, 0}, {&sales(), 0, 90}}, QStringLiteral("invoice"),
+         QStringLiteral("10% off sale"));
+    // Renamed since its entries were made: the search knows it by the name the chart gives it now.
+    k7q.conn().execute(QStringLiteral("UPDATE accounts SET account_name = 'Godown Rent Paid' WHERE account_id = ?"),
+                       {other().accountId});
+    const QDateTime from = at(2026, 11, 1), to = at(2026, 11, 30, 8, 0);
+    const Cashbook whole = *loader.cashbook(from, to).value;
+    struct Case {
+        const char* what;
+        QString text;
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {"part of a word", QStringLiteral("pos"), true},
+        {"another case", QStringLiteral("CaSh SaLe"), true},
+        {"spaces around", QStringLiteral("  minute "), true},
+        {"a type's label", QStringLiteral("refund"), true},
+        {"the label of the other types", QStringLiteral("manual"), true},
+        {"a word in the narration and a label", QStringLiteral("sale"), true},
+        {"an other account's name", QStringLiteral("revenue"), true},
+        {"a renamed account's name", QStringLiteral("godown"), true},
+        {"its name before", QStringLiteral("goods sold"), false},
+        {"a letter beyond ASCII", QStringLiteral("ünal"), true},
+        {"an ASCII text a letter beyond ASCII lowers to", QStringLiteral("2 kg"), true},
+        {"a percent sign", QStringLiteral("%"), true},
+        {"an underscore", QStringLiteral("_"), false},
+        {"no entry", QStringLiteral("zzz"), false},
+    };
+    for (const Case& c : cases)
+        for (const CashbookFilter filter :
+             {CashbookFilter::All, CashbookFilter::Receipts, CashbookFilter::Payments, CashbookFilter::Contra})
+            for (const int pageSize : {1, 3, 500}) {
+                SCOPED_TRACE(::testing::Message() << c.what << ", filter " << int(filter) << ", page " << pageSize);
+                const std::vector<CashbookEntry> expected = whole.filtered(filter, c.text);
+                if (filter == CashbookFilter::All) {
+                    EXPECT_EQ(!expected.empty(), c.found);
+                }
+                Cashbook paged = *loader.cashbookFirstPage(from, to, pageSize).value;
+                ASSERT_TRUE(paged.keepsDays());
+                if (paged.hasEveryEntry()) {
+                    // A book holding every entry searches what it holds.
+                    EXPECT_FALSE(paged.pageBy(filter, c.text));
+                    expectSameEntries(paged.filtered(filter, c.text), expected);
+                    continue;
+                }
+                ASSERT_TRUE(paged.pageBy(filter, c.text));
+                EXPECT_TRUE(paged.entries().empty());
+                int steps = 0;
+                while (!paged.hasEveryPage()) {
+                    const StatementLoader::CashbookPage page = loader.cashbookPage(paged.pageRequest(), pageSize);
+                    ASSERT_LE(page.entries.size(), std::size_t(pageSize * StatementLoader::kSearchStepPages));
+                    paged.appendPage(page.entries, page.next);
+                    ASSERT_LT(++steps, 1000);
+                }
+                // A text one entry at most holds is answered step by step, not by one read of the
+                // period (whose cash and bank entries outnumber a step's when stepping by one).
+                if (pageSize == 1 && filter == CashbookFilter::All && expected.size() <= 1) {
+                    EXPECT_GT(steps, 1);
+                }
+                EXPECT_FALSE(paged.hasEveryEntry()) << "a search's pages are not every entry of the period";
+                expectSameEntries(paged.entries(), expected);
+                expectSameEntries(paged.filtered(filter, c.text), expected);
+                expectSameTotals(paged, whole);
+                // Back to every entry: the book pages the period from its first entry again.
+                ASSERT_TRUE(paged.pageBy(CashbookFilter::All));
+                while (!paged.hasEveryEntry()) loader.nextCashbookPage(paged, pageSize);
+                expectSameEntries(paged, whole);
+            }
 }
 
 TEST_F(CashbookPages, ThePeriodicViewsFromTheKeptDaysAreTheWholeReadsToThePaisa) {
