@@ -27,10 +27,12 @@ WriteTurns::WriteTurns() : m_state(new State) {}
 WriteTurns::~WriteTurns() { delete m_state; }
 
 WriteTurns& WriteTurns::forFile(const QString& path) {
-    static std::mutex registryMutex;
-    static QHash<QString, std::shared_ptr<WriteTurns>> registry;
-    std::lock_guard lock(registryMutex);
-    std::shared_ptr<WriteTurns>& turns = registry[path];
+    // Never destroyed: a connection that a thread of its own closes while the process ends (the
+    // log's fold, whose shop a static held) still takes and gives its turn after the statics are gone.
+    static auto* registryMutex = new std::mutex;
+    static auto* registry = new QHash<QString, std::shared_ptr<WriteTurns>>;
+    std::lock_guard lock(*registryMutex);
+    std::shared_ptr<WriteTurns>& turns = (*registry)[path];
     if (!turns) turns = std::make_shared<WriteTurns>();
     return *turns;
 }

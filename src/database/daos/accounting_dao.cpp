@@ -374,7 +374,7 @@ void AccountingDao::eachEntryOfCashbookKind(
 
 std::optional<AccountingDao::EntryKey> AccountingDao::eachEntryOnAccountsMatching(
     const QString& vendorId, const QString& firstAccountId, const QString& secondAccountId, std::optional<int> kind,
-    qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int scan, const EntrySearch& search, int limit,
+    qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int scan, const CashbookSearch& search, int limit,
     const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
     if (limit <= 0 || fromMs > toMs) return std::nullopt;
     scan = std::max(scan, limit);

@@ -98,7 +98,7 @@ public:
     // `narrationLike` (escaped by a backslash) or GLOB `narrationGlob`, whose reference type is one
     // of `types`, or, with `otherTypes`, none of `knownTypes` (or none at all), or that have a line
     // on one of `accountIds`. A null `narrationLike` keeps every entry.
-    struct EntrySearch {
+    struct CashbookSearch {
         QString narrationLike;
         QString narrationGlob;
         QStringList types;
@@ -113,7 +113,7 @@ public:
     // gives where the walk stopped, the `scan`-th entry, none when the range ended before it.
     std::optional<EntryKey> eachEntryOnAccountsMatching(
         const QString& vendorId, const QString& firstAccountId, const QString& secondAccountId, std::optional<int> kind,
-        qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int scan, const EntrySearch& search,
+        qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int scan, const CashbookSearch& search,
         int limit, const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry);
     // Up to `limit` of the entries eachEntryWithLinesBetween gives for the range, in its order and
     // each with all its lines, beginning after `after` (the range's first without it).

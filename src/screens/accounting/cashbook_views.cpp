@@ -162,7 +162,7 @@ void CashbookModel::setRows(const Cashbook& book, std::vector<CashbookScreen::Ro
     m_closingCash = book.closingCash();
     m_closingBank = book.closingBank();
     setMore(!book.hasEveryEntry());
-    // Listing every entry, the totals are the period's flows to come; a search's, its matches' sums.
+    // Paging every entry or a kind, the totals are its flows to come; a search's, its matches' sums.
     m_summed = !more() || !book.pagedSearch().isEmpty();
     const Cashbook::Flows f = m_summed ? Cashbook::Flows() : book.flows();
     m_sums = {f.cashIn, f.bankIn, f.cashOut, f.bankOut};

@@ -559,7 +559,7 @@ AccountingService::getEntriesOnAccountsMatching(const QString& cashId, const QSt
     if (kind && !CashbookKindsDao(*database()).classifiesBy(m_session.vendorId(), cashId, bankId)) kind.reset();
     std::optional<AccountingDao::EntryKey> key;
     if (after) key = AccountingDao::EntryKey{after->entryDateMs, after->entryRowId};
-    const AccountingDao::EntrySearch terms{search.narrationLike, search.narrationGlob, search.types,
+    const AccountingDao::CashbookSearch terms{search.narrationLike, search.narrationGlob, search.types,
                                            search.otherTypes,    search.knownTypes,    search.accountIds};
     // One entry past the page tells whether another follows; short of it, the walk's end does.
     const std::optional<AccountingDao::EntryKey> stopped = database()->accountingDao().eachEntryOnAccountsMatching(

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
 #include <span>
 #include <tuple>
 
@@ -43,6 +44,22 @@ const std::pair<const char*, const char*> kTypeLabels[] = {
     {"advance", "ADVANCE"}};
 
 qint64 dayKeyOf(const QDate& d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); }
+
+// The kept days' sums between two day keys (YYYYMMDD, both included) over every kind of entry or
+// one kind; `entries` counts the entries summed.
+Cashbook::Flows keptFlows(const std::vector<Cashbook::KeptDay>& days, qint64 first, qint64 last,
+                          CashbookFilter kind, int* entries = nullptr) {
+    qint64 sums[4] = {0, 0, 0, 0};
+    for (const Cashbook::KeptDay& d : days) {
+        if (d.day < first || d.day > last || (kind != CashbookFilter::All && d.kind != kind)) continue;
+        sums[0] += d.cashDrPaise;
+        sums[1] += d.cashCrPaise;
+        sums[2] += d.bankDrPaise;
+        sums[3] += d.bankCrPaise;
+        if (entries) *entries += int(d.entries);
+    }
+    return {double(sums[0]) / 100.0, double(sums[1]) / 100.0, double(sums[2]) / 100.0, double(sums[3]) / 100.0};
+}
 
 double openingOf(const Account* account, const LedgerTotals& totals) {
     if (!account) return 0;
@@ -225,6 +242,9 @@ Cashbook::PageRequest Cashbook::pageRequest() const {
 }
 
 Cashbook::Flows Cashbook::flows() const {
+    // A kind paged by totals its own entries, as the whole read of the kind sums them.
+    if (m_days && m_pagedBy != CashbookFilter::All)
+        return keptFlows(*m_days, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), m_pagedBy);
     if (m_kept) return {m_kept->cashDr, m_kept->cashCr, m_kept->bankDr, m_kept->bankCr};
     Flows f;
     for (const CashbookEntry& e : m_entries) {
@@ -273,20 +293,12 @@ std::vector<CashbookPeriod> Cashbook::periods(SubPeriodMode mode) const {
         p.openingCash = cash;
         p.openingBank = bank;
         if (m_days) {
-            const qint64 first = dayKeyOf(r.from.date()), last = dayKeyOf(r.to.date());
-            qint64 sums[4] = {0, 0, 0, 0};
-            for (const KeptDay& d : *m_days) {
-                if (d.day < first || d.day > last) continue;
-                sums[0] += d.cashDrPaise;
-                sums[1] += d.cashCrPaise;
-                sums[2] += d.bankDrPaise;
-                sums[3] += d.bankCrPaise;
-                p.count += int(d.entries);
-            }
-            p.cashIn = double(sums[0]) / 100.0;
-            p.cashOut = double(sums[1]) / 100.0;
-            p.bankIn = double(sums[2]) / 100.0;
-            p.bankOut = double(sums[3]) / 100.0;
+            const Flows f = keptFlows(*m_days, dayKeyOf(r.from.date()), dayKeyOf(r.to.date()), CashbookFilter::All,
+                                      &p.count);
+            p.cashIn = f.cashIn;
+            p.cashOut = f.cashOut;
+            p.bankIn = f.bankIn;
+            p.bankOut = f.bankOut;
         }
         for (const CashbookEntry& e : m_days ? std::span<const CashbookEntry>() : std::span(m_entries)) {
             if (e.date < r.from || e.date > r.to) continue;

@@ -151,7 +151,8 @@ public:
     int count(CashbookFilter filter) const;
 
     // The period's money into and out of cash and the bank, over every entry (from the running
-    // totals while the entries come a page at a time).
+    // totals while the entries come a page at a time), or over the kind of entry paged by (from the
+    // kept days).
     struct Flows {
         double cashIn = 0;
         double cashOut = 0;

@@ -203,6 +203,18 @@ TEST_F(CashbookPages, EachFilterPagesThroughItsOwnEntriesAsTheWholeReadFiltersTh
             }
             ASSERT_TRUE(paged.pageBy(filter));
             EXPECT_TRUE(paged.entries().empty());
+            // The totals row of a filter's pages shows the filter's sums before its pages are read.
+            Cashbook::Flows sums;
+            for (const CashbookEntry& e : expected) {
+                sums.cashIn += e.cashDr;
+                sums.cashOut += e.cashCr;
+                sums.bankIn += e.bankDr;
+                sums.bankOut += e.bankCr;
+            }
+            const Cashbook::Flows flows = paged.flows();
+            for (const auto& [got, want] : {std::pair{flows.cashIn, sums.cashIn}, std::pair{flows.cashOut, sums.cashOut},
+                                            std::pair{flows.bankIn, sums.bankIn}, std::pair{flows.bankOut, sums.bankOut}})
+                EXPECT_NEAR(got, want, 0.001);
             int pages = 0;
             while (!paged.hasEveryPage()) {
                 const std::size_t held = paged.entries().size();
