@@ -746,8 +746,14 @@ namespace {
 std::vector<JournalEntry> standIns(const std::vector<AccountingService::JournalDay>& days, const QString& vendorId) {
     std::vector<JournalEntry> out;
     out.reserve(days.size());
+    // A day's types come together, and a day's start costs a look at the time zone: one per day.
+    qint64 startedDay = -1;
+    QDateTime start;
     for (const AccountingService::JournalDay& d : days) {
-        const QDateTime start = QDate(int(d.day / 10000), int(d.day / 100 % 100), int(d.day % 100)).startOfDay();
+        if (d.day != startedDay) {
+            startedDay = d.day;
+            start = QDate(int(d.day / 10000), int(d.day / 100 % 100), int(d.day % 100)).startOfDay();
+        }
         JournalEntry e(start);
         e.vendorId = vendorId;
         e.referenceType = d.type;

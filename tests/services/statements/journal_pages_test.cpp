@@ -335,6 +335,17 @@ TEST_F(JournalPages, TheKeptDaysAndTypeCountsAreTheWholeReadsToThePaisa) {
         }
         // The type counts, kept or not, are the whole read's, with each type's newest and oldest date.
         const AccountingService::JournalSummary summary = k7q.accounting.getJournalSummary(r.from, r.to);
+        // The stand-ins the months are summed from: one per kept day and type, at that day's start.
+        ASSERT_EQ(summary.daySums.has_value(), r.kept);
+        if (summary.daySums) {
+            std::map<std::pair<qint64, QString>, std::vector<qint64>> standIns;
+            for (const JournalEntry& e : *summary.daySums) {
+                EXPECT_EQ(e.entryDate, e.entryDate.date().startOfDay());
+                standIns[{dayKeyOf(e.entryDate), e.referenceType}] = {e.standsFor, paiseOf(e.debitTotal()),
+                                                                      paiseOf(e.creditTotal())};
+            }
+            EXPECT_EQ(standIns, summedByDay(whole));
+        }
         std::map<QString, AccountingService::TypeTally> tallies;
         for (const JournalEntry& e : whole) {
             const qint64 ms = e.entryDate.toMSecsSinceEpoch();
