@@ -212,6 +212,11 @@ const Columns& taxInvoiceColumns() {
     return c;
 }
 
+const Columns& modeInvoiceColumns() {
+    static const Columns c(InvoiceRow::schema(), {"user_id", "payment_mode", "total_amount"});
+    return c;
+}
+
 } // namespace
 
 void InvoiceDao::forEachTaxLineOfInvoices(const QString& vendorId, const QStringList& invoiceIds,
@@ -356,6 +361,24 @@ void InvoiceDao::forEachInvoiceInDateRange(const QString& vendorId, const QDateT
                                        "BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
                         {vendorId, from, to, statusValue(InvoiceStatus::draft), statusValue(InvoiceStatus::cancelled)},
                         [&visit, texts](const RowView& r) { visit(InvoiceRow::readInOrder(r, texts)); });
+}
+
+void InvoiceDao::forEachModeInvoiceInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to,
+                                               const std::function<void(InvoiceModeRow&&)>& visit, TextPool* texts) {
+    const Columns& c = modeInvoiceColumns();
+    // The conditions are those of forEachInvoiceInDateRange, word for word, so the engine walks the
+    // same index and the rows come in the same order.
+    conn().queryEach(QStringLiteral("SELECT ") + c.selectList +
+                         QStringLiteral(" FROM \"invoices\" WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 AND "
+                                        "\"invoice_date\" BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
+                     {vendorId, from, to, statusValue(InvoiceStatus::draft), statusValue(InvoiceStatus::cancelled)},
+                     [&](const RowView& r) {
+                         InvoiceModeRow bill;
+                         bill.userId = c.read<TextCol>(r, 0, texts);
+                         bill.paymentMode = c.read<TextCol>(r, 1, texts);
+                         bill.totalAmount = c.read<RealCol>(r, 2, texts);
+                         visit(std::move(bill));
+                     });
 }
 
 void InvoiceDao::forEachTaxInvoiceInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to,

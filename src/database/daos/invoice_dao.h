@@ -43,6 +43,12 @@ struct InvoiceTaxRow {
     std::optional<QString> deliveryState;
     double totalAmount = 0;
 };
+// What the day's sales by staff member read of a sale: who billed it, how it was paid, its total.
+struct InvoiceModeRow {
+    QString userId;
+    QString paymentMode;
+    double totalAmount = 0;
+};
 struct InvoiceLineTaxRow {
     QString invoiceId;
     QString productId;
@@ -141,6 +147,9 @@ public:
     // The same sales (in the same order) with only their tax columns.
     void forEachTaxInvoiceInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to,
                                       const std::function<void(InvoiceTaxRow&&)>& visit, TextPool* texts = nullptr);
+    // The same sales (in the same order) with only their biller, payment mode and total.
+    void forEachModeInvoiceInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to,
+                                       const std::function<void(InvoiceModeRow&&)>& visit, TextPool* texts = nullptr);
     // The numbers of the range's live bills that were cancelled, in number order.
     QStringList getCancelledInvoiceNumbersInDateRange(const QString& vendorId, const QDateTime& from,
                                                       const QDateTime& to);

@@ -1,5 +1,8 @@
 #include "database/daos/user_dao.h"
 
+#include "database/core/cell_read.h"
+#include "database/core/row_view.h"
+
 namespace {
 
 UsersCompanion withLowerCaseRole(UsersCompanion record) {
@@ -51,6 +54,19 @@ std::vector<UserRow> UserDao::getUsersByIds(const QStringList& userIds) {
 
 std::vector<UserRow> UserDao::getAllUsersForVendor(const QString& vendorId) {
     return sql::select<UserRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0"), {vendorId});
+}
+
+void UserDao::forEachUserNameForVendor(const QString& vendorId,
+                                       const std::function<void(QString&&, QString&&)>& visit) {
+    const TableSchema& schema = UserRow::schema();
+    static const ColumnInfo& id = *schema.column(QStringLiteral("user_id"));
+    static const ColumnInfo& name = *schema.column(QStringLiteral("full_name"));
+    conn().queryEach(QStringLiteral("SELECT \"user_id\", \"full_name\" FROM \"users\" WHERE \"vendor_id\" = ? AND "
+                                    "\"is_deleted\" = 0"),
+                     {vendorId}, [&](const RowView& r) {
+                         visit(table_impl::readField<TextCol>(r, 0, 2, id, schema.sqlName, nullptr),
+                               table_impl::readField<TextCol>(r, 1, 2, name, schema.sqlName, nullptr));
+                     });
 }
 
 std::vector<UserRow> UserDao::getActiveUsersForVendor(const QString& vendorId) {

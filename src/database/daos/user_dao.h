@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
 
     // Users not deleted, inactive and blocked ones included.
     std::vector<UserRow> getAllUsersForVendor(const QString& vendorId);
+    // The same users' ids and full names alone, for a report that only names them.
+    void forEachUserNameForVendor(const QString& vendorId,
+                                  const std::function<void(QString&& userId, QString&& fullName)>& visit);
     // Active users, whatever their deleted mark.
     std::vector<UserRow> getActiveUsersForVendor(const QString& vendorId);
     // A live user of the role; the first found when there are more.

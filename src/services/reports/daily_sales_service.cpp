@@ -4,9 +4,10 @@
 #include <algorithm>
 
 #include "database/app_database.h"
+#include "database/core/text_pool.h"
+#include "database/daos/invoice_dao.h"
 #include "database/daos/user_dao.h"
 #include "database/report_reads.h"
-#include "services/reports/sales_totals.h"
 #include "utils/app_exception.h"
 #include "utils/error_handler.h"
 
@@ -57,24 +58,32 @@ std::vector<UserSalesRow> DailySalesService::report(const QDate& day) {
         throw AppException(AppErrorHandler::kForbidden);
     const std::shared_ptr<AppDatabase> db = m_session.database();
     const QString vendorId = m_session.vendorId ? m_session.vendorId() : QString();
-    const std::vector<InvoiceRow> sales = salesInRange(*db, vendorId, dayStart(day), dayEnd(day));
     QHash<QString, QString> names;
-    for (const UserRow& user : db->userDao().getAllUsersForVendor(vendorId))
-        names.insert(user.userId, user.fullName.isEmpty() ? user.userId : user.fullName);
+    db->userDao().forEachUserNameForVendor(vendorId, [&names](QString&& userId, QString&& fullName) {
+        if (fullName.isEmpty())
+            names.insert(userId, userId);
+        else
+            names.insert(std::move(userId), std::move(fullName));
+    });
 
     std::vector<UserSalesRow> rows;
     QHash<QString, std::size_t> rowOf;
-    for (const InvoiceRow& invoice : sales) {
-        auto it = rowOf.constFind(invoice.userId);
-        if (it == rowOf.constEnd()) {
-            it = rowOf.insert(invoice.userId, rows.size());
-            UserSalesRow row;
-            row.userId = invoice.userId;
-            row.name = names.value(invoice.userId, invoice.userId);
-            rows.push_back(std::move(row));
-        }
-        rows[*it].add(invoice.paymentMode, invoice.totalAmount);
-    }
+    // A day's bills name a few staff and modes over and over: each text is made once for the read.
+    TextPool texts;
+    db->invoiceDao().forEachModeInvoiceInDateRange(
+        vendorId, dayStart(day), dayEnd(day),
+        [&](InvoiceModeRow&& invoice) {
+            auto it = rowOf.constFind(invoice.userId);
+            if (it == rowOf.constEnd()) {
+                it = rowOf.insert(invoice.userId, rows.size());
+                UserSalesRow row;
+                row.userId = invoice.userId;
+                row.name = names.value(invoice.userId, invoice.userId);
+                rows.push_back(std::move(row));
+            }
+            rows[*it].add(invoice.paymentMode, invoice.totalAmount);
+        },
+        &texts);
     std::stable_sort(rows.begin(), rows.end(),
                      [](const UserSalesRow& a, const UserSalesRow& b) { return a.total() > b.total(); });
     return rows;

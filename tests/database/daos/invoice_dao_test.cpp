@@ -1,7 +1,7 @@
 // The invoice access object: keyed upserts of invoices, lines, payments and status changes, the
 // hard deletes, the sales-list search with its filters and order, the report queries and counts,
-// the tax return's reads of a few columns, id lists past the engine's bound-value limit and the
-// change sets.
+// the tax return's and the day's sales' reads of a few columns, id lists past the engine's
+// bound-value limit and the change sets.
 
 #include <algorithm>
 #include <functional>
@@ -570,6 +570,40 @@ TEST_F(InvoiceDaoTest, TaxReadsGiveWhatTheWholeRowsHoldInTheirColumns) {
     ASSERT_EQ(expected.size(), 1200u);
     std::sort(expected.begin(), expected.end());
     std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, expected);
+}
+
+TEST_F(InvoiceDaoTest, ModeReadsGiveTheRangesSalesInTheOrderOfTheWholeRows) {
+    const QDateTime from = local(2025, 4, 1), to = local(2025, 4, 30, 23, 59, 59);
+    conn().transaction([&] {
+        // Written neither in date order nor in id order, so the order the rows come in is the
+        // engine's own; both ends of the range are included.
+        for (int i = 0; i < 40; ++i) {
+            const QDateTime at = i == 0 ? from : i == 1 ? to : from.addSecs(((i * 7) % 40) * 3600);
+            InvoicesCompanion c = invoice({numbered("M", (i * 13) % 40), at, InvoiceStatus::completed, 10.25 + i, "x",
+                                           {}, {}, i % 3 == 0 ? QStringLiteral("UPI") : QStringLiteral(" cash ")});
+            c.userId = numbered("U", i % 4);
+            dao().upsertInvoice(c);
+        }
+        dao().upsertInvoice(invoice({"DRAFT", from, InvoiceStatus::draft}));
+        dao().upsertInvoice(invoice({"CANCELLED", from, InvoiceStatus::cancelled}));
+        dao().upsertInvoice(invoice({"DELETED", from, InvoiceStatus::completed, 1, "x", {}, {}, "Cash", true}));
+        dao().upsertInvoice(invoice({"BEFORE", from.addMSecs(-1), InvoiceStatus::completed}));
+        dao().upsertInvoice(invoice({"AFTER", to.addMSecs(1), InvoiceStatus::completed}));
+        dao().upsertInvoice(invoice({"ELSEWHERE", from, InvoiceStatus::completed, 1, "x", {}, {}, "Cash", false,
+                                     kOtherVendor}));
+    });
+    debugLines.take();
+
+    using Sale = std::tuple<QString, QString, double>;
+    std::vector<Sale> expected, read;
+    for (const InvoiceRow& w : dao().getInvoicesInDateRange(kVendor, from, to))
+        expected.emplace_back(w.userId, w.paymentMode, w.totalAmount);
+    TextPool texts;
+    dao().forEachModeInvoiceInDateRange(
+        kVendor, from, to, [&](InvoiceModeRow&& b) { read.emplace_back(b.userId, b.paymentMode, b.totalAmount); },
+        &texts);
+    ASSERT_EQ(expected.size(), 40u);
     EXPECT_EQ(read, expected);
 }
 

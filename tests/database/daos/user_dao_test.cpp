@@ -2,6 +2,9 @@
 // shop, refusing a text that names two accounts), the one-administrator and one-manager checks,
 // soft deletes, counts, id lists and shop-scoped upserts.
 
+#include <algorithm>
+#include <utility>
+
 #include "database/daos/user_dao.h"
 #include "support/document_dao_fixture.h"
 #include "utils/preferences.h"
@@ -177,6 +180,18 @@ TEST_F(UserDaoTest, ListsOfTheShopKeepTheirOwnFilters) {
 
     EXPECT_EQ(idsOf(users().getAllUsersForVendor(kVendor)), QStringList({"blocked", "inactive", "live"}));
     EXPECT_EQ(idsOf(users().getActiveUsersForVendor(kVendor)), QStringList({"blocked", "deleted-but-active", "live"}));
+    // The names alone come from the same users.
+    UsersCompanion named = userRecord({"live"});
+    named.fullName = QStringLiteral("Asha Rao");
+    users().upsertUser(named);
+    std::vector<std::pair<QString, QString>> names, whole;
+    users().forEachUserNameForVendor(kVendor, [&names](QString&& id, QString&& name) { names.emplace_back(id, name); });
+    for (const UserRow& u : users().getAllUsersForVendor(kVendor)) whole.emplace_back(u.userId, u.fullName);
+    std::sort(names.begin(), names.end());
+    std::sort(whole.begin(), whole.end());
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[2], std::make_pair(QStringLiteral("live"), QStringLiteral("Asha Rao")));
+    EXPECT_EQ(names, whole);
     EXPECT_EQ(users().getUserCount(), 5);
 }
 
