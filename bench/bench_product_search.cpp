@@ -6,7 +6,8 @@
 //     copy then), and the counter's absolute figures against their goals;
 //   - the first search after 5,000 products changed;
 //   - steady searches, by kind of term: typed terms (most stop at a page of 50 hits), whole
-//     barcodes (one hit, every product looked at) and terms that match nothing;
+//     barcodes (one hit, every product looked at) and terms that match nothing; the statement,
+//     which reads every product, runs once a term against the searches' every round;
 //   - how long the index takes to load, and the memory it holds.
 //
 //   bench_product_search [rounds] [products,products,...]
@@ -254,12 +255,16 @@ void checkSame(const QString& term, std::size_t daoRows, std::size_t rawRows) {
 Figures measure(ProductDao& dao, const RawConnection& raw, const std::vector<QString>& terms, int rounds) {
     Figures f;
     for (int r = 0; r < rounds; ++r) {
+        // The raw statement reads every product (seconds a search at 300,000), so it runs in the
+        // first round only, which also checks every term's rows; the counter's searches run in all.
+        const bool withRaw = r == 0;
         for (std::size_t t = 0; t < terms.size(); ++t) {
             const QString& term = terms[t];
             // Alternate which runs first, so neither always meets the other's warm cache.
             const bool daoFirst = (r + int(t)) % 2 == 0;
             std::size_t daoRows = 0, rawRows = 0;
             for (int leg = 0; leg < 2; ++leg) {
+                if (!withRaw && (leg == 0) != daoFirst) continue;
                 const auto start = Clock::now();
                 if ((leg == 0) == daoFirst)
                     daoRows = dao.searchProducts(kVendor, term, kLimit).size();
@@ -269,7 +274,7 @@ Figures measure(ProductDao& dao, const RawConnection& raw, const std::vector<QSt
                 ((leg == 0) == daoFirst ? f.dao : f.raw).push_back(ms);
                 if ((leg == 0) == daoFirst) f.byTerm.emplace_back(term, ms);
             }
-            checkSame(term, daoRows, rawRows);
+            if (withRaw) checkSame(term, daoRows, rawRows);
         }
     }
     return f;
@@ -284,7 +289,7 @@ void goal(const char* what, double ms, double mostMs) {
 void report(const char* title, const Figures& f) {
     const double daoMedian = percentile(f.dao, 0.5), rawMedian = percentile(f.raw, 0.5);
     const double daoP99 = percentile(f.dao, 0.99), rawP99 = percentile(f.raw, 0.99);
-    std::printf("%s (%zu queries each)\n", title, f.dao.size());
+    std::printf("%s (%zu searches, %zu statements)\n", title, f.dao.size(), f.raw.size());
     std::printf("  ProductDao::searchProducts  median %9.3f ms   p99 %9.3f ms\n", daoMedian, daoP99);
     std::printf("  raw sqlite3 statement       median %9.3f ms   p99 %9.3f ms\n", rawMedian, rawP99);
     std::printf("  ratio (dao / raw)           median %9.3f      p99 %9.3f\n", daoMedian / rawMedian, daoP99 / rawP99);
