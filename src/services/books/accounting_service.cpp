@@ -559,11 +559,9 @@ AccountingService::getEntriesOnAccountsMatching(const QString& cashId, const QSt
     if (kind && !CashbookKindsDao(*database()).classifiesBy(m_session.vendorId(), cashId, bankId)) kind.reset();
     std::optional<AccountingDao::EntryKey> key;
     if (after) key = AccountingDao::EntryKey{after->entryDateMs, after->entryRowId};
-    const AccountingDao::CashbookSearch terms{search.narrationLike, search.narrationGlob, search.types,
-                                           search.otherTypes,    search.knownTypes,    search.accountIds};
     // One entry past the page tells whether another follows; short of it, the walk's end does.
     const std::optional<AccountingDao::EntryKey> stopped = database()->accountingDao().eachEntryOnAccountsMatching(
-        m_session.vendorId(), cashId, bankId, kind, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(), key, scan, terms,
+        m_session.vendorId(), cashId, bankId, kind, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(), key, scan, search,
         limit + 1, [&page](JournalEntryRow&& row, std::vector<JournalEntryLineRow>&& lines) {
             page.entries.push_back(entryOf(row, lines));
         });

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/daos/accounting_dao.h"
 #include "models/account.h"
 #include "models/journal_entry.h"
 #include "services/common/books_session.h"
@@ -165,14 +166,7 @@ public:
     // type among `types` or, with `otherTypes`, outside `knownTypes`, or a line on `accountIds`; a
     // null `narrationLike` keeps every entry. The test whether an entry holds the search text is the
     // caller's: this only leaves out entries that cannot.
-    struct EntrySearch {
-        QString narrationLike;
-        QString narrationGlob;
-        QStringList types;
-        bool otherTypes = false;
-        QStringList knownTypes;
-        QStringList accountIds;
-    };
+    using EntrySearch = AccountingDao::CashbookSearch;
     EntryPage getEntriesOnAccountsMatching(const QString& cashId, const QString& bankId, std::optional<int> kind,
                                            const QDateTime& from, const QDateTime& to, const EntrySearch& search,
                                            const std::optional<EntryMark>& after, int scan, int limit = kEntryPageSize);
