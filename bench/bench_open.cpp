@@ -3,8 +3,8 @@
 // opens the shop, signs the owner in and shows the dashboard until its figures are in. Measured on
 // the generated shops and on an empty shop (the floor: the key's derivation and the first screen),
 // warm and with the shop's file dropped from the page cache first, each the median of seven fresh
-// processes; beside it the background page-by-page check's own time on the same file, in the first
-// of them (a check reads the whole file: it is the long part of a child). Goals:
+// processes; beside it the background page-by-page check's own time on the same file, warm, in the
+// first of them (a check reads the whole file: it is the long part of a child). Goals:
 // at most 1.2x from the small shop to the large, and at most 3x the empty shop.
 //
 //
@@ -62,8 +62,8 @@ constexpr double kGrowthGoal = 1.2;
 constexpr double kEmptyGoal = 3.0;
 // A child without the check is short, so the figures take more of them than the check does: the
 // median of seven is steady on a machine that others load, where three were not. The check has no
-// goal and reads the whole file (a minute at the large shop, most of the run), so it is timed once
-// warm and once cold.
+// goal and reads the whole file (a minute at the large shop warm; cold, the disk's pace: three and a
+// half minutes here, most of the run), so it is timed once, warm.
 constexpr int kRuns = 7;
 constexpr int kCheckedRuns = 1;
 constexpr double kStepGoalMs = 50;
@@ -205,13 +205,13 @@ struct Row {
 };
 
 // The median of kRuns fresh processes, each started warm or after the file was dropped; the
-// check's of the first kCheckedRuns of them.
+// check's of the first kCheckedRuns of the warm ones.
 bool measure(const QString& label, const QString& folder, bool cold, Figures& out) {
     std::vector<double> opened, signedIn, figures, check;
     for (int run = 0; run < kRuns; ++run) {
         if (cold) dropFromCache(folder);
         Figures f;
-        const bool checkPages = run < kCheckedRuns;
+        const bool checkPages = !cold && run < kCheckedRuns;
         if (!runChild(label, folder, checkPages, f)) return false;
         opened.push_back(f.opened);
         signedIn.push_back(f.signedIn);
@@ -329,7 +329,7 @@ int main(int argc, char** argv) {
         // A first run leaves the file closed cleanly (a shop made or left otherwise is read whole
         // once) and warms the cache for the warm runs.
         Figures first;
-        if (!runChild(label, folder, true, first) || !measure(label, folder, false, row.warm) ||
+        if (!runChild(label, folder, false, first) || !measure(label, folder, false, row.warm) ||
             !measure(label, folder, true, row.cold)) {
             std::fprintf(stderr, "measuring the %s shop failed\n", qPrintable(label));
             return 1;
@@ -339,11 +339,11 @@ int main(int argc, char** argv) {
 
     std::printf("Opening a shop in a fresh process, ms since its start (median of %d; the check's of %d):\n", kRuns,
                 kCheckedRuns);
-    std::printf("  %-6s %10s %10s %12s %12s %14s %14s\n", "shop", "file open", "signed in", "figures warm",
-                "figures cold", "check warm", "check cold");
+    std::printf("  %-6s %10s %10s %12s %12s %14s\n", "shop", "file open", "signed in", "figures warm",
+                "figures cold", "check warm");
     for (const Row& r : rows)
-        std::printf("  %-6s %10.1f %10.1f %12.1f %12.1f %14.1f %14.1f\n", qPrintable(r.label), r.warm.opened,
-                    r.warm.signedIn, r.warm.figures, r.cold.figures, r.warm.check, r.cold.check);
+        std::printf("  %-6s %10.1f %10.1f %12.1f %12.1f %14.1f\n", qPrintable(r.label), r.warm.opened,
+                    r.warm.signedIn, r.warm.figures, r.cold.figures, r.warm.check);
     const Row& empty = rows.front();
     for (const bool cold : {false, true}) {
         const auto of = [cold](const Row& r) { return cold ? r.cold.figures : r.warm.figures; };
