@@ -134,9 +134,14 @@ struct Raw {
                           "p.is_deleted = 0 AND p.entry_date >= ?2 AND p.entry_date <= ?3 ORDER BY p.entry_date, p.id "
                           "LIMIT ?4) e LEFT JOIN journal_entry_lines l ON l.entry_id = e.entry_id ORDER BY "
                           "e.entry_date, e.id"),
-          // The kept days of the journal's types over a span of days.
-          journalTypeDays(db, "SELECT day, reference_type, entries, debit_paise, credit_paise FROM journal_type_days "
-                              "WHERE vendor_id = ?1 AND day >= ?2 AND day <= ?3 AND entries <> 0"),
+          // The counts and sums of the journal's types over a span of days, summed from its kept days.
+          journalTypeCounts(db, "SELECT reference_type, SUM(entries), SUM(debit_paise), SUM(credit_paise) FROM "
+                                "journal_type_days WHERE vendor_id = ?1 AND day >= ?2 AND day <= ?3 AND entries <> 0 "
+                                "GROUP BY reference_type"),
+          // The same by month and type.
+          journalTypeMonths(db, "SELECT day / 100 AS m, reference_type, SUM(entries), SUM(debit_paise), "
+                                "SUM(credit_paise) FROM journal_type_days WHERE vendor_id = ?1 AND day >= ?2 AND day "
+                                "<= ?3 AND entries <> 0 GROUP BY m, reference_type"),
           // The newest and the oldest date of one type's entries of a range, by the live entries' type index.
           journalTypeSpan(db, "SELECT (SELECT entry_date FROM journal_entries WHERE (is_deleted = 0) = 1 AND "
                               "vendor_id = ?1 AND reference_type = ?2 AND entry_date >= ?3 AND entry_date <= ?4 "
@@ -198,7 +203,7 @@ struct Raw {
     }
 
     RawQuery accounts, balance, period, ledgerPage, cashbookPage, cashbookDays, cashbookKindPage, journalPage,
-        journalTypeDays, journalTypeSpan, journalTypePage, entries,
+        journalTypeCounts, journalTypeMonths, journalTypeSpan, journalTypePage, entries,
         invoices, invoiceLines, products, returns, returnLines, purchases, nonGst, users, activeUsers, keptUserDays,
         customersBy, picked, delivered, expenses, alerts, batch, lowStock, expired, customers, suppliers;
     std::vector<std::unique_ptr<RawQuery>> counts;
@@ -550,8 +555,8 @@ void BM_RawJournalYearFirstPage(benchmark::State& state, OpenShop& shop) {
 }
 
 // The journal of the financial year to date filtered to one type, as its screen opens it: the
-// period's counts by type and totals, the kept days (the type's count and sums), and the type's
-// newest page by its index.
+// period's counts by type and totals, the kept days summed by month (the type's count and sums, and
+// what the summing views show), and the type's newest page by its index.
 const QString kJournalType = QStringLiteral("expense");
 int g_typeEntries[2] = {0, 0};
 
@@ -559,7 +564,8 @@ void BM_JournalYearFiltered(benchmark::State& state, OpenShop& shop) {
     AccountingService& accounting = services(shop).accounting;
     const QDateTime from = FinancialYear::startOfDay(fyStart()), end = FinancialYear::endOfDay(today());
     for (auto _ : state) {
-        const AccountingService::JournalSummary summary = accounting.getJournalSummary(from, end);
+        const AccountingService::JournalSummary summary =
+            accounting.getJournalSummary(from, end, AccountingService::SumsBy::month);
         if (!summary.daySums) {
             state.SkipWithError("the journal kept no days");
             break;
@@ -569,11 +575,13 @@ void BM_JournalYearFiltered(benchmark::State& state, OpenShop& shop) {
         benchmark::DoNotOptimize(page.entries.data());
     }
 }
-// The raw reads of what it shows: the running totals, the kept days, each type's two dates and the page.
-void rawJournalKeptDays(Raw& r, qint64 from, qint64 end) {
+// The raw reads of what it shows: the running totals, the types' counts and sums summed from the
+// kept days (by type, or by month and type: `types` with the column holding the type), each type's
+// two dates and the page.
+void rawJournalKeptDays(Raw& r, qint64 from, qint64 end, RawQuery& sums, int typeColumn) {
     r.totalsOf(fyStart(), today());
     std::vector<QByteArray> types;
-    r.journalTypeDays.run({vendor(), dayKey(fyStart()), dayKey(today())}, &types, 1);
+    sums.run({vendor(), dayKey(fyStart()), dayKey(today())}, &types, typeColumn);
     std::sort(types.begin(), types.end());
     types.erase(std::unique(types.begin(), types.end()), types.end());
     for (const QByteArray& type : types) r.journalTypeSpan.run({vendor(), type, from, end});
@@ -583,7 +591,7 @@ void BM_RawJournalYearFiltered(benchmark::State& state, OpenShop& shop) {
     const qint64 from = ms(FinancialYear::startOfDay(fyStart())), end = ms(FinancialYear::endOfDay(today()));
     constexpr int kEntryId = 1;
     for (auto _ : state) {
-        rawJournalKeptDays(r, from, end);
+        rawJournalKeptDays(r, from, end, r.journalTypeCounts, 0);
         std::vector<QByteArray> ids;
         r.journalTypePage.run({vendor(), kJournalType.toUtf8(), from, end, qint64(AccountingService::kEntryPageSize)},
                               &ids, kEntryId);
@@ -594,14 +602,15 @@ void BM_RawJournalYearFiltered(benchmark::State& state, OpenShop& shop) {
 }
 
 // The journal of the financial year to date by months, as its screen shows it: its first page and
-// the months summed from the kept days.
+// the kept days summed by month and type as they are read.
 int g_journalMonthEntries = 0;
 
 void BM_JournalYearMonthly(benchmark::State& state, OpenShop& shop) {
     AccountingService& accounting = services(shop).accounting;
     const QDateTime from = FinancialYear::startOfDay(fyStart()), end = FinancialYear::endOfDay(today());
     for (auto _ : state) {
-        const AccountingService::JournalSummary summary = accounting.getJournalSummary(from, end);
+        const AccountingService::JournalSummary summary =
+            accounting.getJournalSummary(from, end, AccountingService::SumsBy::month);
         const auto& sums = summary.daySums;
         if (!sums) {
             state.SkipWithError("the journal kept no days");
@@ -621,7 +630,7 @@ void BM_RawJournalYearMonthly(benchmark::State& state, OpenShop& shop) {
     Raw& r = raw(shop);
     const qint64 from = ms(FinancialYear::startOfDay(fyStart())), end = ms(FinancialYear::endOfDay(today()));
     for (auto _ : state) {
-        rawJournalKeptDays(r, from, end);
+        rawJournalKeptDays(r, from, end, r.journalTypeMonths, 1);
         r.journalPage.run({vendor(), from, end, qint64(AccountingService::kEntryPageSize + 1)});
         benchmark::DoNotOptimize(r.journalPage.touched);
     }
@@ -640,7 +649,7 @@ void journalYearSearch(benchmark::State& state, OpenShop& shop, const QString& q
     AccountingService& accounting = services(shop).accounting;
     const QDateTime from = FinancialYear::startOfDay(fyStart()), end = FinancialYear::endOfDay(today());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(accounting.getJournalSummary(from, end));
+        benchmark::DoNotOptimize(accounting.getJournalSummary(from, end, AccountingService::SumsBy::month));
         const AccountingService::EntryPage page = accounting.getJournalSearchPage({}, query, from, end, {}, true);
         shown = int(page.entries.size());
         benchmark::DoNotOptimize(page.entries.data());
@@ -652,24 +661,51 @@ void BM_JournalYearSearchCommon(benchmark::State& state, OpenShop& shop) {
 void BM_JournalYearSearchRare(benchmark::State& state, OpenShop& shop) {
     journalYearSearch(state, shop, kRareSearch, g_searchEntries[1]);
 }
-// The raw reads of what a search's first page shows at most: the running totals and the kept days,
-// and the period's newest page of entries with their lines.
+// The raw reads of what a common word's first page shows at most: the running totals and the kept
+// days by month, and the period's newest page of entries with their lines. A rare word's first
+// page reads what its stretch holds instead: the period's newest entries the search looks through,
+// by the entry-date index, narrowed as the engine narrows them (the word in the narration, the
+// reference, the type or a line's account name), and the lines of a page of those it keeps.
 struct RawJournalNewest {
     explicit RawJournalNewest(OpenShop& shop)
         : page(shop.raw, "SELECT e.*, l.* FROM (SELECT * FROM journal_entries p WHERE p.vendor_id = ?1 AND "
                          "p.is_deleted = 0 AND p.entry_date >= ?2 AND p.entry_date <= ?3 ORDER BY p.entry_date DESC "
                          "LIMIT ?4) e LEFT JOIN journal_entry_lines l ON l.entry_id = e.entry_id ORDER BY "
-                         "e.entry_date DESC, e.id") {}
-    RawQuery page;
+                         "e.entry_date DESC, e.id"),
+          stretch(shop.raw, "SELECT e.*, l.* FROM (SELECT * FROM (SELECT * FROM journal_entries p WHERE p.vendor_id = "
+                            "?1 AND p.is_deleted = 0 AND p.entry_date >= ?2 AND p.entry_date <= ?3 ORDER BY "
+                            "p.entry_date DESC LIMIT ?4) w WHERE w.narration LIKE ?5 OR w.reference_id LIKE ?5 OR "
+                            "w.reference_type LIKE ?5 OR EXISTS (SELECT 1 FROM journal_entry_lines m WHERE m.entry_id "
+                            "= w.entry_id AND m.account_name LIKE ?5) LIMIT ?6) e LEFT JOIN journal_entry_lines l ON "
+                            "l.entry_id = e.entry_id ORDER BY e.entry_date DESC, e.id") {}
+    RawQuery page, stretch;
 };
 void BM_RawJournalYearSearch(benchmark::State& state, OpenShop& shop) {
     Raw& r = raw(shop);
     RawQuery& page = madeFor<RawJournalNewest>(shop).page;
     const qint64 from = ms(FinancialYear::startOfDay(fyStart())), end = ms(FinancialYear::endOfDay(today()));
     for (auto _ : state) {
-        rawJournalKeptDays(r, from, end);
+        rawJournalKeptDays(r, from, end, r.journalTypeMonths, 1);
         page.run({vendor(), from, end, qint64(AccountingService::kEntryPageSize)});
         benchmark::DoNotOptimize(page.touched);
+    }
+}
+int g_rawRareEntries = 0;
+void BM_RawJournalYearSearchRare(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    RawQuery& stretch = madeFor<RawJournalNewest>(shop).stretch;
+    const qint64 from = ms(FinancialYear::startOfDay(fyStart())), end = ms(FinancialYear::endOfDay(today()));
+    const QByteArray like = "%" + kRareSearch.toUtf8() + "%";
+    constexpr int kEntryId = 1;
+    for (auto _ : state) {
+        rawJournalKeptDays(r, from, end, r.journalTypeMonths, 1);
+        std::vector<QByteArray> ids;
+        stretch.run({vendor(), from, end, qint64(AccountingService::kSearchScan), like,
+                     qint64(AccountingService::kEntryPageSize)},
+                    &ids, kEntryId);
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        g_rawRareEntries = int(ids.size());
+        benchmark::DoNotOptimize(stretch.touched);
     }
 }
 
@@ -858,6 +894,7 @@ int main(int argc, char** argv) {
     registerPerSize("BM_JournalYearMonthly", BM_JournalYearMonthly, 3);
     registerPerSize("BM_RawJournalYearSearch", BM_RawJournalYearSearch, 3);
     registerPerSize("BM_JournalYearSearchCommon", BM_JournalYearSearchCommon, 3);
+    registerPerSize("BM_RawJournalYearSearchRare", BM_RawJournalYearSearchRare, 3);
     registerPerSize("BM_JournalYearSearchRare", BM_JournalYearSearchRare, 3);
     registerPerSize("BM_RawCashLedger", BM_RawCashLedger, 3);
     registerPerSize("BM_CashLedger", BM_CashLedger, 3);
@@ -905,7 +942,7 @@ int main(int argc, char** argv) {
     printPerSize(rates, "The journal of the financial year to date searched for a common word (its first page)",
                  "BM_JournalYearSearchCommon", "BM_RawJournalYearSearch", 2.0, 1.2);
     printPerSize(rates, "The journal of the financial year to date searched for a rare word (its first page)",
-                 "BM_JournalYearSearchRare", "BM_RawJournalYearSearch", 2.0, 1.2);
+                 "BM_JournalYearSearchRare", "BM_RawJournalYearSearchRare", 2.0, 1.2);
     printPerSize(rates, "The cash account's ledger as it opens (its first page of the financial year to date)",
                  "BM_CashLedger", "BM_RawCashLedger", 2.0, 1.5);
     printPerSize(rates, "The GST return screen's year", "BM_GstYear", "BM_RawGstYear", 1.5, 0);
@@ -939,6 +976,9 @@ int main(int argc, char** argv) {
     std::printf("the journal's search showed %d entries on its first page for \"%s\" and %d for \"%s\" (of the "
                 "last shop run)\n",
                 g_searchEntries[0], qPrintable(kCommonSearch), g_searchEntries[1], qPrintable(kRareSearch));
+    if (g_searchEntries[1] != g_rawRareEntries)
+        std::printf("the journal searched for \"%s\" held %d entries, the raw reading %d (of the last shop run)\n",
+                    qPrintable(kRareSearch), g_searchEntries[1], g_rawRareEntries);
     if (g_gstBills[0] != g_gstBills[1])
         std::printf("the GST year counted %d bills, the raw reading %d (of the last shop run)\n", g_gstBills[0],
                     g_gstBills[1]);

@@ -1,5 +1,6 @@
 #include "database/daos/journal_type_days_dao.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "database/core/row_view.h"
@@ -229,6 +230,38 @@ std::vector<JournalTypeDaysDao::Day> JournalTypeDaysDao::days(const QString& ven
                         QStringLiteral(" WHERE \"vendor_id\" = ? AND \"day\" >= ? AND \"day\" <= ? AND \"entries\" <> 0 "
                                        "ORDER BY \"day\", \"reference_type\""),
                     {vendorId, firstDay, lastDay});
+}
+
+std::vector<JournalTypeDaysDao::Month> JournalTypeDaysDao::months(const QString& vendorId, qint64 firstDay,
+                                                                  qint64 lastDay) {
+    std::vector<Month> out;
+    // The days come in their key's order, so a month's come together: they are summed as they come,
+    // per type, without the engine sorting them into groups first.
+    std::vector<std::pair<QByteArray, Month>> month;
+    const auto endMonth = [&] {
+        std::sort(month.begin(), month.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [type, m] : month) out.push_back(std::move(m));
+        month.clear();
+    };
+    conn().queryEach(QStringLiteral("SELECT ") + kDayColumns + QStringLiteral(" FROM ") + kDays +
+                         QStringLiteral(" WHERE \"vendor_id\" = ? AND \"day\" >= ? AND \"day\" <= ? AND \"entries\" <> 0 "
+                                        "ORDER BY \"day\", \"reference_type\""),
+                     {vendorId, firstDay, lastDay}, [&](const RowView& r) {
+                         const qint64 day = r.integer(0);
+                         if (!month.empty() && month.front().second.month != day / 100) endMonth();
+                         const QByteArrayView type = r.utf8(1);
+                         auto it = std::find_if(month.begin(), month.end(),
+                                                [&](const auto& m) { return QByteArrayView(m.first) == type; });
+                         if (it == month.end()) {
+                             month.push_back({type.toByteArray(), Month{day / 100, day, QString::fromUtf8(type)}});
+                             it = month.end() - 1;
+                         }
+                         it->second.entries += r.integer(2);
+                         it->second.debitPaise += r.integer(3);
+                         it->second.creditPaise += r.integer(4);
+                     });
+    endMonth();
+    return out;
 }
 
 std::vector<JournalTypeDaysDao::Day> JournalTypeDaysDao::journalDays(const QString& vendorId, qint64 firstDay,

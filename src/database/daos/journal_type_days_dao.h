@@ -36,6 +36,18 @@ public:
     bool filled();
     // The kept days first..last (YYYYMMDD, both included) that hold an entry, by day then type.
     std::vector<Day> days(const QString& vendorId, qint64 firstDay, qint64 lastDay);
+    // The kept days first..last summed by month (YYYYMM) and type, by month then type, each with the
+    // first of its days that holds an entry.
+    struct Month {
+        qint64 month = 0;
+        qint64 firstDay = 0;
+        QString type;
+        qint64 entries = 0;
+        qint64 debitPaise = 0;
+        qint64 creditPaise = 0;
+        bool operator==(const Month&) const = default;
+    };
+    std::vector<Month> months(const QString& vendorId, qint64 firstDay, qint64 lastDay);
     // The same summed from the journal itself, as the store stands for them.
     std::vector<Day> journalDays(const QString& vendorId, qint64 firstDay, qint64 lastDay);
 

@@ -29,7 +29,7 @@ JournalScreen::JournalScreen(AppContext& context, QWidget* parent, Source source
     if (!m_source.entries && !m_source.page) {
         AccountingService* accounting = &m_context.books().accounting();
         m_source.summary = [accounting](const QDateTime& a, const QDateTime& b) {
-            return accounting->getJournalSummary(a, b);
+            return accounting->getJournalSummary(a, b, AccountingService::SumsBy::month);
         };
         m_source.page = [accounting](const QDateTime& a, const QDateTime& b, const Source::Mark& after,
                                      bool newestFirst) {
@@ -42,7 +42,7 @@ JournalScreen::JournalScreen(AppContext& context, QWidget* parent, Source source
             return accounting->getJournalSearchPage(type, f.search, a, b, after, f.newestFirst);
         };
         m_source.daySums = [accounting](const QDateTime& a, const QDateTime& b) {
-            return accounting->getJournalDaySums(a, b);
+            return accounting->getJournalMonthSums(a, b);
         };
     }
     const QDateTime now = m_context.clock().now();

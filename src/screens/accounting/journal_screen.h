@@ -44,8 +44,8 @@ public:
                                                    bool newestFirst)>
             page;
         // The same through a type's or a search's entries (a search's page, one stretch of the period,
-        // may hold none yet be followed), and the kept sums per day and type that stand in for the
-        // entries in the summing views (none where the books keep none for the period).
+        // may hold none yet be followed), and the kept sums per month (or day) and type that stand in
+        // for the entries in the summing views (none where the books keep none for the period).
         std::function<AccountingService::EntryPage(const JournalFigures::Filter&, const QDateTime&, const QDateTime&,
                                                    const Mark&)>
             filterPage;

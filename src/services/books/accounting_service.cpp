@@ -740,17 +740,20 @@ std::optional<std::vector<AccountingService::JournalDay>> AccountingService::get
 }
 
 namespace {
-// One entry per kept day and type, standing for that day's entries of the type.
-std::vector<JournalEntry> standIns(const std::vector<AccountingService::JournalDay>& days, const QString& vendorId) {
+// One entry per kept row (a day's or a month's, of one type), standing for its entries at the start
+// of the row's day.
+template <class Row>
+std::vector<JournalEntry> standIns(const std::vector<Row>& rows, const QString& vendorId, qint64 Row::*dayOf) {
     std::vector<JournalEntry> out;
-    out.reserve(days.size());
+    out.reserve(rows.size());
     // A day's types come together, and a day's start costs a look at the time zone: one per day.
     qint64 startedDay = -1;
     QDateTime start;
-    for (const AccountingService::JournalDay& d : days) {
-        if (d.day != startedDay) {
-            startedDay = d.day;
-            start = QDate(int(d.day / 10000), int(d.day / 100 % 100), int(d.day % 100)).startOfDay();
+    for (const Row& d : rows) {
+        const qint64 day = d.*dayOf;
+        if (day != startedDay) {
+            startedDay = day;
+            start = QDate(int(day / 10000), int(day / 100 % 100), int(day % 100)).startOfDay();
         }
         JournalEntry e(start);
         e.vendorId = vendorId;
@@ -770,7 +773,24 @@ std::optional<std::vector<JournalEntry>> AccountingService::getJournalDaySums(co
                                                                            const QDateTime& to) {
     const std::optional<std::vector<JournalDay>> days = getJournalDays(from, to);
     if (!days) return std::nullopt;
-    return standIns(*days, m_session.vendorId());
+    return standIns(*days, m_session.vendorId(), &JournalDay::day);
+}
+
+std::optional<std::vector<JournalTypeDaysDao::Month>> AccountingService::keptMonths(const QDateTime& from,
+                                                                                   const QDateTime& to) {
+    const ReportReads reads;
+    if (asksCloud(from) || !wholeDays(from, to)) return std::nullopt;
+    const auto db = database();
+    JournalTypeDaysDao store(*db);
+    if (!store.filled()) return std::nullopt;
+    return store.months(m_session.vendorId(), dayKey(from.date()), dayKey(to.date()));
+}
+
+std::optional<std::vector<JournalEntry>> AccountingService::getJournalMonthSums(const QDateTime& from,
+                                                                             const QDateTime& to) {
+    const std::optional<std::vector<JournalTypeDaysDao::Month>> months = keptMonths(from, to);
+    if (!months) return std::nullopt;
+    return standIns(*months, m_session.vendorId(), &JournalTypeDaysDao::Month::firstDay);
 }
 
 void AccountingService::JournalSummary::addTo(const QString& type, qint64 dateMs) {
@@ -789,7 +809,8 @@ void AccountingService::JournalSummary::add(const std::vector<JournalEntry>& fou
     }
 }
 
-AccountingService::JournalSummary AccountingService::getJournalSummary(const QDateTime& from, const QDateTime& to) {
+AccountingService::JournalSummary AccountingService::getJournalSummary(const QDateTime& from, const QDateTime& to,
+                                                                       SumsBy sums) {
     const ReportReads reads;
     JournalSummary summary;
     if (asksCloud(from)) {
@@ -804,17 +825,25 @@ AccountingService::JournalSummary AccountingService::getJournalSummary(const QDa
         return summary;
     }
     const qint64 fromMs = from.toMSecsSinceEpoch(), toMs = to.toMSecsSinceEpoch();
-    if (const std::optional<std::vector<JournalDay>> days = getJournalDays(from, to)) {
-        // The kept days count each type; its newest and oldest dates are two seeks of its index.
+    // The kept rows count each type; its newest and oldest dates are two seeks of its index.
+    const auto tally = [&](const auto& rows) {
         std::map<QString, int> counts;
-        for (const JournalDay& d : *days) counts[d.type] += int(d.entries);
+        for (const auto& d : rows) counts[d.type] += int(d.entries);
         AccountingDao& dao = database()->accountingDao();
         for (const auto& [type, count] : counts)
             if (const auto span = dao.typeDateSpan(m_session.vendorId(), type, fromMs, toMs))
                 summary.byType[type] = TypeTally{count, span->first, span->second};
             else
                 summary.byType[type] = TypeTally{count, fromMs, fromMs};
-        summary.daySums = standIns(*days, m_session.vendorId());
+    };
+    std::optional<std::vector<JournalDay>> days;
+    std::optional<std::vector<JournalTypeDaysDao::Month>> months;
+    if (sums == SumsBy::month && (months = keptMonths(from, to))) {
+        tally(*months);
+        summary.daySums = standIns(*months, m_session.vendorId(), &JournalTypeDaysDao::Month::firstDay);
+    } else if (sums == SumsBy::day && (days = getJournalDays(from, to))) {
+        tally(*days);
+        summary.daySums = standIns(*days, m_session.vendorId(), &JournalDay::day);
     } else {
         for (const auto& [type, t] : database()->accountingDao().tallyEntriesByType(m_session.vendorId(), fromMs, toMs))
             summary.byType[type] = TypeTally{t.count, t.newestMs, t.oldestMs};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/daos/accounting_dao.h"
+#include "database/daos/journal_type_days_dao.h"
 #include "models/account.h"
 #include "models/journal_entry.h"
 #include "services/common/books_session.h"
@@ -214,6 +215,11 @@ public:
     // The same as one entry per kept day and type, standing for that day's entries of the type
     // (JournalEntry::standsFor) at the day's start, with one line of their debits and credits.
     std::optional<std::vector<JournalEntry>> getJournalDaySums(const QDateTime& from, const QDateTime& to);
+    // The kept days summed by month and type: one entry per month and type standing for its
+    // entries, at the start of the first of the month's days in the range that holds one.
+    // What the summing views show (months, quarters, years, types) they show alike; none where
+    // getJournalDays gives none.
+    std::optional<std::vector<JournalEntry>> getJournalMonthSums(const QDateTime& from, const QDateTime& to);
     // What the journal of a range sums before its entries are read: how many there are, of each
     // reference type (with the dates of its newest and oldest), and the debits and credits of their
     // lines (getJournalTotals).
@@ -227,15 +233,17 @@ public:
         std::map<QString, TypeTally> byType;
         double debit = 0;
         double credit = 0;
-        // The kept days the counts were summed from (as getJournalDaySums gives them), when they
-        // stand for the range.
+        // The kept days the counts were summed from (as getJournalDaySums, or getJournalMonthSums
+        // when summed by months, gives them), when they stand for the range.
         std::optional<std::vector<JournalEntry>> daySums;
         // Counts one more entry of the type, dated at `dateMs`.
         void addTo(const QString& type, qint64 dateMs);
         // Counts the entries and sums their lines, each entry's lines summed first.
         void add(const std::vector<JournalEntry>& found);
     };
-    JournalSummary getJournalSummary(const QDateTime& from, const QDateTime& to);
+    // By months the summary's daySums are getJournalMonthSums', its counts by type summed from them.
+    enum class SumsBy { day, month };
+    JournalSummary getJournalSummary(const QDateTime& from, const QDateTime& to, SumsBy sums = SumsBy::day);
     // The debits and credits of every line of the range's entries, summed from the per-account
     // totals (the journal's running totals, with any cloud entries the range adds).
     std::pair<double, double> getJournalTotals(const QDateTime& from, const QDateTime& to);
@@ -257,6 +265,8 @@ private:
     // recent range, offline, or when the cloud fails, which is logged).
     // Whether a range from `from` on is supplemented from the cloud's history.
     bool asksCloud(const QDateTime& from) const;
+    // The kept days of the range summed by month and type, where getJournalDays gives days.
+    std::optional<std::vector<JournalTypeDaysDao::Month>> keptMonths(const QDateTime& from, const QDateTime& to);
     std::vector<JournalEntry> cloudEntriesForRange(const QDateTime& from, const QDateTime& to,
                                                    const std::function<bool(const QString&)>& heldHere);
 

@@ -38,11 +38,14 @@ protected:
     std::shared_ptr<std::atomic<int>> pageReads = std::make_shared<std::atomic<int>>(0);
     // A journal reading pages of kPage entries from the books; `kept` also reads a type's entries
     // by its own pages, a search's through kPage entries at a time, and sums the views from the
-    // kept days.
-    JournalScreen* paged(bool kept = false) {
+    // kept days (or those days summed by month, as the screen reads them on its own).
+    JournalScreen* paged(bool kept = false, bool months = false) {
         AccountingService* books = &accounting();
         JournalScreen::Source source;
-        source.summary = [books](const QDateTime& a, const QDateTime& b) { return books->getJournalSummary(a, b); };
+        const auto sums = months ? AccountingService::SumsBy::month : AccountingService::SumsBy::day;
+        source.summary = [books, sums](const QDateTime& a, const QDateTime& b) {
+            return books->getJournalSummary(a, b, sums);
+        };
         source.page = [books, reads = pageReads](const QDateTime& a, const QDateTime& b,
                                                  const JournalScreen::Source::Mark& after, bool newestFirst) {
             ++*reads;
@@ -56,7 +59,9 @@ protected:
                 return books->getJournalSearchPage(f.type == u"All" ? QString() : f.type, f.search, a, b, after,
                                                    f.newestFirst, kPage, kPage);
             };
-            source.daySums = [books](const QDateTime& a, const QDateTime& b) { return books->getJournalDaySums(a, b); };
+            source.daySums = [books, months](const QDateTime& a, const QDateTime& b) {
+                return months ? books->getJournalMonthSums(a, b) : books->getJournalDaySums(a, b);
+            };
         }
         // A window so low that a page of three fills the list: a view whose rows do not fill it
         // asks for the next page by itself, and would read the period whole before a check sees it.
@@ -66,7 +71,7 @@ protected:
         EXPECT_TRUE(waitLoaded(screen, 1));
         return screen;
     }
-    JournalScreen* kept() { return paged(true); }
+    JournalScreen* kept(bool months = false) { return paged(true, months); }
     // Every text the summing view shows, in order.
     static std::string periodicTexts(const JournalScreen* screen) {
         processEventsUntil([&] {
@@ -219,11 +224,12 @@ TEST_F(JournalPagingTest, AFilterAViewAndAnExportReadEveryEntryFirst) {
 
 TEST_F(JournalPagingTest, ATypeFilterPagesThroughItsOwnEntriesWithItsCountsAndTotalsFromTheStart) {
     fill();
+    for (const bool months : {false, true})
     for (const bool newestFirst : {true, false})
         for (const QString& type : {QStringLiteral("expense"), QStringLiteral("invoice"), QStringLiteral("wage")}) {
-            SCOPED_TRACE(::testing::Message() << type.toStdString()
+            SCOPED_TRACE(::testing::Message() << (months ? "by months, " : "by days, ") << type.toStdString()
                                               << (newestFirst ? ", newest first" : ", oldest first"));
-            JournalScreen* screen = kept();
+            JournalScreen* screen = kept(months);
             ASSERT_TRUE(screen);
             if (screen->filter().newestFirst != newestFirst) {
                 const int loads = screen->loadsEnded();
@@ -346,16 +352,18 @@ TEST_F(JournalPagingTest, ASearchPagesThroughWhatItFindsAndShowsWhatTheWholeRead
 
 TEST_F(JournalPagingTest, TheSummingViewsFromTheKeptDaysShowWhatTheWholeReadShows) {
     fill();
+    for (const bool months : {false, true})
     for (const QString& type : {QStringLiteral("All"), QStringLiteral("expense")})
         for (const JournalScreen::ViewMode mode :
              {JournalScreen::ViewMode::monthly, JournalScreen::ViewMode::quarterly, JournalScreen::ViewMode::fyear}) {
-            SCOPED_TRACE(::testing::Message() << type.toStdString() << ", mode " << int(mode));
+            SCOPED_TRACE(::testing::Message() << (months ? "by months, " : "by days, ") << type.toStdString()
+                                              << ", mode " << int(mode));
             JournalScreen* whole = paged();
             whole->setTypeFilter(type);
             whole->selectMode(mode);
             ASSERT_TRUE(processEventsUntil([&] { return whole->hasEveryEntry() && !whole->readingPages(); }));
             const std::string read = periodicTexts(whole);
-            JournalScreen* screen = kept();
+            JournalScreen* screen = kept(months);
             const int loads = screen->loadsEnded();
             screen->setTypeFilter(type);
             if (type != QLatin1String("All")) {

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "../books/books_fixture.h"
 #include "database/daos/journal_type_days_dao.h"
+#include "support/change_set_fixture.h"
 #include "support/store_opening.h"
 
 namespace books_test {
@@ -363,6 +366,86 @@ TEST_F(JournalPages, TheKeptDaysAndTypeCountsAreTheWholeReadsToThePaisa) {
         }
         EXPECT_EQ(summary.entries, int(whole.size()));
     }
+}
+
+// The months the engine sums from the kept days are the day stand-ins and the whole read summed by
+// local month, in a zone whose days do not begin at midnight UTC: an entry of a month's first
+// local hours is still the previous month in UTC. Each month stands at the first of its days the
+// range holds, so a range that begins within a month keeps its stand-ins inside it.
+TEST_F(JournalPages, TheMonthsSummedInTheEngineAreTheDaysAndTheWholeReadByLocalMonth) {
+    const change_sets::IndiaTime india;
+    fillJournal();
+    post(at(2026, 11, 1, 0, 0), {{0, 11.11, 0}, {3, 0, 11.11}}, QStringLiteral("invoice"), QStringLiteral("Midnight"));
+    post(at(2026, 12, 1, 0, 10), {{0, 20.05, 0}, {3, 0, 20.05}}, QStringLiteral("invoice"), QStringLiteral("Dec early"));
+    post(at(2026, 12, 1, 5, 29), {{4, 7.5, 0}, {0, 0, 7.5}}, QStringLiteral("expense"), QStringLiteral("Dec UTC Nov"));
+    post(at(2026, 12, 9, 9, 0), {{0, 3.33, 0}, {3, 0, 3.33}}, QStringLiteral("invoice"), QStringLiteral("Dec later"));
+    ASSERT_NE(at(2026, 12, 1, 5, 29).toUTC().date().month(), 12) << "the zone must move the day's edge";
+    struct Range {
+        const char* what;
+        QDateTime from, to;
+        bool kept;
+    };
+    const std::vector<Range> ranges = {
+        {"over a month's edge", at(2026, 10, 1), endOf(2026, 12, 31), true},
+        {"from within a month", at(2026, 11, 10), endOf(2026, 12, 5), true},
+        {"one day, a month's first", at(2026, 12, 1), endOf(2026, 12, 1), true},
+        {"an empty month", at(2026, 6, 1), endOf(2026, 6, 30), true},
+        {"ending inside a day", at(2026, 11, 1), at(2026, 12, 1, 3, 0), false},
+    };
+    using Key = std::pair<std::string, std::string>;
+    // Per local month and type: the entries, their debits and credits in paise, and the start of
+    // the first day holding one.
+    const auto byMonth = [](const std::vector<JournalEntry>& entries) {
+        std::map<Key, std::vector<qint64>> out;
+        for (const JournalEntry& e : entries) {
+            std::vector<qint64>& s =
+                out[{e.entryDate.toString(QStringLiteral("yyyy-MM")).toStdString(), e.referenceType.toStdString()}];
+            const qint64 dayStart = e.entryDate.date().startOfDay().toMSecsSinceEpoch();
+            if (s.empty()) s = {0, 0, 0, dayStart};
+            s[0] += e.standsFor;
+            s[1] += paiseOf(e.debitTotal());
+            s[2] += paiseOf(e.creditTotal());
+            s[3] = std::min(s[3], dayStart);
+        }
+        return out;
+    };
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(r.what);
+        const auto months = k7q.accounting.getJournalMonthSums(r.from, r.to);
+        const AccountingService::JournalSummary summary =
+            k7q.accounting.getJournalSummary(r.from, r.to, AccountingService::SumsBy::month);
+        ASSERT_EQ(months.has_value(), r.kept);
+        ASSERT_EQ(summary.daySums.has_value(), r.kept);
+        // Counted by type, the months give the counts the days give, and the same totals.
+        const AccountingService::JournalSummary byDays = k7q.accounting.getJournalSummary(r.from, r.to);
+        EXPECT_EQ(summary.entries, byDays.entries);
+        EXPECT_EQ(paiseOf(summary.debit), paiseOf(byDays.debit));
+        EXPECT_EQ(paiseOf(summary.credit), paiseOf(byDays.credit));
+        ASSERT_EQ(summary.byType.size(), byDays.byType.size());
+        for (const auto& [type, t] : byDays.byType) {
+            SCOPED_TRACE(type.toStdString());
+            const AccountingService::TypeTally& got = summary.byType.at(type);
+            EXPECT_EQ(std::vector<qint64>({got.count, got.newestMs, got.oldestMs}),
+                      std::vector<qint64>({t.count, t.newestMs, t.oldestMs}));
+        }
+        if (!months) continue;
+        std::set<Key> seen;
+        for (const JournalEntry& e : *months) {
+            EXPECT_TRUE(
+                seen.insert({e.entryDate.toString(QStringLiteral("yyyy-MM")).toStdString(), e.referenceType.toStdString()})
+                    .second)
+                << "one stand-in per month and type";
+            EXPECT_GE(e.entryDate, r.from);
+            EXPECT_LE(e.entryDate, r.to);
+        }
+        const std::map<Key, std::vector<qint64>> summed = byMonth(*months);
+        EXPECT_EQ(summed, byMonth(*k7q.accounting.getJournalDaySums(r.from, r.to)));
+        EXPECT_EQ(summed, byMonth(k7q.accounting.getJournalEntriesBetween(r.from, r.to)));
+        EXPECT_EQ(byMonth(*summary.daySums), summed);
+    }
+    const auto edge = k7q.accounting.getJournalMonthSums(at(2026, 12, 1), endOf(2026, 12, 1));
+    ASSERT_TRUE(edge);
+    EXPECT_EQ(edge->size(), 3u) << "the first local hours of December are December's";
 }
 
 // The kept days follow every writer of the journal, step by step while they are first summed too,
