@@ -98,9 +98,10 @@ std::vector<Expense> ExpensesService::getExpensesBetween(const QDateTime& from, 
     const auto db = m_session.database();
     std::vector<Expense> out;
     // A year of a busy shop is a few thousand rows: each becomes its record as it is read.
-    db->expensesDao().forEachExpenseBetween(
-        m_session.vendorId(), from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(),
-        [&out](ExpenseRow&& row) { out.push_back(ExpenseRowMapper::toModelMoved(std::move(row))); });
+    db->expensesDao().forEachExpenseBetween(m_session.vendorId(), from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(),
+                                            [&out](ExpenseRow&& row) {
+                                                out.push_back(ExpenseRowMapper::toModelMoved(std::move(row)));
+                                            });
     return out;
 }
 

@@ -29,9 +29,7 @@ protected:
         };
         s.userId = [this] { return userId; };
         // The administrator may do everything; the cashier holds the cashier's own rights only.
-        s.hasPermission = [this](const QString& key) {
-            return role == QLatin1String("admin") || cashierRights.contains(key);
-        };
+        s.hasPermission = [this](const QString& key) { return role == QLatin1String("admin") || cashierRights.contains(key); };
         return s;
     }
     ExpensesService::NewExpense rent(double amount, const QString& mode = QStringLiteral("cash")) {
@@ -106,8 +104,9 @@ TEST_F(ExpensesServiceTest, EachExpenseIsPostedAgainstCashOrTheBankByItsMode) {
         settle();
         const auto live = abc.entries(QStringLiteral("expense"), e.expenseId);
         ASSERT_EQ(live.size(), 1u);
-        EXPECT_EQ(posted(live.front()), (std::vector<Posted>{{QStringLiteral("5201"), 'D', 150000},
-                                                             {QString::fromLatin1(c.money), 'C', 150000}}));
+        EXPECT_EQ(posted(live.front()),
+                  (std::vector<Posted>{{QStringLiteral("5201"), 'D', 150000},
+                                       {QString::fromLatin1(c.money), 'C', 150000}}));
         EXPECT_EQ(live.front().narration, QStringLiteral("Expense: Rent"));
         EXPECT_EQ(row(e.expenseId)->journalEntryId, live.front().entryId);
     }
@@ -295,8 +294,8 @@ TEST_F(ExpensesServiceTest, WritesMadeBeforeTheirPostingsRunEndWithTheLastVersio
 
         const auto live = abc.entries(QStringLiteral("expense"), editedId);
         ASSERT_EQ(live.size(), 1u);
-        EXPECT_EQ(posted(live.front()),
-                  (std::vector<Posted>{{QStringLiteral("5201"), 'D', 125000}, {QStringLiteral("1001"), 'C', 125000}}));
+        EXPECT_EQ(posted(live.front()), (std::vector<Posted>{{QStringLiteral("5201"), 'D', 125000},
+                                                             {QStringLiteral("1001"), 'C', 125000}}));
         EXPECT_EQ(row(editedId)->amount, 1250);
         EXPECT_EQ(row(editedId)->journalEntryId, live.front().entryId);
 
