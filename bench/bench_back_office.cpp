@@ -839,7 +839,7 @@ void BM_ExpensesYear(benchmark::State& state, OpenShop& shop) {
     for (auto _ : state) {
         ExpenseListFigures figures(large_shop::now());
         figures.applyPeriod(ExpensePeriod::fy, large_shop::now());
-        figures.setLoaded(expenses.getExpensesBetween(figures.from(), figures.queryEnd(large_shop::now())));
+        figures.setLoaded(expenses.getExpenseListBetween(figures.from(), figures.queryEnd(large_shop::now())));
         g_expenses[0] = figures.count();
         benchmark::DoNotOptimize(figures.total());
         benchmark::DoNotOptimize(figures.categoryTotals());

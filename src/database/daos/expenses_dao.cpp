@@ -1,9 +1,44 @@
 #include "database/daos/expenses_dao.h"
 
+#include <stdexcept>
+
+#include "database/core/cell_read.h"
+#include "database/core/row_view.h"
 #include "database/core/text_pool.h"
 
 namespace {
 const QString kLive = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
+// The conditions and order of every read of a range, so each walks the same index alike.
+const QString kBetween = QStringLiteral(" FROM \"expenses\" WHERE ") + kLive +
+                         QStringLiteral(" AND \"expense_date\" >= ? AND \"expense_date\" <= ? "
+                                        "ORDER BY \"expense_date\" ASC");
+
+// A few columns of the expense rows, read by position as the whole row reads them.
+struct Columns {
+    explicit Columns(std::initializer_list<const char*> names) : table(ExpenseRow::schema().sqlName) {
+        QStringList quoted;
+        for (const char* name : names) {
+            const ColumnInfo* column = ExpenseRow::schema().column(QString::fromLatin1(name));
+            if (!column) throw std::logic_error(std::string("no column ") + name);
+            info.push_back(column);
+            quoted << u'"' + column->sqlName + u'"';
+        }
+        selectList = quoted.join(QStringLiteral(", "));
+    }
+    template <class K>
+    typename K::Type read(const RowView& r, int i, TextPool* texts) const {
+        return table_impl::readField<K>(r, i, int(info.size()), *info[std::size_t(i)], table, texts);
+    }
+    QString table;
+    QString selectList;
+    std::vector<const ColumnInfo*> info;
+};
+
+const Columns& listColumns() {
+    static const Columns c({"id", "expense_id", "expense_date", "expense_category", "custom_category", "amount",
+                            "description", "payment_mode", "vendor_name", "reference_no", "journal_entry_id"});
+    return c;
+}
 } // namespace
 
 qint64 ExpensesDao::upsertExpense(const ExpensesCompanion& record) {
@@ -49,10 +84,7 @@ std::vector<ExpenseRow> ExpensesDao::getExpensesBetween(const QString& vendorId,
 void ExpensesDao::forEachExpenseBetween(const QString& vendorId, qint64 fromMs, qint64 toMs,
                                         const std::function<void(ExpenseRow&&)>& visit) {
     // The list reads this on every opening and period change: its text is made once.
-    static const QString sql = QStringLiteral("SELECT ") + ExpenseRow::schema().selectList() +
-                               QStringLiteral(" FROM \"expenses\" WHERE ") + kLive +
-                               QStringLiteral(" AND \"expense_date\" >= ? AND \"expense_date\" <= ? "
-                                              "ORDER BY \"expense_date\" ASC");
+    static const QString sql = QStringLiteral("SELECT ") + ExpenseRow::schema().selectList() + kBetween;
     static const int idColumn = ExpenseRow::schema().columnIndex(u"expense_id");
     static const int entryColumn = ExpenseRow::schema().columnIndex(u"journal_entry_id");
     // A year's expenses repeat the shop, a few categories, modes, payees and users on every row:
@@ -63,6 +95,30 @@ void ExpensesDao::forEachExpenseBetween(const QString& vendorId, qint64 fromMs, 
     texts.readAsUsual(entryColumn);
     conn().queryEach(sql, {vendorId, fromMs, toMs},
                      [&visit, &texts](const RowView& r) { visit(ExpenseRow::readInOrder(r, &texts)); });
+}
+
+void ExpensesDao::forEachListedExpenseBetween(const QString& vendorId, qint64 fromMs, qint64 toMs,
+                                              const std::function<void(ExpenseListRow&&)>& visit) {
+    const Columns& c = listColumns();
+    static const QString sql = QStringLiteral("SELECT ") + c.selectList + kBetween;
+    TextPool texts;
+    texts.readAsUsual(1);
+    texts.readAsUsual(10);
+    conn().queryEach(sql, {vendorId, fromMs, toMs}, [&](const RowView& r) {
+        ExpenseListRow e;
+        e.id = c.read<RowIdCol>(r, 0, &texts);
+        e.expenseId = c.read<TextCol>(r, 1, &texts);
+        e.expenseDate = c.read<DateTimeCol>(r, 2, &texts);
+        e.expenseCategory = c.read<TextCol>(r, 3, &texts);
+        e.customCategory = c.read<NullableTextCol>(r, 4, &texts);
+        e.amount = c.read<RealCol>(r, 5, &texts);
+        e.description = c.read<NullableTextCol>(r, 6, &texts);
+        e.paymentMode = c.read<TextCol>(r, 7, &texts);
+        e.vendorName = c.read<NullableTextCol>(r, 8, &texts);
+        e.referenceNo = c.read<NullableTextCol>(r, 9, &texts);
+        e.journalEntryId = c.read<NullableTextCol>(r, 10, &texts);
+        visit(std::move(e));
+    });
 }
 
 std::vector<ExpenseRow> ExpensesDao::getExpensesModifiedSince(const QString& vendorId, qint64 sinceMs) {

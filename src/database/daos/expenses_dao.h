@@ -6,6 +6,24 @@
 
 #include "database/daos/dao_base.h"
 
+class TextPool;
+
+// What the expense list reads of an expense: what it shows, searches, sums, exports and edits, not
+// the bank account, receipt image, maker or stamps of the whole row.
+struct ExpenseListRow {
+    qint64 id = 0;
+    QString expenseId;
+    QDateTime expenseDate;
+    QString expenseCategory;
+    std::optional<QString> customCategory;
+    double amount = 0;
+    std::optional<QString> description;
+    QString paymentMode;
+    std::optional<QString> vendorName;
+    std::optional<QString> referenceNo;
+    std::optional<QString> journalEntryId;
+};
+
 // The shop's expense book.
 class ExpensesDao : public DaoBase {
 public:
@@ -29,5 +47,8 @@ public:
     // The same rows in the same order, each handed over as it is read.
     void forEachExpenseBetween(const QString& vendorId, qint64 fromMs, qint64 toMs,
                                const std::function<void(ExpenseRow&&)>& visit);
+    // The same expenses in the same order with only the list's columns.
+    void forEachListedExpenseBetween(const QString& vendorId, qint64 fromMs, qint64 toMs,
+                                     const std::function<void(ExpenseListRow&&)>& visit);
     std::vector<ExpenseRow> getExpensesModifiedSince(const QString& vendorId, qint64 sinceMs);
 };

@@ -451,7 +451,7 @@ void ExpenseListScreen::reload() {
     Loader loader = m_options.loader;
     if (!loader) {
         ExpensesService* service = &m_context.expenses().service();
-        loader = [service](const QDateTime& a, const QDateTime& b) { return service->getExpensesBetween(a, b); };
+        loader = [service](const QDateTime& a, const QDateTime& b) { return service->getExpenseListBetween(a, b); };
     }
     // An older period's answer that arrives late is not this screen's any more.
     m_pane->load([loader, from, to] { return loader(from, to); },

@@ -20,14 +20,42 @@ const QLocale& english() {
     return locale;
 }
 
-// Adds `amount` under `key`, keeping the keys in the order they first appear.
-void addTo(ExpenseListFigures::Totals& totals, const QString& key, double amount) {
-    for (auto& [name, sum] : totals)
-        if (name == key) {
-            sum = ExpenseMoney::plus(sum, amount);
-            return;
-        }
-    totals.emplace_back(key, amount);
+// Sums by key, keeping the keys in the order they first appear. Each sum is kept in paise, which is
+// what adding each amount with ExpenseMoney::plus comes to; a key met once keeps its amount as given,
+// as such an addition would.
+class KeyedSums {
+public:
+    void add(const QString& key, double amount) {
+        for (Sum& s : m_sums)
+            if (s.key == key) {
+                s.paise += Money::of(amount);
+                ++s.count;
+                return;
+            }
+        m_sums.push_back({key, amount, Money::of(amount), 1});
+    }
+    ExpenseListFigures::Totals totals() const {
+        ExpenseListFigures::Totals out;
+        out.reserve(m_sums.size());
+        for (const Sum& s : m_sums) out.emplace_back(s.key, s.count == 1 ? s.first : s.paise.rupees());
+        return out;
+    }
+
+private:
+    struct Sum {
+        QString key;
+        double first;
+        Money paise;
+        int count;
+    };
+    std::vector<Sum> m_sums;
+};
+
+// The day's year and month, found together.
+std::pair<int, int> monthOf(const QDate& d) {
+    int year = 0, month = 0;
+    d.getDate(&year, &month, nullptr);
+    return {year, month};
 }
 
 bool holds(const std::optional<QString>& field, const QString& needle) {
@@ -221,26 +249,29 @@ std::vector<Expense> ExpenseListFigures::filtered() const {
 }
 
 double ExpenseListFigures::filteredTotal() const {
-    double sum = 0.0;
+    Money sum;
     const QString needle = m_search.toLower();
     for (const Expense& e : m_expenses)
-        if (shown(e, m_category, needle)) sum = ExpenseMoney::plus(sum, e.amount);
-    return sum;
+        if (shown(e, m_category, needle)) sum += Money::of(e.amount);
+    return sum.rupees();
 }
 
 std::vector<ExpenseListFigures::DayGroup> ExpenseListFigures::groupsByDay() const {
-    std::map<QDate, DayGroup, std::greater<>> byDay;
+    std::map<QDate, std::pair<DayGroup, Money>, std::greater<>> byDay;
     const QString needle = m_search.toLower();
     for (const Expense& e : m_expenses) {
         if (!shown(e, m_category, needle)) continue;
-        DayGroup& group = byDay[e.expenseDate.date()];
+        auto& [group, sum] = byDay[e.expenseDate.date()];
         group.day = e.expenseDate.date();
-        group.total = ExpenseMoney::plus(group.total, e.amount);
+        sum += Money::of(e.amount);
         group.expenses.push_back(e);
     }
     std::vector<DayGroup> out;
     out.reserve(byDay.size());
-    for (auto& [day, group] : byDay) out.push_back(std::move(group));
+    for (auto& [day, group] : byDay) {
+        group.first.total = group.second.rupees();
+        out.push_back(std::move(group.first));
+    }
     return out;
 }
 
@@ -251,19 +282,22 @@ std::vector<ExpenseListFigures::DayGroup> ExpenseListFigures::dateGroups() const
     std::vector<DayGroup> out;
     const QString needle = m_search.toLower();
     const bool everyOne = needle.isEmpty() && m_category == kAll;
+    Money sum; // the last group's, in paise
     for (const Expense& e : m_expenses) {
         if (!everyOne && !shown(e, m_category, needle)) continue;
         const QDate day = e.expenseDate.date();
         // A zone whose clock went back over midnight can date a later moment a day earlier.
         if (!out.empty() && day > out.back().day) return groupsByDay();
         if (out.empty() || out.back().day != day) {
+            if (!out.empty()) out.back().total = sum.rupees();
+            sum = Money();
             out.emplace_back();
             out.back().day = day;
         }
-        DayGroup& current = out.back();
-        current.total = ExpenseMoney::plus(current.total, e.amount);
-        current.expenses.push_back(e);
+        sum += Money::of(e.amount);
+        out.back().expenses.push_back(e);
     }
+    if (!out.empty()) out.back().total = sum.rupees();
     return out;
 }
 
@@ -276,9 +310,9 @@ QString ExpenseListFigures::groupLabel(const QDate& day, const QDate& today) {
 // ---- analysis ----
 
 double ExpenseListFigures::total() const {
-    double sum = 0.0;
-    for (const Expense& e : m_expenses) sum = ExpenseMoney::plus(sum, e.amount);
-    return sum;
+    Money sum;
+    for (const Expense& e : m_expenses) sum += Money::of(e.amount);
+    return sum.rupees();
 }
 
 double ExpenseListFigures::average() const { return m_expenses.empty() ? 0.0 : total() / double(m_expenses.size()); }
@@ -291,36 +325,43 @@ double ExpenseListFigures::largest() const {
 }
 
 ExpenseListFigures::Totals ExpenseListFigures::categoryTotals() const {
-    Totals totals;
-    for (const Expense& e : m_expenses) addTo(totals, e.expenseCategory, e.amount);
+    KeyedSums sums;
+    for (const Expense& e : m_expenses) sums.add(e.expenseCategory, e.amount);
+    Totals totals = sums.totals();
     std::stable_sort(totals.begin(), totals.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     return totals;
 }
 
 ExpenseListFigures::Totals ExpenseListFigures::modeTotals() const {
-    Totals totals;
-    for (const Expense& e : m_expenses) addTo(totals, e.paymentMode, e.amount);
-    return totals;
+    KeyedSums sums;
+    for (const Expense& e : m_expenses) sums.add(e.paymentMode, e.amount);
+    return sums.totals();
 }
 
 ExpenseListFigures::Totals ExpenseListFigures::monthlyTrend() const {
     // Keyed by the month itself rather than its two-digit label, so a year's end sorts right.
-    std::map<std::pair<int, int>, double> byMonth;
-    // Held newest first, a month's expenses follow one another: its sum is found once per run.
+    std::map<std::pair<int, int>, Money> byMonth;
+    // Held newest first, a month's expenses follow one another: its sum is found once per run, and
+    // a day's month once per day.
+    QDate lastDay;
     std::pair<int, int> lastMonth{0, 0};
-    double* sum = nullptr;
+    Money* sum = nullptr;
     for (const Expense& e : m_expenses) {
         const QDate d = e.expenseDate.date();
-        const std::pair<int, int> month{d.year(), d.month()};
-        if (!sum || month != lastMonth) {
-            sum = &byMonth[month];
-            lastMonth = month;
+        if (!sum || d != lastDay) {
+            lastDay = d;
+            const std::pair<int, int> month = monthOf(d);
+            if (!sum || month != lastMonth) {
+                sum = &byMonth[month];
+                lastMonth = month;
+            }
         }
-        *sum = ExpenseMoney::plus(*sum, e.amount);
+        *sum += Money::of(e.amount);
     }
     Totals out;
     for (const auto& [month, sum] : byMonth)
-        out.emplace_back(english().toString(QDate(month.first, month.second, 1), QStringLiteral("MMM yy")), sum);
+        out.emplace_back(english().toString(QDate(month.first, month.second, 1), QStringLiteral("MMM yy")),
+                         sum.rupees());
     return out;
 }
 
@@ -330,13 +371,24 @@ ExpenseListFigures::Totals ExpenseListFigures::quarterlyTrend() const {
                {QStringLiteral("Q2\nJul-Sep"), 0.0},
                {QStringLiteral("Q3\nOct-Dec"), 0.0},
                {QStringLiteral("Q4\nJan-Mar"), 0.0}};
+    Money sums[4];
+    QDate lastDay;
+    Money* sum = nullptr;
     for (const Expense& e : m_expenses) {
         const QDate d = e.expenseDate.date();
-        double* sum = nullptr;
-        if (d.year() == y && d.month() >= 4) sum = &out[std::size_t((d.month() - 4) / 3)].second;
-        else if (d.year() == y + 1 && d.month() <= 3) sum = &out[3].second;
-        if (sum) *sum = ExpenseMoney::plus(*sum, e.amount);
+        if (d != lastDay || lastDay.isNull()) {
+            lastDay = d;
+            const auto [year, month] = monthOf(d);
+            if (year == y && month >= 4)
+                sum = &sums[(month - 4) / 3];
+            else if (year == y + 1 && month <= 3)
+                sum = &sums[3];
+            else
+                sum = nullptr;
+        }
+        if (sum) *sum += Money::of(e.amount);
     }
+    for (std::size_t q = 0; q < 4; ++q) out[q].second = sums[q].rupees();
     return out;
 }
 

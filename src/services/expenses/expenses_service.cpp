@@ -63,9 +63,19 @@ Expense ExpensesService::createExpense(const NewExpense& fields) {
 
 void ExpensesService::updateExpense(const Expense& expense) {
     requireManage();
-    const Expense stored = expense.copyWith(
-        {.lastModifiedAt = m_session.now(), .lastModifiedBy = m_session.userId(), .isSynced = false});
-    store(stored);
+    Expense edited =
+        expense.copyWith({.lastModifiedAt = m_session.now(), .lastModifiedBy = m_session.userId(), .isSynced = false});
+    const auto db = m_session.database();
+    // Read and written in one transaction, so what is kept is what the write replaces.
+    db->connection().transaction([&] {
+        if (const auto row = db->expensesDao().getExpenseById(m_session.vendorId(), expense.expenseId)) {
+            edited.createdAt = row->createdAt;
+            edited.createdBy = row->createdBy;
+            edited.bankAccountId = row->bankAccountId;
+            edited.receiptImagePath = row->receiptImagePath;
+        }
+        store(edited);
+    });
 }
 
 void ExpensesService::softDeleteExpense(const QString& expenseId) {
@@ -92,5 +102,28 @@ std::vector<Expense> ExpensesService::getExpensesBetween(const QDateTime& from, 
                                             [&out](ExpenseRow&& row) {
                                                 out.push_back(ExpenseRowMapper::toModelMoved(std::move(row)));
                                             });
+    return out;
+}
+
+std::vector<Expense> ExpensesService::getExpenseListBetween(const QDateTime& from, const QDateTime& to) {
+    const ReportReads reads;
+    const auto db = m_session.database();
+    const QString vendorId = m_session.vendorId();
+    std::vector<Expense> out;
+    db->expensesDao().forEachListedExpenseBetween(vendorId, from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch(),
+                                                  [&](ExpenseListRow&& row) {
+                                                      Expense& e = out.emplace_back(row.expenseDate);
+                                                      e.id = row.id;
+                                                      e.expenseId = std::move(row.expenseId);
+                                                      e.vendorId = vendorId;
+                                                      e.expenseCategory = std::move(row.expenseCategory);
+                                                      e.customCategory = std::move(row.customCategory);
+                                                      e.amount = row.amount;
+                                                      e.description = std::move(row.description);
+                                                      e.paymentMode = std::move(row.paymentMode);
+                                                      e.vendorName = std::move(row.vendorName);
+                                                      e.referenceNo = std::move(row.referenceNo);
+                                                      e.journalEntryId = std::move(row.journalEntryId);
+                                                  });
     return out;
 }

@@ -40,7 +40,9 @@ public:
     // expense as stored (no journal entry yet).
     Expense createExpense(const NewExpense& fields);
     // Stores the record as given under its expense id (inserting it when it is not stored), stamped
-    // now by the signed-in user and marked for upload, and has it posted again.
+    // now by the signed-in user and marked for upload, and has it posted again. When and by whom it
+    // was made, its bank account and its receipt image stay as stored: no form changes them, and the
+    // list's records do not carry them.
     void updateExpense(const Expense& expense);
     // Marks the expense deleted (through updateExpense), which withdraws its posting; an id that is
     // not stored changes nothing and tells nobody.
@@ -49,6 +51,10 @@ public:
     std::optional<Expense> getExpenseById(const QString& expenseId);
     // Live expenses dated from `from` to `to`, both included, oldest first.
     std::vector<Expense> getExpensesBetween(const QDateTime& from, const QDateTime& to);
+    // The same expenses as the expense list holds them: every field it shows, searches, sums, exports
+    // and edits, but no bank account or receipt image, no maker, and made, changed and synced stamps
+    // that are not the stored ones (the expense date stands for both times). Fit for updateExpense.
+    std::vector<Expense> getExpenseListBetween(const QDateTime& from, const QDateTime& to);
 
 private:
     void requireManage() const;

@@ -372,3 +372,37 @@ TEST(ExpenseListAnalysis, EveryTotalIsAddedInWholePaise) {
              {"quarter", f.quarterlyTrend()[2].second}})
         EXPECT_EQ(value, 1.0) << figure;
 }
+
+// Sums kept in paise across days, months and quarters end each group on the paisa, and a category
+// or mode met once keeps its amount as stored, as adding it to nothing always has.
+TEST(ExpenseListAnalysis, GroupsMonthsAndQuartersEachEndOnThePaisa) {
+    ExpenseListFigures f(at(2026, 12, 14));
+    f.setFyOffset(0, at(2026, 12, 14));
+    std::vector<Expense> given;
+    const auto dimes = [&](const QDateTime& first, int count, const char* category, const char* mode) {
+        for (int i = 0; i < count; ++i) given.push_back(expense(first.addSecs(60 * i), category, 0.10, mode));
+    };
+    dimes(at(2026, 9, 30, 23, 50), 7, "Tea", "cash");
+    dimes(at(2026, 12, 13, 9), 3, "Tea", "upi");
+    dimes(at(2026, 12, 14, 9), 10, "Tea", "cash");
+    given.push_back(expense(at(2026, 12, 14, 10), "Rent", 12.345, "cheque"));
+    dimes(at(2027, 1, 1, 0), 2, "Misc", "upi");
+    f.setLoaded(given);
+
+    using Totals = ExpenseListFigures::Totals;
+    std::vector<std::pair<QDate, double>> groups;
+    for (const auto& g : f.dateGroups()) groups.emplace_back(g.day, g.total);
+    EXPECT_EQ(groups, (std::vector<std::pair<QDate, double>>{{QDate(2027, 1, 1), 0.2},
+                                                             {QDate(2026, 12, 14), 13.35},
+                                                             {QDate(2026, 12, 13), 0.3},
+                                                             {QDate(2026, 9, 30), 0.7}}));
+    EXPECT_EQ(f.total(), 14.55);
+    EXPECT_EQ(f.filteredTotal(), 14.55);
+    EXPECT_EQ(f.categoryTotals(), (Totals{{"Rent", 12.345}, {"Tea", 2.0}, {"Misc", 0.2}}));
+    EXPECT_EQ(f.modeTotals(), (Totals{{"upi", 0.5}, {"cheque", 12.345}, {"cash", 1.7}}));
+    EXPECT_EQ(f.monthlyTrend(), (Totals{{"Sep 26", 0.7}, {"Dec 26", 13.65}, {"Jan 27", 0.2}}));
+    const Totals quarters = f.quarterlyTrend();
+    ASSERT_EQ(quarters.size(), 4u);
+    EXPECT_EQ((std::vector<double>{quarters[0].second, quarters[1].second, quarters[2].second, quarters[3].second}),
+              (std::vector<double>{0.0, 0.7, 13.65, 0.2}));
+}

@@ -1,5 +1,6 @@
-// The expense book: ids, stamps and scopes of what is stored, the reads by id and by date, and the
-// one journal entry each live expense ends with, whatever order its writes and postings run in.
+// The expense book: ids, stamps and scopes of what is stored, the reads by id and by date (whole and as
+// the list holds them), and the one journal entry each live expense ends with, whatever order its writes
+// and postings run in.
 
 #include <QRegularExpression>
 
@@ -131,16 +132,85 @@ TEST_F(ExpensesServiceTest, ARangeIncludesBothEndsAndNoDeletedExpense) {
         for (const Expense& e : list) out << e.expenseId;
         return out;
     };
-    EXPECT_EQ(ids(service.getExpensesBetween(from, to)), inside); // oldest first
-    EXPECT_TRUE(service.getExpensesBetween(to, from).empty());
     // Another shop's expense is not this shop's.
     Expense other(abc.clock.now());
     other.expenseId = QStringLiteral("V9-EXP-1");
     other.vendorId = QStringLiteral("V9");
     other.expenseDate = from.addDays(2);
     abc.app.expensesDao().upsertExpense(ExpenseMapper::toCompanion(other));
-    EXPECT_EQ(ids(service.getExpensesBetween(from, to)), inside);
+    using Read = std::vector<Expense> (ExpensesService::*)(const QDateTime&, const QDateTime&);
+    for (const auto& [name, read] : {std::pair<const char*, Read>{"whole", &ExpensesService::getExpensesBetween},
+                                     std::pair<const char*, Read>{"list", &ExpensesService::getExpenseListBetween}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ids((service.*read)(from, to)), inside); // oldest first
+        EXPECT_TRUE((service.*read)(to, from).empty());
+    }
     EXPECT_FALSE(service.getExpenseById(QStringLiteral("V9-EXP-1")));
+}
+
+TEST_F(ExpensesServiceTest, TheListsRecordsHoldEveryFieldTheListUsesAsStored) {
+    const QDateTime from(QDate(2025, 12, 1), QTime(0, 0));
+    const QDateTime to(QDate(2025, 12, 31), QTime(23, 59, 59, 999));
+    // Optional texts set and unset alternately, amounts with paise, one posted and one not.
+    for (int i = 0; i < 4; ++i) {
+        ExpensesService::NewExpense n = rent(100.05 + i, i % 2 ? QStringLiteral("upi") : QStringLiteral("cash"));
+        n.expenseDate = from.addDays(i).addMSecs(i * 777);
+        n.expenseCategory = i == 3 ? QStringLiteral("Custom") : QStringLiteral("Rent");
+        if (i == 3) n.customCategory = QStringLiteral("Godown");
+        if (i % 2) n.description = QStringLiteral("note %1").arg(i);
+        if (i != 1) n.vendorName = QStringLiteral("Payee %1").arg(i);
+        if (i >= 2) n.referenceNo = QStringLiteral("R-%1").arg(i);
+        service.createExpense(n);
+    }
+    settle();
+    abc.conn().execute(QStringLiteral("UPDATE expenses SET journal_entry_id = NULL WHERE amount > 103"));
+
+    const std::vector<Expense> whole = service.getExpensesBetween(from, to);
+    const std::vector<Expense> listed = service.getExpenseListBetween(from, to);
+    ASSERT_EQ(whole.size(), 4u);
+    ASSERT_EQ(listed.size(), whole.size());
+    const auto shown = [](const Expense& e) {
+        return std::make_tuple(e.id, e.expenseId, e.vendorId, e.expenseDate.toMSecsSinceEpoch(), e.expenseCategory,
+                               e.customCategory, e.amount, e.description, e.paymentMode, e.vendorName, e.referenceNo,
+                               e.journalEntryId, e.isDeleted);
+    };
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown(listed[i]), shown(whole[i]));
+        EXPECT_EQ(listed[i].expenseDate, whole[i].expenseDate);
+    }
+    EXPECT_TRUE(whole[0].journalEntryId);
+    EXPECT_FALSE(whole[3].journalEntryId);
+}
+
+TEST_F(ExpensesServiceTest, AnEditedListRecordKeepsWhatTheListDoesNotRead) {
+    const Expense e = service.createExpense(rent(800));
+    settle();
+    abc.conn().execute(QStringLiteral("UPDATE expenses SET bank_account_id = 'BANK-1', "
+                                      "receipt_image_path = '/receipts/r1.jpg'"));
+    const std::vector<Expense> listed =
+        service.getExpenseListBetween(e.expenseDate.addDays(-1), e.expenseDate.addDays(1));
+    ASSERT_EQ(listed.size(), 1u);
+    Expense edited = listed.front();
+    edited.amount = 950;
+    edited.description = QStringLiteral("revised");
+    abc.clock.advanceMs(5000);
+    userId = QStringLiteral("U2");
+    service.updateExpense(edited);
+    settle();
+
+    const auto stored = row(e.expenseId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->amount, 950);
+    EXPECT_EQ(stored->description, QStringLiteral("revised"));
+    EXPECT_EQ(stored->expenseDate, e.expenseDate);
+    EXPECT_EQ(stored->bankAccountId, QStringLiteral("BANK-1"));
+    EXPECT_EQ(stored->receiptImagePath, QStringLiteral("/receipts/r1.jpg"));
+    EXPECT_EQ(stored->createdAt, e.createdAt);
+    EXPECT_EQ(stored->createdBy, QStringLiteral("U1"));
+    EXPECT_EQ(stored->lastModifiedBy, QStringLiteral("U2"));
+    EXPECT_EQ(stored->lastModifiedAt, abc.clock.now());
+    EXPECT_FALSE(stored->isDeleted);
 }
 
 TEST_F(ExpensesServiceTest, DeletingFindsDeletedExpensesAndIgnoresUnknownOnes) {
