@@ -29,12 +29,9 @@ const QString kCredit = QStringLiteral("Credit");
 
 void CreateInvoiceScreen::bindShortcuts() {
     const auto bind = [this](const QKeySequence& keys, auto action) {
-        auto* shortcut = new QShortcut(keys, this);
         // Only while the keyboard focus is on this screen: a page, a dialog or a search above it
         // keeps its keys to itself.
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        shortcut->setAutoRepeat(true);
-        connect(shortcut, &QShortcut::activated, this, action);
+        (new QShortcut(keys, this, this, action, Qt::WidgetWithChildrenShortcut))->setAutoRepeat(true);
     };
     bind(QKeySequence(Qt::Key_F1), [this] { addProduct(); });
     bind(QKeySequence(Qt::Key_F2), [this] { selectCustomer(); });

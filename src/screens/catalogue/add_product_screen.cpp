@@ -51,9 +51,8 @@ AddProductScreen::AddProductScreen(Services services, Opening opening, std::chro
     refreshClassification();
     refreshSummary();
 
-    auto* saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    saveKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(saveKey, &QShortcut::activated, this, &AddProductScreen::save);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this, this, &AddProductScreen::save,
+                  Qt::WidgetWithChildrenShortcut);
 
     if (!isEditing()) generateInitialSku();
     loadTaxonomy();

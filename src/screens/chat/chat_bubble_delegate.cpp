@@ -160,16 +160,22 @@ const ChatBubbleLayout& ChatBubbleDelegate::layoutOf(const QModelIndex& index, i
     static const QString kNoLabel;
     const bool separator = row && row->kind == ChatMessageModel::SeparatorRow;
     const QString& label = separator ? row->label : kNoLabel;
-    const QString key = !row ? QString() : separator ? QLatin1Char('|') + row->message.messageId : row->message.messageId;
+    const QString& id = row ? row->message.messageId : kNoLabel;
     const int revision = row ? row->revision : 0;
     const int maxWidth = m_bubbleWidth ? m_bubbleWidth() : 480;
-    Kept& kept = m_kept[key];
-    if (kept.revision != revision || kept.rowWidth != rowWidth || kept.maxWidth != maxWidth || kept.label != label) {
+    // Rows are only added at the end or all replaced (forget), so a row's drawing is found by its
+    // place; the id tells a drawing kept for another row.
+    const int at = std::max(0, index.row());
+    if (at >= m_kept.size()) m_kept.resize(at + 1);
+    Kept& kept = m_kept[at];
+    if (kept.revision != revision || kept.rowWidth != rowWidth || kept.maxWidth != maxWidth || kept.label != label ||
+        kept.id != id) {
         kept.layout = build(index, rowWidth, font);
         kept.revision = revision;
         kept.rowWidth = rowWidth;
         kept.maxWidth = maxWidth;
         kept.label = label;
+        kept.id = id;
     }
     return kept.layout;
 }

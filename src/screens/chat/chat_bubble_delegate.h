@@ -3,7 +3,6 @@
 #include <QCache>
 #include <QColor>
 #include <QFont>
-#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QRect>
@@ -108,10 +107,11 @@ private:
         int rowWidth = -1;
         int maxWidth = -1;
         QString label;
+        QString id; // a separator's: the first message of its day
         ChatBubbleLayout layout;
     };
     std::function<int()> m_bubbleWidth;
-    mutable QHash<QString, Kept> m_kept; // by message id; separators by "|" and their day's first id
+    mutable QList<Kept> m_kept; // by row
     mutable quint64 m_serial = 0;
     // A screenful of rows and more: a document per message held for the whole chat would cost
     // more memory than the rest of the screen.

@@ -24,7 +24,6 @@
 
 namespace {
 
-// The small capitals over the deck's groups.
 QWidget* emptyState(const QString& icon, const QStringList& lines, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
@@ -42,6 +41,9 @@ QWidget* emptyState(const QString& icon, const QStringList& lines, QWidget* pare
     return box;
 }
 
+// The kinds of record the records tab lists.
+bool listed(ChatMessageType t) { return chat_forms::isRecord(t) && t != ChatMessageType::procurement; }
+
 } // namespace
 
 ChatDeck::ChatDeck(const Input& input, Actions actions, QWidget* parent)
@@ -57,9 +59,7 @@ ChatDeck::ChatDeck(const Input& input, Actions actions, QWidget* parent)
     QList<ChatMessage> records;
     for (const ChatMessage& m : input.messages) {
         if (m.type == ChatMessageType::image) images << m;
-        if (m.type == ChatMessageType::invoice || m.type == ChatMessageType::product ||
-            m.type == ChatMessageType::customer)
-            records << m;
+        if (listed(m.type)) records << m;
     }
     const QString labels[3] = {QStringLiteral("Network & Sync"), QStringLiteral("Media"), QStringLiteral("Records")};
     const std::optional<int> counts[3] = {std::nullopt, int(images.size()), int(records.size())};
@@ -262,26 +262,44 @@ QWidget* ChatDeck::recordsTab(QList<ChatMessage> records) {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setSpacing(8);
-    for (const ChatMessage& m : records) {
-        const auto attachment = chat_forms::parseAttachment(m.attachmentJson);
-        const chat_forms::RecordRow row = chat_forms::recordRow(m.type, attachment);
-        auto* button = new QPushButton(content);
-        button->setObjectName(QStringLiteral("recordRow"));
-        button->setProperty("messageId", m.messageId);
-        button->setProperty("title", row.title);
-        button->setProperty("subtitle", row.subtitle);
-        button->setMinimumHeight(48);
-        theme::setRole(button, Role::cardButton);
-        if (attachment)
-            button->setText(chat_forms::recordIcon(m.type) + QStringLiteral("  ") + row.title + QStringLiteral("\n     ") +
-                            row.subtitle + QStringLiteral("   ›"));
-        button->setAccessibleName(row.title + QStringLiteral(", ") + row.subtitle);
-        connect(button, &QPushButton::clicked, this, [this, m] {
-            if (m_actions.openRecord) m_actions.openRecord(m);
-        });
-        layout->addWidget(button);
-        m_records << button;
-    }
+    for (const ChatMessage& m : records) layout->addWidget(m_records.emplace_back(recordButton(m, content)));
     layout->addStretch(1);
     return scrollPage(content, this);
+}
+
+bool ChatDeck::addRecords(const QList<ChatMessage>& records) {
+    if (m_records.isEmpty()) return false;
+    QWidget* content = m_records.first()->parentWidget();
+    for (const ChatMessage& m : records) {
+        if (!listed(m.type)) continue;
+        // After every row as new or newer: the order a sort of all of them keeps.
+        qsizetype at = 0;
+        while (at < m_records.size() && m_records[at]->property("sharedAt").toDateTime() >= m.timestamp) ++at;
+        m_records.insert(at, recordButton(m, content));
+        static_cast<QBoxLayout*>(content->layout())->insertWidget(int(at), m_records[at]);
+    }
+    m_badges[2]->setText(QString::number(m_records.size()));
+    m_tabs[2]->setAccessibleName(QStringLiteral("Records, ") + m_badges[2]->text());
+    return true;
+}
+
+QPushButton* ChatDeck::recordButton(const ChatMessage& m, QWidget* content) {
+    const auto attachment = chat_forms::parseAttachment(m.attachmentJson);
+    const chat_forms::RecordRow row = chat_forms::recordRow(m.type, attachment);
+    auto* button = new QPushButton(content);
+    button->setObjectName(QStringLiteral("recordRow"));
+    button->setProperty("messageId", m.messageId);
+    button->setProperty("sharedAt", m.timestamp);
+    button->setProperty("title", row.title);
+    button->setProperty("subtitle", row.subtitle);
+    button->setMinimumHeight(48);
+    theme::setRole(button, Role::cardButton);
+    if (attachment)
+        button->setText(chat_forms::recordIcon(m.type) + QStringLiteral("  ") + row.title + QStringLiteral("\n     ") +
+                        row.subtitle + QStringLiteral("   ›"));
+    button->setAccessibleName(row.title + QStringLiteral(", ") + row.subtitle);
+    connect(button, &QPushButton::clicked, this, [this, m] {
+        if (m_actions.openRecord) m_actions.openRecord(m);
+    });
+    return button;
 }

@@ -42,6 +42,8 @@ public:
     void setTab(int tab);
     // The network tab again from the input's typing marks and addresses; the others stay.
     void setNetwork(const Input& input);
+    // Records shared since, put in; false when the tab shows none yet and the deck is built anew.
+    bool addRecords(const QList<ChatMessage>& records);
     QPushButton* tabButton(int tab) const { return m_tabs[tab]; }
     // The count shown after a tab's label; none when the tab has no badge.
     std::optional<int> badge(int tab) const;
@@ -54,6 +56,7 @@ private:
     QWidget* networkTab(const Input& input);
     QWidget* mediaTab(const QList<ChatMessage>& images);
     QWidget* recordsTab(QList<ChatMessage> records);
+    QPushButton* recordButton(const ChatMessage& m, QWidget* content);
 
     Actions m_actions;
     int m_tab = 0;

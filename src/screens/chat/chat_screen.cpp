@@ -186,15 +186,12 @@ ChatScreen::ChatScreen(AppContext& context, QWidget* parent)
     body->addLayout(column, 1);
     layout->addLayout(body, 1);
 
-    auto* attach = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")), this);
-    attach->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(attach, &QShortcut::activated, this, &ChatScreen::toggleAttachSheet);
-    auto* deck = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+D")), this);
-    deck->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(deck, &QShortcut::activated, this, [this] {
+    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")), this, this, &ChatScreen::toggleAttachSheet,
+                  Qt::WidgetWithChildrenShortcut);
+    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+D")), this, this, [this] {
         if (!m_wide) openDeckSheet();
         else if (m_deckPanel) m_deckPanel->tabButton(m_deckTab)->setFocus();
-    });
+    }, Qt::WidgetWithChildrenShortcut);
 
     connect(&m_chat, &ChatClient::changed, this, &ChatScreen::onChatChanged);
     // The header and the empty page say what carries the messages now, and follow it.
@@ -442,20 +439,23 @@ void ChatScreen::rebuildDeck(const QList<ChatMessage>& messages, const QHash<QSt
     // A text message or a seen mark changes nothing the deck shows; a typing mark only its
     // network tab.
     QStringList shared{m_chat.localIp().value_or(QString())};
+    QList<ChatMessage> added; // records shared after the ones the deck shows
     for (const ChatMessage& m : messages)
-        if (m.type == ChatMessageType::image || chat_forms::isRecord(m.type))
+        if (m.type == ChatMessageType::image || chat_forms::isRecord(m.type)) {
             shared << m.messageId + QLatin1Char('|') + m.localImagePath.value_or(QString()) + QLatin1Char('|') +
                           m.attachmentJson.value_or(QString());
+            if (shared.size() > m_deckShared.size()) added << m;
+        }
+    // A record shared since is one row more; a picture, or anything changed, builds the deck again.
+    const bool grown = m_deckPanel && m_wide && shared.size() > m_deckShared.size() &&
+                       std::equal(m_deckShared.cbegin(), m_deckShared.cend(), shared.cbegin()) &&
+                       std::none_of(added.cbegin(), added.cend(),
+                                    [](const ChatMessage& m) { return m.type == ChatMessageType::image; });
+    if (grown && m_deckPanel->addRecords(added)) m_deckShared = shared;
     if (m_deckPanel && m_wide && shared == m_deckShared) {
         if (typing == m_deckTyping) return;
         m_deckTyping = typing;
-        ChatDeck::Input input;
-        input.typing = typing;
-        input.localIp = m_chat.localIp();
-        const auto options = ChatService::Options::fromPreferences(m_context.preferences());
-        input.udpPort = options.udpPort;
-        input.imagePort = options.imagePort;
-        m_deckPanel->setNetwork(input);
+        m_deckPanel->setNetwork(deckInput({}, typing, m_chat.localIp(), m_context.preferences(), m_deckTab));
         return;
     }
     m_deckShared = shared;
@@ -576,8 +576,10 @@ void ChatScreen::markAllSeen() {
         return;
     }
     QStringList unseen;
-    for (const ChatMessage& m : m_chat.messages())
-        if (!isOwn(m) && !m.seenByUserIds.contains(m_userId)) unseen << m.messageId;
+    // Read through a const list: a loop over the returned copy itself would copy every message.
+    const QList<ChatMessage> messages = m_chat.messages();
+    for (const ChatMessage& m : messages)
+        if (!m.seenByUserIds.contains(m_userId) && !isOwn(m)) unseen << m.messageId;
     if (unseen.isEmpty()) return;
     m_marking = true;
     ChatClient* chat = &m_chat;

@@ -150,9 +150,8 @@ PartyFormScreen::PartyFormScreen(PartyFormKind kind, VendorService& vendors, Pin
     });
     outer->addWidget(m_pages, 1);
 
-    auto* saveKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    saveKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(saveKey, &QShortcut::activated, this, &PartyFormScreen::save);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this, this, &PartyFormScreen::save,
+                  Qt::WidgetWithChildrenShortcut);
 
     if (m_editing && m_kind.readStored) {
         loadStored();

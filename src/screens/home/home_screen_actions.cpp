@@ -50,9 +50,7 @@ void HomeScreen::installShortcuts() {
         {QKeySequence(Qt::Key_F1), page(7)},
     };
     for (const auto& [keys, action] : shortcuts) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, action);
+        new QShortcut(keys, this, this, action, Qt::WidgetWithChildrenShortcut);
     }
 }
 

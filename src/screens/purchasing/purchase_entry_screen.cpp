@@ -177,10 +177,7 @@ QPushButton* PurchaseEntryScreen::buildInitialPanel(QWidget* body) {
 
 void PurchaseEntryScreen::bindShortcuts() {
     const auto bind = [this](const QKeySequence& keys, auto action) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        shortcut->setAutoRepeat(true);
-        connect(shortcut, &QShortcut::activated, this, action);
+        (new QShortcut(keys, this, this, action, Qt::WidgetWithChildrenShortcut))->setAutoRepeat(true);
     };
     bind(QKeySequence(Qt::Key_F1), [this] { showProductSearch(); });
     bind(QKeySequence(Qt::Key_F2), [this] { showSupplierSearch(); });

@@ -225,9 +225,7 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     outer->addWidget(m_pages, 1);
 
     connect(back, &QPushButton::clicked, this, [this] { leave(false); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { leave(false); });
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, [this] { leave(false); }, Qt::WidgetWithChildrenShortcut);
     connect(m_change, &QPushButton::clicked, this, [this] {
         if (!m_editing) changeParty();
     });

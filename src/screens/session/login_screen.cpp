@@ -127,11 +127,9 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     outer->addWidget(scroll);
 
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* enter = new QShortcut(QKeySequence(key), m_password);
-        enter->setContext(Qt::WidgetShortcut);
-        connect(enter, &QShortcut::activated, this, [this] {
+        new QShortcut(QKeySequence(key), m_password, this, [this] {
             if (!m_busy) handleLogin();
-        });
+        }, Qt::WidgetShortcut);
     }
 
     refreshDomain();

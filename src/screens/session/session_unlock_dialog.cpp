@@ -138,15 +138,11 @@ SessionUnlockDialog::SessionUnlockDialog(AuthService& auth, const SystemTime& ti
         c->setGraphicsEffect(fade);
     }
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &QDialog::reject);
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QDialog::reject, Qt::WindowShortcut);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* enter = new QShortcut(QKeySequence(key), codeField());
-        enter->setContext(Qt::WidgetShortcut);
-        connect(enter, &QShortcut::activated, this, [this] {
+        new QShortcut(QKeySequence(key), codeField(), this, [this] {
             if (!m_busy) confirmUnlock();
-        });
+        }, Qt::WidgetShortcut);
     }
     setStage(UnlockStage::info);
 }

@@ -61,8 +61,7 @@ PayrollRunScreen::PayrollRunScreen(AppContext& context, QWidget* parent)
     buildActions(inner);
     buildBody(inner);
     outer->addLayout(inner, 1);
-    auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(reload, &QShortcut::activated, this, &PayrollRunScreen::load);
+    new QShortcut(QKeySequence(Qt::Key_F5), this, this, &PayrollRunScreen::load);
     refreshMonth();
     refreshActions();
     load();

@@ -105,9 +105,7 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
     connect(m_submit, &QPushButton::clicked, this, &NewTicketScreen::submit);
     outer->addWidget(m_submit);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &NewTicketScreen::submit);
+        new QShortcut(keys, this, this, &NewTicketScreen::submit, Qt::WidgetWithChildrenShortcut);
     }
     m_submit->setToolTip(QStringLiteral("Submit (Ctrl+Enter)"));
     m_subject->setFocus(Qt::OtherFocusReason);

@@ -124,9 +124,7 @@ SupportTicketDetailScreen::SupportTicketDetailScreen(AppContext& context, Suppor
     m_spinner->hide();
     bar->addWidget(m_spinner, 0, Qt::AlignBottom);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(keys, m_reply);
-        shortcut->setContext(Qt::WidgetShortcut);
-        connect(shortcut, &QShortcut::activated, this, &SupportTicketDetailScreen::sendReply);
+        new QShortcut(keys, m_reply, this, &SupportTicketDetailScreen::sendReply, Qt::WidgetShortcut);
     }
     outer->addWidget(m_replyBar);
 

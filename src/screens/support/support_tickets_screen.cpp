@@ -67,9 +67,7 @@ SupportTicketsScreen::SupportTicketsScreen(AppContext& context, QWidget* parent)
     connect(refresh, &QPushButton::clicked, this, &SupportTicketsScreen::load);
     bar->addWidget(refresh);
     outer->addLayout(bar);
-    auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(refreshKey, &QShortcut::activated, this, &SupportTicketsScreen::load);
+    new QShortcut(QKeySequence(Qt::Key_F5), this, this, &SupportTicketsScreen::load, Qt::WidgetWithChildrenShortcut);
 
     m_pages = CardListPages::make(this, tone::accent, true);
     const CardListPages& pages = m_pages;
@@ -89,9 +87,8 @@ SupportTicketsScreen::SupportTicketsScreen(AppContext& context, QWidget* parent)
     theme::setRole(newTicket, Role::pillAction, tone::accent);
     newTicket->setToolTip(QStringLiteral("New Ticket (Ctrl+N)"));
     connect(newTicket, &QPushButton::clicked, this, &SupportTicketsScreen::openNewTicket);
-    auto* newKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
-    newKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(newKey, &QShortcut::activated, this, &SupportTicketsScreen::openNewTicket);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this, this, &SupportTicketsScreen::openNewTicket,
+                  Qt::WidgetWithChildrenShortcut);
     outer->addWidget(newTicket, 0, Qt::AlignRight);
     load();
 }

@@ -235,10 +235,7 @@ void UserFormScreen::installShortcuts() {
         {QKeySequence(Qt::CTRL | Qt::Key_2), [this] { showSection(personalProfile); }},
     };
     for (const auto& [sequence, action] : keys) {
-        auto* shortcut = new QShortcut(sequence, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        shortcut->setAutoRepeat(false);
-        connect(shortcut, &QShortcut::activated, this, action);
+        (new QShortcut(sequence, this, this, action, Qt::WidgetWithChildrenShortcut))->setAutoRepeat(false);
     }
 }
 

@@ -595,6 +595,60 @@ TEST_F(ChatScreenTest, TheDeckIsASidePanelFrom900PixelsWithCountsOfWhatWasShared
     EXPECT_EQ(screen->deckPanel()->typingRows(), QStringList{QStringLiteral("Bina")});
 }
 
+// Records shared while the side panel is open take the places a deck built anew gives them, newest
+// first and, at one time, in the order they came; a procurement is no row, and a picture counts.
+TEST_F(ChatScreenTest, RecordsSharedWhileTheDeckIsOpenTakeTheirPlacesInIt) {
+    ChatScreen* screen = openChat();
+    auto named = [](ChatMessageType type, const char* key, const char* name, const QDateTime& when) {
+        return Chat::record(type, {{QString::fromLatin1(key), QString::fromLatin1(name)}}, when);
+    };
+    QList<ChatMessage> list{named(ChatMessageType::product, "productName", "Dolo", at(3, 1, 9, 2)),
+                            named(ChatMessageType::customer, "customerName", "Ravi", at(3, 1, 9, 5))};
+    chat.set(list);
+    ASSERT_NE(screen->deckPanel(), nullptr);
+    auto titles = [](ChatDeck* deck) {
+        QStringList out;
+        for (const QPushButton* row : deck->recordRows()) out << row->property("title").toString();
+        return out;
+    };
+    ASSERT_EQ(titles(screen->deckPanel()), (QStringList{QStringLiteral("Ravi"), QStringLiteral("Dolo")}));
+
+    const struct {
+        QList<ChatMessage> added;
+        QStringList rows;
+        std::optional<int> pictures;
+    } cases[] = {
+        {{named(ChatMessageType::customer, "customerName", "Asha", at(3, 1, 9, 3))},
+         {QStringLiteral("Ravi"), QStringLiteral("Asha"), QStringLiteral("Dolo")}, std::nullopt},
+        {{named(ChatMessageType::invoice, "invoiceNo", "INV-7", at(3, 1, 9, 5)),
+          named(ChatMessageType::procurement, "supplierName", "Medline", at(3, 1, 9, 6)),
+          named(ChatMessageType::product, "productName", "ORS", at(3, 1, 9, 7))},
+         {QStringLiteral("ORS"), QStringLiteral("Ravi"), QStringLiteral("INV-7"), QStringLiteral("Asha"),
+          QStringLiteral("Dolo")}, std::nullopt},
+        {{Chat::message(QStringLiteral("B1"), QStringLiteral("Bina"), QString(), at(3, 1, 9, 8), ChatMessageType::image),
+          named(ChatMessageType::customer, "customerName", "Zara", at(3, 1, 9, 9))},
+         {QStringLiteral("Zara"), QStringLiteral("ORS"), QStringLiteral("Ravi"), QStringLiteral("INV-7"),
+          QStringLiteral("Asha"), QStringLiteral("Dolo")}, 1},
+    };
+    for (const auto& c : cases) {
+        list << c.added;
+        chat.set(list);
+        QCoreApplication::processEvents();
+        ChatDeck* panel = screen->deckPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(titles(panel), c.rows);
+        EXPECT_EQ(panel->badge(2), int(c.rows.size()));
+        EXPECT_EQ(panel->badge(1), c.pictures);
+        EXPECT_EQ(panel->tabButton(2)->accessibleName(), QStringLiteral("Records, %1").arg(c.rows.size()));
+        // As a deck built from the whole chat lists them.
+        namedChild<QToolButton>(screen, QStringLiteral("deckButton"))->click();
+        ChatDeck* sheet = screen->deckSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(titles(panel), titles(sheet));
+        screen->openDialog()->close();
+    }
+}
+
 // At the narrowest window with the side panel, each of the three equal tabs shows its whole name:
 // no word broken or cut, every line its height, inside the deck, whichever tab is chosen.
 TEST_F(ChatScreenTest, TheDeckTabsShowTheirWholeNamesInThePanel) {
