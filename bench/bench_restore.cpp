@@ -16,10 +16,12 @@
 // Prints both times and their ratio (goal: at most 1.5), the same history merged record by record as
 // into a file with history, and each projected to the large shop's size.
 //
-// With --cache-answer the generated answer is kept in the benchmarks' cache folder, keyed by the
-// generator's format, the schema version and the size, and read from there by the next run with it.
+// The generated answer is kept in the benchmarks' cache folder, as the generated shops are: made once
+// per generator's format, schema version and size, and read from there by every later run.
+// --fresh-answer generates it again (and keeps the new one); --as-generated merges it without the
+// walk-in customer's id given to its walk-in bills' money transactions.
 //
-//   bench_restore [--factor=F] [--runs=N] [--as-generated] [--cache-answer] [google benchmark flags]
+//   bench_restore [--factor=F] [--runs=N] [--as-generated] [--fresh-answer] [google benchmark flags]
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +37,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <signal.h>
 #include <sqlite3.h>
 #include <variant>
 
@@ -63,7 +66,7 @@ double g_factor = 0.01;
 bool g_asGenerated = false;
 int g_walkInFixed = 0;
 int g_runs = 3;
-bool g_cacheAnswer = false;
+bool g_freshAnswer = false;
 
 std::shared_ptr<AppDatabase> handleOf(AppDatabase& db) {
     return std::shared_ptr<AppDatabase>(std::shared_ptr<AppDatabase>(), &db);
@@ -181,9 +184,10 @@ struct Run {
     }
 };
 
-// The answer's cache (--cache-answer): its bytes as generated and a line of what they hold, keyed by
-// the generator's format, the schema version, what the answer format adds and the size. Generating
-// the answer takes minutes; the measured part reads the same bytes either way.
+// The answer's cache: its bytes as generated and a line of what they hold, keyed by the generator's
+// format, the schema version, what the answer format adds and the size, so that an answer of another
+// shape is never read. Generating the answer takes minutes; the measured part reads the same bytes
+// either way.
 constexpr int kAnswerFormat = 1;
 
 QString answerCachePath() {
@@ -215,21 +219,39 @@ std::optional<Answer> cachedAnswer() {
 void keepAnswer(const Answer& a) {
     const QString root = large_shop::cacheRoot();
     QDir().mkpath(root);
-    // Answers of another format, schema or size are of no further use.
-    const QString mine = QFileInfo(answerCachePath()).fileName();
-    for (const QString& name : QDir(root).entryList({QStringLiteral("restore-answer-*")}, QDir::Files))
-        if (!name.startsWith(mine + u'.')) QFile::remove(root + u'/' + name);
+    // Answers of another format or schema are of no further use, nor the half-written files of programs
+    // that are gone; answers of other sizes are kept, as the shops of both sizes are, and so are the
+    // bytes another program is writing.
+    const QString format = QStringLiteral("restore-answer-a%1-").arg(kAnswerFormat) + large_shop::prefixOfFormat();
+    for (const QString& name : QDir(root).entryList({QStringLiteral("restore-answer-*")}, QDir::Files)) {
+        const qsizetype mark = name.indexOf(QLatin1String(".writing-"));
+        const bool stale =
+            mark >= 0 ? ::kill(pid_t(name.mid(mark + 9).toLongLong()), 0) != 0 : !name.startsWith(format);
+        if (stale) QFile::remove(root + u'/' + name);
+    }
     QJsonArray categories;
     for (const ChangeSet::Category& c : a.categories) categories.append(QJsonArray{c.key, c.records});
     const QJsonObject m{{QStringLiteral("bytes"), qint64(a.json.size())},
                         {QStringLiteral("records"), a.records},
                         {QStringLiteral("seconds"), a.seconds},
                         {QStringLiteral("categories"), categories}};
-    // The bytes first and the line last: a run stopped between them leaves no answer that looks whole.
-    QFile bytes(answerCachePath() + QStringLiteral(".json")), meta(answerCachePath() + QStringLiteral(".meta"));
-    if (bytes.open(QIODevice::WriteOnly | QIODevice::Truncate) && bytes.write(a.json) == a.json.size() &&
-        bytes.flush() && meta.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        meta.write(QJsonDocument(m).toJson(QJsonDocument::Compact));
+    // Each file is written under a name of this program's and then moved into place, the bytes first
+    // and the line last: a run stopped midway, or another reading meanwhile, sees no answer that looks
+    // whole but is not.
+    const auto put = [](const QString& path, const QByteArray& data) {
+        const QString writing = path + QStringLiteral(".writing-%1").arg(QCoreApplication::applicationPid());
+        QFile file(writing);
+        const bool written =
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size() && file.flush();
+        file.close();
+        QFile::remove(path);
+        if (written && QFile::rename(writing, path)) return true;
+        QFile::remove(writing);
+        return false;
+    };
+    QFile::remove(answerCachePath() + QStringLiteral(".meta"));
+    if (put(answerCachePath() + QStringLiteral(".json"), a.json))
+        put(answerCachePath() + QStringLiteral(".meta"), QJsonDocument(m).toJson(QJsonDocument::Compact));
 }
 
 Answer generatedAnswer(Run& r) {
@@ -259,14 +281,14 @@ Answer generatedAnswer(Run& r) {
 Run& run() {
     static Run* r = [] {
         auto* made = new Run;
-        std::optional<Answer> answer = g_cacheAnswer ? cachedAnswer() : std::nullopt;
+        std::optional<Answer> answer = g_freshAnswer ? std::nullopt : cachedAnswer();
         if (answer) {
             std::fprintf(stderr, "the answer read from %s.json\n", qPrintable(answerCachePath()));
             made->source.size = large_shop::Size::of(g_factor);
             made->fromCache = true;
         } else {
             answer = generatedAnswer(*made);
-            if (g_cacheAnswer) keepAnswer(*answer);
+            keepAnswer(*answer);
         }
         made->generated = answer->seconds;
         made->answer = g_asGenerated ? answer->json : withWalkInCustomer(answer->json);
@@ -388,8 +410,10 @@ int main(int argc, char** argv) {
             g_factor = std::clamp(std::atof(argv[i] + 9), 0.001, 0.1);
         else if (std::strcmp(argv[i], "--as-generated") == 0)
             g_asGenerated = true;
+        else if (std::strcmp(argv[i], "--fresh-answer") == 0)
+            g_freshAnswer = true;
         else if (std::strcmp(argv[i], "--cache-answer") == 0)
-            g_cacheAnswer = true;
+            continue; // what every run now does; still taken from the scripts that pass it
         else if (std::strncmp(argv[i], "--runs=", 7) == 0)
             g_runs = std::clamp(std::atoi(argv[i] + 7), 1, 9);
         else

@@ -81,6 +81,13 @@ public:
                 m_db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS \"") + trigger + QStringLiteral("\";"));
             SchemaMigration::dropScreenIndexes(m_db);
         });
+        // Every category is one transaction writing its table, its lines' table and their unique
+        // indexes side by side: with the connection's small page cache the pages of one are
+        // pushed out (encrypted and written) by the others' and read and decrypted again on the
+        // next row. A cache of 64 MiB keeps them for the restore's time; the connection's own size
+        // is given back when it ends.
+        m_cacheSize = m_db.queryScalar(QStringLiteral("PRAGMA cache_size;")).integer();
+        m_db.executeScript(QStringLiteral("PRAGMA cache_size = -65536;"));
     }
     ~RestorePause() {
         try {
@@ -93,12 +100,18 @@ public:
             qDebug().noquote() << "SyncService: [MERGE] ✗ indexes and derived stores not made again: " +
                                       QString::fromUtf8(e.what());
         }
+        try {
+            m_db.executeScript(QStringLiteral("PRAGMA cache_size = %1;").arg(m_cacheSize));
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "SyncService: [MERGE] ✗ the page cache not given back: " + QString::fromUtf8(e.what());
+        }
     }
     RestorePause(const RestorePause&) = delete;
     RestorePause& operator=(const RestorePause&) = delete;
 
 private:
     Database& m_db;
+    qint64 m_cacheSize = -2000;
 };
 
 void dropped(const QString& category, const char* reason) {

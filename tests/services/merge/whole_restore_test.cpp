@@ -420,6 +420,23 @@ TEST(WholeRestore, ReturnsOnBillsRestoredBeforeThemMoveStockAndReturnedQuantitie
     EXPECT_EQ(status("INV-RT3"), storedEnumIndex(InvoiceStatus::partiallyReturned));
 }
 
+TEST(WholeRestore, TheConnectionHasItsOwnPageCacheAgainWhenTheRestoreEnds) {
+    // The restore writes with a larger page cache; the writer keeps its own size for every later
+    // bill, or the large cache would stay held for as long as the counter runs.
+    NewCounter counter(true);
+    Database& db = counter.app->connection();
+    const auto cacheSize = [&db] { return db.queryScalar(QStringLiteral("PRAGMA cache_size;")).integer(); };
+    const qint64 before = cacheSize();
+    QSet<qint64> during;
+    counter.categoryBegins = [&](const QString& category) {
+        if (!category.isEmpty()) during.insert(cacheSize());
+    };
+    counter.merge->applyChanges(shopHistory(), true, true);
+    ASSERT_FALSE(during.isEmpty()) << "no category was restored whole";
+    EXPECT_FALSE(during.contains(before)) << "the restore wrote with the connection's own cache";
+    EXPECT_EQ(cacheSize(), before);
+}
+
 TEST(WholeRestore, ARestoreKilledMidwayIsCompletedByTheNextOne) {
     // The counter dies as a category in the middle of the history begins: the categories before it
     // stay committed, the derived stores' triggers and the screens' indexes still set aside. The
