@@ -358,6 +358,9 @@ qint64 writeRaw(const QString& path, const std::vector<Table>& tables, bool* fai
     qint64 rows = 0;
     {
         const Raw raw(path);
+        // The restore writes with a page cache of 64 MiB; the raw writes have the same, so the
+        // ratio compares the work done and not the cache.
+        if (sqlite3_exec(raw.db, "PRAGMA cache_size = -65536;", nullptr, nullptr, nullptr) != SQLITE_OK) *failed = true;
         QByteArray drop = "BEGIN;";
         for (const QString& trigger : KeptTotalsDao::triggerNames() + JournalTotalsDao::triggerNames() +
                                           financial_search_text::triggerNames() + KeptGstMonthsDao::triggerNames() +
