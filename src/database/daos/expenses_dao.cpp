@@ -1,8 +1,6 @@
 #include "database/daos/expenses_dao.h"
 
-#include <stdexcept>
-
-#include "database/core/cell_read.h"
+#include "database/core/column_subset.h"
 #include "database/core/row_view.h"
 #include "database/core/text_pool.h"
 
@@ -13,30 +11,10 @@ const QString kBetween = QStringLiteral(" FROM \"expenses\" WHERE ") + kLive +
                          QStringLiteral(" AND \"expense_date\" >= ? AND \"expense_date\" <= ? "
                                         "ORDER BY \"expense_date\" ASC");
 
-// A few columns of the expense rows, read by position as the whole row reads them.
-struct Columns {
-    explicit Columns(std::initializer_list<const char*> names) : table(ExpenseRow::schema().sqlName) {
-        QStringList quoted;
-        for (const char* name : names) {
-            const ColumnInfo* column = ExpenseRow::schema().column(QString::fromLatin1(name));
-            if (!column) throw std::logic_error(std::string("no column ") + name);
-            info.push_back(column);
-            quoted << u'"' + column->sqlName + u'"';
-        }
-        selectList = quoted.join(QStringLiteral(", "));
-    }
-    template <class K>
-    typename K::Type read(const RowView& r, int i, TextPool* texts) const {
-        return table_impl::readField<K>(r, i, int(info.size()), *info[std::size_t(i)], table, texts);
-    }
-    QString table;
-    QString selectList;
-    std::vector<const ColumnInfo*> info;
-};
-
-const Columns& listColumns() {
-    static const Columns c({"id", "expense_id", "expense_date", "expense_category", "custom_category", "amount",
-                            "description", "payment_mode", "vendor_name", "reference_no", "journal_entry_id"});
+const ColumnSubset& listColumns() {
+    static const ColumnSubset c(ExpenseRow::schema(),
+                                {"id", "expense_id", "expense_date", "expense_category", "custom_category", "amount",
+                                 "description", "payment_mode", "vendor_name", "reference_no", "journal_entry_id"});
     return c;
 }
 } // namespace
@@ -99,7 +77,7 @@ void ExpensesDao::forEachExpenseBetween(const QString& vendorId, qint64 fromMs, 
 
 void ExpensesDao::forEachListedExpenseBetween(const QString& vendorId, qint64 fromMs, qint64 toMs,
                                               const std::function<void(ExpenseListRow&&)>& visit) {
-    const Columns& c = listColumns();
+    const ColumnSubset& c = listColumns();
     static const QString sql = QStringLiteral("SELECT ") + c.selectList + kBetween;
     TextPool texts;
     texts.readAsUsual(1);

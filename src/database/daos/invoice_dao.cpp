@@ -1,6 +1,7 @@
 #include "database/daos/invoice_dao.h"
 
 #include "database/core/cell_read.h"
+#include "database/core/column_subset.h"
 #include "database/core/row_id_delete.h"
 #include "database/core/row_view.h"
 #include "database/daos/kept_totals_dao.h"
@@ -176,44 +177,22 @@ void InvoiceDao::forEachLineItemForInvoices(const QString& vendorId, const QStri
 
 namespace {
 
-// Some columns of a table, named in the order a select lists them.
-struct Columns {
-    Columns(const TableSchema& schema, std::initializer_list<const char*> names) : table(schema.sqlName) {
-        QStringList quotedNames;
-        for (const char* name : names) {
-            const ColumnInfo* column = schema.column(QString::fromLatin1(name));
-            if (!column) throw std::logic_error(std::string("no column ") + name);
-            info.push_back(column);
-            quotedNames << u'"' + column->sqlName + u'"';
-        }
-        selectList = quotedNames.join(QStringLiteral(", "));
-    }
-    // Cell `i` of a row of these columns as a field of kind K.
-    template <class K>
-    typename K::Type read(const RowView& r, int i, TextPool* texts) const {
-        return table_impl::readField<K>(r, i, int(info.size()), *info[std::size_t(i)], table, texts);
-    }
-    QString table;
-    QString selectList;
-    std::vector<const ColumnInfo*> info;
-};
-
-const Columns& taxLineColumns() {
-    static const Columns c(InvoiceLineItemRow::schema(),
-                           {"invoice_id", "product_id", "product_name", "hsn_code", "unit", "delivered_quantity",
-                            "amount", "gst_rate", "cgst", "sgst", "igst"});
+const ColumnSubset& taxLineColumns() {
+    static const ColumnSubset c(InvoiceLineItemRow::schema(),
+                                {"invoice_id", "product_id", "product_name", "hsn_code", "unit", "delivered_quantity",
+                                 "amount", "gst_rate", "cgst", "sgst", "igst"});
     return c;
 }
 
-const Columns& taxInvoiceColumns() {
-    static const Columns c(InvoiceRow::schema(),
-                           {"invoice_id", "invoice_no", "invoice_date", "customer_id", "customer_name",
-                            "customer_gst", "delivery_state", "total_amount"});
+const ColumnSubset& taxInvoiceColumns() {
+    static const ColumnSubset c(InvoiceRow::schema(),
+                                {"invoice_id", "invoice_no", "invoice_date", "customer_id", "customer_name",
+                                 "customer_gst", "delivery_state", "total_amount"});
     return c;
 }
 
-const Columns& modeInvoiceColumns() {
-    static const Columns c(InvoiceRow::schema(), {"user_id", "payment_mode", "total_amount"});
+const ColumnSubset& modeInvoiceColumns() {
+    static const ColumnSubset c(InvoiceRow::schema(), {"user_id", "payment_mode", "total_amount"});
     return c;
 }
 
@@ -221,7 +200,7 @@ const Columns& modeInvoiceColumns() {
 
 void InvoiceDao::forEachTaxLineOfInvoices(const QString& vendorId, const QStringList& invoiceIds,
                                           const std::function<void(InvoiceLineTaxRow&&)>& visit, TextPool* texts) {
-    const Columns& c = taxLineColumns();
+    const ColumnSubset& c = taxLineColumns();
     // A bill's lines come together: its id is made into text once for all of them, not pooled.
     bool haveLast = false;
     QByteArray lastId;
@@ -365,7 +344,7 @@ void InvoiceDao::forEachInvoiceInDateRange(const QString& vendorId, const QDateT
 
 void InvoiceDao::forEachModeInvoiceInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to,
                                                const std::function<void(InvoiceModeRow&&)>& visit, TextPool* texts) {
-    const Columns& c = modeInvoiceColumns();
+    const ColumnSubset& c = modeInvoiceColumns();
     // The conditions are those of forEachInvoiceInDateRange, word for word, so the engine walks the
     // same index and the rows come in the same order.
     conn().queryEach(QStringLiteral("SELECT ") + c.selectList +
@@ -383,7 +362,7 @@ void InvoiceDao::forEachModeInvoiceInDateRange(const QString& vendorId, const QD
 
 void InvoiceDao::forEachTaxInvoiceInDateRange(const QString& vendorId, const QDateTime& from, const QDateTime& to,
                                               const std::function<void(InvoiceTaxRow&&)>& visit, TextPool* texts) {
-    const Columns& c = taxInvoiceColumns();
+    const ColumnSubset& c = taxInvoiceColumns();
     conn().queryEach(QStringLiteral("SELECT ") + c.selectList +
                          QStringLiteral(" FROM \"invoices\" WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 AND "
                                         "\"invoice_date\" BETWEEN ? AND ? AND \"status\" NOT IN (?, ?)"),
