@@ -38,6 +38,9 @@ bool run(sqlite3_stmt* s) {
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
     }
+    // A failure names its statement and the engine's message: the figure alone cannot say which.
+    if (rc != SQLITE_DONE)
+        std::fprintf(stderr, "%s: %s\n", sqlite3_sql(s), sqlite3_errmsg(sqlite3_db_handle(s)));
     sqlite3_reset(s);
     return rc == SQLITE_DONE;
 }
@@ -62,7 +65,9 @@ public:
                             "last_modified_at, applied_delta, applied_amount) VALUES (?, ?, ?, ?, ?, ?, ?)");
         marker = prepare("DELETE FROM unreconciled_transactions WHERE transaction_id = ? AND entity_type = ? AND "
                          "vendor_id = ?");
-        begin = prepare("BEGIN");
+        // The write lock first, as the application's writer takes it: a read that began before another
+        // connection's write could not become a write and would fail at once.
+        begin = prepare("BEGIN IMMEDIATE");
         commit = prepare("COMMIT");
     }
 
