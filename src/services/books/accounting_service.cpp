@@ -726,17 +726,25 @@ bool wholeDays(const QDateTime& from, const QDateTime& to) {
 }
 } // namespace
 
-std::optional<std::vector<AccountingService::JournalDay>> AccountingService::getJournalDays(const QDateTime& from,
-                                                                                            const QDateTime& to) {
+template <class Read>
+auto AccountingService::readKeptDays(const QDateTime& from, const QDateTime& to, Read read)
+    -> std::optional<decltype(read(std::declval<JournalTypeDaysDao&>(), qint64(), qint64()))> {
     const ReportReads reads;
     if (asksCloud(from) || !wholeDays(from, to)) return std::nullopt;
     const auto db = database();
     JournalTypeDaysDao store(*db);
     if (!store.filled()) return std::nullopt;
-    std::vector<JournalDay> out;
-    for (JournalTypeDaysDao::Day& d : store.days(m_session.vendorId(), dayKey(from.date()), dayKey(to.date())))
-        out.push_back({d.day, std::move(d.type), d.entries, d.debitPaise, d.creditPaise});
-    return out;
+    return read(store, dayKey(from.date()), dayKey(to.date()));
+}
+
+std::optional<std::vector<AccountingService::JournalDay>> AccountingService::getJournalDays(const QDateTime& from,
+                                                                                            const QDateTime& to) {
+    return readKeptDays(from, to, [this](JournalTypeDaysDao& store, qint64 first, qint64 last) {
+        std::vector<JournalDay> out;
+        for (JournalTypeDaysDao::Day& d : store.days(m_session.vendorId(), first, last))
+            out.push_back({d.day, std::move(d.type), d.entries, d.debitPaise, d.creditPaise});
+        return out;
+    });
 }
 
 namespace {
@@ -778,12 +786,9 @@ std::optional<std::vector<JournalEntry>> AccountingService::getJournalDaySums(co
 
 std::optional<std::vector<JournalTypeDaysDao::Month>> AccountingService::keptMonths(const QDateTime& from,
                                                                                    const QDateTime& to) {
-    const ReportReads reads;
-    if (asksCloud(from) || !wholeDays(from, to)) return std::nullopt;
-    const auto db = database();
-    JournalTypeDaysDao store(*db);
-    if (!store.filled()) return std::nullopt;
-    return store.months(m_session.vendorId(), dayKey(from.date()), dayKey(to.date()));
+    return readKeptDays(from, to, [this](JournalTypeDaysDao& store, qint64 first, qint64 last) {
+        return store.months(m_session.vendorId(), first, last);
+    });
 }
 
 std::optional<std::vector<JournalEntry>> AccountingService::getJournalMonthSums(const QDateTime& from,

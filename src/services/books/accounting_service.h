@@ -267,6 +267,11 @@ private:
     bool asksCloud(const QDateTime& from) const;
     // The kept days of the range summed by month and type, where getJournalDays gives days.
     std::optional<std::vector<JournalTypeDaysDao::Month>> keptMonths(const QDateTime& from, const QDateTime& to);
+    // `read(store, firstDay, lastDay)` over the kept days of a range of whole local days held here,
+    // or none where the store cannot stand for them (the cloud's range, part of a day, not filled).
+    template <class Read>
+    auto readKeptDays(const QDateTime& from, const QDateTime& to, Read read)
+        -> std::optional<decltype(read(std::declval<JournalTypeDaysDao&>(), qint64(), qint64()))>;
     std::vector<JournalEntry> cloudEntriesForRange(const QDateTime& from, const QDateTime& to,
                                                    const std::function<bool(const QString&)>& heldHere);
 
