@@ -3,7 +3,7 @@
 // barcode look-up, the first-expiry batch, the total-stock recompute and the look-ups of a 10-line
 // bill, with the catalogue tables' secondary indexes against the same copy with those indexes
 // dropped, in the same run (the look-ups read only the products and their batches, so only their
-// indexes go). Also a catalogue batch of 2,000 product upserts written by upsertProducts (one
+// indexes go; the unindexed bill is reckoned as ten of its line's three unindexed look-ups). Also a catalogue batch of 2,000 product upserts written by upsertProducts (one
 // transaction) against the same records upserted one by one (one commit each), into the same copy.
 // Prints each figure at both sizes (wall-clock time: commits wait for the disk), the unindexed time
 // over the indexed one, and how the indexed time grew from the small shop to the large one.
@@ -177,6 +177,9 @@ void registerAll() {
         // The unindexed runs first, so that the indexes are dropped and made again once per shop.
         for (const bool indexed : {false, true})
             for (int i = 0; i < 4; ++i) {
+                // Unindexed, a bill is ten times its line's three look-ups, each seconds long and timed
+                // above; timing it again would add two and a half minutes to the run and tell nothing.
+                if (!indexed && runs[i] == BM_Bill10) continue;
                 const std::string name =
                     std::string("BM_") + kLookUps[i] + (indexed ? "Indexed" : "Plain") + "/" + label;
                 benchmark::RegisterBenchmark(name.c_str(),
@@ -202,6 +205,17 @@ void registerAll() {
     }
 }
 
+// The unindexed bill's rate from its line's three unindexed look-ups, ten lines of them.
+double unindexedBill(const RateCollector& rates, const std::string& label) {
+    double lineMs = 0;
+    for (const char* part : {"Barcode", "FirstExpiry", "TotalStock"}) {
+        const double rate = rates.value(std::string("BM_") + part + "Plain/" + label);
+        if (rate <= 0) return 0;
+        lineMs += 1000.0 / rate;
+    }
+    return 1000.0 / (10 * lineMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -217,11 +231,13 @@ int main(int argc, char** argv) {
         Growth growth;
         for (const large_shop::Size& size : benchSizes()) {
             const std::string label = size.label().toStdString();
-            const double plain = rates.value(std::string("BM_") + name + "Plain/" + label);
+            const bool bill = std::string(name) == "Bill10";
+            const double plain = bill ? unindexedBill(rates, label) : rates.value(std::string("BM_") + name + "Plain/" + label);
             const double indexed = rates.value(std::string("BM_") + name + "Indexed/" + label);
             if (plain <= 0 || indexed <= 0) continue;
-            std::printf("  %-12s %-5s shop: unindexed %9.3f ms   indexed %7.3f ms   ratio %8.1fx\n", name,
-                        label.c_str(), 1000.0 / plain, 1000.0 / indexed, indexed / plain);
+            std::printf("  %-12s %-5s shop: unindexed %9.3f ms%s indexed %7.3f ms   ratio %8.1fx\n", name,
+                        label.c_str(), 1000.0 / plain, bill ? " (10 lines' look-ups)" : "  ", 1000.0 / indexed,
+                        indexed / plain);
             growth.add(1000.0 / indexed);
         }
         growth.print(QStringLiteral("%1 growth of the indexed time").arg(QLatin1String(name), -12).toStdString());
