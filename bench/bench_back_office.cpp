@@ -226,14 +226,6 @@ struct Raw {
     }
 };
 
-template <class T>
-T& madeFor(OpenShop& shop) {
-    static std::map<OpenShop*, std::unique_ptr<T>> made;
-    auto& slot = made[&shop];
-    if (!slot) slot = std::make_unique<T>(shop);
-    return *slot;
-}
-
 struct RawOf : Raw {
     explicit RawOf(OpenShop& shop) : Raw(shop.raw) {}
 };

@@ -115,13 +115,6 @@ struct Raw {
     }
 };
 
-template <class T>
-T& madeFor(OpenShop& shop) {
-    static std::map<OpenShop*, std::unique_ptr<T>> made;
-    auto& slot = made[&shop];
-    if (!slot) slot = std::make_unique<T>(shop);
-    return *slot;
-}
 Services& services(OpenShop& shop) { return madeFor<Services>(shop); }
 struct RawOf : Raw {
     explicit RawOf(OpenShop& shop) : Raw(shop.raw, shop.built.size) {}

@@ -40,24 +40,15 @@ QString payMonth() { return large_shop::now().date().toString(QStringLiteral("yy
 using Paid = std::vector<std::pair<QString, double>>;
 
 struct Services {
-    std::unique_ptr<AccountingService> accounting;
-    std::unique_ptr<JournalBridgeService> bridge;
-    std::unique_ptr<StaffService> staff;
-    std::unique_ptr<PayrollService> payroll;
+    explicit Services(OpenShop& shop)
+        : accounting(shop.session), bridge(accounting), staff(shop.session), payroll(shop.session, bridge) {}
+    AccountingService accounting;
+    JournalBridgeService bridge;
+    StaffService staff;
+    PayrollService payroll;
 };
 
-Services& servicesOf(OpenShop& shop) {
-    static std::map<OpenShop*, std::unique_ptr<Services>> made;
-    auto& slot = made[&shop];
-    if (!slot) {
-        slot = std::make_unique<Services>();
-        slot->accounting = std::make_unique<AccountingService>(shop.session);
-        slot->bridge = std::make_unique<JournalBridgeService>(*slot->accounting);
-        slot->staff = std::make_unique<StaffService>(shop.session);
-        slot->payroll = std::make_unique<PayrollService>(shop.session, *slot->bridge);
-    }
-    return *slot;
-}
+Services& servicesOf(OpenShop& shop) { return madeFor<Services>(shop); }
 
 // The generated attendance is kept under each member's staff id, where the application keeps a
 // member without a login under "STAFF_" and the id; linking each member to a login of that id, for
@@ -76,9 +67,9 @@ Paid runThroughService(OpenShop& shop, benchmark::State* state = nullptr) {
             if (state) state->PauseTiming();
             db.execute(QString::fromLatin1(kLinkStaff), {large_shop::vendorId()});
             if (state) state->ResumeTiming();
-            const std::vector<Staff> active = s.staff->getActiveStaff();
-            const PayrollRun run = s.payroll->calculatePayrollRun(month, active);
-            for (const PaySlip& slip : s.payroll->getPaySlipsByRun(run.runId))
+            const std::vector<Staff> active = s.staff.getActiveStaff();
+            const PayrollRun run = s.payroll.calculatePayrollRun(month, active);
+            for (const PaySlip& slip : s.payroll.getPaySlipsByRun(run.runId))
                 paid.emplace_back(slip.staffId, slip.presentDays);
             throw Undo{};
         });
@@ -311,12 +302,10 @@ private:
                  *m_slips = nullptr;
 };
 
-RawRun& rawOf(OpenShop& shop) {
-    static std::map<OpenShop*, std::unique_ptr<RawRun>> made;
-    auto& slot = made[&shop];
-    if (!slot) slot = std::make_unique<RawRun>(shop.built.filePath);
-    return *slot;
-}
+struct RawRunOf : RawRun {
+    explicit RawRunOf(OpenShop& shop) : RawRun(shop.built.filePath) {}
+};
+RawRun& rawOf(OpenShop& shop) { return madeFor<RawRunOf>(shop); }
 
 void BM_PayrollRunThroughServices(benchmark::State& state, OpenShop& shop) {
     for (auto _ : state) benchmark::DoNotOptimize(runThroughService(shop, &state).size());

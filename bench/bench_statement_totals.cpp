@@ -120,26 +120,20 @@ struct RawBalance {
     }
 };
 
-RawBalance& rawOf(OpenShop& shop) {
-    static std::map<OpenShop*, std::unique_ptr<RawBalance>> made;
-    auto& slot = made[&shop];
-    if (!slot) slot = std::make_unique<RawBalance>(shop.raw);
-    return *slot;
-}
+struct RawBalanceOf : RawBalance {
+    explicit RawBalanceOf(OpenShop& shop) : RawBalance(shop.raw) {}
+};
+RawBalance& rawOf(OpenShop& shop) { return madeFor<RawBalanceOf>(shop); }
 
-AccountingService& accountingOf(OpenShop& shop) {
-    static std::map<OpenShop*, std::unique_ptr<AccountingService>> made;
-    auto& slot = made[&shop];
-    if (!slot) slot = std::make_unique<AccountingService>(shop.session);
-    return *slot;
-}
+struct AccountingOf : AccountingService {
+    explicit AccountingOf(OpenShop& shop) : AccountingService(shop.session) {}
+};
+AccountingService& accountingOf(OpenShop& shop) { return madeFor<AccountingOf>(shop); }
 
-RawMonth& rawMonthOf(OpenShop& shop) {
-    static std::map<OpenShop*, std::unique_ptr<RawMonth>> made;
-    auto& slot = made[&shop];
-    if (!slot) slot = std::make_unique<RawMonth>(shop.raw);
-    return *slot;
-}
+struct RawMonthOf : RawMonth {
+    explicit RawMonthOf(OpenShop& shop) : RawMonth(shop.raw) {}
+};
+RawMonth& rawMonthOf(OpenShop& shop) { return madeFor<RawMonthOf>(shop); }
 
 QDate today() { return large_shop::now().date(); }
 // The last whole month, which both shops traded through alike.

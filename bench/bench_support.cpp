@@ -120,6 +120,7 @@ std::map<std::string, std::unique_ptr<OpenShop>>& openShops() {
 } // namespace
 
 OpenShop::~OpenShop() {
+    made.clear();
     if (raw) sqlite3_close_v2(raw);
     if (app) app->close();
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -92,8 +93,21 @@ struct OpenShop {
     std::unique_ptr<AppDatabase> app;
     BooksSession session;
     sqlite3* raw = nullptr;
+    // What a program made over this shop (its raw statements, its services), dropped first when the
+    // shop closes: a raw statement still prepared keeps its connection, and with it the log, open
+    // past the writer's close, which then cannot vouch for a clean end, and the next program to
+    // open the cached file checks every page of it before its first figure.
+    std::map<std::type_index, std::shared_ptr<void>> made;
     ~OpenShop();
 };
+
+// The one `T` made from `shop` (`T(OpenShop&)`), made at its first use and kept with the shop.
+template <class T>
+T& madeFor(OpenShop& shop) {
+    std::shared_ptr<void>& slot = shop.made[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>(shop);
+    return *static_cast<T*>(slot.get());
+}
 OpenShop& openShop(const large_shop::Size& size);
 // What the GST return's service needs over an opened shop: its books session, its vendor record,
 // offline, on `clock`.
