@@ -329,8 +329,9 @@ int main(int argc, char** argv) {
     quietDebugMessages();
     QCoreApplication app(argc, argv);
     run();
-    benchmark::RegisterBenchmark("BM_RawWrites", BM_RawWrites)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("BM_Merge", BM_Merge)->Unit(benchmark::kMillisecond)->Iterations(3);
+    // Two rounds each: a round merges 50,000 records (13-15 s), a sample large enough by itself.
+    benchmark::RegisterBenchmark("BM_RawWrites", BM_RawWrites)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("BM_Merge", BM_Merge)->Unit(benchmark::kMillisecond)->Iterations(2);
     RateCollector& rates = runBenchmarks(argc, argv);
     const double merged = rates.value("BM_Merge");
     const double raw = rates.value("BM_RawWrites");
