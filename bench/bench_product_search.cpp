@@ -9,21 +9,36 @@
 //     barcodes (one hit, every product looked at) and terms that match nothing; the statement,
 //     which reads every product, runs once a term against the searches' every round;
 //   - how long the index takes to load, and the memory it holds.
+// Each catalogue is filled once (minutes at 300,000) into the benchmarks' cache folder,
+// ${XDG_CACHE_HOME:-~/.cache}/quarno-bench/catalogue-c<format>-s<schema>-<products>, as fill() and
+// a close leave it (no packed copy yet), and copied for each run into the program's temporary
+// folder, where the run writes: its opening without the packed copy, the copy that opening writes,
+// the openings that read it and the changed products all happen on the copy, as on a catalogue
+// filled in the same run. A catalogue of another format or schema version is removed.
 //
 //   bench_product_search [rounds] [products,products,...]
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
+#include "large_shop.h"
 #include "database/app_database.h"
 #include "database/core/table_ops.h"
 #include "database/daos/product_dao.h"
@@ -52,6 +67,18 @@ std::string searchSql() {
 struct Catalogue {
     std::vector<QString> barcodes;
 };
+
+// The product's barcode, from its number alone; every 97th is kept for the searches.
+QString barcodeOf(int i) {
+    return QStringLiteral("890%1").arg(qint64(1000000000LL + qint64(i) * 7919 % 8999999999LL), 10, 10,
+                                       QLatin1Char('0'));
+}
+
+Catalogue barcodesOf(int count) {
+    Catalogue catalogue;
+    for (int i = 0; i < count; i += 97) catalogue.barcodes.push_back(barcodeOf(i));
+    return catalogue;
+}
 
 // Brand + strength + form for medicines (brand names made up from syllables), brand + item + pack
 // for groceries.
@@ -110,8 +137,7 @@ Catalogue fill(AppDatabase& app, int count) {
             ProductsCompanion p;
             p.productId = QStringLiteral("PRD-%1").arg(i, 6, 10, QLatin1Char('0'));
             p.vendorId = kVendor;
-            const QString barcode = QStringLiteral("890%1").arg(qint64(1000000000LL + qint64(i) * 7919 % 8999999999LL),
-                                                                10, 10, QLatin1Char('0'));
+            const QString barcode = barcodeOf(i);
             p.barcode = barcode;
             p.sku = QStringLiteral("SKU-%1").arg(i, 6, 10, QLatin1Char('0'));
             if (rng() % 10 < 6) {
@@ -315,15 +341,88 @@ std::unique_ptr<AppDatabase> openDatabase(const QString& folder) {
     return std::make_unique<AppDatabase>(kVendor, folder, [](const QString&) { return kPassphrase; });
 }
 
+// Raised whenever fill() writes something else, so that cached catalogues of the old shape are
+// filled again.
+constexpr int kCatalogueFormat = 1;
+
+// The catalogue of `products` as fill() leaves it, closed straight after: in the benchmarks' cache
+// folder beside the generated shops, filled there once per format and schema version (under a
+// temporary name, then renamed, so a run that stops half-way leaves nothing that looks done), and
+// copied for each run into `folder`, where the run writes. Says how long the fill took when it ran
+// now, else 0.
+double copyCatalogue(int products, const QString& folder) {
+    const QString root = large_shop::cacheRoot();
+    QDir().mkpath(root);
+    const QString prefix =
+        QStringLiteral("catalogue-c%1-s%2-").arg(kCatalogueFormat).arg(AppDatabase::schemaVersion);
+    // Catalogues of another format or schema version are of no further use, nor the half-filled ones
+    // of programs that are gone; another program's catalogue in the making is left alone.
+    for (const QString& name :
+         QDir(root).entryList({QStringLiteral("catalogue-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const qsizetype mark = name.indexOf(QStringLiteral(".building-"));
+        const bool building = mark >= 0;
+        const bool builderGone = building && ::kill(pid_t(name.mid(mark + 10).toLongLong()), 0) != 0;
+        if (builderGone || (!building && !name.startsWith(prefix))) QDir(root + u'/' + name).removeRecursively();
+    }
+    const QString cached = root + u'/' + prefix + QString::number(products);
+    const QString file = AppDatabase::fileNameFor(kVendor);
+    double fillSeconds = 0;
+    if (!QFileInfo::exists(cached + u'/' + file)) {
+        const QString building = cached + QStringLiteral(".building-") + QString::number(qint64(::getpid()));
+        QDir(building).removeRecursively();
+        QDir().mkpath(building);
+        {
+            auto database = openDatabase(building);
+            const auto fillStart = Clock::now();
+            const Catalogue filled = fill(*database, products);
+            fillSeconds = msSince(fillStart) / 1000;
+            if (!std::ranges::equal(filled.barcodes, barcodesOf(products).barcodes)) {
+                std::fprintf(stderr, "the catalogue's barcodes are not the ones its numbers give\n");
+                std::exit(1);
+            }
+        }
+        if (!QDir().rename(building, cached)) {
+            // Another program filled the same catalogue meanwhile: its copy is as good.
+            QDir(building).removeRecursively();
+            if (!QFileInfo::exists(cached + u'/' + file)) {
+                std::fprintf(stderr, "cannot move the filled catalogue into %s\n", qPrintable(cached));
+                std::exit(1);
+            }
+        }
+    }
+    // Every file the closed handle left (the database and whatever lies beside it), as it left them:
+    // with their times to the nanosecond, as the mark of the clean close holds the file's, so that
+    // the copy opens as the closed file would (without reading every page first).
+    QDirIterator it(cached, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString to = folder + u'/' + QDir(cached).relativeFilePath(from);
+        QDir().mkpath(QFileInfo(to).path());
+        struct stat facts {};
+        bool copied = QFile::copy(from, to) && ::stat(QFile::encodeName(from).constData(), &facts) == 0;
+        const struct timespec times[2] = {facts.st_atim, facts.st_mtim};
+        copied = copied && ::utimensat(AT_FDCWD, QFile::encodeName(to).constData(), times, 0) == 0;
+        if (!copied) {
+            std::fprintf(stderr, "cannot copy %s into %s\n", qPrintable(from), qPrintable(to));
+            std::exit(1);
+        }
+    }
+    return fillSeconds;
+}
+
 void runCatalogue(int products, int rounds) {
     std::printf("\n==== %d products ====\n", products);
     QTemporaryDir dir;
-    Catalogue catalogue;
+    const Catalogue catalogue = barcodesOf(products);
     {
-        auto database = openDatabase(dir.path());
-        const auto fillStart = Clock::now();
-        catalogue = fill(*database, products);
-        std::printf("catalogue: %d products with batches, filled in %.1f s\n", products, msSince(fillStart) / 1000);
+        const auto copyStart = Clock::now();
+        const double fillSeconds = copyCatalogue(products, dir.path());
+        if (fillSeconds > 0)
+            std::printf("catalogue: %d products with batches, filled in %.1f s into the cache, copied in %.1f s\n",
+                        products, fillSeconds, msSince(copyStart) / 1000 - fillSeconds);
+        else
+            std::printf("catalogue: %d products with batches, copied from the cache in %.1f s\n", products,
+                        msSince(copyStart) / 1000);
     }
     {
         // A shop's file keeps the index's packed copy from its last load; a catalogue written in one
@@ -410,7 +509,10 @@ void runCatalogue(int products, int rounds) {
     const std::vector<QString> nothing = {"insulin glargine", "zzq", "paracetamol 1000mg drops"};
     {
         RawConnection raw(path);
-        measure(dao, raw, typed, 1); // statements prepared, pages in the OS cache
+        // Statements prepared and pages in the OS cache: each term searched once, and the statement,
+        // which reads every product whatever the term, run once.
+        for (const QString& term : typed) dao.searchProducts(kVendor, term, kLimit);
+        raw.run(typed.front());
         const Figures t = measure(dao, raw, typed, rounds);
         const Figures b = measure(dao, raw, barcodes, rounds * 3);
         const Figures n = measure(dao, raw, nothing, rounds * 3);

@@ -30,6 +30,11 @@ QByteArrayView RowView::utf8(int column) const {
     return QByteArrayView(text, sqlite3_column_bytes(m_statement, column));
 }
 
+QByteArrayView RowView::blob(int column) const {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+    return QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column));
+}
+
 RowView::Cell RowView::cell(int column) const {
     // The value is unprotected, which is sound because a row view is only read while its
     // connection's own lock is held.

@@ -43,6 +43,8 @@ public:
     // The stored text as UTF-8 bytes, as the engine holds it (valid until the next column is read
     // as something else or the row ends).
     QByteArrayView utf8(int column) const;
+    // The stored bytes of a blob, as the engine holds them, uncopied (valid as utf8()'s).
+    QByteArrayView blob(int column) const;
     Cell cell(int column) const;
     // The value as Database::query() would give it.
     SqlValue value(int column) const { return cell(column).value(); }

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -242,17 +243,43 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes, bool sharedTable, c
     const auto readShared = [&, sharedStart] {
         quint64 sharedIn = inflated ? 0 : quint64(bytes.size());
         std::size_t copied = 0;
-        m_sharedText.reserve(std::size_t(sharedBytes));
-        // Makes the first `end` bytes of the shared texts in, checked and copied.
+        // Made at its size at once, while the copy is still read: not in the load's last steps.
+        m_sharedText.resize(std::size_t(sharedBytes));
+        // Checks and copies [from, to) of the shared texts. Past a few megabytes in parts side by
+        // side: the shared texts are the copy's last bytes and inflate fastest, so most of them are
+        // in at once, at the end of the load, where a single pass over them was its last wait.
+        const auto copyChecked = [&](std::size_t from, std::size_t to) {
+            constexpr std::size_t kBytesAlone = std::size_t(2) << 20;
+            const std::size_t parts = std::clamp<std::size_t>(
+                (to - from) / kBytesAlone, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+            std::atomic<bool> lowered{true};
+            const auto copyPart = [&](std::size_t k) {
+                const std::size_t a = from + (to - from) * k / parts, b = from + (to - from) * (k + 1) / parts;
+                if (b == a) return;
+                if (hasUpper(sharedText.data() + a, b - a)) lowered = false;
+                std::memcpy(m_sharedText.data() + a, sharedText.data() + a, b - a);
+            };
+            std::vector<std::thread> helpers;
+            try {
+                for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(copyPart, k);
+            } catch (const std::system_error&) {
+                for (std::size_t k = helpers.size() + 1; k < parts; ++k) copyPart(k);
+            }
+            copyPart(0);
+            for (std::thread& helper : helpers) helper.join();
+            return lowered.load();
+        };
+        // Makes the first `end` bytes of the shared texts in, checked and copied, and whatever more
+        // is in by then.
         const auto sharedUpTo = [&](std::size_t end) {
             constexpr std::size_t kStretch = 256 * 1024;
             while (copied < end) {
                 const std::size_t to = std::min<std::size_t>(std::size_t(sharedBytes), std::max(end, copied + kStretch));
                 if (sharedStart + to > sharedIn && inflated) sharedIn = inflated(sharedStart + to);
                 if (sharedStart + to > sharedIn) return false;
-                if (hasUpper(sharedText.data() + copied, to - copied)) return false;
-                m_sharedText.insert(m_sharedText.end(), sharedText.data() + copied, sharedText.data() + to);
-                copied = to;
+                const std::size_t in = std::size_t(std::min<quint64>(sharedBytes, sharedIn - sharedStart));
+                if (!copyChecked(copied, in)) return false;
+                copied = in;
             }
             return true;
         };
@@ -273,10 +300,19 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes, bool sharedTable, c
     };
     // Each row once.
     m_count = std::size_t(count);
-    const auto makeSlots = [&](qint64 highestDense) {
+    // The row-id look-up and the order's blocks need only the row ids, the copy's first bytes: made
+    // on a thread of their own from those as soon as they are in, beside the pass over the records.
+    const auto makeSlots = [&] {
+        const quint64 rowsEnd = endOf(rowHigh);
+        if (inflated && inflated(rowsEnd) < rowsEnd) return false;
+        const auto rowAt = [&](quint64 i) { return qint64((quint64(u32At(rowHigh, i)) << 32) | u32At(rowLow, i)); };
+        qint64 highestDense = -1;
+        for (quint64 i = 0; i < count; ++i)
+            if (const qint64 rowId = rowAt(i); rowId >= 0 && quint64(rowId) < 2 * count + 65536)
+                highestDense = std::max(highestDense, rowId);
         m_slotByRow.assign(std::size_t(highestDense + 1), kNoSlot);
         for (quint32 slot = 0; slot < quint32(count); ++slot) {
-            const qint64 rowId = rowIdOf(slot);
+            const qint64 rowId = rowAt(slot);
             if (slotOf(rowId) != kNoSlot) return false;
             setSlot(rowId, slot);
             if (slot % kBlock == 0) {
@@ -290,8 +326,22 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes, bool sharedTable, c
     // The records lie one after another in the entries' order, each entry's vendor and shared text
     // in range, shared texts first used in their order and each used.
     std::vector<quint32> uses(std::size_t(sharedCount), 0);
-    qint64 highestDense = -1;
     const auto readEntries = [&] {
+        bool slotsMade = false;
+        const auto makeSlotsCaught = [&] {
+            try {
+                slotsMade = makeSlots();
+            } catch (const std::exception&) {
+                slotsMade = false;
+            }
+        };
+        std::thread slotMaker;
+        try {
+            slotMaker = std::thread(makeSlotsCaught);
+        } catch (const std::system_error&) {
+            makeSlotsCaught();
+        }
+        JoinOnExit joinSlots{slotMaker};
         m_entries.resize(std::size_t(count));
         m_text.resize(std::size_t(textBytes));
         if (!have(startOf(sharedLengths))) return false;
@@ -314,7 +364,6 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes, bool sharedTable, c
             Entry& e = m_entries[std::size_t(i)];
             e.rowLow = u32At(rowLow, i);
             if (const quint32 high = u32At(rowHigh, i); high != 0) m_rowHigh[std::size_t(i)] = high;
-            const qint64 rowId = rowIdOf(quint32(i));
             e.vendorFlags = u32At(vendorFlags, i);
             e.shared = u32At(sharedOf, i);
             e.text = quint32(textAt);
@@ -332,30 +381,12 @@ bool ProductSearchIndex::Shelf::unpack(QByteArrayView bytes, bool sharedTable, c
             const std::size_t size = at - textAt + nameLength + ownLength + (std::size_t(nameLength) + 7) / 8;
             if (size > textBytes - textAt) return false;
             textAt += size;
-            if (rowId >= 0 && quint64(rowId) < 2 * count + 65536) highestDense = std::max(highestDense, rowId);
             if (check.endsPart(std::size_t(i) + 1)) {
                 if (!have(textStart + textAt)) return false;
                 check.start(std::size_t(i) + 1, textAt);
             }
         }
         if (textAt != textBytes || nextShared != sharedCount || !have(endOf(text))) return false;
-        // The row-id look-up and the order's blocks need only the entries: made beside the check of
-        // the records, which does not read them.
-        bool slotsMade = false;
-        const auto makeSlotsCaught = [&] {
-            try {
-                slotsMade = makeSlots(highestDense);
-            } catch (const std::exception&) {
-                slotsMade = false;
-            }
-        };
-        std::thread slotMaker;
-        try {
-            slotMaker = std::thread(makeSlotsCaught);
-        } catch (const std::system_error&) {
-            makeSlotsCaught();
-        }
-        JoinOnExit joinSlots{slotMaker};
         const bool checked = check.finish();
         if (slotMaker.joinable()) slotMaker.join();
         return checked && slotsMade;

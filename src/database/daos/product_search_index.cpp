@@ -32,6 +32,8 @@ constexpr qint64 kCopyLag = 1000;
 constexpr std::size_t kWordsAtInstall = 20000;
 // Past it, the loader lists them this many products at a time.
 constexpr std::size_t kWordsSlice = 20000;
+// How long the loader, its load in, leaves the connection to the searches that waited for it.
+constexpr std::chrono::milliseconds kWaitersFirst(50);
 
 } // namespace
 
@@ -271,6 +273,7 @@ void ProductSearchIndex::loaderLoop() {
         endQuickLoad();
         { std::lock_guard lock(m_loaderMutex); }
         m_readyWake.notify_all();
+        letWaitingSearchesIn();
         try {
             checkSharedTexts();
         } catch (const std::exception& e) {
@@ -458,7 +461,7 @@ bool ProductSearchIndex::loadFromCopy() {
                        {}, [&](const RowView& row) {
                            whole = whole && row.isInteger(0) && row.integer(0) == next++ && row.isInteger(1) &&
                                    row.integer(1) == seq && row.type(2) == SqlValue::Type::Blob &&
-                                   expander.feed(row.value(2).bytes());
+                                   expander.feed(row.blob(2));
                        });
         usable = whole;
     });
@@ -548,6 +551,20 @@ void ProductSearchIndex::loadFromProducts() {
     install(shelf, false);
 }
 
+void ProductSearchIndex::letWaitingSearchesIn() {
+    // The searches that waited for this load go first: what the loader does next holds the
+    // connection for tens of milliseconds (the shared texts' table at once, the word starts in
+    // slices), none of which a search needs, and the connection's lock is not fair. A waiter that
+    // does not search after all holds the loader back at most kWaitersFirst.
+    const int waiters = m_waitersAtInstall.exchange(0);
+    if (waiters == 0) return;
+    const auto until = std::chrono::steady_clock::now() + kWaitersFirst;
+    std::unique_lock lock(m_loaderMutex);
+    m_readyWake.wait_until(lock, until, [&] {
+        return m_stop.load() || !m_ready.load() || m_searchesSinceInstall.load() >= waiters;
+    });
+}
+
 bool ProductSearchIndex::install(Shelf& shelf, bool fromCopy) {
     // A small catalogue's word starts take less than a search: made before it goes in. A large
     // one's are made by the loader once searches are answered (until then they scan).
@@ -558,6 +575,7 @@ bool ProductSearchIndex::install(Shelf& shelf, bool fromCopy) {
         // Said before the index is ready: whoever sees it ready also sees where it came from.
         m_fromCopy = fromCopy;
         m_sharedUnchecked = fromCopy;
+        m_searchesSinceInstall = 0;
         m_ready = true;
         m_loadPending = false;
         return true;
@@ -565,7 +583,15 @@ bool ProductSearchIndex::install(Shelf& shelf, bool fromCopy) {
     if (!installed) {
         std::lock_guard lock(m_loaderMutex);
         m_loadWanted = true;
+        return false;
     }
+    {
+        // The searches waiting for the load are woken now, not once the loader has let go of
+        // what it loaded with (the inflated copy, its threads: milliseconds more).
+        std::lock_guard lock(m_loaderMutex);
+        m_waitersAtInstall = m_quickWaiters;
+    }
+    m_readyWake.notify_all();
     return installed;
 }
 
@@ -611,6 +637,13 @@ std::optional<std::vector<qint64>> ProductSearchIndex::search(const QString& ven
             return std::nullopt;
         }
         if (!refresh()) return std::nullopt;
+        if (m_waitersAtInstall.load() > 0) {
+            {
+                std::lock_guard lock(m_loaderMutex);
+                ++m_searchesSinceInstall;
+            }
+            m_readyWake.notify_all();
+        }
         std::vector<qint64> ids;
         const int vendorSlot = m_shelf.vendorIndex(vendor);
         if (limit == 0 || vendorSlot < 0) return ids;
@@ -676,7 +709,9 @@ bool ProductSearchIndex::waitForQuickLoad(std::chrono::milliseconds timeout) {
     if (m_ready) return true;
     if (!m_quickLoad || m_db.inTransaction()) return false;
     std::unique_lock lock(m_loaderMutex);
+    ++m_quickWaiters;
     m_readyWake.wait_for(lock, timeout, [&] { return m_ready.load() || !m_quickLoad.load() || m_stop.load(); });
+    --m_quickWaiters;
     return m_ready;
 }
 

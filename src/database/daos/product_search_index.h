@@ -72,7 +72,9 @@ public:
     bool isReady() const { return m_ready.load(); }
     // While the index loads from its packed copy (far sooner than the statement could answer),
     // waits for it, at most `timeout`; returns at once when it loads from the products table, is
-    // ready, or the caller is inside a transaction. Says whether the index is ready.
+    // ready, or the caller is inside a transaction. Says whether the index is ready. The callers
+    // waiting when the copy goes in are woken at once, and their searches get the connection before
+    // the loader's own work on the loaded index.
     bool waitForQuickLoad(std::chrono::milliseconds timeout);
 
     // Stops loading and lets a packed copy being written finish, so that the next opening finds it;
@@ -392,6 +394,8 @@ private:
     // after the load, and a copy with a shared text there twice is loaded again from the products.
     void checkSharedTexts();
     void endQuickLoad();
+    // Waits, briefly, until the searches that were waiting for the load have been answered.
+    void letWaitingSearchesIn();
     void keepWordStarts();
     void requestLoad();
     bool refresh();
@@ -420,5 +424,10 @@ private:
     std::condition_variable m_readyWake;
     bool m_loadWanted = false;
     bool m_saving = false; // guarded by m_loaderMutex: a packed copy is being written
+    int m_quickWaiters = 0; // guarded by m_loaderMutex: callers in waitForQuickLoad
+    // The callers that were waiting when the load went in, and the searches answered since: the
+    // loader leaves them the connection before its own work after the load.
+    std::atomic<int> m_waitersAtInstall{0};
+    std::atomic<int> m_searchesSinceInstall{0};
     std::thread m_loader;
 };

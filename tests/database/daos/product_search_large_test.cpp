@@ -88,6 +88,41 @@ TEST(ProductSearchLargeShelfTest, ACopyOfManyKindsReadsBackWholeAndATextTwiceRef
     }
 }
 
+// Megabytes of shared texts (a kind of its own for every product) are checked and copied in parts
+// side by side: they read back whole, and one upper-case byte in the first part, a middle one or the
+// last refuses the copy, read whole or as it comes in.
+TEST(ProductSearchLargeShelfTest, MegabytesOfSharedTextsReadBackInPartsAndOneFaultAnywhereRefusesThem) {
+    Shelf loaded;
+    constexpr int kProducts = 30000;
+    const QByteArray padding(200, 'k');
+    for (int i = 0; i < kProducts; ++i)
+        loaded.append(product(i + 1, "Item " + QByteArray::number(i), "terms", "Brand " + QByteArray::number(i) + padding));
+    loaded.sortAppended();
+    const QByteArray packed = loaded.pack();
+    const auto readBoth = [](const QByteArray& bytes) {
+        Shelf whole, coming;
+        const bool readWhole = whole.unpack(bytes);
+        const bool readComing =
+            coming.unpackForSearch(bytes, [&](quint64 end) { return std::min<quint64>(end, quint64(bytes.size())); });
+        EXPECT_EQ(readWhole, readComing);
+        if (readWhole) {
+            EXPECT_EQ(whole.pack(), bytes);
+        }
+        if (!readComing) {
+            EXPECT_EQ(coming.size(), 0u);
+        }
+        return readWhole && readComing;
+    };
+    ASSERT_TRUE(readBoth(packed));
+    for (const char* brand : {"brand 0kk", "brand 15000kk", "brand 29999kk", "brand 9999kk"}) {
+        QByteArray bad = packed;
+        const qsizetype at = bad.indexOf(brand);
+        ASSERT_GE(at, 0) << brand;
+        bad[at + qsizetype(std::strlen(brand)) - 1] = 'K';
+        EXPECT_FALSE(readBoth(bad)) << brand;
+    }
+}
+
 // An opening reads the copy back while its pieces are still inflated: read a few kilobytes at a
 // time as they come in on another thread, it reads back as it does whole, and bytes that stop
 // coming anywhere refuse it.
@@ -139,6 +174,72 @@ TEST(ProductSearchLargeShelfTest, ACopyReadAsItComesInReadsBackAsItDoesWhole) {
         } else {
             EXPECT_FALSE(whole) << "stopped at " << stop;
             EXPECT_EQ(read.size(), 0u) << "stopped at " << stop;
+        }
+    }
+}
+
+// The row ids are read apart from the records, as soon as their bytes are in: row ids past 32 bits
+// or below zero read back as they were, and a row id there twice refuses the copy, read as it comes in
+// as when read whole.
+TEST(ProductSearchLargeShelfTest, RowIdsReadAsTheyComeInAreTheCopysOwn) {
+    constexpr int kProducts = 45000;
+    struct Case {
+        const char* name;
+        std::function<qint64(int)> rowId;
+        bool whole;
+    };
+    const std::vector<Case> cases = {
+        {"dense", [](int i) { return qint64(i) + 1; }, true},
+        // Half of them 2^33 past the other half: only the high halves tell them apart.
+        {"past 32 bits", [](int i) { return (i % 2 ? qint64(1) << 33 : 0) + i / 2 + 1; }, true},
+        {"below zero", [](int i) { return i % 3 == 0 ? -qint64(i) - 1 : qint64(i) + 1; }, true},
+        {"a row id twice", [](int i) { return i == kProducts - 1 ? qint64(1) : qint64(i) + 1; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shelf loaded;
+        for (int i = 0; i < kProducts; ++i)
+            loaded.append(product(c.rowId(i), "Item " + QByteArray::number(i * 7919 % kProducts), "terms"));
+        loaded.sortAppended();
+        const QByteArray packed = loaded.pack();
+        QByteArray coming(packed.size(), '\0');
+        std::mutex mutex;
+        std::condition_variable wake;
+        qsizetype in = 0;
+        std::thread comes([&] {
+            for (qsizetype at = 0; at < packed.size();) {
+                const qsizetype from = at;
+                at = std::min(packed.size(), at + 4096);
+                std::memcpy(coming.data() + from, packed.constData() + from, std::size_t(at - from));
+                {
+                    std::lock_guard lock(mutex);
+                    in = at;
+                }
+                wake.notify_all();
+            }
+        });
+        Shelf read;
+        const bool whole = read.unpackForSearch(coming, [&](quint64 end) {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return quint64(in) >= end || in == packed.size(); });
+            return quint64(in);
+        });
+        comes.join();
+        Shelf readWhole;
+        EXPECT_EQ(readWhole.unpack(packed), c.whole);
+        ASSERT_EQ(whole, c.whole);
+        if (!c.whole) {
+            EXPECT_EQ(read.size(), 0u);
+            continue;
+        }
+        EXPECT_EQ(read.pack(), packed);
+        // Each row found by its own id, once: the look-up made from the row ids as they came in.
+        for (const int i : {0, 1, 2, kProducts / 2, kProducts - 2, kProducts - 1}) {
+            const std::size_t before = read.size();
+            read.remove(c.rowId(i));
+            EXPECT_EQ(read.size(), before - 1) << i;
+            read.remove(c.rowId(i));
+            EXPECT_EQ(read.size(), before - 1) << i << " removed twice";
         }
     }
 }
@@ -289,6 +390,71 @@ TEST(ProductSearchLargeIndexTest, ACopyInRowsIsUsedOnlyWholeAndInOrder) {
             EXPECT_TRUE(app->productSearchIndex().loadedFromCopy()) << "the copy is written again";
         }
     }
+}
+
+// Straight after an opening, callers wait for the copy's load; the loader then leaves them the
+// connection before its own work on the loaded index (its lists of the names' word starts). Searches
+// from several threads at once all answer as the index answers later, and a caller that waited but
+// never searches holds the loader back only briefly: the lists are made all the same.
+TEST(ProductSearchLargeIndexTest, CallersWaitingForTheCopyAreAnsweredAndNoneHoldsTheLoaderBack) {
+    TempFolder folder;
+    const auto open = [&] {
+        return std::make_unique<AppDatabase>(QStringLiteral("V1"), folder.path(),
+                                             [](const QString&) { return kTestPassphrase; });
+    };
+    auto app = open();
+    constexpr int kProducts = 25000; // more than the index lists before it answers
+    app->connection().transaction([&] {
+        for (int i = 0; i < kProducts; ++i) {
+            ProductsCompanion p;
+            p.productId = QStringLiteral("P%1").arg(i);
+            p.vendorId = QStringLiteral("V1");
+            p.name = QStringLiteral("Item %1").arg(i * 7919 % kProducts);
+            sql::insert(app->connection(), p);
+        }
+    });
+    app.reset();
+    app = open();
+    ASSERT_TRUE(app->productSearchIndex().waitUntilReady(60s));
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (app->connection().queryScalar(QStringLiteral("SELECT count(*) FROM product_search_copy")).integer() == 0 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(5ms);
+    const auto names = [](AppDatabase& a, const QString& text) {
+        QStringList found;
+        for (const ProductRow& r : a.productDao().searchProducts(QStringLiteral("V1"), text, 20)) found << r.name;
+        return found;
+    };
+    const QStringList texts = {QStringLiteral("item 12"), QStringLiteral("99"), QStringLiteral("zzq")};
+    std::vector<QStringList> expected;
+    for (const QString& t : texts) expected.push_back(names(*app, t));
+    ASSERT_EQ(expected[0].size(), 20);
+    ASSERT_TRUE(expected[2].isEmpty());
+
+    // Several callers at once, each searching as soon as the copy is in.
+    app.reset();
+    app = open();
+    app->connection();
+    std::vector<QStringList> found(std::size_t(texts.size()));
+    std::vector<std::thread> callers;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        callers.emplace_back([&, i] { found[std::size_t(i)] = names(*app, texts[i]); });
+    for (std::thread& t : callers) t.join();
+    EXPECT_TRUE(app->productSearchIndex().loadedFromCopy());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(found[std::size_t(i)], expected[std::size_t(i)]) << texts[i].toStdString();
+
+    // A caller that waits and then does not search.
+    app.reset();
+    app = open();
+    app->connection();
+    ASSERT_TRUE(app->productSearchIndex().waitForQuickLoad(60s));
+    const auto listing = std::chrono::steady_clock::now() + 60s;
+    while (!app->productSearchIndex().keepsWordStarts() && std::chrono::steady_clock::now() < listing)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(app->productSearchIndex().keepsWordStarts());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(names(*app, texts[i]), expected[std::size_t(i)]) << texts[i].toStdString();
 }
 
 } // namespace
