@@ -70,6 +70,13 @@ std::optional<QDateTime> parseTime(const QString& text) {
     return parsed.toLocalTime();
 }
 
+std::optional<qint64> parseTimeMillis(const QString& text) {
+    if (const auto ms = writtenUtcMillis(text)) return *ms;
+    const auto parsed = parseTime(text);
+    if (!parsed) return std::nullopt;
+    return parsed->toMSecsSinceEpoch();
+}
+
 namespace {
 // A member that is missing or null leaves the field at its default.
 bool has(const QJsonObject& o, const QString& key, QJsonValue& out) {

@@ -25,6 +25,9 @@ OrderedJson textList(const QStringList& values);
 
 // Parses either form above (and any other ISO-8601 date-time); the result is in local time.
 std::optional<QDateTime> parseTime(const QString& text);
+// The same instant as the milliseconds since the epoch a stored date holds, for a reader that writes
+// it without a local date-time of it (the form `time` writes is read without one).
+std::optional<qint64> parseTimeMillis(const QString& text);
 
 // Readers: each sets the field from the member of that name when the member is present with a value
 // of the field's kind, and otherwise leaves the field as it was (its default). For an optional field a

@@ -14,39 +14,75 @@ void throwInvalid(const QString& recordText, const std::vector<IntegrityFailure>
     throw InvalidDataException(invalidDataMessage(recordText, failures));
 }
 
-qint64 insertColumns(Database& db, const TableSchema& schema, const ColumnMap& map) {
-    // Inserts are keyed by the set of columns they name, so the text is built once per shape.
-    Database::StatementKey key{&schema, 0, 0, 1};
-    bool keyed = true;
-    SqlParams params;
-    params.reserve(map.size());
+namespace {
+// The text of an INSERT naming `map`'s columns in its order (DEFAULT VALUES when it names none).
+QString insertText(const TableSchema& schema, const ColumnMap& map) {
+    QString sql = QStringLiteral("INSERT INTO \"") + schema.sqlName + u'"';
+    if (map.empty()) return sql + QStringLiteral(" DEFAULT VALUES");
+    QString marks;
+    sql += QStringLiteral(" (");
+    for (std::size_t i = 0; i < map.size(); ++i) {
+        if (i > 0) {
+            sql += QStringLiteral(", ");
+            marks += QStringLiteral(", ");
+        }
+        sql += quoted(map[i].column->sqlName);
+        marks += u'?';
+    }
+    return sql + QStringLiteral(") VALUES (") + marks + u')';
+}
+
+// Inserts are keyed by the set of columns they name, so the text is built once per shape; false
+// when a column lies beyond what the key holds.
+bool insertKey(const TableSchema& schema, const ColumnMap& map, Database::StatementKey* key) {
+    *key = Database::StatementKey{&schema, 0, 0, 1};
     for (const ColumnEntry& e : map) {
         const auto index = std::size_t(e.column - schema.columns.data());
         if (index < 64)
-            key.a |= quint64(1) << index;
+            key->a |= quint64(1) << index;
         else if (index < 128)
-            key.b |= quint64(1) << (index - 64);
+            key->b |= quint64(1) << (index - 64);
         else
-            keyed = false;
-        params.push_back(e.value);
+            return false;
     }
-    const auto build = [&]() {
-        QString sql = QStringLiteral("INSERT INTO \"") + schema.sqlName + u'"';
-        if (map.empty()) return sql + QStringLiteral(" DEFAULT VALUES");
-        QString marks;
-        sql += QStringLiteral(" (");
-        for (std::size_t i = 0; i < map.size(); ++i) {
-            if (i > 0) {
-                sql += QStringLiteral(", ");
-                marks += QStringLiteral(", ");
-            }
-            sql += quoted(map[i].column->sqlName);
-            marks += u'?';
-        }
-        return sql + QStringLiteral(") VALUES (") + marks + u')';
-    };
+    return true;
+}
+} // namespace
+
+qint64 insertColumns(Database& db, const TableSchema& schema, const ColumnMap& map) {
+    Database::StatementKey key;
+    const bool keyed = insertKey(schema, map, &key);
+    SqlParams params;
+    params.reserve(map.size());
+    for (const ColumnEntry& e : map) params.push_back(e.value);
+    const auto build = [&]() { return insertText(schema, map); };
     if (!keyed) return db.execute(build(), params, schema.sqlName, ChangeKind::Insert).lastInsertRowId;
     return db.executeCached(key, build, params, schema.sqlName, ChangeKind::Insert).lastInsertRowId;
+}
+
+RowInsert::RowInsert(Database& db, const TableSchema& schema)
+    : m_db(db), m_schema(schema), m_slot(schema.columns.size(), 0) {
+    ColumnMap named;
+    for (std::size_t place = 0; place < schema.columns.size(); ++place) {
+        if (schema.columns[place].isRowId) continue;
+        m_slot[place] = named.size();
+        named.push_back({&schema.columns[place], SqlValue()});
+    }
+    if (!insertKey(schema, named, &m_key) || named.empty())
+        throw AppException(QStringLiteral("No row insert of the table ") + schema.sqlName);
+    // A statement of its own: its values are bound in the schema's order, whatever order a record's
+    // insert of the same columns named them in.
+    m_key.op = 5;
+    m_params.resize(named.size());
+    // Built now, while the columns are at hand; prepared at the first row.
+    m_text = insertText(schema, named);
+}
+
+qint64 RowInsert::run() {
+    return m_db
+        .executeCached(
+            m_key, [this] { return m_text; }, m_params, m_schema.sqlName, ChangeKind::Insert)
+        .lastInsertRowId;
 }
 
 qint64 updateColumns(Database& db, const TableSchema& schema, const ColumnMap& map, const QString& where,
@@ -100,7 +136,7 @@ std::vector<SqlValue> distinctValues(const std::vector<SqlValue>& values) {
         std::size_t operator()(const Key& k) const {
             const std::u16string_view text(reinterpret_cast<const char16_t*>(k.second.utf16()),
                                            std::size_t(k.second.size()));
-            return std::hash<std::u16string_view>{}(text) * 31 + std::size_t(k.first);
+            return std::hash<std::u16string_view>{}(text)*31 + std::size_t(k.first);
         }
     };
     std::vector<SqlValue> out;
@@ -140,14 +176,16 @@ void forEachInChunk(const QString& column, const std::vector<SqlValue>& distinct
 void selectRowsInEach(Database& db, const TableSchema& schema, const QString& column, const std::vector<SqlValue>& keys,
                       const QString& extraWhere, const SqlParams& extraParams,
                       const std::function<void(const RowView&)>& onRow) {
-    forEachInChunk(column, distinctValues(keys), extraWhere, extraParams,
-                   [&](const QString& tail, const SqlParams& params) { selectRowsEach(db, schema, tail, params, onRow); });
+    forEachInChunk(
+        column, distinctValues(keys), extraWhere, extraParams,
+        [&](const QString& tail, const SqlParams& params) { selectRowsEach(db, schema, tail, params, onRow); });
 }
 
 void selectColumnsInEach(Database& db, const TableSchema& schema, const QString& selectList, const QString& column,
                          const std::vector<SqlValue>& distinctKeys, const QString& extraWhere,
                          const SqlParams& extraParams, const std::function<void(const RowView&)>& onRow) {
-    const QString head = QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + quoted(schema.sqlName) + u' ';
+    const QString head =
+        QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + quoted(schema.sqlName) + u' ';
     forEachInChunk(column, distinctKeys, extraWhere, extraParams,
                    [&](const QString& tail, const SqlParams& params) { db.queryEach(head + tail, params, onRow); });
 }

@@ -50,6 +50,28 @@ ColumnMap checkedColumns(const Record& record, bool isInserting) {
     return map;
 }
 
+// An INSERT naming every column of a table but its row id, for many rows of one shape (a restore
+// writes a category's thousands): the caller sets each row's values in place, by the column's place
+// in the schema, and runs it; no column map is built or checked per row, and the statement is the
+// one `insert` prepares for a record naming the same columns. The values stay set from row to row
+// until the caller sets them again.
+class RowInsert {
+public:
+    RowInsert(Database& db, const TableSchema& schema);
+    // The value of the schema's column at `place` (never the row id's).
+    SqlValue& at(std::size_t place) { return m_params[m_slot[place]]; }
+    // Inserts the row; gives its row id.
+    qint64 run();
+
+private:
+    Database& m_db;
+    const TableSchema& m_schema;
+    Database::StatementKey m_key;
+    std::vector<std::size_t> m_slot; // per column of the schema, its value's place
+    SqlParams m_params;
+    QString m_text;
+};
+
 // INSERT of the record's columns (DEFAULT VALUES when it has none); gives the new row id.
 template <class Record>
 qint64 insert(Database& db, const Record& record) {

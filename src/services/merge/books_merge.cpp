@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "database/app_database.h"
+#include "database/core/table_ops.h"
 #include "database/daos/accounting_dao.h"
 #include "database/daos/expenses_dao.h"
 #include "database/daos/vendor_dao.h"
@@ -16,6 +17,152 @@
 
 namespace {
 const auto S = [](const char* key) { return QLatin1StringView(key); };
+
+std::size_t placeOf(const TableSchema& schema, const char* column) {
+    const ColumnInfo* c = schema.column(QLatin1String(column));
+    if (!c)
+        throw AppException(QStringLiteral("No column ") + QLatin1String(column) + QStringLiteral(" in ") +
+                           schema.sqlName);
+    return std::size_t(c - schema.columns.data());
+}
+
+SqlValue textOrNull(const std::optional<QString>& text) { return text ? SqlValue(*text) : SqlValue(); }
+
+// The journal restored into a file that holds none of the shop's entries, each entry and its lines
+// bound from their records straight into one prepared insert per table: the records are read by the
+// same rules as the entries and lines the merge reads (the same refusals, fallbacks and defaults),
+// and each row ends as the merge's insert of that entry leaves it. Only for a list whose every
+// element is an object with its key and shop as texts and no key of the shop twice: then no version
+// is judged, and each entry of the shop is the one written. Gives false, having written nothing,
+// for any other list, which the merge then reads as usual.
+bool restoreJournalDirectly(CategoryApplication& app, const QJsonArray& list) {
+    QSet<QString> keys;
+    keys.reserve(list.size());
+    for (const QJsonValue& element : list) {
+        if (!element.isObject()) return false;
+        const QJsonObject json = element.toObject();
+        const auto id = json.constFind(S("entryId")), vendor = json.constFind(S("vendorId"));
+        if (id == json.constEnd() || !id->isString() || vendor == json.constEnd() || !vendor->isString()) return false;
+        if (vendor->toString() != app.vendorId()) continue;
+        const QString key = id->toString();
+        if (keys.contains(key)) return false;
+        keys.insert(key);
+    }
+
+    Database& db = app.db().connection();
+    const TableSchema& entries = JournalEntryRow::schema();
+    const TableSchema& lines = JournalEntryLineRow::schema();
+    sql::RowInsert entry(db, entries), line(db, lines);
+    const std::size_t eEntryId = placeOf(entries, "entry_id"), eVendorId = placeOf(entries, "vendor_id"),
+                      eEntryDate = placeOf(entries, "entry_date"), eNarration = placeOf(entries, "narration"),
+                      eReferenceType = placeOf(entries, "reference_type"),
+                      eReferenceId = placeOf(entries, "reference_id"), eIsPosted = placeOf(entries, "is_posted"),
+                      eCreatedAt = placeOf(entries, "created_at"), eCreatedBy = placeOf(entries, "created_by"),
+                      eLastModifiedAt = placeOf(entries, "last_modified_at"),
+                      eLastModifiedBy = placeOf(entries, "last_modified_by"), eIsSynced = placeOf(entries, "is_synced"),
+                      eIsDeleted = placeOf(entries, "is_deleted");
+    const std::size_t lLineId = placeOf(lines, "line_id"), lEntryId = placeOf(lines, "entry_id"),
+                      lVendorId = placeOf(lines, "vendor_id"), lAccountId = placeOf(lines, "account_id"),
+                      lAccountName = placeOf(lines, "account_name"), lDebit = placeOf(lines, "debit_amount"),
+                      lCredit = placeOf(lines, "credit_amount"), lDescription = placeOf(lines, "description"),
+                      lSortOrder = placeOf(lines, "sort_order"), lCreatedAt = placeOf(lines, "created_at");
+    const auto now = [&app] { return app.now(); };
+
+    // A line as the merge keeps it: its fields, and its id once the entry's lines are all read.
+    struct Line {
+        QString lineId, accountId, accountName;
+        std::optional<QString> description;
+        double debit = 0, credit = 0;
+        qint64 sortOrder = 0, createdAt = 0;
+    };
+    std::vector<Line> held;
+    int written = 0;
+    for (const QJsonValue& element : list) {
+        const QJsonObject json = element.toObject();
+        const MergeReader r(json, now);
+        // The entry's fields, read in the merge's order so a record is refused for the same field.
+        QString entryId, vendorId;
+        try {
+            entryId = r.requiredText(S("entryId"));
+            vendorId = r.requiredText(S("vendorId"));
+            entry.at(eEntryDate) = r.millisOrNow(S("entryDate"));
+            entry.at(eNarration) = r.text(S("narration"));
+            entry.at(eReferenceType) = r.text(S("referenceType"), S("manual"));
+            entry.at(eReferenceId) = textOrNull(r.textOrNull(S("referenceId")));
+            entry.at(eIsPosted) = r.boolean(S("isPosted"), true);
+            entry.at(eCreatedAt) = r.millisOrNow(S("createdAt"));
+            entry.at(eCreatedBy) = r.text(S("createdBy"));
+            entry.at(eLastModifiedAt) = r.requiredMillis(S("lastModifiedAt"));
+            entry.at(eLastModifiedBy) = r.text(S("lastModifiedBy"));
+            r.boolean(S("isSynced"), false);
+            entry.at(eIsDeleted) = r.boolean(S("isDeleted"), false);
+        } catch (const RecordRefused& e) {
+            app.refuse(MergeReader::keyOf(json, S("entryId")), e.message());
+            continue;
+        }
+        if (vendorId != app.vendorId()) continue;
+        entry.at(eEntryId) = entryId;
+        entry.at(eVendorId) = vendorId;
+        entry.at(eIsSynced) = app.fromCloud();
+
+        // Its lines, all read before anything of the entry is written; a line that cannot be read
+        // refuses the entry as the merge's write does, which the category's transaction does not outlive.
+        held.clear();
+        const QJsonValue value = json.value(S("lines"));
+        if (!value.isUndefined() && !value.isNull()) {
+            if (!value.isArray()) throw RecordRefused(QStringLiteral("\"lines\" is not a list"));
+            for (const QJsonValue& item : value.toArray()) {
+                if (!item.isObject()) throw RecordRefused(QStringLiteral("a line of \"lines\" is not a JSON object"));
+                const QJsonObject object = item.toObject();
+                const MergeReader l(object, now);
+                Line made;
+                made.lineId = l.requiredText(S("lineId"));
+                l.requiredText(S("entryId"));
+                const QString lineVendor = l.requiredText(S("vendorId"));
+                made.accountId = l.requiredText(S("accountId"));
+                made.accountName = l.text(S("accountName"));
+                made.debit = l.number(S("debitAmount"));
+                made.credit = l.number(S("creditAmount"));
+                made.description = l.textOrNull(S("description"));
+                made.sortOrder = l.integer(S("sortOrder"), 0);
+                made.createdAt = l.millisOrNow(S("createdAt"));
+                if (lineVendor == vendorId) held.push_back(std::move(made));
+            }
+        }
+        if (entryId.isEmpty())
+            throw AppException(QStringLiteral("A journal entry cannot be saved without its entry id."));
+        // A line without an id gets the one the books give it, as the merge's insert gives it.
+        QSet<QString> taken;
+        for (const Line& h : held)
+            if (!h.lineId.isEmpty()) taken.insert(h.lineId);
+        for (std::size_t position = 0; position < held.size(); ++position) {
+            Line& h = held[position];
+            if (!h.lineId.isEmpty()) continue;
+            QString id = JournalEntryLine::makeLineId(entryId, h.sortOrder);
+            while (taken.contains(id)) id += u'-' + QString::number(position);
+            taken.insert(id);
+            h.lineId = id;
+        }
+
+        entry.run();
+        line.at(lEntryId) = entryId;
+        line.at(lVendorId) = vendorId;
+        for (Line& h : held) {
+            line.at(lLineId) = std::move(h.lineId);
+            line.at(lAccountId) = std::move(h.accountId);
+            line.at(lAccountName) = std::move(h.accountName);
+            line.at(lDebit) = h.debit;
+            line.at(lCredit) = h.credit;
+            line.at(lDescription) = textOrNull(h.description);
+            line.at(lSortOrder) = h.sortOrder;
+            line.at(lCreatedAt) = h.createdAt;
+            line.run();
+        }
+        ++written;
+    }
+    qDebug().noquote() << QStringLiteral("SyncService: [CLOUD SYNC] Applying %1 journal entries").arg(written);
+    return true;
+}
 } // namespace
 
 // ---- Readers ----
@@ -197,6 +344,7 @@ ChangeApplication::Applier BooksMerge::journalEntryApplier() {
         // inserted with its lines, with nothing looked up or replaced first. A key met twice fails
         // the category's transaction, which is then applied again record by record.
         const bool fresh = app.whole() && !app.db().accountingDao().holdsJournalEntries(app.vendorId());
+        if (fresh && restoreJournalDirectly(app, list)) return;
         MergeFamily<IncomingEntry> f;
         f.keyField = S("entryId");
         f.logSuffix = S(" journal entries");

@@ -131,6 +131,27 @@ QDateTime MergeReader::dateOrNowOf(const Key& key) const {
     return parseDate(key, t, at);
 }
 
+qint64 MergeReader::requiredMillis(QLatin1StringView key) const {
+    QJsonObject::const_iterator at;
+    const QJsonValue::Type t = typeAt(key, &at);
+    if (absent(t)) refuse(key, "is missing");
+    return millisAt(key, t, at);
+}
+
+qint64 MergeReader::millisOrNow(QLatin1StringView key) const {
+    QJsonObject::const_iterator at;
+    const QJsonValue::Type t = typeAt(key, &at);
+    if (absent(t)) return m_now().toMSecsSinceEpoch();
+    return millisAt(key, t, at);
+}
+
+qint64 MergeReader::millisAt(QLatin1StringView key, QJsonValue::Type type, QJsonObject::const_iterator at) const {
+    if (type != QJsonValue::String) refuse(key, "is not a date text");
+    const auto millis = recordjson::parseTimeMillis(at->toString());
+    if (!millis) refuse(key, "is not an ISO-8601 date-time");
+    return *millis;
+}
+
 template std::optional<double> MergeReader::numberOf(const QString&) const;
 template std::optional<double> MergeReader::numberOf(const QLatin1StringView&) const;
 template QString MergeReader::requiredTextOf(const QString&) const;

@@ -60,6 +60,10 @@ public:
     // still refuses.
     QDateTime dateOrNow(const QString& key) const { return dateOrNowOf(key); }
     QDateTime dateOrNow(QLatin1StringView key) const { return dateOrNowOf(key); }
+    // The same dates as the milliseconds since the epoch that a date column stores, for a reader
+    // that binds them as they are: no local date-time is made of them.
+    qint64 requiredMillis(QLatin1StringView key) const;
+    qint64 millisOrNow(QLatin1StringView key) const;
     // The value whose name equals the text exactly; any other value, an index included, gives the
     // fallback.
     template <class E, class Key>
@@ -102,6 +106,7 @@ private:
     std::optional<double> numberOf(const Key& key) const;
     template <class Key>
     QDateTime parseDate(const Key& key, QJsonValue::Type type, QJsonObject::const_iterator at) const;
+    qint64 millisAt(QLatin1StringView key, QJsonValue::Type type, QJsonObject::const_iterator at) const;
     template <class Key>
     QString requiredTextOf(const Key& key) const;
     template <class Key>

@@ -553,4 +553,127 @@ TEST(WholeRestore, EntriesInsertedWholeFallBackRecordByRecordOnAKeyMetTwice) {
     EXPECT_EQ(contents(whole.app->connection()), contents(byRecord.app->connection()));
 }
 
+// Journal entries of every shape a reader gives a fallback, a default or a refusal for, each key
+// once: restored whole, each is bound from its record as the merge would read and insert it.
+TEST(WholeRestore, EntriesOfEveryShapeLandAsTheMergeWritesThem) {
+    const QString vendor = large_shop::vendorId();
+    const auto line = [&](const QString& lineId, const QString& entryId) {
+        return QJsonObject{{"lineId", lineId},      {"entryId", entryId},
+                           {"vendorId", vendor},    {"accountId", "ACC-1"},
+                           {"accountName", "Cash"}, {"debitAmount", 10.25},
+                           {"creditAmount", 0.0},   {"description", "paid"},
+                           {"sortOrder", 1},        {"createdAt", "2026-11-02T04:30:00.000Z"}};
+    };
+    const auto entry = [&](const QString& id, const QJsonArray& lines) {
+        return QJsonObject{{"entryId", id},
+                           {"vendorId", vendor},
+                           {"entryDate", "2026-11-02T04:30:00.000Z"},
+                           {"narration", "Shape"},
+                           {"referenceType", "invoice"},
+                           {"referenceId", "INV-S"},
+                           {"isPosted", false},
+                           {"createdAt", "2026-11-02T04:30:00.000Z"},
+                           {"createdBy", "U1"},
+                           {"lastModifiedAt", "2026-11-02T04:31:00.000Z"},
+                           {"lastModifiedBy", "U2"},
+                           {"isSynced", false},
+                           {"isDeleted", false},
+                           {"lines", lines}};
+    };
+    struct Case {
+        const char* id;
+        std::function<void(QJsonObject& entry, QJsonArray& lines)> change;
+    };
+    const auto lineAt = [](QJsonArray& lines, int i, const char* key, const QJsonValue& value) {
+        QJsonObject l = lines.at(i).toObject();
+        if (value.isUndefined())
+            l.remove(QLatin1String(key));
+        else
+            l.insert(QLatin1String(key), value);
+        lines[i] = l;
+    };
+    const std::vector<Case> cases = {
+        {"JE-S-PLAIN", [](QJsonObject&, QJsonArray&) {}},
+        // Missing fields take their fallbacks: now, "manual", posted, empty texts, no reference.
+        {"JE-S-BARE",
+         [](QJsonObject& e, QJsonArray&) {
+             for (const char* key : {"entryDate", "narration", "referenceType", "referenceId", "isPosted", "createdAt",
+                                     "createdBy", "lastModifiedBy", "isSynced", "isDeleted", "lines"})
+                 e.remove(QLatin1String(key));
+         }},
+        {"JE-S-NULLS",
+         [](QJsonObject& e, QJsonArray&) {
+             for (const char* key : {"entryDate", "narration", "referenceId", "createdAt", "lines"})
+                 e.insert(QLatin1String(key), QJsonValue());
+         }},
+        // Times in other forms than the one the counters write.
+        {"JE-S-ZONED",
+         [&](QJsonObject& e, QJsonArray& l) {
+             e.insert("entryDate", "2026-11-02T10:00:00+05:30");
+             e.insert("lastModifiedAt", "2026-11-02T10:00:00.000");
+             lineAt(l, 0, "createdAt", "2026-11-02T04:30:00Z");
+         }},
+        {"JE-S-DELETED", [](QJsonObject& e, QJsonArray&) { e.insert("isDeleted", true); }},
+        // Numbers as texts, missing or null; a missing sort order and description.
+        {"JE-S-NUMBERS",
+         [&](QJsonObject&, QJsonArray& l) {
+             lineAt(l, 0, "debitAmount", "12.50");
+             lineAt(l, 0, "creditAmount", QJsonValue());
+             lineAt(l, 0, "sortOrder", QJsonValue::Undefined);
+             lineAt(l, 0, "description", QJsonValue::Undefined);
+             lineAt(l, 0, "createdAt", QJsonValue::Undefined);
+         }},
+        // Lines without ids get "<entry>-L<order>", a second of the same order its position after it,
+        // and a line of another shop is left out.
+        {"JE-S-IDS",
+         [&](QJsonObject&, QJsonArray& l) {
+             l.append(line(QString(), "JE-S-IDS"));
+             l.append(line(QString(), "JE-S-IDS"));
+             l.append(line("JE-S-IDS-L1", "JE-S-IDS"));
+             lineAt(l, 0, "vendorId", "ANOTHER-SHOP");
+             lineAt(l, 1, "lineId", "");
+             lineAt(l, 2, "lineId", "");
+         }},
+        // Refused alone: a time that does not parse, a key of the wrong kind.
+        {"JE-S-BADTIME", [](QJsonObject& e, QJsonArray&) { e.insert("lastModifiedAt", "yesterday"); }},
+        {"JE-S-BADFLAG", [](QJsonObject& e, QJsonArray&) { e.insert("isPosted", "yes"); }},
+        {"JE-S-BADSYNC", [](QJsonObject& e, QJsonArray&) { e.insert("isSynced", 1); }},
+    };
+    QJsonObject changes = shopHistory();
+    QJsonArray entries = changes.value(QStringLiteral("journalEntries")).toArray();
+    ASSERT_GT(entries.size(), 2);
+    for (const Case& c : cases) {
+        QJsonObject e = entry(QLatin1String(c.id), QJsonArray{});
+        QJsonArray lines{line(QLatin1String(c.id) + QStringLiteral("-A"), QLatin1String(c.id))};
+        c.change(e, lines);
+        if (e.contains(QLatin1String("lines")))
+            e.insert("lines", e.value(QLatin1String("lines")).isNull() ? QJsonValue() : QJsonValue(lines));
+        entries.append(e);
+    }
+    // Another shop's entry of a key of this one's is passed over.
+    QJsonObject foreign = entry(QStringLiteral("JE-S-PLAIN"), QJsonArray{});
+    foreign.insert("vendorId", "ANOTHER-SHOP");
+    entries.append(foreign);
+    changes.insert(QStringLiteral("journalEntries"), entries);
+
+    NewCounter whole(true), byRecord(false);
+    whole.merge->applyChanges(changes, true, true);
+    byRecord.merge->applyChanges(changes, true, true);
+    EXPECT_EQ(differingTables(contents(whole.app->connection()), contents(byRecord.app->connection())), "");
+    Database& db = whole.app->connection();
+    const auto scalar = [&](const char* sql) { return db.queryScalar(QLatin1String(sql)).toText(); };
+    EXPECT_EQ(scalar("SELECT group_concat(entry_id) FROM (SELECT entry_id FROM journal_entries WHERE entry_id LIKE "
+                     "'JE-S-%' ORDER BY entry_id)"),
+              QStringLiteral("JE-S-BARE,JE-S-DELETED,JE-S-IDS,JE-S-NULLS,JE-S-NUMBERS,JE-S-PLAIN,JE-S-ZONED"));
+    EXPECT_EQ(scalar("SELECT reference_type || '|' || ifnull(reference_id, 'none') || '|' || is_posted || '|' || "
+                     "narration || '|' || (entry_date = created_at) FROM journal_entries WHERE entry_id = 'JE-S-BARE'"),
+              QStringLiteral("manual|none|1||1"));
+    EXPECT_EQ(scalar("SELECT group_concat(line_id) FROM (SELECT line_id FROM journal_entry_lines WHERE entry_id = "
+                     "'JE-S-IDS' ORDER BY line_id)"),
+              QStringLiteral("JE-S-IDS-L1,JE-S-IDS-L1-0,JE-S-IDS-L1-1"));
+    EXPECT_EQ(scalar("SELECT debit_amount || '|' || credit_amount || '|' || sort_order || '|' || "
+                     "ifnull(description, 'none') FROM journal_entry_lines WHERE entry_id = 'JE-S-NUMBERS'"),
+              QStringLiteral("12.5|0.0|0|none"));
+}
+
 } // namespace
