@@ -426,20 +426,24 @@ bool ProductSearchIndex::loadFromCopy() {
         }
     };
     bool found = false, usable = false;
-    // The copy and the log are read under one hold of the connection, with the hook noting every
-    // write from then on: the log names what changed before, the hook what changes after.
+    qint64 seq = 0;
+    // The copy's head and the log are read under one hold of the connection, with the hook noting
+    // every write from then on: the log names what changed before, the hook what changes after.
     m_db.transaction([&] {
         m_ready = false;
         m_stale = false;
         m_changed.clear();
         m_shelf = Shelf();
-        const auto copy = m_db.query(QStringLiteral("SELECT \"log_seq\", \"products\", \"data\" FROM \"") + kCopyTable +
-                                     QStringLiteral("\" WHERE \"id\" = 1"));
+        const auto copy =
+            m_db.query(QStringLiteral("SELECT \"log_seq\", \"products\", \"data\", (SELECT min(\"id\") FROM \"") +
+                       kCopyTable + QStringLiteral("\") FROM \"") + kCopyTable + QStringLiteral("\" WHERE \"id\" = 1"));
         if (copy.empty() || copy.front().at(0).type() != SqlValue::Type::Integer ||
             copy.front().at(1).type() != SqlValue::Type::Integer || copy.front().at(2).type() != SqlValue::Type::Blob)
             return;
         found = true;
-        const qint64 seq = copy.front().at(0).integer();
+        // No row may come before the head's.
+        if (copy.front().at(3).integer() != 1) return;
+        seq = copy.front().at(0).integer();
         const qint64 products = copy.front().at(1).integer();
         // As many as a search would read one by one; more, and the products table is read whole.
         const qint64 most = std::max<qint64>(kMinBulkChange, products / 8);
@@ -451,20 +455,27 @@ bool ProductSearchIndex::loadFromCopy() {
             return;
         }
         for (const ResultRow& row : logged) m_changed.insert(row.at(0).integer());
-        // The rows after the head's, each of the same copy and in order, with no row missing
-        // between them: their bytes one after another are the copy, or the copy is not used.
-        bool whole = expander.feed(copy.front().at(2).bytes());
-        if (whole) startUnpacker();
-        qint64 next = 2;
-        m_db.queryEach(QStringLiteral("SELECT \"id\", \"log_seq\", \"data\" FROM \"") + kCopyTable +
-                           QStringLiteral("\" WHERE \"id\" <> 1 ORDER BY \"id\""),
-                       {}, [&](const RowView& row) {
-                           whole = whole && row.isInteger(0) && row.integer(0) == next++ && row.isInteger(1) &&
-                                   row.integer(1) == seq && row.type(2) == SqlValue::Type::Blob &&
-                                   expander.feed(row.blob(2));
-                       });
-        usable = whole;
+        usable = expander.feed(copy.front().at(2).bytes());
     });
+    if (usable) startUnpacker();
+    // The rows after the head's, each of the same copy and in order, with no row missing between
+    // them: their bytes one after another are the copy, or the copy is not used. Each is read on
+    // its own, so the sign-in's and the counter's statements are not kept waiting for the whole
+    // copy: at a file with years of history its pages lie scattered, and read cold that is the
+    // longest part of an opening. Whatever is written meanwhile the hook notes; a copy written
+    // anew meanwhile carries another log mark, or leaves a row missing, and is not used.
+    for (qint64 next = 2; usable; ++next) {
+        bool more = false;
+        m_db.queryEach(QStringLiteral("SELECT \"id\", \"log_seq\", \"data\" FROM \"") + kCopyTable +
+                           QStringLiteral("\" WHERE \"id\" >= ? ORDER BY \"id\" LIMIT 1"),
+                       {next}, [&](const RowView& row) {
+                           more = true;
+                           usable = row.isInteger(0) && row.integer(0) == next && row.isInteger(1) &&
+                                    row.integer(1) == seq && row.type(2) == SqlValue::Type::Blob &&
+                                    expander.feed(row.blob(2));
+                       });
+        if (!more) break;
+    }
     bool read = false;
     if (unpacker.joinable()) {
         const bool whole = expander.settle() && usable;

@@ -362,6 +362,9 @@ TEST(ProductSearchLargeIndexTest, ACopyInRowsIsUsedOnlyWholeAndInOrder) {
          "UPDATE product_search_copy SET id = -id WHERE id IN (2, 3); "
          "UPDATE product_search_copy SET id = 5 - -id WHERE id < 0"},
         {"a row of another copy", "UPDATE product_search_copy SET log_seq = log_seq - 1 WHERE id = 3"},
+        {"a row before the head's",
+         "INSERT INTO product_search_copy (id, log_seq, products, data) SELECT 0, log_seq, products, data FROM "
+         "product_search_copy WHERE id = 2"},
         {"a row too many",
          "INSERT INTO product_search_copy (id, log_seq, products, data) SELECT (SELECT max(id) + 1 FROM "
          "product_search_copy), log_seq, products, data FROM product_search_copy WHERE id = 2"},
