@@ -175,7 +175,7 @@ namespace {
 constexpr int kEngineLogFoldPages = 1000;
 } // namespace
 
-void Database::setLogHandOff(int frames, std::function<bool()> handOff) {
+void Database::setLogHandOff(int frames, std::function<bool(int)> handOff) {
     std::lock_guard lock(m_mutex);
     m_handOffFrames = frames;
     m_logHandOff = std::move(handOff);
@@ -188,16 +188,16 @@ void Database::setLogHandOff(int frames, std::function<bool()> handOff) {
 
 int Database::onLogCommit(void* self, sqlite3* db, const char* database, int frames) {
     auto* d = static_cast<Database*>(self);
-    if (frames < d->m_handOffFrames || (d->m_logHandOff && d->m_logHandOff())) return SQLITE_OK;
+    if ((d->m_logHandOff && d->m_logHandOff(frames)) || frames < d->m_handOffFrames) return SQLITE_OK;
     // What the engine's own folding does here; its failure does not undo the commit.
     sqlite3_wal_checkpoint(db, database);
     return SQLITE_OK;
 }
 
-bool Database::foldLog() {
+bool Database::foldLog(int* logFrames, int* foldedFrames) {
     std::lock_guard lock(m_mutex);
     if (!m_db) return false;
-    return sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, logFrames, foldedFrames) == SQLITE_OK;
 }
 
 void Database::notifyObservers(bool committed) {

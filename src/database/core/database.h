@@ -163,14 +163,16 @@ public:
     // of one piece is logged and the rest still run.
     void afterCommit(std::function<void()> work);
 
-    // Once a commit leaves the write-ahead log at `frames` pages or more, `handOff` is called instead
-    // of the engine folding the log into the file inside that commit: on the committing thread,
-    // with the connection held, so it only passes the work on; returning false has the commit fold
-    // the log itself, as without this. An empty `handOff` gives the folding back to the engine.
-    void setLogHandOff(int frames, std::function<bool()> handOff);
+    // After each commit `handOff` is told the pages the write-ahead log now holds, instead of the
+    // engine folding the log into the file inside that commit: on the committing thread, with the
+    // connection held, so it only passes the work on; returning false has a commit that leaves the
+    // log at `frames` pages or more fold it itself, as without this. An empty `handOff` gives the
+    // folding back to the engine.
+    void setLogHandOff(int frames, std::function<bool(int logFrames)> handOff);
     // Folds into the file what of the write-ahead log no reader still needs, waiting for no one
-    // (the engine's passive checkpoint); false when the engine refused.
-    bool foldLog();
+    // (the engine's passive checkpoint); false when the engine refused. Gives, when asked, the
+    // pages the log holds and how many of them are now in the file.
+    bool foldLog(int* logFrames = nullptr, int* foldedFrames = nullptr);
 
     int addChangeListener(ChangeListener listener);
     void removeChangeListener(int id);
@@ -239,7 +241,7 @@ private:
     QString m_refusalMessage; // set once, before m_writesRefused
     std::function<void()> m_damageHook;
     int m_handOffFrames = 0;
-    std::function<bool()> m_logHandOff; // read by the commit's hook, under the connection
+    std::function<bool(int)> m_logHandOff; // read by the commit's hook, under the connection
     // Tells the damage hook when `rc` says the bytes are wrong; throws the refusal for a write
     // the authorizer denied because writes are refused.
     void noteFailure(int rc);

@@ -8,10 +8,18 @@
 LogFolder::LogFolder(Database& writer, std::function<std::unique_ptr<Database>()> open)
     : m_writer(writer), m_open(std::move(open)) {
     m_thread = std::thread([this] { run(); });
-    m_writer.setLogHandOff(kFoldPages, [signal = m_signal] {
+    m_writer.setLogHandOff(kFoldPages, [signal = m_signal](int frames) {
         {
             std::lock_guard lock(signal->mutex);
             if (signal->stop || signal->unable) return false;
+            // A log shorter than at the last commit was begun again from its start, the folded
+            // pages with it.
+            if (frames < signal->lastFrames) signal->folded = 0;
+            signal->lastFrames = frames;
+            // Asked for again only once as many pages again came after the last fold: while bills
+            // come one after another the fold never catches up with the log, and a fold for each
+            // commit would sync the whole file once more per bill for the few pages it came with.
+            if (signal->folding || signal->wanted || frames - signal->folded < kFoldPages) return true;
             signal->wanted = true;
         }
         signal->wake.notify_one();
@@ -29,6 +37,11 @@ LogFolder::~LogFolder() {
     m_thread.join();
 }
 
+int LogFolder::folds() const {
+    std::lock_guard lock(m_signal->mutex);
+    return m_signal->folds;
+}
+
 void LogFolder::run() {
     Signal& s = *m_signal;
     std::unique_ptr<Database> folder;
@@ -38,15 +51,24 @@ void LogFolder::run() {
             s.wake.wait(lock, [&] { return s.stop || s.wanted; });
             if (s.stop) break;
             s.wanted = false;
+            s.folding = true;
         }
+        int folded = -1;
         try {
             if (!folder) folder = m_open();
             // A fold the engine refused (the file busy for a moment) is tried at the next commit.
-            folder->foldLog();
+            int logFrames = 0, foldedFrames = 0;
+            if (folder->foldLog(&logFrames, &foldedFrames)) folded = foldedFrames;
         } catch (const std::exception& e) {
             qDebug() << "LogFolder: the log is folded by the commits from now on:" << e.what();
             std::lock_guard lock(s.mutex);
             s.unable = true;
+        }
+        std::lock_guard lock(s.mutex);
+        s.folding = false;
+        if (folded >= 0) {
+            s.folded = folded;
+            ++s.folds;
         }
     }
     // Closed here, before the writer: the writer stays the file's last connection.

@@ -25,8 +25,11 @@ public:
     LogFolder(const LogFolder&) = delete;
     LogFolder& operator=(const LogFolder&) = delete;
 
-    // How full the log gets before a fold is asked for: the engine's own threshold.
+    // How many pages the log gets past the last fold before a fold is asked for: the engine's own
+    // threshold.
     static constexpr int kFoldPages = 1000;
+    // The folds done so far.
+    int folds() const;
 
 private:
     struct Signal {
@@ -35,6 +38,10 @@ private:
         bool wanted = false;
         bool stop = false;
         bool unable = false; // the folding connection could not be opened
+        bool folding = false;
+        int lastFrames = 0; // the log's pages after the last commit
+        int folded = 0;     // of those, the pages the last fold put in the file
+        int folds = 0;
     };
     void run();
 

@@ -90,6 +90,23 @@ TEST_F(LogFolderTest, CommitsPastTheThresholdLeaveTheFoldToTheFolder) {
     EXPECT_EQ(rowsReadAfresh(), 301);
 }
 
+TEST_F(LogFolderTest, CommitsOneAfterAnotherAskForAFoldOncePerThresholdOfNewPages) {
+    // The log never catches up with commits that come one after another, so a fold asked for at
+    // each commit past the threshold would fold (and sync the file) once per commit.
+    openGate();
+    folder_ = std::make_unique<LogFolder>(*db, opener());
+    write(0, 400); // each row past ten pages: some 4,400 pages of log
+    EXPECT_TRUE(fileGrowsTo(fileAtStart + 200 * 10000)) << "the folder folded nothing";
+    QThread::msleep(100); // a fold asked for last has ended
+    EXPECT_GE(folder_->folds(), 2);
+    EXPECT_LE(folder_->folds(), 400 * 12 / LogFolder::kFoldPages + 1);
+    write(400, 150); // and the folds go on, for the new pages only
+    EXPECT_TRUE(fileGrowsTo(fileAtStart + 450 * 10000)) << "no fold after the first ones";
+    folder_.reset();
+    db.reset();
+    EXPECT_EQ(rowsReadAfresh(), 550);
+}
+
 TEST_F(LogFolderTest, WithoutAFolderOrOneThatCannotOpenTheCommitsFoldTheLog) {
     struct Case {
         const char* name;
