@@ -12,9 +12,9 @@
 // InvoiceService::createInvoice on a copy of each shop, one started every --pace-ms (a busy
 // counter's steady pace, not bills queued back to back), first with nothing else running, then
 // while another thread of the same counter runs the recalculation (committed, over the same shop
-// handle, its reads on its own reader threads) again and again. The bills during the
-// recalculation go on past --bills until at least one whole recalculation began and ended among
-// them. Each bill is timed on its own, from its start to its commit; prints the bills' median and
+// handle, its reads on its own reader threads) again and again: the recalculations begin once the
+// first of these bills has committed and follow one another until --bills were completed, so at
+// least one whole recalculation lies among the bills, which end a second after the last one. Each bill is timed on its own, from its start to its commit; prints the bills' median and
 // 99th-percentile times both ways, their ratios (goal: the p99 during the recalculation at most 2x
 // the idle one), the worst bill and how many recalculations finished meanwhile.
 //
@@ -138,6 +138,8 @@ int g_paceMs = 20;
 constexpr int kWarmUpBills = 30;
 // However long a recalculation takes, the bills during it stop here.
 constexpr int kMostBillsPerRun = 20000;
+// The bills after the last recalculation: a second's worth at the pace.
+int tailBills() { return std::max(1, 1000 / g_paceMs); }
 
 // One shop's copy with the services the sales screen bills through, and the recalculation over the
 // same handle, as the settings screen's worker would run it.
@@ -222,7 +224,9 @@ InvoiceService::NewInvoice billOf(const Counter& c, int i) {
 
 // Bills started one every --pace-ms until `enough()` says so, each timed from its start to its
 // commit; a bill that overruns its slot starts the next one at once, and the pace goes on from there.
-void billAtPace(Counter& c, std::vector<double>& times, const std::function<bool()>& enough) {
+// `afterFirst` runs once the first timed bill has committed.
+void billAtPace(Counter& c, std::vector<double>& times, const std::function<bool()>& enough,
+                const std::function<void()>& afterFirst = {}) {
     using Clock = std::chrono::steady_clock;
     for (int w = 0; w < kWarmUpBills && c.next < kWarmUpBills; ++w) c.invoices->createInvoice(billOf(c, c.next++));
     const auto pace = std::chrono::milliseconds(g_paceMs);
@@ -234,6 +238,7 @@ void billAtPace(Counter& c, std::vector<double>& times, const std::function<bool
         const Clock::time_point end = Clock::now();
         times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         slot = std::max(slot + pace, end);
+        if (afterFirst && times.size() == 1) afterFirst();
     }
 }
 
@@ -250,32 +255,39 @@ void billsDuringRecalculation(benchmark::State& state, const large_shop::Size& s
     Counter& c = counterOf(size);
     for (auto _ : state) {
         c.healing.clear();
-        std::atomic<bool> stop{false};
-        std::atomic<int> begun{0}, finished{0};
-        std::thread healer([&] {
-            while (!stop.load()) {
-                ++begun;
-                c.lastHeal = c.heal->healStockConsistency();
-                ++finished;
-            }
-        });
-        // The recalculation is into its reads before the first bill.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const int begunBeforeBills = begun.load();
-        // A whole recalculation lies among the bills: one that began after the first bill has ended.
+        std::atomic<bool> stop{false}, healed{false};
+        std::atomic<int> finished{0}, billed{0};
+        std::thread healer;
+        // The recalculations begin once the first bill has committed, one after another until
+        // --bills were completed, so the first of them lies whole among the bills, and the bills
+        // end a second after the last (what piled up in the log is folded then): the p99 saw every
+        // step of one, the long read, the catch-up, the write and the fold after it.
+        const auto startHealing = [&] {
+            healer = std::thread([&] {
+                do {
+                    c.lastHeal = c.heal->healStockConsistency();
+                    ++finished;
+                } while (!stop.load() && billed.load() < g_bills);
+                healed = true;
+            });
+        };
+        int billedWhenHealed = -1;
         const auto enough = [&] {
-            const int n = int(c.healing.size());
-            return n >= kMostBillsPerRun || (n >= g_bills && finished.load() > begunBeforeBills);
+            billed = int(c.healing.size());
+            if (billedWhenHealed < 0 && healed.load()) billedWhenHealed = billed;
+            return billed >= kMostBillsPerRun || (billedWhenHealed >= 0 && billed >= billedWhenHealed + tailBills());
+        };
+        const auto join = [&] {
+            stop = true;
+            if (healer.joinable()) healer.join();
         };
         try {
-            billAtPace(c, c.healing, enough);
+            billAtPace(c, c.healing, enough, startHealing);
         } catch (...) {
-            stop = true;
-            healer.join();
+            join();
             throw;
         }
-        stop = true;
-        healer.join();
+        join();
         c.heals += finished.load();
     }
     state.counters["bills"] = double(c.healing.size());
