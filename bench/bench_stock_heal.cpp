@@ -3,18 +3,19 @@
 // that derives every batch's availability from the same tables (bills, sales and purchase returns,
 // damage), on the same file in the same run. Both run on a copy of the shop (the one the counter
 // below bills into, afterwards), the recalculation as the settings screen runs it: its reads on
-// the readers beside the writer, then its short write, committed. Outside the timing the two are
-// compared once per shop: the statement's figure of every batch is its stored availability, and
-// the recalculation corrects nothing. Prints both times at each size, their ratio (goal <= 3) and
-// how the recalculation's time grew from the small shop to the large one.
+// the readers beside the writer, then its short write, committed. Every timed run of each is
+// checked: the statement's figure of every batch is its stored availability, and the recalculation
+// corrects nothing (else the figure fails and the program ends with 1). Prints both times at each
+// size, their ratio (goal <= 3) and how the recalculation's time grew from the small shop to the
+// large one.
 //
 // Then the counter during a recalculation: completed three-line bills through
 // InvoiceService::createInvoice on a copy of each shop, one started every --pace-ms (a busy
 // counter's steady pace, not bills queued back to back), first with nothing else running, then
 // while another thread of the same counter runs the recalculation (committed, over the same shop
-// handle, its reads on its own reader threads) again and again. The bills during the
-// recalculation go on past --bills until at least one whole recalculation began and ended among
-// them. Each bill is timed on its own, from its start to its commit; prints the bills' median and
+// handle, its reads on its own reader threads) again and again: the recalculations begin once the
+// first of these bills has committed and follow one another until --bills were completed, so at
+// least one whole recalculation lies among the bills, which end a second after the last one. Each bill is timed on its own, from its start to its commit; prints the bills' median and
 // 99th-percentile times both ways, their ratios (goal: the p99 during the recalculation at most 2x
 // the idle one), the worst bill and how many recalculations finished meanwhile.
 //
@@ -31,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <thread>
@@ -111,6 +113,9 @@ struct Heal {
     std::unique_ptr<StockMaintenanceService> service;
     sqlite3* raw = nullptr;
     std::unique_ptr<Derivation> derivation;
+    // What the timed runs found, for the comparison of the two.
+    std::optional<Derivation::Outcome> derived;
+    std::optional<StockHealResult> healed;
     ~Heal() {
         derivation.reset();
         if (raw) sqlite3_close_v2(raw);
@@ -119,16 +124,24 @@ struct Heal {
 
 Heal& healOf(const large_shop::Size& size);
 
+bool agrees(const Derivation::Outcome& o) { return o.done && o.batches > 0 && o.differing == 0; }
+
 void BM_RawStatement(benchmark::State& state, const large_shop::Size& size) {
-    Derivation& derivation = *healOf(size).derivation;
-    for (auto _ : state) benchmark::DoNotOptimize(derivation.run());
+    Heal& heal = healOf(size);
+    for (auto _ : state) {
+        const Derivation::Outcome out = heal.derivation->run();
+        if (!heal.derived || agrees(*heal.derived)) heal.derived = out;
+    }
+    if (!agrees(*heal.derived)) state.SkipWithError("the statement finds batches off their stored figure");
 }
 
 void BM_StockHeal(benchmark::State& state, const large_shop::Size& size) {
-    StockMaintenanceService& service = *healOf(size).service;
-    StockHealResult last;
-    for (auto _ : state) benchmark::DoNotOptimize(last = service.healStockConsistency());
-    if (!(last == StockHealResult{})) state.SkipWithError("the recalculation corrected the consistent copy");
+    Heal& heal = healOf(size);
+    for (auto _ : state) {
+        const StockHealResult out = heal.service->healStockConsistency();
+        if (!heal.healed || *heal.healed == StockHealResult{}) heal.healed = out;
+    }
+    if (!(*heal.healed == StockHealResult{})) state.SkipWithError("the recalculation corrected the consistent copy");
 }
 
 // ---- the counter during a recalculation ----
@@ -138,6 +151,8 @@ int g_paceMs = 20;
 constexpr int kWarmUpBills = 30;
 // However long a recalculation takes, the bills during it stop here.
 constexpr int kMostBillsPerRun = 20000;
+// The bills after the last recalculation: a second's worth at the pace.
+int tailBills() { return std::max(1, 1000 / g_paceMs); }
 
 // One shop's copy with the services the sales screen bills through, and the recalculation over the
 // same handle, as the settings screen's worker would run it.
@@ -152,10 +167,15 @@ struct Counter : BillingServices {
 
 Counter& counterOf(const large_shop::Size& size);
 
-Heal& healOf(const large_shop::Size& size) {
+// Each shop's, by its label, made by the first figure that needs it.
+std::map<std::string, std::unique_ptr<Heal>>& heals() {
     // Left to the end of the process: the shop handles outlive the statics they close through.
     static auto& made = *new std::map<std::string, std::unique_ptr<Heal>>;
-    auto& slot = made[size.label().toStdString()];
+    return made;
+}
+
+Heal& healOf(const large_shop::Size& size) {
+    auto& slot = heals()[size.label().toStdString()];
     if (slot) return *slot;
     Counter& c = counterOf(size);
     auto heal = std::make_unique<Heal>();
@@ -166,21 +186,26 @@ Heal& healOf(const large_shop::Size& size) {
     return *slot;
 }
 
-// The two agree on the copy, outside the timing: the statement finds every batch at its stored
-// figure, and the recalculation corrects nothing.
-void checkAgreement(const large_shop::Size& size) {
-    Heal& heal = healOf(size);
-    const StockHealResult healed = heal.service->healStockConsistency();
-    const Derivation::Outcome derived = heal.derivation->run();
-    std::printf(
-        "%s shop: the statement finds %lld of %lld batches off their stored figure; the recalculation "
-        "corrected %lld/%lld/%lld, deferred %lld\n",
-        qPrintable(size.label()), static_cast<long long>(derived.differing), static_cast<long long>(derived.batches),
-        static_cast<long long>(healed.availabilityCorrected), static_cast<long long>(healed.reservationsCorrected),
-        static_cast<long long>(healed.productTotalsCorrected), static_cast<long long>(healed.availabilityDeferred));
-    if (!derived.done || derived.batches == 0 || derived.differing != 0 || !(healed == StockHealResult{}))
-        throw std::runtime_error("the recalculation and the statement disagree on the " + size.label().toStdString() +
-                                 " shop");
+// The two agree on the copy, as every timed run of each found it: the statement finds every batch
+// at its stored figure, and the recalculation corrects nothing. False where either disagreed.
+bool printAgreement() {
+    bool all = true;
+    for (const large_shop::Size& size : benchSizes()) {
+        const auto made = heals().find(size.label().toStdString());
+        if (made == heals().end() || !made->second || !made->second->derived || !made->second->healed) continue;
+        const Heal& heal = *made->second;
+        const Derivation::Outcome& derived = *heal.derived;
+        const StockHealResult& healed = *heal.healed;
+        std::printf("%s shop: the statement finds %lld of %lld batches off their stored figure; the recalculation "
+                    "corrected %lld/%lld/%lld, deferred %lld\n",
+                    qPrintable(size.label()), static_cast<long long>(derived.differing),
+                    static_cast<long long>(derived.batches), static_cast<long long>(healed.availabilityCorrected),
+                    static_cast<long long>(healed.reservationsCorrected),
+                    static_cast<long long>(healed.productTotalsCorrected),
+                    static_cast<long long>(healed.availabilityDeferred));
+        all = all && agrees(derived) && healed == StockHealResult{};
+    }
+    return all;
 }
 
 Counter& counterOf(const large_shop::Size& size) {
@@ -222,7 +247,9 @@ InvoiceService::NewInvoice billOf(const Counter& c, int i) {
 
 // Bills started one every --pace-ms until `enough()` says so, each timed from its start to its
 // commit; a bill that overruns its slot starts the next one at once, and the pace goes on from there.
-void billAtPace(Counter& c, std::vector<double>& times, const std::function<bool()>& enough) {
+// `afterFirst` runs once the first timed bill has committed.
+void billAtPace(Counter& c, std::vector<double>& times, const std::function<bool()>& enough,
+                const std::function<void()>& afterFirst = {}) {
     using Clock = std::chrono::steady_clock;
     for (int w = 0; w < kWarmUpBills && c.next < kWarmUpBills; ++w) c.invoices->createInvoice(billOf(c, c.next++));
     const auto pace = std::chrono::milliseconds(g_paceMs);
@@ -234,6 +261,7 @@ void billAtPace(Counter& c, std::vector<double>& times, const std::function<bool
         const Clock::time_point end = Clock::now();
         times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         slot = std::max(slot + pace, end);
+        if (afterFirst && times.size() == 1) afterFirst();
     }
 }
 
@@ -250,32 +278,39 @@ void billsDuringRecalculation(benchmark::State& state, const large_shop::Size& s
     Counter& c = counterOf(size);
     for (auto _ : state) {
         c.healing.clear();
-        std::atomic<bool> stop{false};
-        std::atomic<int> begun{0}, finished{0};
-        std::thread healer([&] {
-            while (!stop.load()) {
-                ++begun;
-                c.lastHeal = c.heal->healStockConsistency();
-                ++finished;
-            }
-        });
-        // The recalculation is into its reads before the first bill.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const int begunBeforeBills = begun.load();
-        // A whole recalculation lies among the bills: one that began after the first bill has ended.
+        std::atomic<bool> stop{false}, healed{false};
+        std::atomic<int> finished{0}, billed{0};
+        std::thread healer;
+        // The recalculations begin once the first bill has committed, one after another until
+        // --bills were completed, so the first of them lies whole among the bills, and the bills
+        // end a second after the last (what piled up in the log is folded then): the p99 saw every
+        // step of one, the long read, the catch-up, the write and the fold after it.
+        const auto startHealing = [&] {
+            healer = std::thread([&] {
+                do {
+                    c.lastHeal = c.heal->healStockConsistency();
+                    ++finished;
+                } while (!stop.load() && billed.load() < g_bills);
+                healed = true;
+            });
+        };
+        int billedWhenHealed = -1;
         const auto enough = [&] {
-            const int n = int(c.healing.size());
-            return n >= kMostBillsPerRun || (n >= g_bills && finished.load() > begunBeforeBills);
+            billed = int(c.healing.size());
+            if (billedWhenHealed < 0 && healed.load()) billedWhenHealed = billed;
+            return billed >= kMostBillsPerRun || (billedWhenHealed >= 0 && billed >= billedWhenHealed + tailBills());
+        };
+        const auto join = [&] {
+            stop = true;
+            if (healer.joinable()) healer.join();
         };
         try {
-            billAtPace(c, c.healing, enough);
+            billAtPace(c, c.healing, enough, startHealing);
         } catch (...) {
-            stop = true;
-            healer.join();
+            join();
             throw;
         }
-        stop = true;
-        healer.join();
+        join();
         c.heals += finished.load();
     }
     state.counters["bills"] = double(c.healing.size());
@@ -325,7 +360,6 @@ int main(int argc, char** argv) {
         else
             args.push_back(argv[i]);
     }
-    if (!checkEverySize(checkAgreement)) return 1;
     // A run reads every bill line of the shop: seconds on the large one, so three runs each.
     using Figure = void (*)(benchmark::State&, const large_shop::Size&);
     for (const auto& [name, run] : {std::pair<const char*, Figure>{"BM_RawStatement", BM_RawStatement},
@@ -352,6 +386,7 @@ int main(int argc, char** argv) {
     printPerSize(rates, "The stock recalculation against one aggregate statement deriving every batch", "BM_StockHeal",
                  "BM_RawStatement", 3.0, 0);
     printBills();
+    const bool agreed = printAgreement();
     printShops();
-    return 0;
+    return agreed ? 0 : 1;
 }

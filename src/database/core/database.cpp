@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <sqlite3.h>
 
 #include "utils/ordered_json.h"
@@ -120,6 +121,17 @@ void giveWriteTurn(const Database& db) {
     if (takesWriteTurns(db)) WriteTurns::forFile(db.path()).giveIfHeld(&db);
 }
 
+// The engine counts every allocation of every connection under one process-wide lock: a long
+// report's reads on the readers had each bill's allocations queue behind theirs. Nothing here asks
+// the engine how much memory it holds, so the count is off. It can be turned off only before the
+// engine starts: at the program's start, and again before the first connection should another
+// static object have started the engine earlier (the engine then refuses, and keeps counting).
+void configureEngine() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+[[maybe_unused]] const bool g_engineConfigured = (configureEngine(), true);
+
 bool isWriteAction(int action) {
     switch (action) {
     case SQLITE_INSERT:
@@ -144,6 +156,7 @@ bool isWriteAction(int action) {
 Database::Database(QString path) : m_path(std::move(path)) {}
 
 std::unique_ptr<Database> Database::openUnkeyed(const QString& path, bool readOnly) {
+    configureEngine();
     std::unique_ptr<Database> db(new Database(path));
     db->m_readOnly = readOnly;
     const QByteArray file = path.toUtf8();

@@ -260,7 +260,12 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
             writer.addRowChangeObserver(&movedAgain);
             reader.queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"sqlite_master\""));
         });
-        return caughtUp(*db, vendorId, snapshot, moved);
+        Snapshot now = caughtUp(*db, vendorId, snapshot, moved);
+        // The products' totals are checked here too, against the batches of this newer snapshot, so
+        // that the write looks again only at those found off and at the products of what moves
+        // during the catch-up: the counter's products of a long read are hundreds of look-ups.
+        now.products = db->productDao().getProductsOffTheirBatches(vendorId, now.products);
+        return now;
     });
     writer.transaction([&] {
         writer.removeRowChangeObserver(&movedAgain);

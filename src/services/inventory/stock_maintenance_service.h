@@ -27,9 +27,10 @@ struct StockHealResult {
 // The counter keeps billing meanwhile. The whole history is read on one of the reports' readers,
 // from one snapshot, outside any write (the kept totals' comparison beside it, on others); the
 // writer's changes from that moment on are watched. What the counter moved meanwhile is derived
-// again, by index, on a newer snapshot of the reader, the writer watched again from there; the
-// corrections then commit together in one short write transaction, which derives again only the
-// batches the counter moved during that catch-up (and the products of what it touched), so a sale
+// again, by index, on a newer snapshot of the reader, which also checks the totals of the products
+// listed so far, the writer watched again from there; the corrections then commit together in one
+// short write transaction, which derives again only the batches the counter moved during that
+// catch-up, and checks only the products found off and those of what it touched, so a sale
 // committed while the run reads is never undone. Without a reader (a file not in
 // write-ahead mode) it all runs in one write transaction.
 class StockMaintenanceService {

@@ -56,6 +56,15 @@ TEST_F(SqlLayerTest, WrongKeyFailsAtTheProbeAndPlainOpenSeesNoSchema) {
     EXPECT_EQ(count(QStringLiteral("gadgets")), 1);
 }
 
+// The engine's count of its memory is one lock every allocation of every connection takes: off,
+// a counter's statements never queue behind a long report's on another thread.
+TEST_F(SqlLayerTest, TheEngineKeepsNoProcessWideCountOfItsMemory) {
+    for (int i = 0; i < 50; ++i) sql::insert(*db, gadget(QStringLiteral("G%1").arg(i)));
+    EXPECT_EQ(count(QStringLiteral("gadgets")), 50);
+    EXPECT_EQ(sqlite3_memory_used(), 0);
+    EXPECT_EQ(sqlite3_memory_highwater(0), 0);
+}
+
 TEST_F(SqlLayerTest, AbsentTakesTheDefaultAndPresentNullWritesNull) {
     GadgetsCompanion c = gadget(QStringLiteral("G1"));
     c.name = QStringLiteral("Strip");

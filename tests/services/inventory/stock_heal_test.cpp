@@ -205,6 +205,35 @@ TEST_F(StockHealTest, BillsWrittenDuringTheRunAreNotUndoneAndOnlyWhatNeedsItIsCo
     EXPECT_EQ(heal.healStockConsistency(), StockHealResult{});
 }
 
+TEST_F(StockHealTest, AProductTotalPutOffDuringTheRunIsCorrectedAndOneKeptInStepIsNot) {
+    // Each product agrees with its batches and documents as the run starts.
+    product(QStringLiteral("P1"), 20);
+    k7q.batchWith(QStringLiteral("B1"), 20, 20, 0);
+    product(QStringLiteral("P2"), 10);
+    k7q.batchWith(QStringLiteral("B2"), 10, 10, 0, QStringLiteral("P2"));
+    product(QStringLiteral("P3"), 8);
+    k7q.batchWith(QStringLiteral("B3"), 8, 8, 0, QStringLiteral("P3"));
+    // Meanwhile the counter sells from P1 and keeps its total, while P2's total is put off with
+    // its batch untouched and P3's batch is moved and put back.
+    heal.setAfterSnapshot([&] {
+        std::async(std::launch::async, [&] {
+            invoice(InvoiceStatus::completed, QStringLiteral("B1"), 3);
+            k7q.app.productDao().setBatchAvailable(kVendor, QStringLiteral("B1"), 17);
+            k7q.app.productDao().updateProductTotalStock(kVendor, QStringLiteral("P1"));
+            k7q.conn().execute(QStringLiteral("UPDATE products SET total_stock = 4 WHERE product_id = 'P2'"));
+            k7q.app.productDao().setBatchAvailable(kVendor, QStringLiteral("B3"), 5);
+            k7q.app.productDao().setBatchAvailable(kVendor, QStringLiteral("B3"), 8);
+        }).get();
+    });
+
+    EXPECT_EQ(heal.healStockConsistency(), (StockHealResult{0, 1, 0, 0}));
+    for (const auto& [id, total] : {std::pair{"P1", 17}, std::pair{"P2", 10}, std::pair{"P3", 8}})
+        EXPECT_EQ(totalStock(QString::fromLatin1(id)), total) << id;
+    EXPECT_EQ(k7q.available(QStringLiteral("B1")), 17);
+    heal.setAfterSnapshot({});
+    EXPECT_EQ(heal.healStockConsistency(), StockHealResult{});
+}
+
 TEST_F(StockHealTest, ReservationsClearOnceAndTotalsFollowActiveBatches) {
     product(QStringLiteral("P1"), 50);
     k7q.batchWith(QStringLiteral("B1"), 30, 30, 0);
