@@ -9,6 +9,7 @@
 #include <set>
 
 #include "../books/books_fixture.h"
+#include "database/report_reads.h"
 #include "database/daos/journal_type_days_dao.h"
 #include "support/change_set_fixture.h"
 #include "support/store_opening.h"
@@ -156,6 +157,56 @@ TEST_F(JournalPages, NewestFirstPagesEndOnWholeMomentsAndGiveTheWholeReadTurned)
     for (const JournalEntry& e : turned) ++types[e.referenceType];
     for (const auto& [type, count] : types) EXPECT_EQ(summary.byType.at(type).count, count) << type.toStdString();
     EXPECT_EQ(summary.byType.size(), types.size());
+}
+
+// A newest-first page costs its own entries: the rows the engine visits for the year's first page
+// are the same whether the year holds a handful of older entries or hundreds, of the page's type
+// or of others. Counted in engine steps on the connection the service reads through.
+TEST_F(JournalPages, ANewestPageVisitsTheSameRowsHoweverManyOlderEntriesTheRangeHolds) {
+    for (int i = 0; i < 7; ++i) {
+        post(at(2026, 12, 8 + i, 10, i), {{4, 40.0 + i, 0}, {0, 0, 40.0 + i}}, QStringLiteral("expense"),
+             QStringLiteral("Recent expense %1").arg(i));
+        post(at(2026, 12, 8 + i, 11, i), {{0, 90.5 + i, 0}, {3, 0, 90.5 + i}}, QStringLiteral("invoice"),
+             QStringLiteral("Recent bill %1").arg(i));
+    }
+    const QDateTime from = at(2026, 4, 1), to = endOf(2027, 3, 31);
+    constexpr int kPage = 5;
+    struct Reader {
+        const char* what;
+        std::function<AccountingService::EntryPage()> read;
+    };
+    const std::vector<Reader> readers = {
+        {"one type's", [&] { return k7q.accounting.getJournalTypePage(QStringLiteral("expense"), from, to, {}, true, kPage); }},
+        {"every type's", [&] { return k7q.accounting.getJournalEntriesNewestPage(from, to, {}, kPage); }},
+    };
+    const auto measure = [&] {
+        std::vector<std::pair<quint64, QStringList>> out;
+        const ReportReads reads;
+        Database& db = k7q.conn();
+        for (const Reader& r : readers) {
+            const quint64 before = db.stepsRun();
+            const AccountingService::EntryPage page = r.read();
+            QStringList ids;
+            for (const JournalEntry& e : page.entries) ids << e.entryId;
+            EXPECT_TRUE(page.next) << r.what;
+            out.push_back({db.stepsRun() - before, ids});
+        }
+        return out;
+    };
+    const auto few = measure();
+    for (int i = 0; i < 160; ++i)
+        post(at(2026, 4 + i % 8, 1 + i % 28, 9, i % 60), {{4, 10.0 + i, 0}, {1, 0, 10.0 + i}},
+             i % 3 ? QStringLiteral("expense") : QStringLiteral("purchase"), QStringLiteral("Older %1").arg(i));
+    const auto many = measure();
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        SCOPED_TRACE(readers[i].what);
+        EXPECT_EQ(few[i].second.size(), std::size_t(kPage));
+        EXPECT_EQ(many[i].second, few[i].second);
+        // A step or two may differ with the index's shape; a walk over even a tenth of the older
+        // entries would take hundreds more.
+        EXPECT_GT(few[i].first, 0u);
+        EXPECT_LE(many[i].first, few[i].first + 16);
+    }
 }
 
 TEST_F(JournalPages, ThePeriodsDebitsAndCreditsEqualTheWholeReadsLines) {
