@@ -868,7 +868,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     for (const large_shop::Size& size : benchSizes()) openShop(size);
 
-    registerPerSize("BM_RawDashboard", BM_RawDashboard);
+    // The raw readings of the dashboard and of the GST year take seconds each, against figures of a
+    // fraction of a millisecond: one reading of each keeps those ratios what they are and saves
+    // a minute and a half of the program's length.
+    registerPerSize("BM_RawDashboard", BM_RawDashboard, 1);
     registerPerSize("BM_Dashboard", BM_Dashboard);
     registerPerSize("BM_RawTrialBalance", BM_RawTrialBalance);
     registerPerSize("BM_TrialBalance", BM_TrialBalance);
@@ -898,7 +901,7 @@ int main(int argc, char** argv) {
     registerPerSize("BM_JournalYearSearchRare", BM_JournalYearSearchRare, 3);
     registerPerSize("BM_RawCashLedger", BM_RawCashLedger, 3);
     registerPerSize("BM_CashLedger", BM_CashLedger, 3);
-    registerPerSize("BM_RawGstYear", BM_RawGstYear, 3);
+    registerPerSize("BM_RawGstYear", BM_RawGstYear, 1);
     registerPerSize("BM_GstYear", BM_GstYear, 3);
     registerPerSize("BM_RawDailySales", BM_RawDailySales);
     registerPerSize("BM_DailySales", BM_DailySales);
