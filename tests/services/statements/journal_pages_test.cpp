@@ -419,6 +419,70 @@ TEST_F(JournalPages, TheKeptDaysAndTypeCountsAreTheWholeReadsToThePaisa) {
     }
 }
 
+// One type's summary, by days or by months, is that type's part of the whole read to the paisa:
+// its count and dates, the debits and credits of its entries' lines, and stand-ins of it alone
+// that sum to the same; a type the range lacks sums to nothing. A range the kept days cannot stand
+// for is summed whole, whatever the type.
+TEST_F(JournalPages, OneTypesSummaryIsThatTypesPartOfTheWholeReadToThePaisa) {
+    fillJournal();
+    struct Range {
+        const char* what;
+        QDateTime from, to;
+        bool kept;
+    };
+    const std::vector<Range> ranges = {
+        {"the month", at(2026, 11, 1), endOf(2026, 11, 30), true},
+        {"the financial year", at(2026, 4, 1), endOf(2027, 3, 31), true},
+        {"ending inside a day", at(2026, 11, 1), at(2026, 11, 20, 12, 0), false},
+    };
+    for (const Range& r : ranges)
+        for (const QString& type : {QStringLiteral("invoice"), QStringLiteral("expense"), QStringLiteral("wage")})
+            for (const auto sums : {AccountingService::SumsBy::day, AccountingService::SumsBy::month}) {
+                SCOPED_TRACE(::testing::Message() << r.what << ", " << type.toStdString() << ", by months "
+                                                  << (sums == AccountingService::SumsBy::month));
+                const AccountingService::JournalSummary all = k7q.accounting.getJournalSummary(r.from, r.to, sums);
+                const AccountingService::JournalSummary one = k7q.accounting.getJournalSummary(r.from, r.to, sums, type);
+                if (!r.kept) {
+                    EXPECT_FALSE(one.daySums);
+                    EXPECT_EQ(one.byType.size(), all.byType.size());
+                    EXPECT_EQ(std::vector<qint64>({one.entries, paiseOf(one.debit), paiseOf(one.credit)}),
+                              std::vector<qint64>({all.entries, paiseOf(all.debit), paiseOf(all.credit)}));
+                    continue;
+                }
+                qint64 debit = 0, credit = 0;
+                int count = 0;
+                for (const JournalEntry& e : k7q.accounting.getJournalEntriesBetween(r.from, r.to))
+                    if (e.referenceType == type) {
+                        ++count;
+                        for (const JournalEntryLine& l : e.lines) {
+                            debit += paiseOf(l.debitAmount);
+                            credit += paiseOf(l.creditAmount);
+                        }
+                    }
+                EXPECT_EQ(std::vector<qint64>({one.entries, paiseOf(one.debit), paiseOf(one.credit)}),
+                          std::vector<qint64>({count, debit, credit}));
+                ASSERT_TRUE(one.daySums);
+                qint64 standIns = 0, standInDebit = 0, standInCredit = 0;
+                for (const JournalEntry& e : *one.daySums) {
+                    EXPECT_EQ(e.referenceType, type);
+                    standIns += e.standsFor;
+                    standInDebit += paiseOf(e.debitTotal());
+                    standInCredit += paiseOf(e.creditTotal());
+                }
+                EXPECT_EQ(std::vector<qint64>({standIns, standInDebit, standInCredit}),
+                          std::vector<qint64>({count, debit, credit}));
+                if (count == 0) {
+                    EXPECT_TRUE(one.byType.empty());
+                    continue;
+                }
+                ASSERT_EQ(one.byType.size(), 1u);
+                const AccountingService::TypeTally& got = one.byType.at(type);
+                const AccountingService::TypeTally& whole = all.byType.at(type);
+                EXPECT_EQ(std::vector<qint64>({got.count, got.newestMs, got.oldestMs}),
+                          std::vector<qint64>({whole.count, whole.newestMs, whole.oldestMs}));
+            }
+}
+
 // The months the engine sums from the kept days are the day stand-ins and the whole read summed by
 // local month, in a zone whose days do not begin at midnight UTC: an entry of a month's first
 // local hours is still the previous month in UTC. Each month stands at the first of its days the
