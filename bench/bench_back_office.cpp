@@ -134,14 +134,14 @@ struct Raw {
                           "p.is_deleted = 0 AND p.entry_date >= ?2 AND p.entry_date <= ?3 ORDER BY p.entry_date, p.id "
                           "LIMIT ?4) e LEFT JOIN journal_entry_lines l ON l.entry_id = e.entry_id ORDER BY "
                           "e.entry_date, e.id"),
-          // The counts and sums of the journal's types over a span of days, summed from its kept days.
-          journalTypeCounts(db, "SELECT reference_type, SUM(entries), SUM(debit_paise), SUM(credit_paise) FROM "
-                                "journal_type_days WHERE vendor_id = ?1 AND day >= ?2 AND day <= ?3 AND entries <> 0 "
-                                "GROUP BY reference_type"),
-          // The same by month and type.
+          // The kept days of the journal summed by month and type.
           journalTypeMonths(db, "SELECT day / 100 AS m, reference_type, SUM(entries), SUM(debit_paise), "
                                 "SUM(credit_paise) FROM journal_type_days WHERE vendor_id = ?1 AND day >= ?2 AND day "
                                 "<= ?3 AND entries <> 0 GROUP BY m, reference_type"),
+          // One type's alone.
+          journalOneTypeMonths(db, "SELECT day / 100 AS m, SUM(entries), SUM(debit_paise), SUM(credit_paise) FROM "
+                                   "journal_type_days WHERE vendor_id = ?1 AND day >= ?2 AND day <= ?3 AND "
+                                   "reference_type = ?4 AND entries <> 0 GROUP BY m"),
           // The newest and the oldest date of one type's entries of a range, by the live entries' type index.
           journalTypeSpan(db, "SELECT (SELECT entry_date FROM journal_entries WHERE (is_deleted = 0) = 1 AND "
                               "vendor_id = ?1 AND reference_type = ?2 AND entry_date >= ?3 AND entry_date <= ?4 "
@@ -203,7 +203,7 @@ struct Raw {
     }
 
     RawQuery accounts, balance, period, ledgerPage, cashbookPage, cashbookDays, cashbookKindPage, journalPage,
-        journalTypeCounts, journalTypeMonths, journalTypeSpan, journalTypePage, entries,
+        journalTypeMonths, journalOneTypeMonths, journalTypeSpan, journalTypePage, entries,
         invoices, invoiceLines, products, returns, returnLines, purchases, nonGst, users, activeUsers, keptUserDays,
         customersBy, picked, delivered, expenses, alerts, batch, lowStock, expired, customers, suppliers;
     std::vector<std::unique_ptr<RawQuery>> counts;
@@ -547,8 +547,8 @@ void BM_RawJournalYearFirstPage(benchmark::State& state, OpenShop& shop) {
 }
 
 // The journal of the financial year to date filtered to one type, as its screen opens it: the
-// period's counts by type and totals, the kept days summed by month (the type's count and sums, and
-// what the summing views show), and the type's newest page by its index.
+// type's kept days summed by month (its count and sums, and what the summing views show), its
+// dates, and its newest page by its index.
 const QString kJournalType = QStringLiteral("expense");
 int g_typeEntries[2] = {0, 0};
 
@@ -557,7 +557,7 @@ void BM_JournalYearFiltered(benchmark::State& state, OpenShop& shop) {
     const QDateTime from = FinancialYear::startOfDay(fyStart()), end = FinancialYear::endOfDay(today());
     for (auto _ : state) {
         const AccountingService::JournalSummary summary =
-            accounting.getJournalSummary(from, end, AccountingService::SumsBy::month);
+            accounting.getJournalSummary(from, end, AccountingService::SumsBy::month, kJournalType);
         if (!summary.daySums) {
             state.SkipWithError("the journal kept no days");
             break;
@@ -567,9 +567,9 @@ void BM_JournalYearFiltered(benchmark::State& state, OpenShop& shop) {
         benchmark::DoNotOptimize(page.entries.data());
     }
 }
-// The raw reads of what it shows: the running totals, the types' counts and sums summed from the
-// kept days (by type, or by month and type: `types` with the column holding the type), each type's
-// two dates and the page.
+// The raw reads of what the whole journal's summary shows: the running totals, the types' counts
+// and sums from the kept days by month and type (`sums`, `typeColumn` the column holding the type)
+// and each type's two dates.
 void rawJournalKeptDays(Raw& r, qint64 from, qint64 end, RawQuery& sums, int typeColumn) {
     r.totalsOf(fyStart(), today());
     std::vector<QByteArray> types;
@@ -578,12 +578,14 @@ void rawJournalKeptDays(Raw& r, qint64 from, qint64 end, RawQuery& sums, int typ
     types.erase(std::unique(types.begin(), types.end()), types.end());
     for (const QByteArray& type : types) r.journalTypeSpan.run({vendor(), type, from, end});
 }
+// The type's alone: its kept days by month, its two dates and its page.
 void BM_RawJournalYearFiltered(benchmark::State& state, OpenShop& shop) {
     Raw& r = raw(shop);
     const qint64 from = ms(FinancialYear::startOfDay(fyStart())), end = ms(FinancialYear::endOfDay(today()));
     constexpr int kEntryId = 1;
     for (auto _ : state) {
-        rawJournalKeptDays(r, from, end, r.journalTypeCounts, 0);
+        r.journalOneTypeMonths.run({vendor(), dayKey(fyStart()), dayKey(today()), kJournalType.toUtf8()});
+        r.journalTypeSpan.run({vendor(), kJournalType.toUtf8(), from, end});
         std::vector<QByteArray> ids;
         r.journalTypePage.run({vendor(), kJournalType.toUtf8(), from, end, qint64(AccountingService::kEntryPageSize)},
                               &ids, kEntryId);
@@ -860,7 +862,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     for (const large_shop::Size& size : benchSizes()) openShop(size);
 
-    registerPerSize("BM_RawDashboard", BM_RawDashboard);
+    // The raw readings of the dashboard and of the GST year take seconds each, against figures of a
+    // fraction of a millisecond: one reading of each keeps those ratios what they are and saves
+    // a minute and a half of the program's length.
+    registerPerSize("BM_RawDashboard", BM_RawDashboard, 1);
     registerPerSize("BM_Dashboard", BM_Dashboard);
     registerPerSize("BM_RawTrialBalance", BM_RawTrialBalance);
     registerPerSize("BM_TrialBalance", BM_TrialBalance);
@@ -890,7 +895,7 @@ int main(int argc, char** argv) {
     registerPerSize("BM_JournalYearSearchRare", BM_JournalYearSearchRare, 3);
     registerPerSize("BM_RawCashLedger", BM_RawCashLedger, 3);
     registerPerSize("BM_CashLedger", BM_CashLedger, 3);
-    registerPerSize("BM_RawGstYear", BM_RawGstYear, 3);
+    registerPerSize("BM_RawGstYear", BM_RawGstYear, 1);
     registerPerSize("BM_GstYear", BM_GstYear, 3);
     registerPerSize("BM_RawDailySales", BM_RawDailySales);
     registerPerSize("BM_DailySales", BM_DailySales);

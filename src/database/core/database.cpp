@@ -460,10 +460,13 @@ void Database::bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QStrin
 }
 
 namespace {
-// Resets a cached statement however the run ends, so it can be used again.
+// Resets a cached statement however the run ends, so it can be used again, adding the engine's
+// steps of the run to the connection's count.
 struct StatementReset {
     sqlite3_stmt* stmt;
+    std::atomic<quint64>& steps;
     ~StatementReset() {
+        steps += quint64(sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 1));
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
     }
@@ -496,7 +499,7 @@ ExecResult Database::run(sqlite3_stmt* stmt, const SqlParams& params, const QStr
     ExecResult result;
     refuseWrite(stmt, sql);
     {
-        StatementReset reset{stmt};
+        StatementReset reset{stmt, m_steps};
         bindAll(stmt, params, sql);
         const ChangeMark before = changeMark();
         int rc;
@@ -516,7 +519,7 @@ std::vector<ResultRow> Database::query(const QString& sql, const SqlParams& para
     std::lock_guard lock(m_mutex);
     sqlite3_stmt* stmt = prepare(sql);
     refuseWrite(stmt, sql);
-    StatementReset reset{stmt};
+    StatementReset reset{stmt, m_steps};
     bindAll(stmt, params, sql);
     std::vector<ResultRow> rows;
     const ChangeMark before = changeMark();
@@ -557,7 +560,7 @@ void Database::queryEach(const QString& sql, const SqlParams& params,
     std::lock_guard lock(m_mutex);
     sqlite3_stmt* stmt = prepare(sql);
     refuseWrite(stmt, sql);
-    StatementReset reset{stmt};
+    StatementReset reset{stmt, m_steps};
     bindAll(stmt, params, sql);
     const ChangeMark before = changeMark();
     const RowView row(stmt);

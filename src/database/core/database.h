@@ -122,6 +122,9 @@ public:
     void queryEach(const QString& sql, const SqlParams& params, const std::function<void(const RowView&)>& onRow);
     // Runs a query that yields one value in its first column (NULL when there is no row).
     SqlValue queryScalar(const QString& sql, const SqlParams& params = {});
+    // The engine's steps of every statement run with bound values on the connection so far: what
+    // reads cost in rows visited, the same on every machine and under any load.
+    quint64 stepsRun() const { return m_steps.load(); }
 
     int userVersion();
     void setUserVersion(int version);
@@ -297,6 +300,7 @@ private:
     };
     std::unordered_map<sqlite3_stmt*, StatementColumns> m_resultColumns;
     quint64 m_reportedRows = 0; // rows named by the row-change hook, ever
+    std::atomic<quint64> m_steps = 0;
 
     std::mutex m_observerMutex;
     std::vector<RowChangeObserver*> m_observers;

@@ -521,13 +521,16 @@ bool AccountingDao::hasEntryBefore(const QString& vendorId, qint64 fromMs, qint6
 
 namespace {
 
-// The live entries of one type, as the type index reads them (its leading expression named).
-QString ofType(const char* alias) {
+// The live entries of one type, as the type index reads them (its leading expression named), dated
+// from `from` (?3, the range's start, unless given) to ?4. The index range starts at the one lower
+// bound the statement names: a second one would be tested on every entry from the first.
+QString ofType(const char* alias, const QString& from = QStringLiteral("?3")) {
     const QString a = QString::fromLatin1(alias);
     return QStringLiteral(" FROM \"journal_entries\" ") + a + QStringLiteral(" WHERE ") + figure_indexes::kLiveEntry +
            QStringLiteral(" = 1 AND ") + a + QStringLiteral(".\"vendor_id\" = ?1 AND ") + a +
            QStringLiteral(".\"reference_type\" = ?2 AND ") + a + QStringLiteral(".\"is_deleted\" = 0 AND ") + a +
-           QStringLiteral(".\"entry_date\" >= ?3 AND ") + a + QStringLiteral(".\"entry_date\" <= ?4");
+           QStringLiteral(".\"entry_date\" >= ") + from + QStringLiteral(" AND ") + a +
+           QStringLiteral(".\"entry_date\" <= ?4");
 }
 
 } // namespace
@@ -554,12 +557,13 @@ void AccountingDao::eachEntryOfTypeNewestPage(
     if (limit <= 0 || fromMs > toMs) return;
     // As eachEntryWithLinesNewestPage: the type index walked backwards finds the moment of the
     // page's `limit`-th entry, and the page is every entry of the type from it on.
+    // The page's moment is its only lower bound, so the index range starts there, not at the range's start.
     static const QString sql =
-        QStringLiteral("SELECT ") + entryAndLineColumns() + QStringLiteral(" FROM (SELECT p.*") + ofType("p") +
-        QStringLiteral(" AND p.\"entry_date\" >= (SELECT IFNULL(MIN(d), ?3) FROM (SELECT q.\"entry_date\" AS d") +
-        ofType("q") +
-        QStringLiteral(" ORDER BY q.\"entry_date\" DESC LIMIT ?5))) e LEFT JOIN \"journal_entry_lines\" l ON "
-                       "l.\"entry_id\" = e.\"entry_id\" ORDER BY e.\"entry_date\" DESC, e.\"id\" ASC");
+        QStringLiteral("SELECT ") + entryAndLineColumns() + QStringLiteral(" FROM (SELECT p.*") +
+        ofType("p", QStringLiteral("(SELECT IFNULL(MIN(d), ?3) FROM (SELECT q.\"entry_date\" AS d") + ofType("q") +
+                        QStringLiteral(" ORDER BY q.\"entry_date\" DESC LIMIT ?5))")) +
+        QStringLiteral(") e LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" ORDER BY "
+                       "e.\"entry_date\" DESC, e.\"id\" ASC");
     eachGroupedEntry(conn(), sql, {vendorId, type, fromMs, toMs, qint64(limit)}, onEntry);
 }
 

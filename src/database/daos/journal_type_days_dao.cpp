@@ -223,17 +223,33 @@ void JournalTypeDaysDao::fill(Database& db) {
 
 bool JournalTypeDaysDao::filled() { return !nextRow(conn()); }
 
+namespace {
+// The kept days first..last (?2, ?3) of the vendor (?1) that hold an entry, of one type (?4) when
+// given, in their key's order.
+const QString& daysSql(bool ofType) {
+    static const QString sql[2] = {
+        QStringLiteral("SELECT ") + kDayColumns + QStringLiteral(" FROM ") + kDays +
+            QStringLiteral(" WHERE \"vendor_id\" = ?1 AND \"day\" >= ?2 AND \"day\" <= ?3 AND \"entries\" <> 0 "
+                           "ORDER BY \"day\", \"reference_type\""),
+        QStringLiteral("SELECT ") + kDayColumns + QStringLiteral(" FROM ") + kDays +
+            QStringLiteral(" WHERE \"vendor_id\" = ?1 AND \"day\" >= ?2 AND \"day\" <= ?3 AND \"reference_type\" = ?4 "
+                           "AND \"entries\" <> 0 ORDER BY \"day\", \"reference_type\"")};
+    return sql[ofType];
+}
+SqlParams daysParams(const QString& vendorId, qint64 firstDay, qint64 lastDay, const QString& type) {
+    SqlParams params{vendorId, firstDay, lastDay};
+    if (!type.isEmpty()) params.push_back(type);
+    return params;
+}
+} // namespace
+
 std::vector<JournalTypeDaysDao::Day> JournalTypeDaysDao::days(const QString& vendorId, qint64 firstDay,
-                                                              qint64 lastDay) {
-    return readDays(conn(),
-                    QStringLiteral("SELECT ") + kDayColumns + QStringLiteral(" FROM ") + kDays +
-                        QStringLiteral(" WHERE \"vendor_id\" = ? AND \"day\" >= ? AND \"day\" <= ? AND \"entries\" <> 0 "
-                                       "ORDER BY \"day\", \"reference_type\""),
-                    {vendorId, firstDay, lastDay});
+                                                              qint64 lastDay, const QString& type) {
+    return readDays(conn(), daysSql(!type.isEmpty()), daysParams(vendorId, firstDay, lastDay, type));
 }
 
 std::vector<JournalTypeDaysDao::Month> JournalTypeDaysDao::months(const QString& vendorId, qint64 firstDay,
-                                                                  qint64 lastDay) {
+                                                                  qint64 lastDay, const QString& type) {
     std::vector<Month> out;
     // The days come in their key's order, so a month's come together: they are summed as they come,
     // per type, without the engine sorting them into groups first.
@@ -243,10 +259,7 @@ std::vector<JournalTypeDaysDao::Month> JournalTypeDaysDao::months(const QString&
         for (auto& [type, m] : month) out.push_back(std::move(m));
         month.clear();
     };
-    conn().queryEach(QStringLiteral("SELECT ") + kDayColumns + QStringLiteral(" FROM ") + kDays +
-                         QStringLiteral(" WHERE \"vendor_id\" = ? AND \"day\" >= ? AND \"day\" <= ? AND \"entries\" <> 0 "
-                                        "ORDER BY \"day\", \"reference_type\""),
-                     {vendorId, firstDay, lastDay}, [&](const RowView& r) {
+    conn().queryEach(daysSql(!type.isEmpty()), daysParams(vendorId, firstDay, lastDay, type), [&](const RowView& r) {
                          const qint64 day = r.integer(0);
                          if (!month.empty() && month.front().second.month != day / 100) endMonth();
                          const QByteArrayView type = r.utf8(1);

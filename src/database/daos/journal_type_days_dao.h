@@ -34,8 +34,9 @@ public:
 
     // Whether every entry of the file is summed.
     bool filled();
-    // The kept days first..last (YYYYMMDD, both included) that hold an entry, by day then type.
-    std::vector<Day> days(const QString& vendorId, qint64 firstDay, qint64 lastDay);
+    // The kept days first..last (YYYYMMDD, both included) that hold an entry, by day then type; of
+    // one type only when `type` is given.
+    std::vector<Day> days(const QString& vendorId, qint64 firstDay, qint64 lastDay, const QString& type = {});
     // The kept days first..last summed by month (YYYYMM) and type, by month then type, each with the
     // first of its days that holds an entry.
     struct Month {
@@ -47,7 +48,7 @@ public:
         qint64 creditPaise = 0;
         bool operator==(const Month&) const = default;
     };
-    std::vector<Month> months(const QString& vendorId, qint64 firstDay, qint64 lastDay);
+    std::vector<Month> months(const QString& vendorId, qint64 firstDay, qint64 lastDay, const QString& type = {});
     // The same summed from the journal itself, as the store stands for them.
     std::vector<Day> journalDays(const QString& vendorId, qint64 firstDay, qint64 lastDay);
 

@@ -30,7 +30,9 @@ void JournalScreen::startLoad(quint64 generation) {
                 loaded.page.entries = source.entries(from, end);
                 return loaded;
             }
-            if (source.summary) loaded.summary = source.summary(from, end);
+            // A type read by its own pages is summed alone; else the whole period is.
+            const bool typed = source.filterPage && search.isEmpty() && type != QLatin1String("All");
+            if (source.summary) loaded.summary = source.summary(from, end, typed ? type : QString());
             // The summary's own kept days when it was summed from them, else read beside it.
             if (source.daySums) {
                 loaded.daySums = std::exchange(loaded.summary.daySums, std::nullopt);

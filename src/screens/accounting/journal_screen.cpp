@@ -28,8 +28,8 @@ JournalScreen::JournalScreen(AppContext& context, QWidget* parent, Source source
     if (!permitted()) return;
     if (!m_source.entries && !m_source.page) {
         AccountingService* accounting = &m_context.books().accounting();
-        m_source.summary = [accounting](const QDateTime& a, const QDateTime& b) {
-            return accounting->getJournalSummary(a, b, AccountingService::SumsBy::month);
+        m_source.summary = [accounting](const QDateTime& a, const QDateTime& b, const QString& type) {
+            return accounting->getJournalSummary(a, b, AccountingService::SumsBy::month, type);
         };
         m_source.page = [accounting](const QDateTime& a, const QDateTime& b, const Source::Mark& after,
                                      bool newestFirst) {

@@ -38,7 +38,8 @@ public:
     struct Source {
         using Mark = std::optional<AccountingService::EntryMark>;
         std::function<std::vector<JournalEntry>(const QDateTime&, const QDateTime&)> entries;
-        std::function<AccountingService::JournalSummary(const QDateTime&, const QDateTime&)> summary;
+        // The period's summary, of one type's entries alone where it can be (none: every type's).
+        std::function<AccountingService::JournalSummary(const QDateTime&, const QDateTime&, const QString&)> summary;
         // The page after `after` in the order shown (newest first or oldest first).
         std::function<AccountingService::EntryPage(const QDateTime&, const QDateTime&, const Mark& after,
                                                    bool newestFirst)>

@@ -738,10 +738,11 @@ auto AccountingService::readKeptDays(const QDateTime& from, const QDateTime& to,
 }
 
 std::optional<std::vector<AccountingService::JournalDay>> AccountingService::getJournalDays(const QDateTime& from,
-                                                                                            const QDateTime& to) {
-    return readKeptDays(from, to, [this](JournalTypeDaysDao& store, qint64 first, qint64 last) {
+                                                                                            const QDateTime& to,
+                                                                                            const QString& type) {
+    return readKeptDays(from, to, [this, &type](JournalTypeDaysDao& store, qint64 first, qint64 last) {
         std::vector<JournalDay> out;
-        for (JournalTypeDaysDao::Day& d : store.days(m_session.vendorId(), first, last))
+        for (JournalTypeDaysDao::Day& d : store.days(m_session.vendorId(), first, last, type))
             out.push_back({d.day, std::move(d.type), d.entries, d.debitPaise, d.creditPaise});
         return out;
     });
@@ -785,9 +786,10 @@ std::optional<std::vector<JournalEntry>> AccountingService::getJournalDaySums(co
 }
 
 std::optional<std::vector<JournalTypeDaysDao::Month>> AccountingService::keptMonths(const QDateTime& from,
-                                                                                   const QDateTime& to) {
-    return readKeptDays(from, to, [this](JournalTypeDaysDao& store, qint64 first, qint64 last) {
-        return store.months(m_session.vendorId(), first, last);
+                                                                                   const QDateTime& to,
+                                                                                   const QString& type) {
+    return readKeptDays(from, to, [this, &type](JournalTypeDaysDao& store, qint64 first, qint64 last) {
+        return store.months(m_session.vendorId(), first, last, type);
     });
 }
 
@@ -815,7 +817,7 @@ void AccountingService::JournalSummary::add(const std::vector<JournalEntry>& fou
 }
 
 AccountingService::JournalSummary AccountingService::getJournalSummary(const QDateTime& from, const QDateTime& to,
-                                                                       SumsBy sums) {
+                                                                       SumsBy sums, const QString& type) {
     const ReportReads reads;
     JournalSummary summary;
     if (asksCloud(from)) {
@@ -830,10 +832,16 @@ AccountingService::JournalSummary AccountingService::getJournalSummary(const QDa
         return summary;
     }
     const qint64 fromMs = from.toMSecsSinceEpoch(), toMs = to.toMSecsSinceEpoch();
-    // The kept rows count each type; its newest and oldest dates are two seeks of its index.
+    // The kept rows count each type; its newest and oldest dates are two seeks of its index. Of one
+    // type, they also sum its debits and credits, in paise as they are kept.
+    qint64 typeDebitPaise = 0, typeCreditPaise = 0;
     const auto tally = [&](const auto& rows) {
         std::map<QString, int> counts;
-        for (const auto& d : rows) counts[d.type] += int(d.entries);
+        for (const auto& d : rows) {
+            counts[d.type] += int(d.entries);
+            typeDebitPaise += d.debitPaise;
+            typeCreditPaise += d.creditPaise;
+        }
         AccountingDao& dao = database()->accountingDao();
         for (const auto& [type, count] : counts)
             if (const auto span = dao.typeDateSpan(m_session.vendorId(), type, fromMs, toMs))
@@ -843,10 +851,10 @@ AccountingService::JournalSummary AccountingService::getJournalSummary(const QDa
     };
     std::optional<std::vector<JournalDay>> days;
     std::optional<std::vector<JournalTypeDaysDao::Month>> months;
-    if (sums == SumsBy::month && (months = keptMonths(from, to))) {
+    if (sums == SumsBy::month && (months = keptMonths(from, to, type))) {
         tally(*months);
         summary.daySums = standIns(*months, m_session.vendorId(), &JournalTypeDaysDao::Month::firstDay);
-    } else if (sums == SumsBy::day && (days = getJournalDays(from, to))) {
+    } else if (sums == SumsBy::day && (days = getJournalDays(from, to, type))) {
         tally(*days);
         summary.daySums = standIns(*days, m_session.vendorId(), &JournalDay::day);
     } else {
@@ -854,7 +862,12 @@ AccountingService::JournalSummary AccountingService::getJournalSummary(const QDa
             summary.byType[type] = TypeTally{t.count, t.newestMs, t.oldestMs};
     }
     for (const auto& [type, tally] : summary.byType) summary.entries += tally.count;
-    std::tie(summary.debit, summary.credit) = getJournalTotals(from, to);
+    if (summary.daySums && !type.isEmpty()) {
+        summary.debit = double(typeDebitPaise) / 100;
+        summary.credit = double(typeCreditPaise) / 100;
+    } else {
+        std::tie(summary.debit, summary.credit) = getJournalTotals(from, to);
+    }
     return summary;
 }
 

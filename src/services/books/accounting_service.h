@@ -211,7 +211,8 @@ public:
         qint64 debitPaise = 0;
         qint64 creditPaise = 0;
     };
-    std::optional<std::vector<JournalDay>> getJournalDays(const QDateTime& from, const QDateTime& to);
+    std::optional<std::vector<JournalDay>> getJournalDays(const QDateTime& from, const QDateTime& to,
+                                                          const QString& type = {});
     // The same as one entry per kept day and type, standing for that day's entries of the type
     // (JournalEntry::standsFor) at the day's start, with one line of their debits and credits.
     std::optional<std::vector<JournalEntry>> getJournalDaySums(const QDateTime& from, const QDateTime& to);
@@ -242,8 +243,12 @@ public:
         void add(const std::vector<JournalEntry>& found);
     };
     // By months the summary's daySums are getJournalMonthSums', its counts by type summed from them.
+    // Given a type, where the kept days stand for the range, the summary is that type's alone: its
+    // count and dates, the debits and credits of its entries and the kept rows of it only, read
+    // at the cost of that type's rows; elsewhere the type is not looked at.
     enum class SumsBy { day, month };
-    JournalSummary getJournalSummary(const QDateTime& from, const QDateTime& to, SumsBy sums = SumsBy::day);
+    JournalSummary getJournalSummary(const QDateTime& from, const QDateTime& to, SumsBy sums = SumsBy::day,
+                                     const QString& type = {});
     // The debits and credits of every line of the range's entries, summed from the per-account
     // totals (the journal's running totals, with any cloud entries the range adds).
     std::pair<double, double> getJournalTotals(const QDateTime& from, const QDateTime& to);
@@ -266,7 +271,8 @@ private:
     // Whether a range from `from` on is supplemented from the cloud's history.
     bool asksCloud(const QDateTime& from) const;
     // The kept days of the range summed by month and type, where getJournalDays gives days.
-    std::optional<std::vector<JournalTypeDaysDao::Month>> keptMonths(const QDateTime& from, const QDateTime& to);
+    std::optional<std::vector<JournalTypeDaysDao::Month>> keptMonths(const QDateTime& from, const QDateTime& to,
+                                                                     const QString& type = {});
     // `read(store, firstDay, lastDay)` over the kept days of a range of whole local days held here,
     // or none where the store cannot stand for them (the cloud's range, part of a day, not filled).
     template <class Read>

@@ -43,8 +43,8 @@ protected:
         AccountingService* books = &accounting();
         JournalScreen::Source source;
         const auto sums = months ? AccountingService::SumsBy::month : AccountingService::SumsBy::day;
-        source.summary = [books, sums](const QDateTime& a, const QDateTime& b) {
-            return books->getJournalSummary(a, b, sums);
+        source.summary = [books, sums](const QDateTime& a, const QDateTime& b, const QString& type) {
+            return books->getJournalSummary(a, b, sums, type);
         };
         source.page = [books, reads = pageReads](const QDateTime& a, const QDateTime& b,
                                                  const JournalScreen::Source::Mark& after, bool newestFirst) {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "../books/books_fixture.h"
+#include "database/report_reads.h"
 #include "database/daos/journal_type_days_dao.h"
 #include "support/change_set_fixture.h"
 #include "support/store_opening.h"
@@ -156,6 +157,56 @@ TEST_F(JournalPages, NewestFirstPagesEndOnWholeMomentsAndGiveTheWholeReadTurned)
     for (const JournalEntry& e : turned) ++types[e.referenceType];
     for (const auto& [type, count] : types) EXPECT_EQ(summary.byType.at(type).count, count) << type.toStdString();
     EXPECT_EQ(summary.byType.size(), types.size());
+}
+
+// A newest-first page costs its own entries: the rows the engine visits for the year's first page
+// are the same whether the year holds a handful of older entries or hundreds, of the page's type
+// or of others. Counted in engine steps on the connection the service reads through.
+TEST_F(JournalPages, ANewestPageVisitsTheSameRowsHoweverManyOlderEntriesTheRangeHolds) {
+    for (int i = 0; i < 7; ++i) {
+        post(at(2026, 12, 8 + i, 10, i), {{4, 40.0 + i, 0}, {0, 0, 40.0 + i}}, QStringLiteral("expense"),
+             QStringLiteral("Recent expense %1").arg(i));
+        post(at(2026, 12, 8 + i, 11, i), {{0, 90.5 + i, 0}, {3, 0, 90.5 + i}}, QStringLiteral("invoice"),
+             QStringLiteral("Recent bill %1").arg(i));
+    }
+    const QDateTime from = at(2026, 4, 1), to = endOf(2027, 3, 31);
+    constexpr int kPage = 5;
+    struct Reader {
+        const char* what;
+        std::function<AccountingService::EntryPage()> read;
+    };
+    const std::vector<Reader> readers = {
+        {"one type's", [&] { return k7q.accounting.getJournalTypePage(QStringLiteral("expense"), from, to, {}, true, kPage); }},
+        {"every type's", [&] { return k7q.accounting.getJournalEntriesNewestPage(from, to, {}, kPage); }},
+    };
+    const auto measure = [&] {
+        std::vector<std::pair<quint64, QStringList>> out;
+        const ReportReads reads;
+        Database& db = k7q.conn();
+        for (const Reader& r : readers) {
+            const quint64 before = db.stepsRun();
+            const AccountingService::EntryPage page = r.read();
+            QStringList ids;
+            for (const JournalEntry& e : page.entries) ids << e.entryId;
+            EXPECT_TRUE(page.next) << r.what;
+            out.push_back({db.stepsRun() - before, ids});
+        }
+        return out;
+    };
+    const auto few = measure();
+    for (int i = 0; i < 160; ++i)
+        post(at(2026, 4 + i % 8, 1 + i % 28, 9, i % 60), {{4, 10.0 + i, 0}, {1, 0, 10.0 + i}},
+             i % 3 ? QStringLiteral("expense") : QStringLiteral("purchase"), QStringLiteral("Older %1").arg(i));
+    const auto many = measure();
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        SCOPED_TRACE(readers[i].what);
+        EXPECT_EQ(few[i].second.size(), std::size_t(kPage));
+        EXPECT_EQ(many[i].second, few[i].second);
+        // A step or two may differ with the index's shape; a walk over even a tenth of the older
+        // entries would take hundreds more.
+        EXPECT_GT(few[i].first, 0u);
+        EXPECT_LE(many[i].first, few[i].first + 16);
+    }
 }
 
 TEST_F(JournalPages, ThePeriodsDebitsAndCreditsEqualTheWholeReadsLines) {
@@ -366,6 +417,70 @@ TEST_F(JournalPages, TheKeptDaysAndTypeCountsAreTheWholeReadsToThePaisa) {
         }
         EXPECT_EQ(summary.entries, int(whole.size()));
     }
+}
+
+// One type's summary, by days or by months, is that type's part of the whole read to the paisa:
+// its count and dates, the debits and credits of its entries' lines, and stand-ins of it alone
+// that sum to the same; a type the range lacks sums to nothing. A range the kept days cannot stand
+// for is summed whole, whatever the type.
+TEST_F(JournalPages, OneTypesSummaryIsThatTypesPartOfTheWholeReadToThePaisa) {
+    fillJournal();
+    struct Range {
+        const char* what;
+        QDateTime from, to;
+        bool kept;
+    };
+    const std::vector<Range> ranges = {
+        {"the month", at(2026, 11, 1), endOf(2026, 11, 30), true},
+        {"the financial year", at(2026, 4, 1), endOf(2027, 3, 31), true},
+        {"ending inside a day", at(2026, 11, 1), at(2026, 11, 20, 12, 0), false},
+    };
+    for (const Range& r : ranges)
+        for (const QString& type : {QStringLiteral("invoice"), QStringLiteral("expense"), QStringLiteral("wage")})
+            for (const auto sums : {AccountingService::SumsBy::day, AccountingService::SumsBy::month}) {
+                SCOPED_TRACE(::testing::Message() << r.what << ", " << type.toStdString() << ", by months "
+                                                  << (sums == AccountingService::SumsBy::month));
+                const AccountingService::JournalSummary all = k7q.accounting.getJournalSummary(r.from, r.to, sums);
+                const AccountingService::JournalSummary one = k7q.accounting.getJournalSummary(r.from, r.to, sums, type);
+                if (!r.kept) {
+                    EXPECT_FALSE(one.daySums);
+                    EXPECT_EQ(one.byType.size(), all.byType.size());
+                    EXPECT_EQ(std::vector<qint64>({one.entries, paiseOf(one.debit), paiseOf(one.credit)}),
+                              std::vector<qint64>({all.entries, paiseOf(all.debit), paiseOf(all.credit)}));
+                    continue;
+                }
+                qint64 debit = 0, credit = 0;
+                int count = 0;
+                for (const JournalEntry& e : k7q.accounting.getJournalEntriesBetween(r.from, r.to))
+                    if (e.referenceType == type) {
+                        ++count;
+                        for (const JournalEntryLine& l : e.lines) {
+                            debit += paiseOf(l.debitAmount);
+                            credit += paiseOf(l.creditAmount);
+                        }
+                    }
+                EXPECT_EQ(std::vector<qint64>({one.entries, paiseOf(one.debit), paiseOf(one.credit)}),
+                          std::vector<qint64>({count, debit, credit}));
+                ASSERT_TRUE(one.daySums);
+                qint64 standIns = 0, standInDebit = 0, standInCredit = 0;
+                for (const JournalEntry& e : *one.daySums) {
+                    EXPECT_EQ(e.referenceType, type);
+                    standIns += e.standsFor;
+                    standInDebit += paiseOf(e.debitTotal());
+                    standInCredit += paiseOf(e.creditTotal());
+                }
+                EXPECT_EQ(std::vector<qint64>({standIns, standInDebit, standInCredit}),
+                          std::vector<qint64>({count, debit, credit}));
+                if (count == 0) {
+                    EXPECT_TRUE(one.byType.empty());
+                    continue;
+                }
+                ASSERT_EQ(one.byType.size(), 1u);
+                const AccountingService::TypeTally& got = one.byType.at(type);
+                const AccountingService::TypeTally& whole = all.byType.at(type);
+                EXPECT_EQ(std::vector<qint64>({got.count, got.newestMs, got.oldestMs}),
+                          std::vector<qint64>({whole.count, whole.newestMs, whole.oldestMs}));
+            }
 }
 
 // The months the engine sums from the kept days are the day stand-ins and the whole read summed by
