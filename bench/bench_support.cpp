@@ -119,36 +119,10 @@ std::map<std::string, std::unique_ptr<OpenShop>>& openShops() {
 }
 } // namespace
 
-namespace {
-// A shop that another program still held open in place when the last one closed it keeps no
-// clean-close mark (its log was still there), and the next opening reads every page first: minutes
-// at the large shop, for no figure. The mark of its last clean close is kept beside it, and put
-// back where the mark is missing and no log holds anything: the opening still tests it against the
-// file's size, time and pages, so a file written since is checked as before.
-QString keptMarkPath(const AppDatabase& app) { return app.cleanCloseMarkPath() + QStringLiteral(".kept"); }
-void keepCleanCloseMark(const AppDatabase& app) {
-    const QString mark = app.cleanCloseMarkPath(), kept = keptMarkPath(app);
-    if (!QFile::exists(mark)) return;
-    QFile::remove(kept + QStringLiteral(".new"));
-    if (QFile::copy(mark, kept + QStringLiteral(".new"))) {
-        QFile::remove(kept);
-        QFile::rename(kept + QStringLiteral(".new"), kept);
-    }
-}
-void restoreCleanCloseMark(const AppDatabase& app) {
-    const QString mark = app.cleanCloseMarkPath(), kept = keptMarkPath(app);
-    if (QFile::exists(mark) || !QFile::exists(kept) || QFileInfo(app.filePath() + QStringLiteral("-wal")).size() > 0)
-        return;
-    QFile::copy(kept, mark);
-}
-} // namespace
-
 OpenShop::~OpenShop() {
     made.clear();
     if (raw) sqlite3_close_v2(raw);
-    if (!app) return;
-    app->close();
-    keepCleanCloseMark(*app);
+    if (app) app->close();
 }
 
 GstService::Dependencies gstDependencies(OpenShop& shop, std::shared_ptr<Clock> clock) {
@@ -164,7 +138,6 @@ GstService::Dependencies gstDependencies(OpenShop& shop, std::shared_ptr<Clock> 
     return d;
 }
 
-
 OpenShop& openShop(const large_shop::Size& size) {
     auto& slot = openShops()[size.label().toStdString()];
     if (slot) return *slot;
@@ -174,8 +147,6 @@ OpenShop& openShop(const large_shop::Size& size) {
         large_shop::vendorId(), shop->built.folder, [](const QString&) { return large_shop::passphrase(); },
         [] { return large_shop::now(); });
     AppDatabase* app = shop->app.get();
-    keepCleanCloseMark(*app);
-    restoreCleanCloseMark(*app);
     shop->session = large_shop::sessionOver(*app);
     // A store the opening left to the background fill is filled here at once and stays filled in the
     // cached shop: what is measured is the counter's screens after its first minutes, not the ways
