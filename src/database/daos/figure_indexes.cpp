@@ -18,7 +18,6 @@ void ensure(Database& db) {
     db.executeScript(index(kStockedExpiry, "product_batches", kStockedBatch, "\"vendor_id\", \"status\", \"expiry_date\"") +
                      index(kLiveStock, "products", kLiveProduct, "\"vendor_id\", \"total_stock\"") +
                      index(kLiveName, "products", kLiveProduct, "\"vendor_id\", \"name\"") +
-                     index(kProductRates, "products", kRatedProduct, "\"vendor_id\", \"gst_rate\"") +
                      index(kProductCosts, "products", kCostedProduct, "\"product_id\", \"vendor_id\", \"cost_price\"") +
                      index(kOwingCustomers, "customers", kOwingParty, "\"vendor_id\", \"name\"") +
                      index(kOwingSuppliers, "suppliers", kOwingParty, "\"vendor_id\", \"name\"") +

@@ -26,12 +26,6 @@ inline const QString kLiveName = QStringLiteral("idx_products_live_name");
 // small pages for a thousand lines where the products' own rows would be a page each.
 inline const QString kCostedProduct = QStringLiteral("(\"cost_price\" IS NOT NULL)");
 inline const QString kProductCosts = QStringLiteral("idx_products_costs");
-// Products billed under GST at a rate: (expression, vendor_id, gst_rate). The count of those at a
-// rate no longer in force, which the dashboard and the products list open with, reads the ranges
-// between the rates in force, a few entries where the products' own rows are the whole catalogue.
-inline const QString kRatedProduct =
-    QStringLiteral("(\"is_deleted\" = 0 AND \"hsn_applicable\" = 1 AND \"gst_rate\" IS NOT NULL)");
-inline const QString kProductRates = QStringLiteral("idx_products_rated_rate");
 // Live parties owed money: (expression, vendor_id, name), of customers and of suppliers alike.
 inline const QString kOwingParty = QStringLiteral("(\"is_deleted\" = 0 AND \"outstanding_balance\" > 0.0)");
 inline const QString kOwingCustomers = QStringLiteral("idx_customers_owing_name");

@@ -450,25 +450,20 @@ QStringList ProductDao::getNonGstProductIds(const QString& vendorId) {
     return ids;
 }
 
-// The condition of the products at a rate outside `rates`, after the vendor's placeholder: a rate
-// below the lowest in force, between two of them or above the highest, each range whole in one
-// term, so that each is a range of the rated products' index and the planner reads only the
-// ranges (a rate NOT IN the list would read every rated product).
-QString ProductDao::rateOutside(std::vector<double> rates, SqlParams& params) {
-    const QString rated = figure_indexes::kRatedProduct + QStringLiteral(" = 1 AND \"vendor_id\" = ?1");
-    std::sort(rates.begin(), rates.end());
-    rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
-    if (rates.empty()) return rated;
-    QStringList ranges;
-    for (std::size_t i = 0; i <= rates.size(); ++i) {
-        QString range = QStringLiteral("(") + rated;
-        if (i > 0) range += QStringLiteral(" AND \"gst_rate\" > ?%1").arg(i + 1);
-        if (i < rates.size()) range += QStringLiteral(" AND \"gst_rate\" < ?%1").arg(i + 2);
-        ranges << range + u')';
+namespace {
+// The condition of the products at a rate outside `rates`, after the vendor's placeholder.
+QString rateOutside(const std::vector<double>& rates, SqlParams& params) {
+    QString sql = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0 AND \"hsn_applicable\" = 1 AND "
+                                 "\"gst_rate\" IS NOT NULL");
+    if (rates.empty()) return sql;
+    sql += QStringLiteral(" AND \"gst_rate\" NOT IN (");
+    for (size_t i = 0; i < rates.size(); ++i) {
+        sql += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+        params.emplace_back(rates[i]);
     }
-    for (const double rate : rates) params.emplace_back(rate);
-    return QStringLiteral("(") + ranges.join(QStringLiteral(" OR ")) + u')';
+    return sql + u')';
 }
+} // namespace
 
 qint64 ProductDao::countProductsWithRateOutside(const QString& vendorId, const std::vector<double>& rates) {
     SqlParams params{vendorId};

@@ -128,8 +128,6 @@ public:
     // by HSN code and name. Products outside GST are never among them.
     qint64 countProductsWithRateOutside(const QString& vendorId, const std::vector<double>& rates);
     std::vector<ProductRow> getProductsWithRateOutside(const QString& vendorId, const std::vector<double>& rates);
-    // Their condition: the vendor as ?1, then the rates, sorted and each once, appended to `params`.
-    static QString rateOutside(std::vector<double> rates, SqlParams& params);
 
     // ---- Counts ----
     // The live products, from the kept counts.

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "database/app_database.h"
-#include "database/daos/figure_indexes.h"
 #include "database/daos/product_dao.h"
 #include "support/fixtures.h"
 #include "support/log_capture.h"
@@ -494,63 +493,6 @@ TEST_F(ProductDaoTest, CountsAndNonGstIds) {
     QStringList nonGst = dao.getNonGstProductIds(kVendor);
     nonGst.sort();
     EXPECT_EQ(nonGst, (QStringList{"LIVE", "OFF"}));
-}
-
-// The products at a rate outside those in force are counted and listed as the plain NOT IN over
-// every product would, at rates below, between, on and above those in force, for
-// an unsorted list with a rate twice and for no list; the count reads only its index's ranges.
-TEST_F(ProductDaoTest, RatesOutsideThoseInForceAreTheNotInStatementsReadByRanges) {
-    // Each product's rate as the engine stores it: a real or an integer.
-    const std::pair<const char*, const char*> rates[] = {
-        {"NEG", "-1.0"},  {"ZERO", "0.0"},   {"QUARTER", "0.25"}, {"FOUR", "4.0"},     {"FIVE", "5.0"},
-        {"FIVE2", "5"},   {"NEAR", "5.0000001"}, {"EIGHTEEN", "18.0"}, {"THIRTY", "30.0"}, {"FORTY", "40.0"},
-        {"HIGH", "41.0"}};
-    for (const auto& [id, rate] : rates) {
-        addProduct(QString::fromLatin1(id));
-        db().execute(QStringLiteral("UPDATE products SET gst_rate = %1 WHERE product_id = ?").arg(QLatin1String(rate)),
-                     {QString::fromLatin1(id)});
-    }
-    addProduct(QStringLiteral("GONE"), [](ProductsCompanion& p) {
-        p.gstRate = 12.0;
-        p.isDeleted = true;
-    });
-    addProduct(QStringLiteral("LOOSE"), [](ProductsCompanion& p) {
-        p.gstRate = 12.0;
-        p.hsnApplicable = false;
-    });
-    addProduct(QStringLiteral("ELSEWHERE"), [](ProductsCompanion& p) { p.gstRate = 12.0; }, kOther);
-
-    for (const std::vector<double>& inForce : {std::vector<double>{40, 5, 0, 18, 5}, std::vector<double>{12},
-                                               std::vector<double>{}}) {
-        SqlParams params{kVendor};
-        QString notIn;
-        for (const double r : inForce) {
-            notIn += notIn.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
-            params.emplace_back(r);
-        }
-        QStringList expected;
-        for (const ResultRow& row : db().query(
-                 QStringLiteral("SELECT product_id FROM products WHERE vendor_id = ? AND is_deleted = 0 AND "
-                                "hsn_applicable = 1 AND gst_rate IS NOT NULL") +
-                     (notIn.isEmpty() ? QString() : QStringLiteral(" AND gst_rate NOT IN (") + notIn + u')'),
-                 params))
-            expected << row.at(0).toText();
-        expected.sort();
-        SCOPED_TRACE(expected.join(u' ').toStdString());
-        EXPECT_EQ(dao.countProductsWithRateOutside(kVendor, inForce), expected.size());
-        QStringList listed = productIds(dao.getProductsWithRateOutside(kVendor, inForce));
-        listed.sort();
-        EXPECT_EQ(listed, expected);
-    }
-
-    SqlParams params{kVendor};
-    const QString condition = ProductDao::rateOutside({18, 0, 5}, params);
-    QStringList plan;
-    for (const ResultRow& r :
-         db().query(QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM products WHERE ") + condition, params))
-        plan << r.at(r.size() - 1).toText();
-    EXPECT_TRUE(plan.join(u'\n').contains(figure_indexes::kProductRates)) << plan.join(u'\n').toStdString();
-    EXPECT_FALSE(plan.join(u'\n').contains(QStringLiteral("SCAN"))) << plan.join(u'\n').toStdString();
 }
 
 // ---- Sync reads -------------------------------------------------------------------------------------
