@@ -123,6 +123,41 @@ TEST(ProductSearchLargeShelfTest, MegabytesOfSharedTextsReadBackInPartsAndOneFau
     }
 }
 
+// Reads `packed` back into `read` as its bytes come in a few kilobytes at a time on another thread,
+// the first `stop` of them only; bytes not in yet are zeros, as a piece not yet inflated is to
+// whoever reads it too soon. Whether the copy was read whole.
+bool readAsItComes(Shelf& read, const QByteArray& packed, qsizetype stop) {
+    QByteArray coming(packed.size(), '\0');
+    std::mutex mutex;
+    std::condition_variable wake;
+    qsizetype in = 0;
+    bool over = false;
+    std::thread comes([&] {
+        for (qsizetype at = 0; at < stop;) {
+            const qsizetype from = at;
+            at = std::min(stop, at + 4096);
+            std::memcpy(coming.data() + from, packed.constData() + from, std::size_t(at - from));
+            {
+                std::lock_guard lock(mutex);
+                in = at;
+            }
+            wake.notify_all();
+        }
+        {
+            std::lock_guard lock(mutex);
+            over = true;
+        }
+        wake.notify_all();
+    });
+    const bool whole = read.unpackForSearch(coming, [&](quint64 end) {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return quint64(in) >= end || over; });
+        return quint64(in);
+    });
+    comes.join();
+    return whole;
+}
+
 // An opening reads the copy back while its pieces are still inflated: read a few kilobytes at a
 // time as they come in on another thread, it reads back as it does whole, and bytes that stop
 // coming anywhere refuse it.
@@ -136,36 +171,8 @@ TEST(ProductSearchLargeShelfTest, ACopyReadAsItComesInReadsBackAsItDoesWhole) {
     const QByteArray packed = loaded.pack();
     const qsizetype size = packed.size();
     for (const qsizetype stop : {size, size - 1, size * 9 / 10, size / 2, size / 10, qsizetype(20)}) {
-        // Bytes not in yet are zeros, as a piece not yet inflated is to whoever reads it too soon.
-        QByteArray coming(size, '\0');
-        std::mutex mutex;
-        std::condition_variable wake;
-        qsizetype in = 0;
-        bool over = false;
-        std::thread comes([&] {
-            for (qsizetype at = 0; at < stop;) {
-                const qsizetype from = at;
-                at = std::min(stop, at + 4096);
-                std::memcpy(coming.data() + from, packed.constData() + from, std::size_t(at - from));
-                {
-                    std::lock_guard lock(mutex);
-                    in = at;
-                }
-                wake.notify_all();
-            }
-            {
-                std::lock_guard lock(mutex);
-                over = true;
-            }
-            wake.notify_all();
-        });
         Shelf read;
-        const bool whole = read.unpackForSearch(coming, [&](quint64 end) {
-            std::unique_lock lock(mutex);
-            wake.wait(lock, [&] { return quint64(in) >= end || over; });
-            return quint64(in);
-        });
-        comes.join();
+        const bool whole = readAsItComes(read, packed, stop);
         if (stop == size) {
             EXPECT_TRUE(whole);
             EXPECT_EQ(read.size(), std::size_t(kProducts));
@@ -202,29 +209,8 @@ TEST(ProductSearchLargeShelfTest, RowIdsReadAsTheyComeInAreTheCopysOwn) {
             loaded.append(product(c.rowId(i), "Item " + QByteArray::number(i * 7919 % kProducts), "terms"));
         loaded.sortAppended();
         const QByteArray packed = loaded.pack();
-        QByteArray coming(packed.size(), '\0');
-        std::mutex mutex;
-        std::condition_variable wake;
-        qsizetype in = 0;
-        std::thread comes([&] {
-            for (qsizetype at = 0; at < packed.size();) {
-                const qsizetype from = at;
-                at = std::min(packed.size(), at + 4096);
-                std::memcpy(coming.data() + from, packed.constData() + from, std::size_t(at - from));
-                {
-                    std::lock_guard lock(mutex);
-                    in = at;
-                }
-                wake.notify_all();
-            }
-        });
         Shelf read;
-        const bool whole = read.unpackForSearch(coming, [&](quint64 end) {
-            std::unique_lock lock(mutex);
-            wake.wait(lock, [&] { return quint64(in) >= end || in == packed.size(); });
-            return quint64(in);
-        });
-        comes.join();
+        const bool whole = readAsItComes(read, packed, packed.size());
         Shelf readWhole;
         EXPECT_EQ(readWhole.unpack(packed), c.whole);
         ASSERT_EQ(whole, c.whole);
