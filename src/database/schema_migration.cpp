@@ -118,6 +118,7 @@ const QStringList& SchemaMigration::screenIndexes() {
                         QStringLiteral("idx_product_batches_supplier_id"),
                         QStringLiteral("idx_product_batches_expiry_date"),
                         QStringLiteral("idx_products_hsn_applicable"),
+                        QStringLiteral("idx_products_hsn_applicable_is_deleted_vendor_id_gst_rate"),
                         QStringLiteral("idx_customers_created_by_created_at"),
                         QStringLiteral("idx_sales_returns_customer_id"),
                         QStringLiteral("idx_sales_returns_return_date"),

@@ -451,32 +451,43 @@ QStringList ProductDao::getNonGstProductIds(const QString& vendorId) {
 }
 
 namespace {
-// The condition of the products at a rate outside `rates`, after the vendor's placeholder.
-QString rateOutside(const std::vector<double>& rates, SqlParams& params) {
-    QString sql = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0 AND \"hsn_applicable\" = 1 AND "
-                                 "\"gst_rate\" IS NOT NULL");
-    if (rates.empty()) return sql;
-    sql += QStringLiteral(" AND \"gst_rate\" NOT IN (");
-    for (size_t i = 0; i < rates.size(); ++i) {
-        sql += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
-        params.emplace_back(rates[i]);
+// The live products billed under GST at a rate outside `rates`, as `select` over each range of the
+// rated products' index (hsn_applicable, is_deleted, vendor_id, gst_rate) that lies outside them:
+// below the lowest rate, between two of them, above the highest. Each reads only the index entries
+// of its range, where a rate NOT IN the list would read every rated product's. The vendor is ?1, the rates (sorted, each once) ?2 on, appended to `params`.
+QStringList rateRangesOutside(std::vector<double> rates, SqlParams& params, const QString& select) {
+    std::sort(rates.begin(), rates.end());
+    rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+    const QString rated = select + QStringLiteral(" FROM \"products\" WHERE \"hsn_applicable\" = 1 AND "
+                                                  "\"is_deleted\" = 0 AND \"vendor_id\" = ?1");
+    if (rates.empty()) return {rated + QStringLiteral(" AND \"gst_rate\" IS NOT NULL")};
+    QStringList ranges;
+    for (std::size_t i = 0; i <= rates.size(); ++i) {
+        QString range = rated;
+        if (i > 0) range += QStringLiteral(" AND \"gst_rate\" > ?%1").arg(i + 1);
+        if (i < rates.size()) range += QStringLiteral(" AND \"gst_rate\" < ?%1").arg(i + 2);
+        ranges << range;
     }
-    return sql + u')';
+    for (const double rate : rates) params.emplace_back(rate);
+    return ranges;
 }
 } // namespace
 
 qint64 ProductDao::countProductsWithRateOutside(const QString& vendorId, const std::vector<double>& rates) {
     SqlParams params{vendorId};
-    const QString where = rateOutside(rates, params);
-    return countWhere<ProductRow>(where, params);
+    const QStringList ranges = rateRangesOutside(rates, params, QStringLiteral("SELECT COUNT(*)"));
+    return conn()
+        .queryScalar(QStringLiteral("SELECT (") + ranges.join(QStringLiteral(") + (")) + u')', params)
+        .integer();
 }
 
 std::vector<ProductRow> ProductDao::getProductsWithRateOutside(const QString& vendorId,
                                                                const std::vector<double>& rates) {
     SqlParams params{vendorId};
-    const QString where = rateOutside(rates, params);
-    return sql::select<ProductRow>(conn(), QStringLiteral("WHERE ") + where +
-                                               QStringLiteral(" ORDER BY \"hsn_code\" ASC, \"name\" ASC"),
+    const QStringList ranges = rateRangesOutside(rates, params, QStringLiteral("SELECT \"id\""));
+    return sql::select<ProductRow>(conn(),
+                                   QStringLiteral("WHERE \"id\" IN (") + ranges.join(QStringLiteral(" UNION ALL ")) +
+                                       QStringLiteral(") ORDER BY \"hsn_code\" ASC, \"name\" ASC"),
                                    params);
 }
 

@@ -125,7 +125,9 @@ public:
     std::vector<ProductRow> getProductsAtReorderLevel(const QString& vendorId);
     QStringList getNonGstProductIds(const QString& vendorId);
     // Live products (inactive ones included) whose GST rate is none of `rates`: how many, and which,
-    // by HSN code and name. Products outside GST are never among them.
+    // by HSN code and name. Products outside GST are never among them. Both read the ranges between
+    // the rates in the rated products' index, so the count reads index pages of the products at
+    // other rates only.
     qint64 countProductsWithRateOutside(const QString& vendorId, const std::vector<double>& rates);
     std::vector<ProductRow> getProductsWithRateOutside(const QString& vendorId, const std::vector<double>& rates);
 

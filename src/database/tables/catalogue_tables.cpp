@@ -5,8 +5,15 @@
 QUARNO_DEFINE_TABLE(ProductsTable, ProductRow, ProductsCompanion, "Products", "products", QUARNO_COLUMNS_PRODUCTS,
                     TableTraits{.businessKey = {ProductRow::Columns::productId},
                                 .vendorScoped = true,
-                                // The GST return reads the few products sold outside GST.
-                                .indexes = {{ProductRow::Columns::barcode}, {ProductRow::Columns::hsnApplicable}}})
+                                // The GST return reads the few products sold outside GST; the count
+                                // of live ones at a rate no longer in force (the dashboard's and the
+                                // products list's warning) reads the ranges between the rates in force
+                                // of the second, index pages only. It leads with the GST standing
+                                // that only those two name, so no other look-up's plan moves to it.
+                                .indexes = {{ProductRow::Columns::barcode},
+                                            {ProductRow::Columns::hsnApplicable},
+                                            {ProductRow::Columns::hsnApplicable, ProductRow::Columns::isDeleted,
+                                             ProductRow::Columns::vendorId, ProductRow::Columns::gstRate}}})
 QUARNO_DEFINE_TABLE(ProductBatchesTable, ProductBatchRow, ProductBatchesCompanion, "ProductBatches", "product_batches",
                     QUARNO_COLUMNS_PRODUCT_BATCHES,
                     TableTraits{.businessKey = {ProductBatchRow::Columns::batchId},

@@ -495,6 +495,67 @@ TEST_F(ProductDaoTest, CountsAndNonGstIds) {
     EXPECT_EQ(nonGst, (QStringList{"LIVE", "OFF"}));
 }
 
+// The products at a rate outside those in force are the plain NOT IN statement's, at rates below,
+// between, on and above them, inactive ones included and deleted ones, those outside GST and
+// another shop's left out, for an unsorted list with a rate twice and for none; and the count reads
+// the products at other rates, not the many at the rates in force.
+TEST_F(ProductDaoTest, RatesOutsideThoseInForceAreTheNotInStatementsReadByTheirRanges) {
+    const std::pair<const char*, const char*> rates[] = {
+        {"NEG", "-1"},         {"ZERO", "0"},      {"QUARTER", "0.25"}, {"FOUR", "4"},   {"FIVE", "5"},
+        {"NEAR", "5.0000001"}, {"EIGHTEEN", "18"}, {"THIRTY", "30"},    {"FORTY", "40"}, {"HIGH", "41"}};
+    for (const auto& [id, rate] : rates) {
+        addProduct(QString::fromLatin1(id));
+        db().execute(QStringLiteral("UPDATE products SET gst_rate = %1 WHERE product_id = ?").arg(QLatin1String(rate)),
+                     {QString::fromLatin1(id)});
+    }
+    addProduct(QStringLiteral("IDLE"), [](ProductsCompanion& p) {
+        p.gstRate = 12.0;
+        p.isActive = false;
+    });
+    addProduct(QStringLiteral("GONE"), [](ProductsCompanion& p) {
+        p.gstRate = 12.0;
+        p.isDeleted = true;
+    });
+    addProduct(QStringLiteral("LOOSE"), [](ProductsCompanion& p) {
+        p.gstRate = 12.0;
+        p.hsnApplicable = false;
+    });
+    addProduct(
+        QStringLiteral("ELSEWHERE"), [](ProductsCompanion& p) { p.gstRate = 12.0; }, kOther);
+
+    for (const std::vector<double>& inForce :
+         {std::vector<double>{40, 5, 0, 18, 5}, std::vector<double>{12}, std::vector<double>{}}) {
+        SqlParams params{kVendor};
+        QString notIn;
+        for (const double r : inForce) {
+            notIn += notIn.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+            params.emplace_back(r);
+        }
+        QStringList expected;
+        for (const ResultRow& row :
+             db().query(QStringLiteral("SELECT product_id FROM products WHERE vendor_id = ? AND is_deleted = 0 AND "
+                                       "hsn_applicable = 1 AND gst_rate IS NOT NULL") +
+                            (notIn.isEmpty() ? QString() : QStringLiteral(" AND gst_rate NOT IN (") + notIn + u')'),
+                        params))
+            expected << row.at(0).toText();
+        expected.sort();
+        SCOPED_TRACE(expected.join(u' ').toStdString());
+        EXPECT_EQ(dao.countProductsWithRateOutside(kVendor, inForce), expected.size());
+        QStringList listed = productIds(dao.getProductsWithRateOutside(kVendor, inForce));
+        listed.sort();
+        EXPECT_EQ(listed, expected);
+    }
+
+    // Three hundred more at a rate in force: the count's engine steps stay below their number.
+    db().transaction([&] {
+        for (int i = 0; i < 300; ++i)
+            addProduct(QStringLiteral("R%1").arg(i), [](ProductsCompanion& p) { p.gstRate = 18.0; });
+    });
+    const quint64 before = db().stepsRun();
+    EXPECT_EQ(dao.countProductsWithRateOutside(kVendor, {0, 5, 18, 40}), 7);
+    EXPECT_LT(db().stepsRun() - before, 300u);
+}
+
 // ---- Sync reads -------------------------------------------------------------------------------------
 
 TEST_F(ProductDaoTest, ChangeSetsCarryLaterAndUnsyncedRowsDeletedOnesIncluded) {
