@@ -20,7 +20,12 @@ QUARNO_DEFINE_TABLE(ExpiryAlertsTable, ExpiryAlertRow, ExpiryAlertsCompanion, "E
                     QUARNO_COLUMNS_EXPIRY_ALERTS,
                     TableTraits{.businessKey = {ExpiryAlertRow::Columns::batchId},
                                 .vendorScoped = true,
-                                .indexes = {{ExpiryAlertRow::Columns::batchId}}})
+                                // The dashboard's alerts, nearest first: the ones still open in their
+                                // order, never the years of acknowledged ones. Led by the state that
+                                // no look-up of one batch's alert names, so those keep the first.
+                                .indexes = {{ExpiryAlertRow::Columns::batchId},
+                                            {ExpiryAlertRow::Columns::isAcknowledged, ExpiryAlertRow::Columns::vendorId,
+                                             ExpiryAlertRow::Columns::daysToExpiry}}})
 
 namespace {
 constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;

@@ -444,6 +444,16 @@ TEST_F(MiscDaoTest, ExpiryAlertsAreFoundWhateverTheirStateAndListedNearestFirst)
     QStringList order;
     for (const auto& a : dao().getUnacknowledgedAlerts(kVendor)) order << a.batchId;
     EXPECT_EQ(order, (QStringList{"B-soon", "B-gone", "B-late"}));
+
+    // Years of acknowledged alerts: the open ones are read without visiting them.
+    app->connection().transaction([&] {
+        for (int i = 0; i < 300; ++i) dao().upsertExpiryAlert(alert(QStringLiteral("B-old%1").arg(i), i % 90, true));
+    });
+    const quint64 before = app->connection().stepsRun();
+    order.clear();
+    for (const auto& a : dao().getUnacknowledgedAlerts(kVendor)) order << a.batchId;
+    EXPECT_LT(app->connection().stepsRun() - before, 300u);
+    EXPECT_EQ(order, (QStringList{"B-soon", "B-gone", "B-late"}));
 }
 
 TEST_F(MiscDaoTest, UpdatingAnExpiryAlertChangesOnlyTheRowItNames) {
