@@ -3,8 +3,9 @@
 // same rows on the same file in the same run (every column of every row read, text made into Qt
 // strings as any reader of the rows must):
 //   - the dashboard after sign-in: every figure it shows (the shop's counts, the expiry alerts,
-//     today's and the month's sales, low and out of stock, expired batches, what is owed either
-//     way, and the sales summary of the last 30 days with its profit);
+//     today's and the month's sales, low and out of stock, expired batches, the products at a GST
+//     rate no longer in force, what is owed either way, and the sales summary of the last 30 days
+//     with its profit);
 //   - the trial balance of the financial year to date (the accounts, the balances before it and
 //     its totals), the income statement of the financial year, the cashbook of the financial
 //     year to date (the opening balances, every entry and line);
@@ -63,6 +64,7 @@
 #include "services/reports/user_performance_service.h"
 #include "services/statements/financial_year.h"
 #include "services/statements/statement_loader.h"
+#include "services/statutory/statutory_tables.h"
 #include "utils/clock.h"
 #include "utils/local_time_zone.h"
 
@@ -187,6 +189,7 @@ struct Raw {
                       "(status = 'expired' OR expiry_date < ?2) AND quantity_available > 0 LIMIT 50)"),
           customers(db, "SELECT * FROM customers WHERE vendor_id = ?1 AND is_deleted = 0 ORDER BY name ASC LIMIT "
                         "100000 OFFSET 0"),
+          ratesOutside(db, rawRatesOutsideCount(statutory::gstRatesInForce(today()))),
           suppliers(db, "SELECT * FROM suppliers WHERE vendor_id = ?1 AND is_deleted = 0 ORDER BY name ASC LIMIT "
                         "100000 OFFSET 0") {
         for (const char* count :
@@ -205,7 +208,7 @@ struct Raw {
     RawQuery accounts, balance, period, ledgerPage, cashbookPage, cashbookDays, cashbookKindPage, journalPage,
         journalTypeMonths, journalOneTypeMonths, journalTypeSpan, journalTypePage, entries,
         invoices, invoiceLines, products, returns, returnLines, purchases, nonGst, users, activeUsers, keptUserDays,
-        customersBy, picked, delivered, expenses, alerts, batch, lowStock, expired, customers, suppliers;
+        customersBy, picked, delivered, expenses, alerts, batch, lowStock, expired, customers, ratesOutside, suppliers;
     std::vector<std::unique_ptr<RawQuery>> counts;
 
     qint64 balanceTo(const QDate& last) {
@@ -301,6 +304,7 @@ void BM_RawDashboard(benchmark::State& state, OpenShop& shop) {
         r.lowStock.run({vendor(), qint64(11)});
         r.lowStock.run({vendor(), qint64(1)});
         r.expired.run({vendor(), nowMs});
+        r.ratesOutside.run({vendor()});
         for (int twice = 0; twice < 2; ++twice) {
             r.customers.run({vendor()});
             r.suppliers.run({vendor()});

@@ -2,10 +2,11 @@
 // at its third year), each read through the calls its screen makes, against one raw prepared
 // statement per figure reading only what the screen shows (a kept row, an index range, a page):
 //   - the dashboard's figures: the shop's counts, the expiry alerts, today's and the month's
-//     sales, low and out of stock, the expired batches, what is owed either way, and the 30 days'
-//     sales and profit;
-//   - the products list's first page: the live products' count, the stock-outs, the first page
-//     of products by name;
+//     sales, low and out of stock, the expired batches, the products at a GST rate no longer in
+//     force, what is owed either way, and the 30 days' sales and profit;
+//   - the products list's first page: the live products' count, the stock-outs, the products at
+//     a GST rate no longer in force (an inventory editor's warning), the first page of products by
+//     name;
 //   - the GST return screen's month (this month, as it opens): the return, kept while no document
 //     of the month changed, and the GSTR-1 tables, worked from the month's documents read by their
 //     dates' index ranges;
@@ -43,6 +44,7 @@
 #include "services/reports/analytics_service.h"
 #include "services/reports/gst_service.h"
 #include "services/reports/sales_totals.h"
+#include "services/statutory/statutory_tables.h"
 #include "utils/clock.h"
 #include "utils/local_time_zone.h"
 
@@ -78,6 +80,7 @@ struct Raw {
                           QStringLiteral(" = 1 AND vendor_id = ?1 AND status IN ('active', 'cancelled', 'expired') AND "
                                          "expiry_date < ?2 LIMIT 50")),
           balances(db, QStringLiteral("SELECT * FROM kept_party_balances WHERE vendor_id = ?1")),
+          ratesOutside(db, rawRatesOutsideCount(statutory::gstRatesInForce(large_shop::now().date()))),
           userDays(db, QStringLiteral("SELECT user_id, bills, revenue_paise, sold_paise, cost_paise FROM kept_user_days "
                                       "WHERE vendor_id = ?1 AND day BETWEEN ?2 AND ?3")),
           partDayBills(db, QStringLiteral("SELECT i.user_id, i.total_amount, li.rate, li.ordered_quantity, p.cost_price "
@@ -112,9 +115,9 @@ struct Raw {
           purchasedBatches(db, inList("SELECT * FROM product_batches WHERE vendor_id = ? AND batch_id", kChunk)),
           monthPurchaseReturns(db, QStringLiteral("SELECT * FROM purchase_returns WHERE vendor_id = ?1 AND is_deleted "
                                                   "= 0 AND return_date BETWEEN ?2 AND ?3")) {}
-    RawQuery counts, alerts, salesDays, lowStock, expired, balances, userDays, partDayBills, stockOuts, productPage, owingCustomers,
-        owingSuppliers, gstMonthCounter, gstMonthKept, nonGst, monthBills, monthLines, monthCancelled, monthReturns,
-        monthReturnLines, monthPurchases, purchasedBatches, monthPurchaseReturns;
+    RawQuery counts, alerts, salesDays, lowStock, expired, balances, ratesOutside, userDays, partDayBills, stockOuts,
+        productPage, owingCustomers, owingSuppliers, gstMonthCounter, gstMonthKept, nonGst, monthBills, monthLines,
+        monthCancelled, monthReturns, monthReturnLines, monthPurchases, purchasedBatches, monthPurchaseReturns;
 };
 
 struct RawOf : Raw {
@@ -174,6 +177,7 @@ void BM_RawDashboardFigures(benchmark::State& state, OpenShop& shop) {
         r.lowStock.run({vendor(), qint64(11)});
         r.expired.run({vendor(), ms(large_shop::now())});
         r.balances.run({vendor()});
+        r.ratesOutside.run({vendor()});
         // The sales summary's 30 days: their whole days kept, the bills and lines of the part days.
         struct Read {
             Read& operator+=(const Read&) { return *this; }
@@ -199,7 +203,8 @@ void BM_ProductsFirstPage(benchmark::State& state, OpenShop& shop) {
     ProductDao& products = shop.app->productDao();
     const QString v = large_shop::vendorId();
     for (auto _ : state) {
-        qint64 figures = products.getProductCount(v) + products.countStockOuts(v);
+        qint64 figures = products.getProductCount(v) + products.countStockOuts(v) +
+                         products.countProductsWithRateOutside(v, statutory::gstRatesInForce(large_shop::now().date()));
         figures += qint64(products.getAllProducts(v, 20, 0).size());
         benchmark::DoNotOptimize(figures);
     }
@@ -209,6 +214,7 @@ void BM_RawProductsFirstPage(benchmark::State& state, OpenShop& shop) {
     for (auto _ : state) {
         r.counts.run({vendor()});
         r.stockOuts.run({vendor()});
+        r.ratesOutside.run({vendor()});
         r.productPage.run({vendor()});
         benchmark::DoNotOptimize(r.productPage.touched);
     }

@@ -385,7 +385,23 @@ DashboardReads readDashboardFigures(AppDatabase& db, AnalyticsService& analytics
     const auto [low, outOfStock] = db.productDao().countLowAndOutOfStockProducts(vendorId, 11, 1);
     out.counted +=
         alerts + low + outOfStock + db.productDao().countExpiredBatchesOnFirstPage(vendorId, now.toMSecsSinceEpoch());
+    out.counted += db.productDao().countProductsWithRateOutside(vendorId, statutory::gstRatesInForce(now.date()));
     const SalesSummary summary = analytics.getSalesSummary(now.addSecs(-DashboardState::kRangeSecs), now);
     out.figures += summary.totalRevenue + summary.totalProfit;
     return out;
+}
+
+QByteArray rawRatesOutsideCount(std::vector<double> rates) {
+    std::sort(rates.begin(), rates.end());
+    rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+    const QByteArray rated =
+        "SELECT COUNT(*) FROM products WHERE hsn_applicable = 1 AND is_deleted = 0 AND vendor_id = ?1";
+    QByteArrayList ranges;
+    for (std::size_t i = 0; i <= rates.size(); ++i) {
+        QByteArray range = rated;
+        if (i > 0) range += " AND gst_rate > " + QByteArray::number(rates[i - 1], 'g', 17);
+        if (i < rates.size()) range += " AND gst_rate < " + QByteArray::number(rates[i], 'g', 17);
+        ranges << range;
+    }
+    return ranges.join(" UNION ALL ");
 }

@@ -222,7 +222,8 @@ void printShops();
 
 // What the dashboard reads as it opens, one after another through the shop's own data-access
 // objects: the kept counts, the first unacknowledged alerts with stock, the day's and the month's
-// revenue, low and out of stock, the expired batches, and through `analytics` the sales summary of
+// revenue, low and out of stock, the expired batches, the products at a GST rate not in force on
+// `now`'s day (the warning an inventory editor sees), and through `analytics` the sales summary of
 // its range (the 30 days to `now`). `counted` and `figures` sum what was read.
 struct DashboardReads {
     qint64 counted = 0;
@@ -230,3 +231,6 @@ struct DashboardReads {
 };
 DashboardReads readDashboardFigures(AppDatabase& db, AnalyticsService& analytics, const QString& vendorId,
                                     const QDateTime& now);
+// The raw reading of the products at a GST rate none of `rates`: one count per range of the rated
+// products' index outside them, a row each, the vendor as ?1.
+QByteArray rawRatesOutsideCount(std::vector<double> rates);
