@@ -603,7 +603,6 @@ QString searchTest(const char* alias) {
            QStringLiteral(" OR EXISTS (SELECT 1 FROM \"journal_entry_lines\" m WHERE m.\"entry_id\" = ") + a +
            QStringLiteral(".\"entry_id\" AND ") + holds(QStringLiteral("m.\"account_name\"")) + QStringLiteral("))");
 }
-QString searchCondition(const char* alias) { return QStringLiteral(" AND ") + searchTest(alias); }
 
 // The values ?1 to ?8 of a search's statements over the range's part from `startMs` (after the
 // row `startRowId` of that moment) to `endMs`. The engine walks an index by one lower and one upper
@@ -631,35 +630,54 @@ std::optional<AccountingDao::EntryKey> AccountingDao::eachSearchCandidatePage(
     if (limit <= 0 || scan <= 0 || fromMs > toMs) return std::nullopt;
     const PageStart start = pageStart(after, fromMs);
     const bool typed = !search.type.isEmpty();
-    // The last of the entries looked through: the index walked `scan` entries on from the start.
-    const auto endSql = [](bool byType) {
-        return QStringLiteral("SELECT a.\"entry_date\", a.\"id\"") + searchRange("a", byType) +
-               QStringLiteral(" AND (a.\"entry_date\" > ?3 OR a.\"id\" > ?5) ORDER BY a.\"entry_date\" ASC, "
-                              "a.\"id\" ASC LIMIT 1 OFFSET ?9");
+    // One walk of at most `scan` entries from the start, each tested once as it is stepped and only
+    // a candidate's lines joined (the LIMIT keeps the walk out of the join, as below); it stops
+    // at the entry after the `limit`-th candidate.
+    const auto walkSql = [](bool byType) {
+        return QStringLiteral("SELECT ") + entryAndLineColumns() +
+               QStringLiteral(", e.\"candidate\" FROM (SELECT w.*, ") + searchTest("w") +
+               QStringLiteral(" AS \"candidate\"") + searchRange("w", byType) +
+               QStringLiteral(" AND (w.\"entry_date\" > ?3 OR w.\"id\" > ?5) ORDER BY w.\"entry_date\" ASC, "
+                              "w.\"id\" ASC LIMIT ?9) e LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = "
+                              "CASE WHEN e.\"candidate\" THEN e.\"entry_id\" END");
     };
-    static const QString lastSql[2] = {endSql(false), endSql(true)};
-    std::optional<EntryKey> end;
-    SqlParams endParams = searchParams(vendorId, search, start.dateMs, toMs, start.entryRowId);
-    endParams.push_back(qint64(scan) - 1);
-    conn().queryEach(lastSql[typed], endParams, [&](const RowView& r) { end = EntryKey{r.integer(0), r.integer(1)}; });
-    // The candidates up to that entry, or to the range's end; the page stops after `limit` of them.
-    const auto pageSql = [](bool byType) {
-        return QStringLiteral("SELECT ") + entryAndLineColumns() + QStringLiteral(" FROM (SELECT p.*") +
-               searchRange("p", byType) +
-               QStringLiteral(" AND (p.\"entry_date\" > ?3 OR p.\"id\" > ?5) AND (p.\"entry_date\" < ?4 OR "
-                              "p.\"id\" <= ?9)") +
-               searchCondition("p") +
-               QStringLiteral(" ORDER BY p.\"entry_date\" ASC, p.\"id\" ASC LIMIT ?10) e LEFT JOIN "
-                              "\"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" ORDER BY "
-                              "e.\"entry_date\" ASC, e.\"id\" ASC");
+    static const QString sql[2] = {walkSql(false), walkSql(true)};
+    SqlParams params = searchParams(vendorId, search, start.dateMs, toMs, start.entryRowId);
+    params.push_back(qint64(scan));
+    const int candidateAt = lineAt() + int(JournalEntryLineRow::schema().columns.size());
+    // Thrown from the row reader at the entry after the page's last: the statement ends there.
+    struct PageFull {};
+    SharedTexts shared;
+    std::optional<JournalEntryRow> entry;
+    std::vector<JournalEntryLineRow> lines;
+    std::optional<EntryKey> walked;
+    qint64 createdMs = 0;
+    int walkedCount = 0, candidates = 0;
+    const auto handOver = [&] {
+        if (entry) onEntry(std::move(*entry), std::move(lines));
+        entry.reset();
+        lines = {};
     };
-    static const QString sql[2] = {pageSql(false), pageSql(true)};
-    SqlParams pageParams =
-        searchParams(vendorId, search, start.dateMs, end ? end->entryDateMs : toMs, start.entryRowId);
-    pageParams.push_back(end ? end->entryRowId : std::numeric_limits<qint64>::max());
-    pageParams.push_back(qint64(limit));
-    eachGroupedEntry(conn(), sql[typed], pageParams, onEntry);
-    return end;
+    try {
+        conn().queryEach(sql[typed], params, [&](const RowView& r) {
+            const qint64 rowId = r.integer(kEntryAt + 0);
+            if (!walked || rowId != walked->entryRowId) {
+                handOver();
+                if (candidates == limit) throw PageFull{};
+                walked = EntryKey{r.integer(kEntryAt + 3), rowId};
+                ++walkedCount;
+                if (r.integer(candidateAt) == 0) return;
+                ++candidates;
+                entry = readEntry(r, shared, createdMs);
+            }
+            if (entry && !r.isNull(lineAt())) lines.push_back(readLine(r, shared, *entry, createdMs));
+        });
+    } catch (const PageFull&) {
+        return std::nullopt;
+    }
+    handOver();
+    if (candidates == limit || walkedCount < scan) return std::nullopt;
+    return walked;
 }
 
 std::optional<qint64> AccountingDao::eachSearchCandidateNewestPage(

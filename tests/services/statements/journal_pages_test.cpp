@@ -411,6 +411,10 @@ TEST_F(JournalPages, ASearchFindsWhatTheInMemoryTestFindsWhereverTheEngineCannot
                 do {
                     const AccountingService::EntryPage page =
                         k7q.accounting.getJournalSearchPage({}, query, from, to, after, newestFirst, pageSize, scan);
+                    // Oldest first a page never passes its size; newest first it may, by a moment's entries.
+                    if (!newestFirst) {
+                        EXPECT_LE(page.entries.size(), std::size_t(pageSize));
+                    }
                     for (const JournalEntry& e : page.entries) paged.push_back(asText(e));
                     after = page.next;
                     ASSERT_LT(++pages, 100);
