@@ -591,13 +591,13 @@ QString searchRange(const char* alias, bool typed) {
 // pattern over the narration, the reference id, the type and the lines' account names; ?7 set
 // keeps every entry; ?8 set also keeps a text holding U+0130 or U+212A, whose lower case holds a
 // plain "i" or "k" where LIKE sees neither.
-QString searchCondition(const char* alias) {
+QString searchTest(const char* alias) {
     const QString a = QString::fromLatin1(alias);
     const auto holds = [](const QString& column) {
         return u'(' + column + QStringLiteral(" LIKE ?6 ESCAPE '\\' OR (?8 AND (instr(") + column +
                QStringLiteral(", char(304)) OR instr(") + column + QStringLiteral(", char(8490)))))");
     };
-    return QStringLiteral(" AND (?7 OR ") + holds(a + QStringLiteral(".\"narration\"")) + QStringLiteral(" OR ") +
+    return QStringLiteral("(?7 OR ") + holds(a + QStringLiteral(".\"narration\"")) + QStringLiteral(" OR ") +
            holds(a + QStringLiteral(".\"reference_id\"")) + QStringLiteral(" OR ") +
            holds(a + QStringLiteral(".\"reference_type\"")) +
            QStringLiteral(" OR EXISTS (SELECT 1 FROM \"journal_entry_lines\" m WHERE m.\"entry_id\" = ") + a +
@@ -630,35 +630,54 @@ std::optional<AccountingDao::EntryKey> AccountingDao::eachSearchCandidatePage(
     if (limit <= 0 || scan <= 0 || fromMs > toMs) return std::nullopt;
     const PageStart start = pageStart(after, fromMs);
     const bool typed = !search.type.isEmpty();
-    // The last of the entries looked through: the index walked `scan` entries on from the start.
-    const auto endSql = [](bool byType) {
-        return QStringLiteral("SELECT a.\"entry_date\", a.\"id\"") + searchRange("a", byType) +
-               QStringLiteral(" AND (a.\"entry_date\" > ?3 OR a.\"id\" > ?5) ORDER BY a.\"entry_date\" ASC, "
-                              "a.\"id\" ASC LIMIT 1 OFFSET ?9");
+    // One walk of at most `scan` entries from the start, each tested once as it is stepped and only
+    // a candidate's lines joined (the LIMIT keeps the walk out of the join, as below); it stops
+    // at the entry after the `limit`-th candidate.
+    const auto walkSql = [](bool byType) {
+        return QStringLiteral("SELECT ") + entryAndLineColumns() +
+               QStringLiteral(", e.\"candidate\" FROM (SELECT w.*, ") + searchTest("w") +
+               QStringLiteral(" AS \"candidate\"") + searchRange("w", byType) +
+               QStringLiteral(" AND (w.\"entry_date\" > ?3 OR w.\"id\" > ?5) ORDER BY w.\"entry_date\" ASC, "
+                              "w.\"id\" ASC LIMIT ?9) e LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = "
+                              "CASE WHEN e.\"candidate\" THEN e.\"entry_id\" END");
     };
-    static const QString lastSql[2] = {endSql(false), endSql(true)};
-    std::optional<EntryKey> end;
-    SqlParams endParams = searchParams(vendorId, search, start.dateMs, toMs, start.entryRowId);
-    endParams.push_back(qint64(scan) - 1);
-    conn().queryEach(lastSql[typed], endParams, [&](const RowView& r) { end = EntryKey{r.integer(0), r.integer(1)}; });
-    // The candidates up to that entry, or to the range's end; the page stops after `limit` of them.
-    const auto pageSql = [](bool byType) {
-        return QStringLiteral("SELECT ") + entryAndLineColumns() + QStringLiteral(" FROM (SELECT p.*") +
-               searchRange("p", byType) +
-               QStringLiteral(" AND (p.\"entry_date\" > ?3 OR p.\"id\" > ?5) AND (p.\"entry_date\" < ?4 OR "
-                              "p.\"id\" <= ?9)") +
-               searchCondition("p") +
-               QStringLiteral(" ORDER BY p.\"entry_date\" ASC, p.\"id\" ASC LIMIT ?10) e LEFT JOIN "
-                              "\"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" ORDER BY "
-                              "e.\"entry_date\" ASC, e.\"id\" ASC");
+    static const QString sql[2] = {walkSql(false), walkSql(true)};
+    SqlParams params = searchParams(vendorId, search, start.dateMs, toMs, start.entryRowId);
+    params.push_back(qint64(scan));
+    const int candidateAt = lineAt() + int(JournalEntryLineRow::schema().columns.size());
+    // Thrown from the row reader at the entry after the page's last: the statement ends there.
+    struct PageFull {};
+    SharedTexts shared;
+    std::optional<JournalEntryRow> entry;
+    std::vector<JournalEntryLineRow> lines;
+    std::optional<EntryKey> walked;
+    qint64 createdMs = 0;
+    int walkedCount = 0, candidates = 0;
+    const auto handOver = [&] {
+        if (entry) onEntry(std::move(*entry), std::move(lines));
+        entry.reset();
+        lines = {};
     };
-    static const QString sql[2] = {pageSql(false), pageSql(true)};
-    SqlParams pageParams =
-        searchParams(vendorId, search, start.dateMs, end ? end->entryDateMs : toMs, start.entryRowId);
-    pageParams.push_back(end ? end->entryRowId : std::numeric_limits<qint64>::max());
-    pageParams.push_back(qint64(limit));
-    eachGroupedEntry(conn(), sql[typed], pageParams, onEntry);
-    return end;
+    try {
+        conn().queryEach(sql[typed], params, [&](const RowView& r) {
+            const qint64 rowId = r.integer(kEntryAt + 0);
+            if (!walked || rowId != walked->entryRowId) {
+                handOver();
+                if (candidates == limit) throw PageFull{};
+                walked = EntryKey{r.integer(kEntryAt + 3), rowId};
+                ++walkedCount;
+                if (r.integer(candidateAt) == 0) return;
+                ++candidates;
+                entry = readEntry(r, shared, createdMs);
+            }
+            if (entry && !r.isNull(lineAt())) lines.push_back(readLine(r, shared, *entry, createdMs));
+        });
+    } catch (const PageFull&) {
+        return std::nullopt;
+    }
+    handOver();
+    if (candidates == limit || walkedCount < scan) return std::nullopt;
+    return walked;
 }
 
 std::optional<qint64> AccountingDao::eachSearchCandidateNewestPage(
@@ -668,35 +687,69 @@ std::optional<qint64> AccountingDao::eachSearchCandidateNewestPage(
     if (beforeMs) toMs = std::min(toMs, *beforeMs - 1);
     if (limit <= 0 || scan <= 0 || fromMs > toMs) return std::nullopt;
     const bool typed = !search.type.isEmpty();
-    // The earliest moment of the latest `scan` entries, then that of the latest `limit` candidates
-    // from it on (each with how many there were).
-    const auto boundSql = [](bool byType, bool candidates) {
-        return QStringLiteral("SELECT MIN(d), COUNT(*) FROM (SELECT q.\"entry_date\" AS d") + searchRange("q", byType) +
-               (candidates ? searchCondition("q") : QString()) +
-               QStringLiteral(" ORDER BY q.\"entry_date\" DESC LIMIT ?9)");
+    // One walk of the range newest first, each entry tested once as it is stepped and only a
+    // candidate's lines joined; it stops at the end of the moment that brings the `limit`-th
+    // candidate or the `scan`-th entry. The walk gives a moment's entries in the index's order,
+    // so they are held until the moment ends and handed over by row id. The LIMIT keeps the
+    // engine from folding the walk into the join, which would test each entry once per line.
+    const auto walkSql = [](bool byType) {
+        return QStringLiteral("SELECT ") + entryAndLineColumns() +
+               QStringLiteral(", e.\"candidate\" FROM (SELECT w.*, ") + searchTest("w") +
+               QStringLiteral(" AS \"candidate\"") + searchRange("w", byType) +
+               QStringLiteral(" ORDER BY w.\"entry_date\" DESC LIMIT -1) e LEFT JOIN \"journal_entry_lines\" l ON "
+                              "l.\"entry_id\" = CASE WHEN e.\"candidate\" THEN e.\"entry_id\" END");
     };
-    static const QString scanSql[2] = {boundSql(false, false), boundSql(true, false)};
-    static const QString candidateSql[2] = {boundSql(false, true), boundSql(true, true)};
-    const auto bound = [&](const QString& sql, qint64 startMs, int most) {
-        SqlParams values = searchParams(vendorId, search, startMs, toMs, 0);
-        values.push_back(qint64(most));
-        std::pair<qint64, qint64> got{0, 0};
-        conn().queryEach(sql, values, [&](const RowView& r) { got = {r.isNull(0) ? 0 : r.integer(0), r.integer(1)}; });
-        return got;
+    static const QString sql[2] = {walkSql(false), walkSql(true)};
+    const int candidateAt = lineAt() + int(JournalEntryLineRow::schema().columns.size());
+    struct Candidate {
+        JournalEntryRow row;
+        qint64 createdMs = 0;
+        std::vector<JournalEntryLineRow> lines;
     };
-    const auto [scanFrom, scanned] = bound(scanSql[typed], fromMs, scan);
-    if (scanned == 0) return std::nullopt;
-    const auto [candidateFrom, candidates] = bound(candidateSql[typed], scanFrom, limit);
-    const qint64 pageFrom = candidates >= limit ? candidateFrom : scanFrom;
-    const auto pageSql = [](bool byType) {
-        return QStringLiteral("SELECT ") + entryAndLineColumns() + QStringLiteral(" FROM (SELECT p.*") +
-               searchRange("p", byType) + searchCondition("p") +
-               QStringLiteral(") e LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = e.\"entry_id\" ORDER BY "
-                              "e.\"entry_date\" DESC, e.\"id\" ASC");
+    // Thrown from the row reader once the page's last moment has ended: the statement ends there.
+    struct Reached {};
+    SharedTexts shared;
+    std::vector<Candidate> moment;
+    Candidate* current = nullptr;
+    std::optional<qint64> momentMs;
+    qint64 stepped = std::numeric_limits<qint64>::min();
+    int walked = 0, candidates = 0;
+    const auto endMoment = [&] {
+        std::sort(moment.begin(), moment.end(),
+                  [](const Candidate& a, const Candidate& b) { return a.row.id < b.row.id; });
+        for (Candidate& c : moment) onEntry(std::move(c.row), std::move(c.lines));
+        moment.clear();
+        current = nullptr;
     };
-    static const QString sql[2] = {pageSql(false), pageSql(true)};
-    eachGroupedEntry(conn(), sql[typed], searchParams(vendorId, search, pageFrom, toMs, 0), onEntry);
-    return pageFrom;
+    try {
+        conn().queryEach(sql[typed], searchParams(vendorId, search, fromMs, toMs, 0), [&](const RowView& r) {
+            const qint64 rowId = r.integer(kEntryAt + 0);
+            if (momentMs && rowId == stepped) {
+                if (current && !r.isNull(lineAt()))
+                    current->lines.push_back(readLine(r, shared, current->row, current->createdMs));
+                return;
+            }
+            const qint64 dateMs = r.integer(kEntryAt + 3);
+            if (momentMs && dateMs != *momentMs) {
+                endMoment();
+                if (candidates >= limit || walked >= scan) throw Reached{};
+            }
+            momentMs = dateMs;
+            stepped = rowId;
+            ++walked;
+            current = nullptr;
+            if (r.integer(candidateAt) == 0) return;
+            ++candidates;
+            Candidate& c = moment.emplace_back();
+            c.row = readEntry(r, shared, c.createdMs);
+            current = &c;
+            if (!r.isNull(lineAt())) c.lines.push_back(readLine(r, shared, c.row, c.createdMs));
+        });
+    } catch (const Reached&) {
+        return momentMs;
+    }
+    endMoment();
+    return momentMs;
 }
 
 std::optional<std::pair<qint64, qint64>> AccountingDao::typeDateSpan(const QString& vendorId, const QString& type,

@@ -149,8 +149,9 @@ public:
     // `scan` entries of the range (of the type, when the search names one) that follow `after` (the
     // range's first without it). The engine's test keeps every entry the search keeps and may keep
     // others (it folds the letter case of plain letters only, so it keeps every entry for a query
-    // with any other character); the caller tests them again. Gives the last of the `scan` entries
-    // looked through, none when the range held no more than those.
+    // with any other character); the caller tests them again. Short of `limit` candidates, gives
+    // the last of the `scan` entries looked through, none when the range ended before it; a full
+    // page gives none, its last candidate being where the next begins.
     std::optional<EntryKey> eachSearchCandidatePage(
         const QString& vendorId, const EntrySearch& search, qint64 fromMs, qint64 toMs,
         const std::optional<EntryKey>& after, int scan, int limit,

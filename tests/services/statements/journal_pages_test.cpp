@@ -336,6 +336,95 @@ TEST_F(JournalPages, ASearchPagedInEitherOrderIsTheWholeReadFilteredToTheRangesE
     EXPECT_GT(listed, 40u) << "the searches must outgrow the pages above";
 }
 
+// Where the engine's test and the in-memory one part: a word inside another, letter case, letters
+// LIKE does not fold, a reference, an account's name on a line; and pages whose last candidate
+// shares its moment with others, so a page or a stretch ends inside that moment.
+TEST_F(JournalPages, ASearchFindsWhatTheInMemoryTestFindsWhereverTheEngineCannotTell) {
+    const auto named = [&](const QDateTime& when, int debited, int credited, const QString& narration,
+                           const QString& type, const std::optional<QString>& reference = std::nullopt) {
+        std::vector<JournalEntryLine> made;
+        for (const auto& [account, debit, credit] : {std::tuple(debited, 250.0, 0.0), std::tuple(credited, 0.0, 250.0)}) {
+            JournalEntryLine l(when);
+            l.accountId = accounts[std::size_t(account)].accountId;
+            l.accountName = accounts[std::size_t(account)].accountName;
+            l.debitAmount = debit;
+            l.creditAmount = credit;
+            made.push_back(l);
+        }
+        k7q.accounting.createJournalEntry(when, made, narration, type, reference);
+    };
+    const QDateTime crowded = at(2026, 11, 18, 11, 0);
+    named(at(2026, 11, 2, 9, 0), 0, 3, QStringLiteral("Payment received"), QStringLiteral("invoice"));
+    named(at(2026, 11, 3, 9, 0), 1, 2, QStringLiteral("Prepayment of rent"), QStringLiteral("expense"));
+    named(at(2026, 11, 4, 9, 0), 0, 3, QStringLiteral("PAYMENT REFUND"), QStringLiteral("manual"));
+    named(at(2026, 11, 5, 9, 0), 1, 3, QStringLiteral("Rückzahlung Çelik"), QStringLiteral("manual"));
+    named(at(2026, 11, 6, 9, 0), 4, 0, QString::fromUtf8("5 \u212AG rice"), QStringLiteral("purchase"));
+    named(at(2026, 11, 7, 9, 0), 4, 0, QStringLiteral("5 kilo rice"), QStringLiteral("purchase"));
+    named(at(2026, 11, 8, 9, 0), 0, 3, QStringLiteral("Counter sale"), QStringLiteral("invoice"),
+          QStringLiteral("INV-2026-0042"));
+    named(at(2026, 11, 9, 9, 0), 4, 1, QStringLiteral("Stock bought"), QStringLiteral("purchase"));
+    // Five at one moment, payments and others interleaved by row id, between single ones.
+    for (int i = 0; i < 5; ++i)
+        named(crowded, 0, 3, i % 2 ? QStringLiteral("Cash payment %1").arg(i) : QStringLiteral("Cash sale %1").arg(i),
+              QStringLiteral("invoice"));
+    named(at(2026, 11, 19, 9, 0), 0, 3, QStringLiteral("payment late"), QStringLiteral("invoice"));
+    named(at(2026, 11, 17, 9, 0), 0, 3, QStringLiteral("payment early"), QStringLiteral("invoice"));
+
+    const QDateTime from = at(2026, 11, 1), to = endOf(2026, 11, 30);
+    const struct {
+        const char* query;
+        std::size_t found;
+        const char* why;
+    } cases[] = {
+        {"payment", 7, "at a word's start, inside a word, in capitals, and three at one moment"},
+        {"PayMent", 7, "the query's own case"},
+        {"ÇELIK", 1, "a letter the engine does not fold: every entry is a candidate"},
+        {"kg", 1, "the Kelvin sign, whose lower case is a plain k the engine cannot see"},
+        {"0042", 1, "a reference id"},
+        {"goods sold", 3, "an account's name on a line, not in the narration"},
+        {"nowhere", 0, "nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.query << ": " << c.why);
+        const QString query = QString::fromUtf8(c.query);
+        std::vector<JournalEntry> expected;
+        for (JournalEntry& e : k7q.accounting.getJournalEntriesBetween(from, to))
+            if (e.matches(query.toLower())) expected.push_back(std::move(e));
+        ASSERT_EQ(expected.size(), c.found);
+        for (const bool newestFirst : {false, true}) {
+            std::vector<QByteArray> wanted;
+            for (const JournalEntry& e : expected) wanted.push_back(asText(e));
+            if (newestFirst) {
+                std::vector<std::pair<QDateTime, QByteArray>> dated;
+                for (std::size_t i = 0; i < expected.size(); ++i) dated.emplace_back(expected[i].entryDate, wanted[i]);
+                std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+                wanted.clear();
+                for (auto& d : dated) wanted.push_back(d.second);
+            }
+            for (const auto& [pageSize, scan] : {std::pair(1, 1), std::pair(2, 3), std::pair(2, 14), std::pair(4, 5),
+                                                 std::pair(100, 2000)}) {
+                SCOPED_TRACE(::testing::Message() << "newest first " << newestFirst << ", pages of " << pageSize
+                                                  << " through " << scan);
+                std::vector<QByteArray> paged;
+                std::optional<AccountingService::EntryMark> after;
+                int pages = 0;
+                do {
+                    const AccountingService::EntryPage page =
+                        k7q.accounting.getJournalSearchPage({}, query, from, to, after, newestFirst, pageSize, scan);
+                    // Oldest first a page never passes its size; newest first it may, by a moment's entries.
+                    if (!newestFirst) {
+                        EXPECT_LE(page.entries.size(), std::size_t(pageSize));
+                    }
+                    for (const JournalEntry& e : page.entries) paged.push_back(asText(e));
+                    after = page.next;
+                    ASSERT_LT(++pages, 100);
+                } while (after);
+                EXPECT_EQ(paged, wanted);
+            }
+        }
+    }
+}
+
 // Per local day and type: the entries, their debits and their credits, as the whole read sums them.
 std::map<std::pair<qint64, QString>, std::vector<qint64>> summedByDay(const std::vector<JournalEntry>& entries) {
     std::map<std::pair<qint64, QString>, std::vector<qint64>> out;
