@@ -70,6 +70,22 @@ std::optional<AccountRow> AccountingDao::getAccountById(const QString& vendorId,
     return getByKey<AccountRow>({vendorId, accountId});
 }
 
+qint64 AccountingDao::countAccountsHeld(const QString& vendorId, const QStringList& accountIds) {
+    if (accountIds.isEmpty()) return 0;
+    SqlParams params{vendorId};
+    QString in;
+    for (const QString& id : accountIds) {
+        in += in.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        params.emplace_back(id);
+    }
+    return conn()
+        .queryScalar(QStringLiteral("SELECT COUNT(DISTINCT \"account_id\") FROM \"accounts\" WHERE \"vendor_id\" = ? AND "
+                                    "\"account_id\" IN (") +
+                         in + u')',
+                     params)
+        .integer();
+}
+
 qint64 AccountingDao::upsertAccount(const AccountsCompanion& record) {
     SqlParams params;
     const QString where = keyCondition("account_id", record.accountId, record.vendorId, params);

@@ -24,6 +24,8 @@ public:
     // Deleted accounts are found too.
     std::optional<AccountRow> getAccountByCode(const QString& vendorId, const QString& accountCode);
     std::optional<AccountRow> getAccountById(const QString& vendorId, const QString& accountId);
+    // How many of `accountIds` (each once) the shop holds, deleted ones included (as `getAccountById` finds them).
+    qint64 countAccountsHeld(const QString& vendorId, const QStringList& accountIds);
     // Writes onto the row of the record's row id or, without one, onto the stored account of its
     // vendor and account id; otherwise inserts. Gives the row id written.
     qint64 upsertAccount(const AccountsCompanion& record);

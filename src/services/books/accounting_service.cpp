@@ -96,6 +96,12 @@ int AccountingService::seedDefaultAccounts() {
     const QString vendorId = m_session.vendorId();
     const QDateTime now = m_session.now();
     AccountingDao& dao = db->accountingDao();
+    // Once seeded (every time but a shop's first), the reports' loads that seed before they read
+    // find every account on their own connection and never take the writer from the counter.
+    QStringList ids;
+    for (const SystemAccount& seed : systemAccounts())
+        ids << Account::systemAccountId(vendorId, QString::fromLatin1(seed.code));
+    if (dao.countAccountsHeld(vendorId, ids) == ids.size()) return 0;
     // Every terminal names a system account alike, so what is already held (received from another
     // terminal, or left by a seeding that stopped) is kept and only the rest is added. On the writer
     // even from a report's load (the cashbook seeds before it reads): the transaction keeps the
