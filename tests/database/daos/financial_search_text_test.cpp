@@ -208,6 +208,34 @@ TEST_F(FinancialSearchTextTest, ACommonWordFindsWhatARareOneWouldInTheSameOrder)
     }
 }
 
+// A row's texts are checked for the words the way the engine splits and folds them, whether a text
+// is of ASCII only (read in place) or not (folded first): a letter outside ASCII is a word's letter,
+// and one may fold into ASCII.
+TEST(FinancialSearchWords, BeginWordsAsTheEnginesWordsDo) {
+    struct Case {
+        QStringList words;
+        QStringList texts;
+        bool begins;
+    };
+    const std::vector<Case> cases = {
+        {{QStringLiteral("ra")}, {QStringLiteral("Ravi Rao")}, true},
+        {{QStringLiteral("ra")}, {QStringLiteral("RAVI")}, true},
+        {{QStringLiteral("ra")}, {QStringLiteral("Meera")}, false},
+        {{QStringLiteral("12")}, {QStringLiteral("K7Q/123")}, true},
+        {{QStringLiteral("ra"), QStringLiteral("k")},
+         {QStringLiteral("Ravi"), QString(), QStringLiteral("K7Q/1")},
+         true},
+        {{QStringLiteral("s"), QStringLiteral("x")}, {QStringLiteral("Sales Invoice")}, false},
+        {{QStringLiteral("ra")}, {QStringLiteral("\u00e9ra")}, false},
+        {{QStringLiteral("ra")}, {QStringLiteral("\u00e9 Ra")}, true},
+        {{QStringLiteral("ra")}, {QString::fromUcs4(U"x\U0001D400ra")}, false},
+        {{QStringLiteral("k")}, {QStringLiteral("\u212Aumar")}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(financial_search_text::wordsBeginWords(c.words, c.texts), c.begins)
+            << qPrintable(c.words.join(u' ')) << " in " << qPrintable(c.texts.join(u'|'));
+}
+
 TEST_F(FinancialSearchTextTest, QueriesAreWordStartsAndNeverTheEnginesOperators) {
     fixture();
     struct Case {
