@@ -11,7 +11,13 @@
 // whose ledger rows were written after every bill of the history, so their row ids do not follow
 // their dates, as a restore or a merge of another counter's rows leaves them (goal the same). And
 // the same search by words of one letter only ("s i", the sales' "Sales Invoice", in about half the
-// ledger's rows at both sizes), too short for the words by date (goal the same).
+// ledger's rows at both sizes), too short for the words by date (goal the same). And the same search
+// by short words that many rows begin words with but whose whole text few hold ("r 1": a party
+// whose last name ends in r and whose number begins with 1, with a first name or a last name
+// beginning with r, in about one row of five hundred at both sizes), as the list reads it
+// (FinancialService::searchPage: the range's newest 2,000 rows looked through, the page holding
+// what they hold), against one raw statement reading that stretch by the date index and keeping its
+// rows that hold the text and begin the words (goal the same).
 //
 //   bench_ledger_page [google benchmark flags]   (QUARNO_BENCH_SHOP=small: the small shop only)
 
@@ -36,6 +42,7 @@ namespace {
 const char kQuery[] = "meena nair";
 const char kLateQuery[] = "stock purchase";
 const char kShortQuery[] = "s i";
+const char kRareShortQuery[] = "r 1";
 FinancialService::Search filtered(const large_shop::Size& size, const char* query = kQuery) {
     FinancialService::Search s;
     s.query = QString::fromLatin1(query);
@@ -63,6 +70,7 @@ struct Raw {
     sqlite3_stmt* search = nullptr;
     sqlite3_stmt* late = nullptr;
     sqlite3_stmt* shortWords = nullptr;
+    sqlite3_stmt* rareShort = nullptr;
     Raw(sqlite3* db, const large_shop::Size& size) {
         const char* firstSql = "SELECT * FROM financial_transactions WHERE vendor_id = ?1 AND is_deleted = 0"
                                " ORDER BY date DESC, id DESC LIMIT 50";
@@ -71,7 +79,19 @@ struct Raw {
             " AND (instr(lower(entity_name), ?2) > 0 OR instr(lower(reference_no), ?2) > 0"
             " OR instr(lower(description), ?2) > 0) AND date >= ?3 AND date < ?4"
             " AND (debit_amount >= ?5 OR credit_amount >= ?5) ORDER BY date DESC, id DESC LIMIT 50";
-        if (sqlite3_prepare_v2(db, firstSql, -1, &first, nullptr) != SQLITE_OK ||
+        // The stretch the list's page looks through, then what of it the search keeps: the words
+        // begun after a space, a slash or a dash, as the shops' texts separate them.
+        const char* stretchSql =
+            "SELECT * FROM (SELECT * FROM financial_transactions WHERE date >= ?3 AND date < ?4"
+            " ORDER BY date DESC, id DESC LIMIT ?6) WHERE vendor_id = ?1 AND is_deleted = 0"
+            " AND (instr(lower(entity_name), ?2) > 0 OR instr(lower(reference_no), ?2) > 0"
+            " OR instr(lower(description), ?2) > 0) AND (debit_amount >= ?5 OR credit_amount >= ?5)"
+            " AND instr(replace(replace(' ' || lower(entity_name || ' ' || coalesce(reference_no, '') || ' ' ||"
+            " description), '/', ' '), '-', ' '), ' r') > 0"
+            " AND instr(replace(replace(' ' || lower(entity_name || ' ' || coalesce(reference_no, '') || ' ' ||"
+            " description), '/', ' '), '-', ' '), ' 1') > 0 ORDER BY date DESC, id DESC LIMIT 50";
+        if (sqlite3_prepare_v2(db, stretchSql, -1, &rareShort, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db, firstSql, -1, &first, nullptr) != SQLITE_OK ||
             sqlite3_prepare_v2(db, searchSql, -1, &search, nullptr) != SQLITE_OK ||
             sqlite3_prepare_v2(db, searchSql, -1, &late, nullptr) != SQLITE_OK ||
             sqlite3_prepare_v2(db, searchSql, -1, &shortWords, nullptr) != SQLITE_OK)
@@ -80,13 +100,15 @@ struct Raw {
         sqlite3_bind_text(first, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
         const FinancialService::Search s = filtered(size);
         for (const auto& [statement, query] :
-             {std::pair{search, kQuery}, std::pair{late, kLateQuery}, std::pair{shortWords, kShortQuery}}) {
+             {std::pair{search, kQuery}, std::pair{late, kLateQuery}, std::pair{shortWords, kShortQuery},
+              std::pair{rareShort, kRareShortQuery}}) {
             sqlite3_bind_text(statement, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(statement, 2, query, int(std::strlen(query)), SQLITE_STATIC);
             sqlite3_bind_int64(statement, 3, s.dateRange->first.startOfDay().toMSecsSinceEpoch());
             sqlite3_bind_int64(statement, 4, s.dateRange->second.addDays(1).startOfDay().toMSecsSinceEpoch());
             sqlite3_bind_double(statement, 5, *s.minAmount);
         }
+        sqlite3_bind_int(rareShort, 6, FinancialService::kSearchScan);
     }
     // Steps the statement through; gives the ids in order (empty on failure).
     static std::vector<QString> run(sqlite3_stmt* statement) {
@@ -112,6 +134,7 @@ struct Raw {
         sqlite3_finalize(search);
         sqlite3_finalize(late);
         sqlite3_finalize(shortWords);
+        sqlite3_finalize(rareShort);
     }
 };
 
@@ -170,6 +193,30 @@ void BM_LedgerShort(benchmark::State& state, OpenShop& shop) {
     for (auto _ : state) benchmark::DoNotOptimize(f.searchTransactions(search));
 }
 
+void BM_RawRareShort(benchmark::State& state, OpenShop& shop) {
+    Raw& r = raw(shop);
+    for (auto _ : state) benchmark::DoNotOptimize(Raw::run(r.rareShort));
+}
+
+void BM_LedgerRareShort(benchmark::State& state, OpenShop& shop) {
+    FinancialService& f = services(shop).financial;
+    const FinancialService::Search search = filtered(shop.built.size, kRareShortQuery);
+    for (auto _ : state) benchmark::DoNotOptimize(f.searchPage(search));
+}
+
+// As registerPerSize, each round timed for a tenth of a second: a page of a few milliseconds is
+// measured well so, and the figure costs the program a few seconds.
+void registerBriefPerSize(const std::string& name, void (*run)(benchmark::State&, OpenShop&)) {
+    for (const large_shop::Size& size : benchSizes())
+        benchmark::RegisterBenchmark((name + "/" + size.label().toStdString()).c_str(),
+                                     [run, size](benchmark::State& state) { run(state, openShop(size)); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.1)
+            ->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -187,14 +234,26 @@ int main(int argc, char** argv) {
             idsOf(services(shop).financial.searchTransactions(filtered(size, kLateQuery)));
         const std::vector<QString> shortIds =
             idsOf(services(shop).financial.searchTransactions(filtered(size, kShortQuery)));
+        // The rare text's first page holds what its stretch holds (a few rows or none, the range going
+        // on after it); over a stretch ten times as long, where the text is found, the two agree too.
+        const FinancialService::Search rareSearch = filtered(size, kRareShortQuery);
+        Raw& r = raw(shop);
+        const FinancialService::Page rare = services(shop).financial.searchPage(rareSearch);
+        const std::vector<QString> rareIds = idsOf(rare.rows);
+        const bool rareSame = rare.next && rareIds.size() < 50 && rareIds == Raw::run(r.rareShort);
+        sqlite3_bind_int(r.rareShort, 6, 10 * FinancialService::kSearchScan);
+        const std::vector<QString> widerIds =
+            idsOf(services(shop).financial.searchPage(rareSearch, 10 * FinancialService::kSearchScan).rows);
+        const bool widerSame = !widerIds.empty() && widerIds == Raw::run(r.rareShort);
+        sqlite3_bind_int(r.rareShort, 6, FinancialService::kSearchScan);
         const bool same = firstIds.size() == 50 && filteredIds.size() == 50 && lateIds.size() == 50 &&
                           shortIds.size() == 50 && firstIds == Raw::run(raw(shop).first) &&
                           filteredIds == Raw::run(raw(shop).search) && lateIds == Raw::run(raw(shop).late) &&
-                          shortIds == Raw::run(raw(shop).shortWords);
+                          shortIds == Raw::run(raw(shop).shortWords) && rareSame && widerSame;
         std::printf("%s shop: first page %zu rows, filtered page %zu rows, rows out of date order %zu, by "
-                    "one-letter words %zu — %s\n",
+                    "one-letter words %zu, by short words of a rare text %zu (%zu in ten stretches) — %s\n",
                     qPrintable(size.label()), firstIds.size(), filteredIds.size(), lateIds.size(), shortIds.size(),
-                    same ? "they agree" : "THEY DISAGREE");
+                    rareIds.size(), widerIds.size(), same ? "they agree" : "THEY DISAGREE");
         agree = agree && same;
     }
 
@@ -206,14 +265,17 @@ int main(int argc, char** argv) {
     registerPerSize("BM_LedgerLate", BM_LedgerLate);
     registerPerSize("BM_RawShort", BM_RawShort);
     registerPerSize("BM_LedgerShort", BM_LedgerShort);
+    registerBriefPerSize("BM_RawRareShort", BM_RawRareShort);
+    registerBriefPerSize("BM_LedgerRareShort", BM_LedgerRareShort);
     RateCollector& rates = runBenchmarks(argc, argv);
     std::printf("\n");
     printShops();
     printPerSize(rates, "The money ledger's first page", "BM_LedgerFirstPage", "BM_RawFirstPage", 2.0, 0);
     printPerSize(rates, "The money ledger's filtered search", "BM_LedgerFiltered", "BM_RawFiltered", 2.0, 1.5);
-    printPerSize(rates, "The same search for rows written out of date order", "BM_LedgerLate", "BM_RawLate", 2.0,
-                 1.5);
+    printPerSize(rates, "The same search for rows written out of date order", "BM_LedgerLate", "BM_RawLate", 2.0, 1.5);
     printPerSize(rates, "The same search by words of one letter", "BM_LedgerShort", "BM_RawShort", 2.0, 1.5);
+    printPerSize(rates, "The same search by short common words whose whole text is rare", "BM_LedgerRareShort",
+                 "BM_RawRareShort", 2.0, 1.5);
     closeShops();
     return agree ? 0 : 1;
 }

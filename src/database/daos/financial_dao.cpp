@@ -373,19 +373,23 @@ QString walkBound(bool ascending, bool past, const std::pair<qint64, qint64>& ke
            QStringLiteral(" ? OR \"id\" ") + inner + (past ? QString() : QStringLiteral("=")) + QStringLiteral(" ?)");
 }
 
-// Past this many of the range's rows walked by date without a full page, a query of short words is
-// rare (or its other filters are) and the full-text table finds its few rows sooner.
-constexpr std::size_t kRowsToWalk = 4096;
+// What a walk of the range by date kept: its rows in the walk's order, and where it stopped (the
+// last row walked, or the last row kept once the page was full); `ended` when it walked the range's
+// last row.
+struct DateWalk {
+    std::vector<FinancialTransactionRow> found;
+    std::optional<std::pair<qint64, qint64>> last;
+    bool ended = false;
+};
 
-// The first `need` rows of a search by date, in the order asked, when no word of the query is long
-// enough to have a head: the range's rows are walked by the date index from the end the order
-// starts at, a slice at a time, and each row of a slice is checked on itself for the words and the
-// other filters. A word of one or two letters begins a word in many rows, so the page fills after a
-// few slices, however long the history; the slices bound the rows read whatever the filters let
-// through. None when the page is not full after kRowsToWalk rows (or 32 for each row asked, when
-// that is more).
-std::optional<std::vector<FinancialTransactionRow>> byDateCheckingWords(Database& db, const TransactionSearch& s,
-                                                                        const QStringList& words, std::size_t need) {
+// Up to `need` rows of a search by date, in the order asked, when no word of the query is long
+// enough to have a head: the range's rows past `after` (or from the end the order starts at) are
+// walked by the date index, a slice at a time, and each row of a slice is checked on itself for the
+// words and the other filters, until the page is full or `budget` rows were walked. A word of one or
+// two letters begins a word in many rows, so the page fills after a few slices, however long the
+// history; the slices bound the rows read whatever the filters let through.
+DateWalk walkByDateCheckingWords(Database& db, const TransactionSearch& s, const QStringList& words, std::size_t need,
+                                 std::size_t budget, const std::optional<std::pair<qint64, qint64>>& after) {
     const QString q = s.query.toLower().trimmed();
     // The range is checked on the rows, and the date index walked between the slice's bounds alone:
     // the engine uses one bound of each side, and given the range's would walk it whole each slice.
@@ -401,16 +405,16 @@ std::optional<std::vector<FinancialTransactionRow>> byDateCheckingWords(Database
         params.push_back(*at);
         return before ? QStringLiteral(" AND \"date\" < ?") : QStringLiteral(" AND \"date\" >= ?");
     };
-    const std::size_t budget = std::max(kRowsToWalk, need * 32);
-    std::optional<std::pair<qint64, qint64>> last; // the last row of the slices walked
-    std::vector<FinancialTransactionRow> found;
+    DateWalk walk;
+    walk.last = after;
+    std::vector<FinancialTransactionRow>& found = walk.found;
     std::size_t walked = 0;
     // Most rows hold a short word: a slice of twice the page fills it mostly, and the next slice is
     // sized by what the ones before found.
     std::size_t slice = std::max<std::size_t>(64, need * 2);
-    while (found.size() < need) {
-        if (walked >= budget) return std::nullopt;
+    while (found.size() < need && walked < budget) {
         const std::size_t take = std::min(slice, budget - walked);
+        const std::optional<std::pair<qint64, qint64>>& last = walk.last;
         // The slice's last row, from the date index alone: the rows of the slice are then read
         // whether or not they pass the filters, so a slice costs its size.
         SqlParams endParams;
@@ -429,14 +433,46 @@ std::optional<std::vector<FinancialTransactionRow>> byDateCheckingWords(Database
             if (financial_search_text::wordsBeginWords(
                     words, {r.transactionEntityName, r.referenceNo.value_or(QString()), r.description}))
                 found.push_back(std::move(r));
-        if (!sliceEnd) break; // the range's last rows were walked
-        last = sliceEnd;
+        if (!sliceEnd) { // the range's last rows were walked
+            walk.ended = true;
+            break;
+        }
+        walk.last = sliceEnd;
         walked += take;
         slice = found.empty() ? slice * 2 : (need - std::min(need, found.size())) * walked / found.size() * 5 / 4;
         slice = std::clamp<std::size_t>(slice, 64, 8192);
     }
-    if (found.size() > need) found.erase(found.begin() + qsizetype(need), found.end());
-    return found;
+    // A full page stops at its last row: the rows walked after it belong to the next page.
+    if (found.size() >= need && need > 0) {
+        found.erase(found.begin() + qsizetype(need), found.end());
+        walk.last = std::make_pair(found.back().date.toMSecsSinceEpoch(), found.back().id);
+        walk.ended = false;
+    }
+    return walk;
+}
+
+// Past this many of the range's rows walked by date without a full page, a query of short words is
+// rare (or its other filters are) and the full-text table finds its few rows sooner.
+constexpr std::size_t kRowsToWalk = 4096;
+
+// The first `need` rows of a search by date whose words are all too short for a head, walked by
+// date; none when the page is not full after kRowsToWalk rows (or 32 for each row asked, when that
+// is more).
+std::optional<std::vector<FinancialTransactionRow>> byDateCheckingWords(Database& db, const TransactionSearch& s,
+                                                                        const QStringList& words, std::size_t need) {
+    DateWalk walk = walkByDateCheckingWords(db, s, words, need, std::max(kRowsToWalk, need * 32), std::nullopt);
+    if (walk.found.size() < need && !walk.ended) return std::nullopt;
+    return std::move(walk.found);
+}
+
+// The words of a search by date too short, every one, for the words by date; none for any other.
+std::optional<QStringList> headlessWords(const TransactionSearch& s) {
+    if (s.order != TransactionSearch::Order::date) return std::nullopt;
+    std::optional<QStringList> words = financial_search_text::queryWords(s.query.toLower().trimmed());
+    if (!words || !std::all_of(words->begin(), words->end(),
+                               [](const QString& w) { return w.size() < financial_search_text::kHeadLength; }))
+        return std::nullopt;
+    return words;
 }
 
 } // namespace
@@ -471,6 +507,19 @@ std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const Tran
     where += QStringLiteral(" LIMIT ? OFFSET ?");
     params.insert(params.end(), {qint64(limit), qint64(std::max(offset, 0))});
     return sql::select<FinancialTransactionRow>(conn(), where, params);
+}
+
+std::optional<FinancialDao::TransactionStretch>
+FinancialDao::searchTransactionsStretch(const TransactionSearch& s, int limit,
+                                        const std::optional<std::pair<qint64, qint64>>& after, int scan) {
+    const std::optional<QStringList> words = headlessWords(s);
+    if (!words) return std::nullopt;
+    DateWalk walk = walkByDateCheckingWords(conn(), s, *words, std::size_t(std::max(limit, 0)),
+                                            std::size_t(std::max(scan, 1)), after);
+    TransactionStretch out;
+    out.rows = std::move(walk.found);
+    if (!walk.ended) out.next = walk.last;
+    return out;
 }
 
 void FinancialDao::eachFoundTransaction(const TransactionSearch& s,

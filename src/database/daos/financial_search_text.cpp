@@ -246,21 +246,46 @@ std::optional<QStringList> queryWords(const QString& query) {
     return words;
 }
 
+namespace {
+
+// Whether `word` (folded ASCII) begins a word of the text whose `size` letters, folded, `at` gives.
+template <class At>
+bool beginsAWord(const QString& word, std::size_t size, At at) {
+    for (std::size_t i = 0; i + std::size_t(word.size()) <= size; ++i) {
+        if (i > 0 && isTokenChar(at(i - 1))) continue;
+        bool same = true;
+        for (qsizetype j = 0; same && j < word.size(); ++j)
+            same = at(i + std::size_t(j)) == char32_t(word[j].unicode());
+        if (same) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool wordsBeginWords(const QStringList& words, const QStringList& texts) {
+    // A text of ASCII only (most are) is read where it is, its letters folded as they are compared;
+    // any other is folded into a copy first, as a folded letter outside ASCII may fall inside it.
+    std::vector<QStringView> plain;
     std::vector<std::u32string> folded;
     for (const QString& text : texts) {
+        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+            plain.emplace_back(text);
+            continue;
+        }
         std::u32string f;
         for (const uint c : text.toUcs4()) f.push_back(QChar::toLower(char32_t(c)));
         folded.push_back(std::move(f));
     }
-    const auto begins = [&folded](const QString& word) {
+    const auto begins = [&](const QString& word) {
+        for (const QStringView t : plain)
+            if (beginsAWord(word, std::size_t(t.size()), [t](std::size_t i) {
+                    const char32_t c = t[qsizetype(i)].unicode();
+                    return c >= U'A' && c <= U'Z' ? char32_t(c + 32) : c;
+                }))
+                return true;
         for (const std::u32string& f : folded)
-            for (std::size_t i = 0; i + std::size_t(word.size()) <= f.size(); ++i) {
-                if (i > 0 && isTokenChar(f[i - 1])) continue;
-                bool same = true;
-                for (qsizetype j = 0; same && j < word.size(); ++j) same = f[i + std::size_t(j)] == char32_t(word[j].unicode());
-                if (same) return true;
-            }
+            if (beginsAWord(word, f.size(), [&f](std::size_t i) { return f[i]; })) return true;
         return false;
     };
     return std::all_of(words.begin(), words.end(), begins);

@@ -294,7 +294,7 @@ void LedgerScreen::loadInitialData() {
     m_debounce->stop();
     m_loadingMore = false;
     m_hasMore = true;
-    m_offset = 0;
+    m_next = {};
     m_pane->cancel();
     m_pane->showBusy();
     fetchTransactions(m_pane->generation());
@@ -318,23 +318,31 @@ void LedgerScreen::fetchTransactions(int generation) {
     search.paymentMode = m_filters.paymentMode;
     search.sortBy = m_filters.sortBy;
     search.ascending = m_filters.ascending;
-    search.offset = m_offset;
-    const bool firstPage = m_offset == 0;
+    search.from = m_next;
+    const bool firstPage = m_next == FinancialService::Resume{};
     FinancialService* service = &m_context.books().financial();
     ++m_fetches;
     runAsync(
-        this, [service, search] { return service->searchTransactions(search); },
-        [this, generation, firstPage](AsyncResult<std::vector<FinancialTransaction>> result) {
+        this, [service, search] { return service->searchPage(search); },
+        [this, generation, firstPage](AsyncResult<FinancialService::Page> result) {
             ++m_fetchesDone;
             // A page of a superseded load is dropped: its rows belong to other filters.
             if (generation != m_pane->generation()) return;
             if (result.ok()) {
                 if (firstPage) m_transactions.clear();
-                const int n = int(result.value->size());
-                for (FinancialTransaction& t : *result.value) m_transactions.push_back(std::move(t));
-                m_offset += n;
-                m_hasMore = n == FinancialService::kPageSize;
+                const int n = int(result.value->rows.size());
+                for (FinancialTransaction& t : result.value->rows) m_transactions.push_back(std::move(t));
+                m_hasMore = result.value->next.has_value();
+                if (m_hasMore) m_next = *result.value->next;
                 m_loadedOnce = true;
+                // A short page read a stretch at a time reads on while the list, at its new height, ends in view.
+                if (m_hasMore && n < FinancialService::kPageSize)
+                    QTimer::singleShot(0, this, [this] {
+                        m_list->doItemsLayout();
+                        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                        const int end = m_list->mapTo(m_scroll->viewport(), QPoint(0, m_list->height())).y();
+                        if (end <= m_scroll->viewport()->height() + kLoadMoreMargin) loadMoreTransactions();
+                    });
             } else {
                 // What was shown stays; no more pages are asked for until the next reload.
                 m_hasMore = false;
@@ -386,7 +394,7 @@ void LedgerScreen::renderList(bool pageAppended) {
     m_excel->setEnabled(any);
     m_pdf->setEnabled(any);
     renderSummary();
-    m_empty->setVisible(!any && m_loadedOnce);
+    m_empty->setVisible(!any && m_loadedOnce && !m_hasMore);
     const bool table = any && widthClass() == Width::wide;
     // A page read after the others adds its rows below them; anything else shows the list anew.
     if (pageAppended && table == m_showsTable && m_rowsModel->table() == table)
@@ -398,8 +406,7 @@ void LedgerScreen::renderList(bool pageAppended) {
 }
 
 void LedgerScreen::renderSummary() {
-    double debit = 0;
-    double credit = 0;
+    double debit = 0, credit = 0;
     for (const FinancialTransaction& t : m_transactions) {
         debit += t.debitAmount;
         credit += t.creditAmount;
@@ -421,25 +428,17 @@ void LedgerScreen::renderSummary() {
     const bool narrow = widthClass() == Width::narrow;
     m_netCaption->setText(narrow ? QStringLiteral("NET") : QStringLiteral("NET BALANCE"));
     for (QWidget* tile : m_summaryTiles) m_summaryGrid->removeWidget(tile);
-    if (narrow) {
-        m_summaryGrid->addWidget(m_summaryTiles[0], 0, 0, 1, 1);
-        m_summaryGrid->addWidget(m_summaryTiles[1], 0, 1, 1, 2);
-        m_summaryGrid->addWidget(m_summaryTiles[2], 1, 0, 1, 2);
-        m_summaryGrid->addWidget(m_summaryTiles[3], 1, 2, 1, 1);
-    } else {
-        const int spans[] = {1, 2, 2, 2};
-        int column = 0;
-        for (int i = 0; i < 4; ++i) {
-            m_summaryGrid->addWidget(m_summaryTiles[i], 0, column, 1, spans[i]);
-            column += spans[i];
-        }
+    // Where each tile stands (row, column, rows, columns): in one row, or in two when narrow.
+    static constexpr int kCells[2][4][4] = {{{0, 0, 1, 1}, {0, 1, 1, 2}, {0, 3, 1, 2}, {0, 5, 1, 2}},
+                                            {{0, 0, 1, 1}, {0, 1, 1, 2}, {1, 0, 1, 2}, {1, 2, 1, 1}}};
+    for (int i = 0; i < 4; ++i) {
+        const int* c = kCells[narrow][i];
+        m_summaryGrid->addWidget(m_summaryTiles[i], c[0], c[1], c[2], c[3]);
     }
     m_summary->setVisible(!m_transactions.empty());
 }
 
 bool LedgerScreen::isLoading() const { return m_pane && m_pane->state() == LoadingPane::State::busy; }
-
-bool LedgerScreen::showsTable() const { return m_showsTable; }
 
 QString LedgerScreen::dateSubtitle() const {
     if (!m_filters.dateRange) return QStringLiteral("All Time");

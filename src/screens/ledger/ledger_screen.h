@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "models/financial_transaction.h"
+#include "services/books/financial_service.h"
 #include "widgets/home_page_arguments.h"
 
 class AppContext;
@@ -29,10 +30,11 @@ class ListView;
 }
 
 // The money page: every financial transaction of the shop, newest first, fifty at a time as the
-// list is scrolled to its end, searched 500 ms after the last keystroke and narrowed by the filter
-// panel; totals of what is loaded, exports of it, and a row opens its voucher. Above the list, the
-// tiles that record receipts, payments and refunds (and open the dues), and the cards of the
-// accounting screens. The home screen's ledger page, reloaded when its refresh counter changes.
+// list is scrolled to its end (a search by short words a stretch at a time), searched 500 ms after
+// the last keystroke and narrowed by the filter panel; totals of what is loaded, exports of it, and
+// a row opens its voucher. Above the list, the tiles that record receipts, payments and refunds
+// (and open the dues), and the cards of the accounting screens. The home screen's ledger page,
+// reloaded when its refresh counter changes.
 class LedgerScreen : public QWidget, public HomePageArguments {
     Q_OBJECT
 public:
@@ -87,8 +89,7 @@ public:
     QString dateSubtitle() const;
     // The tiles shown, by title.
     QStringList quickActionTitles() const;
-    bool showsTable() const;
-
+    bool showsTable() const { return m_showsTable; }
 
     // ---- what the user does ----
     void loadInitialData();
@@ -158,7 +159,7 @@ private:
     bool m_loadingMore = false;
     bool m_hasMore = true;
     bool m_loadedOnce = false;
-    int m_offset = 0;
+    FinancialService::Resume m_next; // where the next page begins
     int m_fetches = 0;
     int m_fetchesDone = 0;
     Filters m_filters;

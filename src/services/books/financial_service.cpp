@@ -109,12 +109,13 @@ double FinancialService::getTotalCustomerPayables() { return partyTotal(true, fa
 double FinancialService::getTotalSupplierPayables() { return partyTotal(false, true); }
 double FinancialService::getTotalSupplierReceivables() { return partyTotal(false, false); }
 
-std::vector<FinancialTransaction> FinancialService::searchTransactions(const Search& s) {
-    const auto db = m_session.database();
+namespace {
+
+TransactionSearch transactionSearch(const QString& vendorId, const FinancialService::Search& s) {
     // Asked of all the vendor's live transactions, however many there are: a reversed
     // (soft-deleted) one is no longer money that moved.
     TransactionSearch search;
-    search.vendorId = m_session.vendorId();
+    search.vendorId = vendorId;
     search.query = s.query;
     // A range holds whole days: from the first day's midnight up to, not including, the midnight
     // after its last day, so nothing of the last second is lost.
@@ -132,8 +133,32 @@ std::vector<FinancialTransaction> FinancialService::searchTransactions(const Sea
     else if (s.sortBy == QLatin1String("entityName"))
         search.order = TransactionSearch::Order::entityName;
     search.ascending = s.ascending;
+    return search;
+}
+
+} // namespace
+
+std::vector<FinancialTransaction> FinancialService::searchTransactions(const Search& s) {
+    const auto db = m_session.database();
     std::vector<FinancialTransaction> page;
-    for (const FinancialTransactionRow& row : db->financialDao().searchTransactions(search, kPageSize, s.offset))
+    for (const FinancialTransactionRow& row :
+         db->financialDao().searchTransactions(transactionSearch(m_session.vendorId(), s), kPageSize, s.from.offset))
         page.push_back(FinancialTransactionRowMapper::toModel(row));
+    return page;
+}
+
+FinancialService::Page FinancialService::searchPage(const Search& s, int scan) {
+    Page page;
+    std::optional<FinancialDao::TransactionStretch> stretch =
+        m_session.database()->financialDao().searchTransactionsStretch(transactionSearch(m_session.vendorId(), s),
+                                                                       kPageSize, s.from.after, scan);
+    if (!stretch) {
+        page.rows = searchTransactions(s);
+        if (int(page.rows.size()) == kPageSize) page.next = Resume{s.from.offset + kPageSize};
+        return page;
+    }
+    for (const FinancialTransactionRow& row : stretch->rows)
+        page.rows.push_back(FinancialTransactionRowMapper::toModel(row));
+    if (stretch->next) page.next = Resume{s.from.offset + int(page.rows.size()), stretch->next};
     return page;
 }

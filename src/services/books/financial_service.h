@@ -50,6 +50,13 @@ public:
     double getTotalSupplierPayables();
     double getTotalSupplierReceivables();
 
+    // Where a page of a search begins: past the first `offset` transactions it finds, or for a
+    // search read a stretch at a time (searchPage), past `after` (a transaction's date and row id).
+    struct Resume {
+        int offset = 0;
+        std::optional<std::pair<qint64, qint64>> after{};
+        bool operator==(const Resume&) const = default;
+    };
     struct Search {
         QString query{};
         std::optional<std::pair<QDate, QDate>> dateRange{};
@@ -61,12 +68,24 @@ public:
         QString paymentMode = QStringLiteral("All");
         QString sortBy = QStringLiteral("date");
         bool ascending = false;
-        int offset = 0;
+        Resume from{};
     };
     static constexpr int kPageSize = 50;
-    // One page of the vendor's transactions that are not deleted, filtered and sorted as asked; a
-    // date range covers its days whole.
+    // One page of the vendor's transactions that are not deleted, filtered and sorted as asked,
+    // from the search's `from.offset`; a date range covers its days whole.
     std::vector<FinancialTransaction> searchTransactions(const Search& search);
+    // A page as the ledger's list reads them while it scrolls, with where the next one begins (none
+    // after the last): searchTransactions' page, except for a search by date whose every word has
+    // one or two letters, which reads the range a stretch at a time from past `from.after`: up to a
+    // page of what the next `scan` transactions of the range hold, so it may hold fewer, even none,
+    // and still be followed by another. A text only a few of them hold then costs each page its
+    // stretch, not the history.
+    struct Page {
+        std::vector<FinancialTransaction> rows;
+        std::optional<Resume> next;
+    };
+    static constexpr int kSearchScan = 2000;
+    Page searchPage(const Search& search, int scan = kSearchScan);
 
 private:
     double partyTotal(bool customers, bool positive);

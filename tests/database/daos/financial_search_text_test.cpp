@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
+
 #include "database/app_database.h"
 #include "database/daos/financial_dao.h"
 #include "database/daos/financial_search_text.h"
@@ -27,6 +30,33 @@ protected:
                                     "reference_no, description, debit_amount) VALUES (?, ?, ?, ?, ?, ?, 100)"),
                      {QString::fromLatin1(id), vendor, dateMs, QString::fromUtf8(name),
                       ref ? SqlValue(QString::fromLatin1(ref)) : SqlValue(), QString::fromUtf8(description)});
+    }
+
+    // More rows than a walk takes before going back to the full-text table, written in an order of
+    // their own (row i at position i * 7 mod 5001), two to an instant, with the derived stores set
+    // aside and made once after, as a restore into an empty file leaves them.
+    void putShuffledHistory() {
+        for (const QString& trigger : financial_search_text::triggerNames())
+            db().executeScript(QStringLiteral("DROP TRIGGER \"") + trigger + QStringLiteral("\";"));
+        db().execute(
+            QStringLiteral(
+                "INSERT INTO financial_transactions (transaction_id, vendor_id, date, entity_name, reference_no, "
+                "description, debit_amount, is_deleted) SELECT 'H' || i, CASE WHEN i % 97 = 0 THEN 'V2' ELSE ? END, "
+                "100000 + (i / 2) * 1000, CASE i % 6 WHEN 0 THEN 'Ravi Rao' WHEN 1 THEN 'Kiran Nair' WHEN 2 THEN "
+                "'Asha K' WHEN 3 THEN 'R K Traders' WHEN 4 THEN 'Meena Nair' ELSE 'Réna Stores' END, 'K7Q/' || i, CASE "
+                "WHEN i % 700 = 0 THEN 'Zq refund' ELSE 'Sale' END, CASE WHEN i % 4 < 2 THEN 800 ELSE 100 END, i % 89 "
+                "= "
+                "0 FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) SELECT (p * 7) "
+                "% "
+                "5001 AS i FROM (SELECT i AS p FROM n) ORDER BY p)"),
+            {kVendor});
+        reopened(db());
+        ASSERT_NE(db().queryScalar(QStringLiteral("SELECT transaction_id FROM financial_transactions ORDER BY id DESC "
+                                                  "LIMIT 1"))
+                      .toText(),
+                  QStringLiteral("H5000"))
+            << "the rows' ids must not follow their dates";
+        ASSERT_TRUE(financial_search_text::agreesWithLedger(db()));
     }
 
     // The search through the ledger's words, newest first.
@@ -176,6 +206,34 @@ TEST_F(FinancialSearchTextTest, ACommonWordFindsWhatARareOneWouldInTheSameOrder)
         ASSERT_FALSE(expected.isEmpty());
         EXPECT_EQ(found(QString::fromLatin1(q)), expected);
     }
+}
+
+// A row's texts are checked for the words the way the engine splits and folds them, whether a text
+// is of ASCII only (read in place) or not (folded first): a letter outside ASCII is a word's letter,
+// and one may fold into ASCII.
+TEST(FinancialSearchWords, BeginWordsAsTheEnginesWordsDo) {
+    struct Case {
+        QStringList words;
+        QStringList texts;
+        bool begins;
+    };
+    const std::vector<Case> cases = {
+        {{QStringLiteral("ra")}, {QStringLiteral("Ravi Rao")}, true},
+        {{QStringLiteral("ra")}, {QStringLiteral("RAVI")}, true},
+        {{QStringLiteral("ra")}, {QStringLiteral("Meera")}, false},
+        {{QStringLiteral("12")}, {QStringLiteral("K7Q/123")}, true},
+        {{QStringLiteral("ra"), QStringLiteral("k")},
+         {QStringLiteral("Ravi"), QString(), QStringLiteral("K7Q/1")},
+         true},
+        {{QStringLiteral("s"), QStringLiteral("x")}, {QStringLiteral("Sales Invoice")}, false},
+        {{QStringLiteral("ra")}, {QStringLiteral("\u00e9ra")}, false},
+        {{QStringLiteral("ra")}, {QStringLiteral("\u00e9 Ra")}, true},
+        {{QStringLiteral("ra")}, {QString::fromUcs4(U"x\U0001D400ra")}, false},
+        {{QStringLiteral("k")}, {QStringLiteral("\u212Aumar")}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(financial_search_text::wordsBeginWords(c.words, c.texts), c.begins)
+            << qPrintable(c.words.join(u' ')) << " in " << qPrintable(c.texts.join(u'|'));
 }
 
 TEST_F(FinancialSearchTextTest, QueriesAreWordStartsAndNeverTheEnginesOperators) {
@@ -333,28 +391,7 @@ TEST_F(FinancialSearchTextTest, PagesByDateEqualTheWholeReadWhateverOrderTheRows
 // page, in either order and with or without filters, must equal the whole reading, for dense words,
 // words found only inside others, words held by a few old rows and queries the table reads as texts.
 TEST_F(FinancialSearchTextTest, ShortWordsPageLikeTheWholeReadingInEitherOrder) {
-    // More rows than a walk takes before going back to the full-text table, written in an order of
-    // their own (row i at position i * 7 mod 5001), two to an instant, with the derived stores set
-    // aside and made once after, as a restore into an empty file leaves them.
-    for (const QString& trigger : financial_search_text::triggerNames())
-        db().executeScript(QStringLiteral("DROP TRIGGER \"") + trigger + QStringLiteral("\";"));
-    db().execute(
-        QStringLiteral(
-            "INSERT INTO financial_transactions (transaction_id, vendor_id, date, entity_name, reference_no, "
-            "description, debit_amount, is_deleted) SELECT 'H' || i, CASE WHEN i % 97 = 0 THEN 'V2' ELSE ? END, "
-            "100000 + (i / 2) * 1000, CASE i % 6 WHEN 0 THEN 'Ravi Rao' WHEN 1 THEN 'Kiran Nair' WHEN 2 THEN "
-            "'Asha K' WHEN 3 THEN 'R K Traders' WHEN 4 THEN 'Meena Nair' ELSE 'Réna Stores' END, 'K7Q/' || i, CASE "
-            "WHEN i % 700 = 0 THEN 'Zq refund' ELSE 'Sale' END, CASE WHEN i % 4 < 2 THEN 800 ELSE 100 END, i % 89 = "
-            "0 FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) SELECT (p * 7) % "
-            "5001 AS i FROM (SELECT i AS p FROM n) ORDER BY p)"),
-        {kVendor});
-    reopened(db());
-    ASSERT_NE(db().queryScalar(QStringLiteral("SELECT transaction_id FROM financial_transactions ORDER BY id DESC "
-                                              "LIMIT 1"))
-                  .toText(),
-              QStringLiteral("H5000"))
-        << "the rows' ids must not follow their dates";
-    ASSERT_TRUE(financial_search_text::agreesWithLedger(db()));
+    ASSERT_NO_FATAL_FAILURE(putShuffledHistory());
 
     struct Case {
         const char* query;
@@ -407,13 +444,93 @@ TEST_F(FinancialSearchTextTest, ShortWordsPageLikeTheWholeReadingInEitherOrder) 
                     EXPECT_EQ(paged, whole.mid(0, 4 * pageSize));
                 }
                 // A page far into the history, where a dense word's walk is long.
-                EXPECT_EQ([&] {
-                    QStringList ids;
-                    for (const FinancialTransactionRow& r : app->financialDao().searchTransactions(s, 50, 600))
-                        ids << r.transactionId;
-                    return ids;
-                }(),
-                          whole.mid(600, 50));
+                EXPECT_EQ(
+                    [&] {
+                        QStringList ids;
+                        for (const FinancialTransactionRow& r : app->financialDao().searchTransactions(s, 50, 600))
+                            ids << r.transactionId;
+                        return ids;
+                    }(),
+                    whole.mid(600, 50));
+            }
+    }
+}
+
+// The list reads a search of short words a stretch of the range at a time: each page looks through
+// at most its stretch of the range's rows past where the page before it ended, and the pages one
+// after another give exactly the whole reading, for a stretch shorter than a page, one ending between
+// the two rows of an instant, and one longer than the range; any other search is not read so.
+TEST_F(FinancialSearchTextTest, ShortWordsReadAStretchAtATimeGiveTheWholeReading) {
+    ASSERT_NO_FATAL_FAILURE(putShuffledHistory());
+    using Key = std::pair<qint64, qint64>;
+    struct Case {
+        const char* query;
+        const char* what;
+        bool stretched = true;
+    };
+    const std::vector<Case> cases = {
+        {"r", "one letter, in most rows"},
+        {"a k", "the whole text in a sixth of the rows"},
+        {"ra k", "words held by many rows, the whole text by none"},
+        {"zq", "two letters held by a few old rows"},
+        {"12", "digits, held by rows spread over the history"},
+        {"r k traders", "a word long enough for a head", false},
+        {"ré", "a letter outside ASCII", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool filtered : {false, true})
+            for (const bool ascending : {false, true}) {
+                SCOPED_TRACE(filtered ? "a range and a minimum amount" : "no filter");
+                SCOPED_TRACE(ascending ? "oldest first" : "newest first");
+                TransactionSearch s;
+                s.vendorId = kVendor;
+                s.query = QString::fromUtf8(c.query);
+                s.ascending = ascending;
+                if (filtered) {
+                    s.minAmount = 500;
+                    s.fromMs = 100000 + 300 * 1000;
+                    s.untilMs = 100000 + 2200 * 1000 + 1;
+                }
+                if (!c.stretched) {
+                    EXPECT_FALSE(app->financialDao().searchTransactionsStretch(s, 50, std::nullopt, 100));
+                    continue;
+                }
+                QStringList whole;
+                app->financialDao().eachFoundTransaction(
+                    s, [&whole](FinancialTransactionRow&& r) { whole << r.transactionId; });
+                // Every row of the range in the walk's order, whoever's and whatever it holds.
+                const QString direction = ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+                std::map<Key, int> place;
+                for (const ResultRow& r :
+                     db().query(QStringLiteral("SELECT date, id FROM financial_transactions WHERE date >= ? AND date < "
+                                               "? ORDER BY date") +
+                                    direction + QStringLiteral(", id") + direction,
+                                {s.fromMs.value_or(0), s.untilMs.value_or(std::numeric_limits<qint64>::max())}))
+                    place.emplace(Key{r.at(0).integer(), r.at(1).integer()}, int(place.size()));
+                for (const auto& [scan, limit] : {std::pair{97, 50}, std::pair{500, 7}, std::pair{20000, 37}}) {
+                    SCOPED_TRACE(QStringLiteral("stretch %1, page %2").arg(scan).arg(limit).toStdString());
+                    QStringList paged;
+                    std::optional<Key> after;
+                    for (int pages = 0;; ++pages) {
+                        ASSERT_LT(pages, 10000) << "the pages must move on";
+                        const int start = after ? place.at(*after) + 1 : 0;
+                        const auto page = app->financialDao().searchTransactionsStretch(s, limit, after, scan);
+                        ASSERT_TRUE(page);
+                        ASSERT_LE(int(page->rows.size()), limit);
+                        for (const FinancialTransactionRow& r : page->rows) {
+                            paged << r.transactionId;
+                            EXPECT_LT(place.at(Key{r.date.toMSecsSinceEpoch(), r.id}), start + scan)
+                                << "a page's rows lie in its stretch";
+                        }
+                        if (!page->next) break;
+                        const int end = place.at(*page->next);
+                        ASSERT_GE(end, start) << "a page ends past where it began";
+                        EXPECT_LT(end, start + scan) << "a page looks through its stretch only";
+                        after = page->next;
+                    }
+                    EXPECT_EQ(paged, whole);
+                }
             }
     }
 }

@@ -179,6 +179,32 @@ TEST_F(LedgerScreenTest, AFullPageAsksForOneMoreAndThenNoMore) {
     EXPECT_EQ(screen->fetchCount(), fetches + 1);
 }
 
+// A search by short words that only the oldest transactions hold reads the history a stretch at a
+// time, and its list, whose end shows, reads on by itself until it has them and the history ends.
+TEST_F(LedgerScreenTest, AShortWordsSearchReadsOnWhileTheListsEndShows) {
+    signIn(QStringLiteral("manager"), kViewer);
+    db().connection().execute(
+        QStringLiteral("INSERT INTO financial_transactions (transaction_id, vendor_id, date, entity_name, "
+                       "description, debit_amount) SELECT 'H' || i, ?, ? - i * 1000, CASE WHEN i > 4997 THEN "
+                       "'Ravi K Stores' ELSE 'Meena Stores' END, 'Sale', 10 FROM (WITH RECURSIVE n(i) AS (SELECT 1 "
+                       "UNION ALL SELECT i + 1 FROM n WHERE i < 4999) SELECT i FROM n)"),
+        {kVendor, ctx().clock().now().toMSecsSinceEpoch()});
+    LedgerScreen* screen = open();
+    ASSERT_TRUE(screen);
+    const int fetches = screen->fetchCount();
+    namedChild<QLineEdit>(screen, QStringLiteral("ledgerSearch"))->setText(QStringLiteral("k s"));
+    // Its first stretch holds none of them, and the list's end shows: it reads on by itself.
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            return screen->fetchCount() > fetches && !screen->hasMore() && !screen->isLoading() &&
+                   screen->fetchesDone() == screen->fetchCount();
+        },
+        10000))
+        << screen->fetchCount() - fetches << " pages read";
+    EXPECT_EQ(ids(screen), (QStringList{QStringLiteral("H4998"), QStringLiteral("H4999")}));
+    EXPECT_GT(screen->fetchCount() - fetches, 2) << "read a stretch at a time";
+}
+
 // A page read as the page scrolls adds its rows below the others: the rows above, and the row the
 // keyboard stands on, stay where they were.
 TEST_F(LedgerScreenTest, APageReadLaterAddsItsRowsBelowTheOthers) {

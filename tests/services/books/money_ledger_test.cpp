@@ -103,7 +103,7 @@ TEST_F(BooksTest, TotalsAndTheSearchsBounds) {
     EXPECT_EQ(kept[0].debitAmount, 100);
     EXPECT_EQ(kept[1].debitAmount, 250);
     s.maxAmount.reset();
-    s.offset = 3;
+    s.from.offset = 3;
     EXPECT_TRUE(k7q.financial.searchTransactions(s).empty());
 }
 
@@ -178,13 +178,57 @@ TEST_F(BooksTest, TheSearchFindsTheOldestOfMoreThanAHundredThousandTransactions)
 
     // Paged without a filter, the last page ends with it.
     s.minAmount.reset();
-    s.offset = 100000;
+    s.from.offset = 100000;
     found = k7q.financial.searchTransactions(s);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].transactionId, QStringLiteral("OLD-1"));
     s.ascending = true;
-    s.offset = 0;
+    s.from.offset = 0;
     EXPECT_EQ(k7q.financial.searchTransactions(s).at(0).transactionId, QStringLiteral("OLD-1"));
+}
+
+// The list's pages one after another, each beginning where the one before said, give what the
+// search finds, whole and in order: a page of a search by words is its fifty transactions, and one
+// by short words (every one of one or two letters) what its stretch of the range holds, however
+// few, so a text few transactions hold comes a stretch at a time.
+TEST_F(BooksTest, TheListsPagesGoOnWhereTheOneBeforeEnded) {
+    k7q.conn().execute(QStringLiteral("INSERT INTO financial_transactions (transaction_id, date, entity_name, "
+                                      "debit_amount, vendor_id, description) SELECT 'T' || i, 1000 + (i / 3) * 10, "
+                                      "CASE WHEN i % 41 = 0 THEN 'Ravi K Stores' ELSE 'Ravi Rao' END, 10, ?, "
+                                      "'Kirana sale' FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                      "FROM n WHERE i < 400) SELECT i FROM n)"),
+                       {kVendor});
+    struct Case {
+        const char* query;
+        int scan;
+        bool shortPages; // whether a page may hold fewer than fifty and be followed by another
+    };
+    for (const Case& c :
+         {Case{"ravi", 1, false}, Case{"k s", 60, true}, Case{"k s", 2000, false}, Case{"ra", 30, true},
+          Case{"ra", 2000, false}}) {
+        SCOPED_TRACE(c.query);
+        FinancialService::Search s;
+        s.query = QString::fromLatin1(c.query);
+        TransactionSearch all;
+        all.vendorId = kVendor;
+        all.query = s.query;
+        QStringList whole;
+        k7q.app.financialDao().eachFoundTransaction(
+            all, [&whole](FinancialTransactionRow&& r) { whole << r.transactionId; });
+        ASSERT_FALSE(whole.isEmpty());
+        QStringList paged;
+        bool shortPage = false;
+        for (int pages = 0;; ++pages) {
+            ASSERT_LT(pages, 1000);
+            const FinancialService::Page page = k7q.financial.searchPage(s, c.scan);
+            for (const FinancialTransaction& t : page.rows) paged << t.transactionId;
+            if (!page.next) break;
+            shortPage = shortPage || page.rows.size() < std::size_t(FinancialService::kPageSize);
+            s.from = *page.next;
+        }
+        EXPECT_EQ(paged, whole);
+        EXPECT_EQ(shortPage, c.shortPages);
+    }
 }
 
 class ReconcilerTest : public BooksTest {
