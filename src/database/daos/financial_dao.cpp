@@ -385,7 +385,8 @@ struct DateWalk {
 // Up to `need` rows of a search by date, in the order asked, when no word of the query is long
 // enough to have a head: the range's rows past `after` (or from the end the order starts at) are
 // walked by the date index, a slice at a time, and each row of a slice is checked on itself for the
-// words and the other filters, until the page is full or `budget` rows were walked. A word of one or
+// words (none: the text test of the filters alone) and the other filters, until the page is full or
+// `budget` rows were walked. A word of one or
 // two letters begins a word in many rows, so the page fills after a few slices, however long the
 // history; the slices bound the rows read whatever the filters let through.
 DateWalk walkByDateCheckingWords(Database& db, const TransactionSearch& s, const QStringList& words, std::size_t need,
@@ -430,7 +431,8 @@ DateWalk walkByDateCheckingWords(Database& db, const TransactionSearch& s, const
         where += last ? walkBound(s.ascending, true, *last, params) : edge(true, params);
         where += sliceEnd ? walkBound(s.ascending, false, *sliceEnd, params) : edge(false, params);
         for (FinancialTransactionRow& r : sql::select<FinancialTransactionRow>(db, where + order, params))
-            if (financial_search_text::wordsBeginWords(
+            if (words.isEmpty() ||
+                financial_search_text::wordsBeginWords(
                     words, {r.transactionEntityName, r.referenceNo.value_or(QString()), r.description}))
                 found.push_back(std::move(r));
         if (!sliceEnd) { // the range's last rows were walked
@@ -465,10 +467,15 @@ std::optional<std::vector<FinancialTransactionRow>> byDateCheckingWords(Database
     return std::move(walk.found);
 }
 
-// The words of a search by date too short, every one, for the words by date; none for any other.
-std::optional<QStringList> headlessWords(const TransactionSearch& s) {
-    if (s.order != TransactionSearch::Order::date) return std::nullopt;
-    std::optional<QStringList> words = financial_search_text::queryWords(s.query.toLower().trimmed());
+// The words a search by date read a stretch at a time checks on each row: its words when every one
+// is too short for the words by date; none to check when the query holds a letter outside ASCII (or
+// no letter), which the full-text table cannot find and the rows' own text test alone decides;
+// nothing for any other search.
+std::optional<QStringList> stretchWords(const TransactionSearch& s) {
+    const QString q = s.query.toLower().trimmed();
+    if (s.order != TransactionSearch::Order::date || q.isEmpty()) return std::nullopt;
+    if (!financial_search_text::matchQuery(q)) return QStringList();
+    std::optional<QStringList> words = financial_search_text::queryWords(q);
     if (!words || !std::all_of(words->begin(), words->end(),
                                [](const QString& w) { return w.size() < financial_search_text::kHeadLength; }))
         return std::nullopt;
@@ -512,7 +519,7 @@ std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const Tran
 std::optional<FinancialDao::TransactionStretch>
 FinancialDao::searchTransactionsStretch(const TransactionSearch& s, int limit,
                                         const std::optional<std::pair<qint64, qint64>>& after, int scan) {
-    const std::optional<QStringList> words = headlessWords(s);
+    const std::optional<QStringList> words = stretchWords(s);
     if (!words) return std::nullopt;
     DateWalk walk = walkByDateCheckingWords(conn(), s, *words, std::size_t(std::max(limit, 0)),
                                             std::size_t(std::max(scan, 1)), after);

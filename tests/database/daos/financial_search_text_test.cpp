@@ -456,7 +456,8 @@ TEST_F(FinancialSearchTextTest, ShortWordsPageLikeTheWholeReadingInEitherOrder) 
     }
 }
 
-// The list reads a search of short words a stretch of the range at a time: each page looks through
+// The list reads a search of short words, or of a letter outside ASCII, a stretch of the range at a
+// time: each page looks through
 // at most its stretch of the range's rows past where the page before it ended, and the pages one
 // after another give exactly the whole reading, for a stretch shorter than a page, one ending between
 // the two rows of an instant, and one longer than the range; any other search is not read so.
@@ -475,7 +476,9 @@ TEST_F(FinancialSearchTextTest, ShortWordsReadAStretchAtATimeGiveTheWholeReading
         {"zq", "two letters held by a few old rows"},
         {"12", "digits, held by rows spread over the history"},
         {"r k traders", "a word long enough for a head", false},
-        {"ré", "a letter outside ASCII", false},
+        {"ré", "a letter outside ASCII, which the rows' text test alone decides"},
+        {"ré k", "a letter outside ASCII beside a short word"},
+        {"/", "no letter at all"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
