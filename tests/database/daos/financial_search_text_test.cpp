@@ -457,10 +457,10 @@ TEST_F(FinancialSearchTextTest, ShortWordsPageLikeTheWholeReadingInEitherOrder) 
 }
 
 // The list reads a search of short words, or of a letter outside ASCII, a stretch of the range at a
-// time: each page looks through
-// at most its stretch of the range's rows past where the page before it ended, and the pages one
-// after another give exactly the whole reading, for a stretch shorter than a page, one ending between
-// the two rows of an instant, and one longer than the range; any other search is not read so.
+// time: each page looks through at most its stretch of the range's rows past where the page before
+// it ended, and the pages one after another give exactly the whole reading, for a stretch shorter
+// than a page, one ending between the two rows of an instant, and one longer than the range; any
+// other search is not read so.
 TEST_F(FinancialSearchTextTest, ShortWordsReadAStretchAtATimeGiveTheWholeReading) {
     ASSERT_NO_FATAL_FAILURE(putShuffledHistory());
     using Key = std::pair<qint64, qint64>;
