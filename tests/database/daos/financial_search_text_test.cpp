@@ -35,6 +35,19 @@ protected:
     // More rows than a walk takes before going back to the full-text table, written in an order of
     // their own (row i at position i * 7 mod 5001), two to an instant, with the derived stores set
     // aside and made once after, as a restore into an empty file leaves them.
+    // A search of the shuffled history, over all of it or over a range with a minimum amount.
+    static TransactionSearch shuffledSearch(const char* query, bool filtered, bool ascending) {
+        TransactionSearch s;
+        s.vendorId = kVendor;
+        s.query = QString::fromUtf8(query);
+        s.ascending = ascending;
+        if (filtered) {
+            s.minAmount = 500;
+            s.fromMs = 100000 + 300 * 1000;
+            s.untilMs = 100000 + 2200 * 1000 + 1;
+        }
+        return s;
+    }
     void putShuffledHistory() {
         for (const QString& trigger : financial_search_text::triggerNames())
             db().executeScript(QStringLiteral("DROP TRIGGER \"") + trigger + QStringLiteral("\";"));
@@ -416,15 +429,7 @@ TEST_F(FinancialSearchTextTest, ShortWordsPageLikeTheWholeReadingInEitherOrder) 
             for (const bool ascending : {false, true}) {
                 SCOPED_TRACE(filtered ? "a range and a minimum amount" : "no filter");
                 SCOPED_TRACE(ascending ? "oldest first" : "newest first");
-                TransactionSearch s;
-                s.vendorId = kVendor;
-                s.query = QString::fromUtf8(c.query);
-                s.ascending = ascending;
-                if (filtered) {
-                    s.minAmount = 500;
-                    s.fromMs = 100000 + 300 * 1000;
-                    s.untilMs = 100000 + 2200 * 1000 + 1;
-                }
+                const TransactionSearch s = shuffledSearch(c.query, filtered, ascending);
                 QStringList whole;
                 app->financialDao().eachFoundTransaction(
                     s, [&whole](FinancialTransactionRow&& r) { whole << r.transactionId; });
@@ -486,15 +491,7 @@ TEST_F(FinancialSearchTextTest, ShortWordsReadAStretchAtATimeGiveTheWholeReading
             for (const bool ascending : {false, true}) {
                 SCOPED_TRACE(filtered ? "a range and a minimum amount" : "no filter");
                 SCOPED_TRACE(ascending ? "oldest first" : "newest first");
-                TransactionSearch s;
-                s.vendorId = kVendor;
-                s.query = QString::fromUtf8(c.query);
-                s.ascending = ascending;
-                if (filtered) {
-                    s.minAmount = 500;
-                    s.fromMs = 100000 + 300 * 1000;
-                    s.untilMs = 100000 + 2200 * 1000 + 1;
-                }
+                const TransactionSearch s = shuffledSearch(c.query, filtered, ascending);
                 if (!c.stretched) {
                     EXPECT_FALSE(app->financialDao().searchTransactionsStretch(s, 50, std::nullopt, 100));
                     continue;
