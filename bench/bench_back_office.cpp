@@ -858,6 +858,20 @@ void BM_RawExpensesYear(benchmark::State& state, OpenShop& shop) {
     }
 }
 
+// A figure of a few milliseconds and its raw reading, in rounds of a fifth of a second taken in
+// turns, raw and services, small and large, in every round, so that printPerSize judges its ratio
+// and its growth round by round: repetitions of one side taken apart from the other's decided them
+// by the moment each ran.
+void registerInTurns(const std::string& raw, void (*rawRun)(benchmark::State&, OpenShop&), const std::string& service,
+                     void (*serviceRun)(benchmark::State&, OpenShop&)) {
+    for (int round = 0; round < kRepetitions; ++round)
+        for (const large_shop::Size& size : benchSizes()) {
+            registerRound(raw, size, round, [rawRun, size](benchmark::State& s) { rawRun(s, openShop(size)); }, 0.2);
+            registerRound(service, size, round,
+                          [serviceRun, size](benchmark::State& s) { serviceRun(s, openShop(size)); }, 0.2);
+        }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -877,36 +891,23 @@ int main(int argc, char** argv) {
     registerPerSize("BM_IncomeStatementYear", BM_IncomeStatementYear);
     registerPerSize("BM_RawCashbookYear", BM_RawCashbookYear, 3);
     registerPerSize("BM_CashbookYear", BM_CashbookYear, 3);
-    registerPerSize("BM_RawCashbookYearFirstPage", BM_RawCashbookYearFirstPage, 3);
-    registerPerSize("BM_CashbookYearFirstPage", BM_CashbookYearFirstPage, 3);
-    registerPerSize("BM_RawCashbookYearFiltered", BM_RawCashbookYearFiltered, 3);
-    registerPerSize("BM_CashbookYearFiltered", BM_CashbookYearFiltered, 3);
-    registerPerSize("BM_RawCashbookYearSearchCommon", BM_RawCashbookYearSearch<0>, 3);
-    registerPerSize("BM_CashbookYearSearchCommon", BM_CashbookYearSearch<0>, 3);
-    registerPerSize("BM_RawCashbookYearSearchRare", BM_RawCashbookYearSearch<1>, 3);
-    registerPerSize("BM_CashbookYearSearchRare", BM_CashbookYearSearch<1>, 3);
-    registerPerSize("BM_RawCashbookYearMonthly", BM_RawCashbookYearMonthly, 3);
-    registerPerSize("BM_CashbookYearMonthly", BM_CashbookYearMonthly, 3);
-    registerPerSize("BM_RawJournalYearFirstPage", BM_RawJournalYearFirstPage, 3);
-    registerPerSize("BM_JournalYearFirstPage", BM_JournalYearFirstPage, 3);
-    registerPerSize("BM_RawJournalYearFiltered", BM_RawJournalYearFiltered, 3);
-    registerPerSize("BM_JournalYearFiltered", BM_JournalYearFiltered, 3);
-    registerPerSize("BM_RawJournalYearMonthly", BM_RawJournalYearMonthly, 3);
-    registerPerSize("BM_JournalYearMonthly", BM_JournalYearMonthly, 3);
-    registerPerSize("BM_RawJournalYearSearch", BM_RawJournalYearSearch, 3);
-    registerPerSize("BM_JournalYearSearchCommon", BM_JournalYearSearchCommon, 3);
-    registerPerSize("BM_RawJournalYearSearchRare", BM_RawJournalYearSearchRare, 3);
-    registerPerSize("BM_JournalYearSearchRare", BM_JournalYearSearchRare, 3);
-    registerPerSize("BM_RawCashLedger", BM_RawCashLedger, 3);
-    registerPerSize("BM_CashLedger", BM_CashLedger, 3);
+    registerInTurns("BM_RawCashbookYearFirstPage", BM_RawCashbookYearFirstPage, "BM_CashbookYearFirstPage", BM_CashbookYearFirstPage);
+    registerInTurns("BM_RawCashbookYearFiltered", BM_RawCashbookYearFiltered, "BM_CashbookYearFiltered", BM_CashbookYearFiltered);
+    registerInTurns("BM_RawCashbookYearSearchCommon", BM_RawCashbookYearSearch<0>, "BM_CashbookYearSearchCommon", BM_CashbookYearSearch<0>);
+    registerInTurns("BM_RawCashbookYearSearchRare", BM_RawCashbookYearSearch<1>, "BM_CashbookYearSearchRare", BM_CashbookYearSearch<1>);
+    registerInTurns("BM_RawCashbookYearMonthly", BM_RawCashbookYearMonthly, "BM_CashbookYearMonthly", BM_CashbookYearMonthly);
+    registerInTurns("BM_RawJournalYearFirstPage", BM_RawJournalYearFirstPage, "BM_JournalYearFirstPage", BM_JournalYearFirstPage);
+    registerInTurns("BM_RawJournalYearFiltered", BM_RawJournalYearFiltered, "BM_JournalYearFiltered", BM_JournalYearFiltered);
+    registerInTurns("BM_RawJournalYearMonthly", BM_RawJournalYearMonthly, "BM_JournalYearMonthly", BM_JournalYearMonthly);
+    registerInTurns("BM_RawJournalYearSearch", BM_RawJournalYearSearch, "BM_JournalYearSearchCommon", BM_JournalYearSearchCommon);
+    registerInTurns("BM_RawJournalYearSearchRare", BM_RawJournalYearSearchRare, "BM_JournalYearSearchRare", BM_JournalYearSearchRare);
+    registerInTurns("BM_RawCashLedger", BM_RawCashLedger, "BM_CashLedger", BM_CashLedger);
     registerPerSize("BM_RawGstYear", BM_RawGstYear, 1);
     registerPerSize("BM_GstYear", BM_GstYear, 3);
     registerPerSize("BM_RawDailySales", BM_RawDailySales);
     registerPerSize("BM_DailySales", BM_DailySales);
-    registerPerSize("BM_RawUserAuditMonth", BM_RawUserAuditMonth, 3);
-    registerPerSize("BM_UserAuditMonth", BM_UserAuditMonth, 3);
-    registerPerSize("BM_RawUserAuditYear", BM_RawUserAuditYear, 3);
-    registerPerSize("BM_UserAuditYear", BM_UserAuditYear, 3);
+    registerInTurns("BM_RawUserAuditMonth", BM_RawUserAuditMonth, "BM_UserAuditMonth", BM_UserAuditMonth);
+    registerInTurns("BM_RawUserAuditYear", BM_RawUserAuditYear, "BM_UserAuditYear", BM_UserAuditYear);
     registerPerSize("BM_RawExpensesYear", BM_RawExpensesYear);
     registerPerSize("BM_ExpensesYear", BM_ExpensesYear);
     RateCollector& rates = runBenchmarks(argc, argv);

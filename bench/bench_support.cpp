@@ -180,17 +180,61 @@ void Growth::print(const std::string& what, double goal) const {
     std::printf("\n");
 }
 
+namespace {
+// Round `round`'s time of `name` ("<figure>/<size label>"), 0 when it did not run in rounds.
+double roundTime(const RateCollector& rates, const std::string& name, int round) {
+    return rates.value(name + "/r" + std::to_string(round) + "/", "real_time");
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+} // namespace
+
 void printPerSize(const RateCollector& rates, const char* what, const std::string& service, const std::string& raw,
                   double ratioGoal, double growthGoal) {
     std::printf("%s:\n", what);
+    const std::vector<large_shop::Size> sizes = benchSizes();
+    const auto name = [](const std::string& figure, const large_shop::Size& size) {
+        return figure + "/" + size.label().toStdString();
+    };
+    // A figure run in rounds, its raw reading and the other shop in turns, is judged round by round:
+    // the ratio and the growth of each round are taken between readings made moments apart, and
+    // their medians decide, so the machine's speed swinging over seconds (by half on a shared
+    // machine) does not. Otherwise by each side's own time.
+    const bool inRounds = roundTime(rates, name(service, sizes.front()), 0) > 0;
+    const auto perRound = [&](const std::function<double(int)>& of) {
+        std::vector<double> v;
+        for (int round = 0; round < kRepetitions; ++round)
+            if (const double x = of(round); x > 0) v.push_back(x);
+        return median(std::move(v));
+    };
+    for (const large_shop::Size& size : sizes) {
+        const std::string s = name(service, size), r = name(raw, size);
+        const double serviceMs = inRounds ? medianOfRounds(rates, s, "real_time") : rates.value(s, "real_time");
+        const double rawMs = inRounds ? medianOfRounds(rates, r, "real_time") : rates.value(r, "real_time");
+        const double ratio = inRounds ? perRound([&](int round) {
+            const double rawRound = roundTime(rates, r, round);
+            return rawRound > 0 ? roundTime(rates, s, round) / rawRound : 0.0;
+        })
+                                      : (rawMs > 0 ? serviceMs / rawMs : 0.0);
+        std::printf("  %-5s shop: %9.3f ms against %9.3f ms raw, ratio %.2f (goal <= %.2f)\n", size.label().toStdString().c_str(),
+                    serviceMs, rawMs, ratio, ratioGoal);
+    }
+    if (sizes.size() < 2) return;
+    const std::string small = name(service, sizes.front()), large = name(service, sizes.back());
     Growth growth;
-    for (const large_shop::Size& size : benchSizes()) {
-        const std::string label = size.label().toStdString();
-        const double s = rates.value(service + "/" + label, "real_time");
-        const double r = rates.value(raw + "/" + label, "real_time");
-        std::printf("  %-5s shop: %9.3f ms against %9.3f ms raw, ratio %.2f (goal <= %.2f)\n", label.c_str(), s, r,
-                    r > 0 ? s / r : 0.0, ratioGoal);
-        growth.add(s);
+    if (inRounds) {
+        // The growth as the rounds' median: the two shops' times of a round against each other.
+        growth.add(1.0);
+        growth.add(perRound([&](int round) {
+            const double first = roundTime(rates, small, round);
+            return first > 0 ? roundTime(rates, large, round) / first : 0.0;
+        }));
+    } else {
+        growth.add(rates.value(small, "real_time"));
+        growth.add(rates.value(large, "real_time"));
     }
     growth.print("growth", growthGoal);
 }
