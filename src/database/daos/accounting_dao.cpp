@@ -388,6 +388,55 @@ void AccountingDao::eachEntryOfCashbookKind(
                      onEntry);
 }
 
+namespace {
+
+// Reads a walk whose rows are an entry's columns, one of its lines' (none for an entry the walk
+// does not keep) and, after the lines' columns, whether the walk keeps it; rows come as they are
+// stepped, so the statement ends at the entry after the `limit`-th kept one. Hands each kept entry
+// with its lines to `onEntry`. Gives where the next step begins: the walk's last entry when it
+// walked all of its `scan` entries short of a full page; none when the page is full or the range
+// ended first.
+std::optional<AccountingDao::EntryKey> eachKeptOfWalk(
+    Database& db, const QString& sql, const SqlParams& params, int scan, int limit,
+    const std::function<void(JournalEntryRow&&, std::vector<JournalEntryLineRow>&&)>& onEntry) {
+    const int keptAt = lineAt() + int(JournalEntryLineRow::schema().columns.size());
+    // Thrown from the row reader once the page is full: the statement ends there.
+    struct PageFull {};
+    SharedTexts shared;
+    std::optional<JournalEntryRow> entry;
+    std::optional<AccountingDao::EntryKey> walked;
+    qint64 createdMs = 0;
+    int walkedCount = 0, kept = 0;
+    std::vector<JournalEntryLineRow> lines;
+    const auto handOver = [&] {
+        if (entry) onEntry(std::move(*entry), std::move(lines));
+        entry.reset();
+        lines = {};
+    };
+    try {
+        db.queryEach(sql, params, [&](const RowView& r) {
+            const qint64 rowId = r.integer(kEntryAt + 0);
+            if (!walked || rowId != walked->entryRowId) {
+                handOver();
+                if (kept == limit) throw PageFull{};
+                walked = AccountingDao::EntryKey{r.integer(kEntryAt + 3), rowId};
+                ++walkedCount;
+                if (r.integer(keptAt) == 0) return;
+                ++kept;
+                entry = readEntry(r, shared, createdMs);
+            }
+            if (entry && !r.isNull(lineAt())) lines.push_back(readLine(r, shared, *entry, createdMs));
+        });
+    } catch (const PageFull&) {
+        return std::nullopt;
+    }
+    handOver();
+    if (kept >= limit || walkedCount < scan) return std::nullopt;
+    return walked;
+}
+
+} // namespace
+
 std::optional<AccountingDao::EntryKey> AccountingDao::eachEntryOnAccountsMatching(
     const QString& vendorId, const QString& firstAccountId, const QString& secondAccountId, std::optional<int> kind,
     qint64 fromMs, qint64 toMs, const std::optional<EntryKey>& after, int scan, const CashbookSearch& search, int limit,
@@ -451,41 +500,7 @@ std::optional<AccountingDao::EntryKey> AccountingDao::eachEntryOnAccountsMatchin
                               qint64(search.otherTypes),
                               listed(search.knownTypes),
                               listed(search.accountIds)};
-    const int keptAt = lineAt() + int(JournalEntryLineRow::schema().columns.size());
-    // Thrown from the row reader once the page is full: the statement ends there.
-    struct PageFull {};
-    SharedTexts shared;
-    std::optional<JournalEntryRow> entry;
-    std::optional<EntryKey> walked;
-    qint64 createdMs = 0;
-    int walkedCount = 0, kept = 0;
-    std::vector<JournalEntryLineRow> lines;
-    const auto handOver = [&] {
-        if (entry) onEntry(std::move(*entry), std::move(lines));
-        entry.reset();
-        lines = {};
-    };
-    try {
-        conn().queryEach(kind ? matchingOfKind : matchingOnAccounts, params, [&](const RowView& r) {
-            const qint64 rowId = r.integer(kEntryAt + 0);
-            if (!walked || rowId != walked->entryRowId) {
-                handOver();
-                if (kept == limit) throw PageFull{};
-                walked = EntryKey{r.integer(kEntryAt + 3), rowId};
-                ++walkedCount;
-                if (r.integer(keptAt) == 0) return;
-                ++kept;
-                entry = readEntry(r, shared, createdMs);
-            }
-            if (entry && !r.isNull(lineAt())) lines.push_back(readLine(r, shared, *entry, createdMs));
-        });
-    } catch (const PageFull&) {
-        return std::nullopt;
-    }
-    handOver();
-    // Short of a full page, the next step begins after the walk's last entry, if it walked them all.
-    if (kept >= limit || walkedCount < scan) return std::nullopt;
-    return walked;
+    return eachKeptOfWalk(conn(), kind ? matchingOfKind : matchingOnAccounts, params, scan, limit, onEntry);
 }
 
 void AccountingDao::eachEntryWithLinesPage(
@@ -660,40 +675,7 @@ std::optional<AccountingDao::EntryKey> AccountingDao::eachSearchCandidatePage(
     static const QString sql[2] = {walkSql(false), walkSql(true)};
     SqlParams params = searchParams(vendorId, search, start.dateMs, toMs, start.entryRowId);
     params.push_back(qint64(scan));
-    const int candidateAt = lineAt() + int(JournalEntryLineRow::schema().columns.size());
-    // Thrown from the row reader at the entry after the page's last: the statement ends there.
-    struct PageFull {};
-    SharedTexts shared;
-    std::optional<JournalEntryRow> entry;
-    std::vector<JournalEntryLineRow> lines;
-    std::optional<EntryKey> walked;
-    qint64 createdMs = 0;
-    int walkedCount = 0, candidates = 0;
-    const auto handOver = [&] {
-        if (entry) onEntry(std::move(*entry), std::move(lines));
-        entry.reset();
-        lines = {};
-    };
-    try {
-        conn().queryEach(sql[typed], params, [&](const RowView& r) {
-            const qint64 rowId = r.integer(kEntryAt + 0);
-            if (!walked || rowId != walked->entryRowId) {
-                handOver();
-                if (candidates == limit) throw PageFull{};
-                walked = EntryKey{r.integer(kEntryAt + 3), rowId};
-                ++walkedCount;
-                if (r.integer(candidateAt) == 0) return;
-                ++candidates;
-                entry = readEntry(r, shared, createdMs);
-            }
-            if (entry && !r.isNull(lineAt())) lines.push_back(readLine(r, shared, *entry, createdMs));
-        });
-    } catch (const PageFull&) {
-        return std::nullopt;
-    }
-    handOver();
-    if (candidates == limit || walkedCount < scan) return std::nullopt;
-    return walked;
+    return eachKeptOfWalk(conn(), sql[typed], params, scan, limit, onEntry);
 }
 
 std::optional<qint64> AccountingDao::eachSearchCandidateNewestPage(
