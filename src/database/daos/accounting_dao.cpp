@@ -73,15 +73,11 @@ std::optional<AccountRow> AccountingDao::getAccountById(const QString& vendorId,
 qint64 AccountingDao::countAccountsHeld(const QString& vendorId, const QStringList& accountIds) {
     if (accountIds.isEmpty()) return 0;
     SqlParams params{vendorId};
-    QString in;
-    for (const QString& id : accountIds) {
-        in += in.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
-        params.emplace_back(id);
-    }
+    for (const QString& id : accountIds) params.emplace_back(id);
     return conn()
         .queryScalar(QStringLiteral("SELECT COUNT(DISTINCT \"account_id\") FROM \"accounts\" WHERE \"vendor_id\" = ? AND "
                                     "\"account_id\" IN (") +
-                         in + u')',
+                         sql::placeholders(std::size_t(accountIds.size())) + u')',
                      params)
         .integer();
 }
