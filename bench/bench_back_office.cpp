@@ -858,20 +858,6 @@ void BM_RawExpensesYear(benchmark::State& state, OpenShop& shop) {
     }
 }
 
-// A figure of a few milliseconds and its raw reading, in rounds of a fifth of a second taken in
-// turns, raw and services, small and large, in every round, so that printPerSize judges its ratio
-// and its growth round by round: repetitions of one side taken apart from the other's decided them
-// by the moment each ran.
-void registerInTurns(const std::string& raw, void (*rawRun)(benchmark::State&, OpenShop&), const std::string& service,
-                     void (*serviceRun)(benchmark::State&, OpenShop&)) {
-    for (int round = 0; round < kRepetitions; ++round)
-        for (const large_shop::Size& size : benchSizes()) {
-            registerRound(raw, size, round, [rawRun, size](benchmark::State& s) { rawRun(s, openShop(size)); }, 0.2);
-            registerRound(service, size, round,
-                          [serviceRun, size](benchmark::State& s) { serviceRun(s, openShop(size)); }, 0.2);
-        }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -891,6 +877,8 @@ int main(int argc, char** argv) {
     registerPerSize("BM_IncomeStatementYear", BM_IncomeStatementYear);
     registerPerSize("BM_RawCashbookYear", BM_RawCashbookYear, 3);
     registerPerSize("BM_CashbookYear", BM_CashbookYear, 3);
+    // The figures of a few milliseconds, in rounds of a fifth of a second taken in turns:
+    // repetitions of one side taken apart from the other's decided their ratio by the moment each ran.
     registerInTurns("BM_RawCashbookYearFirstPage", BM_RawCashbookYearFirstPage, "BM_CashbookYearFirstPage", BM_CashbookYearFirstPage);
     registerInTurns("BM_RawCashbookYearFiltered", BM_RawCashbookYearFiltered, "BM_CashbookYearFiltered", BM_CashbookYearFiltered);
     registerInTurns("BM_RawCashbookYearSearchCommon", BM_RawCashbookYearSearch<0>, "BM_CashbookYearSearchCommon", BM_CashbookYearSearch<0>);

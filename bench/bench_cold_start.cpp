@@ -59,6 +59,15 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// The median over the rounds of each round's own ratio of `of` to `against`: a round's three starts
+// are moments apart, so a change of the machine's speed between rounds does not decide it.
+double medianRoundRatio(const std::vector<double>& of, const std::vector<double>& against) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < of.size() && i < against.size(); ++i)
+        if (against[i] > 0) ratios.push_back(of[i] / against[i]);
+    return median(std::move(ratios));
+}
+
 // The three programs in turns, each round in another order, so that a change of the machine's load
 // falls on all alike; the iteration's time is the application's.
 void BM_SignInAgainstPlainFormAndEmptyWindow(benchmark::State& state) {
@@ -106,7 +115,9 @@ int main(int argc, char** argv) {
     const double empty = median(g_emptyWindow);
     std::printf("\nmedian start to first frame: sign-in screen %.1f ms, plain sign-in form %.1f ms, empty window %.1f ms\n",
                 application, plain, empty);
-    std::printf("sign-in/plain form ratio: %.2f (target <= 1.50)\n", plain > 0 ? application / plain : 0.0);
-    std::printf("sign-in/empty ratio: %.2f (target <= 2.50)\n", empty > 0 ? application / empty : 0.0);
+    std::printf("sign-in/plain form ratio, the median of the rounds' own: %.2f (target <= 1.50; of the medians %.2f)\n",
+                medianRoundRatio(g_application, g_plainForm), plain > 0 ? application / plain : 0.0);
+    std::printf("sign-in/empty ratio, the median of the rounds' own: %.2f (target <= 2.50; of the medians %.2f)\n",
+                medianRoundRatio(g_application, g_emptyWindow), empty > 0 ? application / empty : 0.0);
     return 0;
 }

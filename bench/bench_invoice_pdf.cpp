@@ -159,25 +159,26 @@ void BM_PlainPainter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_PlainPainter)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
-BENCHMARK(BM_InvoicePdf)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
-BENCHMARK(BM_PlainPainter)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0)
-    ->Repetitions(kRepetitions)
-    ->Name("BM_PlainPainter_again");
-
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // The fonts, the layout's first reading and the PDF writer's first use are paid before the first
+    // round, so that neither side's first round carries them.
+    service().pdf.generateInvoicePdfBytes(bill().invoice, bill().lines, bill().shop);
+    // The two in turns, round by round: their ratio is taken between readings made moments apart.
+    for (int round = 0; round < kRepetitions; ++round) {
+        registerRound("BM_PlainPainter", round, BM_PlainPainter);
+        registerRound("BM_InvoicePdf", round, BM_InvoicePdf);
+    }
     RateCollector& rates = runBenchmarks(argc, argv);
-    const double service = rates.value("BM_InvoicePdf");
-    const double plain = std::max(rates.value("BM_PlainPainter"), rates.value("BM_PlainPainter_again"));
+    const double service = medianOfRounds(rates, "BM_InvoicePdf", "real_time");
+    const double plain = medianOfRounds(rates, "BM_PlainPainter", "real_time");
     if (service <= 0 || plain <= 0) return 1;
     std::printf("\n%d-line A4 tax invoice: %.1f ms through the PDF service, %.1f ms plain painter (%zu pages)\n",
-                kLines, 1000 / service, 1000 / plain, rowsPerPage().size());
-    std::printf("service/plain time ratio, medians of %d runs: %.2f (goal <= 2.00)\n", kRepetitions, plain / service);
+                kLines, service, plain, rowsPerPage().size());
+    std::printf("service/plain time ratio, the median of %d rounds' own: %.2f (goal <= 2.00)\n", kRepetitions,
+                medianRoundRatio(rates, "BM_InvoicePdf", "BM_PlainPainter"));
     return 0;
 }

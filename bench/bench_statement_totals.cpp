@@ -235,12 +235,12 @@ int main(int argc, char** argv) {
                     qPrintable(size.label()), ok ? "equals" : "DIFFERS FROM");
         agree = agree && ok;
     }
-    registerPerSize("BM_RawBalanceToDate", BM_RawBalanceToDate);
-    registerPerSize("BM_BalanceToDate", BM_BalanceToDate);
-    registerPerSize("BM_RawBalanceSheetMonthly", BM_RawBalanceSheetMonthly);
-    registerPerSize("BM_BalanceSheetMonthly", BM_BalanceSheetMonthly);
-    registerPerSize("BM_RawCashbookMonth", BM_RawCashbookMonth);
-    registerPerSize("BM_CashbookMonth", BM_CashbookMonth);
+    // Each figure and its raw reading in turns, round by round, so that their ratio and growth are
+    // taken between readings made moments apart.
+    registerInTurns("BM_RawBalanceToDate", BM_RawBalanceToDate, "BM_BalanceToDate", BM_BalanceToDate, 0.5);
+    registerInTurns("BM_RawBalanceSheetMonthly", BM_RawBalanceSheetMonthly, "BM_BalanceSheetMonthly",
+                    BM_BalanceSheetMonthly, 0.5);
+    registerInTurns("BM_RawCashbookMonth", BM_RawCashbookMonth, "BM_CashbookMonth", BM_CashbookMonth, 0.5);
     registerPerSize("BM_EveryLineGrouped", BM_EveryLineGrouped, 1);
     RateCollector& rates = runBenchmarks(argc, argv);
     std::printf("\n");

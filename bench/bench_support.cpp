@@ -204,21 +204,11 @@ void printPerSize(const RateCollector& rates, const char* what, const std::strin
     // their medians decide, so the machine's speed swinging over seconds (by half on a shared
     // machine) does not. Otherwise by each side's own time.
     const bool inRounds = roundTime(rates, name(service, sizes.front()), 0) > 0;
-    const auto perRound = [&](const std::function<double(int)>& of) {
-        std::vector<double> v;
-        for (int round = 0; round < kRepetitions; ++round)
-            if (const double x = of(round); x > 0) v.push_back(x);
-        return median(std::move(v));
-    };
     for (const large_shop::Size& size : sizes) {
         const std::string s = name(service, size), r = name(raw, size);
         const double serviceMs = inRounds ? medianOfRounds(rates, s, "real_time") : rates.value(s, "real_time");
         const double rawMs = inRounds ? medianOfRounds(rates, r, "real_time") : rates.value(r, "real_time");
-        const double ratio = inRounds ? perRound([&](int round) {
-            const double rawRound = roundTime(rates, r, round);
-            return rawRound > 0 ? roundTime(rates, s, round) / rawRound : 0.0;
-        })
-                                      : (rawMs > 0 ? serviceMs / rawMs : 0.0);
+        const double ratio = inRounds ? medianRoundRatio(rates, s, r) : (rawMs > 0 ? serviceMs / rawMs : 0.0);
         std::printf("  %-5s shop: %9.3f ms against %9.3f ms raw, ratio %.2f (goal <= %.2f)\n", size.label().toStdString().c_str(),
                     serviceMs, rawMs, ratio, ratioGoal);
     }
@@ -228,10 +218,7 @@ void printPerSize(const RateCollector& rates, const char* what, const std::strin
     if (inRounds) {
         // The growth as the rounds' median: the two shops' times of a round against each other.
         growth.add(1.0);
-        growth.add(perRound([&](int round) {
-            const double first = roundTime(rates, small, round);
-            return first > 0 ? roundTime(rates, large, round) / first : 0.0;
-        }));
+        growth.add(medianRoundRatio(rates, large, small));
     } else {
         growth.add(rates.value(small, "real_time"));
         growth.add(rates.value(large, "real_time"));
@@ -371,20 +358,42 @@ void printShops() {
     }
 }
 
-void registerRound(const std::string& name, const large_shop::Size& size, int round,
-                   std::function<void(benchmark::State&)> run, double minSeconds) {
-    benchmark::RegisterBenchmark((name + "/" + size.label().toStdString() + "/r" + std::to_string(round)).c_str(),
+void registerRound(const std::string& name, int round, std::function<void(benchmark::State&)> run, double minSeconds) {
+    benchmark::RegisterBenchmark((name + "/r" + std::to_string(round)).c_str(),
                                  [run = std::move(run)](benchmark::State& state) { run(state); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(minSeconds);
 }
 
+void registerRound(const std::string& name, const large_shop::Size& size, int round,
+                   std::function<void(benchmark::State&)> run, double minSeconds) {
+    registerRound(name + "/" + size.label().toStdString(), round, std::move(run), minSeconds);
+}
+
+void registerInTurns(const std::string& raw, void (*rawRun)(benchmark::State&, OpenShop&), const std::string& service,
+                     void (*serviceRun)(benchmark::State&, OpenShop&), double minSeconds) {
+    for (int round = 0; round < kRepetitions; ++round)
+        for (const large_shop::Size& size : benchSizes()) {
+            registerRound(raw, size, round, [rawRun, size](benchmark::State& s) { rawRun(s, openShop(size)); },
+                          minSeconds);
+            registerRound(service, size, round,
+                          [serviceRun, size](benchmark::State& s) { serviceRun(s, openShop(size)); }, minSeconds);
+        }
+}
+
 double medianOfRounds(const RateCollector& rates, const std::string& name, const std::string& counter) {
     std::vector<double> v;
     for (int r = 0; r < kRepetitions; ++r) v.push_back(rates.value(name + "/r" + std::to_string(r) + "/", counter));
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return median(std::move(v));
+}
+
+double medianRoundRatio(const RateCollector& rates, const std::string& of, const std::string& against) {
+    std::vector<double> v;
+    for (int round = 0; round < kRepetitions; ++round)
+        if (const double under = roundTime(rates, against, round); under > 0)
+            if (const double over = roundTime(rates, of, round); over > 0) v.push_back(over / under);
+    return median(std::move(v));
 }
 
 bool checkEverySize(const std::function<void(const large_shop::Size&)>& check) {

@@ -125,14 +125,27 @@ std::vector<large_shop::Size> benchSizes();
 void registerPerSize(const std::string& name, void (*run)(benchmark::State&, OpenShop&),
                      int repetitions = kRepetitions);
 
-// Registers round `round` of a figure as "<name>/<size label>/r<round>", in real milliseconds for at
-// least `minSeconds`; two figures' rounds registered in turns meet a change of the machine's load alike.
+// Registers round `round` of a figure as "<name>/r<round>", in real milliseconds for at least
+// `minSeconds`; two figures' rounds registered in turns meet a change of the machine's load alike.
+void registerRound(const std::string& name, int round, std::function<void(benchmark::State&)> run,
+                   double minSeconds = 1.0);
+// The same for a shop figure: "<name>/<size label>/r<round>".
 void registerRound(const std::string& name, const large_shop::Size& size, int round,
                    std::function<void(benchmark::State&)> run, double minSeconds = 1.0);
 
-// The median over the kRepetitions rounds of `name` ("<figure>/<size label>") of `counter`.
+// A shop figure against its raw reading, both at every size, registered round by round in turns
+// (raw and service, small and large), each round for at least `minSeconds`: printPerSize then
+// judges their ratio and growth round by round.
+void registerInTurns(const std::string& raw, void (*rawRun)(benchmark::State&, OpenShop&), const std::string& service,
+                     void (*serviceRun)(benchmark::State&, OpenShop&), double minSeconds = 0.2);
+
+// The median over the kRepetitions rounds of `name` ("<figure>" or "<figure>/<size label>") of `counter`.
 double medianOfRounds(const RateCollector& rates, const std::string& name,
                       const std::string& counter = "items_per_second");
+
+// The median over the rounds of the time of `of` over the time of `against` in the same round (both
+// registered in turns): 0 when they did not run in rounds.
+double medianRoundRatio(const RateCollector& rates, const std::string& of, const std::string& against);
 
 // Runs `check` at every size before anything is timed: false, with the failure printed, if one throws.
 bool checkEverySize(const std::function<void(const large_shop::Size&)>& check);
