@@ -6,7 +6,8 @@
 #include <QMutexLocker>
 #include <algorithm>
 #include <curl/curl.h>
-#include <mutex>
+#include <dlfcn.h>
+#include <type_traits>
 
 namespace {
 
@@ -25,20 +26,87 @@ std::optional<QByteArray>& trustOverride() {
     return pem;
 }
 
-void initialiseOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is opened at the first call, not mapped with the program: it and the libraries behind it
+// (the directory, Kerberos, SSH and others) took a tenth of the start to the sign-in screen, which
+// makes no call. It is opened once, by its ABI's name, and never closed.
+struct CurlLibrary {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_setopt) multi_setopt = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+struct CurlLoad {
+    CurlLibrary lib;
+    QString failure; // why the library could not be opened, or empty
+};
+
+const CurlLoad& curlLoad() {
+    static const CurlLoad load = [] {
+        CurlLoad out;
+        void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            out.failure = QString::fromUtf8(dlerror());
+            return out;
+        }
+        CurlLibrary& lib = out.lib;
+        const char* missing = nullptr;
+        const auto bind = [&](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(handle, name));
+            if (!slot) missing = name;
+            return slot != nullptr;
+        };
+        const bool all = true
+        && bind(lib.global_init, "curl_global_init")
+        && bind(lib.multi_init, "curl_multi_init")
+        && bind(lib.multi_setopt, "curl_multi_setopt")
+        && bind(lib.multi_cleanup, "curl_multi_cleanup")
+        && bind(lib.easy_getinfo, "curl_easy_getinfo")
+        && bind(lib.easy_strerror, "curl_easy_strerror")
+        && bind(lib.slist_append, "curl_slist_append")
+        && bind(lib.easy_setopt, "curl_easy_setopt")
+        && bind(lib.easy_init, "curl_easy_init")
+        && bind(lib.multi_add_handle, "curl_multi_add_handle")
+        && bind(lib.multi_perform, "curl_multi_perform")
+        && bind(lib.multi_info_read, "curl_multi_info_read")
+        && bind(lib.multi_poll, "curl_multi_poll")
+        && bind(lib.multi_remove_handle, "curl_multi_remove_handle")
+        && bind(lib.easy_cleanup, "curl_easy_cleanup")
+        && bind(lib.slist_free_all, "curl_slist_free_all");
+        if (!all) {
+            out.failure = QStringLiteral("libcurl.so.4 has no %1").arg(QString::fromLatin1(missing));
+            return out;
+        }
+        lib.global_init(CURL_GLOBAL_DEFAULT);
+        return out;
+    }();
+    return load;
 }
+
+// The library's calls; only once curlLoad() found them all.
+const CurlLibrary& curl() { return curlLoad().lib; }
 
 // Each thread keeps one multi handle: its connection cache holds the connections that stayed
 // open after an answer, so the next call to the same host and port reuses one (and its TLS
 // session) instead of opening another.
 class ThreadConnections {
 public:
-    ThreadConnections() : m_multi(curl_multi_init()) {
-        curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, 16L);
+    ThreadConnections() : m_multi(curl().multi_init()) {
+        curl().multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, 16L);
     }
-    ~ThreadConnections() { curl_multi_cleanup(m_multi); }
+    ~ThreadConnections() { curl().multi_cleanup(m_multi); }
     ThreadConnections(const ThreadConnections&) = delete;
     ThreadConnections& operator=(const ThreadConnections&) = delete;
     CURLM* multi() const { return m_multi; }
@@ -126,7 +194,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         }
         if (t->hooks->progress) {
             curl_off_t total = -1;
-            curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+            curl().easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
             t->hooks->progress(t->received, total >= 0 ? qint64(total) : -1);
         }
         return length;
@@ -153,7 +221,7 @@ int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     // An announced size beyond what the call keeps in memory fails before the body is read.
     if (t->out->headRead && !t->bodyDecided && !(t->hooks->sink && t->out->status >= 200 && t->out->status <= 299)) {
         curl_off_t total = -1;
-        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        curl().easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
         if (total > t->limits->maxBodyBytes) {
             t->out->oversized = true;
             return 1;
@@ -194,7 +262,7 @@ bool isTlsFailure(CURLcode code) {
 
 // What the person at the counter is told when no answer came; never empty.
 QString connectionDescription(CURLcode code, const QString& host, const char* detail) {
-    const QString why = detail && *detail ? QString::fromUtf8(detail) : QString::fromUtf8(curl_easy_strerror(code));
+    const QString why = detail && *detail ? QString::fromUtf8(detail) : QString::fromUtf8(curl().easy_strerror(code));
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return QStringLiteral("The server's address %1 could not be found (%2).").arg(host, why);
@@ -222,30 +290,30 @@ curl_slist* requestHeaders(const HttpExchangeRequest& request) {
         accept = accept || name.compare("Accept", Qt::CaseInsensitive) == 0;
         contentType = contentType || name.compare("Content-Type", Qt::CaseInsensitive) == 0;
         // "Name;" is how an empty value is sent; "Name:" alone would drop the header.
-        list = curl_slist_append(list, (value.isEmpty() ? name + ";" : name + ": " + value).constData());
+        list = curl().slist_append(list, (value.isEmpty() ? name + ";" : name + ": " + value).constData());
     }
     // Only what the caller set goes: no default Accept, no form type for a body, no wait for 100.
-    if (!accept) list = curl_slist_append(list, "Accept:");
-    if (!contentType) list = curl_slist_append(list, "Content-Type:");
-    list = curl_slist_append(list, "Expect:");
+    if (!accept) list = curl().slist_append(list, "Accept:");
+    if (!contentType) list = curl().slist_append(list, "Content-Type:");
+    list = curl().slist_append(list, "Expect:");
     return list;
 }
 
 void setMethod(CURL* easy, const HttpExchangeRequest& request) {
     const QByteArray method = request.method.toUpper();
     if (method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (request.body) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body->size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->constData());
-        if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
+        curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body->size()));
+        curl().easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->constData());
+        if (method != "POST") curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
     } else if (method == "GET") {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (method == "POST") {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+        curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+        curl().easy_setopt(easy, CURLOPT_POSTFIELDS, "");
     } else {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
+        curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
     }
 }
 
@@ -310,52 +378,57 @@ HttpExchangeOutcome httpExchange(const HttpExchangeRequest& request, const HttpE
         out.connectionError = QStringLiteral("Protocol \"%1\" is unknown.").arg(request.url.scheme());
         return out;
     }
-    initialiseOnce();
+    if (const QString& failure = curlLoad().failure; !failure.isEmpty()) {
+        out.connectionFailed = true;
+        out.connectionError =
+            QStringLiteral("The program's network library could not be opened (%1).").arg(failure);
+        return out;
+    }
 
     Transfer t;
     t.limits = &limits;
     t.hooks = &hooks;
     t.out = &out;
     t.bodySize = request.body ? request.body->size() : 0;
-    CURL* easy = curl_easy_init();
+    CURL* easy = curl().easy_init();
     t.easy = easy;
     char detail[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = requestHeaders(request);
     const QByteArray url = request.url.toEncoded();
 
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // The shop's calls go where they are addressed; a proxy named in the environment is not ours.
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, onConnected);
-    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &t);
+    curl().easy_setopt(easy, CURLOPT_PROXY, "");
+    curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
+    curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl().easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl().easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl().easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    curl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, onConnected);
+    curl().easy_setopt(easy, CURLOPT_PREREQDATA, &t);
     {
         QMutexLocker lock(&trustMutex());
         if (const auto& pem = trustOverride()) {
             curl_blob blob{const_cast<char*>(pem->constData()), size_t(pem->size()), CURL_BLOB_COPY};
-            curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+            curl().easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
         }
     }
-    if (limits.connectMs) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(1, *limits.connectMs)));
+    if (limits.connectMs) curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(1, *limits.connectMs)));
     setMethod(easy, request);
 
     CURLM* multi = threadMulti();
-    curl_multi_add_handle(multi, easy);
+    curl().multi_add_handle(multi, easy);
     QElapsedTimer elapsed;
     elapsed.start();
     t.sinceActivity.start();
@@ -363,12 +436,12 @@ HttpExchangeOutcome httpExchange(const HttpExchangeRequest& request, const HttpE
     bool done = false;
     while (!done) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (curl().multi_perform(multi, &running) != CURLM_OK) {
             code = CURLE_FAILED_INIT;
             break;
         }
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left))
+        while (CURLMsg* message = curl().multi_info_read(multi, &left))
             if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
                 code = message->data.result;
                 done = true;
@@ -384,12 +457,12 @@ HttpExchangeOutcome httpExchange(const HttpExchangeRequest& request, const HttpE
             out.timedOut = phaseTimeout(t);
             break;
         }
-        curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+        curl().multi_poll(multi, nullptr, 0, kPollMs, nullptr);
     }
     // A transfer taken out before it ended closes its connection; a finished one leaves it cached.
-    curl_multi_remove_handle(multi, easy);
+    curl().multi_remove_handle(multi, easy);
     classify(code, t, request.url.host(), detail);
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
+    curl().easy_cleanup(easy);
+    curl().slist_free_all(headers);
     return out;
 }
