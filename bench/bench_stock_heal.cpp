@@ -15,7 +15,9 @@
 // while another thread of the same counter runs the recalculation (committed, over the same shop
 // handle, its reads on its own reader threads) again and again: the recalculations begin once the
 // first of these bills has committed and follow one another until --bills were completed, so at
-// least one whole recalculation lies among the bills, which end a second after the last one. Each bill is timed on its own, from its start to its commit; prints the bills' median and
+// least one whole recalculation lies among the bills, which end a second after the last one. The
+// idle bills are taken half before these and half after, pooled, so that the machine's moment
+// weighs on both alike. Each bill is timed on its own, from its start to its commit; prints the bills' median and
 // 99th-percentile times both ways, their ratios (goal: the p99 during the recalculation at most 2x
 // the idle one), the worst bill and how many recalculations finished meanwhile.
 //
@@ -208,9 +210,14 @@ bool printAgreement() {
     return all;
 }
 
+// Each shop's, by its label, made by the first figure that bills into it.
+std::map<std::string, std::unique_ptr<Counter>>& counters() {
+    static auto& made = *new std::map<std::string, std::unique_ptr<Counter>>;
+    return made;
+}
+
 Counter& counterOf(const large_shop::Size& size) {
-    static auto& counters = *new std::map<std::string, std::unique_ptr<Counter>>;
-    auto& slot = counters[size.label().toStdString()];
+    auto& slot = counters()[size.label().toStdString()];
     if (slot) return *slot;
     auto c = std::make_unique<Counter>();
     const ShopCopy& copy = shopCopy(size);
@@ -265,14 +272,19 @@ void billAtPace(Counter& c, std::vector<double>& times, const std::function<bool
     }
 }
 
-void billsIdle(benchmark::State& state, const large_shop::Size& size) {
+// The idle bills in two halves, one before the bills during the recalculation and one after,
+// pooled: the machine's moment then weighs on both sides alike.
+void billsIdle(benchmark::State& state, const large_shop::Size& size, bool after) {
     Counter& c = counterOf(size);
     for (auto _ : state) {
-        c.idle.clear();
-        billAtPace(c, c.idle, [&] { return int(c.idle.size()) >= g_bills; });
+        if (!after) c.idle.clear();
+        const int until = after ? g_bills : g_bills / 2;
+        billAtPace(c, c.idle, [&] { return int(c.idle.size()) >= until; });
     }
     state.counters["bills"] = double(c.idle.size());
 }
+void billsIdleBefore(benchmark::State& state, const large_shop::Size& size) { billsIdle(state, size, false); }
+void billsIdleAfter(benchmark::State& state, const large_shop::Size& size) { billsIdle(state, size, true); }
 
 void billsDuringRecalculation(benchmark::State& state, const large_shop::Size& size) {
     Counter& c = counterOf(size);
@@ -326,7 +338,10 @@ double percentile(std::vector<double> times, double p) {
 
 void printBills() {
     for (const large_shop::Size& size : benchSizes()) {
-        const Counter& c = counterOf(size);
+        // A shop no figure billed into (a filtered run) is not copied for this.
+        const auto made = counters().find(size.label().toStdString());
+        if (made == counters().end() || !made->second) continue;
+        const Counter& c = *made->second;
         if (c.idle.empty() || c.healing.empty()) continue;
         const double idleMedian = percentile(c.idle, 0.5), idleP99 = percentile(c.idle, 0.99);
         const double healMedian = percentile(c.healing, 0.5), healP99 = percentile(c.healing, 0.99);
@@ -372,11 +387,15 @@ int main(int argc, char** argv) {
                 ->ReportAggregatesOnly(true);
     for (const large_shop::Size& size : benchSizes()) {
         const std::string label = size.label().toStdString();
-        benchmark::RegisterBenchmark(("BM_BillsIdle/" + label).c_str(), billsIdle, size)
+        benchmark::RegisterBenchmark(("BM_BillsIdle/" + label).c_str(), billsIdleBefore, size)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(1);
         benchmark::RegisterBenchmark(("BM_BillsDuringRecalculation/" + label).c_str(), billsDuringRecalculation, size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("BM_BillsIdleAfter/" + label).c_str(), billsIdleAfter, size)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(1);

@@ -136,12 +136,19 @@ public:
 
     // Read once the watch has ended, under the writer.
     bool lostTrack() const { return m_lostTrack; }
+    // Whether what it saw so far is a few bills' worth, soon derived again by index; read while
+    // it still watches.
+    bool few() const {
+        std::lock_guard lock(m_mutex);
+        return !m_lostTrack && m_batches.size() + m_ledger.size() <= kFewChanges;
+    }
     const std::vector<qint64>& batches() const { return m_batches; }
     const std::vector<qint64>& ledger() const { return m_ledger; }
     const std::vector<qint64>& products() const { return m_products; }
 
 private:
-    std::mutex m_mutex;
+    static constexpr std::size_t kFewChanges = 16;
+    mutable std::mutex m_mutex;
     std::vector<qint64> m_batches;
     std::vector<qint64> m_ledger;
     std::vector<qint64> m_products;
@@ -227,12 +234,16 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
         return result;
     }
 
-    MovedRows moved;
+    // Every watch the run made, kept to its end, and let go of all on any way out.
+    std::vector<std::unique_ptr<MovedRows>> watches;
+    watches.push_back(std::make_unique<MovedRows>());
     struct Watch {
         Database& writer;
-        RowChangeObserver* observer;
-        ~Watch() { writer.removeRowChangeObserver(observer); }
-    } watch{writer, &moved};
+        const std::vector<std::unique_ptr<MovedRows>>& watches;
+        ~Watch() {
+            for (const auto& w : watches) writer.removeRowChangeObserver(w.get());
+        }
+    } watch{writer, watches};
     // Made before the snapshot's transaction, so that a failure there has the helpers joined
     // only once that reader is let go.
     KeptTotalsCheck keptCheck(db);
@@ -242,7 +253,7 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
         // is held for a moment: no commit falls between the two, so every change the snapshot does
         // not hold is seen.
         writer.transaction([&] {
-            writer.addRowChangeObserver(&moved);
+            writer.addRowChangeObserver(watches.back().get());
             reader.queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"sqlite_master\""));
         });
         return readSnapshot(*db, vendorId);
@@ -250,23 +261,34 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
     snapshot.keptTotalsOff = keptCheck.off();
     if (m_afterSnapshot) m_afterSnapshot();
     // What the counter moved during the long read is derived again on a newer snapshot of the
-    // reader, still outside any write (at a large shop that is thousands of batches by index):
-    // the write then derives again only what moved during this much shorter catch-up.
-    MovedRows movedAgain;
-    Watch watchAgain{writer, &movedAgain};
-    snapshot = reader.transaction([&] {
-        writer.transaction([&] {
-            writer.removeRowChangeObserver(&moved);
-            writer.addRowChangeObserver(&movedAgain);
-            reader.queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"sqlite_master\""));
+    // reader, still outside any write (at a large shop that is thousands of batches by index, some
+    // seconds, while the counter moves hundreds more): so again, on a newer snapshot each time,
+    // until what moved during the last catch-up is a few bills' worth. The write then derives
+    // again only that, and holds the writer for milliseconds rather than for the last catch-up's
+    // whole length.
+    for (int round = 0;; ++round) {
+        MovedRows& moved = *watches.back();
+        watches.push_back(std::make_unique<MovedRows>());
+        snapshot = reader.transaction([&] {
+            writer.transaction([&] {
+                writer.removeRowChangeObserver(&moved);
+                writer.addRowChangeObserver(watches.back().get());
+                reader.queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"sqlite_master\""));
+            });
+            Snapshot now = caughtUp(*db, vendorId, snapshot, moved);
+            // The products' totals are checked here too, against the batches of this newer snapshot,
+            // so that the write looks again only at those found off and at the products of what
+            // moves during the last catch-up: the counter's products of a long read are hundreds of
+            // look-ups.
+            now.products = db->productDao().getProductsOffTheirBatches(vendorId, now.products);
+            if (m_duringCatchUp) m_duringCatchUp(round);
+            return now;
         });
-        Snapshot now = caughtUp(*db, vendorId, snapshot, moved);
-        // The products' totals are checked here too, against the batches of this newer snapshot, so
-        // that the write looks again only at those found off and at the products of what moves
-        // during the catch-up: the counter's products of a long read are hundreds of look-ups.
-        now.products = db->productDao().getProductsOffTheirBatches(vendorId, now.products);
-        return now;
-    });
+        // Where the counter moves stock faster than it can be derived again, the write takes
+        // what is left after a few rounds.
+        if (watches.back()->few() || round + 1 >= kMostCatchUps) break;
+    }
+    MovedRows& movedAgain = *watches.back();
     writer.transaction([&] {
         writer.removeRowChangeObserver(&movedAgain);
         correct(*db, vendorId, cut, snapshot, &movedAgain, result);

@@ -28,10 +28,11 @@ struct StockHealResult {
 // from one snapshot, outside any write (the kept totals' comparison beside it, on others); the
 // writer's changes from that moment on are watched. What the counter moved meanwhile is derived
 // again, by index, on a newer snapshot of the reader, which also checks the totals of the products
-// listed so far, the writer watched again from there; the corrections then commit together in one
-// short write transaction, which derives again only the batches the counter moved during that
-// catch-up, and checks only the products found off and those of what it touched, so a sale
-// committed while the run reads is never undone. Without a reader (a file not in
+// listed so far, the writer watched again from there; and so again, until what moved during the
+// last of these catch-ups is a few bills' worth (or after a few rounds). The corrections then
+// commit together in one short write transaction, which derives again only the batches the counter
+// moved during that last catch-up, and checks only the products found off and those of what it
+// touched, so a sale committed while the run reads is never undone. Without a reader (a file not in
 // write-ahead mode) it all runs in one write transaction.
 class StockMaintenanceService {
 public:
@@ -51,6 +52,9 @@ public:
     // Runs between the snapshot's reads and the corrections' write, on the run's thread, with no
     // connection held: where the counter's bills meet a run in progress.
     void setAfterSnapshot(std::function<void()> hook) { m_afterSnapshot = std::move(hook); }
+    // Runs inside each catch-up's read (`round` from 0), on the run's thread, its snapshot pinned
+    // and the writer watched from there: where the counter's bills meet a catch-up.
+    void setDuringCatchUp(std::function<void(int round)> hook) { m_duringCatchUp = std::move(hook); }
 
 private:
     struct Snapshot;
@@ -62,4 +66,7 @@ private:
     BooksSession m_session;
     std::function<std::optional<QDateTime>()> m_prunedBefore;
     std::function<void()> m_afterSnapshot;
+    std::function<void(int)> m_duringCatchUp;
+    // The catch-ups on newer snapshots before the write, at most.
+    static constexpr int kMostCatchUps = 8;
 };

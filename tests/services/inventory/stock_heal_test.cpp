@@ -205,6 +205,45 @@ TEST_F(StockHealTest, BillsWrittenDuringTheRunAreNotUndoneAndOnlyWhatNeedsItIsCo
     EXPECT_EQ(heal.healStockConsistency(), StockHealResult{});
 }
 
+TEST_F(StockHealTest, BillsDuringEachCatchUpAreNotUndone) {
+    product(QStringLiteral("P1"), 0);
+    // Off its documents before the run, then sold from while the first catch-up reads.
+    k7q.batchWith(QStringLiteral("OFF-SOLD"), 20, 20, 0);
+    invoice(InvoiceStatus::completed, QStringLiteral("OFF-SOLD"), 5);
+    k7q.batchWith(QStringLiteral("BUSY"), 40, 40, 0);
+    k7q.batchWith(QStringLiteral("KNOCKED"), 10, 10, 0);
+    const auto sell = [this](const QString& batchId, int units) {
+        invoice(InvoiceStatus::completed, batchId, units);
+        k7q.app.productDao().setBatchAvailable(kVendor, batchId, k7q.available(batchId) - units);
+    };
+    // More than a few bills during the first catch-up, so that another one follows it; during
+    // that one a sale and a figure knocked off, which only the write then sees.
+    std::vector<int> rounds;
+    heal.setDuringCatchUp([&](int round) {
+        rounds.push_back(round);
+        std::async(std::launch::async, [&] {
+            if (round == 0) {
+                sell(QStringLiteral("OFF-SOLD"), 2);
+                for (int i = 0; i < 20; ++i) sell(QStringLiteral("BUSY"), 1);
+            } else if (round == 1) {
+                sell(QStringLiteral("BUSY"), 2);
+                k7q.app.productDao().setBatchAvailable(kVendor, QStringLiteral("KNOCKED"), 7);
+            }
+        }).get();
+    });
+
+    const StockHealResult r = heal.healStockConsistency();
+    EXPECT_EQ(rounds, (std::vector<int>{0, 1}));
+    for (const auto& [batch, available] :
+         {std::pair{"OFF-SOLD", 13}, std::pair{"BUSY", 18}, std::pair{"KNOCKED", 10}})
+        EXPECT_EQ(k7q.available(QString::fromLatin1(batch)), available) << batch;
+    // OFF-SOLD and KNOCKED corrected, P1 brought to its batches.
+    EXPECT_EQ(r, (StockHealResult{0, 1, 2, 0}));
+    EXPECT_EQ(totalStock(QStringLiteral("P1")), 13 + 18 + 10);
+    heal.setDuringCatchUp({});
+    EXPECT_EQ(heal.healStockConsistency(), StockHealResult{});
+}
+
 TEST_F(StockHealTest, AProductTotalPutOffDuringTheRunIsCorrectedAndOneKeptInStepIsNot) {
     // Each product agrees with its batches and documents as the run starts.
     product(QStringLiteral("P1"), 20);
