@@ -15,6 +15,7 @@
 #include <string>
 
 #include "database/daos/background_fill.h"
+#include "database/daos/journal_type_months.h"
 #include "database/daos/vendor_dao.h"
 #include "database/mappers/vendor_mapper.h"
 #include "services/statutory/statutory_tables.h"
@@ -150,8 +151,10 @@ OpenShop& openShop(const large_shop::Size& size) {
     shop->session = large_shop::sessionOver(*app);
     // A store the opening left to the background fill is filled here at once and stays filled in the
     // cached shop: what is measured is the counter's screens after its first minutes, not the ways
-    // its readers take while a store is still filling (no benchmark runs the background filler).
+    // its readers take while a store is still filling (no benchmark runs the background filler); so
+    // are the past months the filler keeps after.
     background_fill::fillAll(app->connection());
+    journal_type_months::keepStep(app->connection(), large_shop::now().date());
     shop->raw = openShopFile(shop->built.filePath, ShopFileAccess::reader);
     slot = std::move(shop);
     return *slot;

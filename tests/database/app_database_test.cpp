@@ -192,6 +192,8 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
     expected << QStringLiteral("cashbook_entry_kinds") << QStringLiteral("cashbook_days");
     // And the journal's days by type with the mark of how far they are summed.
     expected << QStringLiteral("journal_type_days") << QStringLiteral("journal_type_days_fill");
+    // And the past months summed from those days.
+    expected << QStringLiteral("journal_type_months");
     EXPECT_EQ(tableNames(c), expected);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'view'")).integer(), 0);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
@@ -211,7 +213,8 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
                              "journal_totals_change_line journal_totals_remove_entry journal_totals_remove_line "
                              "journal_type_days_add_entry journal_type_days_add_line journal_type_days_change_entry "
                              "journal_type_days_change_line journal_type_days_remove_entry "
-                             "journal_type_days_remove_line"));
+                             "journal_type_days_remove_line journal_type_months_day_added "
+                             "journal_type_months_day_changed journal_type_months_day_removed"));
     // Three for each of the ten counted tables, the bills' sales days, the two parties' balances, and
     // the users' sales days over the bills, their lines and the products.
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
@@ -236,7 +239,8 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableW
                                            "'cashbook\\_kinds\\_%' ESCAPE '\\'"))
                   .integer(),
               11);
-    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 113);
+    // And three over the journal's days that let their kept months go.
+    EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).integer(), 116);
     // Besides the automatic indexes of keys and unique columns, exactly the indexes the tables declare.
     EXPECT_EQ(secondaryIndexes(c), declaredIndexes());
     db.close();

@@ -8,6 +8,7 @@
 #include "database/daos/cashbook_kinds_dao.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/journal_type_days_dao.h"
+#include "database/daos/journal_type_months.h"
 
 namespace background_fill {
 
@@ -51,6 +52,7 @@ void prepare(Database& db) {
                            QStringLiteral("\") AS b) WHERE b IS NOT NULL"),
                        {s.name});
         }
+        journal_type_months::ensure(db);
     });
 }
 

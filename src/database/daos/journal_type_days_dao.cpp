@@ -1,10 +1,13 @@
 #include "database/daos/journal_type_days_dao.h"
 
+#include <QDate>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <limits>
 
 #include "database/core/row_view.h"
 #include "database/daos/derived_store.h"
+#include "database/daos/journal_type_months.h"
 
 namespace {
 
@@ -127,6 +130,69 @@ const std::vector<Trigger>& triggers() {
     return list;
 }
 
+// ---- The months summed from the days ----
+//
+// A past month's rows, all its types at once, summed from its days after the day store is filled
+// and kept until a day of that month is written: then its rows go, so a month is kept whole or not
+// at all and its readers take its days instead. A bill's day (the current month, never kept) costs
+// one probe of this small table's key and writes nothing.
+
+const QString kMonths = QStringLiteral("\"journal_type_months\"");
+const QString kMonthsPrefix = QStringLiteral("journal_type_months_");
+const QStringList kMonthTables{QStringLiteral("journal_type_months")};
+const QString kCreateMonths = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS \"journal_type_months\" (\"vendor_id\" TEXT NOT NULL, \"month\" INTEGER NOT NULL, "
+    "\"reference_type\" TEXT NOT NULL, \"first_day\" INTEGER NOT NULL, \"entries\" INTEGER NOT NULL, "
+    "\"debit_paise\" INTEGER NOT NULL, \"credit_paise\" INTEGER NOT NULL, PRIMARY KEY (\"vendor_id\", \"month\", "
+    "\"reference_type\"));\n");
+
+// The kept rows of the month of the day row `r` (new or old).
+QString monthOf(const char* r) {
+    const QString row = QString::fromLatin1(r);
+    return QStringLiteral(" WHERE \"vendor_id\" = ") + row + QStringLiteral(".\"vendor_id\" AND \"month\" = ") + row +
+           QStringLiteral(".\"day\" / 100");
+}
+QString keptProbe(const char* r) { return QStringLiteral("EXISTS (SELECT 1 FROM ") + kMonths + monthOf(r) + u')'; }
+QString letGo(const char* r) { return QStringLiteral("DELETE FROM ") + kMonths + monthOf(r) + QStringLiteral(";\n"); }
+
+const std::vector<Trigger>& monthTriggers() {
+    static const std::vector<Trigger> list = [] {
+        const QString days = QStringLiteral(" ON \"journal_type_days\" ");
+        const auto body = [](const QString& steps) { return QStringLiteral(" BEGIN\n") + steps + QStringLiteral("END"); };
+        // The day store's own writes never move a row to another vendor or month: its new month
+        // is probed only when they differ.
+        const QString moved = QStringLiteral("(old.\"vendor_id\" IS NOT new.\"vendor_id\" OR old.\"day\" / 100 IS NOT "
+                                             "new.\"day\" / 100)");
+        return std::vector<Trigger>{
+            {QStringLiteral("journal_type_months_day_added"),
+             QStringLiteral("AFTER INSERT") + days + QStringLiteral("WHEN ") + keptProbe("new") + body(letGo("new"))},
+            {QStringLiteral("journal_type_months_day_removed"),
+             QStringLiteral("AFTER DELETE") + days + QStringLiteral("WHEN ") + keptProbe("old") + body(letGo("old"))},
+            {QStringLiteral("journal_type_months_day_changed"),
+             QStringLiteral("AFTER UPDATE") + days + QStringLiteral("WHEN ") + keptProbe("old") + QStringLiteral(" OR (") +
+                 moved + QStringLiteral(" AND ") + keptProbe("new") + u')' + body(letGo("old") + letGo("new"))},
+        };
+    }();
+    return list;
+}
+
+// The kept days' sums by vendor, month and type, of the days `where` picks (`d` the day row), as
+// the month store holds them.
+QString monthsOfDays(const QString& where) {
+    return QStringLiteral("SELECT d.\"vendor_id\", d.\"day\" / 100, d.\"reference_type\", MIN(d.\"day\"), "
+                          "SUM(d.\"entries\"), SUM(d.\"debit_paise\"), SUM(d.\"credit_paise\") FROM ") +
+           kDays + QStringLiteral(" d WHERE d.\"entries\" <> 0 AND (") + where +
+           QStringLiteral(") GROUP BY d.\"vendor_id\", d.\"day\" / 100, d.\"reference_type\"");
+}
+const QString kMonthColumns = QStringLiteral("\"vendor_id\", \"month\", \"reference_type\", \"first_day\", "
+                                             "\"entries\", \"debit_paise\", \"credit_paise\"");
+
+bool monthTableExists(Database& db) {
+    return db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                                         "'journal_type_months'"))
+               .integer() > 0;
+}
+
 const QString kDayColumns =
     QStringLiteral("\"day\", \"reference_type\", \"entries\", \"debit_paise\", \"credit_paise\"");
 
@@ -141,7 +207,7 @@ std::vector<JournalTypeDaysDao::Day> readDays(Database& db, const QString& sql, 
 } // namespace
 
 const QStringList& JournalTypeDaysDao::triggerNames() {
-    static const QStringList names = derived_store::namesOf(triggers());
+    static const QStringList names = derived_store::namesOf(triggers()) + derived_store::namesOf(monthTriggers());
     return names;
 }
 
@@ -173,6 +239,8 @@ background_fill::Store JournalTypeDaysDao::backgroundFill() {
 
 void JournalTypeDaysDao::reset(Database& db) {
     db.transaction([&] {
+        // The months summed from the days go with them, whether or not their triggers are there.
+        if (monthTableExists(db)) db.executeScript(QStringLiteral("DELETE FROM ") + kMonths + u';');
         db.executeScript(QStringLiteral("DELETE FROM ") + kDays + QStringLiteral(";\nINSERT OR REPLACE INTO ") +
                          kMarkTable + QStringLiteral(" (\"only\", \"next_row\") VALUES (0, 0);\n"));
     });
@@ -248,9 +316,11 @@ std::vector<JournalTypeDaysDao::Day> JournalTypeDaysDao::days(const QString& ven
     return readDays(conn(), daysSql(!type.isEmpty()), daysParams(vendorId, firstDay, lastDay, type));
 }
 
-std::vector<JournalTypeDaysDao::Month> JournalTypeDaysDao::months(const QString& vendorId, qint64 firstDay,
-                                                                  qint64 lastDay, const QString& type) {
-    std::vector<Month> out;
+namespace {
+// The kept days first..last summed by month and type onto `out`.
+void sumDays(Database& db, std::vector<JournalTypeDaysDao::Month>& out, const QString& vendorId, qint64 firstDay,
+             qint64 lastDay, const QString& type) {
+    using Month = JournalTypeDaysDao::Month;
     // The days come in their key's order, so a month's come together: they are summed as they come,
     // per type, without the engine sorting them into groups first.
     std::vector<std::pair<QByteArray, Month>> month;
@@ -259,21 +329,58 @@ std::vector<JournalTypeDaysDao::Month> JournalTypeDaysDao::months(const QString&
         for (auto& [type, m] : month) out.push_back(std::move(m));
         month.clear();
     };
-    conn().queryEach(daysSql(!type.isEmpty()), daysParams(vendorId, firstDay, lastDay, type), [&](const RowView& r) {
-                         const qint64 day = r.integer(0);
-                         if (!month.empty() && month.front().second.month != day / 100) endMonth();
-                         const QByteArrayView type = r.utf8(1);
-                         auto it = std::find_if(month.begin(), month.end(),
-                                                [&](const auto& m) { return QByteArrayView(m.first) == type; });
-                         if (it == month.end()) {
-                             month.push_back({type.toByteArray(), Month{day / 100, day, QString::fromUtf8(type)}});
-                             it = month.end() - 1;
-                         }
-                         it->second.entries += r.integer(2);
-                         it->second.debitPaise += r.integer(3);
-                         it->second.creditPaise += r.integer(4);
-                     });
+    db.queryEach(daysSql(!type.isEmpty()), daysParams(vendorId, firstDay, lastDay, type), [&](const RowView& r) {
+        const qint64 day = r.integer(0);
+        if (!month.empty() && month.front().second.month != day / 100) endMonth();
+        const QByteArrayView type = r.utf8(1);
+        auto it = std::find_if(month.begin(), month.end(), [&](const auto& m) { return QByteArrayView(m.first) == type; });
+        if (it == month.end()) {
+            month.push_back({type.toByteArray(), Month{day / 100, day, QString::fromUtf8(type)}});
+            it = month.end() - 1;
+        }
+        it->second.entries += r.integer(2);
+        it->second.debitPaise += r.integer(3);
+        it->second.creditPaise += r.integer(4);
+    });
     endMonth();
+}
+
+qint64 nextMonth(qint64 month) { return month % 100 == 12 ? (month / 100 + 1) * 100 + 1 : month + 1; }
+qint64 previousMonth(qint64 month) { return month % 100 == 1 ? (month / 100 - 1) * 100 + 12 : month - 1; }
+qint64 lastDayOf(qint64 month) {
+    return month * 100 + QDate(int(month / 100), int(month % 100), 1).daysInMonth();
+}
+} // namespace
+
+std::vector<JournalTypeDaysDao::Month> JournalTypeDaysDao::months(const QString& vendorId, qint64 firstDay,
+                                                                  qint64 lastDay, const QString& type) {
+    Database& db = conn();
+    // The months the range holds whole may be kept; a month cut by the range's ends never is.
+    const qint64 firstWhole = firstDay % 100 == 1 ? firstDay / 100 : nextMonth(firstDay / 100);
+    const qint64 lastWhole = lastDay == lastDayOf(lastDay / 100) ? lastDay / 100 : previousMonth(lastDay / 100);
+    // Every type of them: a kept month without the type asked for holds none of it.
+    std::vector<Month> kept;
+    if (firstWhole <= lastWhole)
+        db.queryEach(QStringLiteral("SELECT \"month\", \"first_day\", \"reference_type\", \"entries\", \"debit_paise\", "
+                                    "\"credit_paise\" FROM ") +
+                         kMonths +
+                         QStringLiteral(" WHERE \"vendor_id\" = ?1 AND \"month\" >= ?2 AND \"month\" <= ?3 ORDER BY "
+                                        "\"month\", \"reference_type\""),
+                     {vendorId, firstWhole, lastWhole}, [&](const RowView& r) {
+                         kept.push_back({r.integer(0), r.integer(1), QString::fromUtf8(r.utf8(2)), r.integer(3),
+                                         r.integer(4), r.integer(5)});
+                     });
+    // The days before, between and after the kept months, in the months' order.
+    std::vector<Month> out;
+    qint64 from = firstDay;
+    for (std::size_t i = 0; i < kept.size();) {
+        const qint64 month = kept[i].month;
+        if (from <= month * 100) sumDays(db, out, vendorId, from, month * 100, type);
+        for (; i < kept.size() && kept[i].month == month; ++i)
+            if (type.isEmpty() || kept[i].type == type) out.push_back(std::move(kept[i]));
+        from = lastDayOf(month) + 1;
+    }
+    if (from <= lastDay) sumDays(db, out, vendorId, from, lastDay, type);
     return out;
 }
 
@@ -300,6 +407,69 @@ bool JournalTypeDaysDao::agreeWithJournal() {
 
 void JournalTypeDaysDao::rebuild() {
     conn().transaction([&] {
-        if (!agreeWithJournal()) fill(conn());
+        if (!agreeWithJournal())
+            fill(conn());
+        else if (!journal_type_months::agreeWithDays(conn()))
+            conn().executeScript(QStringLiteral("DELETE FROM ") + kMonths + u';');
     });
 }
+
+namespace journal_type_months {
+
+bool agreeWithDays(Database& db) {
+    const QString kept = QStringLiteral("SELECT ") + kMonthColumns + QStringLiteral(" FROM ") + kMonths;
+    // The days of the kept months only: a month not kept stands for nothing here.
+    const QString summed = monthsOfDays(QStringLiteral("EXISTS (SELECT 1 FROM ") + kMonths +
+                                        QStringLiteral(" m WHERE m.\"vendor_id\" = d.\"vendor_id\" AND m.\"month\" = "
+                                                       "d.\"day\" / 100)"));
+    const SqlValue differs = db.queryScalar(
+        QStringLiteral("SELECT EXISTS (SELECT * FROM (") + kept + QStringLiteral(") EXCEPT SELECT * FROM (") + summed +
+        QStringLiteral(")) OR EXISTS (SELECT * FROM (") + summed + QStringLiteral(") EXCEPT SELECT * FROM (") + kept +
+        QStringLiteral("))"));
+    return differs.type() == SqlValue::Type::Integer && differs.integer() == 0;
+}
+
+void ensure(Database& db) {
+    derived_store::ensure(db, kMonthTables, monthTriggers(), kMonthsPrefix, kCreateMonths, [&] {
+        // Days may have been written while its triggers were missing: it starts with no month kept.
+        db.executeScript(QStringLiteral("DELETE FROM ") + kMonths + u';');
+    });
+}
+
+bool keep(Database& db, qint64 beforeMonth) {
+    bool kept = false;
+    db.transaction([&] {
+        // Summed from days that stand for the journal only, and followed by its triggers.
+        if (JournalTypeDaysDao::nextRow(db) || !derived_store::whole(db, kMonthTables, monthTriggers(), kMonthsPrefix)) return;
+        kept = db.execute(QStringLiteral("INSERT INTO ") + kMonths + QStringLiteral(" (") + kMonthColumns +
+                              QStringLiteral(") ") +
+                              monthsOfDays(QStringLiteral("d.\"day\" < ?1 AND NOT EXISTS (SELECT 1 FROM ") + kMonths +
+                                           QStringLiteral(" m WHERE m.\"vendor_id\" = d.\"vendor_id\" AND m.\"month\" = "
+                                                          "d.\"day\" / 100)")),
+                          {beforeMonth * 100})
+                   .changes > 0;
+    });
+    return kept;
+}
+
+bool isKept(Database& db, const QString& vendorId, qint64 month) {
+    return db
+               .queryScalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + kMonths +
+                                QStringLiteral(" WHERE \"vendor_id\" = ? AND \"month\" = ?)"),
+                            {vendorId, month})
+               .integer() != 0;
+}
+
+background_fill::StepDone keepStep(Database& db, const QDate& today) {
+    background_fill::StepDone done;
+    if (background_fill::anyUnfilled(db)) return done;
+    QElapsedTimer timer;
+    timer.start();
+    done.worked = keep(db, qint64(today.year()) * 100 + today.month());
+    done.store = QStringLiteral("journal_type_months");
+    done.finished = done.worked;
+    done.ms = double(timer.nsecsElapsed()) / 1e6;
+    return done;
+}
+
+} // namespace journal_type_months

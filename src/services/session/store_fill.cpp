@@ -7,6 +7,7 @@
 #include "database/app_database.h"
 #include "database/core/database.h"
 #include "database/daos/background_fill.h"
+#include "database/daos/journal_type_months.h"
 #include "services/session/database_service.h"
 
 namespace {
@@ -97,7 +98,9 @@ void StoreFill::fill(AppDatabase& db) {
             if (m_stopping || m_pending) return;
         }
         if (db.isDamaged()) return;
-        const background_fill::StepDone done = background_fill::step(*writer, pace);
+        background_fill::StepDone done = background_fill::step(*writer, pace);
+        // Every store filled: then what is summed over them, until nothing is left to keep.
+        if (!done.worked) done = journal_type_months::keepStep(*writer, db.now().date());
         if (!done.worked) return;
         double longest = m_longestStepMs.load();
         while (done.ms > longest && !m_longestStepMs.compare_exchange_weak(longest, done.ms)) {

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "../books/books_fixture.h"
 #include "database/report_reads.h"
+#include "database/core/row_view.h"
 #include "database/daos/journal_type_days_dao.h"
+#include "database/daos/journal_type_months.h"
 #include "support/change_set_fixture.h"
 #include "support/store_opening.h"
 
@@ -743,6 +746,133 @@ TEST_F(JournalPages, TheKeptDaysAreTheirFullStatementAfterEveryKindOfWriteAndAft
     EXPECT_THROW(JournalTypeDaysDao::fillRange(k7q.conn(), 5, 9), std::logic_error);
     EXPECT_FALSE(JournalTypeDaysDao::fillRange(k7q.conn(), 0, 4));
     EXPECT_EQ(JournalTypeDaysDao::nextRow(k7q.conn()), std::optional<qint64>(5));
+}
+
+// The months a range holds whole come from the kept months once the background keeps them, and
+// read as the months summed from their days, to the paisa and in the same order, after every kind
+// of write into a kept month; a bill's day in the current month keeps nothing and lets none go.
+TEST_F(JournalPages, TheKeptMonthsReadAsTheirDaysAfterEveryWriteIntoThem) {
+    fillJournal();
+    post(at(2025, 12, 3, 10, 0), {{0, 410.1, 0}, {3, 0, 410.1}}, QStringLiteral("invoice"), QStringLiteral("Last Dec"));
+    post(at(2025, 12, 31, 23, 30), {{4, 12.34, 0}, {0, 0, 12.34}}, QStringLiteral("expense"), QStringLiteral("Eve"));
+    post(at(2026, 1, 1, 0, 5), {{0, 99.99, 0}, {2, 0, 99.99}}, QStringLiteral("manual"), QStringLiteral("New year"));
+    post(at(2026, 1, 17, 12, 0), {{0, 250, 0}, {3, 0, 250}}, QStringLiteral("invoice"), QStringLiteral("January"));
+    post(at(2026, 12, 10, 9, 0), {{0, 33.3, 0}, {3, 0, 33.3}}, QStringLiteral("invoice"), QStringLiteral("This month"));
+    JournalTypeDaysDao store(k7q.app);
+    const auto keep = [&] { return journal_type_months::keepStep(k7q.conn(), k7q.clock.now().date()).worked; };
+    const auto kept = [&](qint64 month) { return journal_type_months::isKept(k7q.conn(), kVendor, month); };
+    const auto keptRows = [&] {
+        return k7q.conn()
+            .queryScalar(QStringLiteral("SELECT group_concat(r, ' ') FROM (SELECT month || ':' || reference_type || ':' "
+                                        "|| first_day || ':' || entries || ':' || debit_paise || ':' || credit_paise "
+                                        "AS r FROM journal_type_months ORDER BY month, reference_type)"))
+            .toText();
+    };
+    // The days summed by month and type in the engine, as the months were read before any was kept.
+    const auto fromDays = [&](qint64 first, qint64 last, const QString& type) {
+        std::vector<JournalTypeDaysDao::Month> out;
+        k7q.conn().queryEach(
+            QStringLiteral("SELECT day / 100, MIN(day), reference_type, SUM(entries), SUM(debit_paise), "
+                           "SUM(credit_paise) FROM journal_type_days WHERE vendor_id = ?1 AND day >= ?2 AND day <= ?3 "
+                           "AND entries <> 0 AND (?4 = '' OR reference_type = ?4) GROUP BY day / 100, reference_type "
+                           "ORDER BY day / 100, reference_type"),
+            {kVendor, first, last, type}, [&](const RowView& r) {
+                out.push_back({r.integer(0), r.integer(1), QString::fromUtf8(r.utf8(2)), r.integer(3), r.integer(4),
+                               r.integer(5)});
+            });
+        return out;
+    };
+    struct Range {
+        const char* what;
+        qint64 first, last;
+    };
+    const std::vector<Range> ranges = {
+        {"the financial year to date", 20260401, 20261214},
+        {"from mid-month across a year", 20251215, 20261120},
+        {"across a year to a month's last day", 20251201, 20260131},
+        {"one whole month", 20261101, 20261130},
+        {"within one month", 20261105, 20261125},
+        {"whole years of months", 20250101, 20261231},
+    };
+    const auto readsAsDays = [&] {
+        EXPECT_TRUE(store.agreeWithJournal());
+        EXPECT_TRUE(journal_type_months::agreeWithDays(k7q.conn()));
+        for (const Range& r : ranges)
+            for (const QString& type : {QString(), QStringLiteral("invoice"), QStringLiteral("wage")}) {
+                SCOPED_TRACE(std::string(r.what) + " / " + type.toStdString());
+                EXPECT_EQ(store.months(kVendor, r.first, r.last, type), fromDays(r.first, r.last, type));
+            }
+    };
+
+    // Kept once the days are filled, every past month with entries, in one step; this month never.
+    ASSERT_TRUE(keep());
+    EXPECT_FALSE(keep()) << "nothing is left to keep";
+    for (const qint64 month : {202512, 202601, 202610, 202611}) EXPECT_TRUE(kept(month)) << month;
+    EXPECT_FALSE(kept(202612));
+    readsAsDays();
+
+    struct Write {
+        const char* what;
+        std::function<void()> write;
+        qint64 month;    // a kept month the write touches (or, for none, one it must leave kept)
+        bool keptAfter;  // whether that month is still kept after it
+    };
+    const auto sql = [&](const char* statement) {
+        return [&, statement] { k7q.conn().executeScript(QString::fromLatin1(statement)); };
+    };
+    const std::vector<Write> writes = {
+        {"a backdated entry", [&] { post(at(2026, 11, 12, 11, 0), {{0, 70.07, 0}, {3, 0, 70.07}},
+                                         QStringLiteral("invoice"), QStringLiteral("Backdated")); },
+         202611, false},
+        {"an entry withdrawn", sql("UPDATE journal_entries SET is_deleted = 1 WHERE narration = 'Entry 7';"), 202611,
+         false},
+        {"an entry retyped", sql("UPDATE journal_entries SET reference_type = 'purchase' WHERE narration = 'January';"),
+         202601, false},
+        {"a new type in the month", [&] { post(at(2025, 12, 20, 9, 0), {{4, 18, 0}, {0, 0, 18}},
+                                               QStringLiteral("wage"), QStringLiteral("Wage")); },
+         202512, false},
+        {"an entry's lines deleted",
+         sql("DELETE FROM journal_entry_lines WHERE entry_id = (SELECT entry_id FROM journal_entries WHERE narration "
+             "= 'New year');"),
+         202601, false},
+        {"an entry moved to another kept month",
+         sql("UPDATE journal_entries SET entry_date = entry_date - 86400000 * 35 WHERE narration = 'Entry 10';"), 202610,
+         false},
+        {"a bill today", [&] { post(at(2026, 12, 14, 16, 0), {{0, 120, 0}, {3, 0, 120}}, QStringLiteral("invoice"),
+                                    QStringLiteral("Bill")); },
+         202611, true},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        keep();
+        ASSERT_TRUE(kept(w.month));
+        const QString before = keptRows();
+        w.write();
+        EXPECT_EQ(kept(w.month), w.keptAfter);
+        if (w.keptAfter) {
+            EXPECT_EQ(keptRows(), before) << "no kept row written";
+        }
+        EXPECT_FALSE(kept(202612));
+        readsAsDays();
+    }
+
+    // A kept month that drifted from its days, as a file written without its triggers holds it, is
+    // let go by the journal's repair; the days summed again let every month go.
+    keep();
+    k7q.conn().executeScript(QStringLiteral("UPDATE journal_type_months SET debit_paise = debit_paise + 1 WHERE "
+                                            "month = 202611 AND reference_type = 'invoice';"));
+    EXPECT_NE(store.months(kVendor, 20261101, 20261130), fromDays(20261101, 20261130, {})) << "read from the kept rows";
+    EXPECT_FALSE(journal_type_months::agreeWithDays(k7q.conn()));
+    store.rebuild();
+    EXPECT_FALSE(kept(202611));
+    readsAsDays();
+    keep();
+    JournalTypeDaysDao::reset(k7q.conn());
+    EXPECT_EQ(keptRows(), QString());
+    EXPECT_FALSE(keep()) << "none kept while the days are not filled";
+    JournalTypeDaysDao::fill(k7q.conn());
+    EXPECT_TRUE(keep());
+    readsAsDays();
 }
 
 } // namespace
