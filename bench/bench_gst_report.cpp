@@ -277,9 +277,14 @@ int main(int argc, char** argv) {
     // A year's reading takes seconds on these shops, so each is timed once.
     registerPerSize("BM_AnnualRowsRaw", BM_AnnualRowsRaw, 1);
     registerPerSize("BM_AnnualReportThroughService", BM_AnnualReportThroughService, 1);
-    registerPerSize("BM_AnnualReportOneMonthChanged", BM_AnnualReportOneMonthChanged);
-    registerPerSize("BM_ScreenMonthRowsRaw", BM_ScreenMonthRowsRaw);
-    registerPerSize("BM_ScreenMonthThroughService", BM_ScreenMonthThroughService);
+    // The figures with a growth goal in rounds, the two shops (and the month's raw reading) in turns,
+    // so that their growth is taken between readings made moments apart.
+    for (int round = 0; round < kRepetitions; ++round)
+        for (const large_shop::Size& size : benchSizes())
+            registerRound("BM_AnnualReportOneMonthChanged", size, round,
+                          [size](benchmark::State& s) { BM_AnnualReportOneMonthChanged(s, openShop(size)); }, 0.2);
+    registerInTurns("BM_ScreenMonthRowsRaw", BM_ScreenMonthRowsRaw, "BM_ScreenMonthThroughService",
+                    BM_ScreenMonthThroughService);
     RateCollector& rates = runBenchmarks(argc, argv);
     int failed = 0;
     for (const auto& [label, counted] : g_serviceInvoices)

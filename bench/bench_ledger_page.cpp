@@ -204,19 +204,6 @@ void BM_LedgerRareShort(benchmark::State& state, OpenShop& shop) {
     for (auto _ : state) benchmark::DoNotOptimize(f.searchPage(search));
 }
 
-// As registerPerSize, each round timed for a tenth of a second: a page of a few milliseconds is
-// measured well so, and the figure costs the program a few seconds.
-void registerBriefPerSize(const std::string& name, void (*run)(benchmark::State&, OpenShop&)) {
-    for (const large_shop::Size& size : benchSizes())
-        benchmark::RegisterBenchmark((name + "/" + size.label().toStdString()).c_str(),
-                                     [run, size](benchmark::State& state) { run(state, openShop(size)); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(0.1)
-            ->Repetitions(kRepetitions)
-            ->ReportAggregatesOnly(true);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -257,16 +244,13 @@ int main(int argc, char** argv) {
         agree = agree && same;
     }
 
-    registerPerSize("BM_RawFirstPage", BM_RawFirstPage);
-    registerPerSize("BM_LedgerFirstPage", BM_LedgerFirstPage);
-    registerPerSize("BM_RawFiltered", BM_RawFiltered);
-    registerPerSize("BM_LedgerFiltered", BM_LedgerFiltered);
-    registerPerSize("BM_RawLate", BM_RawLate);
-    registerPerSize("BM_LedgerLate", BM_LedgerLate);
-    registerPerSize("BM_RawShort", BM_RawShort);
-    registerPerSize("BM_LedgerShort", BM_LedgerShort);
-    registerBriefPerSize("BM_RawRareShort", BM_RawRareShort);
-    registerBriefPerSize("BM_LedgerRareShort", BM_LedgerRareShort);
+    // Each figure and its raw reading in turns, round by round, so that their ratio and growth are
+    // taken between readings made moments apart.
+    registerInTurns("BM_RawFirstPage", BM_RawFirstPage, "BM_LedgerFirstPage", BM_LedgerFirstPage);
+    registerInTurns("BM_RawFiltered", BM_RawFiltered, "BM_LedgerFiltered", BM_LedgerFiltered);
+    registerInTurns("BM_RawLate", BM_RawLate, "BM_LedgerLate", BM_LedgerLate);
+    registerInTurns("BM_RawShort", BM_RawShort, "BM_LedgerShort", BM_LedgerShort);
+    registerInTurns("BM_RawRareShort", BM_RawRareShort, "BM_LedgerRareShort", BM_LedgerRareShort, 0.1);
     RateCollector& rates = runBenchmarks(argc, argv);
     std::printf("\n");
     printShops();

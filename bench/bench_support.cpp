@@ -206,12 +206,16 @@ void printPerSize(const RateCollector& rates, const char* what, const std::strin
     // the ratio and the growth of each round are taken between readings made moments apart, and
     // their medians decide, so the machine's speed swinging over seconds (by half on a shared
     // machine) does not. Otherwise by each side's own time.
+    // A raw reading of seconds may be read once per size while its figure runs in rounds: the ratio
+    // is then the rounds' median time over the raw time.
     const bool inRounds = roundTime(rates, name(service, sizes.front()), 0) > 0;
+    const bool rawInRounds = roundTime(rates, name(raw, sizes.front()), 0) > 0;
     for (const large_shop::Size& size : sizes) {
         const std::string s = name(service, size), r = name(raw, size);
         const double serviceMs = inRounds ? medianOfRounds(rates, s, "real_time") : rates.value(s, "real_time");
-        const double rawMs = inRounds ? medianOfRounds(rates, r, "real_time") : rates.value(r, "real_time");
-        const double ratio = inRounds ? medianRoundRatio(rates, s, r) : (rawMs > 0 ? serviceMs / rawMs : 0.0);
+        const double rawMs = rawInRounds ? medianOfRounds(rates, r, "real_time") : rates.value(r, "real_time");
+        const double ratio = inRounds && rawInRounds ? medianRoundRatio(rates, s, r)
+                                                     : (rawMs > 0 ? serviceMs / rawMs : 0.0);
         std::printf("  %-5s shop: %9.3f ms against %9.3f ms raw, ratio %.2f (goal <= %.2f)\n", size.label().toStdString().c_str(),
                     serviceMs, rawMs, ratio, ratioGoal);
     }
