@@ -8,6 +8,7 @@
 #include "database/core/row_view.h"
 #include "database/daos/derived_store.h"
 #include "database/daos/journal_type_months.h"
+#include "database/schema_migration.h"
 
 namespace {
 
@@ -187,12 +188,6 @@ QString monthsOfDays(const QString& where) {
 const QString kMonthColumns = QStringLiteral("\"vendor_id\", \"month\", \"reference_type\", \"first_day\", "
                                              "\"entries\", \"debit_paise\", \"credit_paise\"");
 
-bool monthTableExists(Database& db) {
-    return db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
-                                         "'journal_type_months'"))
-               .integer() > 0;
-}
-
 const QString kDayColumns =
     QStringLiteral("\"day\", \"reference_type\", \"entries\", \"debit_paise\", \"credit_paise\"");
 
@@ -240,7 +235,8 @@ background_fill::Store JournalTypeDaysDao::backgroundFill() {
 void JournalTypeDaysDao::reset(Database& db) {
     db.transaction([&] {
         // The months summed from the days go with them, whether or not their triggers are there.
-        if (monthTableExists(db)) db.executeScript(QStringLiteral("DELETE FROM ") + kMonths + u';');
+        if (SchemaMigration::tableExists(db, QStringLiteral("journal_type_months")))
+            db.executeScript(QStringLiteral("DELETE FROM ") + kMonths + u';');
         db.executeScript(QStringLiteral("DELETE FROM ") + kDays + QStringLiteral(";\nINSERT OR REPLACE INTO ") +
                          kMarkTable + QStringLiteral(" (\"only\", \"next_row\") VALUES (0, 0);\n"));
     });
