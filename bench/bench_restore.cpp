@@ -11,8 +11,9 @@
 // The shop is generated for the run over the whole 36 months at a fraction of the large shop's
 // size (--factor, by default 0.01: 10,000 bills, 3,000 products, some 60,000 records): the small
 // shop's history alone is some two million records, gigabytes of change set, far too long and too
-// large for a benchmark run. Each side runs --runs times (by default three, for a median) into a fresh
-// empty file.
+// large for a benchmark run. The merge and the raw writes run in turns, --runs rounds (by default
+// five), each into a fresh empty file, and the ratio is the median of the rounds' own ratios; the
+// record-by-record merge runs three times (or --runs), for a median.
 // Prints both times and their ratio (goal: at most 1.5), the same history merged record by record as
 // into a file with history, and each projected to the large shop's size.
 //
@@ -65,7 +66,8 @@ namespace {
 double g_factor = 0.01;
 bool g_asGenerated = false;
 int g_walkInFixed = 0;
-int g_runs = 3;
+int g_runs = 5;
+int g_byRecordRuns = 3;
 bool g_freshAnswer = false;
 
 std::shared_ptr<AppDatabase> handleOf(AppDatabase& db) {
@@ -418,7 +420,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--cache-answer") == 0)
             continue; // what every run now does; still taken from the scripts that pass it
         else if (std::strncmp(argv[i], "--runs=", 7) == 0)
-            g_runs = std::clamp(std::atoi(argv[i] + 7), 1, 9);
+            g_byRecordRuns = g_runs = std::clamp(std::atoi(argv[i] + 7), 1, 9);
         else
             args.push_back(argv[i]);
     }
@@ -428,34 +430,49 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;
     }
-    // The merge first: the raw side writes the rows its first run left.
-    benchmark::RegisterBenchmark("BM_RestoreMerge", BM_RestoreMerge)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1)
-        ->Repetitions(g_runs);
-    benchmark::RegisterBenchmark("BM_RawWrites", BM_RawWrites)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1)
-        ->Repetitions(g_runs);
+    // The merge and the raw writes in turns, round by round, so that both sides of a round meet the
+    // machine alike (its disk above all, whose flushes swing from run to run); the merge first in
+    // each, and the raw side writes the rows the first round's merge left.
+    const auto once = [](const std::string& name, void (*fn)(benchmark::State&)) {
+        benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    };
+    for (int round = 0; round < g_runs; ++round) {
+        once("BM_RestoreMerge/r" + std::to_string(round), BM_RestoreMerge);
+        once("BM_RawWrites/r" + std::to_string(round), BM_RawWrites);
+    }
     benchmark::RegisterBenchmark("BM_RestoreByRecord", BM_RestoreByRecord)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1)
-        ->Repetitions(g_runs);
+        ->Repetitions(g_byRecordRuns);
     RateCollector& rates = runBenchmarks(int(args.size()), args.data());
-    const double merged = rates.value("BM_RestoreMerge", "real_time");
-    const double raw = rates.value("BM_RawWrites", "real_time");
+    // Each side's median over the rounds, and the ratio judged: the median of the rounds' own ratios.
+    std::vector<double> mergedRounds, rawRounds, ratios;
+    for (int round = 0; round < g_runs; ++round) {
+        const std::string tail = "/r" + std::to_string(round) + "/";
+        const double m = rates.value("BM_RestoreMerge" + tail, "real_time");
+        const double w = rates.value("BM_RawWrites" + tail, "real_time");
+        if (m > 0) mergedRounds.push_back(m);
+        if (w > 0) rawRounds.push_back(w);
+        if (m > 0 && w > 0) ratios.push_back(m / w);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double merged = median(mergedRounds), raw = median(rawRounds), ratio = median(ratios);
     const double byRecord = rates.value("BM_RestoreByRecord", "real_time");
     const Run& r = run();
     std::printf("\nThe restore of a shop's whole history (%d bills over 36 months, %d records, %.1f MB of change set; "
-                "generated in %.1f s%s) into an empty file, median of %d run(s):\n",
+                "generated in %.1f s%s) into an empty file, %zu round(s) of both in turns:\n",
                 r.source.size.bills, r.records, double(r.answer.size()) / 1e6, r.generated,
-                r.fromCache ? ", read from the cache" : "", g_runs);
-    std::printf("  restore (each category whole) %.0f ms, raw prepared writes of its rows %.0f ms, ratio %.2f "
-                "(goal <= 1.50)\n",
-                merged, raw, raw > 0 ? merged / raw : 0.0);
+                r.fromCache ? ", read from the cache" : "", ratios.size());
+    std::printf("  restore (each category whole) %.0f ms, raw prepared writes of its rows %.0f ms (medians), "
+                "ratio %.2f (median of the rounds' ratios; goal <= 1.50)\n",
+                merged, raw, ratio);
+    std::printf("  the rounds' ratios:");
+    for (const double each : ratios) std::printf(" %.2f", each);
+    std::printf("\n");
     std::printf("  the same merged record by record, as into a file with history: %.0f ms (ratio %.2f to raw)\n",
                 byRecord, raw > 0 ? byRecord / raw : 0.0);
     // The large shop's history is this one's at 1 / factor: the restore grows with its records.

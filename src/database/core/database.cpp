@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <sqlite3.h>
+#include <string>
 
 #include "utils/ordered_json.h"
 
@@ -433,6 +434,26 @@ void Database::finalize(sqlite3_stmt* stmt) {
     sqlite3_finalize(stmt);
 }
 
+namespace {
+// A text bound as the engine keeps it, in UTF-8, which it copies at once. Nearly every text a
+// shop writes is ASCII: those go through a buffer the thread keeps rather than a new array per
+// value, which a bulk write otherwise makes and frees for every text of every row.
+int bindText(sqlite3_stmt* stmt, int place, const QString& text) {
+    thread_local std::string ascii;
+    const qsizetype size = text.size();
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    ascii.resize(std::size_t(size));
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i] >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            return sqlite3_bind_text(stmt, place, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        ascii[std::size_t(i)] = char(units[i]);
+    }
+    return sqlite3_bind_text(stmt, place, ascii.data(), int(size), SQLITE_TRANSIENT);
+}
+} // namespace
+
 void Database::bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql) {
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != int(params.size()))
@@ -446,11 +467,7 @@ void Database::bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QStrin
         case SqlValue::Type::Null: rc = sqlite3_bind_null(stmt, i + 1); break;
         case SqlValue::Type::Integer: rc = sqlite3_bind_int64(stmt, i + 1, v.integer()); break;
         case SqlValue::Type::Real: rc = sqlite3_bind_double(stmt, i + 1, v.real()); break;
-        case SqlValue::Type::Text: {
-            const QByteArray utf8 = v.text().toUtf8();
-            rc = sqlite3_bind_text(stmt, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-            break;
-        }
+        case SqlValue::Type::Text: rc = bindText(stmt, i + 1, v.text()); break;
         case SqlValue::Type::Blob:
             rc = sqlite3_bind_blob(stmt, i + 1, v.bytes().constData(), int(v.bytes().size()), SQLITE_TRANSIENT);
             break;

@@ -14,6 +14,7 @@
 #include "services/change_sets/change_set_encoders.h"
 #include "services/merge/family_merge.h"
 #include "services/merge/merge_reader.h"
+#include "services/merge/parallel_reads.h"
 
 namespace {
 const auto S = [](const char* key) { return QLatin1StringView(key); };
@@ -66,7 +67,8 @@ bool restoreJournalDirectly(CategoryApplication& app, const QJsonArray& list) {
                       lAccountName = placeOf(lines, "account_name"), lDebit = placeOf(lines, "debit_amount"),
                       lCredit = placeOf(lines, "credit_amount"), lDescription = placeOf(lines, "description"),
                       lSortOrder = placeOf(lines, "sort_order"), lCreatedAt = placeOf(lines, "created_at");
-    const auto now = [&app] { return app.now(); };
+    const parallel_reads::SharedClock clock([&app] { return app.now(); });
+    const BooksMerge::Now now = [&clock] { return clock(); };
 
     // A line as the merge keeps it: its fields, and its id once the entry's lines are all read.
     struct Line {
@@ -75,82 +77,124 @@ bool restoreJournalDirectly(CategoryApplication& app, const QJsonArray& list) {
         double debit = 0, credit = 0;
         qint64 sortOrder = 0, createdAt = 0;
     };
-    std::vector<Line> held;
-    int written = 0;
-    for (const QJsonValue& element : list) {
-        const QJsonObject json = element.toObject();
+    // An entry as read, on the helper threads: its row's values and its lines, or why it was refused,
+    // or that it is another shop's, or what ends the restore's direct write there.
+    struct Read {
+        QString entryId, vendorId;
+        SqlValue entryDate, narration, referenceType, referenceId, isPosted, createdAt, createdBy, lastModifiedAt,
+            lastModifiedBy, isDeleted;
+        std::vector<Line> lines;
+        std::optional<QString> refusal;
+        bool otherShop = false;
+        std::exception_ptr failure;
+    };
+    const QString shop = app.vendorId();
+    const std::vector<Read> reads = parallel_reads::each<Read>(list.size(), [&](qsizetype i) {
+        Read e;
+        const QJsonObject json = list.at(i).toObject();
         const MergeReader r(json, now);
         // The entry's fields, read in the merge's order so a record is refused for the same field.
-        QString entryId, vendorId;
         try {
-            entryId = r.requiredText(S("entryId"));
-            vendorId = r.requiredText(S("vendorId"));
-            entry.at(eEntryDate) = r.millisOrNow(S("entryDate"));
-            entry.at(eNarration) = r.text(S("narration"));
-            entry.at(eReferenceType) = r.text(S("referenceType"), S("manual"));
-            entry.at(eReferenceId) = textOrNull(r.textOrNull(S("referenceId")));
-            entry.at(eIsPosted) = r.boolean(S("isPosted"), true);
-            entry.at(eCreatedAt) = r.millisOrNow(S("createdAt"));
-            entry.at(eCreatedBy) = r.text(S("createdBy"));
-            entry.at(eLastModifiedAt) = r.requiredMillis(S("lastModifiedAt"));
-            entry.at(eLastModifiedBy) = r.text(S("lastModifiedBy"));
+            e.entryId = r.requiredText(S("entryId"));
+            e.vendorId = r.requiredText(S("vendorId"));
+            e.entryDate = r.millisOrNow(S("entryDate"));
+            e.narration = r.text(S("narration"));
+            e.referenceType = r.text(S("referenceType"), S("manual"));
+            e.referenceId = textOrNull(r.textOrNull(S("referenceId")));
+            e.isPosted = r.boolean(S("isPosted"), true);
+            e.createdAt = r.millisOrNow(S("createdAt"));
+            e.createdBy = r.text(S("createdBy"));
+            e.lastModifiedAt = r.requiredMillis(S("lastModifiedAt"));
+            e.lastModifiedBy = r.text(S("lastModifiedBy"));
             r.boolean(S("isSynced"), false);
-            entry.at(eIsDeleted) = r.boolean(S("isDeleted"), false);
-        } catch (const RecordRefused& e) {
-            app.refuse(MergeReader::keyOf(json, S("entryId")), e.message());
-            continue;
+            e.isDeleted = r.boolean(S("isDeleted"), false);
+        } catch (const RecordRefused& refused) {
+            e.refusal = refused.message();
+            return e;
+        } catch (...) {
+            e.failure = std::current_exception();
+            return e;
         }
-        if (vendorId != app.vendorId()) continue;
-        entry.at(eEntryId) = entryId;
-        entry.at(eVendorId) = vendorId;
-        entry.at(eIsSynced) = app.fromCloud();
-
+        if (e.vendorId != shop) {
+            e.otherShop = true;
+            return e;
+        }
         // Its lines, all read before anything of the entry is written; a line that cannot be read
         // refuses the entry as the merge's write does, which the category's transaction does not outlive.
-        held.clear();
-        const QJsonValue value = json.value(S("lines"));
-        if (!value.isUndefined() && !value.isNull()) {
-            if (!value.isArray()) throw RecordRefused(QStringLiteral("\"lines\" is not a list"));
-            for (const QJsonValue& item : value.toArray()) {
-                if (!item.isObject()) throw RecordRefused(QStringLiteral("a line of \"lines\" is not a JSON object"));
-                const QJsonObject object = item.toObject();
-                const MergeReader l(object, now);
-                Line made;
-                made.lineId = l.requiredText(S("lineId"));
-                l.requiredText(S("entryId"));
-                const QString lineVendor = l.requiredText(S("vendorId"));
-                made.accountId = l.requiredText(S("accountId"));
-                made.accountName = l.text(S("accountName"));
-                made.debit = l.number(S("debitAmount"));
-                made.credit = l.number(S("creditAmount"));
-                made.description = l.textOrNull(S("description"));
-                made.sortOrder = l.integer(S("sortOrder"), 0);
-                made.createdAt = l.millisOrNow(S("createdAt"));
-                if (lineVendor == vendorId) held.push_back(std::move(made));
+        try {
+            const QJsonValue value = json.value(S("lines"));
+            if (!value.isUndefined() && !value.isNull()) {
+                if (!value.isArray()) throw RecordRefused(QStringLiteral("\"lines\" is not a list"));
+                const QJsonArray items = value.toArray();
+                for (const QJsonValue& item : items) {
+                    if (!item.isObject())
+                        throw RecordRefused(QStringLiteral("a line of \"lines\" is not a JSON object"));
+                    const QJsonObject object = item.toObject();
+                    const MergeReader l(object, now);
+                    Line made;
+                    made.lineId = l.requiredText(S("lineId"));
+                    l.requiredText(S("entryId"));
+                    const QString lineVendor = l.requiredText(S("vendorId"));
+                    made.accountId = l.requiredText(S("accountId"));
+                    made.accountName = l.text(S("accountName"));
+                    made.debit = l.number(S("debitAmount"));
+                    made.credit = l.number(S("creditAmount"));
+                    made.description = l.textOrNull(S("description"));
+                    made.sortOrder = l.integer(S("sortOrder"), 0);
+                    made.createdAt = l.millisOrNow(S("createdAt"));
+                    if (lineVendor == e.vendorId) e.lines.push_back(std::move(made));
+                }
             }
+            if (e.entryId.isEmpty())
+                throw AppException(QStringLiteral("A journal entry cannot be saved without its entry id."));
+        } catch (...) {
+            e.failure = std::current_exception();
+            return e;
         }
-        if (entryId.isEmpty())
-            throw AppException(QStringLiteral("A journal entry cannot be saved without its entry id."));
         // A line without an id gets the one the books give it, as the merge's insert gives it.
         QSet<QString> taken;
-        for (const Line& h : held)
+        for (const Line& h : e.lines)
             if (!h.lineId.isEmpty()) taken.insert(h.lineId);
-        for (std::size_t position = 0; position < held.size(); ++position) {
-            Line& h = held[position];
+        for (std::size_t position = 0; position < e.lines.size(); ++position) {
+            Line& h = e.lines[position];
             if (!h.lineId.isEmpty()) continue;
-            QString id = JournalEntryLine::makeLineId(entryId, h.sortOrder);
+            QString id = JournalEntryLine::makeLineId(e.entryId, h.sortOrder);
             while (taken.contains(id)) id += u'-' + QString::number(position);
             taken.insert(id);
             h.lineId = id;
         }
+        return e;
+    });
 
+    int written = 0;
+    for (qsizetype i = 0; i < qsizetype(reads.size()); ++i) {
+        const Read& e = reads[std::size_t(i)];
+        if (e.refusal) {
+            app.refuse(MergeReader::keyOf(list.at(i).toObject(), S("entryId")), *e.refusal);
+            continue;
+        }
+        if (e.failure) std::rethrow_exception(e.failure);
+        if (e.otherShop) continue;
+        entry.at(eEntryId) = e.entryId;
+        entry.at(eVendorId) = e.vendorId;
+        entry.at(eEntryDate) = e.entryDate;
+        entry.at(eNarration) = e.narration;
+        entry.at(eReferenceType) = e.referenceType;
+        entry.at(eReferenceId) = e.referenceId;
+        entry.at(eIsPosted) = e.isPosted;
+        entry.at(eCreatedAt) = e.createdAt;
+        entry.at(eCreatedBy) = e.createdBy;
+        entry.at(eLastModifiedAt) = e.lastModifiedAt;
+        entry.at(eLastModifiedBy) = e.lastModifiedBy;
+        entry.at(eIsSynced) = app.fromCloud();
+        entry.at(eIsDeleted) = e.isDeleted;
         entry.run();
-        line.at(lEntryId) = entryId;
-        line.at(lVendorId) = vendorId;
-        for (Line& h : held) {
-            line.at(lLineId) = std::move(h.lineId);
-            line.at(lAccountId) = std::move(h.accountId);
-            line.at(lAccountName) = std::move(h.accountName);
+        line.at(lEntryId) = e.entryId;
+        line.at(lVendorId) = e.vendorId;
+        for (const Line& h : e.lines) {
+            line.at(lLineId) = h.lineId;
+            line.at(lAccountId) = h.accountId;
+            line.at(lAccountName) = h.accountName;
             line.at(lDebit) = h.debit;
             line.at(lCredit) = h.credit;
             line.at(lDescription) = textOrNull(h.description);
@@ -290,7 +334,8 @@ std::vector<JournalEntryLine> BooksMerge::linesOf(const IncomingEntry& in, const
     if (value.isUndefined() || value.isNull()) return {};
     if (!value.isArray()) throw RecordRefused(QStringLiteral("\"lines\" is not a list"));
     std::vector<JournalEntryLine> lines;
-    for (const QJsonValue& element : value.toArray()) {
+    const QJsonArray valueList = value.toArray();
+    for (const QJsonValue& element : valueList) {
         if (!element.isObject()) throw RecordRefused(QStringLiteral("a line of \"lines\" is not a JSON object"));
         JournalEntryLine line = jsonToJournalEntryLine(element.toObject(), now);
         if (line.vendorId != in.vendorId) continue;

@@ -101,7 +101,8 @@ Product CatalogueMerge::jsonToProduct(const QJsonObject& json, const Now& now) {
     const QJsonValue attributes = r.value(S("customAttributes"));
     if (!attributes.isUndefined() && !attributes.isNull()) {
         if (!attributes.isArray()) refuse(S("customAttributes"), "is not a list");
-        for (const QJsonValue& a : attributes.toArray()) {
+        const QJsonArray attributesList = attributes.toArray();
+        for (const QJsonValue& a : attributesList) {
             if (!a.isObject()) refuse(S("customAttributes"), "holds an element that is not an object");
             p.customAttributes.push_back(jsonToProductAttribute(a.toObject(), now));
         }

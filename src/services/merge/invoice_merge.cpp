@@ -48,7 +48,9 @@ InvoiceMerge::Incoming InvoiceMerge::read(const QJsonObject& json, const std::fu
     in.hasItems = !items.isUndefined() && !items.isNull();
     if (in.hasItems) {
         if (!items.isArray()) throw RecordRefused(QStringLiteral("\"items\" is not a list"));
-        for (const QJsonValue& item : items.toArray()) {
+        // Read through a const list: a list that is shared would be copied whole to be walked.
+        const QJsonArray itemsList = items.toArray();
+        for (const QJsonValue& item : itemsList) {
             if (!item.isObject())
                 throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
             InvoiceLineItem line = InvoiceReaders::jsonToInvoiceLineItem(item.toObject(), now);

@@ -61,7 +61,8 @@ SalesReturnMerge::Incoming SalesReturnMerge::read(const QJsonObject& json, const
     in.hasItems = !items.isUndefined() && !items.isNull();
     if (in.hasItems) {
         if (!items.isArray()) throw RecordRefused(QStringLiteral("\"items\" is not a list"));
-        for (const QJsonValue& item : items.toArray()) {
+        const QJsonArray itemsList = items.toArray();
+        for (const QJsonValue& item : itemsList) {
             if (!item.isObject())
                 throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
             SalesReturnLineItem line = jsonToSalesReturnLineItem(item.toObject(), now);

@@ -508,6 +508,27 @@ TEST_F(SqlLayerTest, UserVersionAndScalarFunctions) {
     EXPECT_THROW(db->query(QStringLiteral("SELECT * FROM no_such_table")), DatabaseException);
 }
 
+TEST_F(SqlLayerTest, TextsAreStoredAsTheirUtf8WhateverTheyHold) {
+    // ASCII, a text that turns non-ASCII midway, Devanagari, a pair of surrogates, a lone surrogate
+    // (written as Qt writes it), a NUL inside, and the empty text, which stays a text and not null.
+    const QString lone = QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("cd");
+    const std::vector<QString> texts{QStringLiteral("B-1042"),
+                                     QStringLiteral("Paracetamol 500 \u20B9"),
+                                     QStringLiteral("\u0926\u0935\u093E \u0915\u0940 \u0926\u0941\u0915\u093E\u0928"),
+                                     QStringLiteral("tea \U0001F375"),
+                                     lone,
+                                     QString::fromUtf16(u"a\0b", 3),
+                                     QString(QLatin1String(""))};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QByteArray stored = db->queryScalar(QStringLiteral("SELECT CAST(? AS BLOB)"), {text}).bytes();
+        EXPECT_EQ(stored, text.toUtf8());
+        EXPECT_EQ(db->queryScalar(QStringLiteral("SELECT typeof(?)"), {text}).text(), QStringLiteral("text"));
+        EXPECT_EQ(db->queryScalar(QStringLiteral("SELECT length(CAST(? AS BLOB))"), {text}).integer(),
+                  text.toUtf8().size());
+    }
+}
+
 TEST_F(SqlLayerTest, ATransactionHasTheConnectionToItself) {
     // Another thread's statement waits until the open transaction ends, so it never sees half of it.
     std::atomic<bool> inside{false};

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "database/app_database.h"
 #include "database/daos/financial_search_text.h"
@@ -24,10 +25,12 @@
 #include "services/inventory/stock_reconciler.h"
 #include "services/merge/change_application.h"
 #include "services/merge/merge_reader.h"
+#include "services/merge/parallel_reads.h"
 #include "services/merge/family_records.h"
 #include "services/sync/change_set_builder.h"
 #include "support/convergence_harness.h"
 #include "support/fixtures.h"
+#include "support/log_capture.h"
 #include "utils/preferences.h"
 
 namespace {
@@ -555,7 +558,9 @@ TEST(WholeRestore, EntriesInsertedWholeFallBackRecordByRecordOnAKeyMetTwice) {
 
 // Journal entries of every shape a reader gives a fallback, a default or a refusal for, each key
 // once: restored whole, each is bound from its record as the merge would read and insert it.
-TEST(WholeRestore, EntriesOfEveryShapeLandAsTheMergeWritesThem) {
+// `changes` with journal entries of every shape beside its own: each fallback and time form, lines
+// without ids, entries refused alone, and another shop's entry of a key of this one's.
+QJsonObject withShapedEntries(QJsonObject changes) {
     const QString vendor = large_shop::vendorId();
     const auto line = [&](const QString& lineId, const QString& entryId) {
         return QJsonObject{{"lineId", lineId},      {"entryId", entryId},
@@ -639,9 +644,7 @@ TEST(WholeRestore, EntriesOfEveryShapeLandAsTheMergeWritesThem) {
         {"JE-S-BADFLAG", [](QJsonObject& e, QJsonArray&) { e.insert("isPosted", "yes"); }},
         {"JE-S-BADSYNC", [](QJsonObject& e, QJsonArray&) { e.insert("isSynced", 1); }},
     };
-    QJsonObject changes = shopHistory();
     QJsonArray entries = changes.value(QStringLiteral("journalEntries")).toArray();
-    ASSERT_GT(entries.size(), 2);
     for (const Case& c : cases) {
         QJsonObject e = entry(QLatin1String(c.id), QJsonArray{});
         QJsonArray lines{line(QLatin1String(c.id) + QStringLiteral("-A"), QLatin1String(c.id))};
@@ -655,6 +658,12 @@ TEST(WholeRestore, EntriesOfEveryShapeLandAsTheMergeWritesThem) {
     foreign.insert("vendorId", "ANOTHER-SHOP");
     entries.append(foreign);
     changes.insert(QStringLiteral("journalEntries"), entries);
+    return changes;
+}
+
+TEST(WholeRestore, EntriesOfEveryShapeLandAsTheMergeWritesThem) {
+    const QJsonObject changes = withShapedEntries(shopHistory());
+    ASSERT_GT(changes.value(QStringLiteral("journalEntries")).toArray().size(), 12);
 
     NewCounter whole(true), byRecord(false);
     whole.merge->applyChanges(changes, true, true);
@@ -674,6 +683,66 @@ TEST(WholeRestore, EntriesOfEveryShapeLandAsTheMergeWritesThem) {
     EXPECT_EQ(scalar("SELECT debit_amount || '|' || credit_amount || '|' || sort_order || '|' || "
                      "ifnull(description, 'none') FROM journal_entry_lines WHERE entry_id = 'JE-S-NUMBERS'"),
               QStringLiteral("12.5|0.0|0|none"));
+}
+
+// The reads of a list shared out from `from` records on, for a scope.
+struct ThreadsFrom {
+    explicit ThreadsFrom(qsizetype from) : before(parallel_reads::aloneBelow().exchange(from)) {}
+    ~ThreadsFrom() { parallel_reads::aloneBelow().store(before); }
+    qsizetype before;
+};
+
+// The lines the merge logged for the records it refused, in order.
+QStringList refusals(const LogCapture& log) {
+    QStringList out;
+    for (const QString& line : log.lines())
+        if (line.contains(QLatin1String("[MERGE] Refused"))) out << line;
+    return out;
+}
+
+TEST(WholeRestore, ListsReadOnSeveralThreadsEndAsListsReadInTurn) {
+    // Every category's list of more than a few records read on helper threads, against the same
+    // restore reading each list in turn: the same rows and the same records refused, in the same
+    // order. Among them are records refused alone, elements that are no objects, and a journal
+    // entry whose lines are no list, which sends its category back to the merge record by record.
+    std::vector<std::array<QString, 3>> landing;
+    QJsonObject changes = withShapedEntries(everyCategory(&landing));
+    for (const char* category : {"invoices", "transactions", "journalEntries", "products"}) {
+        QJsonArray list = changes.value(QLatin1String(category)).toArray();
+        list.insert(list.size() / 2, QJsonValue(7));
+        QJsonObject bad = list.at(1).toObject();
+        bad.insert(QStringLiteral("lastModifiedAt"), QStringLiteral("yesterday"));
+        list.insert(list.size() / 3, bad);
+        changes.insert(QLatin1String(category), list);
+    }
+    QJsonArray entries = changes.value(QStringLiteral("journalEntries")).toArray();
+    QJsonObject unlisted = entries.at(0).toObject();
+    unlisted.insert(QStringLiteral("entryId"), QStringLiteral("JE-UNLISTED"));
+    unlisted.insert(QStringLiteral("lines"), 12);
+    entries.insert(entries.size() * 2 / 3, unlisted);
+    changes.insert(QStringLiteral("journalEntries"), entries);
+
+    NewCounter threaded(true), inTurn(true);
+    QStringList threadedRefusals, inTurnRefusals;
+    {
+        const ThreadsFrom few(4);
+        const LogCapture log;
+        threaded.merge->applyChanges(changes, true, true);
+        threadedRefusals = refusals(log);
+    }
+    {
+        const ThreadsFrom none(std::numeric_limits<qsizetype>::max());
+        const LogCapture log;
+        inTurn.merge->applyChanges(changes, true, true);
+        inTurnRefusals = refusals(log);
+    }
+    EXPECT_EQ(differingTables(contents(threaded.app->connection()), contents(inTurn.app->connection())), "");
+    EXPECT_GE(inTurnRefusals.size(), 8) << inTurnRefusals.join(u'\n').toStdString();
+    EXPECT_EQ(threadedRefusals, inTurnRefusals);
+    EXPECT_EQ(threaded.app->connection()
+                  .queryScalar(QStringLiteral("SELECT count(*) FROM journal_entries WHERE entry_id LIKE 'JE-S-%'"))
+                  .integer(),
+              7);
 }
 
 } // namespace
