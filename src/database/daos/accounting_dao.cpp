@@ -772,9 +772,9 @@ std::map<QString, AccountingDao::TypeTally> AccountingDao::tallyEntriesByType(co
 }
 
 std::map<QString, std::pair<double, double>> AccountingDao::getLedgerTotals(const QString& vendorId, qint64 fromMs,
-                                                                            qint64 toMs) {
+                                                                            qint64 toMs, const QStringList& accounts) {
     // From the running totals: the cost follows the range's partial days, not the journal's length.
-    return JournalTotalsDao(m_db).ledgerTotals(vendorId, fromMs, toMs);
+    return JournalTotalsDao(m_db).ledgerTotals(vendorId, fromMs, toMs, accounts);
 }
 
 QSet<QString> AccountingDao::getJournalEntryIdsBetween(const QString& vendorId, qint64 fromMs, qint64 toMs) {

@@ -181,7 +181,8 @@ public:
     std::map<QString, TypeTally> tallyEntriesByType(const QString& vendorId, qint64 fromMs, qint64 toMs);
     // Per account id: the sums of the debit and credit amounts of the lines of the vendor's live
     // entries dated within the range (both ends included), summed by the engine.
-    std::map<QString, std::pair<double, double>> getLedgerTotals(const QString& vendorId, qint64 fromMs, qint64 toMs);
+    std::map<QString, std::pair<double, double>> getLedgerTotals(const QString& vendorId, qint64 fromMs, qint64 toMs,
+                                                                 const QStringList& accounts = {});
     // The ids of the vendor's live entries dated within the range (both ends included).
     QSet<QString> getJournalEntryIdsBetween(const QString& vendorId, qint64 fromMs, qint64 toMs);
     // "<reference type>::<reference id>" of every live entry that has a reference.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "database/core/row_view.h"
+#include "database/core/table_ops.h"
 #include "database/tables/journal_totals_table.h"
 
 namespace {
@@ -135,24 +136,48 @@ QString rangePart(bool subtracted) {
 const QString kSums = QStringLiteral("SELECT \"account_id\", SUM(\"debit_paise\"), SUM(\"credit_paise\"), "
                                      "SUM(\"line_count\") FROM (");
 
-// The whole months between ?2 and ?3 (both left out), the days ?4..?5 and ?6..?7.
-const QString& insideSql() {
-    static const QString sql = kSums + rangePart(false) +
-                               QStringLiteral("\"period\" > ?2 AND \"period\" < ?3 UNION ALL ") + rangePart(false) +
-                               QStringLiteral("\"period\" >= ?4 AND \"period\" <= ?5 UNION ALL ") + rangePart(false) +
-                               QStringLiteral("\"period\" >= ?6 AND \"period\" <= ?7) GROUP BY \"account_id\"");
-    return sql;
+// Each range's condition on the accounts summed, their ids numbered from ?`first` on; none for
+// every account.
+QString accountsIn(qsizetype count, int first) {
+    if (count == 0) return QString();
+    QString in = QStringLiteral(" AND \"account_id\" IN (");
+    for (qsizetype i = 0; i < count; ++i)
+        in += (i == 0 ? QStringLiteral("?") : QStringLiteral(", ?")) + QString::number(first + i);
+    return in + u')';
+}
+
+// The whole months between ?2 and ?3 (both left out), the days ?4..?5 and ?6..?7; the accounts
+// from ?8 on.
+QString insideSqlOf(const QString& accounts) {
+    return kSums + rangePart(false) + QStringLiteral("\"period\" > ?2 AND \"period\" < ?3") + accounts +
+           QStringLiteral(" UNION ALL ") + rangePart(false) + QStringLiteral("\"period\" >= ?4 AND \"period\" <= ?5") +
+           accounts + QStringLiteral(" UNION ALL ") + rangePart(false) +
+           QStringLiteral("\"period\" >= ?6 AND \"period\" <= ?7") + accounts +
+           QStringLiteral(") GROUP BY \"account_id\"");
 }
 // All time less the months ?2..?3 and days ?4..?5 before the range and the days ?6..?7 and months
-// ?8..?9 after it.
-const QString& outsideSql() {
-    static const QString sql = kSums + rangePart(false) + QStringLiteral("\"period\" = 0 UNION ALL ") +
-                               rangePart(true) + QStringLiteral("\"period\" >= ?2 AND \"period\" <= ?3 UNION ALL ") +
-                               rangePart(true) + QStringLiteral("\"period\" >= ?4 AND \"period\" <= ?5 UNION ALL ") +
-                               rangePart(true) + QStringLiteral("\"period\" >= ?6 AND \"period\" <= ?7 UNION ALL ") +
-                               rangePart(true) +
-                               QStringLiteral("\"period\" >= ?8 AND \"period\" <= ?9) GROUP BY \"account_id\"");
-    return sql;
+// ?8..?9 after it; the accounts from ?10 on.
+QString outsideSqlOf(const QString& accounts) {
+    return kSums + rangePart(false) + QStringLiteral("\"period\" = 0") + accounts + QStringLiteral(" UNION ALL ") +
+           rangePart(true) + QStringLiteral("\"period\" >= ?2 AND \"period\" <= ?3") + accounts +
+           QStringLiteral(" UNION ALL ") + rangePart(true) + QStringLiteral("\"period\" >= ?4 AND \"period\" <= ?5") +
+           accounts + QStringLiteral(" UNION ALL ") + rangePart(true) +
+           QStringLiteral("\"period\" >= ?6 AND \"period\" <= ?7") + accounts + QStringLiteral(" UNION ALL ") +
+           rangePart(true) + QStringLiteral("\"period\" >= ?8 AND \"period\" <= ?9") + accounts +
+           QStringLiteral(") GROUP BY \"account_id\"");
+}
+QString insideSql(const QStringList& accounts) {
+    static const QString all = insideSqlOf(QString());
+    return accounts.isEmpty() ? all : insideSqlOf(accountsIn(accounts.size(), 8));
+}
+QString outsideSql(const QStringList& accounts) {
+    static const QString all = outsideSqlOf(QString());
+    return accounts.isEmpty() ? all : outsideSqlOf(accountsIn(accounts.size(), 10));
+}
+
+SqlParams withAccounts(SqlParams params, const QStringList& accounts) {
+    for (const QString& account : accounts) params.push_back(account);
+    return params;
 }
 
 void addInto(std::map<QString, std::pair<double, double>>& into, const QString& account, double debit, double credit) {
@@ -258,38 +283,43 @@ void JournalTotalsDao::rebuild() {
 }
 
 std::map<QString, std::pair<double, double>> JournalTotalsDao::lineTotals(const QString& vendorId, qint64 fromMs,
-                                                                          qint64 toMs) {
+                                                                          qint64 toMs, const QStringList& accounts) {
     std::map<QString, std::pair<double, double>> totals;
     if (fromMs > toMs) return totals;
     // The entry-date index picks the range; each entry's lines come by the entry-id index.
+    const QString onAccounts =
+        accounts.isEmpty()
+            ? QString()
+            : QStringLiteral(" AND l.\"account_id\" IN (") + sql::placeholders(std::size_t(accounts.size())) + u')';
     conn().queryEach(QStringLiteral("SELECT l.\"account_id\", SUM(l.\"debit_amount\"), SUM(l.\"credit_amount\") "
                                     "FROM \"journal_entries\" e JOIN \"journal_entry_lines\" l "
                                     "ON l.\"entry_id\" = e.\"entry_id\" "
                                     "WHERE e.\"vendor_id\" = ? AND e.\"is_deleted\" = 0 AND "
-                                    "e.\"entry_date\" >= ? AND e.\"entry_date\" <= ? GROUP BY l.\"account_id\""),
-                     {vendorId, fromMs, toMs}, [&](const RowView& r) {
+                                    "e.\"entry_date\" >= ? AND e.\"entry_date\" <= ?") +
+                         onAccounts + QStringLiteral(" GROUP BY l.\"account_id\""),
+                     withAccounts({vendorId, fromMs, toMs}, accounts), [&](const RowView& r) {
                          totals.emplace(QString::fromUtf8(r.utf8(0)), std::make_pair(r.real(1), r.real(2)));
                      });
     return totals;
 }
 
 std::map<QString, std::pair<double, double>> JournalTotalsDao::ledgerTotals(const QString& vendorId, qint64 fromMs,
-                                                                            qint64 toMs) {
+                                                                            qint64 toMs, const QStringList& accounts) {
     if (fromMs > toMs) return {};
     // The whole local days inside the range: [firstDay, endDay).
     const QDate fromDate = QDateTime::fromMSecsSinceEpoch(fromMs).date();
     const QDate firstDay = fromDate.startOfDay().toMSecsSinceEpoch() == fromMs ? fromDate : fromDate.addDays(1);
     const QDate toDate = QDateTime::fromMSecsSinceEpoch(toMs).date();
     const QDate endDay = toDate.addDays(1).startOfDay().toMSecsSinceEpoch() == toMs + 1 ? toDate.addDays(1) : toDate;
-    if (firstDay >= endDay) return lineTotals(vendorId, fromMs, toMs);
+    if (firstDay >= endDay) return lineTotals(vendorId, fromMs, toMs, accounts);
 
     std::map<QString, std::pair<double, double>> totals;
     const qint64 wholeFrom = firstDay.startOfDay().toMSecsSinceEpoch();
     const qint64 wholeEnd = endDay.startOfDay().toMSecsSinceEpoch();
     // The hours before the first whole day and after the last one come from the lines.
-    for (const auto& [account, pair] : lineTotals(vendorId, fromMs, wholeFrom - 1))
+    for (const auto& [account, pair] : lineTotals(vendorId, fromMs, wholeFrom - 1, accounts))
         addInto(totals, account, pair.first, pair.second);
-    for (const auto& [account, pair] : lineTotals(vendorId, wholeEnd, toMs))
+    for (const auto& [account, pair] : lineTotals(vendorId, wholeEnd, toMs, accounts))
         addInto(totals, account, pair.first, pair.second);
 
     // Days of the first and last month that do not fill their month, and the whole months between.
@@ -326,12 +356,16 @@ std::map<QString, std::pair<double, double>> JournalTotalsDao::ledgerTotals(cons
         const qint64 firstMonth = monthKeyOf(firstDay);
         const qint64 lastMonth = monthKeyOf(lastDay);
         const QDate lastMonthEnd(lastDay.year(), lastDay.month(), lastDay.daysInMonth());
-        conn().queryEach(outsideSql(),
-                         {vendorId, kFirstMonthKey, firstMonth - 1, firstMonth * 100 + 1, dayKeyOf(firstDay) - 1,
-                          dayKeyOf(lastDay) + 1, dayKeyOf(lastMonthEnd), lastMonth + 1, kLastMonthKey},
+        conn().queryEach(outsideSql(accounts),
+                         withAccounts({vendorId, kFirstMonthKey, firstMonth - 1, firstMonth * 100 + 1,
+                                       dayKeyOf(firstDay) - 1, dayKeyOf(lastDay) + 1, dayKeyOf(lastMonthEnd),
+                                       lastMonth + 1, kLastMonthKey},
+                                      accounts),
                          keep);
     } else {
-        conn().queryEach(insideSql(), {vendorId, monthAfter, monthBefore, leadFrom, leadTo, trailFrom, trailTo}, keep);
+        conn().queryEach(insideSql(accounts),
+                         withAccounts({vendorId, monthAfter, monthBefore, leadFrom, leadTo, trailFrom, trailTo}, accounts),
+                         keep);
     }
     for (const auto& [account, pair] : paise)
         addInto(totals, account, double(pair.first) / 100.0, double(pair.second) / 100.0);

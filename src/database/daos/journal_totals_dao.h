@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <utility>
 
@@ -19,10 +20,14 @@ public:
     // entries dated within the range (both ends included), in rupees. Whole days come from the
     // running totals (whole months from their month rows); only the hours of a range that begins or
     // ends inside a day are read from the lines. An account appears when at least one line counts.
-    std::map<QString, std::pair<double, double>> ledgerTotals(const QString& vendorId, qint64 fromMs, qint64 toMs);
+    // With `accounts`, only those accounts are summed (a statement that shows two reads two, not the
+    // whole chart); none given, every account.
+    std::map<QString, std::pair<double, double>> ledgerTotals(const QString& vendorId, qint64 fromMs, qint64 toMs,
+                                                              const QStringList& accounts = {});
 
     // The same figures read from the journal's lines alone (what the running totals stand for).
-    std::map<QString, std::pair<double, double>> lineTotals(const QString& vendorId, qint64 fromMs, qint64 toMs);
+    std::map<QString, std::pair<double, double>> lineTotals(const QString& vendorId, qint64 fromMs, qint64 toMs,
+                                                            const QStringList& accounts = {});
 
     // Whether the stored totals are those of the journal, every vendor of the file, read afresh.
     bool agreeWithJournal();

@@ -887,7 +887,8 @@ std::pair<double, double> AccountingService::getJournalTotals(const QDateTime& f
 }
 
 std::map<QString, std::pair<double, double>> AccountingService::getLedgerTotals(const QDateTime& from,
-                                                                                const QDateTime& to) {
+                                                                                const QDateTime& to,
+                                                                                const QStringList& accounts) {
     const ReportReads reads;
     const auto db = database();
     const QString vendorId = m_session.vendorId();
@@ -895,7 +896,7 @@ std::map<QString, std::pair<double, double>> AccountingService::getLedgerTotals(
     const qint64 fromMs = from.toMSecsSinceEpoch();
     const qint64 toMs = to.toMSecsSinceEpoch();
     // The lines held here are summed by the engine; only cloud entries missing here are added.
-    auto totals = dao.getLedgerTotals(vendorId, fromMs, toMs);
+    auto totals = dao.getLedgerTotals(vendorId, fromMs, toMs, accounts);
     std::optional<QSet<QString>> localIds;
     const auto heldHere = [&](const QString& id) {
         if (!localIds) localIds = dao.getJournalEntryIdsBetween(vendorId, fromMs, toMs);
@@ -903,6 +904,7 @@ std::map<QString, std::pair<double, double>> AccountingService::getLedgerTotals(
     };
     for (const JournalEntry& e : cloudEntriesForRange(from, to, heldHere))
         for (const JournalEntryLine& l : e.lines) {
+            if (!accounts.isEmpty() && !accounts.contains(l.accountId)) continue;
             auto& pair = totals[l.accountId];
             pair.first += l.debitAmount;
             pair.second += l.creditAmount;

@@ -252,8 +252,9 @@ public:
     // The debits and credits of every line of the range's entries, summed from the per-account
     // totals (the journal's running totals, with any cloud entries the range adds).
     std::pair<double, double> getJournalTotals(const QDateTime& from, const QDateTime& to);
-    // Per account id: (total debit, total credit) over the range.
-    std::map<QString, std::pair<double, double>> getLedgerTotals(const QDateTime& from, const QDateTime& to);
+    // Per account id: (total debit, total credit) over the range; of `accounts` alone when given.
+    std::map<QString, std::pair<double, double>> getLedgerTotals(const QDateTime& from, const QDateTime& to,
+                                                                 const QStringList& accounts = {});
 
     // The shortest text that reads back as the same number, with a decimal point ("100.0").
     static QString shortestDecimal(double value);

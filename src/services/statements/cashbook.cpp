@@ -139,6 +139,13 @@ Cashbook Cashbook::paged(const std::vector<Account>& accounts, const LedgerTotal
     return book;
 }
 
+QStringList Cashbook::shownAccounts(const std::vector<Account>& accounts) {
+    QStringList ids;
+    for (const char* code : {"1001", "1002"})
+        if (const Account* a = accountCoded(accounts, QLatin1String(code))) ids << a->accountId;
+    return ids;
+}
+
 void Cashbook::takeChart(const std::vector<Account>& accounts, const LedgerTotals& openingTotals) {
     const Account* cash = accountCoded(accounts, QStringLiteral("1001"));
     const Account* bank = accountCoded(accounts, QStringLiteral("1002"));

@@ -137,6 +137,9 @@ public:
 
     // The first account coded "1001" (cash) or "1002" (bank) in chart order, if any.
     static const Account* accountCoded(const std::vector<Account>& accounts, const QString& code);
+    // The ids of the accounts the book shows, the cash account's (1001) and the bank's (1002), of
+    // those the chart holds: the only ones whose totals it reads.
+    static QStringList shownAccounts(const std::vector<Account>& accounts);
 
     const QDateTime& from() const { return m_from; }
     const QDateTime& to() const { return m_to; }

@@ -94,7 +94,7 @@ StatementLoad<Cashbook> StatementLoader::cashbook(const QDateTime& from, const Q
         if (!Cashbook::accountCoded(accounts, QStringLiteral("1001")) &&
             !Cashbook::accountCoded(accounts, QStringLiteral("1002")))
             return Cashbook(accounts, {}, {}, from, to);
-        const auto opening = m_accounting.getLedgerTotals(balanceStart(), from.addMSecs(-1));
+        const auto opening = m_accounting.getLedgerTotals(balanceStart(), from.addMSecs(-1), Cashbook::shownAccounts(accounts));
         const auto journal = m_accounting.getJournalEntriesBetween(from, endOfDay(to));
         return Cashbook(accounts, opening, journal, from, to);
     });
@@ -107,8 +107,11 @@ StatementLoad<Cashbook> StatementLoader::cashbookFirstPage(const QDateTime& from
         if (!Cashbook::accountCoded(accounts, QStringLiteral("1001")) &&
             !Cashbook::accountCoded(accounts, QStringLiteral("1002")))
             return Cashbook(accounts, {}, {}, from, to);
-        const auto opening = m_accounting.getLedgerTotals(balanceStart(), from.addMSecs(-1));
-        const auto period = m_accounting.getLedgerTotals(from, endOfDay(to));
+        // The book shows the cash and bank accounts alone: only theirs are summed, however many
+        // accounts the chart holds.
+        const QStringList shown = Cashbook::shownAccounts(accounts);
+        const auto opening = m_accounting.getLedgerTotals(balanceStart(), from.addMSecs(-1), shown);
+        const auto period = m_accounting.getLedgerTotals(from, endOfDay(to), shown);
         Cashbook book = Cashbook::paged(accounts, opening, period, from, to);
         const Cashbook::PageRequest request = book.pageRequest();
         // The kept days count the filters' entries and sum the periodic views.

@@ -65,6 +65,20 @@ void expectTotalsFollowTheJournal(AppDatabase& app, const QString& vendor, const
             EXPECT_NEAR(fast.at(account).first, pair.first, 0.001) << r.what << " " << account.toStdString();
             EXPECT_NEAR(fast.at(account).second, pair.second, 0.001) << r.what << " " << account.toStdString();
         }
+        // Two accounts asked for (and one the journal never names): theirs alone, the same figures.
+        const QStringList asked{QStringLiteral("CASH"), QStringLiteral("BANK"), QStringLiteral("NONE")};
+        for (const auto& some : {totals.ledgerTotals(vendor, r.from.toMSecsSinceEpoch(), r.to.toMSecsSinceEpoch(), asked),
+                                 totals.lineTotals(vendor, r.from.toMSecsSinceEpoch(), r.to.toMSecsSinceEpoch(), asked)}) {
+            std::map<QString, std::pair<double, double>> expected;
+            for (const auto& [account, pair] : lines)
+                if (asked.contains(account)) expected[account] = pair;
+            ASSERT_EQ(some.size(), expected.size()) << r.what;
+            for (const auto& [account, pair] : expected) {
+                ASSERT_TRUE(some.count(account)) << r.what << " " << account.toStdString();
+                EXPECT_NEAR(some.at(account).first, pair.first, 0.001) << r.what << " " << account.toStdString();
+                EXPECT_NEAR(some.at(account).second, pair.second, 0.001) << r.what << " " << account.toStdString();
+            }
+        }
     }
 }
 
