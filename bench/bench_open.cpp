@@ -201,25 +201,55 @@ double median(std::vector<double> v) {
 
 struct Row {
     QString label;
+    QString folder;
     Figures warm, cold;
+    // Each run's time to the figures, warm and cold, in the order the runs were taken.
+    std::vector<double> warmRuns, coldRuns;
 };
 
-// The median of kRuns fresh processes, each started warm or after the file was dropped; the
-// check's of the first kCheckedRuns of the warm ones.
-bool measure(const QString& label, const QString& folder, bool cold, Figures& out) {
-    std::vector<double> opened, signedIn, figures, check;
-    for (int run = 0; run < kRuns; ++run) {
-        if (cold) dropFromCache(folder);
-        Figures f;
-        const bool checkPages = !cold && run < kCheckedRuns;
-        if (!runChild(label, folder, checkPages, f)) return false;
-        opened.push_back(f.opened);
-        signedIn.push_back(f.signedIn);
-        figures.push_back(f.figures);
-        if (checkPages) check.push_back(f.check);
+// kRuns fresh processes per shop, warm, then (unless `warmOnly`) kRuns after each shop's file was
+// dropped, the shops in turns within every run, so that a change of the machine's load falls on them
+// alike; each shop's figures the medians of its runs, the check's of the first kCheckedRuns of its
+// warm ones.
+bool measure(std::vector<Row>& rows, bool warmOnly = false) {
+    for (const bool cold : {false, true}) {
+        if (cold && warmOnly) break;
+        std::vector<std::vector<Figures>> runs(rows.size());
+        for (int run = 0; run < kRuns; ++run)
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (cold) dropFromCache(rows[i].folder);
+                Figures f;
+                if (!runChild(rows[i].label, rows[i].folder, !cold && run < kCheckedRuns, f)) return false;
+                runs[i].push_back(f);
+            }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            std::vector<double> opened, signedIn, figures, check;
+            for (std::size_t run = 0; run < runs[i].size(); ++run) {
+                const Figures& f = runs[i][run];
+                opened.push_back(f.opened);
+                signedIn.push_back(f.signedIn);
+                figures.push_back(f.figures);
+                if (!cold && int(run) < kCheckedRuns) check.push_back(f.check);
+            }
+            // Field by field through a named reference: built from a braced list assigned to the
+            // conditional itself, this program's medians sorted freed memory (seen under valgrind).
+            Figures& into = cold ? rows[i].cold : rows[i].warm;
+            into.opened = median(opened);
+            into.signedIn = median(signedIn);
+            into.figures = median(figures);
+            into.check = median(check);
+            std::vector<double>& runsOf = cold ? rows[i].coldRuns : rows[i].warmRuns;
+            runsOf = figures;
+        }
     }
-    out = {median(opened), median(signedIn), median(figures), median(check)};
     return true;
+}
+
+// The median over the runs of each run's own ratio of `of` to `against` (taken in the same run).
+double medianRunRatio(const std::vector<double>& of, const std::vector<double>& against) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < of.size() && i < against.size(); ++i) ratios.push_back(of[i] / std::max(1.0, against[i]));
+    return median(ratios);
 }
 
 // The copy in `folder` as an earlier build left it: the stores, their triggers, the journal's index by type and the fill's
@@ -272,7 +302,9 @@ int withoutStores() {
     }
     const double filledMs = msSince(whole);
     Figures filled;
-    if (!measure(label, folder, false, filled)) return 1;
+    std::vector<Row> alone{{label, folder, {}, {}, {}, {}}};
+    if (!measure(alone, true)) return 1;
+    filled = alone.front().warm;
     const double longest = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
     const auto over = [](const std::vector<double>& ms, double limit) {
         return std::count_if(ms.begin(), ms.end(), [limit](double m) { return m > limit; });
@@ -325,16 +357,18 @@ int main(int argc, char** argv) {
     for (const large_shop::Size& size : benchSizes()) shops.emplace_back(size.label(), shopCopy(size).folder);
     std::vector<Row> rows;
     for (const auto& [label, folder] : shops) {
-        Row row{label, {}, {}};
         // A first run leaves the file closed cleanly (a shop made or left otherwise is read whole
         // once) and warms the cache for the warm runs.
         Figures first;
-        if (!runChild(label, folder, false, first) || !measure(label, folder, false, row.warm) ||
-            !measure(label, folder, true, row.cold)) {
-            std::fprintf(stderr, "measuring the %s shop failed\n", qPrintable(label));
+        if (!runChild(label, folder, false, first)) {
+            std::fprintf(stderr, "opening the %s shop failed\n", qPrintable(label));
             return 1;
         }
-        rows.push_back(row);
+        rows.push_back({label, folder, {}, {}, {}, {}});
+    }
+    if (!measure(rows)) {
+        std::fprintf(stderr, "measuring the shops' openings failed\n");
+        return 1;
     }
 
     std::printf("Opening a shop in a fresh process, ms since its start (median of %d; the check's of %d):\n", kRuns,
@@ -344,16 +378,18 @@ int main(int argc, char** argv) {
     for (const Row& r : rows)
         std::printf("  %-6s %10.1f %10.1f %12.1f %12.1f %14.1f\n", qPrintable(r.label), r.warm.opened,
                     r.warm.signedIn, r.warm.figures, r.cold.figures, r.warm.check);
+    // The ratios and the growth are the medians of each run's own, between openings moments apart.
     const Row& empty = rows.front();
     for (const bool cold : {false, true}) {
         const auto of = [cold](const Row& r) { return cold ? r.cold.figures : r.warm.figures; };
+        const auto runs = [cold](const Row& r) -> const std::vector<double>& { return cold ? r.coldRuns : r.warmRuns; };
         const char* how = cold ? "cold" : "warm";
         for (std::size_t i = 1; i < rows.size(); ++i)
             std::printf("  %s, %-5s shop: sign-in to figures %.1f ms, %.2fx the empty shop (goal <= %.1fx)\n", how,
-                        qPrintable(rows[i].label), of(rows[i]), of(rows[i]) / std::max(1.0, of(empty)), kEmptyGoal);
+                        qPrintable(rows[i].label), of(rows[i]), medianRunRatio(runs(rows[i]), runs(empty)), kEmptyGoal);
         if (rows.size() == 3)
             std::printf("  %s, growth small -> large: %.2fx (goal <= %.1fx)\n", how,
-                        of(rows[2]) / std::max(1.0, of(rows[1])), kGrowthGoal);
+                        medianRunRatio(runs(rows[2]), runs(rows[1])), kGrowthGoal);
     }
     return 0;
 }
