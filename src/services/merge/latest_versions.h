@@ -64,13 +64,18 @@ std::vector<Record> latestVersions(CategoryApplication& app, const QJsonArray& l
         }
         Record& r = *o.record;
         if (r.vendorId != app.vendorId()) continue;
-        const auto seen = byKey.constFind(key(r));
-        if (seen == byKey.constEnd()) {
-            byKey.insert(key(r), int(records.size()));
-            records.push_back(std::move(r));
-        } else if (VersionOrder::compare(version(r), version(records[std::size_t(*seen)])) ==
-                   VersionOrder::Verdict::Newer) {
-            records[std::size_t(*seen)] = std::move(r);
+        // A version judged here may still refuse its record, as it did when read in turn.
+        try {
+            const auto seen = byKey.constFind(key(r));
+            if (seen == byKey.constEnd()) {
+                byKey.insert(key(r), int(records.size()));
+                records.push_back(std::move(r));
+            } else if (VersionOrder::compare(version(r), version(records[std::size_t(*seen)])) ==
+                       VersionOrder::Verdict::Newer) {
+                records[std::size_t(*seen)] = std::move(r);
+            }
+        } catch (const RecordRefused& e) {
+            app.refuse(MergeReader::keyOf(list.at(i).toObject(), keyField), e.message());
         }
     }
     return records;
