@@ -91,10 +91,11 @@ StatementLoad<Cashbook> StatementLoader::cashbook(const QDateTime& from, const Q
     return run<Cashbook>([&] {
         m_accounting.seedDefaultAccounts();
         const auto accounts = m_accounting.getAllAccounts();
-        if (!Cashbook::accountCoded(accounts, QStringLiteral("1001")) &&
-            !Cashbook::accountCoded(accounts, QStringLiteral("1002")))
-            return Cashbook(accounts, {}, {}, from, to);
-        const auto opening = m_accounting.getLedgerTotals(balanceStart(), from.addMSecs(-1), Cashbook::shownAccounts(accounts));
+        // The book shows the cash and bank accounts alone: only theirs are summed, however many
+        // accounts the chart holds.
+        const QStringList shown = Cashbook::shownAccounts(accounts);
+        if (shown.isEmpty()) return Cashbook(accounts, {}, {}, from, to);
+        const auto opening = m_accounting.getLedgerTotals(balanceStart(), from.addMSecs(-1), shown);
         const auto journal = m_accounting.getJournalEntriesBetween(from, endOfDay(to));
         return Cashbook(accounts, opening, journal, from, to);
     });
@@ -104,12 +105,8 @@ StatementLoad<Cashbook> StatementLoader::cashbookFirstPage(const QDateTime& from
     return run<Cashbook>([&] {
         m_accounting.seedDefaultAccounts();
         const auto accounts = m_accounting.getAllAccounts();
-        if (!Cashbook::accountCoded(accounts, QStringLiteral("1001")) &&
-            !Cashbook::accountCoded(accounts, QStringLiteral("1002")))
-            return Cashbook(accounts, {}, {}, from, to);
-        // The book shows the cash and bank accounts alone: only theirs are summed, however many
-        // accounts the chart holds.
         const QStringList shown = Cashbook::shownAccounts(accounts);
+        if (shown.isEmpty()) return Cashbook(accounts, {}, {}, from, to);
         const auto opening = m_accounting.getLedgerTotals(balanceStart(), from.addMSecs(-1), shown);
         const auto period = m_accounting.getLedgerTotals(from, endOfDay(to), shown);
         Cashbook book = Cashbook::paged(accounts, opening, period, from, to);
