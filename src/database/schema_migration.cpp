@@ -43,6 +43,10 @@ void addPayrollStatutoryColumns(Database& db) {
     addColumns(db, QStringLiteral("staff"), {QStringLiteral("gender")});
 }
 
+// Version 17: a staff record keeps what its member was paid in a tax year before the first slip
+// here.
+void addPriorPay(Database& db) { addColumns(db, QStringLiteral("staff"), {QStringLiteral("prior_pay")}); }
+
 } // namespace
 
 bool SchemaMigration::tableExists(Database& db, const QString& table) {
@@ -187,16 +191,16 @@ void SchemaMigration::upgrade(Database& db, int from) {
         addPayrollStatutoryColumns(db);
         addKeptTotals(db);
     }
+    if (from < 17) {
+        // A file stamped 16 by the branch that lacked them gets version 16's payroll columns here.
+        addPayrollStatutoryColumns(db);
+        addPriorPay(db);
+    }
 }
 
 void SchemaMigration::run(Database& db, const QString& vendorId) {
     const int stored = db.userVersion();
-    if (stored == AppDatabase::schemaVersion) {
-        // Version 16 was reached by two steps that landed apart, so a file stamped 16 by the one may
-        // lack the other's columns; they are made here when missing (two look-ups at an opening).
-        addPayrollStatutoryColumns(db);
-        return;
-    }
+    if (stored == AppDatabase::schemaVersion) return;
     if (stored > AppDatabase::schemaVersion) {
         // A newer application wrote this file; stamping it down would hide columns it relies on.
         throw AppException(QStringLiteral("The database of vendor %1 has schema version %2, newer than version %3 "

@@ -40,6 +40,7 @@ const auto kFields = std::tuple{
     field("deletedAt", &Staff::deletedAt),
     field("deletedBy", &Staff::deletedBy),
     field("gender", &Staff::gender),
+    field("priorPay", &Staff::priorPay),
 };
 } // namespace
 
@@ -73,6 +74,7 @@ Staff Staff::copyWith(const Changes& c) const {
     replaceIfGiven(copy.lastModifiedAt, c.lastModifiedAt);
     replaceIfGiven(copy.lastModifiedBy, c.lastModifiedBy);
     replaceIfGiven(copy.isSynced, c.isSynced);
+    replaceIfGiven(copy.priorPay, c.priorPay);
     return copy;
 }
 

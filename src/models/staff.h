@@ -49,6 +49,9 @@ struct Staff {
     std::optional<QString> deletedBy;
     // "female" or "male", where a professional-tax schedule splits by it; none when not given.
     std::optional<QString> gender;
+    // The pay of each tax year before the member's first slip here, as PriorPay's text (empty when
+    // nothing is entered).
+    QString priorPay;
 
     // The id attendance is kept under: the login account's id when linked, otherwise (a blank id
     // included) "STAFF_" and the staff id.
@@ -79,6 +82,7 @@ struct Staff {
         std::optional<QDateTime> lastModifiedAt{};
         std::optional<QString> lastModifiedBy{};
         std::optional<bool> isSynced{};
+        std::optional<QString> priorPay{};
     };
     Staff copyWith(const Changes& changes) const;
 

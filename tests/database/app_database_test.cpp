@@ -84,6 +84,7 @@ const std::vector<Addition>& additions() {
         a.push_back({15, QStringLiteral("products"), QStringLiteral("hsn_applicable")});
         a.push_back({16, QStringLiteral("pay_slips"), QStringLiteral("statutory_tables_version")});
         a.push_back({16, QStringLiteral("staff"), QStringLiteral("gender")});
+        a.push_back({17, QStringLiteral("staff"), QStringLiteral("prior_pay")});
         return a;
     }();
     return list;
@@ -383,14 +384,14 @@ TEST_F(AppDatabaseTest, IndexesAreMadeAtEveryOpeningBesideTheUpgrade) {
 }
 
 // Version 16 came in two steps that landed apart: a file stamped 16 without the payroll step's
-// columns (as one branch made it) gets them at its next opening, its rows kept.
-TEST_F(AppDatabaseTest, AFileStampedCurrentWithoutTheLastStepsColumnsGetsThem) {
+// columns (as one branch made it) gets them at its upgrade, its rows kept.
+TEST_F(AppDatabaseTest, AFileStamped16WithoutItsPayrollColumnsGetsThem) {
     const QString vendor = QStringLiteral("half-16");
     {
         auto old = Database::open(QDir(folder.path()).filePath(AppDatabase::fileNameFor(vendor)), kTestPassphrase);
-        buildOldShape(*old, AppDatabase::schemaVersion - 1);
+        buildOldShape(*old, 15);
         old->executeScript(QStringLiteral("INSERT INTO staff (staff_id, vendor_id, name) VALUES ('S1', 'V', 'Ravi');"));
-        old->setUserVersion(AppDatabase::schemaVersion);
+        old->setUserVersion(16);
         ASSERT_FALSE(SchemaMigration::columnExists(*old, QStringLiteral("pay_slips"),
                                                    QStringLiteral("statutory_tables_version")));
     }
@@ -406,7 +407,7 @@ TEST_F(AppDatabaseTest, AFileStampedCurrentWithoutTheLastStepsColumnsGetsThem) {
 TEST_F(AppDatabaseTest, NewerFileIsRefusedNotStampedDown) {
     {
         AppDatabase db(kVendor, folder.path(), fixedPassphrase());
-        db.connection().setUserVersion(17);
+        db.connection().setUserVersion(AppDatabase::schemaVersion + 1);
     }
     AppDatabase again(kVendor, folder.path(), fixedPassphrase());
     try {
@@ -414,11 +415,11 @@ TEST_F(AppDatabaseTest, NewerFileIsRefusedNotStampedDown) {
         FAIL() << "a file from a newer application must not open";
     } catch (const AppException& e) {
         EXPECT_TRUE(e.message().contains(kVendor));
-        EXPECT_TRUE(e.message().contains(QStringLiteral("17")));
+        EXPECT_TRUE(e.message().contains(QString::number(AppDatabase::schemaVersion + 1)));
         EXPECT_TRUE(e.message().contains(QString::number(AppDatabase::schemaVersion)));
     }
     auto raw = Database::open(again.filePath(), kTestPassphrase);
-    EXPECT_EQ(raw->userVersion(), 17);
+    EXPECT_EQ(raw->userVersion(), AppDatabase::schemaVersion + 1);
 }
 
 TEST_F(AppDatabaseTest, WrongPassphraseFailsWithTheVendorsOwnId) {

@@ -43,10 +43,11 @@ TEST(ProductFormRules, GstRateTextsMapToTheDropdownsChoices) {
                                                          {"3", "3"},     {"", ""},     {"abc", "abc"}};
     for (const auto& [text, normalized] : cases)
         EXPECT_EQ(normalizeGstRate(QString::fromLatin1(text)), QString::fromLatin1(normalized)) << text;
-    // The rates of the day: 12 and 28 % until 21 September 2025, 40 % from the day after.
-    EXPECT_EQ(gstRateChoices(QDate(2025, 9, 21)), (std::vector<QString>{"0", "5", "12", "18", "28"}));
-    EXPECT_EQ(gstRateChoices(QDate(2025, 9, 22)), (std::vector<QString>{"0", "5", "18", "40"}));
-    EXPECT_EQ(gstRateChoices(QDate(2026, 12, 19)), (std::vector<QString>{"0", "5", "18", "40"}));
+    // The rates of the day: 12 and 28 % until 21 September 2025, 40 % from the day after; 3 % (gold,
+    // silver) and 0.25 % (precious stones) throughout.
+    EXPECT_EQ(gstRateChoices(QDate(2025, 9, 21)), (std::vector<QString>{"0", "0.25", "3", "5", "12", "18", "28"}));
+    EXPECT_EQ(gstRateChoices(QDate(2025, 9, 22)), (std::vector<QString>{"0", "0.25", "3", "5", "18", "40"}));
+    EXPECT_EQ(gstRateChoices(QDate(2026, 12, 19)), (std::vector<QString>{"0", "0.25", "3", "5", "18", "40"}));
 }
 
 TEST(ProductFormRules, HsnCodesAndPackSizeUnits) {

@@ -166,13 +166,13 @@ std::vector<PayrollDao::SlipFigures> PayrollDao::getSlipFiguresForStaffIdsBetwee
         const QStringList ids = staffIds.mid(start, kIdsPerStatement);
         SqlParams params{vendorId, fromMonth, beforeMonth};
         const QString sql = QStringLiteral("SELECT \"staff_id\", \"pay_month\", \"gross_earnings\", \"epf_employee\", "
-                                           "\"esi_employee\", \"professional_tax\", \"tds\", \"esi_employer\" FROM \"pay_slips\" WHERE "
+                                           "\"esi_employee\", \"professional_tax\", \"tds\", \"esi_employer\", \"state\" FROM \"pay_slips\" WHERE "
                                            "\"vendor_id\" = ? AND \"is_deleted\" = 0 AND \"pay_month\" >= ? AND "
                                            "\"pay_month\" < ? AND \"staff_id\" IN (") +
                             marksFor(ids, params) + u')';
         conn().queryEach(sql, params, [&](const RowView& r) {
             out.push_back({r.value(0).toText(), r.value(1).toText(), r.real(2), r.real(3), r.real(4), r.real(5),
-                           r.real(6), r.real(7)});
+                           r.real(6), r.real(7), r.value(8).toText()});
         });
     }
     return out;

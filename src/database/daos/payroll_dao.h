@@ -71,6 +71,7 @@ public:
         double professionalTax = 0;
         double tds = 0;
         double esiEmployer = 0;
+        QString state; // the member's state the slip was worked for
     };
     std::vector<SlipFigures> getSlipFiguresForStaffIdsBetween(const QString& vendorId, const QStringList& staffIds,
                                                               const QString& fromMonth, const QString& beforeMonth);

@@ -36,6 +36,7 @@ StaffTableCompanion StaffMapper::toCompanion(const Staff& staff) {
     c.deletedAt = staff.deletedAt;
     c.deletedBy = staff.deletedBy;
     c.gender = staff.gender;
+    c.priorPay = staff.priorPay;
     return c;
 }
 
@@ -76,5 +77,6 @@ Staff StaffRowMapper::toModel(const StaffRow& row) {
     s.deletedAt = row.deletedAt;
     s.deletedBy = row.deletedBy;
     s.gender = row.gender;
+    s.priorPay = row.priorPay;
     return s;
 }

@@ -39,7 +39,8 @@
     X(isDeleted, "is_deleted", BoolCol, "0", nullptr)                                                                  \
     X(deletedAt, "deleted_at", NullableDateTimeCol, nullptr, nullptr)                                                  \
     X(deletedBy, "deleted_by", NullableTextCol, nullptr, nullptr)                                                      \
-    X(gender, "gender", NullableTextCol, nullptr, nullptr)
+    X(gender, "gender", NullableTextCol, nullptr, nullptr)                                                             \
+    X(priorPay, "prior_pay", TextCol, "''", nullptr)
 
 QUARNO_DECLARE_TABLE(StaffTableTable, StaffRow, StaffTableCompanion, QUARNO_COLUMNS_STAFF, (), ())
 

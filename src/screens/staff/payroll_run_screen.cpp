@@ -26,14 +26,6 @@ namespace {
 
 using Loaded = std::pair<std::optional<PayrollRun>, std::vector<PaySlip>>;
 
-// The notes of a month for these members (worker thread).
-QStringList notesOf(const QString& monthKey, const std::vector<Staff>& staff) {
-    std::vector<PayrollCalculator::Member> members;
-    members.reserve(staff.size());
-    for (const Staff& s : staff) members.push_back({s.name, s.state, s.gender.value_or(QString())});
-    return PayrollCalculator::runNotes(PayMonth::parse(monthKey), members);
-}
-
 QDate firstOf(const QDate& day) { return QDate(day.year(), day.month(), 1); }
 
 } // namespace
@@ -139,8 +131,10 @@ void PayrollRunScreen::load() {
 
 void PayrollRunScreen::refreshNotes() {
     StaffService* staff = &m_context.staff().staff();
+    PayrollService* payroll = &m_context.staff().payroll();
     runAsync(
-        this, [staff, key = monthKey()] { return std::make_pair(key, notesOf(key, staff->getActiveStaff())); },
+        this,
+        [staff, payroll, key = monthKey()] { return std::make_pair(key, payroll->runNotes(key, staff->getActiveStaff())); },
         [this](AsyncResult<std::pair<QString, QStringList>> result) {
             if (result.ok() && result.value->first == monthKey()) showNotes(std::move(result.value->second));
         });
@@ -182,7 +176,7 @@ void PayrollRunScreen::calculate() {
             Calculated out{payroll->calculatePayrollRun(key, active), {},
                            int(active.size()), {}};
             out.slips = payroll->getPaySlipsByRun(out.run.runId);
-            out.notes = notesOf(key, active);
+            out.notes = payroll->runNotes(key, active);
             return out;
         },
         [this, key](AsyncResult<Calculated> result) {

@@ -14,6 +14,7 @@
 #include "screens/staff/add_edit_staff_screen.h"
 #include "screens/staff/leave_management_screen.h"
 #include "screens/staff/pay_slip_screen.h"
+#include "screens/staff/prior_pay_dialog.h"
 #include "screens/staff/salary_advance_screen.h"
 #include "screens/staff/salary_structure_screen.h"
 #include "screens/staff/staff_texts.h"
@@ -235,6 +236,12 @@ QWidget* StaffDetailScreen::buildSalary() {
             column->addWidget(edit);
         }
     }
+    if (manage) {
+        auto* before = new QPushButton(QStringLiteral("Pay Before This Program"), content);
+        before->setObjectName(QStringLiteral("priorPay"));
+        connect(before, &QPushButton::clicked, this, &StaffDetailScreen::openPriorPay);
+        column->addWidget(before);
+    }
     column->addStretch(1);
     return scrollPage(content, m_tabs);
 }
@@ -305,6 +312,12 @@ void StaffDetailScreen::openStructure() {
     router->pushScreen(new SalaryStructureScreen(m_context, m_staff), [self = QPointer(this)](const std::any&) {
         if (self) self->load();
     });
+}
+
+void StaffDetailScreen::openPriorPay() {
+    PriorPayDialog dialog(m_context, m_staff, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    m_staff = dialog.staff();
 }
 
 void StaffDetailScreen::openLeave() {

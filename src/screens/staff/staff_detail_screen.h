@@ -31,6 +31,8 @@ public:
 
     void openEdit();
     void openStructure();
+    // What the member was paid in a tax year before the first slip here (staff_manage).
+    void openPriorPay();
     void openLeave();
     void openAdvances();
     void openSlip(int index);

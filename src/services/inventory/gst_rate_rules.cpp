@@ -9,11 +9,13 @@
 
 namespace GstRateRules {
 
-bool inForce(std::optional<double> rate, const QDate& day) { return !rate || statutory::isGstRateInForce(*rate, day); }
+bool inForce(std::optional<double> rate, const QDate& day) {
+    return !rate || statutory::isGstRateInForce(*rate, day, /*hasCess=*/true);
+}
 
 QString staleNote(std::optional<double> rate, const QDate& day) {
     if (inForce(rate, day)) return {};
-    const QDate ended = statutory::gstRateEndedOn(*rate, day);
+    const QDate ended = statutory::gstRateEndedOn(*rate, day, /*hasCess=*/true);
     if (!ended.isValid()) return QStringLiteral("GST rate not in force");
     return QStringLiteral("GST rate not in force since ") + QLocale::c().toString(ended, QStringLiteral("d MMM yyyy"));
 }

@@ -11,7 +11,9 @@
 // until someone with product rights gives it one in force. Stored rates are never moved by this.
 namespace GstRateRules {
 
-// Whether a product or a bill line at `rate` may be sold on `day` (none, outside GST, always may).
+// Whether a product or a bill line at `rate` may be sold on `day` (none, outside GST, always may). A
+// product records no compensation cess, so a rate the law kept only for goods with cess (28 % until
+// 31 January 2026) is taken as such goods' rate while it lasts.
 bool inForce(std::optional<double> rate, const QDate& day);
 // "GST rate not in force since 22 Sep 2025" for a rate not in force on the day (without the date
 // for one that never was); empty for a rate in force.

@@ -27,7 +27,7 @@ qint64 ProductService::countProductsAtRatesNotInForce() {
     const auto db = openDatabase();
     if (!db) return 0;
     return db->productDao().countProductsWithRateOutside(m_session.vendorId(),
-                                                         statutory::gstRatesInForce(m_session.now().date()));
+                                                         statutory::gstRatesBillable(m_session.now().date()));
 }
 
 std::vector<Product> ProductService::getProductsAtRatesNotInForce() {
@@ -35,7 +35,7 @@ std::vector<Product> ProductService::getProductsAtRatesNotInForce() {
     if (!db) return {};
     std::vector<Product> out;
     for (const ProductRow& row : db->productDao().getProductsWithRateOutside(
-             m_session.vendorId(), statutory::gstRatesInForce(m_session.now().date())))
+             m_session.vendorId(), statutory::gstRatesBillable(m_session.now().date())))
         out.push_back(toProduct(row));
     return out;
 }

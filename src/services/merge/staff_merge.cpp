@@ -78,6 +78,7 @@ Staff StaffMerge::jsonToStaff(const QJsonObject& json, const Now& now) {
     s.deletedAt = r.dateOrNull(S("deletedAt"));
     s.deletedBy = r.textOrNull(S("deletedBy"));
     s.gender = r.textOrNull(S("gender"));
+    s.priorPay = r.text(S("priorPay"));
     return s;
 }
 

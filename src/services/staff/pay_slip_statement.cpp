@@ -126,6 +126,8 @@ PaySlipStatement PaySlipStatement::of(const PaySlip& slip) {
                       ? QStringLiteral("Worked before the statutory tables carried a version")
                       : QStringLiteral("Statutory tables version ") + slip.statutoryTablesVersion);
     if (month.isValid()) {
+        const QString year = statutory::slipIncomeTaxYearNote(statutory::FinancialYear::of(month));
+        if (!year.isEmpty()) out.notes << year;
         const QString pt = statutory::professionalTaxNote(slip.state, month);
         if (!pt.isEmpty()) out.notes << pt;
     }

@@ -1,6 +1,8 @@
 #include "services/staff/payroll_calculator.h"
 
 #include <QHash>
+#include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -92,7 +94,9 @@ Withheld withheldFrom(const PaySlip& slip, const SalaryStructure& s, const Payro
     const statutory::StateInsurance& esi = statutory::stateInsurance(month.first);
     if (s.isEsiApplicable && (PayrollCalculator::wageRate(s) <= esi.wageCeiling || f.earlier.esiCovered)) {
         w.esiEmployer = roundedUpShare(gross, millionths(esi.employerRate));
-        const bool lowPaid = f.presentDays > 0 && gross.rupees() / f.presentDays < esi.employeeExemptBelowDailyWage;
+        const bool lowPaid =
+            f.presentDays > 0 &&
+            gross.paise() <= std::llround(esi.employeeExemptUpToDailyWage * 100.0 * f.presentDays);
         if (!lowPaid) w.esiEmployee = roundedUpShare(gross, millionths(esi.employeeRate));
     }
     if (s.isPtApplicable)
@@ -230,7 +234,7 @@ void PayrollCalculator::fill(PaySlip& slip, const SalaryStructure& s, const Figu
     const Money room = std::max(Money(), gross - withheld);
     const Money recovery = std::clamp(f.advanceDue, Money(), room);
     const Money deductions = withheld + recovery;
-    const Money gratuity = paisa(statutory::gratuityRate(month.first) * rupees(basic));
+    const Money gratuity = paisa(statutory::gratuityRate(month.first) * rupees(basic + da));
     slip.statutoryTablesVersion = statutory::tablesVersion();
 
     slip.workingDays = s.workingDaysPerMonth;
@@ -271,10 +275,33 @@ void PayrollCalculator::fill(PaySlip& slip, const SalaryStructure& s, const Figu
     slip.totalCTCThisMonth = rupees(gross + epfEmployer + edli + esiEmployer + gratuity);
 }
 
-PayrollCalculator::Earlier PayrollCalculator::earlier(const std::vector<PaySlip>& slips, const PayMonth& month) {
+PayrollCalculator::Earlier PayrollCalculator::earlier(const std::vector<PaySlip>& slips, const PayMonth& month,
+                                                     const std::vector<PriorPay>& before) {
     const statutory::FinancialYear year = statutory::FinancialYear::of(month.first);
     const QDate period = statutory::contributionPeriodStart(month.first);
     Earlier out;
+    for (const PriorPay& p : before) {
+        if (p.taxYear() != year.startYear) continue;
+        const int n = p.months();
+        if (n <= 0) continue;
+        // Each month's share in paise, the last taking what the division leaves.
+        const auto share = [n](double total, int i) {
+            const qint64 all = Money::of(total).paise();
+            const qint64 each = all / n;
+            return Money::fromPaise(i + 1 == n ? all - each * (n - 1) : each);
+        };
+        for (int i = 0; i < n; ++i) {
+            const QDate m = p.from.addMonths(i);
+            if (m >= month.first) break;
+            const Money gross = share(p.gross, i), pt = share(p.professionalTax, i);
+            out.gross += gross;
+            out.epf += share(p.providentFund, i);
+            out.pt += pt;
+            out.tds += share(p.incomeTax, i);
+            out.months.push_back({m, p.state, gross, pt});
+        }
+    }
+    out.months.reserve(slips.size());
     for (const PaySlip& slip : slips) {
         if (slip.isDeleted) continue;
         QDate paid;
@@ -288,8 +315,8 @@ PayrollCalculator::Earlier PayrollCalculator::earlier(const std::vector<PaySlip>
         out.epf += Money::of(slip.epfEmployee);
         out.pt += Money::of(slip.professionalTax);
         out.tds += Money::of(slip.tds);
+        out.months.push_back({paid, slip.state, Money::of(slip.grossEarnings), Money::of(slip.professionalTax)});
         if (paid < period) continue;
-        out.halfYearGross += Money::of(slip.grossEarnings);
         // A member exempt from the own share for a low daily wage was still covered.
         if (slip.esiEmployee > 0 || slip.esiEmployer > 0) out.esiCovered = true;
     }
@@ -306,16 +333,45 @@ double PayrollCalculator::professionalTax(const PayMonth& month, const Professio
     const bool woman = c.gender == QLatin1String("female");
     const int calendarMonth = month.first.month();
     const int monthsLeft = 12 - statutory::FinancialYear::monthIndex(month.first) + 1;
+    // The earlier months of this state, within [from, before): a member who moved owes each state
+    // for the months spent there only.
+    const statutory::ProfessionalTaxState* state = statutory::professionalTaxState(c.state);
+    struct There {
+        Money gross, pt;
+        int months = 0;
+    };
+    const auto there = [&](const QDate& from) {
+        There out;
+        QSet<QDate> months;
+        for (const EarlierMonth& m : c.earlier.months) {
+            if (m.month < from || m.month >= month.first || statutory::professionalTaxState(m.state) != state) continue;
+            out.gross += m.gross;
+            out.pt += m.pt;
+            months.insert(m.month);
+        }
+        out.months = int(months.size());
+        return out;
+    };
     switch (schedule->basis) {
     case statutory::TaxBasis::Month:
         return schedule->amountFor(c.monthGross, calendarMonth, woman);
-    case statutory::TaxBasis::HalfYear:
-        if (calendarMonth != 9 && calendarMonth != 3) return 0;
-        return schedule->amountFor(c.earlier.halfYearGross.rupees() + c.monthGross, 0, woman);
+    case statutory::TaxBasis::HalfYear: {
+        const QDate half = statutory::contributionPeriodStart(month.first);
+        const int due = half.month() == 4 ? schedule->dueMonths[0] : schedule->dueMonths[1];
+        const int place = (calendarMonth - half.month() + 12) % 12; // 0 for the half's first month
+        if (place < (due - half.month() + 12) % 12) return 0;
+        const There before = there(half);
+        const double base = before.gross.rupees() + c.monthGross * (6 - place);
+        return std::max(0.0, schedule->amountFor(base, 0, woman) - before.pt.rupees());
+    }
     case statutory::TaxBasis::Year: {
         const double year = c.earlier.gross.rupees() + c.monthGross * monthsLeft;
-        const double left = std::max(0.0, schedule->amountFor(year, 0, woman) - c.earlier.pt.rupees());
-        return monthsLeft <= 1 ? left : std::floor(left / monthsLeft);
+        const double amount = schedule->amountFor(year, 0, woman);
+        const There before = there(statutory::FinancialYear::of(month.first).first());
+        const int months = std::min(12, before.months + monthsLeft);
+        const double owed = months >= 12 ? amount : std::floor(amount * months / 12.0);
+        const double byNow = monthsLeft <= 1 ? owed : std::min(owed, std::floor(amount / 12.0) * (before.months + 1));
+        return std::max(0.0, byNow - before.pt.rupees());
     }
     case statutory::TaxBasis::IncomeTax: {
         const statutory::IncomeTaxTable& table = statutory::incomeTax(statutory::FinancialYear::of(month.first));
@@ -357,7 +413,21 @@ QStringList PayrollCalculator::runNotes(const PayMonth& month, const std::vector
     if (!asMen.isEmpty())
         notes << QStringLiteral("Professional tax is charged as for a man where no gender is recorded: ") +
                      asMen.join(QStringLiteral(", "));
+    for (const Member& m : members)
+        if (const QString note = priorPayNote(m); !note.isEmpty()) notes << note;
     return notes;
+}
+
+QString PayrollCalculator::priorPayNote(const Member& m) {
+    if (m.priorPayEntered || !m.joined.isValid() || !m.firstSlip.isValid()) return {};
+    if (QDate(m.joined.year(), m.joined.month(), 1) >= QDate(m.firstSlip.year(), m.firstSlip.month(), 1)) return {};
+    const QLocale english(QLocale::English);
+    const QString first = english.toString(m.firstSlip, QStringLiteral("MMMM"));
+    const QString months = m.firstSlip.month() == 3 ? first : first + QStringLiteral("–March");
+    return QStringLiteral("%1 joined on %2; %3 pay before %4 is not entered, so the year's tax is worked on %5 alone")
+        .arg(m.name, english.toString(m.joined, QStringLiteral("d MMM yyyy")),
+             m.gender == QLatin1String("female") ? QStringLiteral("her") : QStringLiteral("his"),
+             english.toString(m.firstSlip, QStringLiteral("MMMM yyyy")), months);
 }
 
 double PayrollCalculator::monthlyTds(const QString& taxRegime, const PayMonth& month, double monthGross,
@@ -375,7 +445,8 @@ double PayrollCalculator::monthlyTds(const QString& taxRegime, const PayMonth& m
 QString PayrollCalculator::incomeTaxCaption(const QString& taxRegime, const QString& payMonth) {
     QString year;
     try {
-        year = statutory::yearName(statutory::FinancialYear::of(PayMonth::parse(payMonth).first));
+        year = statutory::yearName(
+            statutory::incomeTaxTableYear(statutory::FinancialYear::of(PayMonth::parse(payMonth).first)));
     } catch (const ValidationException&) {
         return QStringLiteral("Income tax (") + statutory::regimeName(taxRegime) + u')';
     }

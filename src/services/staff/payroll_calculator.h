@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "models/pay_slip.h"
+#include "models/prior_pay.h"
 #include "models/salary_advance.h"
 #include "models/salary_structure.h"
 #include "utils/money.h"
@@ -45,16 +46,25 @@ public:
         QDate to;
         double totalDays = 0;
     };
-    // What the member's slips of earlier months of the same financial year add up to, the gross of
-    // those in this month's half-year (April–September, October–March: also the state insurance's
-    // contribution period), and whether one of those paid state insurance.
+    // One earlier month of the member's financial year: a slip, or a month of pay entered as paid
+    // before the first slip here. A yearly or half-yearly professional tax counts the months of its
+    // own state only.
+    struct EarlierMonth {
+        QDate month; // its first day
+        QString state;
+        Money gross;
+        Money pt;
+    };
+    // What the member's earlier months of the same financial year add up to (the income tax
+    // projects the year from them), whether one of the slips of this month's contribution period
+    // (April–September, October–March) paid state insurance, and each month by its state.
     struct Earlier {
         Money gross;
         Money epf;
         Money pt;
         Money tds;
-        Money halfYearGross;
         bool esiCovered = false;
+        std::vector<EarlierMonth> months;
     };
     // What a slip is worked out from besides the structure.
     struct Figures {
@@ -96,8 +106,11 @@ public:
     static Money advanceDue(const std::vector<SalaryAdvance>& advances);
 
     // The live slips among `slips` of months before `month` in its financial year, summed; a slip
-    // of the month itself or of another year counts nothing.
-    static Earlier earlier(const std::vector<PaySlip>& slips, const PayMonth& month);
+    // of the month itself or of another year counts nothing. The pay entered as paid before the
+    // first slip here counts as slips of its state, each stretch shared evenly over its months (to
+    // the paisa, its last month taking what is left); its months from `month` on count nothing.
+    static Earlier earlier(const std::vector<PaySlip>& slips, const PayMonth& month,
+                           const std::vector<PriorPay>& before = {});
 
     // Sets the slip's attendance figures, earnings, deductions, net pay and employer contributions,
     // by the tables of the slip's pay month.
@@ -105,11 +118,15 @@ public:
 
     // The month's professional tax by the state's schedule in force in the pay month (name or code,
     // any case): a monthly schedule on the month's gross (its February and March amounts in those
-    // months); a half-yearly one on the half-year's gross, all of it on the slip of September or
-    // March and nothing before; a yearly one on the year's gross projected as income tax projects
-    // it, spread in whole rupees with March taking what is left; a fixed monthly amount once the
-    // year's taxable income passes the nil slab. A woman pays by the schedule's women's bands where
-    // it has them. 0 for a state without a schedule (professionalTaxNote says so).
+    // months); a half-yearly one on the half-year's gross (the state's earlier months of the half
+    // and this month's for each month left in it), all of it on the slip of the schedule's month of
+    // that half (August for Kerala, September for Tamil Nadu) and nothing before, a later month of
+    // the half taking what a rise of the band leaves owing; a yearly one by the state's chart: the
+    // year's amount for the year's projected gross (as income tax projects it), times the months
+    // spent in the state over twelve, a twelfth of the year's amount rounded down each month and
+    // March taking what is left; a fixed monthly amount once the year's taxable income passes the
+    // nil slab. A woman pays by the schedule's women's bands where it has them. 0 for a state
+    // without a schedule (professionalTaxNote says so).
     static double professionalTax(const PayMonth& month, const ProfessionalTaxCase& c);
     // The same for a man with no earlier slips in the year: a monthly schedule's amount.
     static double professionalTax(const QString& state, const PayMonth& month, double monthlyGross);
@@ -121,17 +138,25 @@ public:
     static double monthlyTds(const QString& taxRegime, const PayMonth& month, double monthGross, double monthEpf,
                              double monthPt, const Earlier& earlier);
     // "Income tax (new regime, tax year 2026-27)": what a slip's deduction was worked out by, the
-    // year named as its law names it.
+    // year of the table used named as its law names it (the last year the tables hold, for a month
+    // past it).
     static QString incomeTaxCaption(const QString& taxRegime, const QString& payMonth);
     // The state insurance's wage rate of a structure: its gross for a full month, overtime left out.
     static double wageRate(const SalaryStructure& structure);
     // What the payroll screen says about a month's run of these members besides its figures: a year
-    // past the tables' last, states whose professional tax the tables lack, and members charged as
-    // men for want of a gender where the schedule splits by it; each once.
+    // past the tables' last, states whose professional tax the tables lack, members charged as men
+    // for want of a gender where the schedule splits by it (each once), and each member who joined
+    // before the year's first slip here with nothing entered of the pay before it.
     struct Member {
         QString name;
         QString state;
         QString gender;
+        QDate joined{};      // none: not said
+        QDate firstSlip{};   // the first month of the year with a slip here, or this month
+        bool priorPayEntered = true; // for the year
     };
+    // "Arjun Verma joined on 1 Apr 2026; his pay before December 2026 is not entered, so the year's
+    // tax is worked on December–March alone", or empty when the member needs no such word.
+    static QString priorPayNote(const Member& member);
     static QStringList runNotes(const PayMonth& month, const std::vector<Member>& members);
 };

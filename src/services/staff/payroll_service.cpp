@@ -120,6 +120,7 @@ QHash<QString, std::vector<PaySlip>> earlierSlips(AppDatabase& db, const QString
         slip.professionalTax = f.professionalTax;
         slip.tds = f.tds;
         slip.esiEmployer = f.esiEmployer;
+        slip.state = std::move(f.state);
         out[f.staffId].push_back(std::move(slip));
     }
     return out;
@@ -332,7 +333,8 @@ PayrollRun PayrollService::storeRun(AppDatabase& database, const PayMonth& month
         const SalaryStructure structure = SalaryStructureRowMapper::toModel(*row);
         auto figures = PayrollCalculator::figures(attendance[i], presentDays.value(s.staffId, 0.0), structure,
                                                   PayrollCalculator::advanceDue(entriesOf(advances, s.staffId)));
-        figures.earlier = PayrollCalculator::earlier(entriesOf(earlier, s.staffId), month);
+        figures.earlier =
+            PayrollCalculator::earlier(entriesOf(earlier, s.staffId), month, PriorPay::fromText(s.priorPay));
         figures.gender = s.gender.value_or(QString());
         PaySlip slip(now);
         slip.slipId = slipIdFor(vendorId, s.staffId, month.key);
@@ -407,6 +409,33 @@ PayrollRun PayrollService::storeRun(AppDatabase& database, const PayMonth& month
         conn.afterCommit([session = m_session] { session.nudgePeers(); });
     });
     return run;
+}
+
+QStringList PayrollService::runNotes(const QString& payMonth, const std::vector<Staff>& staff) {
+    const auto db = m_session.database();
+    const PayMonth month = PayMonth::parse(payMonth);
+    const QString vendorId = m_session.vendorId();
+    const statutory::FinancialYear year = statutory::FinancialYear::of(month.first);
+    const QString yearStart = year.first().toString(QStringLiteral("yyyy-MM"));
+    const auto earlier = earlierSlips(*db, vendorId, staff, yearStart, month.key);
+    const auto structures = structuresInForce(*db, vendorId, staff, monthEnd(month));
+    std::vector<PayrollCalculator::Member> members;
+    members.reserve(staff.size());
+    for (const Staff& s : staff) {
+        PayrollCalculator::Member m{s.name, s.state, s.gender.value_or(QString())};
+        // Only a member this month pays is told about the pay before the first slip.
+        if (structures.contains(s.staffId)) {
+            m.joined = s.joiningDate.date();
+            m.firstSlip = month.first;
+            for (const PaySlip& slip : entriesOf(earlier, s.staffId)) {
+                const QDate paid = QDate::fromString(slip.payMonth, QStringLiteral("yyyy-MM"));
+                if (paid.isValid() && paid < m.firstSlip) m.firstSlip = paid;
+            }
+            m.priorPayEntered = PriorPay::entersYear(PriorPay::fromText(s.priorPay), year.startYear);
+        }
+        members.push_back(std::move(m));
+    }
+    return PayrollCalculator::runNotes(month, members);
 }
 
 PayrollRun PayrollService::finalizeRun(const QString& runId) {

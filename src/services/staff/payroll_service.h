@@ -66,6 +66,10 @@ public:
     // The same run paid for the days calculatePresentDaysMap gives, with the month's attendance and
     // structures read once for both: what "Run Payroll" does.
     PayrollRun calculatePayrollRun(const QString& payMonth, const std::vector<Staff>& staff);
+    // What the payroll screen says of the month's run of these members besides its figures
+    // (PayrollCalculator::runNotes): the members paid this month who joined before the year's first
+    // slip here and have nothing entered of the pay before it are named too.
+    QStringList runNotes(const QString& payMonth, const std::vector<Staff>& staff);
     // Needs "payroll_run". A draft becomes finalized; any other run comes back unchanged, unwritten.
     PayrollRun finalizeRun(const QString& runId);
     // Needs "payroll_disburse". A finalized run becomes disbursed in one transaction with its slips

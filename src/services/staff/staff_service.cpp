@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <limits>
 
 #include "database/app_database.h"
@@ -10,6 +11,7 @@
 #include "database/mappers/staff_mapper.h"
 #include "models/record_ids.h"
 #include "services/staff/staff_rights.h"
+#include "utils/app_exception.h"
 #include "utils/unique_time.h"
 
 namespace {
@@ -112,6 +114,37 @@ void StaffService::updateStaff(const Staff& staff) {
     if (copy.id != 0) change.id = copy.id;
     db->staffDao().upsertStaff(change);
     db->connection().afterCommit([session = m_session] { session.nudgePeers(); });
+}
+
+Staff StaffService::setPriorPay(const QString& staffId, int taxYear, const std::vector<PriorPay>& stretches) {
+    staff_rights::require(m_session, QStringLiteral("staff_manage"));
+    PriorPay::check(stretches);
+    for (std::size_t i = 0; i < stretches.size(); ++i)
+        if (stretches[i].taxYear() != taxYear)
+            throw ValidationException(QStringLiteral("Line %1: the months must be of the tax year %2-%3.")
+                                          .arg(i + 1)
+                                          .arg(taxYear)
+                                          .arg((taxYear + 1) % 100, 2, 10, QLatin1Char('0')));
+    const auto db = m_session.database();
+    return db->connection().transaction([&] {
+        const auto row = db->staffDao().getStaffById(m_session.vendorId(), staffId);
+        if (!row) throw AppException(QStringLiteral("Staff member not found: ") + staffId);
+        Staff s = StaffRowMapper::toModel(*row);
+        std::vector<PriorPay> kept;
+        for (PriorPay& p : PriorPay::fromText(s.priorPay))
+            if (p.taxYear() != taxYear) kept.push_back(std::move(p));
+        kept.insert(kept.end(), stretches.begin(), stretches.end());
+        std::stable_sort(kept.begin(), kept.end(), [](const PriorPay& a, const PriorPay& b) { return a.from < b.from; });
+        s = s.copyWith({.lastModifiedAt = m_session.now(),
+                        .lastModifiedBy = m_session.userId(),
+                        .isSynced = false,
+                        .priorPay = PriorPay::toText(kept)});
+        StaffTableCompanion change = StaffMapper::toCompanion(s);
+        change.id = s.id;
+        db->staffDao().upsertStaff(change);
+        db->connection().afterCommit([session = m_session] { session.nudgePeers(); });
+        return s;
+    });
 }
 
 void StaffService::createOrLinkStaffForUser(const QString& userId, const QString& name, const QString& phone,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "models/prior_pay.h"
 #include "models/staff.h"
 #include "services/common/books_session.h"
 #include "services/session/staff_link.h"
@@ -57,6 +58,11 @@ public:
     // Needs "staff_manage". Writes the record over its stored row, stamped now by the signed-in user
     // and unsynced; the active state, exit dates and deletion stay as the record holds them.
     void updateStaff(const Staff& staff);
+    // Needs "staff_manage". Replaces what the member was paid in the tax year starting in April of
+    // `taxYear` before the first slip here with `stretches` (none: nothing entered for that year),
+    // the other years kept; stretches outside that year or not whole are refused with
+    // ValidationException and nothing is written. Gives the record as written.
+    Staff setPriorPay(const QString& staffId, int taxYear, const std::vector<PriorPay>& stretches);
     // The system's own step after a login is created: a member linked to the user unless one is
     // (a deleted one counts). Checks no right; a blank user id links nobody.
     void createOrLinkStaffForUser(const QString& userId, const QString& name, const QString& phone,

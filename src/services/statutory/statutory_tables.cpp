@@ -106,6 +106,17 @@ QString yearName(FinancialYear year) {
     return incomeTax(year).yearName + u' ' + year.span();
 }
 
+FinancialYear incomeTaxTableYear(FinancialYear year) {
+    const FinancialYear last = lastIncomeTaxYear();
+    return year.startYear > last.startYear ? last : year;
+}
+
+QString slipIncomeTaxYearNote(FinancialYear year) {
+    const FinancialYear used = incomeTaxTableYear(year);
+    if (used.startYear == year.startYear) return {};
+    return QStringLiteral("Income tax worked by the tables of ") + yearName(used);
+}
+
 QString incomeTaxYearNote(FinancialYear year) {
     const FinancialYear last = lastIncomeTaxYear();
     if (year.startYear <= last.startYear) return {};
@@ -133,6 +144,8 @@ double ProfessionalTaxSchedule::amountFor(double base, int month, bool woman) co
 }
 
 const std::vector<ProfessionalTaxState>& professionalTaxStates() { return tables().professionalTax; }
+
+const ProfessionalTaxState* professionalTaxState(const QString& state) { return stateOf(state); }
 
 const ProfessionalTaxSchedule* professionalTaxSchedule(const QString& state, const QDate& payMonth) {
     const ProfessionalTaxState* s = stateOf(state);
@@ -174,19 +187,30 @@ const std::vector<GstRateSet>& gstRateSets() { return tables().gstRates; }
 
 std::vector<double> gstRatesInForce(const QDate& day) { return inForce(tables().gstRates, day).rates; }
 
+std::vector<double> gstRatesBillable(const QDate& day) {
+    const GstRateSet& set = inForce(tables().gstRates, day);
+    std::vector<double> out = set.rates;
+    out.insert(out.end(), set.cessOnlyRates.begin(), set.cessOnlyRates.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 bool isGstRateInForce(double ratePercent, const QDate& day, bool hasCess) {
     const GstRateSet& set = inForce(tables().gstRates, day);
     return holdsRate(set.rates, ratePercent) || (hasCess && holdsRate(set.cessOnlyRates, ratePercent));
 }
 
-QDate gstRateEndedOn(double ratePercent, const QDate& day) {
+QDate gstRateEndedOn(double ratePercent, const QDate& day, bool hasCess) {
     const std::vector<GstRateSet>& sets = tables().gstRates;
-    if (holdsRate(inForce(sets, day).rates, ratePercent)) return {};
+    const auto holds = [&](const GstRateSet& set) {
+        return holdsRate(set.rates, ratePercent) || (hasCess && holdsRate(set.cessOnlyRates, ratePercent));
+    };
+    if (holds(inForce(sets, day))) return {};
     // The latest start, up to the day, of a set without the rate that follows one with it.
     QDate ended;
     for (std::size_t i = 1; i < sets.size() && sets[i].from <= day; ++i) {
-        const bool before = holdsRate(sets[i - 1].rates, ratePercent);
-        const bool now = holdsRate(sets[i].rates, ratePercent);
+        const bool before = holds(sets[i - 1]);
+        const bool now = holds(sets[i]);
         if (before && !now) ended = sets[i].from;
         if (now) ended = QDate();
     }

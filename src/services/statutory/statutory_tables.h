@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -95,6 +96,8 @@ struct IncomeTaxTable {
 
 // The table of the year; years before the first take the first, years after the last the last.
 const IncomeTaxTable& incomeTax(FinancialYear year);
+// The year whose table `year` is worked by: itself, or the last the file holds for a year past it.
+FinancialYear incomeTaxTableYear(FinancialYear year);
 const std::vector<IncomeTaxTable>& incomeTaxTables();
 // The latest year the file has a table for.
 FinancialYear lastIncomeTaxYear();
@@ -103,6 +106,9 @@ QString yearName(FinancialYear year);
 // For a year past the file's last: "Worked by the tables of tax year 2026-27; this version has none
 // for 2027-28"; empty for a year the file holds.
 QString incomeTaxYearNote(FinancialYear year);
+// What a slip of such a year says: "Income tax worked by the tables of tax year 2026-27"; empty for a
+// year the file holds.
+QString slipIncomeTaxYearNote(FinancialYear year);
 // The staff form's choice for the new regime in a year: "New Regime — FY 2026-27 (Rebate ≤₹12L)".
 QString newRegimeLabel(FinancialYear year);
 // "new regime" or "old regime".
@@ -131,6 +137,9 @@ struct ProfessionalTaxBand {
 struct ProfessionalTaxSchedule {
     QDate from;
     TaxBasis basis = TaxBasis::Month;
+    // A half-yearly schedule's months of deduction, the first half's and the second's (Kerala's
+    // August and February, Tamil Nadu's September and March).
+    std::array<int, 2> dueMonths{9, 3};
     std::vector<ProfessionalTaxBand> bands;
     std::vector<ProfessionalTaxBand> women; // empty: women pay by `bands`
     QString source;
@@ -147,6 +156,8 @@ struct ProfessionalTaxState {
 };
 
 const std::vector<ProfessionalTaxState>& professionalTaxStates();
+// The state a name or code (any case) names among those with schedules, or none.
+const ProfessionalTaxState* professionalTaxState(const QString& state);
 // The schedule in force in the pay month of a state (name or code, any case), or none.
 const ProfessionalTaxSchedule* professionalTaxSchedule(const QString& state, const QDate& payMonth);
 // "Professional tax for Manipur is not in this version's tables" for a state that levies the tax
@@ -158,7 +169,7 @@ struct StateInsurance {
     double wageCeiling = 0;  // a wage rate at or below which a member is covered
     double employeeRate = 0; // of the month's gross, each share rounded up to the rupee
     double employerRate = 0;
-    double employeeExemptBelowDailyWage = 0; // below it the employer alone contributes
+    double employeeExemptUpToDailyWage = 0; // at or below it the employer alone contributes
     QString source;
 };
 const StateInsurance& stateInsurance(const QDate& day);
@@ -180,7 +191,7 @@ struct ProvidentFund {
 };
 const ProvidentFund& providentFund(const QDate& day);
 
-// The month's gratuity provision, of the basic pay.
+// The month's gratuity provision, of the wages the Act counts: basic pay and dearness allowance.
 double gratuityRate(const QDate& day);
 
 struct GstRateSet {
@@ -192,10 +203,13 @@ struct GstRateSet {
 const std::vector<GstRateSet>& gstRateSets(); // oldest first
 // The rates a product may carry that day (cess-only rates excluded).
 std::vector<double> gstRatesInForce(const QDate& day);
+// The rates a bill line may be taxed at that day: those, and the ones kept for goods with cess
+// (which a product does not record), lowest first.
+std::vector<double> gstRatesBillable(const QDate& day);
 bool isGstRateInForce(double ratePercent, const QDate& day, bool hasCess = false);
 // The first day the rate stopped being in force, when it is not in force on `day` though it was
-// before; a null date otherwise.
-QDate gstRateEndedOn(double ratePercent, const QDate& day);
+// before (for goods with cess, counting the rates kept for them); a null date otherwise.
+QDate gstRateEndedOn(double ratePercent, const QDate& day, bool hasCess = false);
 
 // The invoice value with tax above which an inter-state bill to an unregistered buyer is B2CL, in
 // rupees.

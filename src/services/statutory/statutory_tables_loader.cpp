@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSet>
+#include <array>
 #include <cmath>
 #include <type_traits>
 #include <utility>
@@ -206,10 +207,31 @@ TaxBasis readBasis(const QJsonObject& o, const QString& where) {
     Reader::fail(where, QStringLiteral("\"basis\" \"%1\" is none of month, halfYear, year, incomeTax").arg(basis));
 }
 
+// The two months a half-yearly tax is deducted in: one in April–September, one in October–March.
+std::array<int, 2> readDueMonths(const QJsonObject& so, const QString& sw) {
+    const QJsonArray list = Reader::list(so, "dueMonths", sw);
+    std::array<int, 2> out{};
+    if (list.size() != 2) Reader::fail(sw, QStringLiteral("\"dueMonths\" names two months"));
+    for (qsizetype i = 0; i < 2; ++i) {
+        const double m = list[i].toDouble(-1);
+        if (!list[i].isDouble() || m != std::floor(m) || m < 1 || m > 12)
+            Reader::fail(at(sw + ".dueMonths", i), QStringLiteral("a month is a whole number from 1 to 12"));
+        out[std::size_t(i)] = int(m);
+    }
+    const auto firstHalf = [](int m) { return m >= 4 && m <= 9; };
+    if (!firstHalf(out[0]) || firstHalf(out[1]))
+        Reader::fail(sw, QStringLiteral("\"dueMonths\" names a month of April–September, then one of October–March"));
+    return out;
+}
+
 ProfessionalTaxSchedule readSchedule(const QJsonObject& so, const QString& sw) {
     ProfessionalTaxSchedule sch;
     sch.from = Reader::date(so, "from", sw);
     sch.basis = readBasis(so, sw);
+    if (sch.basis == TaxBasis::HalfYear)
+        sch.dueMonths = readDueMonths(so, sw);
+    else if (so.contains("dueMonths"))
+        Reader::fail(sw, QStringLiteral("only a half-yearly schedule names its months"));
     sch.source = Reader::text(so, "source", sw);
     sch.bands = readBands(Reader::list(so, "bands", sw), sw + ".bands");
     if (so.contains("women")) sch.women = readBands(Reader::list(so, "women", sw), sw + ".women");
@@ -234,20 +256,20 @@ std::vector<ProfessionalTaxState> readProfessionalTax(const QJsonArray& list) {
             if (!s.names.contains(s.state.toLower()))
                 Reader::fail(w, QStringLiteral("the state's own name is not a name"));
             s.schedules = readDated(Reader::list(o, "schedules", w), w + ".schedules",
-                                    {"from", "basis", "source", "bands", "women"}, readSchedule);
+                                    {"from", "basis", "dueMonths", "source", "bands", "women"}, readSchedule);
             return s;
         });
 }
 
 std::vector<StateInsurance> readStateInsurance(const QJsonArray& list) {
-    const QStringList keys{"from",  "wageCeiling", "employeePercent", "employerPercent", "employeeExemptBelowDailyWage",
+    const QStringList keys{"from",  "wageCeiling", "employeePercent", "employerPercent", "employeeExemptUpToDailyWage",
                            "source"};
     return readDated(list, QStringLiteral("stateInsurance"), keys, [](const QJsonObject& o, const QString& w) {
         return StateInsurance{Reader::date(o, "from", w),
                               Reader::number(o, "wageCeiling", w, 1),
                               Reader::percent(o, "employeePercent", w),
                               Reader::percent(o, "employerPercent", w),
-                              Reader::number(o, "employeeExemptBelowDailyWage", w),
+                              Reader::number(o, "employeeExemptUpToDailyWage", w),
                               Reader::text(o, "source", w)};
     });
 }
@@ -339,7 +361,7 @@ Tables parseTables(const QByteArray& json) {
     }
     t.stateInsurance = readStateInsurance(Reader::list(root, "stateInsurance", top));
     t.providentFund = readProvidentFund(Reader::list(root, "providentFund", top));
-    t.gratuity = readAmounts(Reader::list(root, "gratuity", top), "gratuity", "percentOfBasic", true);
+    t.gratuity = readAmounts(Reader::list(root, "gratuity", top), "gratuity", "percentOfWages", true);
     t.gstRates = readGstRates(Reader::list(root, "gstRates", top));
     t.b2clLimit = readAmounts(Reader::list(root, "b2clLimit", top), "b2clLimit", "limit", false);
     return t;

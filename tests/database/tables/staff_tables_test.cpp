@@ -49,6 +49,7 @@ const TableCase kStaff{"staff",
                            {"deleted_at", "deletedAt", "INTEGER", false, nullptr},
                            {"deleted_by", "deletedBy", "TEXT", false, nullptr},
                            {"gender", "gender", "TEXT", false, nullptr},
+                           {"prior_pay", "priorPay", "TEXT", true, "''"},
                        }};
 
 const TableCase kAttendance{"attendance_records",

@@ -260,7 +260,7 @@ TEST_F(ProductFormTest, AStoredRateNoLongerInForceOpensWithItsNoteAndSavesOnlyWi
     seedTaxonomy();
     terminal->clock->set(QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
     const std::pair<double, const char*> cases[] = {{12, "GST rate not in force since 22 Sep 2025"},
-                                                    {28, "GST rate not in force since 22 Sep 2025"},
+                                                    {28, "GST rate not in force since 1 Feb 2026"},
                                                     {12.5, "GST rate not in force"}};
     for (const auto& [rate, note] : cases) {
         SCOPED_TRACE(rate);
@@ -319,7 +319,7 @@ TEST_F(ProductFormTest, AFortyPercentProductIsMadeEditedAndSoldAtItsRate) {
     QStringList offered;
     for (int i = 0; i < namedChild<QComboBox>(form, QStringLiteral("gstRate"))->count(); ++i)
         offered << namedChild<QComboBox>(form, QStringLiteral("gstRate"))->itemText(i);
-    EXPECT_EQ(offered, (QStringList{"0%", "5%", "18%", "40%"}));
+    EXPECT_EQ(offered, (QStringList{"0%", "0.25%", "3%", "5%", "18%", "40%"}));
     set(form, Field::Name, QStringLiteral("Aerated Drink 250 ml"));
     set(form, Field::Mrp, QStringLiteral("50"));
     set(form, Field::SalePrice, QStringLiteral("40"));

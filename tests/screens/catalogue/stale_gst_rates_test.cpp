@@ -65,7 +65,7 @@ TEST_F(StaleGstRatesTest, TheCountLeadsToTheListByHsnCodeWhereOneActionReRatesTh
     // Only the rates in force today are offered.
     QStringList offered;
     for (int i = 0; i < dialog->rateBox()->count(); ++i) offered << dialog->rateBox()->itemText(i);
-    EXPECT_EQ(offered, (QStringList{"0%", "5%", "18%", "40%"}));
+    EXPECT_EQ(offered, (QStringList{"0%", "0.25%", "3%", "5%", "18%", "40%"}));
 
     // Ticking the code ticks its products; a rate that falls offers to pass the tax on, one that
     // rises does not.

@@ -296,5 +296,39 @@ TEST_F(PaySlipScreenTest, ThePdfCarriesTheSameBlocksAndTheIncomeTaxYear) {
     EXPECT_EQ(snack(), QString());
 }
 
+// A month past the last year the tables hold (April 2027 with tables to 2026-27) is worked by that
+// last year's table: the caption names the year used and the slip, on screen and in its PDF, says so.
+TEST_F(PaySlipScreenTest, AMonthPastTheTablesNamesTheYearWhoseTableItUsed) {
+    const int last = statutory::lastIncomeTaxYear().startYear;
+    const QString used = QStringLiteral("tax year ") + statutory::FinancialYear{last}.span();
+    SalaryStructure lump(kNow);
+    lump.salaryType = QStringLiteral("consolidated");
+    lump.grossMonthly = 150000;
+    lump.workingDaysPerMonth = 26;
+    lump.isTdsApplicable = true;
+    PaySlip p = slip();
+    p.payMonth = QStringLiteral("%1-04").arg(last + 1);
+    p.taxRegime = QStringLiteral("new_regime");
+    PayrollCalculator::fill(p, lump, PayrollCalculator::figures({}, 26, lump, Money()));
+    // 18,00,000 a year by the last table: 1,45,000 of tax, 1,50,800 with cess, 12,566.67 a month.
+    EXPECT_EQ(Money::of(p.tds).paise(), Money::of(12566.67).paise());
+    const QString note = QStringLiteral("Income tax worked by the tables of ") + used;
+    EXPECT_EQ(PaySlipStatement::of(p).notes,
+              (QStringList{QStringLiteral("Statutory tables version ") + statutory::tablesVersion(), note}));
+    PaySlipScreen* s = open(p);
+    const Lines deductions = lines(s, QStringLiteral("deductions"));
+    ASSERT_FALSE(deductions.empty());
+    bool captioned = false;
+    for (const auto& l : deductions) captioned |= l.first == QStringLiteral("Income tax (new regime, ") + used + u')';
+    EXPECT_TRUE(captioned);
+    const QLabel* notes = s->findChild<QLabel*>(QStringLiteral("slipNotes"));
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(notes->text().contains(note));
+    // The year the tables hold says nothing of it.
+    PaySlip held = p;
+    held.payMonth = QStringLiteral("%1-04").arg(last);
+    EXPECT_FALSE(PaySlipStatement::of(held).notes.join(u'\n').contains(QStringLiteral("worked by the tables")));
+}
+
 } // namespace
 } // namespace staff_screens

@@ -19,6 +19,7 @@
 #include "screens/staff/staff_texts.h"
 #include "services/books/accounting_service.h"
 #include "services/staff/payroll_service.h"
+#include "services/staff/staff_service.h"
 #include "support/named_child.h"
 #include "support/sweep.h"
 
@@ -182,6 +183,30 @@ TEST_F(PayrollRunScreenTest, ACalculationCountsTheStaffReadWarnsOfZeroAttendance
     auto* slip = qobject_cast<PaySlipScreen*>(router->currentScreen());
     ASSERT_NE(slip, nullptr);
     EXPECT_EQ(slip->slip().slipId, QStringLiteral("V1-PS-S3-2025-03"));
+}
+
+// A member who joined before the year's first slip here, with nothing entered of the pay before it,
+// is named until that pay is entered.
+TEST_F(PayrollRunScreenTest, TheScreenNamesAMemberWhosePayBeforeTheFirstSlipIsNotEntered) {
+    Staff early = paid(QStringLiteral("S1"), QStringLiteral("Arjun Verma"), 26);
+    early.joiningDate = QDateTime(QDate(2024, 4, 1), QTime(0, 0));
+    db().staffDao().upsertStaff(StaffMapper::toCompanion(early));
+    paid(QStringLiteral("S2"), QStringLiteral("Bina"), 26); // joined this month: nothing to say
+    PayrollRunScreen* s = open();
+    const QStringList expected = {QStringLiteral("Arjun Verma joined on 1 Apr 2024; his pay before March 2025 is not "
+                                                 "entered, so the year's tax is worked on March alone")};
+    ASSERT_TRUE(processEventsUntil([&] { return !s->notes().isEmpty(); }));
+    EXPECT_EQ(s->notes(), expected);
+
+    PriorPay before;
+    before.from = QDate(2024, 4, 1);
+    before.to = QDate(2025, 2, 1);
+    before.state = early.state;
+    before.gross = 330000;
+    ctx().staff().staff().setPriorPay(early.staffId, 2024, {before});
+    s->calculate();
+    ASSERT_TRUE(calculated(s));
+    EXPECT_TRUE(s->notes().isEmpty());
 }
 
 TEST_F(PayrollRunScreenTest, TheScreenSaysWhatTheTablesCouldNotWorkOut) {

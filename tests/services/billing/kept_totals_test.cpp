@@ -323,7 +323,7 @@ TEST(KeptTotalsOfAnOlderFile, AreMadeAtTheUpgradeAndKeptFromThen) {
         ASSERT_FALSE(SchemaMigration::tableExists(*old, QStringLiteral("kept_sales_days")));
     }
     AppDatabase app(vendor, folder.path(), [](const QString&) { return kTestPassphrase; });
-    EXPECT_EQ(app.connection().userVersion(), 16);
+    EXPECT_EQ(app.connection().userVersion(), AppDatabase::schemaVersion);
     EXPECT_GT(app.connection().queryScalar(QStringLiteral("SELECT count(*) FROM kept_sales_days")).integer(), 0);
     const QDateTime now(QDate(2026, 12, 14), QTime(15, 0));
     expectKeptTotalsHold(app, now, "the upgrade");

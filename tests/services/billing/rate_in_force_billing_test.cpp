@@ -22,29 +22,57 @@ protected:
         }
         return QStringLiteral("(no failure)");
     }
-    static inline const QString kRefusal =
-        QStringLiteral("Product P1 cannot be billed: its GST rate not in force since 22 Sep 2025. A user with "
-                       "product rights must change its GST rate first.");
+    static QString refusal(const char* since) {
+        return QStringLiteral("Product P1 cannot be billed: its GST rate not in force since ") +
+               QString::fromLatin1(since) + QStringLiteral(". A user with product rights must change its GST rate first.");
+    }
+    static inline const QString kRefusal = refusal("22 Sep 2025");
 };
 
 TEST_F(RateInForceBillingTest, ABillWithALineAtARateNoLongerInForceIsRefusedAndWritesNothing) {
     const QString before = c.footprint();
-    for (const double stale : {12.0, 28.0})
+    // 28 % lasted for goods with cess until 31 January 2026.
+    for (const auto& [stale, since] : {std::pair{12.0, "22 Sep 2025"}, std::pair{28.0, "1 Feb 2026"}})
         for (const InvoiceStatus status : {InvoiceStatus::completed, InvoiceStatus::confirmed}) {
             const auto bill = c.bill(
                 {c.line(QStringLiteral("B1"), 1, 100, 5), c.line(QStringLiteral("B1"), 2, 100, stale)}, status, 0);
-            EXPECT_EQ(failureOf([&] { c.invoices->createInvoice(bill); }), kRefusal) << stale;
+            EXPECT_EQ(failureOf([&] { c.invoices->createInvoice(bill); }), refusal(since)) << stale;
         }
     EXPECT_EQ(c.footprint(), before);
     EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 10);
     EXPECT_TRUE(c.hub.reserved.empty()) << "nothing is asked of the hub for a bill that cannot be made";
 
     // At rates in force the same bill goes through.
-    for (const double rate : {0.0, 5.0, 18.0, 40.0})
+    for (const double rate : {0.0, 0.25, 3.0, 5.0, 18.0, 40.0})
         EXPECT_NO_THROW(c.invoices->createInvoice(
             c.bill({c.line(QStringLiteral("B1"), 1, 100, rate)}, InvoiceStatus::completed, 100 + rate)))
             << rate;
-    EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 6);
+    EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 4);
+}
+
+// Gold and silver at 3 % and precious stones at 0.25 % are billed under every set of rates; the 28 %
+// kept for goods with cess is billed until the cess ends on 31 January 2026 and refused after.
+TEST_F(RateInForceBillingTest, GoldStonesAndTheCessRateAreBilledWhileTheyAreInForce) {
+    struct Case {
+        QDate day;
+        double rate;
+        bool billed;
+    };
+    for (const Case& k : {Case{QDate(2017, 7, 15), 3, true}, Case{QDate(2017, 7, 15), 0.25, true},
+                          Case{QDate(2026, 12, 15), 3, true}, Case{QDate(2026, 12, 15), 0.25, true},
+                          Case{QDate(2025, 12, 20), 28, true}, Case{QDate(2026, 1, 31), 28, true},
+                          Case{QDate(2026, 3, 10), 28, false}}) {
+        SCOPED_TRACE(k.day.toString(Qt::ISODate).toStdString() + " " + std::to_string(k.rate));
+        c.clock.set(QDateTime(k.day, QTime(11, 30)));
+        const double total = 400 + 4 * k.rate; // whole rupees, so that no round-off enters
+        const auto bill = c.bill({c.line(QStringLiteral("B1"), 1, 400, k.rate)}, InvoiceStatus::completed, total);
+        if (k.billed) {
+            EXPECT_DOUBLE_EQ(c.invoices->createInvoice(bill).totalAmount, total);
+        } else {
+            EXPECT_EQ(failureOf([&] { c.invoices->createInvoice(bill); }), refusal("1 Feb 2026"));
+        }
+    }
+    EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 4);
 }
 
 TEST_F(RateInForceBillingTest, ADraftMayHoldSuchALineButIsNotFinalizedWithIt) {

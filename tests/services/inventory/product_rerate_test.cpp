@@ -70,7 +70,11 @@ TEST_F(ProductRerateTest, TheProductsAtARateNotInForceOnTheDayAreCountedAndListe
 
     const std::tuple<std::optional<double>, QDate, const char*> notes[] = {
         {12.0, QDate(2026, 12, 15), "GST rate not in force since 22 Sep 2025"},
-        {28.0, QDate(2025, 9, 22), "GST rate not in force since 22 Sep 2025"},
+        // 28 % stayed for goods with cess (which a product does not record) until 31 January 2026.
+        {28.0, QDate(2025, 9, 22), ""},
+        {28.0, QDate(2026, 2, 1), "GST rate not in force since 1 Feb 2026"},
+        {3.0, QDate(2026, 12, 15), ""},
+        {0.25, QDate(2017, 7, 1), ""},
         {12.0, QDate(2025, 9, 21), ""},
         {5.0, QDate(2026, 12, 15), ""},
         {std::nullopt, QDate(2026, 12, 15), ""},

@@ -33,6 +33,21 @@ SalaryStructure monthlyFixed() {
     return s;
 }
 
+// Basic pay and dearness allowance alone, for a full month.
+SalaryStructure basicAndDa(double basic, double daPercent) {
+    SalaryStructure s = monthlyFixed();
+    s.basicPay = basic;
+    s.daPercent = daPercent;
+    s.hraPercent = 0;
+    s.conveyance = 0;
+    s.medicalAllowance = 0;
+    s.isPfApplicable = false;
+    s.isEsiApplicable = false;
+    s.isPtApplicable = false;
+    s.isTdsApplicable = false;
+    return s;
+}
+
 SalaryStructure consolidated(double gross, bool pf = true, bool esi = true, bool pt = true) {
     SalaryStructure s(kNow);
     s.salaryType = QStringLiteral("consolidated");
@@ -74,17 +89,23 @@ TEST(PayrollCalculator, SlipsCarryTheStatutoryDeductionsToThePaisaAndAddUp) {
         {"monthly fixed, 25 of 26, Maharashtra, an advance of 10,000 over 3", "2024-04", monthlyFixed(), "Maharashtra",
          "new_regime", 25, 3333.33,
          {.gross = 32355.77, .epf = 1800, .eps = 1250, .epfEmployer = 1800, .esi = 0, .esiEmployer = 0, .pt = 200,
-          .tds = 0, .recovery = 3333.33, .net = 27022.44, .gratuity = 925.00, .ctc = 35155.77, .lop = 1294.23}},
+          .tds = 0, .recovery = 3333.33, .net = 27022.44, .gratuity = 1017.50, .ctc = 35248.27, .lop = 1294.23}},
         {"the same in February: Maharashtra's February amount", "2025-02", monthlyFixed(), "Maharashtra",
          "new_regime", 25, 0, {.gross = 32355.77, .pt = 300, .recovery = 0}},
         {"consolidated 18,000, 24 of 26, Karnataka before April 2023", "2023-03", consolidated(18000), "Karnataka",
          "new_regime", 24, 0,
-         {.gross = 16615.38, .epf = 1800, .esi = 125, .esiEmployer = 540.00, .pt = 150, .tds = 0, .recovery = 0,
-          .net = 14540.38, .ctc = 19829.58, .lop = 1384.62}},
+         {.gross = 16615.38, .epf = 1800, .esi = 125, .esiEmployer = 540.00, .pt = 200, .tds = 0, .recovery = 0,
+          .net = 14490.38, .ctc = 19829.58, .lop = 1384.62}},
         {"the same in Karnataka from April 2023", "2023-04", consolidated(18000), "Karnataka", "new_regime", 24, 0,
          {.gross = 16615.38, .pt = 0, .net = 14690.38}},
         {"new regime at 1,00,000 a month from April, FY 2024-25", "2024-04", consolidated(100000, false, false, false),
          "", "new_regime", 26, 0, {.gross = 100000, .tds = 5958.33, .net = 94041.67, .lop = 0}},
+        {"new regime at 1,00,000 a month from April, FY 2022-23: the Finance Act 2020's slabs", "2022-04",
+         consolidated(100000, false, false, false), "", "new_regime", 26, 0,
+         {.gross = 100000, .tds = 9966.67, .net = 90033.33}},
+        // Gratuity on the Act's wages, basic and dearness allowance: 4.81 % of 12,000.
+        {"gratuity on basic 10,000 and DA 2,000", "2026-12", basicAndDa(10000, 20), "", "new_regime", 26, 0,
+         {.gross = 12000, .gratuity = 577.20, .ctc = 12577.20}},
         {"new regime at 1,00,000 a month from April, FY 2026-27", "2026-04", consolidated(100000, false, false, false),
          "", "new_regime", 26, 0, {.gross = 100000, .tds = 0, .net = 100000}},
         {"old regime at 60,000 with EPF 1,800 and PT 200", "2024-04", consolidated(60000, true, false, true), "mh",
@@ -175,7 +196,8 @@ TEST(PayrollCalculator, ProfessionalTaxFollowsEachStatesBandsInForceInThePayMont
     for (const Case& c : {
              // Karnataka before April 2023, then nil below 25,000 and 200 from it (300 in February).
              Case{"Karnataka", "2023-03", 19999.50, 200}, Case{"KARNATAKA", "2023-03", 15000, 0},
-             Case{"ka", "2023-03", 19999, 150}, Case{"ka", "2023-03", 15000.01, 150},
+             Case{"ka", "2023-03", 19999, 200}, Case{"ka", "2023-03", 15000.01, 200},
+             Case{"Karnataka", "2016-06", 15000, 0}, Case{"Karnataka", "2016-06", 15001, 200},
              Case{"Karnataka", "2023-04", 18000, 0}, Case{"Karnataka", "2026-12", 19999.50, 0},
              Case{"Karnataka", "2026-12", 24999.99, 0}, Case{"Karnataka", "2026-12", 25000, 200},
              Case{"ka", "2027-02", 25000, 300}, Case{"ka", "2027-02", 24999.99, 0},
@@ -188,7 +210,10 @@ TEST(PayrollCalculator, ProfessionalTaxFollowsEachStatesBandsInForceInThePayMont
              Case{"West Bengal", "2026-12", 25000, 130}, Case{"wb", "2026-12", 40000, 150},
              Case{"wb", "2027-02", 40000.01, 200}, Case{"Telangana", "2026-12", 20000, 150},
              Case{"ts", "2026-12", 15000, 0}, Case{"AP", "2026-12", 20000.01, 200},
-             Case{"Gujarat", "2026-12", 12000, 0}, Case{"Gujarat", "2026-12", 12000.01, 200},
+             Case{"Gujarat", "2026-12", 11999, 0}, Case{"Gujarat", "2026-12", 11999.99, 0},
+             Case{"Gujarat", "2026-12", 12000, 200}, Case{"Gujarat", "2026-12", 12001, 200},
+             Case{"Nagaland", "2026-12", 11999, 180}, Case{"Nagaland", "2026-12", 12000, 208},
+             Case{"Nagaland", "2026-12", 12001, 208},
              Case{"gj", "2027-02", 12000.01, 200}, Case{"", "2026-12", 90000, 0}}) {
         SCOPED_TRACE(std::string(c.state) + " " + c.month + " " + std::to_string(c.gross));
         EXPECT_DOUBLE_EQ(PayrollCalculator::professionalTax(QString::fromLatin1(c.state),
@@ -205,14 +230,17 @@ TEST(PayrollCalculator, TheYearsTaxFollowsTheTableOfItsFinancialYear) {
         double yearsTax; // before cess
     };
     for (const Case& c : {
-             // Before FY 2023-24: the rebate up to 7,00,000 with no relief above it.
-             Case{2022, "new_regime", 700000, 0}, Case{2022, "new_regime", 700001, 20000.10},
+             // Before FY 2023-24, the Finance Act 2020's new regime: 5 % for each 2,50,000 above the
+             // first, the rebate of 12,500 up to 5,00,000 with no relief above it.
+             Case{2022, "new_regime", 250000, 0}, Case{2022, "new_regime", 500000, 0},
+             Case{2022, "new_regime", 500001, 12500.10}, Case{2022, "new_regime", 700000, 32500},
+             Case{2022, "new_regime", 1200000, 115000}, Case{2022, "new_regime", 1600000, 217500},
              // FY 2024-25: the same slabs, and the rebate's marginal relief just above 7,00,000.
              Case{2024, "new_regime", 300000, 0}, Case{2024, "new_regime", 700000, 0},
              Case{2024, "new_regime", 700001, 1}, Case{2024, "new_regime", 720000, 20000},
              Case{2024, "new_regime", 730000, 23000}, Case{2024, "new_regime", 1000000, 50000},
              Case{2024, "new_regime", 1125000, 68750}, Case{2024, "new_regime", 1500000, 140000},
-             Case{2024, "new_regime", 2000000, 290000}, Case{2021, "new_regime", 1125000, 68750},
+             Case{2024, "new_regime", 2000000, 290000}, Case{2021, "new_regime", 1125000, 100000},
              // From FY 2025-26: slabs of 4 lakh, the rebate up to 12,00,000 and marginal relief above.
              Case{2025, "new_regime", 400000, 0}, Case{2026, "new_regime", 800000, 0},
              Case{2026, "new_regime", 1200000, 0}, Case{2026, "new_regime", 1200001, 1},
@@ -283,6 +311,8 @@ TEST(PayrollCalculator, IncomeTaxIsTheYearsTaxLeftOverTheMonthsLeft) {
         {"2,00,000 a month", 2026, flat(200000), 1, 24375.00, 292500},
         {"3,00,000 a month", 2026, flat(300000), 1, 55250.00, 663000},
         {"1,00,000 a month, FY 2024-25", 2024, flat(100000), 1, 5958.33, 71500},
+        // Taxable 12,00,000 with no standard deduction: 1,15,000, with cess 1,19,600.
+        {"1,00,000 a month, FY 2022-23", 2022, flat(100000), 1, 9966.67, 119600},
         {"a December joiner at 1,00,000", 2026, flat(100000), 9, 0, 0},
         // Four months of 4,00,000: taxable 15,25,000, tax 1,08,750, with cess 1,13,100.
         {"a December joiner at 4,00,000", 2026, flat(400000), 9, 28275.00, 113100},

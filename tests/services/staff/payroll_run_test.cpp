@@ -22,6 +22,7 @@
 #include "services/statutory/statutory_tables.h"
 #include "services/staff/staff_service.h"
 #include "staff_fixture.h"
+#include "utils/app_exception.h"
 #include "utils/error_handler.h"
 #include "utils/money.h"
 
@@ -607,6 +608,63 @@ TEST_F(PayrollRunTest, TheDemoShopsDecember2026DeductsByTheLawOfFy2026) {
     }
 }
 
+// A shop that keeps its payroll here from December: a Bhopal member on 30,000 since April owes
+// Madhya Pradesh 2,000 for the year once the pay of April–November is entered, and until it is the
+// payroll screen says the year is worked on December–March alone.
+TEST_F(PayrollRunTest, PayBeforeTheFirstSlipHereCountsAsEarlierSlipsOfItsState) {
+    setNow(QDateTime(QDate(2026, 12, 20), QTime(10, 0)));
+    for (const char* id : {"BPL", "S2"}) {
+        Staff s = storeStaffWith(QString::fromLatin1(id), QStringLiteral("Madhya Pradesh"));
+        s.joiningDate = QDateTime(QDate(2026, 4, 1), QTime(0, 0));
+        if (QLatin1String(id) == QLatin1String("BPL")) s.name = QStringLiteral("Arjun Verma");
+        db().staffDao().upsertStaff(StaffMapper::toCompanion(s));
+        structure(s.staffId, 30000, 26, false, QDate(2026, 4, 1));
+    }
+    StaffService& staffService = ctx().staff().staff();
+    const auto member = [&](const char* id) { return *staffService.getStaffById(QString::fromLatin1(id)); };
+    const QString arjun = QStringLiteral("Arjun Verma joined on 1 Apr 2026; his pay before December 2026 is not "
+                                         "entered, so the year's tax is worked on December–March alone");
+    EXPECT_EQ(service().runNotes(QStringLiteral("2026-12"), {member("BPL")}), QStringList{arjun});
+
+    // Stretches outside the year, or running backwards, are refused and nothing is written.
+    PriorPay before;
+    before.from = QDate(2026, 4, 1);
+    before.to = QDate(2026, 11, 1);
+    before.state = QStringLiteral("Madhya Pradesh");
+    before.gross = 240000;
+    PriorPay otherYear = before;
+    otherYear.from = QDate(2025, 4, 1);
+    otherYear.to = QDate(2025, 11, 1);
+    EXPECT_THROW(staffService.setPriorPay(QStringLiteral("BPL"), 2026, {otherYear}), ValidationException);
+    PriorPay backwards = before;
+    backwards.to = QDate(2026, 3, 1);
+    EXPECT_THROW(staffService.setPriorPay(QStringLiteral("BPL"), 2026, {backwards}), ValidationException);
+    EXPECT_TRUE(member("BPL").priorPay.isEmpty());
+
+    const Staff entered = staffService.setPriorPay(QStringLiteral("BPL"), 2026, {before});
+    EXPECT_FALSE(entered.isSynced) << "the record travels to the other counters";
+    EXPECT_TRUE(service().runNotes(QStringLiteral("2026-12"), {member("BPL")}).isEmpty());
+
+    Money yearsTax;
+    for (const char* month : {"2026-12", "2027-01", "2027-02", "2027-03"}) {
+        service().calculatePayrollRun(QString::fromLatin1(month), {{QStringLiteral("BPL"), 26}, {QStringLiteral("S2"), 26}},
+                                      {member("BPL"), member("S2")});
+        const PaySlipRow slip = *db().payrollDao().getPaySlipById(
+            kVendor, PayrollService::slipIdFor(kVendor, QStringLiteral("BPL"), QString::fromLatin1(month)));
+        yearsTax += Money::of(slip.professionalTax);
+    }
+    // 3,60,000 in the year: Madhya Pradesh's 2,000, all of it deducted here.
+    EXPECT_EQ(yearsTax, Money::of(2000));
+    // The other member's year is four months of 30,000: nothing, and the screen says why, naming the
+    // first month with a slip here.
+    Money unentered;
+    for (const PaySlip& s : service().getPaySlipsForStaff(QStringLiteral("S2"))) unentered += Money::of(s.professionalTax);
+    EXPECT_EQ(unentered, Money());
+    EXPECT_EQ(service().runNotes(QStringLiteral("2027-02"), {member("BPL"), member("S2")}),
+              QStringList{QStringLiteral("Member S2 joined on 1 Apr 2026; his pay before December 2026 is not "
+                                         "entered, so the year's tax is worked on December–March alone")});
+}
+
 } // namespace
 
 namespace {
@@ -628,9 +686,10 @@ TEST_F(PayrollRunTest, EachStatesProfessionalTaxFollowsItsScheduleThroughTheYear
         {"MHW", "Maharashtra", "female", 20000, std::vector<double>(12, 0)},
         {"MHM", "Maharashtra", "male", 20000, monthly200},
         {"TN", "Tamil Nadu", "", 30000, {0, 0, 0, 0, 0, 1250, 0, 0, 0, 0, 0, 1250}},
-        {"KL", "Kerala", "", 3000, {0, 0, 0, 0, 0, 450, 0, 0, 0, 0, 0, 450}},
-        // 2,500 a year: what is left spread over the months left, in whole rupees.
-        {"MP", "Madhya Pradesh", "", 40000, {208, 208, 208, 208, 208, 208, 208, 208, 209, 209, 209, 209}},
+        // Kerala's half-year is due by the end of August and of February.
+        {"KL", "Kerala", "", 3000, {0, 0, 0, 0, 450, 0, 0, 0, 0, 0, 450, 0}},
+        // 2,500 a year by the state's chart: a twelfth rounded down, March the rest.
+        {"MP", "Madhya Pradesh", "", 40000, {208, 208, 208, 208, 208, 208, 208, 208, 208, 208, 208, 212}},
         {"AS", "Assam", "", 30000, std::vector<double>(12, 208)},
         {"BIG", "Karnataka", "", 600000, monthly200},
     };

@@ -60,8 +60,8 @@ TEST(StatutoryTables, AMalformedFileIsRefusedNamingThePlace) {
     };
     const Case cases[] = {
         {"not JSON", "{", "[", "offset"},
-        {"no version", "\"version\": \"2026.12-1\",", "", "\"version\" must be a text"},
-        {"a rate as text", "{\"from\": 300000, \"ratePercent\": 5}", "{\"from\": 300000, \"ratePercent\": \"5\"}",
+        {"no version", "\"version\": \"2026.12-2\",", "", "\"version\" must be a text"},
+        {"a rate as text", "{\"from\": 250000, \"ratePercent\": 5}", "{\"from\": 250000, \"ratePercent\": \"5\"}",
          "incomeTax[0].newRegime.slabs[1]"},
         {"a rate above 100", "\"cessPercent\": 4,", "\"cessPercent\": 400,", "incomeTax[0]"},
         {"a year not starting in April", "\"from\": \"2024-04-01\"", "\"from\": \"2024-03-01\"", "incomeTax[2]"},
@@ -70,15 +70,22 @@ TEST(StatutoryTables, AMalformedFileIsRefusedNamingThePlace) {
          "\"source\": \"Finance Act 2025: section 115BAC(1A) slabs, section 87A rebate up to 60,000 at 12,00,000 with "
          "marginal relief, First Schedule surcharge\"",
          "\"source\": \" \"", "incomeTax[3]: \"source\""},
-        {"bands that fall", "{\"upTo\": 19999, \"amount\": 150}", "{\"upTo\": 9999, \"amount\": 150}",
-         "professionalTax.states[0].schedules[0].bands[1]"},
+        {"bands that fall", "{\"upTo\": 10000, \"amount\": 175}", "{\"upTo\": 7000, \"amount\": 175}",
+         "professionalTax.states[1].schedules[0].bands[1]"},
         {"a last band with a bound", "{\"amount\": 1250}]}", "{\"upTo\": 90000, \"amount\": 1250}]}",
          "professionalTax.states[6].schedules[0].bands[5]"},
         {"an unknown basis", "\"basis\": \"halfYear\"", "\"basis\": \"quarter\"", "professionalTax.states[6]"},
+        {"a half-year without its months", "\"dueMonths\": [9, 3], ", "", "professionalTax.states[6].schedules[0]"},
+        {"two months of one half", "\"dueMonths\": [8, 2]", "\"dueMonths\": [8, 9]", "professionalTax.states[7]"},
+        {"a month that is none", "\"dueMonths\": [8, 2]", "\"dueMonths\": [8, 13]",
+         "professionalTax.states[7].schedules[0].dueMonths[1]"},
+        {"months on a monthly schedule", "\"basis\": \"month\", \"source\": \"Gujarat",
+         "\"basis\": \"month\", \"dueMonths\": [9, 3], \"source\": \"Gujarat", "professionalTax.states[5]"},
         {"a state named twice", "\"names\": [\"kerala\", \"kl\"]", "\"names\": [\"kerala\", \"ka\"]",
          "professionalTax.states[7]"},
         {"an ESI ceiling missing", "\"wageCeiling\": 21000,", "", "stateInsurance[0]"},
-        {"a GST rate above 100", "\"rates\": [0, 5, 18, 40]", "\"rates\": [0, 5, 18, 400]", "gstRates[1].rates[3]"},
+        {"a GST rate above 100", "\"rates\": [0, 0.25, 3, 5, 18, 40]", "\"rates\": [0, 0.25, 3, 5, 18, 400]",
+         "gstRates[1].rates[5]"},
         {"a cess-only rate also in force", "\"cessOnlyRates\": [28]", "\"cessOnlyRates\": [18]", "gstRates[1]"},
         {"a B2CL limit of 0", "\"limit\": 100000", "\"limit\": 0", "b2clLimit[1]"},
     };
@@ -99,8 +106,13 @@ TEST(StatutoryTables, AMalformedFileIsRefusedNamingThePlace) {
 
 TEST(StatutoryTables, GstRatesAreThoseInForceOnTheDay) {
     const QDate before(2025, 9, 21), from(2025, 9, 22), later(2026, 12, 15);
-    EXPECT_EQ(statutory::gstRatesInForce(before), (std::vector<double>{0, 5, 12, 18, 28}));
-    EXPECT_EQ(statutory::gstRatesInForce(from), (std::vector<double>{0, 5, 18, 40}));
+    const QDate cessEnds(2026, 2, 1), december(2025, 12, 15), march(2026, 3, 10), first(2017, 7, 1);
+    // 3 % (gold, silver) and 0.25 % (precious stones, diamonds) throughout.
+    EXPECT_EQ(statutory::gstRatesInForce(before), (std::vector<double>{0, 0.25, 3, 5, 12, 18, 28}));
+    EXPECT_EQ(statutory::gstRatesInForce(from), (std::vector<double>{0, 0.25, 3, 5, 18, 40}));
+    EXPECT_EQ(statutory::gstRatesInForce(later), statutory::gstRatesInForce(from));
+    EXPECT_EQ(statutory::gstRatesBillable(december), (std::vector<double>{0, 0.25, 3, 5, 18, 28, 40}));
+    EXPECT_EQ(statutory::gstRatesBillable(march), statutory::gstRatesInForce(march));
     EXPECT_EQ(statutory::gstRatesInForce(QDate(2017, 1, 1)), statutory::gstRatesInForce(before));
     struct Case {
         double rate;
@@ -112,14 +124,18 @@ TEST(StatutoryTables, GstRatesAreThoseInForceOnTheDay) {
     for (const Case& c : {
              Case{12, before, false, true, {}}, Case{12, from, false, false, from},
              Case{12, later, true, false, from}, Case{28, before, false, true, {}},
-             Case{28, later, false, false, from}, Case{28, later, true, true, from},
+             Case{28, later, false, false, from}, Case{28, december, true, true, {}},
+             Case{28, december, false, false, from}, Case{28, march, true, false, cessEnds},
+             Case{28, later, true, false, cessEnds}, Case{3, first, false, true, {}},
+             Case{3, later, false, true, {}}, Case{0.25, first, false, true, {}}, Case{0.25, later, false, true, {}},
+             Case{0.5, later, false, false, {}},
              Case{40, before, false, false, {}}, Case{40, later, false, true, {}}, Case{5, later, false, true, {}},
              Case{0, later, false, true, {}}, Case{7, later, false, false, {}}, Case{18.0000000001, later, false, true, {}}}) {
         SCOPED_TRACE(std::to_string(c.rate) + " " + c.day.toString(Qt::ISODate).toStdString());
         EXPECT_EQ(statutory::isGstRateInForce(c.rate, c.day, c.hasCess), c.inForce);
-        EXPECT_EQ(statutory::gstRateEndedOn(c.rate, c.day), c.endedOn);
+        EXPECT_EQ(statutory::gstRateEndedOn(c.rate, c.day, c.hasCess), c.endedOn);
     }
-    EXPECT_EQ(statutory::gstRateSets().size(), 2u);
+    EXPECT_EQ(statutory::gstRateSets().size(), 3u);
     EXPECT_DOUBLE_EQ(statutory::b2clLimit(QDate(2024, 7, 31)), 250000);
     EXPECT_DOUBLE_EQ(statutory::b2clLimit(QDate(2024, 8, 1)), 100000);
 }
