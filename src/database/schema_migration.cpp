@@ -4,6 +4,7 @@
 
 #include "database/app_database.h"
 #include "database/daos/background_fill.h"
+#include "database/daos/document_series.h"
 #include "database/daos/figure_indexes.h"
 #include "database/daos/financial_search_levels.h"
 #include "database/daos/financial_search_text.h"
@@ -87,8 +88,8 @@ void SchemaMigration::createIndexes(Database& db) {
     db.transaction([&] {
         for (const TableSchema* table : AppDatabase::allTables())
             for (const QString& statement : table->createIndexStatements()) db.executeScript(statement);
-        // Over expressions of the bill number, which a table's declared indexes cannot name.
-        InvoiceDao::ensureNumberIndex(db);
+        // Over expressions of the document numbers, which a table's declared indexes cannot name.
+        document_series::ensureIndexes(db);
         figure_indexes::ensure(db);
         ProductSearchIndex::createStore(db);
         // Derived from the journal like the search's store from the products: a file that lacks
@@ -127,7 +128,6 @@ const QStringList& SchemaMigration::screenIndexes() {
                         QStringLiteral("idx_sales_returns_customer_id"),
                         QStringLiteral("idx_sales_returns_return_date"),
                         QStringLiteral("idx_purchase_returns_return_date"),
-                        InvoiceDao::kNumberIndex,
                         figure_indexes::kStockedExpiry,
                         figure_indexes::kLiveStock,
                         figure_indexes::kLiveName,
@@ -135,6 +135,7 @@ const QStringList& SchemaMigration::screenIndexes() {
                         figure_indexes::kOwingCustomers,
                         figure_indexes::kOwingSuppliers,
                         figure_indexes::kLiveEntryType};
+        out << document_series::indexNames();
         // figure_indexes::kEntryAccountLines stays: the cashbook's statement names it, and would
         // fail without it.
         return out;

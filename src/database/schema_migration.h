@@ -20,7 +20,7 @@ public:
     static void createIndexes(Database& db);
 
     // The indexes only the screens, the reports and the counter's own look-ups read by (dates,
-    // people, the figures' expressions, the bill number): no merge or reconciliation statement names
+    // people, the figures' expressions, the document numbers): no merge or reconciliation statement names
     // their columns, and none is forced on a statement (INDEXED BY). A restore into an empty file
     // drops them first and makes them once at its end; any opening makes them again when missing.
     static const QStringList& screenIndexes();

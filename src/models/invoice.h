@@ -70,6 +70,11 @@ struct Invoice {
     int syncVersion = 1;
     QString createdBy;
 
+    // The number where one is shown: a draft holds none until it is completed.
+    QString shownNo() const {
+        return status == InvoiceStatus::draft || invoiceNo.isEmpty() ? QStringLiteral("Draft") : invoiceNo;
+    }
+
     struct CreateArgs {
         QString invoiceId{};
         QString invoiceNo{};

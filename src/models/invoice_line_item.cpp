@@ -96,3 +96,12 @@ void InvoiceLineItem::recalculateTaxesByState(bool isInterState, const QDateTime
     fitAmounts(isInterState);
     lastModifiedAt = now;
 }
+
+void InvoiceLineItem::rerate(double newRate, const QDateTime& now) {
+    const bool interState = igst != 0 && cgst == 0 && sgst == 0;
+    const double withTax = round2(rate * (1 + gstRate.value_or(0) / 100));
+    rate = withTax * 100 / (100 + newRate);
+    gstRate = newRate;
+    fitAmounts(interState);
+    lastModifiedAt = now;
+}

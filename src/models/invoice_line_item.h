@@ -90,6 +90,11 @@ struct InvoiceLineItem {
     // amount may move a paisa so that the line still adds up. Discount stays. Stamps lastModifiedAt.
     void recalculateTaxesByState(bool isInterState, const QDateTime& now);
 
+    // Moves the line to another GST rate at the same price with tax: the rate before tax is that
+    // price backed out at the new rate, the amount and taxes are worked out again (all IGST when the
+    // line carried IGST), so the line still adds up to what it charged. Stamps lastModifiedAt.
+    void rerate(double newRate, const QDateTime& now);
+
     // Whether a sale is taxed as inter-state: the shop's and the customer's states, trimmed and
     // lower-cased, are both non-empty and differ. A customer without a state counts as local.
     static bool isInterStateSale(const QString& shopState, const std::optional<QString>& customerState) {

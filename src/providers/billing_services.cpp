@@ -64,7 +64,7 @@ SalesReturnService& BillingServices::salesReturns() {
         return std::make_unique<SalesReturnService>(SalesReturnService::Dependencies{
             std::move(s), books.financial(), books.reconciler(), m_context.inventory().stockReconciler(),
             books.journalBridge(), books.accounting(), [context] { return context->cloudLookups(); },
-            [connectivity] { return connectivity->current() != ConnectivityKind::None; }});
+            [connectivity] { return connectivity->current() != ConnectivityKind::None; }, m_context.preferences()});
     });
 }
 

@@ -30,8 +30,16 @@ PurchaseReturnService& PurchasingServices::purchaseReturns() {
     return m_registry.lazy(m_returns, [this] {
         BooksServices& books = m_context.books();
         StockReconciler& stock = m_context.inventory().stockReconciler();
-        return std::make_unique<PurchaseReturnService>(session(), books.financial(), books.reconciler(), stock,
-                                                       books.journalBridge(), books.accounting());
+        BooksSession s = session();
+        TerminalId* terminal = &m_context.terminalId();
+        // A debit note's number carries the terminal's own key, never "UNK".
+        s.terminalKey = [terminal] {
+            terminal->init();
+            return terminal->keyOrUnknown();
+        };
+        return std::make_unique<PurchaseReturnService>(std::move(s), books.financial(), books.reconciler(), stock,
+                                                       books.journalBridge(), books.accounting(),
+                                                       m_context.preferences());
     });
 }
 
@@ -44,7 +52,13 @@ ChallanService& PurchasingServices::challans() {
         options.printing = [context] { return context->printingService(); };
         // The printed date is the device's, not the server-corrected one.
         options.today = [context] { return context->clock().now().date(); };
-        return std::make_unique<ChallanService>(session(), std::move(options));
+        BooksSession s = session();
+        TerminalId* terminal = &m_context.terminalId();
+        s.terminalKey = [terminal] {
+            terminal->init();
+            return terminal->keyOrUnknown();
+        };
+        return std::make_unique<ChallanService>(std::move(s), std::move(options), m_context.preferences());
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "database/app_database.h"
 #include "database/daos/figure_indexes.h"
+#include "database/daos/document_series.h"
 #include "database/daos/invoice_dao.h"
 #include "database/schema_migration.h"
 #include "services/session/database_service.h"
@@ -137,8 +138,11 @@ QStringList declaredIndexes() {
         for (const SecondaryIndex& index : s->indexes)
             out << s->sqlName + QStringLiteral(": ") + index.name + QStringLiteral(" (") +
                        index.columns.join(QStringLiteral(", ")) + u')';
-    // Over the bill number's prefix and running part, which no declaration can name.
-    out << QStringLiteral("invoices: ") + InvoiceDao::kNumberIndex + QStringLiteral(" (<expression>, <expression>)");
+    // Over the document numbers' series and running part, which no declaration can name.
+    for (const document_series::NumberedTable* t : {&document_series::kInvoices, &document_series::kSalesReturns,
+                                                    &document_series::kPurchaseReturns, &document_series::kChallans})
+        out << QString::fromLatin1(t->table) + QStringLiteral(": ") + QString::fromLatin1(t->index) +
+                   QStringLiteral(" (vendor_id, <expression>, <expression>)");
     // The back office's figure indexes, each led by an expression of the rows it serves.
     out << QStringLiteral("product_batches: ") + figure_indexes::kStockedExpiry +
                QStringLiteral(" (<expression>, vendor_id, status, expiry_date)")
@@ -352,15 +356,20 @@ TEST_F(AppDatabaseTest, TheCountersLookUpsHaveTheirIndexes) {
             plan += r.at(r.size() - 1).toText() + u'\n';
         EXPECT_TRUE(plan.contains(QString::fromLatin1(p.index))) << p.what << ": " << plan.toStdString();
     }
-    // The next bill number: one seek, whatever the number of bills, and no sort of them.
-    QString plan;
-    for (const ResultRow& r : db.connection().query(QStringLiteral("EXPLAIN QUERY PLAN ") +
-                                                        InvoiceDao::highestNumberSeek(),
-                                                    {kVendor, kVendor + QStringLiteral("-ABC-PH/")}))
-        plan += r.at(r.size() - 1).toText() + u'\n';
-    EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH TABLE invoices USING INDEX ") + InvoiceDao::kNumberIndex))
-        << plan.toStdString();
-    EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
+    // The next number of each kind of document: one seek, whatever the number of documents, and no
+    // sort of them.
+    for (const document_series::NumberedTable* t : {&document_series::kInvoices, &document_series::kSalesReturns,
+                                                    &document_series::kPurchaseReturns, &document_series::kChallans}) {
+        QString plan;
+        for (const ResultRow& r :
+             db.connection().query(QStringLiteral("EXPLAIN QUERY PLAN ") + document_series::seekStatement(*t),
+                                   {kVendor, QStringLiteral("ABC/2627/")}))
+            plan += r.at(r.size() - 1).toText() + u'\n';
+        EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH TABLE ") + QString::fromLatin1(t->table) +
+                                  QStringLiteral(" USING INDEX ") + QString::fromLatin1(t->index)))
+            << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
+    }
 }
 
 TEST_F(AppDatabaseTest, IndexesAreMadeAtEveryOpeningBesideTheUpgrade) {

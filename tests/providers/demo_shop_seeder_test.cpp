@@ -116,7 +116,7 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
         for (const InvoiceRow& bill : bills) numbers << bill.invoiceNo;
         numbers.sort();
         for (int i = 0; i < 3; ++i)
-            EXPECT_TRUE(numbers[i].endsWith(QStringLiteral("/000%1").arg(i + 1))) << numbers[i].toStdString();
+            EXPECT_TRUE(numbers[i].endsWith(QStringLiteral("/00000%1").arg(i + 1))) << numbers[i].toStdString();
         const QString onCredit = QStringLiteral("V1-CUST-DEMO4");
         QHash<QString, qint64> sold; // units by batch, over every bill
         for (const InvoiceRow& bill : bills) {

@@ -458,6 +458,15 @@ std::vector<InvoiceLineItemRow> InvoiceDao::getRefillableLineItems(const QString
         {vendorId});
 }
 
+std::vector<InvoiceLineItemRow> InvoiceDao::getOpenDraftLinesForProducts(const QString& vendorId,
+                                                                         const QStringList& productIds) {
+    return sql::selectIn<InvoiceLineItemRow>(
+        conn(), QStringLiteral("product_id"), productIds,
+        QStringLiteral("\"vendor_id\" = ? AND \"invoice_id\" IN (SELECT \"invoice_id\" FROM \"invoices\" WHERE "
+                       "\"vendor_id\" = ? AND \"status\" = ? AND \"is_deleted\" = 0)"),
+        {vendorId, vendorId, statusValue(InvoiceStatus::draft)});
+}
+
 std::vector<InvoiceLineItemRow> InvoiceDao::getProductSales(const QString& vendorId, const QString& productId) {
     return sql::select<InvoiceLineItemRow>(
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"product_id\" = ? ORDER BY \"created_at\" DESC LIMIT 10"),
@@ -493,50 +502,6 @@ double InvoiceDao::getTotalRevenue(const QString& vendorId, const QString& query
             where + QStringLiteral(" LIMIT 1000000)"),
         params);
     return paise.isNull() ? 0.0 : double(paise.integer()) / 100.0;
-}
-
-namespace {
-
-// What the running-number index keeps of "<vendor>-<terminal>-PH/<yyMM>/<n>": the text up to the
-// first mark, and the whole number after the month. The look-up below must name these very
-// expressions, or the engine cannot use the index and reads every bill again.
-QString numberPrefixExpression() {
-    return QStringLiteral("substr(\"invoice_no\", 1, instr(\"invoice_no\", '") + InvoiceDao::kNumberMark +
-           QStringLiteral("') + %1)").arg(InvoiceDao::kNumberMark.size() - 1);
-}
-QString runningPartExpression() {
-    return QStringLiteral("CAST(substr(\"invoice_no\", instr(\"invoice_no\", '") + InvoiceDao::kNumberMark +
-           QStringLiteral("') + %1) AS INTEGER)").arg(InvoiceDao::kNumberMark.size() + 5);
-}
-
-} // namespace
-
-const QString& InvoiceDao::highestNumberSeek() {
-    static const QString sql = QStringLiteral("SELECT ") + runningPartExpression() +
-                               QStringLiteral(" FROM \"invoices\" WHERE \"vendor_id\" = ? AND ") +
-                               numberPrefixExpression() + QStringLiteral(" = ? ORDER BY ") + runningPartExpression() +
-                               QStringLiteral(" DESC LIMIT 1");
-    return sql;
-}
-
-void InvoiceDao::ensureNumberIndex(Database& db) {
-    db.executeScript(QStringLiteral("CREATE INDEX IF NOT EXISTS \"") + kNumberIndex + QStringLiteral("\" ON \"invoices\" (") +
-                     numberPrefixExpression() + QStringLiteral(", ") + runningPartExpression() + QStringLiteral(");"));
-}
-
-qint64 InvoiceDao::getHighestInvoiceNumber(const QString& vendorId, const QString& prefix) {
-    // The index finds the number's prefix by the first mark in it, so it serves only a prefix that
-    // holds the mark once, at its end; any other is read the long way, with the same answer.
-    if (prefix.endsWith(kNumberMark) && prefix.indexOf(kNumberMark) == prefix.size() - kNumberMark.size()) {
-        const SqlValue highest = conn().queryScalar(highestNumberSeek(), {vendorId, prefix});
-        return highest.isNull() ? 0 : highest.integer();
-    }
-    // The running part follows the prefix and "YYMM/".
-    const SqlValue highest =
-        conn().queryScalar(QStringLiteral("SELECT MAX(CAST(substr(\"invoice_no\", ?) AS INTEGER)) FROM \"invoices\" "
-                                          "WHERE \"vendor_id\" = ? AND substr(\"invoice_no\", 1, ?) = ?"),
-                           {qint64(prefix.size() + 6), vendorId, qint64(prefix.size()), prefix});
-    return highest.isNull() ? 0 : highest.integer();
 }
 
 int InvoiceDao::countLiveSalesReturns(const QString& vendorId, const QString& invoiceId) {

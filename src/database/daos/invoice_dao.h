@@ -166,6 +166,8 @@ public:
     std::vector<InvoiceRow> getInvoicesWithPendingBalance(const QString& vendorId);
     std::vector<InvoiceLineItemRow> getRefillableLineItems(const QString& vendorId);
     // The product's ten most recent lines.
+    // The lines of the vendor's open drafts (stored, not deleted) that sell one of the products.
+    std::vector<InvoiceLineItemRow> getOpenDraftLinesForProducts(const QString& vendorId, const QStringList& productIds);
     std::vector<InvoiceLineItemRow> getProductSales(const QString& vendorId, const QString& productId);
     std::vector<InvoiceRow> getInvoicesModifiedSince(const QString& vendorId, qint64 sinceMs);
     std::vector<PaymentRow> getPaymentsModifiedSince(const QString& vendorId, qint64 sinceMs);
@@ -175,18 +177,6 @@ public:
     // The total of what searchInvoices finds for the same filters (up to 1,000,000 invoices), added
     // in paise. With no status filter, drafts and cancelled invoices are not revenue and are left out.
     double getTotalRevenue(const QString& vendorId, const QString& query, const InvoiceSearchFilters& filters = {});
-    // The largest running part (after "YYMM/") of the vendor's invoice numbers that begin with
-    // `prefix`, deleted and cancelled invoices included; 0 when there is none. A prefix that ends in
-    // its one kNumberMark is a seek in the running-number index, however many bills the file holds.
-    qint64 getHighestInvoiceNumber(const QString& vendorId, const QString& prefix);
-    // What ends a bill number's prefix: "<vendor>-<terminal>" + kNumberMark + "<yyMM>/<n>".
-    static inline const QString kNumberMark = QStringLiteral("-PH/");
-    static inline const QString kNumberIndex = QStringLiteral("idx_invoices_running_number");
-    // Makes the index that serves getHighestInvoiceNumber when the file lacks it.
-    static void ensureNumberIndex(Database& db);
-    // The statement getHighestInvoiceNumber runs for such a prefix (the vendor, then the prefix):
-    // its plan must seek in kNumberIndex.
-    static const QString& highestNumberSeek();
     // Sales returns against the invoice that are neither deleted nor cancelled.
     int countLiveSalesReturns(const QString& vendorId, const QString& invoiceId);
     // Deleted rows are counted too: new invoice numbers follow the count.

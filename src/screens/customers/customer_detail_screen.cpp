@@ -257,7 +257,7 @@ QWidget* CustomerDetailScreen::buildHistory() {
 
 QVariant CustomerDetailScreen::invoiceRow(const Invoice& invoice, int role) {
     switch (role) {
-    case Qt::DisplayRole: return QStringLiteral("Invoice #") + invoice.invoiceNo;
+    case Qt::DisplayRole: return QStringLiteral("Invoice #") + invoice.shownNo();
     case CardRowDelegate::DetailRole: return invoice.invoiceDate.toString(QStringLiteral("dd MMM yyyy, hh:mm AP"));
     case CardRowDelegate::AmountRole: return NumberForms::screenMoney(invoice.totalAmount);
     case CardRowDelegate::AmountDetailRole: return tagOf(invoice);

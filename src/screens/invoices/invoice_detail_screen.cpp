@@ -91,9 +91,9 @@ void InvoiceDetailScreen::buildAppBar(QVBoxLayout* outer) {
     row->setContentsMargins(12, 8, 12, 8);
     row->addWidget(backButton(this));
     const bool draft = m_invoice.status == InvoiceStatus::draft;
-    auto* title = new QLabel((draft ? QStringLiteral("Draft") : QStringLiteral("Invoice")) + QStringLiteral(": ") +
-                                 m_invoice.invoiceNo,
-                             bar);
+    // A draft holds no number until it is completed.
+    auto* title =
+        new QLabel(draft ? m_invoice.shownNo() : QStringLiteral("Invoice: ") + m_invoice.shownNo(), bar);
     title->setObjectName(QStringLiteral("title"));
     theme::setRole(title, Role::title);
     row->addWidget(title, 1);
@@ -385,18 +385,19 @@ void InvoiceDetailScreen::editDraft() {
 }
 
 void InvoiceDetailScreen::runChange(std::function<void()> call, const QString& success, bool successInRed,
-                                    bool failureInRed) {
+                                    bool failureInRed, std::shared_ptr<const QString> more) {
     // One click, one call: everything that writes is off until this one has answered.
     m_busy = true;
     showContent();
-    runAsync(this, std::move(call), [this, success, successInRed, failureInRed](AsyncResult<void> result) {
+    runAsync(this, std::move(call), [this, success, successInRed, failureInRed, more](AsyncResult<void> result) {
         m_busy = false;
         if (!result.ok()) {
             SnackBar::show(this, result.message(), failureInRed ? SnackBar::Kind::error : SnackBar::Kind::info);
             showContent();
             return;
         }
-        SnackBar::show(this, success, successInRed ? SnackBar::Kind::error : SnackBar::Kind::success);
+        const QString said = more && !more->isEmpty() ? success + u' ' + *more + u'.' : success;
+        SnackBar::show(this, said, successInRed ? SnackBar::Kind::error : SnackBar::Kind::success);
         closeChanged();
     });
 }
@@ -420,11 +421,14 @@ void InvoiceDetailScreen::finalize() {
         }
         InvoiceService* invoices = &m_context.billing().invoices();
         const QString id = m_invoice.invoiceId;
+        // What the completion changed on the lines, said after the success.
+        auto rerated = std::make_shared<QString>();
         runChange(
-            [invoices, id, p = *payment] {
-                invoices->finalizeInvoice(id, p.paymentMode, p.paidAmount, p.bankAccountId, p.bankAccountName);
+            [invoices, id, p = *payment, rerated] {
+                *rerated =
+                    invoices->finalizeInvoice(id, p.paymentMode, p.paidAmount, p.bankAccountId, p.bankAccountName);
             },
-            kFinalized, false, true);
+            kFinalized, false, true, rerated);
     });
     dialog->open();
 }

@@ -123,7 +123,9 @@ private:
     void refreshActions();
     void closeChanged();
     // Runs a writing call of the invoice service with the spinner up; closes with true on success.
-    void runChange(std::function<void()> call, const QString& success, bool successInRed, bool failureInRed);
+    // `more`, when given, is said after `success` once the call has filled it.
+    void runChange(std::function<void()> call, const QString& success, bool successInRed, bool failureInRed,
+                   std::shared_ptr<const QString> more = {});
     // Asks "`title`?" with `message` and `warning`, the actions held back meanwhile; on yes runs the
     // service's `change` of this invoice and says `done` in red.
     void confirmChange(const QString& title, const QString& message, const QString& warning,

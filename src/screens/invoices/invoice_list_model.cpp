@@ -50,8 +50,8 @@ QVariant InvoiceListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(m_rows.size())) return {};
     const Invoice& invoice = m_rows[size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole: return invoice.invoiceNo;
-    case Qt::ToolTipRole: return invoice.invoiceNo;
+    case Qt::DisplayRole: return invoice.shownNo();
+    case Qt::ToolTipRole: return invoice.shownNo();
     case StatusRole: return statusText(invoice.status);
     case StatusColourRole: return statusColour(invoice.status);
     case CustomerRole: return invoice.customerName.toUpper();

@@ -96,7 +96,7 @@ QString sharedFooter(const Invoice& invoice) {
     if (discount.paise() > 0 && shown - discount + Money::of(invoice.roundOff) == total)
         put(QStringLiteral("Discount"), -discount);
     put(QStringLiteral("Round Off"), total - shown);
-    rows << QStringLiteral("Invoice: ") + invoice.invoiceNo + QStringLiteral("  |  Customer: ") + invoice.customerName +
+    rows << QStringLiteral("Invoice: ") + invoice.shownNo() + QStringLiteral("  |  Customer: ") + invoice.customerName +
                 QStringLiteral("  |  Total: Rs. ") + total.toString();
     return rows.join(u'\n');
 }
@@ -131,7 +131,7 @@ QString InvoiceDetailScreen::documentWord(const Invoice& invoice) {
 }
 
 QString InvoiceDetailScreen::pdfFileName(const Invoice& invoice) {
-    QString number = invoice.invoiceNo;
+    QString number = invoice.shownNo();
     for (QChar& c : number)
         if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_'))) c = u'_';
     return documentWord(invoice) + u'_' + number + QStringLiteral(".pdf");
@@ -257,7 +257,7 @@ void InvoiceDetailScreen::sharePdfWith(const QString& subject) {
         });
 }
 
-void InvoiceDetailScreen::sharePdf() { sharePdfWith(documentWord(m_invoice) + u' ' + m_invoice.invoiceNo); }
+void InvoiceDetailScreen::sharePdf() { sharePdfWith(documentWord(m_invoice) + u' ' + m_invoice.shownNo()); }
 
 void InvoiceDetailScreen::askBeforeSharing(bool email, std::function<void()> share) {
     const QString contact =
@@ -317,13 +317,13 @@ void InvoiceDetailScreen::askBeforeSharing(bool email, std::function<void()> sha
 
 void InvoiceDetailScreen::shareWhatsAppPdf() {
     if (!hasPhone()) return;
-    askBeforeSharing(false, [this] { sharePdfWith(documentWord(m_invoice) + u' ' + m_invoice.invoiceNo); });
+    askBeforeSharing(false, [this] { sharePdfWith(documentWord(m_invoice) + u' ' + m_invoice.shownNo()); });
 }
 
 void InvoiceDetailScreen::shareEmailPdf() {
     if (!hasEmail()) return;
     askBeforeSharing(true, [this] {
-        sharePdfWith(documentWord(m_invoice) + u' ' + m_invoice.invoiceNo + QStringLiteral(" — ") +
+        sharePdfWith(documentWord(m_invoice) + u' ' + m_invoice.shownNo() + QStringLiteral(" — ") +
                      m_invoice.customerName);
     });
 }
@@ -347,7 +347,7 @@ void InvoiceDetailScreen::shareSms() {
 
 void InvoiceDetailScreen::shareEmail() {
     if (!hasEmail()) return;
-    openLink(mailLink(*m_invoice.customerEmail, documentWord(m_invoice) + u' ' + m_invoice.invoiceNo, invoiceText()),
+    openLink(mailLink(*m_invoice.customerEmail, documentWord(m_invoice) + u' ' + m_invoice.shownNo(), invoiceText()),
              kNoMail);
 }
 
@@ -363,7 +363,7 @@ void InvoiceDetailScreen::exportPdf() {
                         // A line without a rate has no percentage to show.
                         l.gstRate ? NumberForms::shortestDecimal(*l.gstRate) + u'%' : QStringLiteral("-"),
                         QStringLiteral("Rs. ") + Money::of(l.amount).toString()});
-    const QString title = QStringLiteral("Invoice ") + m_invoice.invoiceNo;
+    const QString title = QStringLiteral("Invoice ") + m_invoice.shownNo();
     const QString subtitle = m_invoice.customerName + QStringLiteral("  |  ") + DateForms::day(m_invoice.invoiceDate);
     const QString footer = sharedFooter(m_invoice);
     QPointer<InvoiceDetailScreen> self(this);
@@ -384,12 +384,12 @@ void InvoiceDetailScreen::exportExcel() {
         rows.push_back({l.productName, l.genericName, l.batchNumber.value_or(QString()), l.hsnCode, l.orderedQuantity,
                         l.unit, l.mrp, l.rate, l.discount, gst, l.amount});
     }
-    const QString summary = QStringLiteral("Invoice: ") + m_invoice.invoiceNo + QStringLiteral("  |  Customer: ") +
+    const QString summary = QStringLiteral("Invoice: ") + m_invoice.shownNo() + QStringLiteral("  |  Customer: ") +
                             m_invoice.customerName + QStringLiteral("  |  Date: ") +
                             DateForms::day(m_invoice.invoiceDate) + QStringLiteral("  |  Total: Rs. ") +
                             Money::of(m_invoice.totalAmount).toString();
     QPointer<InvoiceDetailScreen> self(this);
-    ExportHelper::exportExcel(this, m_context.exportSources(), QStringLiteral("Invoice ") + m_invoice.invoiceNo,
+    ExportHelper::exportExcel(this, m_context.exportSources(), QStringLiteral("Invoice ") + m_invoice.shownNo(),
                               {QStringLiteral("Product Name"), QStringLiteral("Generic Name"),
                                QStringLiteral("Batch No"), QStringLiteral("HSN"), QStringLiteral("Qty"),
                                QStringLiteral("Unit"), QStringLiteral("MRP (Rs.)"), QStringLiteral("Rate (Rs.)"),

@@ -340,7 +340,7 @@ void InvoicesScreen::exportPdf() {
     if (invoices().empty()) return;
     std::vector<QStringList> rows;
     for (const Invoice& i : invoices())
-        rows.push_back({i.invoiceNo, i.customerName, i.customerPhone.value_or(QString()),
+        rows.push_back({i.shownNo(), i.customerName, i.customerPhone.value_or(QString()),
                         dateTime(i.invoiceDate, QStringLiteral("dd MMM yyyy")), statusText(i.status), i.paymentMode,
                         indian(i.totalAmount), indian(i.paidAmount), indian(i.balanceAmount)});
     const QString footer =
@@ -359,7 +359,7 @@ void InvoicesScreen::exportExcel() {
     if (invoices().empty()) return;
     std::vector<WorkbookRow> rows;
     for (const Invoice& i : invoices())
-        rows.push_back({i.invoiceNo, i.customerName, i.customerPhone.value_or(QString()),
+        rows.push_back({i.shownNo(), i.customerName, i.customerPhone.value_or(QString()),
                         dateTime(i.invoiceDate, QStringLiteral("dd MMM yyyy HH:mm")), statusText(i.status),
                         i.paymentMode, i.totalAmount, i.paidAmount, i.balanceAmount});
     const QString summary = QStringLiteral("Period: %1  |  Invoices: %2  |  Total Revenue: Rs.%3")

@@ -247,7 +247,7 @@ void SmartChallanScreen::generateChallans() {
                 d.challan.challanId =
                     QStringLiteral("CHL-%1-%2").arg(clock->now().toMSecsSinceEpoch()).arg(d.challan.supplierId);
                 for (ChallanItem& item : d.items) item.challanId = d.challan.challanId;
-                d.challan.challanNo = challans->generateChallanNo();
+                // The save gives the challan its number, which the print then carries.
                 challans->saveChallan(d.challan, d.items);
                 challans->printChallan(d.challan, d.items);
                 ++done;

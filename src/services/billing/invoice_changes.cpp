@@ -12,20 +12,120 @@
 #include "database/daos/product_dao.h"
 #include "database/mappers/financial_transaction_mapper.h"
 #include "database/mappers/invoice_mapper.h"
+#include "database/mappers/product_mapper.h"
 #include "models/stored_enum.h"
 #include "services/billing/invoice_service.h"
 #include "services/billing/line_ownership.h"
 #include "services/billing/sale_rules.h"
 #include "services/books/accounting_service.h"
 #include "services/books/financial_reconciler.h"
+#include "services/inventory/gst_rate_rules.h"
 #include "services/inventory/stock_reconciler.h"
 #include "utils/app_exception.h"
 #include "utils/money.h"
 #include "utils/unique_time.h"
 
-void InvoiceService::finalizeInvoice(const QString& invoiceId, const QString& paymentMode, double paidAmount,
-                                     const std::optional<QString>& bankAccountId,
-                                     const std::optional<QString>& bankAccountName) {
+namespace {
+
+QString rateText(double rate) { return QString::number(rate) + QStringLiteral(" %"); }
+
+// "2 lines re-rated to 5 % as their products are", the rates in the order the lines first reached
+// them; empty when no line moved.
+QString reratedNotice(const std::vector<std::pair<double, int>>& moved) {
+    QStringList parts;
+    int lines = 0;
+    for (const auto& [rate, count] : moved) {
+        parts << QString::number(count) + (count == 1 ? QStringLiteral(" line") : QStringLiteral(" lines")) +
+                     QStringLiteral(" re-rated to ") + rateText(rate);
+        lines += count;
+    }
+    if (parts.isEmpty()) return {};
+    QString text = parts.size() == 1 ? parts.front() : parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) +
+                                                            QStringLiteral(" and ") + parts.back();
+    return text + (lines == 1 ? QStringLiteral(" as its product is") : QStringLiteral(" as their products are"));
+}
+
+} // namespace
+
+QString InvoiceService::rerateToday(AppDatabase& db, const QString& vendorId, std::vector<InvoiceLineItem>& items,
+                                    const QDateTime& now) {
+    const QDate day = now.date();
+    QStringList stale;
+    for (const InvoiceLineItem& line : items)
+        if (!GstRateRules::inForce(line.gstRate, day)) stale << line.productId;
+    if (stale.isEmpty()) return {};
+    QHash<QString, ProductRow> products;
+    for (ProductRow& p : db.productDao().getProductsByIds(vendorId, stale)) products.insert(p.productId, std::move(p));
+    std::vector<std::pair<double, int>> moved;
+    for (InvoiceLineItem& line : items) {
+        if (GstRateRules::inForce(line.gstRate, day)) continue;
+        const auto product = products.constFind(line.productId);
+        if (product == products.constEnd())
+            throw ValidationException(GstRateRules::billRefusal(line.productName, line.gstRate, day));
+        // The product as it stands now: a rate someone gave it since the draft was made is the
+        // rate of the sale, and one still not in force is what must be changed.
+        if (!GstRateRules::inForce(product->gstRate, day))
+            throw ValidationException(GstRateRules::billRefusal(product->name, product->gstRate, day));
+        line.rerate(product->gstRate, now);
+        auto at = std::find_if(moved.begin(), moved.end(),
+                               [&](const std::pair<double, int>& m) { return m.first == product->gstRate; });
+        if (at == moved.end()) moved.emplace_back(product->gstRate, 1);
+        else ++at->second;
+    }
+    return reratedNotice(moved);
+}
+
+void InvoiceService::applyTotals(Invoice& invoice, const std::vector<InvoiceLineItem>& items) {
+    BillTotals totals;
+    for (const InvoiceLineItem& line : items) totals.addLine(line.amount, line.cgst, line.sgst, line.igst, line.discount);
+    totals.deliveryCharges = Money::of(invoice.deliveryCharges);
+    totals.billDiscount = Money::of(invoice.discount);
+    invoice.subtotal = totals.subtotal.rupees();
+    invoice.cgst = totals.cgst.rupees();
+    invoice.sgst = totals.sgst.rupees();
+    invoice.igst = totals.igst.rupees();
+    invoice.totalAmount = totals.total().rupees();
+    invoice.roundOff = totals.roundOff().rupees();
+}
+
+int InvoiceService::rerateOpenDrafts(AppDatabase& db, const QString& vendorId, const QHash<QString, double>& newRates,
+                                     const QDateTime& now, const QString& userId) {
+    if (newRates.isEmpty()) return 0;
+    QSet<QString> drafts;
+    for (const InvoiceLineItemRow& row : db.invoiceDao().getOpenDraftLinesForProducts(vendorId, newRates.keys()))
+        if (row.gstRate != newRates.value(row.productId)) drafts.insert(row.invoiceId);
+    int changed = 0;
+    for (const QString& invoiceId : drafts) {
+        const auto stored = db.invoiceDao().getInvoiceById(vendorId, invoiceId);
+        if (!stored) continue;
+        Invoice invoice = InvoiceRowMapper::toModel(*stored);
+        std::vector<InvoiceLineItem> items;
+        std::vector<InvoiceLineItemsCompanion> lines;
+        for (const InvoiceLineItemRow& row : db.invoiceDao().getLineItemsForInvoice(vendorId, invoiceId)) {
+            InvoiceLineItem line = InvoiceLineItemRowMapper::toModel(row);
+            if (const auto rate = newRates.constFind(line.productId);
+                rate != newRates.constEnd() && line.gstRate != std::optional<double>(*rate)) {
+                line.rerate(*rate, now);
+                line.isSynced = false;
+                lines.push_back(InvoiceLineItemMapper::toCompanion(line));
+            }
+            items.push_back(std::move(line));
+        }
+        applyTotals(invoice, items);
+        invoice.balanceAmount = invoice.totalAmount;
+        invoice.lastModifiedAt = now;
+        invoice.lastModifiedBy = userId;
+        invoice.isSynced = false;
+        db.invoiceDao().upsertLineItems(lines);
+        db.invoiceDao().upsertInvoice(InvoiceMapper::toCompanion(invoice));
+        ++changed;
+    }
+    return changed;
+}
+
+QString InvoiceService::finalizeInvoice(const QString& invoiceId, const QString& paymentMode, double paidAmount,
+                                        const std::optional<QString>& bankAccountId,
+                                        const std::optional<QString>& bankAccountName) {
     requirePermission(QStringLiteral("sales_finalize_draft"));
     const auto db = m_deps.session.database();
     const QString vendorId = m_deps.session.vendorId();
@@ -50,6 +150,7 @@ void InvoiceService::finalizeInvoice(const QString& invoiceId, const QString& pa
         // Given back if anything below throws.
         BillReservation held = reserveOnHub(reserved, invoiceId, vendorId);
         bool linesChanged = false;
+        QString notice;
         // The bill, its stock, its money and its entry are kept whole or not at all: a failure
         // anywhere loses the finalize, so its parts need no savepoints of their own (the posting
         // keeps its own, whose failure loses only the entry).
@@ -64,9 +165,11 @@ void InvoiceService::finalizeInvoice(const QString& invoiceId, const QString& pa
                 return; // nothing written
             }
             Invoice& invoice = *stored;
-            checkPayment(invoice.customerId, paidAmount, invoice.totalAmount);
+            // The bill is a supply of today, taxed at today's rates.
             const QDateTime now = m_deps.session.now();
-            SaleRules::requireRatesInForce(items, now.date());
+            notice = rerateToday(*db, vendorId, items, now);
+            if (!notice.isEmpty()) applyTotals(invoice, items);
+            checkPayment(invoice.customerId, paidAmount, invoice.totalAmount);
             const Money paid = Money::of(paidAmount);
             const Money total = Money::of(invoice.totalAmount);
             invoice.status = InvoiceStatus::completed;
@@ -78,6 +181,7 @@ void InvoiceService::finalizeInvoice(const QString& invoiceId, const QString& pa
             invoice.paymentStatus = paid >= total                ? PaymentStatus::paid
                                     : paid > Money::fromPaise(0) ? PaymentStatus::partiallyPaid
                                                                  : PaymentStatus::unpaid;
+            invoice.invoiceDate = now;
             invoice.completedAt = now;
             invoice.customerGst = buyerGstin(*db, vendorId, invoice.customerId);
             invoice.lastModifiedAt = now;
@@ -92,6 +196,9 @@ void InvoiceService::finalizeInvoice(const QString& invoiceId, const QString& pa
                        QString::number(double(n.units), 'f', 1) +
                        QStringLiteral(". Please update the invoice before finalizing.");
             });
+            // Last of all, once every check has passed: a refused draft takes no number.
+            invoice.invoiceNo = m_numbers.take(*db, DocumentKind::taxInvoice, vendorId, m_deps.session.terminalKey(),
+                                               now.date());
             std::vector<InvoiceLineItemsCompanion> lines;
             for (InvoiceLineItem& line : items) {
                 line.deliveredQuantity = line.orderedQuantity;
@@ -108,7 +215,7 @@ void InvoiceService::finalizeInvoice(const QString& invoiceId, const QString& pa
         });
         if (!linesChanged) {
             held.commit();
-            return;
+            return notice;
         }
         held.releaseAll();
         if (attempt == kAttempts)
@@ -133,20 +240,13 @@ void InvoiceService::updateInvoice(const Invoice& invoice, std::vector<InvoiceLi
         next.vendorId = vendorId;
         next.status = stored->status;
         next.customerGst = buyerGstin(*db, vendorId, next.customerId);
-        BillTotals totals;
+        // A draft holds no number until it is completed.
+        next.invoiceNo = stored->invoiceNo;
         for (InvoiceLineItem& line : items) {
             line.invoiceId = invoice.invoiceId;
             line.vendorId = vendorId;
-            totals.addLine(line.amount, line.cgst, line.sgst, line.igst, line.discount);
         }
-        totals.deliveryCharges = Money::of(invoice.deliveryCharges);
-        totals.billDiscount = Money::of(invoice.discount);
-        next.subtotal = totals.subtotal.rupees();
-        next.cgst = totals.cgst.rupees();
-        next.sgst = totals.sgst.rupees();
-        next.igst = totals.igst.rupees();
-        next.totalAmount = totals.total().rupees();
-        next.roundOff = totals.roundOff().rupees();
+        applyTotals(next, items);
         next.balanceAmount = next.totalAmount;
         next.lastModifiedAt = m_deps.session.now();
         next.isSynced = false;

@@ -44,11 +44,11 @@ bool distinctLineIds(const std::vector<InvoiceLineItem>& items) {
 } // namespace
 
 InvoiceService::InvoiceService(Dependencies dependencies)
-    : m_deps(std::move(dependencies)), m_marks(m_deps.preferences) {}
+    : m_deps(std::move(dependencies)), m_numbers(m_deps.preferences) {}
 
 InvoiceService::~InvoiceService() = default;
 
-void InvoiceService::flushNumbers() { m_marks.flush(); }
+void InvoiceService::flushNumbers() { m_numbers.flush(); }
 
 void InvoiceService::requirePermission(const QString& key) const {
     if (!m_deps.session.hasPermission || !m_deps.session.hasPermission(key)) throw AppException(kNoPermission);
@@ -84,34 +84,6 @@ BillReservation InvoiceService::reserveOnHub(const std::vector<BatchNeed>& needs
     asked.reserve(needs.size());
     for (const BatchNeed& n : needs) asked.push_back({n.batchId, n.productName, n.units});
     return BillReservation::take(m_deps.hub ? m_deps.hub() : nullptr, asked, invoiceId, vendorId);
-}
-
-QString InvoiceService::takeInvoiceNumber(AppDatabase& db, const QString& vendorId, const QString& terminalKey,
-                                          const QDateTime& now) {
-    const QString prefix = vendorId + u'-' + terminalKey + InvoiceDao::kNumberMark;
-    // Read on every bill (one seek in the running-number index), so that numbers of this terminal
-    // that a restore or another counter's sync stored since the last bill are never given again.
-    const qint64 stored = db.invoiceDao().getHighestInvoiceNumber(vendorId, prefix);
-    const QString markKey = highWaterKey(vendorId, terminalKey);
-    const QString counterKey = vendorId + u'\n' + terminalKey;
-    qint64 next = 0;
-    {
-        QMutexLocker lock(&m_numberMutex);
-        next = std::max({m_highest.value(counterKey), stored, m_marks.read(markKey)}) + 1;
-    }
-    // The number is used only once the bill holding it is stored: a bill refused or rolled back
-    // leaves the series as it was, and the next bill takes this number. Bills are written one at a
-    // time on the shop's file, so none can take the same number before this one commits.
-    db.connection().afterCommit([this, counterKey, markKey, next] {
-        {
-            QMutexLocker lock(&m_numberMutex);
-            qint64& highest = m_highest[counterKey];
-            highest = std::max(highest, next);
-        }
-        m_marks.raise(markKey, next);
-    });
-    return prefix + now.toString(QStringLiteral("yyMM")) + u'/' +
-           QStringLiteral("%1").arg(next, 4, 10, QLatin1Char('0'));
 }
 
 void InvoiceService::checkPayment(const QString& customerId, double paidAmount, double totalAmount) {
@@ -324,8 +296,10 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
                        n.productName + QStringLiteral(", but ") + QString::number(n.units) +
                        QStringLiteral(" requested.");
             });
-        // Last of all, once every check has passed: a refused bill takes no number.
-        invoice.invoiceNo = takeInvoiceNumber(*db, vendorId, terminalKey, now);
+        // Last of all, once every check has passed: a refused bill takes no number, and a draft none
+        // until it is completed.
+        if (completed)
+            invoice.invoiceNo = m_numbers.take(*db, DocumentKind::taxInvoice, vendorId, terminalKey, now.date());
         db->invoiceDao().upsertInvoice(InvoiceMapper::toCompanion(invoice));
         std::vector<InvoiceLineItemsCompanion> lines;
         for (const InvoiceLineItem& line : items) lines.push_back(InvoiceLineItemMapper::toCompanion(line));

@@ -14,9 +14,10 @@
 #include "models/invoice_line_item.h"
 #include "models/party.h"
 #include "services/billing/bill_reservation.h"
-#include "services/billing/high_water_marks.h"
+#include "services/common/high_water_marks.h"
 #include "services/billing/hub_reservation.h"
 #include "services/common/books_session.h"
+#include "services/common/document_numbers.h"
 
 class AccountingService;
 class AppDatabase;
@@ -47,7 +48,7 @@ public:
         JournalBridgeService& bridge;
         AccountingService& accounting;
         StockReconciler& stock;
-        // Where the running number's high-water mark is kept.
+        // Where the high-water marks of the invoice series are kept.
         Preferences& preferences;
         // The hub while the LAN side may reserve on it, else none.
         std::function<HubReservation*()> hub;
@@ -75,14 +76,19 @@ public:
         // for the counters to choose a hub.
         bool batchesOnlyHere = false;
     };
-    // Needs "sales_add_invoice". A draft writes the invoice and its lines only; a completed bill also
-    // takes its stock, records the sale and the payment and posts both. Gives the stored invoice.
+    // Needs "sales_add_invoice". A draft writes the invoice and its lines only, and holds no number;
+    // a completed bill takes the next number of its series, its stock, records the sale and the
+    // payment and posts both. Gives the stored invoice.
     Invoice createInvoice(const NewInvoice& bill);
 
-    // Needs "sales_finalize_draft". Completes a stored draft with its stored totals.
-    void finalizeInvoice(const QString& invoiceId, const QString& paymentMode, double paidAmount,
-                         const std::optional<QString>& bankAccountId = std::nullopt,
-                         const std::optional<QString>& bankAccountName = std::nullopt);
+    // Needs "sales_finalize_draft". Completes a stored draft: it becomes a bill of today, the day its
+    // supply is made, under the next number of the series. A line whose rate is not in force today
+    // takes its product's rate when that one is, at the same price with tax (the totals follow);
+    // otherwise the draft is refused, naming the product. Gives what the completion changed on the
+    // lines ("2 lines re-rated to 5 % as their products are"), or an empty text.
+    QString finalizeInvoice(const QString& invoiceId, const QString& paymentMode, double paidAmount,
+                            const std::optional<QString>& bankAccountId = std::nullopt,
+                            const std::optional<QString>& bankAccountName = std::nullopt);
     // Needs "sales_edit_invoice". Replaces a draft's lines and works its totals out again.
     void updateInvoice(const Invoice& invoice, std::vector<InvoiceLineItem> items);
     // Needs "sales_delete_invoice". Gives the stock back and withdraws the money and journal; an
@@ -116,10 +122,13 @@ public:
     QString newInvoiceId();
     // Returns once the numbering mark of every bill so far is in the preferences.
     void flushNumbers();
-    // The preference that keeps the terminal's highest running number for a vendor.
-    static QString highWaterKey(const QString& vendorId, const QString& terminalKey) {
-        return vendorId + u'_' + terminalKey + QStringLiteral("_invoice_no_high_water");
-    }
+    // The invoice's totals from its lines, its delivery charge and its discount.
+    static void applyTotals(Invoice& invoice, const std::vector<InvoiceLineItem>& items);
+    // Inside the caller's transaction: moves the lines of the open drafts that sell one of the
+    // products to the product's new rate (by product id), at the same price with tax, and works out
+    // those drafts' totals again. Gives how many drafts changed.
+    static int rerateOpenDrafts(AppDatabase& db, const QString& vendorId, const QHash<QString, double>& newRates,
+                                const QDateTime& now, const QString& userId);
 
 private:
     struct BatchNeed {
@@ -137,10 +146,11 @@ private:
     // back what was taken and throws the hub's message.
     BillReservation reserveOnHub(const std::vector<BatchNeed>& needs, const QString& invoiceId,
                                  const QString& vendorId);
-    // The next number of this terminal, taken inside the bill's transaction after its checks; the
-    // mark is raised only when that transaction commits.
-    QString takeInvoiceNumber(AppDatabase& db, const QString& vendorId, const QString& terminalKey,
-                              const QDateTime& now);
+    // Moves each line at a rate not in force on `now`'s day to its product's present rate, at the
+    // same price with tax, and says what moved; refuses, naming the product, where that rate is not
+    // in force either.
+    static QString rerateToday(AppDatabase& db, const QString& vendorId, std::vector<InvoiceLineItem>& items,
+                               const QDateTime& now);
     // The refusals of a walk-in bill not paid its exact total, and of a payment that is not an amount.
     static void checkPayment(const QString& customerId, double paidAmount, double totalAmount);
     void checkCreditLimit(AppDatabase& db, const Invoice& invoice) const;
@@ -159,8 +169,5 @@ private:
     void nudgeAfterCommit(AppDatabase& db) const;
 
     Dependencies m_deps;
-    HighWaterMarks m_marks;
-    // The highest running number seen per vendor and terminal in this run.
-    QMutex m_numberMutex;
-    QHash<QString, qint64> m_highest;
+    DocumentNumbers m_numbers;
 };

@@ -140,18 +140,14 @@ void requireReturnsRight(const BooksSession& session) {
 
 } // namespace
 
-SalesReturnService::SalesReturnService(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
+SalesReturnService::SalesReturnService(Dependencies dependencies)
+    : m_deps(std::move(dependencies)), m_numbers(m_deps.preferences) {}
 
 // ---- Forms -------------------------------------------------------------------------------------
 
 QString SalesReturnService::makeReturnId(const QString& vendorId, const QString& terminalKey, qint64 ms, int random) {
     return vendorId + u'-' + terminalKey + QStringLiteral("-RET-") + QString::number(ms) + u'-' +
            QString::number(random).rightJustified(3, u'0');
-}
-
-QString SalesReturnService::makeReturnNo(const QString& vendorId, const QString& terminalKey, const QString& userId,
-                                         qint64 ms) {
-    return vendorId + QStringLiteral("-SR-") + terminalKey + u'-' + userId + u'-' + QString::number(ms);
 }
 
 QString SalesReturnService::qtyStr(double quantity) {
@@ -344,7 +340,6 @@ SalesReturn SalesReturnService::processReturn(const QString& invoiceId, const QS
     SalesReturn r(m_deps.session.now());
     r.returnId = makeReturnId(vendorId, terminal, UniqueMillis::process().next(r.returnDate),
                               int(QRandomGenerator::global()->bounded(999)));
-    r.returnNo = makeReturnNo(vendorId, terminal, userId, UniqueMillis::process().next(m_deps.session.now()));
     r.originalInvoiceId = invoiceId;
     r.originalInvoiceNo = invoiceNo;
     r.vendorId = vendorId;
@@ -363,6 +358,8 @@ SalesReturn SalesReturnService::processReturn(const QString& invoiceId, const QS
         const SoldInvoice sold = soldInvoice(*db, vendorId, invoiceId, invoiceNo, remote);
         assertWithinReturnableQuantities(sold.lines, returnedByOthers(*db, vendorId, invoiceId), lines);
         requireBatches(*db, vendorId, lines);
+        // Once every check has passed: a refused return takes no number.
+        r.returnNo = m_numbers.take(*db, DocumentKind::creditNote, vendorId, terminal, r.returnDate.date());
 
         returns.upsertSalesReturn(SalesReturnMapper::toCompanion(r));
         returns.upsertSalesReturnLineItems(companionsOf(lines));

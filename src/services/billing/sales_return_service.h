@@ -11,6 +11,7 @@
 #include "models/invoice_line_item.h"
 #include "models/returns.h"
 #include "services/common/books_session.h"
+#include "services/common/document_numbers.h"
 
 class AccountingService;
 class AppDatabase;
@@ -18,6 +19,7 @@ class CloudLookups;
 class FinancialReconciler;
 class FinancialService;
 class JournalBridgeService;
+class Preferences;
 class StockReconciler;
 
 // Goods a customer brings back against one of the shop's bills (a credit note): the return with its
@@ -46,6 +48,8 @@ public:
         std::function<CloudLookups*()> cloud;
         // Whether the platform reports any network connection.
         std::function<bool()> isOnline;
+        // Where the high-water marks of the credit-note series are kept.
+        Preferences& preferences;
     };
 
     static constexpr int kPageSize = 50;
@@ -96,9 +100,9 @@ public:
     // are split into returns, together they never give back more than the line charged.
     static SalesReturnLineItem lineFor(const InvoiceLineItem& invoiceLine, double quantity, const QDateTime& now,
                                        double returnedBefore = 0);
-    // "<vendor>-<terminal>-RET-<ms>-<000..998>" and "<vendor>-SR-<terminal>-<user>-<ms>".
+    // "<vendor>-<terminal>-RET-<ms>-<000..998>". The return's number is the next credit note of the
+    // terminal's series ("<terminal>/CN<yyyy>/<n>"), taken when the return is written.
     static QString makeReturnId(const QString& vendorId, const QString& terminalKey, qint64 ms, int random);
-    static QString makeReturnNo(const QString& vendorId, const QString& terminalKey, const QString& userId, qint64 ms);
     // A quantity in messages: 2 for 2.0, 2.5 for 2.5.
     static QString qtyStr(double quantity);
     // The refusal of the first product and batch whose request goes beyond what the invoice still
@@ -127,4 +131,5 @@ private:
     void postEntry(const SalesReturn& r);
 
     Dependencies m_deps;
+    DocumentNumbers m_numbers;
 };

@@ -12,7 +12,7 @@ NodePtr challanHeader(const Theme& theme, const Invoice& invoice, const Vendor* 
     NodePtr right = column({
         text(QStringLiteral("DELIVERY CHALLAN"), theme.bold(10, Colors::kDeepOrange), Align::Right),
         gap(10),
-        text(QStringLiteral("Challan No: ") + invoice.invoiceNo, Theme::fixed(12, true), Align::Right),
+        text(QStringLiteral("Challan No: ") + invoice.shownNo(), Theme::fixed(12, true), Align::Right),
         text(QStringLiteral("Date: ") + localDate(invoice.invoiceDate, QStringLiteral("dd/MM/yyyy")), Theme::fixed(12),
              Align::Right),
         text(QStringLiteral("(DRAFT INVOICE)"), theme.plain(-2, Colors::kMidGrey), Align::Right),

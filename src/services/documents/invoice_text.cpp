@@ -23,7 +23,7 @@ QString PdfService::buildInvoiceText(const Invoice& invoice, const Lines& lines,
         // A cancelled sale must not pass for a valid bill.
         put(invoice.status == InvoiceStatus::cancelled ? QStringLiteral("*INVOICE (CANCELLED)*")
                                                        : QStringLiteral("*INVOICE*"));
-    put(QStringLiteral("No: ") + invoice.invoiceNo);
+    put(QStringLiteral("No: ") + invoice.shownNo());
     put(QStringLiteral("Date: ") + DocumentParts::localDate(invoice.invoiceDate, QStringLiteral("dd MMM yyyy")));
     put({});
     put(QStringLiteral("Bill To: *") + invoice.customerName + u'*');

@@ -32,7 +32,7 @@ doc::LaidOutDocument PdfService::invoiceDocument(const Invoice& invoice, const L
                         BillLayouts::taxInvoice(theme, invoice, lines, shopOf(shop), settings, place));
     else
         builder.addFlow(pageSetup(settings), BillLayouts::challan(theme, invoice, lines, shopOf(shop)));
-    return builder.finish(QStringLiteral("bill ") + invoice.invoiceNo);
+    return builder.finish(QStringLiteral("bill ") + invoice.shownNo());
 }
 
 std::optional<QString> PdfService::customerStateOf(const Invoice& invoice) const {
@@ -44,7 +44,7 @@ void PdfService::printInvoice(const Invoice& invoice, const Lines& lines, const 
     const PrintSettings settings = m_settings.load();
     const doc::LaidOutDocument document =
         invoiceDocument(invoice, lines, shop, settings, InvoiceLayout::TaxInvoice, customerStateOf(invoice));
-    m_settings.printPdfWith(QStringLiteral("Invoice_") + invoice.invoiceNo + QStringLiteral(".pdf"), document,
+    m_settings.printPdfWith(QStringLiteral("Invoice_") + invoice.shownNo() + QStringLiteral(".pdf"), document,
                             settings);
 }
 
@@ -59,7 +59,7 @@ void PdfService::printChallan(const Invoice& invoice, const Lines& lines, const 
     const PrintSettings settings = m_settings.load();
     const doc::LaidOutDocument document =
         invoiceDocument(invoice, lines, shop, settings, InvoiceLayout::Challan, customerStateOf(invoice));
-    m_settings.printPdfWith(QStringLiteral("Challan_") + invoice.invoiceNo + QStringLiteral(".pdf"), document,
+    m_settings.printPdfWith(QStringLiteral("Challan_") + invoice.shownNo() + QStringLiteral(".pdf"), document,
                             settings);
 }
 

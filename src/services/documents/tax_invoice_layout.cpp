@@ -16,7 +16,7 @@ NodePtr header(const Theme& theme, const Invoice& invoice, const Vendor* shop) {
     if (invoice.status == InvoiceStatus::cancelled)
         right.push_back(text(QStringLiteral("CANCELLED"), theme.bold(4, Colors::kRed), Align::Right));
     right.push_back(gap(10));
-    right.push_back(text(QStringLiteral("Invoice No: ") + invoice.invoiceNo, Theme::fixed(Theme::kDefaultSize, true),
+    right.push_back(text(QStringLiteral("Invoice No: ") + invoice.shownNo(), Theme::fixed(Theme::kDefaultSize, true),
                          Align::Right));
     right.push_back(text(QStringLiteral("Date: ") + localDate(invoice.invoiceDate, QStringLiteral("dd/MM/yyyy")),
                          Theme::fixed(Theme::kDefaultSize), Align::Right));

@@ -76,7 +76,7 @@ NodePtr thermalReceipt(const Invoice& invoice, const Lines& lines, const Vendor*
     // A cancelled sale must not pass for a valid receipt.
     if (invoice.status == InvoiceStatus::cancelled)
         blocks.push_back(text(QStringLiteral("CANCELLED"), theme.bold(1, Colors::kRed)));
-    blocks.push_back(text(QStringLiteral("No : ") + invoice.invoiceNo, theme.plain()));
+    blocks.push_back(text(QStringLiteral("No : ") + invoice.shownNo(), theme.plain()));
     blocks.push_back(text(QStringLiteral("Date: ") + localDate(invoice.invoiceDate, QStringLiteral("dd/MM/yy HH:mm")),
                           theme.plain()));
     blocks.push_back(text(QStringLiteral("To  : ") + invoice.customerName, theme.plain()));

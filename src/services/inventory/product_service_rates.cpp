@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "database/daos/product_dao.h"
 #include "database/mappers/product_mapper.h"
+#include "services/billing/invoice_service.h"
 #include "services/inventory/gst_rate_rules.h"
 #include "services/inventory/product_service.h"
 #include "services/statutory/statutory_tables.h"
@@ -52,6 +53,7 @@ int ProductService::rerateProducts(const QStringList& productIds, double newRate
     Database& conn = db->connection();
     conn.transaction([&] {
         if (productIds.isEmpty()) return;
+        QHash<QString, double> rerated;
         for (const ProductRow& row : db->productDao().getProductsByIds(vendorId, productIds)) {
             if (row.isDeleted || !row.hsnApplicable) continue;
             const double oldRate = row.gstRate;
@@ -77,8 +79,12 @@ int ProductService::rerateProducts(const QStringList& productIds, double newRate
             change.lastModifiedBy = userId;
             change.isSynced = false;
             db->productDao().updateProductById(row.productId, change);
+            rerated.insert(row.productId, newRate);
             ++changed;
         }
+        // A draft is billed at its products' rates when it is completed: its lines follow them now,
+        // so that it shows what it will charge.
+        InvoiceService::rerateOpenDrafts(*db, vendorId, rerated, now, userId);
         if (changed > 0) conn.afterCommit([session = m_session] { session.nudgePeers(); });
     });
     return changed;

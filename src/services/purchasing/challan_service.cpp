@@ -3,25 +3,10 @@
 #include "database/app_database.h"
 #include "database/daos/challan_dao.h"
 #include "database/mappers/challan_mapper.h"
-#include "models/record_ids.h"
 #include "utils/money.h"
 
-ChallanService::ChallanService(BooksSession session, Options options)
-    : m_session(std::move(session)), m_options(std::move(options)) {}
-
-QString ChallanService::makeChallanNo(const QString& vendorId, const QString& terminalKey, const QDate& month,
-                                      qint64 storedCount) {
-    return vendorId + u'-' + record_ids::terminalPiece(terminalKey) + QStringLiteral("-CHL/") +
-           QString::number(month.year()).mid(2) + QString::number(month.month()).rightJustified(2, u'0') + u'/' +
-           QString::number(storedCount + 1).rightJustified(5, u'0');
-}
-
-QString ChallanService::generateChallanNo() {
-    const QDate month = m_session.now().date();
-    const auto db = m_session.database();
-    const QString vendorId = m_session.vendorId();
-    return makeChallanNo(vendorId, m_session.terminalKey(), month, db->challanDao().getChallanCount(vendorId));
-}
+ChallanService::ChallanService(BooksSession session, Options options, Preferences& preferences)
+    : m_session(std::move(session)), m_options(std::move(options)), m_numbers(preferences) {}
 
 void ChallanService::saveChallan(ProcurementChallan& challan, std::vector<ChallanItem>& items) {
     double total = 0.0;
@@ -36,6 +21,12 @@ void ChallanService::saveChallan(ProcurementChallan& challan, std::vector<Challa
     ChallanDao& challans = db->challanDao();
     Database& conn = db->connection();
     conn.transaction([&] {
+        // Saved again, a challan keeps its number; a new one takes the next of the series.
+        if (const auto stored = challans.getChallanById(challan.vendorId, challan.challanId))
+            challan.challanNo = stored->challanNo;
+        else
+            challan.challanNo = m_numbers.take(*db, DocumentKind::deliveryChallan, challan.vendorId,
+                                               m_session.terminalKey(), m_session.now().date());
         challans.upsertChallan(ProcurementChallanMapper::toCompanion(challan));
         challans.deleteChallanItems(challan.vendorId, challan.challanId);
         std::vector<ChallanItemsCompanion> rows;

@@ -9,7 +9,9 @@
 #include "models/challan.h"
 #include "models/vendor.h"
 #include "services/common/books_session.h"
+#include "services/common/document_numbers.h"
 
+class Preferences;
 class PrintingService;
 
 namespace doc {
@@ -17,10 +19,10 @@ class LaidOutDocument;
 }
 
 // Purchase challans: the orders drafted for a supplier from the products due for reorder. A challan
-// is numbered, stored with its items (a save replaces them whole) and printed as a "PURCHASE
+// is numbered when first stored, stored with its items (a save replaces them whole) and printed as a "PURCHASE
 // CHALLAN". It moves no stock, money or journal entry: the goods arrive on their receipt.
 //
-// Blocking (database, the print dialog); numbering and saving fail with the database service's
+// Blocking (database, the print dialog); saving fails with the database service's
 // not-initialized message when no vendor database is open.
 class ChallanService {
 public:
@@ -33,13 +35,14 @@ public:
         std::function<QDate()> today;
     };
 
-    ChallanService(BooksSession session, Options options);
+    // `preferences` keeps the high-water marks of the challan series.
+    ChallanService(BooksSession session, Options options, Preferences& preferences);
 
-    // "<vendor>-<terminal key or UNK>-CHL/<YY><MM>/<stored challans + 1, at least 5 digits>".
-    QString generateChallanNo();
     // Stores the challan and exactly these items in one transaction, then tells the other
     // terminals. The caller's records are completed in place: the challan's estimated value (order
-    // quantity × last cost, summed) and vendor, each item's challan id and vendor.
+    // quantity × last cost, summed) and vendor, each item's challan id and vendor, and the challan's
+    // number: a new challan takes the next of the terminal's series ("<terminal>/DC<yyyy>/<n>")
+    // inside that transaction, one stored before keeps the number it has.
     void saveChallan(ProcurementChallan& challan, std::vector<ChallanItem>& items);
     // Shows the system print dialog with the challan on A4, under "Challan_<number>.pdf"; returns
     // when the dialog is done. Defined with the documents library (services/documents), which
@@ -51,10 +54,8 @@ public:
                                                 const std::vector<ChallanItem>& items,
                                                 const std::optional<Vendor>& shop, const QDate& today);
 
-    static QString makeChallanNo(const QString& vendorId, const QString& terminalKey, const QDate& month,
-                                 qint64 storedCount);
-
 private:
     BooksSession m_session;
     Options m_options;
+    DocumentNumbers m_numbers;
 };

@@ -133,19 +133,15 @@ QDateTime nextVersion(FinancialDao& ledger, const FinancialTransaction& t, const
 
 PurchaseReturnService::PurchaseReturnService(BooksSession session, FinancialService& financial,
                                              FinancialReconciler& money, StockReconciler& stock,
-                                             JournalBridgeService& bridge, AccountingService& accounting)
+                                             JournalBridgeService& bridge, AccountingService& accounting,
+                                             Preferences& preferences)
     : m_session(std::move(session)), m_financial(financial), m_money(money), m_stock(stock), m_bridge(bridge),
-      m_accounting(accounting) {}
+      m_accounting(accounting), m_numbers(preferences) {}
 
 QString PurchaseReturnService::makeReturnId(const QString& vendorId, const QString& terminalKey, qint64 ms,
                                             int random) {
     return vendorId + u'-' + terminalKey + QStringLiteral("-PRET-") + QString::number(ms) + u'-' +
            QString::number(random).rightJustified(3, u'0');
-}
-
-QString PurchaseReturnService::makeReturnNo(const QString& vendorId, const QString& terminalKey, const QString& userId,
-                                            qint64 ms) {
-    return vendorId + QStringLiteral("-PR-") + terminalKey + u'-' + userId + u'-' + QString::number(ms);
 }
 
 void PurchaseReturnService::requireRight() const {
@@ -167,7 +163,6 @@ PurchaseReturn PurchaseReturnService::processPurchaseReturn(std::vector<Purchase
     PurchaseReturn r(m_session.now());
     r.returnId = makeReturnId(vendorId, terminal, UniqueMillis::process().next(r.returnDate),
                               int(QRandomGenerator::global()->bounded(999)));
-    r.returnNo = makeReturnNo(vendorId, terminal, userId, UniqueMillis::process().next(m_session.now()));
     r.supplierId = supplierId;
     r.supplierName = supplierName;
     r.vendorId = vendorId;
@@ -197,6 +192,8 @@ PurchaseReturn PurchaseReturnService::processPurchaseReturn(std::vector<Purchase
                                                  QStringLiteral(" for ") + request.productName);
             batches.push_back(*batch);
         }
+        // Once every check has passed: a refused return takes no number.
+        r.returnNo = m_numbers.take(*db, DocumentKind::debitNote, vendorId, terminal, r.returnDate.date());
 
         returns.upsertPurchaseReturn(PurchaseReturnMapper::toCompanion(r));
         returns.upsertPurchaseReturnLineItems(companionsOf(lines));

@@ -11,12 +11,14 @@
 #include "models/product_batch.h"
 #include "models/returns.h"
 #include "services/common/books_session.h"
+#include "services/common/document_numbers.h"
 
 class AccountingService;
 class AppDatabase;
 class FinancialReconciler;
 class FinancialService;
 class JournalBridgeService;
+class Preferences;
 class StockReconciler;
 
 // Goods sent back to the supplier they came from (a debit note): the return with its lines, the
@@ -41,8 +43,10 @@ public:
     static constexpr int kPageSize = 50;
     static constexpr int kSupplierSearchLimit = 20;
 
+    // `preferences` keeps the high-water marks of the debit-note series.
     PurchaseReturnService(BooksSession session, FinancialService& financial, FinancialReconciler& money,
-                          StockReconciler& stock, JournalBridgeService& bridge, AccountingService& accounting);
+                          StockReconciler& stock, JournalBridgeService& bridge, AccountingService& accounting,
+                          Preferences& preferences);
 
     // Stores a new return of these lines (stamped with its id and the vendor) and gives it back.
     PurchaseReturn processPurchaseReturn(std::vector<PurchaseReturnLineItem> lines,
@@ -74,10 +78,9 @@ public:
     // Live suppliers by name, phone or GST number, kSupplierSearchLimit at most.
     std::vector<Supplier> searchSuppliers(const QString& query);
 
-    // The form of the ids: "<vendor>-<terminal>-PRET-<ms>-<000..998>" and
-    // "<vendor>-PR-<terminal>-<user>-<ms>".
+    // The form of the ids: "<vendor>-<terminal>-PRET-<ms>-<000..998>". The return's number is the
+    // next debit note of the terminal's series ("<terminal>/DN<yyyy>/<n>"), taken when it is written.
     static QString makeReturnId(const QString& vendorId, const QString& terminalKey, qint64 ms, int random);
-    static QString makeReturnNo(const QString& vendorId, const QString& terminalKey, const QString& userId, qint64 ms);
 
 private:
     void requireRight() const;
@@ -88,4 +91,5 @@ private:
     StockReconciler& m_stock;
     JournalBridgeService& m_bridge;
     AccountingService& m_accounting;
+    DocumentNumbers m_numbers;
 };

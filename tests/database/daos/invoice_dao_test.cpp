@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "database/core/text_pool.h"
+#include "database/daos/document_series.h"
 #include "database/daos/invoice_dao.h"
 #include "support/document_dao_fixture.h"
 
@@ -607,7 +608,7 @@ TEST_F(InvoiceDaoTest, ModeReadsGiveTheRangesSalesInTheOrderOfTheWholeRows) {
     EXPECT_EQ(read, expected);
 }
 
-TEST_F(InvoiceDaoTest, HighestRunningNumberOfAPrefixWhateverItsMonthWidthOrState) {
+TEST_F(InvoiceDaoTest, HighestRunningNumberOfASeriesOfEitherFormWhateverItsWidthOrState) {
     struct Stored {
         const char* number;
         QString vendor = kVendor;
@@ -616,32 +617,29 @@ TEST_F(InvoiceDaoTest, HighestRunningNumberOfAPrefixWhateverItsMonthWidthOrState
     struct Case {
         const char* name;
         std::vector<Stored> stored;
-        QString prefix;
+        QString series;
         qint64 highest;
     };
-    const QString mine = QStringLiteral("VEND-1-ABC-PH/");
-    // A vendor id that holds the mark itself cannot use the index: its answer must be the same.
-    const QString marked = QStringLiteral("V-PH/9");
+    const QString mine = QStringLiteral("ABC/2627/");
     const std::vector<Case> cases = {
         {"no bills", {}, mine, 0},
-        {"one bill", {{"VEND-1-ABC-PH/2612/0007"}}, mine, 7},
-        // A clock set back wrote later numbers under earlier months.
-        {"months out of order", {{"VEND-1-ABC-PH/2701/0003"}, {"VEND-1-ABC-PH/2611/0120"}}, mine, 120},
-        {"past four digits", {{"VEND-1-ABC-PH/2612/9999"}, {"VEND-1-ABC-PH/2612/10000"}}, mine, 10000},
-        {"deleted bills count", {{"VEND-1-ABC-PH/2612/0004"}, {"VEND-1-ABC-PH/2612/0042", kVendor, true}}, mine, 42},
-        {"other terminals, vendors and shapes",
-         {{"VEND-1-ABC-PH/2612/0005"},
-          {"VEND-1-XYZ-PH/2612/0500"},
-          {"VEND-1-ABC-PH/2612/0900", kOtherVendor},
-          {"XVEND-1-ABC-PH/2612/0800"},
-          {"VEND-1-ABCD-PH/2612/0700"},
+        {"one bill", {{"ABC/2627/000007"}}, mine, 7},
+        {"past six digits", {{"ABC/2627/999999"}, {"ABC/2627/1000000"}}, mine, 1000000},
+        {"deleted bills count", {{"ABC/2627/000004"}, {"ABC/2627/000042", kVendor, true}}, mine, 42},
+        {"other terminals, years, kinds, vendors and forms",
+         {{"ABC/2627/000005"},
+          {"XYZ/2627/000500"},
+          {"ABC/2526/000600"},
+          {"ABC/CN2627/00700"},
+          {"ABC/2627/000900", kOtherVendor},
+          {"ABCD/2627/000800"},
+          {"VEND-1-ABC-PH/2612/0950"},
           {"INV-0600"}},
          mine,
          5},
-        {"a vendor id with the mark",
-         {{"V-PH/9-ABC-PH/2612/0031", marked}, {"V-PH/9-ABC-PH/2612/0030", marked}, {"V-PH/9-XYZ-PH/2612/0090", marked}},
-         marked + QStringLiteral("-ABC-PH/"),
-         31},
+        // A number of the earlier form is read the same way: its series ends after its month.
+        {"the earlier form", {{"VEND-1-ABC-PH/2612/0031"}, {"VEND-1-ABC-PH/2612/0030"}, {"VEND-1-ABC-PH/2701/0090"}},
+         QStringLiteral("VEND-1-ABC-PH/2612/"), 31},
     };
     for (const Case& kase : cases) {
         conn().execute(QStringLiteral("DELETE FROM invoices WHERE 1"));
@@ -652,13 +650,13 @@ TEST_F(InvoiceDaoTest, HighestRunningNumberOfAPrefixWhateverItsMonthWidthOrState
                             QStringLiteral("Walk-in"), std::nullopt, QString::fromLatin1(s.number),
                             QStringLiteral("Cash"), s.deleted, s.vendor});
         add(rows);
-        const QString vendor = kase.prefix.left(kase.prefix.size() - QStringLiteral("-ABC-PH/").size());
-        EXPECT_EQ(dao().getHighestInvoiceNumber(vendor, kase.prefix), kase.highest) << kase.name;
+        EXPECT_EQ(document_series::highest(conn(), document_series::kInvoices, kVendor, kase.series), kase.highest)
+            << kase.name;
     }
     // Made with the file, so that the look-up is a seek and not a read of every bill.
     EXPECT_EQ(conn()
                   .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                               {InvoiceDao::kNumberIndex})
+                               {QString::fromLatin1(document_series::kInvoices.index)})
                   .integer(),
               1);
 }

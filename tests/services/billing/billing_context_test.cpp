@@ -47,7 +47,7 @@ TEST(BillingContext, SellsOnTheLocalCheckUntilTheShopHasALanKey) {
         // The terminal key was loaded for the number: no bill carries "UNK".
         const QString key = a->terminalId().keyOrUnknown();
         EXPECT_NE(key, QStringLiteral("UNK"));
-        EXPECT_TRUE(sold.invoiceNo.startsWith(QStringLiteral("V1-") + key + QStringLiteral("-PH/")));
+        EXPECT_TRUE(sold.invoiceNo.startsWith(key + QStringLiteral("/")));
         EXPECT_TRUE(hub.reserved.empty());
         EXPECT_EQ(a->database()
                       .db()

@@ -151,15 +151,15 @@ TEST(HubBilling, ABillTheHubRefusesBetweenTwoStoredOnesLeavesTheCountersSeriesWi
     };
     a.counter.customer(QStringLiteral("C1"), 0);
     b.counter.customer(QStringLiteral("C1"), 0);
-    EXPECT_EQ(sell(a, {a.counter.line(QStringLiteral("B1"), 1)}), QStringLiteral("V1-CTA-PH/2509/0001"));
-    EXPECT_EQ(sell(b, {b.counter.line(QStringLiteral("B1"), 1)}), QStringLiteral("V1-CTB-PH/2509/0001"));
+    EXPECT_EQ(sell(a, {a.counter.line(QStringLiteral("B1"), 1)}), QStringLiteral("CTA/2526/000001"));
+    EXPECT_EQ(sell(b, {b.counter.line(QStringLiteral("B1"), 1)}), QStringLiteral("CTB/2526/000001"));
     try {
         sell(a, {a.counter.line(QStringLiteral("B1"), 1)});
         ADD_FAILURE() << "the hub's last unit was sold twice";
     } catch (const InsufficientStockException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Cannot sell Product P1: the hub answered \"Only 0 unit(s) available\"."));
     }
-    EXPECT_EQ(sell(a, {unbatched(a)}), QStringLiteral("V1-CTA-PH/2509/0002"));
+    EXPECT_EQ(sell(a, {unbatched(a)}), QStringLiteral("CTA/2526/000002"));
     EXPECT_EQ(a.counter.countRows(QStringLiteral("invoices")), 2);
 }
 

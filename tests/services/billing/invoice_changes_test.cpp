@@ -225,42 +225,41 @@ TEST_F(InvoiceChangesTest, UpdatingADraftReworksItsTotalsWithItsDeliveryCharge) 
     EXPECT_EQ(c.countRows(QStringLiteral("invoice_line_items")), 0);
 }
 
-TEST_F(InvoiceChangesTest, BillNumbersNeverRepeat) {
+// The GST rules' tax invoice number: "<terminal>/<financial year>/<six digits>", consecutive in
+// the terminal's series for the year, whatever drafts, refusals and deletions come between.
+TEST_F(InvoiceChangesTest, BillNumbersRunConsecutivelyInTheTerminalsSeriesOfTheYear) {
     c.batch(QStringLiteral("B1"), 100);
-    const QString month = QStringLiteral("V1-ABC-PH/2509/");
-    EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0001"));
-    EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0002"));
-    // The newest draft deleted: its number is not given again.
+    const QString year = QStringLiteral("ABC/2526/");
+    EXPECT_EQ(completed(1, 0).invoiceNo, year + QStringLiteral("000001"));
+    // A draft holds no number, and deleting one leaves no gap.
+    const Invoice kept = draft(1);
+    EXPECT_EQ(kept.invoiceNo, QString());
+    EXPECT_EQ(kept.shownNo(), QStringLiteral("Draft"));
     c.invoices->deleteInvoice(draft(1).invoiceId);
-    EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0004"));
-    // Bills of other counters received by sync do not move this counter's numbers.
-    for (const char* number : {"V1-XYZ-PH/2509/0090", "V1-XYZ-PH/2509/0091"}) {
-        InvoicesCompanion other;
-        other.invoiceId = QString::fromLatin1(number) + QStringLiteral("-id");
-        other.vendorId = kVendor;
-        other.invoiceNo = QString::fromLatin1(number);
-        sql::insert(c.conn(), other);
-    }
-    // A refused bill takes no number: the next bill has the one it would have had.
+    EXPECT_EQ(completed(1, 0).invoiceNo, year + QStringLiteral("000002"));
+    // A refused bill takes no number.
     EXPECT_THROW(c.invoices->createInvoice(c.bill({c.line(QStringLiteral("B1"), 500)}, InvoiceStatus::completed, 0)),
                  InsufficientStockException);
-    EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0005"));
+    // A draft completed later takes the next number then, not one from when it was made.
+    c.invoices->finalizeInvoice(kept.invoiceId, QStringLiteral("Cash"), 0);
+    EXPECT_EQ(c.invoices->getInvoice(kept.invoiceId)->invoiceNo, year + QStringLiteral("000003"));
+    EXPECT_EQ(completed(1, 0).invoiceNo, year + QStringLiteral("000004"));
 
     // A new service over the same preferences goes on, even with the stored bills gone.
     c.conn().execute(QStringLiteral("DELETE FROM invoices WHERE 1"));
     c.invoices = c.makeService();
-    EXPECT_EQ(draft(1).invoiceNo, month + QStringLiteral("0006"));
-    // A new month keeps counting.
-    c.clock.set(QDateTime(QDate(2027, 1, 2), QTime(9, 0)));
-    EXPECT_EQ(draft(1).invoiceNo, QStringLiteral("V1-ABC-PH/2701/0007"));
-    // A file brought from elsewhere with higher numbers of this counter is read on the first bill.
-    InvoicesCompanion restored;
-    restored.invoiceId = QStringLiteral("restored");
-    restored.vendorId = kVendor;
-    restored.invoiceNo = QStringLiteral("V1-ABC-PH/2508/0120");
-    sql::insert(c.conn(), restored);
-    c.invoices = c.makeService();
-    EXPECT_EQ(draft(1).invoiceNo, QStringLiteral("V1-ABC-PH/2701/0121"));
+    EXPECT_EQ(completed(1, 0).invoiceNo, year + QStringLiteral("000005"));
+    // The last day of the year, then the first of the next: its series starts at 1. (A rate in
+    // force on those days.)
+    const auto at5 = [&] {
+        return c.invoices
+            ->createInvoice(c.bill({c.line(QStringLiteral("B1"), 1, 100, 5)}, InvoiceStatus::completed, 0))
+            .invoiceNo;
+    };
+    c.clock.set(QDateTime(QDate(2026, 3, 31), QTime(23, 59)));
+    EXPECT_EQ(at5(), year + QStringLiteral("000006"));
+    c.clock.set(QDateTime(QDate(2026, 4, 1), QTime(0, 1)));
+    EXPECT_EQ(at5(), QStringLiteral("ABC/2627/000001"));
 }
 
 // A GST series runs without gaps: whatever refuses a bill after it was asked for, on a counter
@@ -305,19 +304,23 @@ TEST(InvoiceNumbersTest, ARefusedBillBetweenTwoStoredOnesLeavesTheSeriesWithoutA
                 ->createInvoice(c.bill({c.line(QStringLiteral("B1"), 1)}, InvoiceStatus::completed, 0))
                 .invoiceNo;
         };
-        EXPECT_EQ(sell(), QStringLiteral("V1-ABC-PH/2509/0001"));
+        EXPECT_EQ(sell(), QStringLiteral("ABC/2526/000001"));
         const QString before = c.footprint();
         EXPECT_ANY_THROW(c.invoices->createInvoice(kase.refused(c)));
         EXPECT_EQ(c.footprint(), before);
         c.invoices->flushNumbers();
-        EXPECT_EQ(c.preferences.getInt(InvoiceService::highWaterKey(kVendor, QStringLiteral("ABC"))).value_or(0), 1);
-        EXPECT_EQ(sell(), QStringLiteral("V1-ABC-PH/2509/0002"));
+        EXPECT_EQ(c.preferences
+                      .getInt(DocumentNumbers::markKey(kVendor, DocumentKind::taxInvoice, QStringLiteral("ABC"),
+                                                       c.clock.now().date()))
+                      .value_or(0),
+                  1);
+        EXPECT_EQ(sell(), QStringLiteral("ABC/2526/000002"));
     }
 }
 
 // Each case on a counter of its own: what the file and the preferences hold before the first
 // bill, what happens before the second, and the numbers the two bills get.
-TEST(InvoiceNumbersTest, TheNextNumberFollowsEveryNumberOfThisTerminalStoredOrGiven) {
+TEST(InvoiceNumbersTest, TheNextNumberFollowsEveryNumberOfTheSeriesStoredOrGiven) {
     const auto store = [](Counter& c, const QString& number, const QString& vendor = kVendor) {
         InvoicesCompanion row;
         row.invoiceId = number + QStringLiteral("-id");
@@ -326,6 +329,8 @@ TEST(InvoiceNumbersTest, TheNextNumberFollowsEveryNumberOfThisTerminalStoredOrGi
         sql::insert(c.conn(), row);
     };
     const auto nothing = [](Counter&) {};
+    const QString mark = DocumentNumbers::markKey(kVendor, DocumentKind::taxInvoice, QStringLiteral("ABC"),
+                                                  QDate(2025, 9, 15));
     struct Case {
         const char* name;
         std::function<void(Counter&)> before;
@@ -334,26 +339,23 @@ TEST(InvoiceNumbersTest, TheNextNumberFollowsEveryNumberOfThisTerminalStoredOrGi
         const char* second;
     };
     const std::vector<Case> cases = {
-        {"a file with this terminal's bills", [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2507/0077")); },
-         "V1-ABC-PH/2509/0078", nothing, "V1-ABC-PH/2509/0079"},
-        {"a restore after the first bill brings later numbers of this terminal", nothing, "V1-ABC-PH/2509/0001",
-         [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2508/0120")); }, "V1-ABC-PH/2509/0121"},
-        {"another counter's sync brings this terminal's numbers past four digits", nothing, "V1-ABC-PH/2509/0001",
-         [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2509/10000")); }, "V1-ABC-PH/2509/10001"},
-        {"numbers of other terminals and other shops are not followed", nothing, "V1-ABC-PH/2509/0001",
+        {"a file with this series' bills", [&](Counter& c) { store(c, QStringLiteral("ABC/2526/000077")); },
+         "ABC/2526/000078", nothing, "ABC/2526/000079"},
+        {"bills of the earlier form start no count", [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2509/0077")); },
+         "ABC/2526/000001", nothing, "ABC/2526/000002"},
+        {"a restore after the first bill brings later numbers of the series", nothing, "ABC/2526/000001",
+         [&](Counter& c) { store(c, QStringLiteral("ABC/2526/000120")); }, "ABC/2526/000121"},
+        {"other terminals, other years, other shops and other kinds are not followed", nothing, "ABC/2526/000001",
          [&](Counter& c) {
-             store(c, QStringLiteral("V1-XYZ-PH/2509/0500"));
-             store(c, QStringLiteral("V1-ABC-PH/2509/0900"), QStringLiteral("V2"));
-             store(c, QStringLiteral("V1-ABCD-PH/2509/0700"));
+             store(c, QStringLiteral("XYZ/2526/000500"));
+             store(c, QStringLiteral("ABC/2425/000600"));
+             store(c, QStringLiteral("ABC/2526/000900"), QStringLiteral("V2"));
+             store(c, QStringLiteral("ABC/CN2526/00700"));
          },
-         "V1-ABC-PH/2509/0002"},
-        {"a clock set back a month keeps counting", [&](Counter& c) { store(c, QStringLiteral("V1-ABC-PH/2509/0040")); },
-         "V1-ABC-PH/2509/0041", [](Counter& c) { c.clock.set(QDateTime(QDate(2025, 8, 2), QTime(9, 0))); },
-         "V1-ABC-PH/2508/0042"},
-        {"the mark outlives the bills it numbered",
-         [](Counter& c) { c.preferences.setInt(InvoiceService::highWaterKey(kVendor, QStringLiteral("ABC")), 300); },
-         "V1-ABC-PH/2509/0301", [](Counter& c) { c.conn().execute(QStringLiteral("DELETE FROM invoices WHERE 1")); },
-         "V1-ABC-PH/2509/0302"},
+         "ABC/2526/000002"},
+        {"the mark outlives the bills it numbered", [&](Counter& c) { c.preferences.setInt(mark, 300); },
+         "ABC/2526/000301", [](Counter& c) { c.conn().execute(QStringLiteral("DELETE FROM invoices WHERE 1")); },
+         "ABC/2526/000302"},
     };
     for (const Case& kase : cases) {
         Counter c;
@@ -361,14 +363,14 @@ TEST(InvoiceNumbersTest, TheNextNumberFollowsEveryNumberOfThisTerminalStoredOrGi
         c.product(QStringLiteral("P1"));
         c.customer(QStringLiteral("C1"), 0);
         c.batch(QStringLiteral("B1"), 10);
-        const auto draft = [&c] {
-            return c.invoices->createInvoice(c.bill({c.line(QStringLiteral("B1"), 1)}, InvoiceStatus::draft, 0))
+        const auto sell = [&c] {
+            return c.invoices->createInvoice(c.bill({c.line(QStringLiteral("B1"), 1)}, InvoiceStatus::completed, 0))
                 .invoiceNo.toStdString();
         };
         kase.before(c);
-        EXPECT_EQ(draft(), kase.first) << kase.name;
+        EXPECT_EQ(sell(), kase.first) << kase.name;
         kase.meanwhile(c);
-        EXPECT_EQ(draft(), kase.second) << kase.name;
+        EXPECT_EQ(sell(), kase.second) << kase.name;
     }
 }
 

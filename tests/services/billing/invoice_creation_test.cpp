@@ -25,7 +25,7 @@ TEST_F(BillingTest, ACompletedBillTakesItsStockMoneyAndJournalInOneCommit) {
     EXPECT_FALSE(c.batchRow(QStringLiteral("B1")).isSynced);
     EXPECT_EQ(c.app.customerDao().getCustomerById(kVendor, QStringLiteral("C1"))->lastModifiedAt, customerVersion);
 
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^V1-ABC-PH/\\d{4}/\\d{4,}$")).match(inv.invoiceNo).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ABC/\\d{4}/\\d{6}$")).match(inv.invoiceNo).hasMatch())
         << inv.invoiceNo.toStdString();
     EXPECT_TRUE(inv.invoiceId.startsWith(QStringLiteral("V1-INV-ABC-")));
     EXPECT_DOUBLE_EQ(inv.totalAmount, 336);

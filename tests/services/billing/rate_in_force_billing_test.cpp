@@ -13,6 +13,10 @@ protected:
         BillingTest::SetUp();
         c.clock.set(QDateTime(QDate(2026, 12, 15), QTime(11, 30)));
         c.batch(QStringLiteral("B1"), 10);
+        productRate(12);
+    }
+    void productRate(double rate) {
+        c.conn().execute(QStringLiteral("UPDATE products SET gst_rate = ? WHERE product_id = 'P1'"), {rate});
     }
     QString failureOf(const std::function<void()>& work) {
         try {
@@ -83,6 +87,50 @@ TEST_F(RateInForceBillingTest, ADraftMayHoldSuchALineButIsNotFinalizedWithIt) {
     EXPECT_EQ(c.footprint(), before);
     EXPECT_EQ(c.invoices->getInvoice(draft.invoiceId)->status, InvoiceStatus::draft);
     EXPECT_EQ(c.batchRow(QStringLiteral("B1")).quantityAvailable, 10);
+}
+
+// A draft of the last day of the old rates, completed on the first of the new: the bill is a supply
+// of the day it is completed, numbered and dated then and taxed at that day's rates.
+TEST_F(RateInForceBillingTest, ADraftIsCompletedOnItsCompletionDayAtThatDaysRates) {
+    c.clock.set(QDateTime(QDate(2025, 9, 21), QTime(20, 0)));
+    const Invoice at40 =
+        c.invoices->createInvoice(c.bill({c.line(QStringLiteral("B1"), 1, 100, 40)}, InvoiceStatus::draft, 0));
+    const Invoice at12 =
+        c.invoices->createInvoice(c.bill({c.line(QStringLiteral("B1"), 2, 100, 12)}, InvoiceStatus::draft, 0));
+    const QDateTime completion(QDate(2025, 9, 22), QTime(10, 0));
+    c.clock.set(completion);
+
+    EXPECT_EQ(c.invoices->finalizeInvoice(at40.invoiceId, QStringLiteral("Cash"), 0), QString());
+    const Invoice bill = *c.invoices->getInvoice(at40.invoiceId);
+    EXPECT_EQ(bill.status, InvoiceStatus::completed);
+    EXPECT_EQ(bill.invoiceDate, completion);
+    EXPECT_EQ(bill.invoiceNo, QStringLiteral("ABC/2526/000001"));
+    EXPECT_DOUBLE_EQ(bill.totalAmount, 140);
+
+    // Its product still carries 12 %: refused, naming the product, with nothing written; and again
+    // with the same words.
+    const QString before = c.footprint();
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_EQ(failureOf([&] { c.invoices->finalizeInvoice(at12.invoiceId, QStringLiteral("Cash"), 0); }),
+                  kRefusal);
+    EXPECT_EQ(c.footprint(), before);
+    EXPECT_EQ(c.invoices->getInvoice(at12.invoiceId)->invoiceNo, QString());
+
+    // Once its product is re-rated (here on another counter, its draft's line left at 12 %), the
+    // line takes the product's rate at the same price with tax, and the completion says so.
+    productRate(5);
+    EXPECT_EQ(c.invoices->finalizeInvoice(at12.invoiceId, QStringLiteral("Cash"), 0),
+              QStringLiteral("1 line re-rated to 5 % as its product is"));
+    const Invoice rerated = *c.invoices->getInvoice(at12.invoiceId);
+    EXPECT_EQ(rerated.invoiceNo, QStringLiteral("ABC/2526/000002"));
+    EXPECT_EQ(rerated.invoiceDate, completion);
+    EXPECT_DOUBLE_EQ(rerated.totalAmount, 224);
+    EXPECT_DOUBLE_EQ(rerated.subtotal + rerated.cgst + rerated.sgst, 224);
+    EXPECT_DOUBLE_EQ(rerated.subtotal, 213.34);
+    const auto lines = c.invoices->getInvoiceItems(at12.invoiceId);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].gstRate, 5.0);
+    EXPECT_EQ(lines[0].itemStatus, QStringLiteral("delivered"));
 }
 
 TEST_F(RateInForceBillingTest, OnTheLastDayOfTheOldRatesA12PercentBillIsMade) {

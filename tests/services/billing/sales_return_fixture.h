@@ -165,7 +165,7 @@ struct Shop {
     bool online = true;
     SalesReturnService returns{SalesReturnService::Dependencies{c.session(), c.financial, c.moneyReconciler, c.stock,
                                                                 c.bridge, c.accounting, [this] { return lookups; },
-                                                                [this] { return online; }}};
+                                                                [this] { return online; }, c.preferences}};
 };
 
 } // namespace sales_return_test

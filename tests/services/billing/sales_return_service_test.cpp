@@ -391,11 +391,15 @@ TEST(SalesReturnService, ADeletedBatchThatHasNotExpiredComesBackToTheShelf) {
 
 TEST(SalesReturnService, IdsNumbersAndQuantityTexts) {
     Shop shop;
-    const SalesReturn r = shop.giveBack(shop.sellThree(), 1);
+    const Invoice bill = shop.sellThree();
+    const SalesReturn r = shop.giveBack(bill, 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^V1-ABC-RET-\\d{13}-\\d{3}$")).match(r.returnId).hasMatch())
         << r.returnId.toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^V1-SR-ABC-U1-\\d{13}$")).match(r.returnNo).hasMatch())
-        << r.returnNo.toStdString();
+    // The credit note's number: the next of the terminal's series of the year, sixteen characters
+    // at most, and none taken by a return refused between two stored ones.
+    EXPECT_EQ(r.returnNo, QStringLiteral("ABC/CN2526/00001"));
+    EXPECT_THROW(shop.giveBack(bill, 3), AppException);
+    EXPECT_EQ(shop.giveBack(bill, 1).returnNo, QStringLiteral("ABC/CN2526/00002"));
     const std::pair<double, const char*> texts[] = {{2.0, "2"}, {2.5, "2.5"}, {0, "0"}, {1.000000001, "1.000000001"}};
     for (const auto& [value, text] : texts) EXPECT_EQ(SalesReturnService::qtyStr(value), QString::fromLatin1(text));
 }

@@ -4,7 +4,9 @@
 #include "services/documents/bill_fixture.h"
 #include "services/purchasing/challan_service.h"
 #include "services/session/database_service.h"
+#include "support/fixtures.h"
 #include "utils/app_exception.h"
+#include "utils/preferences.h"
 
 using namespace BillFixture;
 
@@ -38,6 +40,8 @@ std::vector<ChallanItem> items(int count) {
 // The challan service as the smart challan screen reaches it for printing: the shop, the printer
 // and the device's date.
 struct PrintingChallans {
+    TempFolder folder;
+    Preferences preferences{folder.path()};
     std::optional<Vendor> profile;
     KeepingPrinter printer;
     ChallanService service{
@@ -47,7 +51,8 @@ struct PrintingChallans {
             s.vendorId = [] { return QStringLiteral("V1"); };
             return s;
         }(),
-        ChallanService::Options{[this] { return profile; }, [this] { return &printer; }, [] { return kToday; }}};
+        ChallanService::Options{[this] { return profile; }, [this] { return &printer; }, [] { return kToday; }},
+        preferences};
 };
 
 } // namespace
@@ -105,7 +110,10 @@ TEST(PurchaseChallan, TheShopsProfileHeadsItAndALongOrderRunsOnto) {
 }
 
 TEST(PurchaseChallan, WithoutAPrinterThePrintFailsAndSaysSo) {
-    ChallanService service{BooksSession{}, ChallanService::Options{{}, [] { return nullptr; }, [] { return kToday; }}};
+    TempFolder folder;
+    Preferences preferences(folder.path());
+    ChallanService service{BooksSession{}, ChallanService::Options{{}, [] { return nullptr; }, [] { return kToday; }},
+                           preferences};
     try {
         service.printChallan(challan(), items(1));
         ADD_FAILURE() << "printed without a printer";

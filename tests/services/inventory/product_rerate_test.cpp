@@ -1,6 +1,7 @@
 // Products at a GST rate no longer in force: which they are on a day, and the one action that gives
 // a selection a rate in force, with and without carrying the change of tax into the prices.
 
+#include "database/daos/invoice_dao.h"
 #include "services/inventory/gst_rate_rules.h"
 #include "services/inventory/inventory_fixture.h"
 #include "utils/app_exception.h"
@@ -142,6 +143,59 @@ TEST_F(ProductRerateTest, ReRatingWithRepricingCarriesTheTaxChangeIntoMrpAndSale
                                                                 {0, 12, 5, 0},         {-11200, 12, 5, -10500}};
     for (const auto& [paise, from, to, expected] : cases)
         EXPECT_EQ(GstRateRules::repriced(Money::fromPaise(paise), from, to).paise(), expected) << paise;
+}
+
+// A draft is billed at its products' rates when it is completed, so its lines follow a re-rate at
+// the price with tax they had; a completed bill keeps what it charged.
+TEST_F(ProductRerateTest, TheLinesOfOpenDraftsFollowTheirProductsToTheNewRate) {
+    catalogue();
+    const auto bill = [&](const QString& id, InvoiceStatus status, const QStringList& products) {
+        InvoicesCompanion inv;
+        inv.invoiceId = id;
+        inv.vendorId = kVendor;
+        inv.status = status;
+        inv.subtotal = 100.0 * products.size();
+        inv.cgst = 6.0 * products.size();
+        inv.sgst = 6.0 * products.size();
+        inv.totalAmount = 112.0 * products.size();
+        inv.balanceAmount = 112.0 * products.size();
+        sql::insert(k.conn(), inv);
+        int n = 0;
+        for (const QString& product : products) {
+            InvoiceLineItemsCompanion line;
+            line.lineItemId = id + QStringLiteral("-L") + QString::number(++n);
+            line.invoiceId = id;
+            line.vendorId = kVendor;
+            line.productId = product;
+            line.orderedQuantity = 1.0;
+            line.rate = 100.0;
+            line.amount = 100.0;
+            line.gstRate = 12.0;
+            line.cgst = 6.0;
+            line.sgst = 6.0;
+            sql::insert(k.conn(), line);
+        }
+    };
+    bill(QStringLiteral("DRAFT"), InvoiceStatus::draft, {"A", "D"});
+    bill(QStringLiteral("SOLD"), InvoiceStatus::completed, {"A"});
+    EXPECT_EQ(k.products.rerateProducts({"A"}, 5, false), 1);
+
+    const auto lineOf = [&](const QString& id) {
+        return k.conn()
+            .query(QStringLiteral("SELECT gst_rate, amount + cgst + sgst + igst, rate FROM invoice_line_items "
+                                  "WHERE line_item_id = ?"),
+                   {id})
+            .front();
+    };
+    EXPECT_EQ(lineOf(QStringLiteral("DRAFT-L1")).at(0).real(), 5.0);
+    EXPECT_DOUBLE_EQ(lineOf(QStringLiteral("DRAFT-L1")).at(1).real(), 112);
+    EXPECT_NEAR(lineOf(QStringLiteral("DRAFT-L1")).at(2).real(), 112 / 1.05, 1e-9);
+    EXPECT_EQ(lineOf(QStringLiteral("DRAFT-L2")).at(0).real(), 12.0) << "a line of another product stays";
+    EXPECT_EQ(lineOf(QStringLiteral("SOLD-L1")).at(0).real(), 12.0) << "a completed bill keeps its rate";
+    const auto draft = k.app.invoiceDao().getInvoiceById(kVendor, QStringLiteral("DRAFT"));
+    EXPECT_DOUBLE_EQ(draft->totalAmount, 224);
+    EXPECT_DOUBLE_EQ(draft->subtotal, 206.66);
+    EXPECT_FALSE(draft->isSynced);
 }
 
 TEST_F(ProductRerateTest, ARateNotInForceOrAUserWithoutProductRightsChangesNothing) {

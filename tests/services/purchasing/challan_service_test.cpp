@@ -35,24 +35,34 @@ protected:
 
 } // namespace
 
-TEST_F(ChallanServiceTest, NumbersFollowTheMonthTheTerminalAndEveryStoredChallan) {
-    EXPECT_EQ(k7q.challans.generateChallanNo(), "V1-K7Q-CHL/2503/00001");
-
-    ProcurementChallan first = challan();
+TEST_F(ChallanServiceTest, ANewChallanTakesTheNextNumberOfTheTerminalsSeriesOfTheYear) {
     std::vector<ChallanItem> none;
+    ProcurementChallan first = challan();
+    first.challanNo.clear();
     k7q.challans.saveChallan(first, none);
+    EXPECT_EQ(first.challanNo, QStringLiteral("K7Q/DC2425/00001"));
+    // Saved again, it keeps its number; the number the caller held is not taken.
+    first.challanNo = QStringLiteral("anything");
+    k7q.challans.saveChallan(first, none);
+    EXPECT_EQ(first.challanNo, QStringLiteral("K7Q/DC2425/00001"));
+    // A deleted challan of the series still holds its number.
     ProcurementChallansCompanion deleted;
     deleted.challanId = QStringLiteral("CHL-2");
     deleted.vendorId = kVendor;
+    deleted.challanNo = QStringLiteral("K7Q/DC2425/00007");
     deleted.isDeleted = true;
     sql::insert(k7q.conn(), deleted);
-    k7q.clock.set(QDateTime(QDate(2026, 11, 30), QTime(23, 0)));
-    EXPECT_EQ(k7q.challans.generateChallanNo(), "V1-K7Q-CHL/2611/00003");
-
-    k7q.terminalKey.clear();
-    EXPECT_EQ(k7q.challans.generateChallanNo(), "V1-UNK-CHL/2611/00003");
-    // The sequence keeps every digit past five.
-    EXPECT_EQ(ChallanService::makeChallanNo("V1", "K7Q", QDate(2025, 3, 5), 99999), "V1-K7Q-CHL/2503/100000");
+    ProcurementChallan second = challan();
+    second.challanId = QStringLiteral("CHL-3");
+    k7q.challans.saveChallan(second, none);
+    EXPECT_EQ(second.challanNo, QStringLiteral("K7Q/DC2425/00008"));
+    EXPECT_EQ(k7q.app.challanDao().getChallanById(kVendor, QStringLiteral("CHL-3"))->challanNo, second.challanNo);
+    // The next financial year starts its series at 1.
+    k7q.clock.set(QDateTime(QDate(2025, 4, 1), QTime(9, 0)));
+    ProcurementChallan third = challan();
+    third.challanId = QStringLiteral("CHL-4");
+    k7q.challans.saveChallan(third, none);
+    EXPECT_EQ(third.challanNo, QStringLiteral("K7Q/DC2526/00001"));
 }
 
 TEST_F(ChallanServiceTest, ASaveStoresExactlyTheGivenItemsAndCompletesTheCallersRecords) {

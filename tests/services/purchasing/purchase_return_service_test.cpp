@@ -107,6 +107,17 @@ TEST_F(PurchaseReturnTest, TheReturnedCountReadsPastTheEnginesLimitOfBoundValues
     EXPECT_EQ(k7q.available("B1"), 1200);
 }
 
+// The debit note's number: the next of the terminal's series of the financial year, a return
+// refused between two stored ones taking none, and a new year starting again at 1.
+TEST_F(PurchaseReturnTest, DebitNotesRunConsecutivelyInTheTerminalsSeriesOfTheYear) {
+    k7q.batch("B1", 10);
+    EXPECT_EQ(k7q.returnOf({k7q.line("B1", 1)}).returnNo, "K7Q/DN2425/00001");
+    EXPECT_ANY_THROW(k7q.returnOf({k7q.line("B1", 50)}));
+    EXPECT_EQ(k7q.returnOf({k7q.line("B1", 1)}).returnNo, "K7Q/DN2425/00002");
+    k7q.clock.set(QDateTime(QDate(2025, 4, 1), QTime(9, 0)));
+    EXPECT_EQ(k7q.returnOf({k7q.line("B1", 1)}).returnNo, "K7Q/DN2526/00001");
+}
+
 TEST_F(PurchaseReturnTest, ACreatedReturnMovesStockMoneyAndBooksOnce) {
     k7q.batch("B1", 10);
     const QDateTime received = k7q.batchRow("B1").lastModifiedAt;
@@ -119,7 +130,7 @@ TEST_F(PurchaseReturnTest, ACreatedReturnMovesStockMoneyAndBooksOnce) {
     EXPECT_FALSE(k7q.app.supplierDao().getSupplierById(kVendor, "S1")->isSynced);
 
     EXPECT_TRUE(r.returnId.startsWith("V1-K7Q-PRET-")) << r.returnId.toStdString();
-    EXPECT_TRUE(r.returnNo.startsWith("V1-PR-K7Q-U1-")) << r.returnNo.toStdString();
+    EXPECT_EQ(r.returnNo, "K7Q/DN2425/00001");
     EXPECT_EQ(r.totalAmount, 112);
     EXPECT_EQ(k7q.available("B1"), 8);
     EXPECT_FALSE(k7q.batchRow("B1").isSynced);

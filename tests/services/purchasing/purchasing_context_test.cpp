@@ -31,7 +31,6 @@ TEST(PurchasingContext, OneOfEachPerContextOverTheSignedInShop) {
         EXPECT_EQ(walkIn.vendorId, "V1");
         EXPECT_EQ(walkIn.createdBy, "U1");
         EXPECT_EQ(a->database().db()->supplierDao().getSupplierCount(QStringLiteral("V1")), 1);
-        EXPECT_TRUE(a->purchasing().challans().generateChallanNo().startsWith(QStringLiteral("V1-")));
     });
 }
 

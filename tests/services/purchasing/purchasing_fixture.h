@@ -25,6 +25,7 @@
 #include "services/books/financial_service.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/inventory/stock_reconciler.h"
+#include "utils/preferences.h"
 #include "services/purchasing/challan_service.h"
 #include "services/purchasing/purchase_return_service.h"
 #include "services/purchasing/supplier_service.h"
@@ -140,8 +141,9 @@ struct Terminal {
     FinancialService financial{session(), reconciler, bridge};
     StockReconciler stock{session()};
     SupplierService suppliers{session(), financial};
-    PurchaseReturnService returns{session(), financial, reconciler, stock, bridge, accounting};
-    ChallanService challans{session(), ChallanService::Options{}};
+    Preferences preferences{folder.path()};
+    PurchaseReturnService returns{session(), financial, reconciler, stock, bridge, accounting, preferences};
+    ChallanService challans{session(), ChallanService::Options{}, preferences};
 
     // A line of `quantity` units of the batch at its cost, its GST split in half within the state.
     PurchaseReturnLineItem line(const QString& batchId, double quantity, double cost = 50, double gstRate = 12) {

@@ -1,4 +1,4 @@
-#include "services/billing/high_water_marks.h"
+#include "services/common/high_water_marks.h"
 
 #include <QDebug>
 #include <algorithm>
