@@ -286,7 +286,7 @@ TEST_F(InvoiceDetailTest, PrintingTakesTheDocumentOfTheStatusAndAFailingPrinterS
     const Invoice draft = sell(InvoiceStatus::draft, {line(QStringLiteral("P1"), 1, 100)});
     const Invoice completed = sell(InvoiceStatus::completed, {line(QStringLiteral("P1"), 1, 100)});
     for (const auto& [invoice, tip, job] :
-         {std::tuple{draft, "Print Delivery Challan", QStringLiteral("Challan_") + draft.invoiceNo + ".pdf"},
+         {std::tuple{draft, "Print Delivery Challan", QStringLiteral("Challan_Draft.pdf")},
           std::tuple{completed, "Print Final Invoice", QStringLiteral("Invoice_") + completed.invoiceNo + ".pdf"}}) {
         printer.jobs.clear();
         InvoiceDetailScreen* screen = openDetail(invoice);

@@ -92,18 +92,19 @@ TEST_F(InvoiceShareTest, ADraftSharesItsChallanFromAPrivateFolderThatGoesWithThe
     waitForShare(screen);
     ASSERT_EQ(share->shared.size(), 1u) << qPrintable(snack());
     const auto& shared = share->shared[0];
-    EXPECT_EQ(shared.subject, QStringLiteral("Challan V1-ABC-PH/2412/0007"));
+    EXPECT_EQ(shared.subject, QStringLiteral("Challan Draft")); // a draft holds no number
     ASSERT_EQ(shared.files.size(), 1u);
     EXPECT_EQ(shared.files[0].mimeType, QStringLiteral("application/pdf"));
     const QFileInfo file(shared.files[0].path);
-    EXPECT_EQ(file.fileName(), QStringLiteral("Challan_V1_ABC_PH_2412_0007.pdf"));
+    EXPECT_EQ(file.fileName(), QStringLiteral("Challan_Draft.pdf"));
     EXPECT_EQ(file.absolutePath(), screen->shareFolder());
     EXPECT_EQ(QFileInfo(screen->shareFolder()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
               QFile::Permissions());
     const QString text =
         PdfTools::text(PdfTools::write(files->folder + QStringLiteral("/read.pdf"), shared.firstFileBytes));
     EXPECT_TRUE(text.contains(QStringLiteral("DELIVERY CHALLAN"), Qt::CaseInsensitive)) << qPrintable(text);
-    EXPECT_TRUE(text.contains(QStringLiteral("V1-ABC-PH/2412/0007"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Challan No: Draft"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("V1-ABC-PH/2412/0007"))) << qPrintable(text);
 
     const QString folder = screen->shareFolder();
     ASSERT_TRUE(QFileInfo::exists(folder));
@@ -233,7 +234,7 @@ TEST_F(InvoiceShareTest, ThePdfForWhatsAppCopiesTheNumberOnlyWhenTheUserGoesOn) 
     waitForShare(screen);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("+91 98765-43210"));
     ASSERT_EQ(share->shared.size(), 1u);
-    EXPECT_EQ(share->shared[0].subject, QStringLiteral("Challan V1-ABC-PH/2412/0007"));
+    EXPECT_EQ(share->shared[0].subject, QStringLiteral("Challan Draft"));
 }
 
 TEST_F(InvoiceShareTest, TheExportsRoundTheQuantityOnPaperOnlyAndShowTheRateWithAFraction) {

@@ -2,6 +2,7 @@
 // its save and its refusals, the edit of a return on its own bill, the list's paging and exports, the
 // detail's cancel and print, and the routes the settings card and the app router reach.
 
+#include <QRegularExpression>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -490,7 +491,11 @@ TEST_F(SalesReturnScreensTest, ACancelledReturnLeavesTheListAndItsNotePrints) {
     namedChild<QPushButton>(detail, QStringLiteral("print"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return !detail->isLoading(); }));
     ASSERT_EQ(printer.jobs.size(), 1u);
-    EXPECT_TRUE(printer.jobs[0].jobName.startsWith(QStringLiteral("SalesReturn_V1")));
+    // The credit note's number of the counter's series.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^SalesReturn_[A-Z0-9]{3}/CN\\d{4}/00001\\.pdf$"))
+                    .match(printer.jobs[0].jobName)
+                    .hasMatch())
+        << printer.jobs[0].jobName.toStdString();
 
     QString confirmLabel;
     answerConfirmation(false);

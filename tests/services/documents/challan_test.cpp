@@ -17,9 +17,10 @@ std::vector<InvoiceLineItem> challanLines() {
     return {dated, bare};
 }
 
-void expectChallan(const Printed& p) {
-    for (const char* w : {"DELIVERY CHALLAN", "Challan No: INV-1", "Date: 05/03/2026", "(DRAFT INVOICE)",
-                          "BILL TO:", "Ravi", "Customer Signature", "Authorized Signatory", "Karnataka - 560001"})
+// A draft holds no number: its challan says so.
+void expectChallan(const Printed& p, const char* number = "Challan No: Draft") {
+    for (const char* w : {"DELIVERY CHALLAN", number, "Date: 05/03/2026", "(DRAFT INVOICE)", "BILL TO:", "Ravi",
+                          "Customer Signature", "Authorized Signatory", "Karnataka - 560001"})
         EXPECT_TRUE(p.has(QString::fromUtf8(w))) << w << "\n in: " << p.text.toStdString();
     // The goods only: no prices, no totals, no tax and no GSTIN.
     for (const char* w : {"₹", "INR", "100.80", "45.00", "Total", "GSTIN", "TAX INVOICE"})
@@ -45,14 +46,14 @@ TEST_F(PdfServiceTest, PrintChallanOfACompletedBillStillPrintsTheChallan) {
     service.printChallan(invoice(InvoiceStatus::completed), challanLines(), shop());
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_EQ(printer.jobs[0].name, "Challan_INV-1.pdf");
-    expectChallan(read(printer.jobs[0].document));
+    expectChallan(read(printer.jobs[0].document), "Challan No: INV-1");
 }
 
 TEST_F(PdfServiceTest, OnARollPrinterTheChallanIsTheReceiptTitledAsOne) {
     use(thermal());
     service.printChallan(invoice(InvoiceStatus::draft), challanLines(), shop());
     ASSERT_EQ(printer.jobs.size(), 1u);
-    EXPECT_EQ(printer.jobs[0].name, "Challan_INV-1.pdf");
+    EXPECT_EQ(printer.jobs[0].name, "Challan_Draft.pdf");
     const Printed p = read(printer.jobs[0].document);
     ASSERT_EQ(p.sizes.size(), 1u);
     EXPECT_NEAR(p.sizes[0].width(), 226.77, 0.5);
@@ -68,7 +69,7 @@ TEST(Challan, SizesFollowTheBaseAndTheShopFallsBack) {
     EXPECT_EQ(p.sizeOf("DELIVERY CHALLAN"), 22);
     EXPECT_EQ(p.sizeOf("(DRAFT INVOICE)"), 10);
     EXPECT_EQ(p.sizeOf("Cough Syrup"), 12);
-    EXPECT_EQ(p.sizeOf("Challan No: INV-1"), 12);
+    EXPECT_EQ(p.sizeOf("Challan No: Draft"), 12);
     EXPECT_EQ(p.sizeOf("OFFICIAL STORE"), 26);
     EXPECT_EQ(p.sizeOf("Customer Signature"), 11);
     const QStringList lines = p.document.pages[0].textLines();

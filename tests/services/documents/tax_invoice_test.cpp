@@ -180,7 +180,7 @@ TEST_F(PdfServiceTest, PrintsTheTaxInvoiceUnderItsJobNameWhateverTheStatus) {
     use(laser());
     service.printInvoice(invoice(InvoiceStatus::draft), {line()}, shop());
     ASSERT_EQ(printer.jobs.size(), 1u);
-    EXPECT_EQ(printer.jobs[0].name, "Invoice_INV-1.pdf");
+    EXPECT_EQ(printer.jobs[0].name, "Invoice_Draft.pdf");
     const QStringList lines = printer.jobs[0].document.pages[0].textLines();
     EXPECT_TRUE(lines.contains("TAX INVOICE"));
     EXPECT_FALSE(lines.contains("DELIVERY CHALLAN"));
