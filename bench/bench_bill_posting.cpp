@@ -10,6 +10,7 @@
 //   bench_bill_posting [google benchmark flags]
 //   (QUARNO_BENCH_SHOP=small: on a copy of the small shop only)
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
@@ -223,6 +224,8 @@ void checkSameEntry(Shop& s) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone();
     quietDebugMessages();
     QCoreApplication app(argc, argv);

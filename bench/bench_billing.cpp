@@ -10,6 +10,7 @@
 //   bench_billing [google benchmark flags]
 //   (QUARNO_BENCH_SHOP=small: on a copy of the small shop only)
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -324,6 +325,8 @@ void registerDrafts(const large_shop::Size& size) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone();
     quietDebugMessages();
     QCoreApplication app(argc, argv);

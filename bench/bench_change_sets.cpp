@@ -6,6 +6,7 @@
 // The lines are looked up by invoice id as the change set does, 500 keys to a statement. The file has
 // the index on the lines' invoice id that the tables are to declare, so neither side scans for them.
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -326,6 +327,8 @@ BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Name("BM_Raw
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone(); // as the application does at start-up
     QCoreApplication app(argc, argv);
     shop();

@@ -5,6 +5,7 @@
 //
 //   bench_chat_screen [google benchmark flags]
 
+#include <openssl/crypto.h>
 #include <QApplication>
 #include <QListView>
 #include <QJsonDocument>
@@ -160,6 +161,8 @@ void BM_NewMessage(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     quietDebugMessages();

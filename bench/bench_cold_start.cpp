@@ -8,6 +8,7 @@
 // display when there is one (scripts/bench starts a virtual one where it is installed), offscreen
 // otherwise; the run says which.
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -103,6 +104,8 @@ BENCHMARK(BM_SignInAgainstPlainFormAndEmptyWindow)->UseManualTime()->Unit(benchm
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     QCoreApplication app(argc, argv);
     const QString where = onDisplay() ? QStringLiteral("on the display ") + qEnvironmentVariable("DISPLAY")
                           : qEnvironmentVariableIsSet("QT_QPA_PLATFORM")

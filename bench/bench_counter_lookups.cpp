@@ -11,6 +11,7 @@
 //   bench_counter_lookups [google benchmark flags]
 //   (QUARNO_BENCH_SHOP=small: on a copy of the small shop only)
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
@@ -219,6 +220,8 @@ double unindexedBill(const RateCollector& rates, const std::string& label) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone();   // as the application does at start-up
     quietDebugMessages(); // the upserts' debug lines would drown the figures
     QCoreApplication app(argc, argv);

@@ -11,6 +11,7 @@
 //   bench_counter_under_reports [--bills=N] [google benchmark flags]
 //   (QUARNO_BENCH_SHOP=small: on a copy of the small shop alone)
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -216,6 +217,8 @@ double percentile(std::vector<double> times, double p) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone();
     quietDebugMessages();
     QCoreApplication app(argc, argv);

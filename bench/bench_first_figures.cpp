@@ -16,6 +16,7 @@
 //
 //   bench_first_figures [google benchmark flags]   (QUARNO_BENCH_SHOP=small: the small shop only)
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <cstdio>
 #include <map>
@@ -294,6 +295,8 @@ void BM_RawDuesPage(benchmark::State& state, OpenShop& shop) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone();
     quietDebugMessages();
     QCoreApplication app(argc, argv);

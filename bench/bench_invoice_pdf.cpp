@@ -2,6 +2,7 @@
 // against a plain painter that writes the same cell texts at fixed places on a PDF writer, with the
 // header row again on each new page and the page breaks where the invoice has them.
 
+#include <openssl/crypto.h>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPainter>
@@ -162,6 +163,8 @@ void BM_PlainPainter(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // The fonts, the layout's first reading and the PDF writer's first use are paid before the first

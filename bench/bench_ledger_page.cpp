@@ -21,6 +21,7 @@
 //
 //   bench_ledger_page [google benchmark flags]   (QUARNO_BENCH_SHOP=small: the small shop only)
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
@@ -207,6 +208,8 @@ void BM_LedgerRareShort(benchmark::State& state, OpenShop& shop) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone(); // as the application does at start-up
     quietDebugMessages();
     QCoreApplication app(argc, argv);

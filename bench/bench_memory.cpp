@@ -12,6 +12,7 @@
 //   bench_memory                (QUARNO_BENCH_SHOP=small: the small shop only)
 //   bench_memory --one=<label>  (the measuring child: one shop, its figures as lines on stdout)
 
+#include <openssl/crypto.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -214,6 +215,8 @@ bool readChild(const QByteArray& output, Marks& m) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone();
     quietDebugMessages();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

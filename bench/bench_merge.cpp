@@ -8,6 +8,7 @@
 //
 //   bench_merge [google benchmark flags]
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -325,6 +326,8 @@ void BM_RawWrites(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone(); // as the application does at start-up
     quietDebugMessages();
     QCoreApplication app(argc, argv);

@@ -18,6 +18,7 @@
 //   bench_open --one=<label> <folder> [--no-check] (the measuring child: its figures as one line on
 //                                                   stdout, the check's time -1 when not checked)
 
+#include <openssl/crypto.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -337,6 +338,8 @@ int withoutStores() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone();
     quietDebugMessages();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -14,6 +14,7 @@
 //   bench_payroll_run [google benchmark flags]
 //   (QUARNO_BENCH_SHOP=small: on the small shop only)
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
@@ -339,6 +340,8 @@ void checkSamePay(OpenShop& shop) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone();
     quietDebugMessages();
     QCoreApplication app(argc, argv);

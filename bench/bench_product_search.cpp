@@ -18,6 +18,7 @@
 //
 //   bench_product_search [rounds] [products,products,...]
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -575,6 +576,8 @@ void runCatalogue(int products, int rounds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;

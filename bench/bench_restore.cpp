@@ -24,6 +24,7 @@
 //
 //   bench_restore [--factor=F] [--runs=N] [--as-generated] [--fresh-answer] [google benchmark flags]
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -406,6 +407,8 @@ void BM_RawWrites(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone();
     quietDebugMessages();
     QCoreApplication app(argc, argv);

@@ -1,6 +1,7 @@
 // Rows per second written through the typed SQL layer against raw prepared inserts of the same rows,
 // each batch in one transaction on the same keyed database.
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -123,6 +124,8 @@ BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Name("BM_R
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone(); // as the application does at start-up
     QCoreApplication app(argc, argv);
     RateCollector& rates = runBenchmarks(argc, argv);

@@ -11,6 +11,7 @@
 //
 //   bench_statement_totals [google benchmark flags]   (QUARNO_BENCH_SHOP=small: the small shop only)
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <cmath>
 #include <cstdio>
@@ -225,6 +226,8 @@ bool figuresAgree(OpenShop& shop) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone();
     quietDebugMessages();
     QCoreApplication app(argc, argv);

@@ -24,6 +24,7 @@
 //   bench_stock_heal [--bills=N] [--pace-ms=N] [google benchmark flags]
 //   (QUARNO_BENCH_SHOP=small: on the small shop only)
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
@@ -363,6 +364,8 @@ void printBills() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone();   // as the application does at start-up
     quietDebugMessages(); // the recalculation's debug lines would drown the figures
     QCoreApplication app(argc, argv);

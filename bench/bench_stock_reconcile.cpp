@@ -11,6 +11,7 @@
 //   bench_stock_reconcile [google benchmark flags]
 //   (QUARNO_BENCH_SHOP=small: on a copy of the small shop only)
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
@@ -289,6 +290,8 @@ void checkSameRows(const large_shop::Size& size) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone();   // as the application does at start-up
     quietDebugMessages(); // the reconciler's debug lines would drown the figures
     QCoreApplication app(argc, argv);

@@ -4,6 +4,7 @@
 // holds every one of them (pulled over the peers' HTTP path on localhost and merged). Three rounds,
 // 1,000 new bills each, timed by the wall clock (the exchange waits on sockets more than it computes).
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -212,6 +213,8 @@ void BM_TwoCounterSync(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone();
     qInstallMessageHandler(quiet);
     QCoreApplication app(argc, argv);

@@ -1,6 +1,7 @@
 // The workbook of a 10,000-row list: our builder (cells converted from their kinds, texts as UTF-8,
 // date cells formatted) against the spreadsheet writer given the same cells directly, both writing
 // a file, in the same run. Prints both times and the ratio (goal: at most 2).
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <QDate>
 #include <QTemporaryDir>
@@ -96,6 +97,8 @@ BENCHMARK(BM_DirectWriter)->Unit(benchmark::kMillisecond)->MinTime(2);
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     QCoreApplication app(argc, argv);
     RateCollector& rates = runBenchmarks(argc, argv);
     const double builder = rates.value("BM_WorkbookBuilder");

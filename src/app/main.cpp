@@ -1,3 +1,4 @@
+#include <openssl/crypto.h>
 #include <QApplication>
 #include <QThreadPool>
 #include <QCommandLineParser>
@@ -116,6 +117,9 @@ StartupOutcome runStartupStep(const std::function<void()>& step) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit: a thread still ending then (the system's
+    // own, a library's) would have its state freed under it. The memory goes with the process.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     pinLocalTimeZone();
     // The sign-in screen is the first one of a start without a session; its marks are drawn ahead.
     FontPreload fonts([] { LoginScreen::prepareIcons(); });

@@ -50,11 +50,12 @@ void AiServices::forgetOnSignOut() {
     QMutexLocker lock(&m_registry.mutex());
     if (m_hookRegistered) return;
     m_hookRegistered = true;
-    // The scanners go before the session at teardown; a sign-out after that finds none made.
+    // The scanners go before the session at teardown; a sign-out on another thread meanwhile
+    // finds each one whole or gone.
     auth.addSignOutHook([this] {
-        if (AiScanService* s = m_registry.ifMade(m_scan)) s->core().clearConfig();
-        if (AiProductScanService* s = m_registry.ifMade(m_productScan)) s->core().clearConfig();
-        if (AiPurchaseScanService* s = m_registry.ifMade(m_purchaseScan)) s->core().clearConfig();
+        m_registry.withMade(m_scan, [](AiScanService& s) { s.core().clearConfig(); });
+        m_registry.withMade(m_productScan, [](AiProductScanService& s) { s.core().clearConfig(); });
+        m_registry.withMade(m_purchaseScan, [](AiPurchaseScanService& s) { s.core().clearConfig(); });
     });
 }
 

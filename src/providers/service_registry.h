@@ -3,8 +3,11 @@
 #include <QMutexLocker>
 #include <QObject>
 #include <QRecursiveMutex>
+#include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -41,6 +44,32 @@ public:
         return slot;
     }
 
+    // Calls `use` with the part in `slot` when it is made and not being torn down; gives whether it
+    // did. For a thread of one part that reaches another part made after it: the teardown of that
+    // part waits for the calls under way, and later ones find it gone. `use` may itself reach parts
+    // this way; it must not wait for the thread that tears the container down.
+    template <class T, class Use>
+    bool withMade(T* const& slot, Use&& use) {
+        T* part;
+        {
+            QMutexLocker lock(&m_mutex);
+            part = slot;
+            if (!part) return false;
+            ++m_inUse[part];
+        }
+        struct Release {
+            ServiceRegistry& registry;
+            const void* part;
+            ~Release() {
+                QMutexLocker lock(&registry.m_mutex);
+                if (--registry.m_inUse[part] == 0) registry.m_inUse.erase(part);
+                registry.m_released.notify_all();
+            }
+        } release{*this, part};
+        use(*part);
+        return true;
+    }
+
     // Runs `undo` at this place of the teardown: after every part made later is gone.
     void atTeardown(std::function<void()> undo) {
         QMutexLocker lock(&m_mutex);
@@ -52,10 +81,13 @@ public:
         for (;;) {
             std::unique_ptr<Part> last;
             {
-                QMutexLocker lock(&m_mutex);
+                std::unique_lock lock(m_mutex);
                 if (m_parts.empty()) return;
                 last = std::move(m_parts.back());
                 m_parts.pop_back();
+                // Nobody reaches the part from here on; the calls already under way end first.
+                if (const void* object = last->forget())
+                    m_released.wait(lock, [&] { return m_inUse.find(object) == m_inUse.end(); });
             }
             last.reset(); // without the lock: a part's destructor may wait for its own workers
         }
@@ -67,13 +99,17 @@ public:
 private:
     struct Part {
         virtual ~Part() = default;
+        // Empties the part's slot (under the registry's lock); gives the object, if there is one.
+        virtual const void* forget() { return nullptr; }
     };
     template <class T>
     struct Owned : Part {
         Owned(std::unique_ptr<T> object, T*& slot) : object(std::move(object)), slot(slot) {}
-        ~Owned() override {
+        // The teardown has emptied the slot (forget) before.
+        ~Owned() override { object.reset(); }
+        const void* forget() override {
             slot = nullptr;
-            object.reset();
+            return object.get();
         }
         std::unique_ptr<T> object;
         T*& slot;
@@ -94,4 +130,7 @@ private:
     const QObject& m_home;
     QRecursiveMutex m_mutex;
     std::vector<std::unique_ptr<Part>> m_parts;
+    // Under m_mutex: the calls of withMade under way, by part.
+    std::map<const void*, int> m_inUse;
+    std::condition_variable_any m_released;
 };

@@ -8,6 +8,7 @@
 #include "services/lan/lan_mesh.h"
 #include "services/sync/sync_scheduler.h"
 #include "services/sync/sync_service.h"
+#include "services/sync/unsent_rows.h"
 #include "services/taxonomy/taxonomy_service.h"
 
 #include <QDir>
@@ -63,13 +64,16 @@ QString privateFolder(const QString& parent, const QString& name) {
 SessionServices::SessionServices(ServiceRegistry& registry, AppContext& context, Options options)
     : m_registry(registry), m_context(context), m_options(std::move(options)) {}
 
+std::function<QString(const QString&)> SessionServices::passphrase() {
+    std::function<QString(const QString&)> given = m_context.databasePassphrase();
+    if (given) return given;
+    SecurityUtils* security = &m_context.foundation().security();
+    return [security](const QString& vendorId) { return security->getDatabasePassphrase(vendorId); };
+}
+
 DatabaseService& SessionServices::database() {
     DatabaseService& service = m_registry.lazy(m_database, [this] {
-        SecurityUtils* security = &m_context.foundation().security();
-        PassphraseProvider passphrase = m_context.databasePassphrase();
-        if (!passphrase)
-            passphrase = [security](const QString& vendorId) { return security->getDatabasePassphrase(vendorId); };
-        auto made = std::make_unique<DatabaseService>(m_context.foundation().secureStorage(), std::move(passphrase),
+        auto made = std::make_unique<DatabaseService>(m_context.foundation().secureStorage(), passphrase(),
                                                       m_context.databaseFolder());
         made->setPreviousRunEndedUncleanly(m_context.previousRunEndedUncleanly());
         return made;
@@ -173,22 +177,26 @@ SyncService& SessionServices::sync() {
         cloud.isUpdateRequired = [this] { return appVersion().isUpdateRequired(); };
         // Made first, so it outlives the engine that holds it.
         ChangeApplication& merge = syncMerge();
+        UnsentRows* unsent = &unsentRows();
+        cloud.afterSignInRestore = [unsent] { unsent->applyHeld(); };
         TaxonomyService& taxonomy = m_context.inventory().taxonomy();
         ConnectivityNotifier* connectivity = &m_context.connectivity();
         cloud.isOnline = [connectivity] { return connectivity->current() != ConnectivityKind::None; };
         // The LAN half is made after the engine and goes before it: asked for only while it is there.
+        // The engine's threads run until the engine goes, past the teardown of the mesh and the
+        // schedule: they reach them only through the registry, which lets neither go mid-call.
         cloud.lanActive = [this] {
-            LanMesh* mesh = m_registry.ifMade(m_lanMesh);
-            SyncScheduler* scheduler = m_registry.ifMade(m_syncScheduler);
-            return mesh && mesh->isStarted() && !mesh->isPaused() && !(scheduler && scheduler->isPaused());
+            bool active = false;
+            m_registry.withMade(m_lanMesh, [&](LanMesh& mesh) { active = mesh.isStarted() && !mesh.isPaused(); });
+            m_registry.withMade(m_syncScheduler, [&](SyncScheduler& scheduler) { active = active && !scheduler.isPaused(); });
+            return active;
         };
         cloud.hasPeers = [this] {
-            LanMesh* mesh = m_registry.ifMade(m_lanMesh);
-            return mesh && !mesh->activePeers().isEmpty();
+            bool peers = false;
+            m_registry.withMade(m_lanMesh, [&](LanMesh& mesh) { peers = !mesh.activePeers().isEmpty(); });
+            return peers;
         };
-        cloud.syncWithPeers = [this] {
-            if (LanMesh* mesh = m_registry.ifMade(m_lanMesh)) mesh->syncWithPeers();
-        };
+        cloud.syncWithPeers = [this] { m_registry.withMade(m_lanMesh, [](LanMesh& mesh) { mesh.syncWithPeers(); }); };
         auto engine =
             std::make_unique<SyncService>(SyncService::dependenciesOf(database(), *session), std::move(cloud));
         engine->setMerge(&merge);
@@ -204,13 +212,18 @@ SyncScheduler& SessionServices::syncScheduler() {
     SyncScheduler& scheduler = m_registry.lazy(m_syncScheduler, [this, &made] {
         made = true;
         auto scheduler = std::make_unique<SyncScheduler>(sync());
-        SyncScheduler* watch = scheduler.get();
-        database().setDatabaseInitializedHook(
-            [watch](const std::shared_ptr<AppDatabase>& db) { watch->onDatabaseInitialized(db); });
-        if (database().hasDatabase()) watch->onDatabaseInitialized(database().db());
+        // The table watch follows each file opened from now on. The hook reaches the schedule only
+        // through the registry: never one that failed to be made, nor one being torn down (it is
+        // taken away before the schedule goes). A file opened meanwhile waits for the registry.
+        database().setDatabaseInitializedHook([this](const std::shared_ptr<AppDatabase>& db) {
+            m_registry.withMade(m_syncScheduler, [&](SyncScheduler& watch) { watch.onDatabaseInitialized(db); });
+        });
+        if (database().hasDatabase()) scheduler->onDatabaseInitialized(database().db());
         return scheduler;
     });
     if (made) {
+        DatabaseService* data = &database();
+        m_registry.atTeardown([data] { data->setDatabaseInitializedHook({}); });
         // Going offline stops the schedule and coming back starts the catch-up. The link is cut at
         // teardown before the scheduler goes (a step registered after a part runs before it is destroyed).
         SyncScheduler* watch = &scheduler;
@@ -306,20 +319,17 @@ ChangeApplication& SessionServices::syncMerge() {
         d.preferences = &m_context.preferences();
         d.financialReconciler = &m_context.books().reconciler();
         d.stockReconciler = &m_context.inventory().stockReconciler();
-        d.onSyncedData = [this] {
-            if (SyncService* engine = m_registry.ifMade(m_sync)) engine->markHasSyncedData();
-        };
+        // The engine and the mesh are made after the merge and go before it, while a merge may run.
+        d.onSyncedData = [this] { m_registry.withMade(m_sync, [](SyncService& engine) { engine.markHasSyncedData(); }); };
         d.restoreProgress = [this](const QString& category, int place, int count) {
-            if (SyncService* engine = m_registry.ifMade(m_sync)) engine->showRestoreProgress(category, place, count);
+            m_registry.withMade(m_sync, [&](SyncService& engine) { engine.showRestoreProgress(category, place, count); });
         };
         // Posted to the session's thread (the context's): the merge goes on without waiting.
         d.signOut = [session] {
             QMetaObject::invokeMethod(
                 session, [session] { session->logout(); }, Qt::QueuedConnection);
         };
-        d.reelectLeader = [this] {
-            if (LanMesh* mesh = m_registry.ifMade(m_lanMesh)) mesh->reelectLeader();
-        };
+        d.reelectLeader = [this] { m_registry.withMade(m_lanMesh, [](LanMesh& mesh) { mesh.reelectLeader(); }); };
         // Made first, so they outlive the merge that hydrates and recalculates through them.
         TaxonomyService& taxonomy = m_context.inventory().taxonomy();
         BalanceRecalculation& balances = m_registry.lazy(m_balanceRecalculation, [this] {
@@ -344,6 +354,38 @@ void SessionServices::unsubscribeAtTeardown(int listener) {
     if (listener < 0) return;
     AuthService* session = &auth();
     m_registry.atTeardown([session, listener] { session->unsubscribe(listener); });
+}
+
+UnsentRows& SessionServices::unsentRows() {
+    bool made = false;
+    UnsentRows& rows = m_registry.lazy(m_unsentRows, [this, &made] {
+        made = true;
+        AuthService* session = &auth();
+        UnsentRows::Dependencies d;
+        d.database = &database();
+        d.passphrase = passphrase();
+        d.scratchFolder = QDir(m_context.databaseFolder()).filePath(QStringLiteral("carry-over"));
+        d.merge = &syncMerge();
+        d.userId = [session] { return session->currentUserId(); };
+        return std::make_unique<UnsentRows>(std::move(d));
+    });
+    if (made) {
+        AuthService* session = &auth();
+        AuthService::UnsentCarry carry;
+        carry.read = [this](const QString& role) {
+            QString offer;
+            m_registry.withMade(m_unsentRows, [&](UnsentRows& unsent) { offer = unsent.readFromDamagedFile(role); });
+            return offer;
+        };
+        carry.kept = [this](const QString& keptPath) {
+            QString notice;
+            m_registry.withMade(m_unsentRows, [&](UnsentRows& unsent) { notice = unsent.keptAt(keptPath); });
+            return notice;
+        };
+        session->setUnsentCarry(std::move(carry));
+        m_registry.atTeardown([session] { session->setUnsentCarry({}); });
+    }
+    return rows;
 }
 
 SyncEngine& SessionServices::syncEngine() {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class AccountService;
@@ -20,6 +21,7 @@ class SyncEngine;
 class SyncScheduler;
 class StaffLink;
 class SyncService;
+class UnsentRows;
 class UserAdminService;
 class VendorService;
 
@@ -65,9 +67,14 @@ public:
     ChangeApplication& syncMerge();
     // The engine as the session's gateway and the lifecycle's participant.
     SyncEngine& syncEngine();
+    // What a restore after damage carries from the damaged file into the new one; the restore
+    // offer reads it, the sign-in's restore applies it.
+    UnsentRows& unsentRows();
 
 private:
     void unsubscribeAtTeardown(int listener);
+    // The database passphrase of a vendor: the context's when it gives one, else this device's.
+    std::function<QString(const QString& vendorId)> passphrase();
     CloudHttpClient& directiveClient();
 
     ServiceRegistry& m_registry;
@@ -91,4 +98,5 @@ private:
     BalanceRecalculation* m_balanceRecalculation = nullptr;
     ChangeApplication* m_syncMerge = nullptr;
     SyncEngine* m_syncEngine = nullptr;
+    UnsentRows* m_unsentRows = nullptr;
 };

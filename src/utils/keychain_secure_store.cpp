@@ -1,37 +1,29 @@
 #include "utils/keychain_secure_store.h"
 
-#include <QThread>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <qt6keychain/keychain.h>
+
+#include "utils/event_thread.h"
 
 namespace {
 
 // QtKeychain keeps one job queue per process and is not safe to drive from several threads, so
-// every job of the process runs on this one thread; callers on any other thread wait for the result.
-class KeychainThread {
-public:
-    static KeychainThread& instance() {
-        static KeychainThread thread;
-        return thread;
+// every job of the process runs on one thread; callers on any other thread wait for the result. The
+// thread is shared by the stores alive and joined when the last of them goes (the application's
+// context owns its store), so it never ends inside the process's exit.
+std::shared_ptr<EventThread> sharedKeychainThread() {
+    static std::mutex mutex;
+    static std::weak_ptr<EventThread> shared;
+    std::lock_guard lock(mutex);
+    std::shared_ptr<EventThread> thread = shared.lock();
+    if (!thread) {
+        thread = std::make_shared<EventThread>(QStringLiteral("keychain"));
+        shared = thread;
     }
-    QObject* context() const { return m_context; }
-
-private:
-    KeychainThread() : m_context(new QObject) {
-        m_thread.setObjectName(QStringLiteral("keychain"));
-        m_context->moveToThread(&m_thread);
-        m_thread.start();
-    }
-    ~KeychainThread() {
-        m_thread.quit();
-        m_thread.wait();
-        delete m_context;
-    }
-
-    QThread m_thread;
-    QObject* m_context;
-};
+    return thread;
+}
 
 struct Outcome {
     QKeychain::Error error = QKeychain::NoError;
@@ -40,11 +32,11 @@ struct Outcome {
 };
 
 template <typename MakeJob>
-Outcome runJob(MakeJob makeJob) {
+Outcome runJob(const EventThread& thread, MakeJob makeJob) {
     auto promise = std::make_shared<std::promise<Outcome>>();
     std::future<Outcome> result = promise->get_future();
     QMetaObject::invokeMethod(
-        KeychainThread::instance().context(),
+        thread.context(),
         [makeJob, promise] {
             QKeychain::Job* job = makeJob();
             job->setAutoDelete(true);
@@ -66,10 +58,13 @@ SecureStoreError failure(const Outcome& outcome) {
 
 } // namespace
 
-KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
+KeychainSecureStore::KeychainSecureStore(QString service)
+    : m_service(std::move(service)), m_thread(sharedKeychainThread()) {}
+
+KeychainSecureStore::~KeychainSecureStore() = default;
 
 std::optional<QString> KeychainSecureStore::read(const QString& key) {
-    const Outcome outcome = runJob([service = m_service, key] {
+    const Outcome outcome = runJob(*m_thread, [service = m_service, key] {
         auto* job = new QKeychain::ReadPasswordJob(service);
         job->setKey(key);
         return job;
@@ -80,7 +75,7 @@ std::optional<QString> KeychainSecureStore::read(const QString& key) {
 }
 
 void KeychainSecureStore::write(const QString& key, const QString& value) {
-    const Outcome outcome = runJob([service = m_service, key, value] {
+    const Outcome outcome = runJob(*m_thread, [service = m_service, key, value] {
         auto* job = new QKeychain::WritePasswordJob(service);
         job->setKey(key);
         job->setTextData(value);
@@ -90,7 +85,7 @@ void KeychainSecureStore::write(const QString& key, const QString& value) {
 }
 
 void KeychainSecureStore::remove(const QString& key) {
-    const Outcome outcome = runJob([service = m_service, key] {
+    const Outcome outcome = runJob(*m_thread, [service = m_service, key] {
         auto* job = new QKeychain::DeletePasswordJob(service);
         job->setKey(key);
         return job;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "utils/secure_storage.h"
+
+class EventThread;
 
 // The operating system's credential store through QtKeychain, entries filed under one service name.
 // Each call blocks until the keychain has answered (from any thread but its own); without a keyring
@@ -9,6 +13,7 @@
 class KeychainSecureStore : public SecureStore {
 public:
     explicit KeychainSecureStore(QString service = QStringLiteral("QuarnoTerminal"));
+    ~KeychainSecureStore() override;
 
     std::optional<QString> read(const QString& key) override;
     void write(const QString& key, const QString& value) override;
@@ -16,4 +21,6 @@ public:
 
 private:
     QString m_service;
+    // The keychain's one thread, shared by the stores alive.
+    std::shared_ptr<EventThread> m_thread;
 };

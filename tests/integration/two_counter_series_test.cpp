@@ -74,6 +74,20 @@ struct ReadmeCounter {
         vendorId = context->auth().currentVendorId();
     }
 
+    void signOut() {
+        onWorker([this] { context->auth().logout(); });
+        ASSERT_FALSE(mesh().isStarted()) << "the LAN side stops with the sign-out";
+    }
+
+    // Signs in while the cloud cannot be reached: the stored password and the shop's kept LAN key.
+    void signInOffline(const QString& userId, const QString& password) {
+        const LoginResult result = onWorker([&] { return context->auth().login(userId, password); });
+        ASSERT_TRUE(result.success) << result.message.toStdString();
+        ASSERT_EQ(result.message, AuthService::kOfflineLoginOk);
+        ASSERT_TRUE(mesh().isStarted()) << "the LAN side came up with the kept key";
+        ASSERT_NE(context->billing().hubReservation(), nullptr);
+    }
+
     LanMesh& mesh() { return context->session().lanMesh(); }
     std::shared_ptr<AppDatabase> db() { return context->database().db(); }
 
@@ -281,6 +295,73 @@ TEST(TwoCountersOfTheReadme, ADayWithALostRaceEachWayAndRefusedCreditBillsLeaves
             EXPECT_EQ(it.value(), oneTo(3)) << it.key().toStdString();
         }
     }
+}
+
+TEST(TwoCountersOfTheReadme, SignedOutAndBackInWhileTheInternetIsDownTheyStillShareOneHubAndTheLastUnit) {
+    auto server = std::make_unique<CloudStandinServer>();
+    ASSERT_NE(server->start(), 0);
+    const auto demo = server->seedDemo();
+    const quint16 udpPort = freeUdpPort();
+    ReadmeCounter owner(server->baseUrl(), QStringLiteral("127.0.0.2"), udpPort);
+    DemoShopSeeder::seedAtEachSignIn(*owner.context);
+    owner.signIn(demo.userId, demo.password);
+    const std::function<void()> seeded = owner.context->home().startupPrerequisite();
+    ASSERT_TRUE(seeded);
+    onWorker(seeded);
+    ReadmeCounter cashier(server->baseUrl(), QStringLiteral("127.0.0.3"), udpPort);
+    cashier.signIn(demo.cashierId, demo.cashierPassword);
+    const auto exchange = [&] {
+        onWorker([&] {
+            cashier.mesh().syncWithPeers();
+            owner.mesh().syncWithPeers();
+        });
+    };
+    ASSERT_TRUE(lanEventually([&] {
+        exchange();
+        return cashier.db()->productDao().getAllActiveNonDeleted(cashier.vendorId).size() ==
+               size_t(DemoShopSeeder::kProductCount);
+    })) << "the cashier's counter never received the demo shop";
+
+    // Both sign out, the internet goes, both sign in again with their passwords.
+    owner.signOut();
+    cashier.signOut();
+    server.reset();
+    owner.signInOffline(demo.userId, demo.password);
+    cashier.signInOffline(demo.cashierId, demo.cashierPassword);
+
+    ASSERT_TRUE(lanEventually([&] {
+        return owner.mesh().isLeader() != cashier.mesh().isLeader() && owner.mesh().hubTerminalId() &&
+               owner.mesh().hubTerminalId() == cashier.mesh().hubTerminalId() &&
+               (owner.mesh().isLeader() ? owner : cashier).mesh().isSettled();
+    })) << "one hub between the counters signed in offline";
+
+    // A bill on each reaches the other.
+    const QString walkIn = InvoiceService::kWalkInCustomerId;
+    const QString ownersBill =
+        owner.sell(owner.bill({owner.line(QStringLiteral("Cetirizine 10 mg Tablet"), 1)}, walkIn, true));
+    const QString cashiersBill =
+        cashier.sell(cashier.bill({cashier.line(QStringLiteral("Cetirizine 10 mg Tablet"), 1)}, walkIn, true));
+    ASSERT_FALSE(ownersBill.startsWith(QLatin1String("refused"))) << ownersBill.toStdString();
+    ASSERT_FALSE(cashiersBill.startsWith(QLatin1String("refused"))) << cashiersBill.toStdString();
+    const auto holds = [](ReadmeCounter& counter, const QString& number) {
+        for (const InvoiceRow& row : counter.db()->invoiceDao().getAllInvoices(counter.vendorId, 1000, 0))
+            if (row.invoiceNo == number) return true;
+        return false;
+    };
+    ASSERT_TRUE(lanEventually([&] {
+        exchange();
+        return holds(owner, cashiersBill) && holds(cashier, ownersBill);
+    })) << "the bills made offline never reached the other counter";
+
+    // The last units of a batch, counted by both: sold once.
+    const QString product = QStringLiteral("Glucose Powder 500 g");
+    const qint64 left = cashier.unitsOf(product);
+    ASSERT_GT(left, 0);
+    ASSERT_EQ(owner.unitsOf(product), left);
+    const InvoiceService::NewInvoice late = owner.bill({owner.line(product, double(left))}, walkIn, true);
+    EXPECT_FALSE(cashier.sell(cashier.bill({cashier.line(product, double(left))}, walkIn, true))
+                     .startsWith(QLatin1String("refused")));
+    EXPECT_TRUE(owner.sell(late).startsWith(QLatin1String("refused"))) << "the last unit sold twice";
 }
 
 } // namespace

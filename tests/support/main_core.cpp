@@ -1,8 +1,11 @@
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int failed = RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 // A bill writer for the crash-safety test: commits bill-like transactions in a loop and reports each
 // one on stdout only after its commit returned. The test kills it at random moments.
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -8,6 +9,8 @@
 #include "database/core/table_ops.h"
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     QCoreApplication app(argc, argv);
     if (argc < 4) return 2;
     const QString folder = QString::fromLocal8Bit(argv[1]);

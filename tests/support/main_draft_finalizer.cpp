@@ -6,6 +6,7 @@
 //
 // Arguments: folder vendor passphrase
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <cstdio>
 #include <memory>
@@ -132,6 +133,8 @@ struct Counter {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     QCoreApplication application(argc, argv);
     if (argc < 4) return 2;
     if (argc > 4) kNow = kNow.addSecs(600 * QString::fromLocal8Bit(argv[4]).toInt());

@@ -10,6 +10,7 @@
 //   that sync level, set after the opening); a snapshot is taken at about one file operation in
 //   `one-in`.
 
+#include <openssl/crypto.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -326,6 +327,8 @@ void setMode(Database& db, const QString& mode) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     QCoreApplication app(argc, argv);
     if (argc < 9) return 2;
     const QString folder = QString::fromLocal8Bit(argv[1]);

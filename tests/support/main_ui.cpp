@@ -1,3 +1,4 @@
+#include <openssl/crypto.h>
 #include <QApplication>
 #include <QRegularExpression>
 #include <QThreadPool>
@@ -40,6 +41,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

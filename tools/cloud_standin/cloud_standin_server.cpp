@@ -10,12 +10,12 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
 #include "standin_http_server.h"
 #include "standin_routes.h"
+#include "utils/event_thread.h"
 #include "utils/ordered_json.h"
 #include "utils/secure_storage.h"
 #include "utils/security_utils.h"
@@ -64,41 +64,31 @@ CloudStandinServer::CloudStandinServer(Options options)
 }
 
 CloudStandinServer::~CloudStandinServer() {
-    if (m_thread) {
-        QMetaObject::invokeMethod(
-            m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
-        m_thread->quit();
-        m_thread->wait();
-    }
+    // The server is the thread context's child: it is deleted on its own thread before the join.
+    if (m_thread) m_thread->stop();
 }
 
 quint16 CloudStandinServer::start() {
     if (m_thread) return m_port;
-    m_thread = std::make_unique<QThread>();
-    m_thread->setObjectName(QStringLiteral("cloud-standin"));
-    m_thread->start();
-    auto* anchor = new QObject;
-    anchor->moveToThread(m_thread.get());
-    QMetaObject::invokeMethod(
-        anchor,
-        [this] {
-            auto* server = new StandinHttpServer([this](const QHttpServerRequest& request, QTcpSocket* socket) {
-                const Answer answer = handle(request);
-                if (answer.delayMs <= 0) {
-                    StandinHttpServer::writeAnswer(socket, answer);
-                    return;
-                }
-                QPointer<QTcpSocket> alive(socket);
-                QTimer::singleShot(answer.delayMs, m_server, [alive, answer] {
-                    if (alive && alive->state() == QAbstractSocket::ConnectedState)
-                        StandinHttpServer::writeAnswer(alive.data(), answer);
-                });
+    m_thread = std::make_unique<EventThread>(QStringLiteral("cloud-standin"));
+    QObject* context = m_thread->context();
+    m_thread->runAndWait([this, context] {
+        auto* server = new StandinHttpServer([this](const QHttpServerRequest& request, QTcpSocket* socket) {
+            const Answer answer = handle(request);
+            if (answer.delayMs <= 0) {
+                StandinHttpServer::writeAnswer(socket, answer);
+                return;
+            }
+            QPointer<QTcpSocket> alive(socket);
+            QTimer::singleShot(answer.delayMs, m_server, [alive, answer] {
+                if (alive && alive->state() == QAbstractSocket::ConnectedState)
+                    StandinHttpServer::writeAnswer(alive.data(), answer);
             });
-            m_server = server;
-            m_port = server->listen(QHostAddress::LocalHost, 0);
-        },
-        Qt::BlockingQueuedConnection);
-    anchor->deleteLater();
+        });
+        server->setParent(context);
+        m_server = server;
+        m_port = server->listen(QHostAddress::LocalHost, 0);
+    });
     if (m_port == 0) qDebug() << "CloudStandinServer: could not listen on 127.0.0.1";
     return m_port;
 }

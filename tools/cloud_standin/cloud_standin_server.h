@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-class QThread;
+class EventThread;
 class QAbstractHttpServer;
 class QHttpServerRequest;
 
@@ -284,7 +284,8 @@ private:
     std::unique_ptr<standin::State> m_state;
     CodeListener m_codeListener;
     mutable QMutex m_mutex;
-    std::unique_ptr<QThread> m_thread;
-    QAbstractHttpServer* m_server = nullptr; // lives in m_thread
+    // Joined whole when the stand-in goes: no part of it outlives its owner.
+    std::unique_ptr<EventThread> m_thread;
+    QAbstractHttpServer* m_server = nullptr; // lives on m_thread, owned by its context
     quint16 m_port = 0;
 };

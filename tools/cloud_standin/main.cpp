@@ -1,4 +1,5 @@
 // Serves the stand-in cloud with one demo shop until stopped, for running the terminal locally.
+#include <openssl/crypto.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -11,6 +12,8 @@
 #include "cloud_standin_server.h"
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("cloud_standin"));
     QCommandLineParser parser;

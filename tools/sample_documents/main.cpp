@@ -1,4 +1,5 @@
 // sample_documents DIR: writes the documents the terminal prints, as PDF files, into DIR.
+#include <openssl/crypto.h>
 #include <QDateTime>
 #include <QDir>
 #include <QSaveFile>
@@ -27,6 +28,8 @@ PrintSettings with(PrinterType type) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No clean-up of the cryptography library at exit, as in the application's main.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc != 2) {

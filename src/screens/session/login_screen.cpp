@@ -383,12 +383,14 @@ void LoginScreen::attemptSignIn(std::function<LoginResult(AuthService&)> attempt
             }
             const LoginResult& result = *outcome.value;
             if (result.success) {
+                // Shown in this turn, it stays over the screen the sign-in opens.
+                if (!result.notice.isEmpty()) SnackBar::showError(this, result.notice);
                 // After a restore, the home screen's sign-in restore fills the new file, showing its progress.
                 onLoginSuccess(identifier);
             } else if (restoring) {
                 SnackBar::showError(this, result.message);
             } else if (result.restoreOffered) {
-                offerRestore(identifier);
+                offerRestore(identifier, result.message);
             } else if (result.sessionConflict) {
                 showSessionUnlockDialog(result);
             } else if (result.needsVerification) {
@@ -407,11 +409,11 @@ void LoginScreen::onLoginSuccess(const QString& identifier) {
     if (stillShown()) navigate(QStringLiteral("/"), false);
 }
 
-void LoginScreen::offerRestore(const QString& identifier) {
+void LoginScreen::offerRestore(const QString& identifier, const QString& offer) {
     auto* box = new QMessageBox(this);
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(AuthService::kRestoreOfferTitle);
-    box->setText(AuthService::kRestoreOffer);
+    box->setText(offer);
     QPushButton* restore = box->addButton(QStringLiteral("Restore from the cloud"), QMessageBox::AcceptRole);
     box->addButton(QStringLiteral("Not now"), QMessageBox::RejectRole);
     box->setDefaultButton(restore);
@@ -457,7 +459,7 @@ void LoginScreen::showSessionUnlockDialog(const LoginResult& result) {
         if (unlocked->success)
             onLoginSuccess(m_identifier->text().trimmed());
         else if (unlocked->restoreOffered)
-            offerRestore(m_identifier->text().trimmed());
+            offerRestore(m_identifier->text().trimmed(), unlocked->message);
     });
     dialog->open();
 }

@@ -63,7 +63,8 @@ private:
     void onLoginSuccess(const QString& identifier);
     void showSessionUnlockDialog(const LoginResult& result);
     // The shop's file here is damaged: asks whether to restore it from the cloud into a new file.
-    void offerRestore(const QString& identifier);
+    // `offer` is the sign-in's text: the damage, and what of the file not yet uploaded is carried over.
+    void offerRestore(const QString& identifier, const QString& offer);
     QWidget* buildDesktopLayout();
     QWidget* buildMobileLayout();
     QWidget* buildLoginForm(QWidget* parent);

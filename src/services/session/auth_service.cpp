@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QMutexLocker>
+#include <QThread>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -159,7 +161,6 @@ void AuthService::initialize() {
             }
             qDebug() << "Auth migration: Moved tokens to secure storage.";
         }
-        if (const auto secret = m_deps.secureStorage.read(kLanSyncSecretKey)) m_deps.security.setLanSyncSecret(*secret);
 
         const auto userId = m_deps.preferences.getString(kCurrentUserIdKey);
         if (!userId) return;
@@ -204,6 +205,7 @@ void AuthService::initialize() {
             QMutexLocker lock(&m_mutex);
             m_cloudSession = token.has_value();
         }
+        takeStoredLanKeyFor(user);
         setCurrentUser(user);
         if (token) scheduleLogout(*token);
         startInBackground([this] { sendPing(); });
@@ -293,14 +295,34 @@ std::optional<qint64> AuthService::scheduledLogoutInMs() const {
 }
 
 void AuthService::setCurrentUser(const std::optional<User>& user) {
-    std::vector<UserListener> listeners;
+    std::vector<std::shared_ptr<Listener>> listeners;
     {
         QMutexLocker lock(&m_mutex);
         m_currentUser = user;
         m_pingSubscribed = user.has_value();
         for (const auto& [id, l] : m_listeners) listeners.push_back(l);
     }
-    for (const auto& l : listeners) l(user);
+    const Qt::HANDLE self = QThread::currentThreadId();
+    for (const auto& listener : listeners) {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (listener->removed) continue;
+            listener->callers.push_back(self);
+        }
+        // Left however the call ends, so an unsubscribe waiting for it goes on.
+        struct Leave {
+            AuthService& auth;
+            Listener& listener;
+            Qt::HANDLE self;
+            ~Leave() {
+                QMutexLocker lock(&auth.m_mutex);
+                auto& callers = listener.callers;
+                callers.erase(std::find(callers.begin(), callers.end(), self));
+                auth.m_listenerLeft.wakeAll();
+            }
+        } leave{*this, *listener, self};
+        listener->call(user);
+    }
 }
 
 bool AuthService::isPingSubscribed() const {
@@ -376,7 +398,30 @@ void AuthService::endSession(const QString& notice) {
     m_deps.secureStorage.remove(kSessionUserKey);
     m_deps.secureStorage.remove(kAuthTokenKey);
     m_deps.secureStorage.remove(kRefreshTokenKey);
+    // The shop's LAN key stays stored for the next sign-in of its users, online or offline; with
+    // nobody signed in the LAN side exchanges nothing.
+    m_deps.security.setLanSyncSecret(QString());
+}
+
+void AuthService::takeStoredLanKeyFor(const User& user) {
+    const auto secret = m_deps.secureStorage.read(kLanSyncSecretKey);
+    if (!secret || secret->isEmpty()) return;
+    // A key stored before its shop was recorded beside it can only be of the shop signed in then,
+    // whose file this counter opens.
+    const auto shop = m_deps.secureStorage.read(kLanSyncShopKey);
+    const QString keyShop = shop ? *shop : m_deps.database.currentVendorId().value_or(QString());
+    if (user.vendorId.isEmpty() || keyShop != user.vendorId) {
+        qDebug() << "AuthService: [LAN SYNC] The stored LAN key is another shop's; it is deleted";
+        forgetLanKey();
+        return;
+    }
+    if (!shop) m_deps.secureStorage.write(kLanSyncShopKey, keyShop);
+    m_deps.security.setLanSyncSecret(*secret);
+}
+
+void AuthService::forgetLanKey() {
     m_deps.secureStorage.remove(kLanSyncSecretKey);
+    m_deps.secureStorage.remove(kLanSyncShopKey);
     m_deps.security.setLanSyncSecret(QString());
 }
 
@@ -392,6 +437,11 @@ void AuthService::stampCloudSync() {
     }
 }
 
+void AuthService::setUnsentCarry(UnsentCarry carry) {
+    QMutexLocker lock(&m_mutex);
+    m_unsentCarry = std::move(carry);
+}
+
 void AuthService::addSignOutHook(std::function<void()> hook) {
     QMutexLocker lock(&m_mutex);
     m_signOutHooks.push_back(std::move(hook));
@@ -400,13 +450,24 @@ void AuthService::addSignOutHook(std::function<void()> hook) {
 int AuthService::subscribe(UserListener listener) {
     QMutexLocker lock(&m_mutex);
     const int id = m_nextListenerId++;
-    m_listeners.emplace(id, std::move(listener));
+    m_listeners.emplace(id, std::make_shared<Listener>(Listener{std::move(listener), {}, false}));
     return id;
 }
 
 void AuthService::unsubscribe(int id) {
     QMutexLocker lock(&m_mutex);
-    m_listeners.erase(id);
+    const auto it = m_listeners.find(id);
+    if (it == m_listeners.end()) return;
+    const std::shared_ptr<Listener> listener = it->second;
+    m_listeners.erase(it);
+    listener->removed = true;
+    // A listener that unsubscribes itself does not wait for its own call.
+    const Qt::HANDLE self = QThread::currentThreadId();
+    const auto othersInside = [&] {
+        return std::any_of(listener->callers.begin(), listener->callers.end(),
+                           [self](Qt::HANDLE caller) { return caller != self; });
+    };
+    while (othersInside()) m_listenerLeft.wait(&m_mutex);
 }
 
 std::optional<User> AuthService::currentUser() const {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWaitCondition>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,6 +57,8 @@ public:
     static inline const QString kAuthTokenKey = QStringLiteral("auth_token");
     static inline const QString kRefreshTokenKey = QStringLiteral("refresh_token");
     static inline const QString kLanSyncSecretKey = QStringLiteral("lan_sync_secret");
+    // In the secure store beside the LAN key: the shop it is the key of.
+    static inline const QString kLanSyncShopKey = QStringLiteral("lan_sync_secret_vendor");
     static inline const QString kCurrentUserIdKey = QStringLiteral("current_user_id");
     // In the secure store: the user whose session this terminal holds (cloud or offline sign-in).
     static inline const QString kSessionUserKey = QStringLiteral("session_user_id");
@@ -159,13 +162,23 @@ public:
     bool isActiveAdministrator() const;
 
     // Listeners of the current user; each change is sent to every listener on the thread that made
-    // it. Gives an id for unsubscribe.
+    // it, with no lock held. Gives an id for unsubscribe, which returns once no other thread is
+    // inside that listener: after it, the listener is never called again.
     using UserListener = std::function<void(const std::optional<User>&)>;
     int subscribe(UserListener listener);
     void unsubscribe(int id);
 
     // Run by sign-out before the session is cleared (the AI services forget their configuration).
     void addSignOutHook(std::function<void()> hook);
+    // What a restore after damage carries from the damaged file into the new one (the sync
+    // engine's part, given once it is made): `read` reads the open damaged file's rows not yet
+    // uploaded, as a user of `role` may send them, and gives the offer's sentence on them; `kept` is
+    // told where the file was set aside and gives what the screen says of the rows left there.
+    struct UnsentCarry {
+        std::function<QString(const QString& role)> read;
+        std::function<QString(const QString& keptPath)> kept;
+    };
+    void setUnsentCarry(UnsentCarry carry);
     void setSyncGateway(SyncGateway* sync);
     SyncGateway* syncGateway() const;
 
@@ -205,6 +218,10 @@ private:
     void endRefusedSession(bool now);
     // The sign-out itself, leaving `notice` for the sign-in screen.
     void endSession(const QString& notice);
+    // The shop's LAN key kept on this counter, put in effect for a user of that shop about to be
+    // signed in; a key of another shop is deleted.
+    void takeStoredLanKeyFor(const User& user);
+    void forgetLanKey();
     int countFailedAttempt();
     std::optional<QDateTime> lockoutUntil();
     void clearLockout();
@@ -222,7 +239,7 @@ private:
     LoginResult completeSignIn(const HeldSignIn& answer);
     // Opens the answer's shop; when its file is damaged, holds the answer for the restore offer
     // and says so.
-    bool offerRestoreIfDamaged(HeldSignIn& held);
+    bool offerRestoreIfDamaged(HeldSignIn& held, QString* carried);
     // The sign-in the server answered: completed, or held for the restore offer when the shop's
     // file is damaged.
     LoginResult completeOrOfferRestore(HeldSignIn& held);
@@ -244,9 +261,17 @@ private:
     // lift the lockout.
     qint64 m_failedAttempts = 0;
     std::optional<QDateTime> m_lockedUntil;
-    std::map<int, UserListener> m_listeners;
+    // A listener and the threads inside it now (under m_mutex).
+    struct Listener {
+        UserListener call;
+        std::vector<Qt::HANDLE> callers;
+        bool removed = false;
+    };
+    std::map<int, std::shared_ptr<Listener>> m_listeners;
+    QWaitCondition m_listenerLeft;
     int m_nextListenerId = 1;
     std::vector<std::function<void()>> m_signOutHooks;
+    UnsentCarry m_unsentCarry;
 
     QTimer* m_expiryTimer;
     QThreadPool m_background;

@@ -131,6 +131,8 @@ void AuthService::recordSession(const User& user, bool withCloud) {
     }
     // Start-up restores a session only from this record, never from the preference alone.
     m_deps.secureStorage.write(kSessionUserKey, user.userId);
+    // The LAN side comes up for this user with the shop's key, before anyone hears of the sign-in.
+    takeStoredLanKeyFor(user);
     setCurrentUser(user);
     m_deps.preferences.setString(kCurrentUserIdKey, user.userId);
 }
@@ -299,20 +301,28 @@ LoginResult AuthService::loginRemote(const QString& username, const QString& pas
 }
 
 LoginResult AuthService::completeOrOfferRestore(HeldSignIn& held) {
-    if (!offerRestoreIfDamaged(held)) return completeSignIn(held);
+    QString carried;
+    if (!offerRestoreIfDamaged(held, &carried)) return completeSignIn(held);
     LoginResult r;
     r.serverResponded = true;
     r.restoreOffered = true;
-    r.message = kRestoreOffer;
+    r.message = carried.isEmpty() ? kRestoreOffer : kRestoreOffer + QLatin1Char(' ') + carried + QLatin1Char('.');
     return r;
 }
 
-bool AuthService::offerRestoreIfDamaged(HeldSignIn& held) {
+bool AuthService::offerRestoreIfDamaged(HeldSignIn& held, QString* carried) {
     const QString vendorId = held.user.value(QStringLiteral("vendorId")).toVariant().toString();
     if (!vendorId.isEmpty()) m_deps.database.initialize(vendorId);
     if (!m_deps.database.isShopFileDamaged()) return false;
     // Nothing of the session is stored into a file that refuses it; the user chooses.
     qDebug() << "AuthService: [CLOUD AUTH] The shop's file is damaged; the restore is offered";
+    std::function<QString(const QString&)> read;
+    {
+        QMutexLocker lock(&m_mutex);
+        read = m_unsentCarry.read;
+    }
+    // What the damaged file holds that the cloud lacks is read now, while the file is still here.
+    if (read) *carried = read(held.user.value(QStringLiteral("role")).toString().toLower());
     QMutexLocker lock(&m_mutex);
     m_heldSignIn = std::move(held);
     return true;
@@ -343,7 +353,16 @@ LoginResult AuthService::acceptRestoreOffer() {
     try {
         const QString kept = m_deps.database.setAsideDamagedFile();
         qDebug().noquote() << "AuthService: [CLOUD AUTH] The damaged shop file was kept as " + kept;
+        // The shop starts afresh on this counter: its LAN key comes again with the sign-in.
+        forgetLanKey();
+        std::function<QString(const QString&)> keptAt;
+        {
+            QMutexLocker lock(&m_mutex);
+            keptAt = m_unsentCarry.kept;
+        }
+        const QString notice = keptAt ? keptAt(kept) : QString();
         r = completeSignIn(*held);
+        r.notice = notice;
         clearLockout();
         return r;
     } catch (const std::exception& e) {
@@ -365,13 +384,16 @@ User AuthService::saveAuthData(const QString& password, const std::optional<QStr
     m_deps.secureStorage.write(kAuthTokenKey, accessToken);
     if (refreshToken) m_deps.secureStorage.write(kRefreshTokenKey, *refreshToken);
 
+    const QString vendorId = u.value(QStringLiteral("vendorId")).toVariant().toString();
+    // The cloud's key replaces the one kept; without one, a kept key of this shop serves on (the
+    // sign-in takes it), another shop's is deleted there.
     const std::optional<QString> secret = syncSecret ? syncSecret : textOf(u, QStringLiteral("syncSecret"));
     if (secret && !secret->isEmpty()) {
         m_deps.secureStorage.write(kLanSyncSecretKey, *secret);
+        m_deps.secureStorage.write(kLanSyncShopKey, vendorId);
         m_deps.security.setLanSyncSecret(*secret);
     }
 
-    const QString vendorId = u.value(QStringLiteral("vendorId")).toVariant().toString();
     if (!vendorId.isEmpty()) m_deps.database.initialize(vendorId);
     if (!m_deps.database.hasDatabase()) throw AppException(DatabaseService::kNotInitialized);
     const auto db = m_deps.database.db();

@@ -27,6 +27,8 @@ struct LoginResult {
     // stored; the user is asked whether to restore the shop from the cloud into a new file.
     bool restoreOffered = false;
     QString message;
+    // With a success: what the screen says besides (the records a restore left in the damaged file).
+    QString notice;
     std::optional<User> user;
     // Registration only: the whole answer.
     std::optional<QJsonObject> data;

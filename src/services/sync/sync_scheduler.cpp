@@ -112,11 +112,14 @@ void SyncScheduler::waitForWork() { m_pool.waitForDone(); }
 
 void SyncScheduler::removeWatch() {
     std::lock_guard lock(m_watchMutex);
+    // Never opens the file again: a closed connection took its listeners with it (and a damaged
+    // file set aside must not be made anew under its old name).
     if (const auto old = m_watched; old && m_listenerId) {
-        try {
-            old->connection().removeChangeListener(m_listenerId);
-        } catch (const std::exception&) {
-            // A database that cannot be opened any more has no listener left to remove.
+        if (Database* open = old->openedConnection()) {
+            try {
+                open->removeChangeListener(m_listenerId);
+            } catch (const std::exception&) {
+            }
         }
     }
     if (m_watchGuard) {
@@ -135,14 +138,21 @@ void SyncScheduler::onDatabaseInitialized(const std::shared_ptr<AppDatabase>& da
     // A new database after a shutdown brings the watch back.
     m_stopped.store(false);
     std::lock_guard lock(m_watchMutex);
-    m_watched = database;
     auto guard = std::make_shared<WatchGuard>();
+    try {
+        // Runs on the writing thread after its commit: it only compares names and posts to the timers.
+        m_listenerId = database->connection().addChangeListener([this, guard](const TableChangeSet& changes) {
+            std::lock_guard held(guard->mutex);
+            if (guard->open) onWatchedChanges(changes);
+        });
+    } catch (const std::exception& e) {
+        // A file that does not open (damaged, refused) takes no writes to watch; the next file
+        // installed brings the watch back.
+        qDebug().noquote() << "SyncScheduler: the shop's file is not watched: " + QString::fromUtf8(e.what());
+        return;
+    }
+    m_watched = database;
     m_watchGuard = guard;
-    // Runs on the writing thread after its commit: it only compares names and posts to the timers.
-    m_listenerId = database->connection().addChangeListener([this, guard](const TableChangeSet& changes) {
-        std::lock_guard held(guard->mutex);
-        if (guard->open) onWatchedChanges(changes);
-    });
 }
 
 void SyncScheduler::onWatchedChanges(const TableChangeSet& changes) {

@@ -38,7 +38,8 @@ public:
     SyncScheduler(const SyncScheduler&) = delete;
     SyncScheduler& operator=(const SyncScheduler&) = delete;
 
-    // Moves the table watch to `database` (none: no watch).
+    // Moves the table watch to `database` (none: no watch). A file that does not open is left
+    // unwatched; never throws.
     void onDatabaseInitialized(const std::shared_ptr<AppDatabase>& database);
     // Arms (or re-arms) the upload debounce; nothing while nobody is signed in or while paused.
     void triggerImmediateSync();

@@ -71,6 +71,10 @@ public:
         std::function<bool()> lanActive;
         std::function<bool()> hasPeers;
         std::function<void()> syncWithPeers;
+        // Run once a sign-in's restore has filled the file, before its upload: what a restore after
+        // damage carries over from the damaged file goes in then (after the restore's fast fill of
+        // an empty file). Failures are logged.
+        std::function<void()> afterSignInRestore;
     };
 
     // The results of this engine's cloud operations.
@@ -238,6 +242,7 @@ private:
     SyncResult restore();
     void archiveRestore();
     void startArchiveRestoreFromSignIn();
+    void afterSignInRestore();
     void runTaxonomyStep(const char* name, const std::function<void(SyncTaxonomy&)>& step);
     bool isOnline() const;
     void pushSingleRecord(const QString& category, const OrderedJson& record, const std::optional<QString>& token);

@@ -203,6 +203,15 @@ void SyncService::startArchiveRestoreFromSignIn() {
 
 // ---- sign-in and sign-out ----
 
+void SyncService::afterSignInRestore() {
+    if (!m_cloud.afterSignInRestore) return;
+    try {
+        m_cloud.afterSignInRestore();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("SyncService: [CLOUD SYNC] After the sign-in restore: ") + text(e);
+    }
+}
+
 void SyncService::triggerLoginSync() {
     if (!isCloudSyncEligible() || m_isSyncing.load() || m_isRestoringArchive.load()) return;
     // Whether this sequence holds isSyncing, so that a failure lets go of its own hold only.
@@ -242,11 +251,13 @@ void SyncService::triggerLoginSync() {
             notifyListeners();
             if (hydrated) {
                 qDebug() << "[CLOUD SYNC] Phase 1/2: Operational Hydration complete.";
+                afterSignInRestore();
                 startArchiveRestoreFromSignIn();
             }
         } else {
             const SyncResult restored = restoreFromServer();
             qDebug().noquote() << QStringLiteral("SyncService: [CLOUD SYNC] Sign-in restore: ") + restored.message;
+            if (restored.success) afterSignInRestore();
             if (!archiveComplete) startArchiveRestoreFromSignIn();
         }
 

@@ -261,6 +261,43 @@ TEST_F(OfflineSignInTest, AnOfflineSignInKeepsItsSessionRecordUntilSignOut) {
     EXPECT_FALSE(auth->isLoggedIn());
 }
 
+TEST_F(OfflineSignInTest, TheShopsLanKeyOutlivesSignOutsAndServesOnlyItsOwnShop) {
+    const QString key = QStringLiteral("demo-shop-lan-key");
+    const auto signIn = [&](const QString& userId) {
+        const LoginResult r = auth->login(userId, QStringLiteral("right"));
+        EXPECT_TRUE(r.success) << r.message.toStdString();
+    };
+    // Kept from an online sign-in of the shop, which signed out since.
+    wrapper->write(AuthService::kLanSyncSecretKey, key);
+    wrapper->write(AuthService::kLanSyncShopKey, QStringLiteral("VND-DEMO01"));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        signIn(QStringLiteral("CSH-1"));
+        ASSERT_TRUE(security.hasLanSyncSecret()) << "an offline sign-in of the shop's user takes the stored key";
+        EXPECT_EQ(security.calculateSyncFingerprint(std::nullopt, QStringLiteral("presence")),
+                  SecurityUtils::hmacSha256Hex(key, QStringLiteral("presence")));
+        auth->logout();
+        EXPECT_FALSE(security.hasLanSyncSecret());
+        EXPECT_EQ(wrapper->read(AuthService::kLanSyncSecretKey), key);
+    }
+    // Restored at start-up with the session.
+    signIn(QStringLiteral("CSH-1"));
+    security.setLanSyncSecret(QString());
+    build(unreachable());
+    auth->initialize();
+    EXPECT_TRUE(security.hasLanSyncSecret());
+    auth->logout();
+
+    // Another shop's user signing in on this counter: the key is deleted.
+    storeUser(QStringLiteral("OTHER-1"), QStringLiteral("cashier"), AuthService::hashPassword(QStringLiteral("right")),
+              false, QStringLiteral("VND-OTHER"));
+    signIn(QStringLiteral("OTHER-1"));
+    EXPECT_FALSE(security.hasLanSyncSecret());
+    EXPECT_FALSE(wrapper->read(AuthService::kLanSyncSecretKey));
+    EXPECT_FALSE(wrapper->read(AuthService::kLanSyncShopKey));
+}
+
 TEST_F(OfflineSignInTest, StoredHashFormsAndAccountStates) {
     const QString sha = AuthService::sha256Hex(QStringLiteral("secret"));
     struct Case {
@@ -397,8 +434,10 @@ TEST_F(SessionTest, SignOutEndsTheCloudSessionAndClearsTheSecrets) {
     EXPECT_TRUE(aiForgotten);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_FALSE(seen[0]);
-    for (const auto& key : {AuthService::kAuthTokenKey, AuthService::kRefreshTokenKey, AuthService::kLanSyncSecretKey})
+    for (const auto& key : {AuthService::kAuthTokenKey, AuthService::kRefreshTokenKey})
         EXPECT_FALSE(wrapper->read(key)) << key.toStdString();
+    // The shop's LAN key stays stored for the next sign-in, but serves nobody meanwhile.
+    EXPECT_TRUE(wrapper->read(AuthService::kLanSyncSecretKey));
     EXPECT_FALSE(security.hasLanSyncSecret());
     EXPECT_FALSE(preferences->contains(AuthService::kCurrentUserIdKey));
     EXPECT_FALSE(auth->scheduledLogoutInMs());
