@@ -125,7 +125,7 @@ struct ShopFileEvents {
 // created or brought up to the current version.
 class AppDatabase {
 public:
-    static constexpr int schemaVersion = 17;
+    static constexpr int schemaVersion = 18;
 
     // Without a clock, writes are stamped by the server-corrected clock of the application context
     // (SystemTime::currentNow()).

@@ -197,6 +197,11 @@ void SchemaMigration::upgrade(Database& db, int from) {
         addPayrollStatutoryColumns(db);
         addPriorPay(db);
     }
+    // Version 18: a pay run keeps how its disbursal split the net pay between cash and the bank.
+    if (from < 18) {
+        addColumns(db, QStringLiteral("payroll_runs"),
+                   {QStringLiteral("paid_from_cash"), QStringLiteral("paid_from_bank_account_id")});
+    }
 }
 
 void SchemaMigration::run(Database& db, const QString& vendorId) {

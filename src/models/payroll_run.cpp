@@ -25,6 +25,8 @@ const auto kFields = std::tuple{
     field("disbursedAt", &R::disbursedAt),
     field("disbursedBy", &R::disbursedBy),
     field("journalEntryId", &R::journalEntryId),
+    field("paidFromCash", &R::paidFromCash),
+    field("paidFromBankAccountId", &R::paidFromBankAccountId),
     field("createdAt", &R::createdAt),
     field("createdBy", &R::createdBy),
     field("lastModifiedAt", &R::lastModifiedAt),

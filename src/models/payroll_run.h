@@ -30,6 +30,11 @@ struct PayrollRun {
     std::optional<QDateTime> disbursedAt;
     std::optional<QString> disbursedBy;
     std::optional<QString> journalEntryId; // the entry that posts the disbursement
+    // How the disbursal paid the net pay: this much out of cash in hand and the rest from the shop's
+    // bank account of that id. None on a run paid before the paying account was asked: its slips'
+    // own payment modes then say what went through the bank.
+    std::optional<double> paidFromCash;
+    std::optional<QString> paidFromBankAccountId;
     QDateTime createdAt;
     QString createdBy;
     QDateTime lastModifiedAt;

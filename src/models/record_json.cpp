@@ -117,6 +117,14 @@ void read(const QJsonObject& o, const QString& key, double& field) {
     if (has(o, key, v) && v.isDouble()) field = v.toDouble();
 }
 
+void read(const QJsonObject& o, const QString& key, std::optional<double>& field) {
+    QJsonValue v;
+    if (isNull(o, key))
+        field.reset();
+    else if (has(o, key, v) && v.isDouble())
+        field = v.toDouble();
+}
+
 void read(const QJsonObject& o, const QString& key, qint64& field) {
     QJsonValue v;
     if (has(o, key, v) && v.isDouble()) field = v.toInteger(field);

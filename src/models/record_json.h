@@ -35,6 +35,7 @@ std::optional<qint64> parseTimeMillis(const QString& text);
 void read(const QJsonObject& o, const QString& key, QString& field);
 void read(const QJsonObject& o, const QString& key, std::optional<QString>& field);
 void read(const QJsonObject& o, const QString& key, double& field);
+void read(const QJsonObject& o, const QString& key, std::optional<double>& field);
 void read(const QJsonObject& o, const QString& key, qint64& field);
 void read(const QJsonObject& o, const QString& key, bool& field);
 void read(const QJsonObject& o, const QString& key, QDateTime& field);
@@ -58,6 +59,7 @@ constexpr Field<R, T> field(const char* key, T R::*member) {
 inline OrderedJson value(const QString& v) { return OrderedJson(v); }
 inline OrderedJson value(const std::optional<QString>& v) { return text(v); }
 inline OrderedJson value(double v) { return OrderedJson(v); }
+inline OrderedJson value(const std::optional<double>& v) { return v ? OrderedJson(*v) : OrderedJson(); }
 inline OrderedJson value(qint64 v) { return OrderedJson(v); }
 inline OrderedJson value(bool v) { return OrderedJson(v); }
 inline OrderedJson value(const QDateTime& v) { return time(v); }

@@ -86,6 +86,8 @@ const std::vector<Addition>& additions() {
         a.push_back({16, QStringLiteral("pay_slips"), QStringLiteral("statutory_tables_version")});
         a.push_back({16, QStringLiteral("staff"), QStringLiteral("gender")});
         a.push_back({17, QStringLiteral("staff"), QStringLiteral("prior_pay")});
+        a.push_back({18, QStringLiteral("payroll_runs"), QStringLiteral("paid_from_cash")});
+        a.push_back({18, QStringLiteral("payroll_runs"), QStringLiteral("paid_from_bank_account_id")});
         return a;
     }();
     return list;
@@ -168,7 +170,7 @@ protected:
     TempFolder folder;
 };
 
-TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtVersion16AndIsUnreadableWithoutItsKey) {
+TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtTheCurrentVersionAndIsUnreadableWithoutItsKey) {
     AppDatabase db(kVendor, folder.path(), fixedPassphrase());
     EXPECT_FALSE(db.isOpened()) << "constructing the handle opens nothing";
     Database& c = db.connection();
@@ -407,7 +409,7 @@ TEST_F(AppDatabaseTest, AFileStamped16WithoutItsPayrollColumnsGetsThem) {
     AppDatabase db(vendor, folder.path(), fixedPassphrase());
     Database& c = db.connection();
     EXPECT_EQ(c.userVersion(), AppDatabase::schemaVersion);
-    for (const char* table : {"pay_slips", "staff"})
+    for (const char* table : {"pay_slips", "staff", "payroll_runs"})
         EXPECT_EQ(columnsOf(c, QString::fromLatin1(table)), newFileShape().at(QString::fromLatin1(table))) << table;
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT name FROM staff WHERE staff_id = 'S1'")).toText(),
               QStringLiteral("Ravi"));

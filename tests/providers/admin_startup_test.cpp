@@ -83,7 +83,7 @@ TEST_F(AdminStartupTest, ACashiersSignInStartsNothing) {
 TEST_F(AdminStartupTest, AnAdministratorsSeedsThenBackfillsAndWritesOffOnce) {
     openShop(QStringLiteral("Admin"));
     runStartup();
-    EXPECT_EQ(count(QStringLiteral("accounts")), 24);
+    EXPECT_EQ(count(QStringLiteral("accounts")), 25);
     EXPECT_EQ(count(QStringLiteral("journal_entries WHERE reference_type = 'invoice' AND is_deleted = 0")), 1);
     EXPECT_EQ(count(QStringLiteral("damage_records WHERE damage_id = 'EXP_B1'")), 1);
     EXPECT_EQ(count(QStringLiteral("journal_entries WHERE reference_type = 'damage' AND is_deleted = 0")), 1);
@@ -167,7 +167,7 @@ TEST_F(AdminStartupTest, ABatchWrittenOffLeavesTheDashboardsExpiryWatchAtOnce) {
 TEST_F(AdminStartupTest, AManagerRunsThemToo) {
     openShop(QStringLiteral("manager"));
     runStartup();
-    EXPECT_EQ(count(QStringLiteral("accounts")), 24);
+    EXPECT_EQ(count(QStringLiteral("accounts")), 25);
     EXPECT_EQ(count(QStringLiteral("damage_records")), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "database/daos/kept_gst_months_dao.h"
 
 #include <QSet>
+#include <algorithm>
 
 #include "database/core/row_view.h"
 #include "database/daos/derived_store.h"
@@ -173,17 +174,46 @@ std::map<int, qint64> KeptGstMonthsDao::changes(const QString& vendorId, const s
     std::map<int, qint64> out;
     out[kCatalogue] = 0;
     for (int m : months) out[m] = 0;
-    QStringList marks;
-    SqlParams params{vendorId};
-    for (const auto& [m, _] : out) {
-        marks << QStringLiteral("?");
-        params.push_back(qint64(m));
+    std::vector<int> keys;
+    for (const auto& [m, _] : out) keys.push_back(m);
+    // A credit carried from the file's first month asks for every month since: in chunks the engine takes.
+    constexpr size_t kChunk = 500;
+    for (size_t from = 0; from < keys.size(); from += kChunk) {
+        QStringList marks;
+        SqlParams params{vendorId};
+        for (size_t i = from; i < std::min(keys.size(), from + kChunk); ++i) {
+            marks << QStringLiteral("?");
+            params.push_back(qint64(keys[i]));
+        }
+        conn().queryEach(QStringLiteral("SELECT \"month\", \"changes\" FROM \"kept_gst_month_changes\" WHERE "
+                                        "\"vendor_id\" = ? AND \"month\" IN (") +
+                             marks.join(u',') + u')',
+                         params, [&](const RowView& r) { out[int(r.integer(0))] = r.integer(1); });
     }
-    conn().queryEach(QStringLiteral("SELECT \"month\", \"changes\" FROM \"kept_gst_month_changes\" WHERE \"vendor_id\" = ? "
-                                    "AND \"month\" IN (") +
-                         marks.join(u',') + u')',
-                     params, [&](const RowView& r) { out[int(r.integer(0))] = r.integer(1); });
     return out;
+}
+
+std::optional<qint64> KeptGstMonthsDao::firstDocumentMs(const QString& vendorId) {
+    // Each by its date's index, walked from the oldest: the first row of the vendor ends it.
+    std::optional<qint64> first;
+    const auto oldest = [&](const QString& sql, const SqlParams& params) {
+        const SqlValue v = conn().queryScalar(sql, params);
+        if (v.type() != SqlValue::Type::Integer) return;
+        if (!first || v.integer() < *first) first = v.integer();
+    };
+    oldest(QStringLiteral("SELECT \"invoice_date\" FROM \"invoices\" WHERE \"vendor_id\" = ? ORDER BY "
+                          "\"invoice_date\" LIMIT 1"),
+           {vendorId});
+    oldest(QStringLiteral("SELECT \"date\" FROM \"financial_transactions\" WHERE \"vendor_id\" = ? AND \"type\" = ") +
+               purchase() + QStringLiteral(" ORDER BY \"date\" LIMIT 1"),
+           {vendorId});
+    oldest(QStringLiteral("SELECT \"return_date\" FROM \"sales_returns\" WHERE \"vendor_id\" = ? ORDER BY "
+                          "\"return_date\" LIMIT 1"),
+           {vendorId});
+    oldest(QStringLiteral("SELECT \"return_date\" FROM \"purchase_returns\" WHERE \"vendor_id\" = ? ORDER BY "
+                          "\"return_date\" LIMIT 1"),
+           {vendorId});
+    return first;
 }
 
 std::map<int, KeptGstMonthsDao::Summary> KeptGstMonthsDao::kept(const QString& vendorId, int first, int last) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "database/daos/dao_base.h"
@@ -41,6 +42,9 @@ public:
 
     // The current counters of `months` (and of the catalogue), 0 for one never moved.
     std::map<int, qint64> changes(const QString& vendorId, const std::vector<int>& months);
+    // The time (epoch ms) of the vendor's oldest bill, goods receipt, sales return or purchase
+    // return the file holds, whatever its state; none when it holds none.
+    std::optional<qint64> firstDocumentMs(const QString& vendorId);
     // The summaries kept for months from `first` to `last` (keys, both included), by month.
     std::map<int, Summary> kept(const QString& vendorId, int first, int last);
     // Keeps every summary in one short transaction on the read-write connection (whichever

@@ -26,6 +26,8 @@ PayrollRunsCompanion PayrollRunMapper::toCompanion(const PayrollRun& run) {
     c.lastModifiedBy = run.lastModifiedBy;
     c.isSynced = run.isSynced;
     c.isDeleted = run.isDeleted;
+    c.paidFromCash = run.paidFromCash;
+    c.paidFromBankAccountId = run.paidFromBankAccountId;
     return c;
 }
 
@@ -56,5 +58,7 @@ PayrollRun PayrollRunRowMapper::toModel(const PayrollRunRow& row) {
     r.lastModifiedBy = row.lastModifiedBy;
     r.isSynced = row.isSynced;
     r.isDeleted = row.isDeleted;
+    r.paidFromCash = row.paidFromCash;
+    r.paidFromBankAccountId = row.paidFromBankAccountId;
     return r;
 }

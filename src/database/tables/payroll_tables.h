@@ -78,7 +78,9 @@ QUARNO_DECLARE_TABLE(SalaryStructuresTable, SalaryStructureRow, SalaryStructures
     X(lastModifiedAt, "last_modified_at", DateTimeCol, "0", nullptr)                                                   \
     X(lastModifiedBy, "last_modified_by", TextCol, "''", nullptr)                                                      \
     X(isSynced, "is_synced", BoolCol, "0", nullptr)                                                                    \
-    X(isDeleted, "is_deleted", BoolCol, "0", nullptr)
+    X(isDeleted, "is_deleted", BoolCol, "0", nullptr)                                                                  \
+    X(paidFromCash, "paid_from_cash", NullableRealCol, nullptr, nullptr)                                               \
+    X(paidFromBankAccountId, "paid_from_bank_account_id", NullableTextCol, nullptr, nullptr)
 
 QUARNO_DECLARE_TABLE(PayrollRunsTable, PayrollRunRow, PayrollRunsCompanion, QUARNO_COLUMNS_PAYROLL_RUNS, (), ())
 

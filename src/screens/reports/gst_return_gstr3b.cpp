@@ -100,29 +100,39 @@ QWidget* itcCard(const QString& code, const QString& label, const QColor& colour
     return f;
 }
 
-void taxPayRow(QGridLayout* grid, int r, const QString& head, double output, double itc, double net, bool bold) {
+// One head of 6.1: its output tax, the credit carried in and its own, what credit paid of it, the
+// cash that pays the rest and the credit it carries on, then the net cell (PAY or CR).
+void taxPayRow(QGridLayout* grid, int r, const GstPaymentRow& row, bool bold) {
     const int px = bold ? 13 : 12;
-    grid->addWidget(text(head, tone::ink, px, bold), r, 0);
-    auto* out = text(money(output), tone::ink, px, bold);
-    out->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(out, r, 1);
-    auto* credit = text(money(itc), tone::success, px, bold);
-    credit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(credit, r, 2);
-    const int sign = GstRules::sign2(net);
+    grid->addWidget(text(row.head, tone::ink, px, bold), r, 0);
+    const auto figure = [&](double value, const QColor& colour, int column, const char* name) {
+        auto* cell = text(money(value), colour, px, bold);
+        cell->setObjectName(QString::fromLatin1(name));
+        cell->setProperty("head", row.head);
+        cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        cell->setWordWrap(false);
+        grid->addWidget(cell, r, column);
+    };
+    figure(row.output, tone::ink, 1, "outputCell");
+    figure(row.creditIn, tone::success, 2, "creditInCell");
+    figure(row.credit, tone::success, 3, "creditCell");
+    figure(row.setOff, tone::accent, 4, "setOffCell");
+    figure(row.cash, GstRules::sign2(row.cash) > 0 ? tone::danger : tone::inkMuted, 5, "cashCell");
+    figure(row.creditOut, tone::success, 6, "creditOutCell");
+    const int sign = GstRules::sign2(row.net);
     const QColor colour = sign > 0 ? tone::danger : sign < 0 ? tone::success : tone::inkMuted;
     auto* cell = new QWidget;
     cell->setObjectName(QStringLiteral("netCell"));
-    cell->setProperty("head", head);
+    cell->setProperty("head", row.head);
     auto* h = new QHBoxLayout(cell);
     h->setContentsMargins(0, 0, 0, 0);
     h->addStretch(1);
-    auto* value = text(magnitude(net), colour, px, true);
+    auto* value = text(magnitude(row.net), colour, px, true);
     value->setWordWrap(false);
     h->addWidget(value);
     if (sign > 0) h->addWidget(GstBlocks::tag(QStringLiteral("PAY"), tone::danger));
     if (sign < 0) h->addWidget(GstBlocks::tag(QStringLiteral("CR"), tone::success));
-    grid->addWidget(cell, r, 3);
+    grid->addWidget(cell, r, 7);
 }
 } // namespace
 
@@ -232,8 +242,10 @@ QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
     auto* payTable = new QWidget;
     auto* grid = new QGridLayout(payTable);
     grid->setContentsMargins(0, 4, 0, 4);
-    const QStringList heads = {QStringLiteral("Tax Head"), QStringLiteral("Output Tax"), QStringLiteral("ITC Credit"),
-                               QStringLiteral("Net Payable / (Credit)")};
+    const QStringList heads = {QStringLiteral("Tax Head"),          QStringLiteral("Output Tax"),
+                               QStringLiteral("Credit Carried In"), QStringLiteral("ITC Credit"),
+                               QStringLiteral("Set-off"),           QStringLiteral("Cash Payable"),
+                               QStringLiteral("Credit Carried Out"), QStringLiteral("Net Payable / (Credit)")};
     for (int c = 0; c < heads.size(); ++c) {
         auto* h = text(heads[c], tone::inkMuted, 11, true);
         if (c > 0) h->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -241,13 +253,24 @@ QWidget* GstReturnScreen::gstr3BTab(bool narrow) {
     }
     // The rows the workbook writes: the TOTAL adds the cells as shown, never off by a stray paisa.
     const std::vector<GstPaymentRow> pay = r.paymentRows();
-    for (size_t i = 0; i + 1 < pay.size(); ++i)
-        taxPayRow(grid, int(i) + 1, pay[i].head, pay[i].output, pay[i].credit, pay[i].net, false);
+    for (size_t i = 0; i + 1 < pay.size(); ++i) taxPayRow(grid, int(i) + 1, pay[i], false);
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
-    grid->addWidget(line, int(pay.size()), 0, 1, 4);
-    const GstPaymentRow& total = pay.back();
-    taxPayRow(grid, int(pay.size()) + 1, total.head, total.output, total.credit, total.net, true);
+    grid->addWidget(line, int(pay.size()), 0, 1, int(heads.size()));
+    taxPayRow(grid, int(pay.size()) + 1, pay.back(), true);
+    // How the credit paid each head, in the order the law sets.
+    QStringList paidBy;
+    static const char* const kCredit[GstHeads::count] = {"IGST", "CGST", "SGST/UTGST", "Cess"};
+    for (size_t i = 0; i + 1 < pay.size(); ++i)
+        for (int from = 0; from < GstHeads::count; ++from)
+            if (GstRules::sign2(pay[i].paidBy[from]) > 0)
+                paidBy << QString::fromLatin1(kCredit[from]) + QStringLiteral(" credit ") + money(pay[i].paidBy[from]) +
+                              QStringLiteral(" against ") + pay[i].head;
+    if (!paidBy.isEmpty()) {
+        auto* order = text(QStringLiteral("Set-off: ") + paidBy.join(QStringLiteral("; ")) + u'.', tone::inkMuted, 11);
+        order->setObjectName(QStringLiteral("setOffOrder"));
+        grid->addWidget(order, int(pay.size()) + 2, 0, 1, int(heads.size()));
+    }
     body->addWidget(payTable);
 
     v->addWidget(GstBlocks::portalTip(

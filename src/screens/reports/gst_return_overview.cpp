@@ -139,7 +139,10 @@ QWidget* GstReturnScreen::overviewTab(bool narrow) {
 
     const double out = GstFigures::netOutputTax(r);
     const double itc = GstFigures::netItc(r);
-    const double net = r.totalGstLiability();
+    // With the credit carried in, set off head by head: what cash must pay, else what credit is left.
+    const GstPaymentRow settled = r.paymentRows().back();
+    const bool credit = GstRules::sign2(settled.cash) <= 0 && GstRules::sign2(settled.creditOut) > 0;
+    const double net = credit ? -settled.creditOut : settled.cash;
     QBoxLayout* stats = pair(narrow);
     stats->addWidget(statCard(QStringLiteral("Output Tax (Liability)"), QStringLiteral("↑"), out,
                               QStringLiteral("Tax collected on sales (net of returns)"), tone::danger));
@@ -176,11 +179,13 @@ QWidget* GstReturnScreen::overviewTab(bool narrow) {
                     {QStringLiteral("(−) Return ITC SGST"), r.purchaseReturnSgst, false, true},
                     {QStringLiteral("(−) Return ITC IGST"), r.purchaseReturnIgst, false, true},
                     {{}, 0, false, false, true},
-                    {QStringLiteral("Net ITC Available"), itc, true}}));
+                    {QStringLiteral("Net ITC Available"), itc, true},
+                    {QStringLiteral("(+) Credit Carried In"), settled.creditIn},
+                    {QStringLiteral("Credit Set Off"), settled.setOff},
+                    {QStringLiteral("Credit Carried Forward"), settled.creditOut, true}}));
     v->addLayout(details);
 
     // The banner: a credit to carry forward, or what is to be paid.
-    const bool credit = GstRules::sign2(net) < 0;
     const QColor colour = credit ? tone::success : tone::danger;
     QVBoxLayout* b = nullptr;
     QFrame* banner = GstBlocks::card(b, colour);

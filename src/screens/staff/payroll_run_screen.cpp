@@ -1,6 +1,12 @@
 #include "screens/staff/payroll_run_screen.h"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleValidator>
 #include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
@@ -11,6 +17,7 @@
 #include "providers/staff_services.h"
 #include "screens/staff/pay_slip_screen.h"
 #include "services/session/auth_service.h"
+#include "services/session/vendor_service.h"
 #include "services/staff/payroll_calculator.h"
 #include "services/staff/payroll_service.h"
 #include "services/staff/staff_service.h"
@@ -20,6 +27,7 @@
 #include "widgets/day_picker.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 namespace {
@@ -209,12 +217,88 @@ void PayrollRunScreen::finalize() {
 }
 
 void PayrollRunScreen::disburse() {
-    step(QStringLiteral("Mark as Disbursed?"),
-         QStringLiteral("All pay slips will be marked PAID and journal entries created for wage disbursement."),
-         QStringLiteral("Wages disbursed ✓"), [](PayrollService* payroll, const QString& id) {
-             PayrollRun run = payroll->markDisbursed(id);
-             return Stepped{run, payroll->getPaySlipsByRun(id)};
-         });
+    if (!m_run || m_busy || m_calculating) return;
+    m_busy = true;
+    refreshActions();
+    VendorService* vendors = &m_context.vendors();
+    runAsync(
+        this, [vendors] { return vendors->getBankAccounts(); },
+        [this](AsyncResult<std::vector<BankAccount>> result) {
+            m_busy = false;
+            std::optional<PayrollService::Payment> payment;
+            if (!result.ok()) {
+                SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
+            } else if (m_run) {
+                PaymentChoice choice{m_run->totalNetPay, {}};
+                for (BankAccount& a : *result.value)
+                    if (a.isActive && !a.isDeleted) choice.banks.push_back(std::move(a));
+                payment = m_choosePayment(this, choice);
+            }
+            if (!payment) {
+                refreshActions();
+                Q_EMIT settled();
+                return;
+            }
+            step(QStringLiteral("Mark as Disbursed?"),
+                 QStringLiteral("All pay slips will be marked PAID and journal entries created for wage disbursement."),
+                 QStringLiteral("Wages disbursed ✓"), [paid = *payment](PayrollService* payroll, const QString& id) {
+                     PayrollRun run = payroll->markDisbursed(id, paid);
+                     return Stepped{run, payroll->getPaySlipsByRun(id)};
+                 });
+            // A step that was not asked for (declined) leaves nothing running.
+            if (!m_busy) {
+                refreshActions();
+                Q_EMIT settled();
+            }
+        });
+}
+
+std::optional<PayrollService::Payment> PayrollRunScreen::askPayment(QWidget* parent, const PaymentChoice& choice) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("payFromDialog"));
+    dialog.setWindowTitle(QStringLiteral("Pay From"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* net = new QLabel(QStringLiteral("Net pay ") + NumberForms::screenMoney(choice.netPay), &dialog);
+    theme::setRole(net, Role::strong);
+    layout->addWidget(net);
+    layout->addWidget(new QLabel(QStringLiteral("Pay from"), &dialog));
+    auto* from = new QComboBox(&dialog);
+    from->setObjectName(QStringLiteral("payFrom"));
+    for (const BankAccount& a : choice.banks) {
+        const QString digits = a.accountNumber.right(4);
+        from->addItem(a.bankName + (digits.isEmpty() ? QString() : QStringLiteral(" ••") + digits), a.accountId);
+    }
+    from->addItem(QStringLiteral("Cash in Hand"), QString());
+    layout->addWidget(from);
+    auto* cashLabel = new QLabel(QStringLiteral("Of it, paid in cash (the rest from the bank)"), &dialog);
+    auto* cash = new QLineEdit(QStringLiteral("0"), &dialog);
+    cash->setObjectName(QStringLiteral("cashPart"));
+    auto* validator = new QDoubleValidator(0, 1e12, 2, cash);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    cash->setValidator(validator);
+    layout->addWidget(cashLabel);
+    layout->addWidget(cash);
+    const auto showSplit = [=] {
+        const bool bank = !from->currentData().toString().isEmpty();
+        cashLabel->setVisible(bank);
+        cash->setVisible(bank);
+    };
+    QObject::connect(from, &QComboBox::currentIndexChanged, &dialog, showSplit);
+    showSplit();
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(QStringLiteral("Continue"), QDialogButtonBox::AcceptRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    PayrollService::Payment payment;
+    const QString bank = from->currentData().toString();
+    if (!bank.isEmpty()) {
+        payment.bankAccountId = bank;
+        payment.fromCash = cash->text().trimmed().isEmpty() ? 0 : cash->text().toDouble();
+    }
+    return payment;
 }
 
 void PayrollRunScreen::step(const QString& title, const QString& message, const QString& done,

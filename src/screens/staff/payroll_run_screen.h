@@ -7,9 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "models/bank_account.h"
 #include "models/pay_slip.h"
 #include "models/payroll_run.h"
 #include "screens/staff/staff_texts.h"
+#include "services/staff/payroll_service.h"
 #include "services/documents/workbook.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/confirmation_dialog.h"
@@ -25,7 +27,9 @@ class QVBoxLayout;
 // The month's payroll: a month up to the current one, its run's totals and status, its slips as a
 // table in a window from 1000 px wide and as cards below, and the steps by status and key: calculate
 // (no run or a draft, "payroll_run"), finalize (a draft, "payroll_run"), mark disbursed (a
-// finalized run, "payroll_disburse"). One step runs at a time; each asks first. After a calculation
+// finalized run, "payroll_disburse"). One step runs at a time; each asks first, and a disbursal
+// first asks which account pays: one of the shop's bank accounts (offered first), cash in hand, or
+// a bank account with part of the pay in cash. After a calculation
 // the members paid for no day are listed. The slips export as a workbook and as a PDF register; a
 // slip opens its pay slip.
 class PayrollRunScreen : public QWidget {
@@ -33,12 +37,24 @@ class PayrollRunScreen : public QWidget {
 public:
     // Asks before a step; true to go on.
     using Confirm = std::function<bool(QWidget* parent, const ConfirmationDialog::Options& options)>;
+    // What the disbursal offers to pay from: the run's net pay and the shop's active bank accounts.
+    struct PaymentChoice {
+        double netPay = 0;
+        std::vector<BankAccount> banks;
+    };
+    // Asks where the net pay comes from; none to stop.
+    using ChoosePayment =
+        std::function<std::optional<PayrollService::Payment>(QWidget* parent, const PaymentChoice& choice)>;
+    // The pay-from dialog: a bank account first where the shop has one, then "Cash in Hand"; with a
+    // bank account, the part paid in cash (0 unless typed).
+    static std::optional<PayrollService::Payment> askPayment(QWidget* parent, const PaymentChoice& choice);
 
     static inline const QString kNoStaff = QStringLiteral("No active staff found");
 
     explicit PayrollRunScreen(AppContext& context, QWidget* parent = nullptr);
 
     void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
+    void setChoosePayment(ChoosePayment choose) { m_choosePayment = std::move(choose); }
 
     QString monthKey() const;
     QString monthTitle() const; // "March 2025"
@@ -123,6 +139,7 @@ private:
 
     AppContext& m_context;
     Confirm m_confirm;
+    ChoosePayment m_choosePayment = &PayrollRunScreen::askPayment;
     QDate m_month;
     std::optional<PayrollRun> m_run;
     std::vector<PaySlip> m_slips;

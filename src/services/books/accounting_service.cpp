@@ -73,6 +73,7 @@ const std::vector<AccountingService::SystemAccount>& AccountingService::systemAc
         {"2102", "EPF Payable", "Liability", "Current Liability", "Credit"},
         {"2103", "ESI Payable", "Liability", "Current Liability", "Credit"},
         {"2104", "TDS Payable", "Liability", "Current Liability", "Credit"},
+        {"2106", "Professional Tax Payable", "Liability", "Current Liability", "Credit"},
         {"2105", "GST Payable", "Liability", "Current Liability", "Credit"},
         {"3001", "Owner's Capital", "Equity", nullptr, "Credit"},
         {"3002", "Retained Earnings", "Equity", nullptr, "Credit"},

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -442,8 +443,8 @@ bool JournalBridgeService::bridgePayrollRun(const PayrollRun& run) {
         const Account esiPayable = chart.need("2103");
         const Account tdsPayable = chart.need("2104");
         const Account cash = chart.need("1001");
-        qint64 gross = 0, eeEpf = 0, eeEsi = 0, tds = 0, recovery = 0, other = 0, netCash = 0, netBank = 0, erEpf = 0,
-               erEsi = 0;
+        qint64 gross = 0, eeEpf = 0, eeEsi = 0, pt = 0, tds = 0, recovery = 0, other = 0, net = 0, netBank = 0,
+               erEpf = 0, edli = 0, erEsi = 0;
         int slips = 0;
         for (const PaySlipRow& row : db.payrollDao().getPaySlipsByRun(vendorId, run.runId)) {
             const PaySlip s = PaySlipRowMapper::toModel(row);
@@ -452,27 +453,36 @@ bool JournalBridgeService::bridgePayrollRun(const PayrollRun& run) {
             gross += paise(s.grossEarnings);
             eeEpf += paise(s.epfEmployee);
             eeEsi += paise(s.esiEmployee);
+            pt += paise(s.professionalTax);
             tds += paise(s.tds);
             recovery += paise(s.advanceRecovery);
-            other += paise(s.totalDeductions) - paise(s.epfEmployee) - paise(s.esiEmployee) - paise(s.tds) -
-                     paise(s.advanceRecovery);
-            (isBankPaymentMode(s.paymentMode.value_or(QString())) ? netBank : netCash) += paise(s.netPay);
+            other += paise(s.totalDeductions) - paise(s.epfEmployee) - paise(s.esiEmployee) -
+                     paise(s.professionalTax) - paise(s.tds) - paise(s.advanceRecovery);
+            net += paise(s.netPay);
+            if (isBankPaymentMode(s.paymentMode.value_or(QString()))) netBank += paise(s.netPay);
             erEpf += paise(s.epfEmployer);
+            edli += paise(s.edli);
             erEsi += paise(s.esiEmployer);
         }
         if (slips == 0) return false;
+        // A run paid since the disbursal asks for the paying account says how much came out of cash;
+        // the rest went through the bank. An older run went by each slip's payment mode.
+        if (run.paidFromCash) netBank = net - std::clamp<qint64>(paise(*run.paidFromCash), 0, net);
+        const qint64 netCash = net - netBank;
         std::optional<Account> advances;
         if (recovery != 0)
             advances = m_accounting.ensureSystemAccount(QStringLiteral("1103"), QStringLiteral("Staff Advances"),
                                                         QStringLiteral("Current Asset"), QStringLiteral("Asset"));
         Lines lines(m_accounting.session().now());
         lines.dr(salary, gross);
-        if (erEpf != 0) lines.dr(employerEpf, erEpf);
+        // The deposit-linked insurance is the employer's, paid into the provident fund with its share.
+        if (erEpf + edli != 0) lines.dr(employerEpf, erEpf + edli);
         if (erEsi != 0) lines.dr(employerEsi, erEsi);
         if (netCash != 0 || netBank == 0) lines.cr(cash, netCash);
         if (netBank != 0) lines.cr(chart.need("1002"), netBank);
-        if (eeEpf + erEpf != 0) lines.cr(epfPayable, eeEpf + erEpf);
+        if (eeEpf + erEpf + edli != 0) lines.cr(epfPayable, eeEpf + erEpf + edli);
         if (eeEsi + erEsi != 0) lines.cr(esiPayable, eeEsi + erEsi);
+        if (pt != 0) lines.cr(chart.need("2106"), pt);
         if (tds != 0) lines.cr(tdsPayable, tds);
         if (other != 0) lines.cr(salaryPayable, other);
         if (recovery != 0) lines.cr(*advances, recovery);

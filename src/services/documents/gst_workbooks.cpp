@@ -122,10 +122,16 @@ QByteArray GstWorkbooks::gstr3BBytes(const GstReportData& r, double compositionV
                         S("No input tax credit claimed")});
 
         book.addSheet(S("6.1 Tax Payable"));
-        book.appendRow(headings({"Tax Head", "Output Tax (Liability)", "ITC Credit (Registered Suppliers)",
-                                 "Net Payable / (Credit)"}));
-        // The TOTAL adds the cells shown above it, so the sheet adds up on paper.
-        for (const GstPaymentRow& row : r.paymentRows()) book.appendRow({row.head, row.output, row.credit, row.net});
+        book.appendRow(headings({"Tax Head", "Output Tax (Liability)", "Credit Carried In",
+                                 "ITC Credit (Registered Suppliers)", "Paid through ITC: IGST", "Paid through ITC: CGST",
+                                 "Paid through ITC: SGST/UTGST", "Paid through ITC: Cess", "Tax Paid in Cash",
+                                 "Credit Carried Forward"}));
+        // Each head's output tax as the credit pays it, the carried-in credit first in its order;
+        // the TOTAL adds the cells shown above it, so the sheet adds up on paper.
+        for (const GstPaymentRow& row : r.paymentRows())
+            book.appendRow({row.head, row.output, row.creditIn, row.credit, row.paidBy[GstHeads::igst],
+                            row.paidBy[GstHeads::cgst], row.paidBy[GstHeads::sgst], row.paidBy[GstHeads::cess],
+                            row.cash, row.creditOut});
     });
 }
 

@@ -96,6 +96,8 @@ PayrollRun PayrollMerge::jsonToPayrollRun(const QJsonObject& json, const Now& no
     p.lastModifiedBy = r.text(S("lastModifiedBy"));
     p.isSynced = r.boolean(S("isSynced"), false);
     p.isDeleted = r.boolean(S("isDeleted"), false);
+    p.paidFromCash = r.numberOrNull(S("paidFromCash"));
+    p.paidFromBankAccountId = r.textOrNull(S("paidFromBankAccountId"));
     return p;
 }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <utility>
 
+#include "utils/money.h"
 #include "utils/round.h"
 
 bool HsnWiseSummary::inNameOrder(const QString& a, const QString& b) {
@@ -210,24 +211,113 @@ void GstReportData::merge(const GstReportData& o) {
         hsnSummary.findOrAdd(e.key, e.summary.hsnCode, e.summary.gstRate).mergeFrom(e.summary);
 }
 
-std::vector<GstPaymentRow> GstReportData::paymentRows() const {
-    const auto row = [](const char* head, double output, double credit) {
-        return GstPaymentRow{QString::fromLatin1(head), round2(output), round2(credit), round2(output - credit)};
-    };
-    std::vector<GstPaymentRow> rows = {
-        row("IGST", outputIgst - salesReturnIgst, itcIgst - purchaseReturnIgst),
-        row("CGST", outputCgst - salesReturnCgst, itcCgst - purchaseReturnCgst),
-        row("SGST/UTGST", outputSgst - salesReturnSgst, itcSgst - purchaseReturnSgst),
-    };
-    GstPaymentRow total{QStringLiteral("TOTAL"), 0, 0, 0};
-    for (const GstPaymentRow& r : rows) {
-        total.output += r.output;
-        total.credit += r.credit;
-        total.net += r.net;
+namespace {
+qint64 toPaise(double rupees) { return Money::of(round2(rupees)).paise(); }
+double rupeesOf(qint64 paise) { return double(paise) / 100.0; }
+} // namespace
+
+qint64 GstSetOff::setOffAgainst(int against) const {
+    qint64 sum = 0;
+    for (int from = 0; from < GstHeads::count; ++from) sum += used[from][against];
+    return sum;
+}
+
+GstSetOff GstSetOff::work(const GstHeads& creditIn, const GstHeads& credit, const GstHeads& output) {
+    GstSetOff s;
+    s.creditIn = creditIn;
+    s.credit = credit;
+    s.output = output;
+    GstHeads available, owed;
+    for (int h = 0; h < GstHeads::count; ++h) {
+        available[h] = creditIn[h] + std::max<qint64>(credit[h], 0) + std::max<qint64>(-output[h], 0);
+        owed[h] = std::max<qint64>(output[h], 0) + std::max<qint64>(-credit[h], 0);
     }
-    total.output = round2(total.output);
-    total.credit = round2(total.credit);
-    total.net = round2(total.net);
+    const auto use = [&](int from, int against) {
+        const qint64 amount = std::max<qint64>(0, std::min(available[from], owed[against]));
+        available[from] -= amount;
+        owed[against] -= amount;
+        s.used[from][against] += amount;
+    };
+    use(GstHeads::igst, GstHeads::igst);
+    use(GstHeads::igst, GstHeads::cgst);
+    use(GstHeads::igst, GstHeads::sgst);
+    use(GstHeads::cgst, GstHeads::cgst);
+    use(GstHeads::cgst, GstHeads::igst);
+    use(GstHeads::sgst, GstHeads::sgst);
+    use(GstHeads::sgst, GstHeads::igst);
+    use(GstHeads::cess, GstHeads::cess);
+    s.cash = owed;
+    s.creditOut = available;
+    return s;
+}
+
+GstSetOff GstSetOff::over(const std::vector<GstSetOff>& months) {
+    GstSetOff s;
+    if (months.empty()) return s;
+    s.creditIn = months.front().creditIn;
+    s.creditOut = months.back().creditOut;
+    for (const GstSetOff& m : months)
+        for (int h = 0; h < GstHeads::count; ++h) {
+            s.credit[h] += m.credit[h];
+            s.output[h] += m.output[h];
+            s.cash[h] += m.cash[h];
+            for (int against = 0; against < GstHeads::count; ++against) s.used[h][against] += m.used[h][against];
+        }
+    return s;
+}
+
+GstHeads GstReportData::outputHeads() const {
+    GstHeads h;
+    h[GstHeads::igst] = toPaise(outputIgst - salesReturnIgst);
+    h[GstHeads::cgst] = toPaise(outputCgst - salesReturnCgst);
+    h[GstHeads::sgst] = toPaise(outputSgst - salesReturnSgst);
+    return h;
+}
+
+GstHeads GstReportData::creditHeads() const {
+    GstHeads h;
+    h[GstHeads::igst] = toPaise(itcIgst - purchaseReturnIgst);
+    h[GstHeads::cgst] = toPaise(itcCgst - purchaseReturnCgst);
+    h[GstHeads::sgst] = toPaise(itcSgst - purchaseReturnSgst);
+    return h;
+}
+
+GstSetOff GstReportData::settled() const {
+    return setOff ? *setOff : GstSetOff::work(GstHeads{}, creditHeads(), outputHeads());
+}
+
+std::vector<GstPaymentRow> GstReportData::paymentRows() const {
+    const GstSetOff s = settled();
+    static const char* const kHeads[GstHeads::count] = {"IGST", "CGST", "SGST/UTGST", "Cess"};
+    std::vector<GstPaymentRow> rows;
+    GstPaymentRow total;
+    total.head = QStringLiteral("TOTAL");
+    for (int h = 0; h < GstHeads::count; ++h) {
+        GstPaymentRow r;
+        r.head = QString::fromLatin1(kHeads[h]);
+        r.output = rupeesOf(s.output[h]);
+        r.creditIn = rupeesOf(s.creditIn[h]);
+        r.credit = rupeesOf(s.credit[h]);
+        for (int from = 0; from < GstHeads::count; ++from) r.paidBy[from] = rupeesOf(s.used[from][h]);
+        r.setOff = rupeesOf(s.setOffAgainst(h));
+        r.cash = rupeesOf(s.cash[h]);
+        r.creditOut = rupeesOf(s.creditOut[h]);
+        r.net = rupeesOf(s.cash[h] - s.creditOut[h]);
+        total.output += r.output;
+        total.creditIn += r.creditIn;
+        total.credit += r.credit;
+        for (int from = 0; from < GstHeads::count; ++from) total.paidBy[from] += r.paidBy[from];
+        total.setOff += r.setOff;
+        total.cash += r.cash;
+        total.creditOut += r.creditOut;
+        total.net += r.net;
+        rows.push_back(r);
+    }
+    // Sums of whole paise: round2 takes away the crumbs of adding doubles.
+    for (double* cell : {&total.output, &total.creditIn, &total.credit, &total.setOff, &total.cash, &total.creditOut,
+                         &total.net})
+        *cell = round2(*cell);
+    for (double& cell : total.paidBy) cell = round2(cell);
     rows.push_back(total);
     return rows;
 }

@@ -100,13 +100,56 @@ private:
     std::vector<QStringList> m_noted;
 };
 
-// One row of the return's table of tax payable: what the head owes, the credit set against it and
-// the difference (negative: a credit carried forward).
+// An amount per tax head, in paise.
+struct GstHeads {
+    enum Head { igst, cgst, sgst, cess, count };
+    qint64 paise[count] = {0, 0, 0, 0};
+
+    qint64& operator[](int head) { return paise[head]; }
+    qint64 operator[](int head) const { return paise[head]; }
+    qint64 total() const { return paise[igst] + paise[cgst] + paise[sgst] + paise[cess]; }
+    bool operator==(const GstHeads& o) const = default;
+};
+
+// A period's output tax paid out of the input tax credit, head by head, in the order the CGST Act
+// (ss. 49, 49A, 49B) sets: the IGST credit first and wholly, against IGST, then CGST, then SGST;
+// the CGST credit against CGST, then IGST; the SGST credit against SGST, then IGST; the cess
+// credit against cess. CGST credit never pays SGST nor SGST credit CGST. What no credit pays is
+// paid in cash; the credit left carries to the next month.
+struct GstSetOff {
+    GstHeads creditIn; // carried from the month before
+    GstHeads credit;   // the period's own credit, net of purchase returns
+    GstHeads output;   // the period's own output tax, net of sales returns
+    // used[from][against]: credit of head `from` set against the output tax of head `against`.
+    qint64 used[GstHeads::count][GstHeads::count] = {};
+    GstHeads cash;      // output tax left to pay in cash
+    GstHeads creditOut; // credit carried to the next month
+
+    // The output tax of `against` that credit paid, whichever head's.
+    qint64 setOffAgainst(int against) const;
+
+    // Works the set-off out. A head whose returns exceed its sales owes nothing and adds the excess
+    // to its credit; a head whose purchase returns exceed its credit owes the excess, as the books
+    // net both.
+    static GstSetOff work(const GstHeads& creditIn, const GstHeads& credit, const GstHeads& output);
+    // Months in order as one period: the first month's credit carried in, the last's carried out,
+    // the rest summed.
+    static GstSetOff over(const std::vector<GstSetOff>& months);
+};
+
+// One row of the return's table of tax payable: what the head owes, the credit it had, the credit
+// set against it, the cash that pays the rest and the credit it carries on.
 struct GstPaymentRow {
-    QString head; // "IGST", "CGST", "SGST/UTGST", "TOTAL"
+    QString head; // "IGST", "CGST", "SGST/UTGST", "Cess", "TOTAL"
     double output = 0;
-    double credit = 0;
-    double net = 0;
+    double creditIn = 0; // the head's credit carried from the month before
+    double credit = 0;   // the period's own credit of the head
+    // The head's output tax paid by the credit of each head: IGST, CGST, SGST, cess.
+    double paidBy[GstHeads::count] = {0, 0, 0, 0};
+    double setOff = 0; // their sum
+    double cash = 0;
+    double creditOut = 0;
+    double net = 0; // cash less the credit carried on: negative, a credit carried forward
 };
 
 // The GST figures of one month, one financial-year quarter or one financial year. Amounts are summed
@@ -164,6 +207,9 @@ struct GstReportData {
     int invoicesMissingHsn = 0;
     // B2B invoices whose GSTIN is malformed or fails its check digit.
     int b2bMissingGstin = 0;
+    // The set-off with the credit carried from the months before, where the service worked it (a
+    // report made otherwise is set off as though it carried nothing in).
+    std::optional<GstSetOff> setOff;
 
     double netCgst() const { return (outputCgst - salesReturnCgst) - (itcCgst - purchaseReturnCgst); }
     double netSgst() const { return (outputSgst - salesReturnSgst) - (itcSgst - purchaseReturnSgst); }
@@ -173,8 +219,14 @@ struct GstReportData {
     // The taxed outward supplies of 3.1(a) and the nil-rated ones of 3.1(c), net of returns.
     double netTaxedOutward() const { return (totalTaxableValue - salesReturnTaxable) - netNilRated(); }
     double netNilRated() const { return nilRatedTaxable - salesReturnNilRated; }
-    // The tax payable rows IGST, CGST, SGST/UTGST and TOTAL, every cell at two decimals and the
-    // TOTAL the sum of the cells above it, as both the screen and the workbook show them.
+    // The period's own output tax and credit by head, to the paisa.
+    GstHeads outputHeads() const;
+    GstHeads creditHeads() const;
+    // setOff, or the set-off of the period's own figures with nothing carried in.
+    GstSetOff settled() const;
+    // The tax payable rows IGST, CGST, SGST/UTGST, Cess and TOTAL from settled(), every cell at two
+    // decimals and the TOTAL the sum of the cells above it, as both the screen and the workbook
+    // show them.
     std::vector<GstPaymentRow> paymentRows() const;
     // "March 2025", "Q4 2024  (Jan–Mar)" or "FY 2024".
     QString periodLabel() const;

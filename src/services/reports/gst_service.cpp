@@ -246,7 +246,7 @@ QSet<QString> GstService::nonGstProducts() {
 }
 
 GstService::Month GstService::readMonth(int month, int year, bool withCustomers, const QSet<QString>& nonGst,
-                                        const CancelToken* cancel) {
+                                        const CancelToken* cancel, bool fromFile) {
     checkMonth(month, year);
     checkCancel(cancel);
     const QString vendorId = m_deps.session.vendorId ? m_deps.session.vendorId() : QString();
@@ -255,7 +255,7 @@ GstService::Month GstService::readMonth(int month, int year, bool withCustomers,
     d.from = GstPeriodDocuments::monthStart(month, year);
     d.to = GstPeriodDocuments::monthEnd(month, year);
     m.lookups.shop = m_deps.currentVendor ? m_deps.currentVendor() : std::nullopt;
-    d.fromCloud = readsFromCloud(month, year);
+    d.fromCloud = !fromFile && readsFromCloud(month, year);
     if (d.fromCloud)
         readCloud(d, vendorId, month, year);
     else
@@ -311,8 +311,9 @@ GstService::Month GstService::readMonth(int month, int year, bool withCustomers,
     return m;
 }
 
-GstReportData GstService::monthly(int month, int year, const QSet<QString>& nonGst, const CancelToken* cancel) {
-    const Month m = readMonth(month, year, false, nonGst, cancel);
+GstReportData GstService::monthly(int month, int year, const QSet<QString>& nonGst, const CancelToken* cancel,
+                                  bool fromFile) {
+    const Month m = readMonth(month, year, false, nonGst, cancel, fromFile);
     GstReportData report(month, year);
     report.hasGstin = m.lookups.shop && !m.lookups.shop->gstNumber.isEmpty();
     report.hasState = m.lookups.shop && !m.lookups.shop->state.isEmpty();
@@ -321,7 +322,7 @@ GstReportData GstService::monthly(int month, int year, const QSet<QString>& nonG
 }
 
 std::vector<GstReportData> GstService::reportsOf(const std::vector<QDate>& months, const CancelToken* cancel,
-                                                 const Progress& progress, int* read) {
+                                                 const Progress& progress, int* read, bool fromFile) {
     const QString vendorId = m_deps.session.vendorId ? m_deps.session.vendorId() : QString();
     KeptGstMonthsDao store(*m_deps.session.database());
     const std::optional<Vendor> shop = m_deps.currentVendor ? m_deps.currentVendor() : std::nullopt;
@@ -340,14 +341,14 @@ std::vector<GstReportData> GstService::reportsOf(const std::vector<QDate>& month
     for (size_t i = 0; i < months.size(); ++i) {
         checkCancel(cancel);
         const int month = months[i].month(), year = months[i].year(), key = keys[i];
-        const bool local = !readsFromCloud(month, year);
+        const bool local = fromFile || !readsFromCloud(month, year);
         std::optional<GstReportData> report;
         if (const auto it = kept.find(key); local && it != kept.end() && it->second.changes == changes.at(key) &&
                                             it->second.catalogueChanges == catalogue && it->second.shopState == shopState)
             report = GstMonthFigures::decode(it->second.figures, month, year);
         if (!report) {
             if (!nonGst) nonGst = nonGstProducts();
-            report = monthly(month, year, *nonGst, cancel);
+            report = monthly(month, year, *nonGst, cancel, fromFile);
             if (read) ++*read;
             if (local) worked.push_back({key, changes.at(key), catalogue, shopState, GstMonthFigures::encode(*report)});
         }
@@ -366,12 +367,43 @@ std::vector<GstReportData> GstService::reportsOf(const std::vector<QDate>& month
     return out;
 }
 
+GstHeads GstService::carriedInto(const QDate& first, const CancelToken* cancel) {
+    const QString vendorId = m_deps.session.vendorId ? m_deps.session.vendorId() : QString();
+    const std::optional<qint64> oldest = KeptGstMonthsDao(*m_deps.session.database()).firstDocumentMs(vendorId);
+    if (!oldest) return {};
+    // No credit can be older than the tax: a document dated before it (an unset date) starts nothing.
+    const QDate gstBegan(2017, 7, 1);
+    QDate from = std::max(QDateTime::fromMSecsSinceEpoch(*oldest).date(), gstBegan);
+    from = QDate(from.year(), from.month(), 1);
+    std::vector<QDate> before;
+    for (QDate m = from; m < first; m = m.addMonths(1)) before.push_back(m);
+    GstHeads carry;
+    if (before.empty()) return carry;
+    for (const GstReportData& r : reportsOf(before, cancel, {}, nullptr, true))
+        carry = GstSetOff::work(carry, r.creditHeads(), r.outputHeads()).creditOut;
+    return carry;
+}
+
+std::vector<GstSetOff> GstService::setOffInTurn(std::vector<GstReportData>& reports, const QDate& first,
+                                                const CancelToken* cancel) {
+    GstHeads carry = carriedInto(first, cancel);
+    std::vector<GstSetOff> out;
+    for (GstReportData& r : reports) {
+        r.setOff = GstSetOff::work(carry, r.creditHeads(), r.outputHeads());
+        carry = r.setOff->creditOut;
+        out.push_back(*r.setOff);
+    }
+    return out;
+}
+
 GstReportData GstService::generateMonthlyReport(int month, int year, const CancelToken* cancel) {
     require(QStringLiteral("financials_gst_return"));
     const ReportReads reads;
     checkMonth(month, year);
     checkCancel(cancel);
-    return std::move(reportsOf({QDate(year, month, 1)}, cancel, {}).front());
+    std::vector<GstReportData> reports = reportsOf({QDate(year, month, 1)}, cancel, {});
+    setOffInTurn(reports, QDate(year, month, 1), cancel);
+    return std::move(reports.front());
 }
 
 GstReportData GstService::generateQuarterlyReport(int quarter, int year, const CancelToken* cancel) {
@@ -385,7 +417,8 @@ GstReportData GstService::generateQuarterlyReport(int quarter, int year, const C
     checkCancel(cancel);
     std::vector<QDate> months;
     for (int i = 0; i < 3; ++i) months.emplace_back(calendarYear, firstMonth + i, 1);
-    const std::vector<GstReportData> reports = reportsOf(months, cancel, {});
+    std::vector<GstReportData> reports = reportsOf(months, cancel, {});
+    report.setOff = GstSetOff::over(setOffInTurn(reports, months.front(), cancel));
     for (const GstReportData& m : reports) report.merge(m);
     report.hasGstin = reports.front().hasGstin;
     report.hasState = reports.front().hasState;
@@ -406,13 +439,20 @@ GstService::AnnualReport GstService::generateAnnualReport(int year, const Cancel
         months.emplace_back(month >= 4 ? year : year + 1, month, 1);
     }
     annual.months = reportsOf(months, cancel, progress, &annual.monthsRead);
+    setOffInTurn(annual.months, months.front(), cancel);
     annual.total = aggregateReports(annual.months, year);
     return annual;
 }
 
 GstReportData GstService::aggregateReports(const std::vector<GstReportData>& reports, int year) {
     GstReportData total(0, year);
-    for (const GstReportData& r : reports) total.merge(r);
+    std::vector<GstSetOff> setOffs;
+    for (const GstReportData& r : reports) {
+        total.merge(r);
+        if (r.setOff) setOffs.push_back(*r.setOff);
+    }
+    // Months set off in turn are one period; months without (made otherwise) are set off as one.
+    if (!reports.empty() && setOffs.size() == reports.size()) total.setOff = GstSetOff::over(setOffs);
     if (!reports.empty()) {
         total.hasGstin = reports.front().hasGstin;
         total.hasState = reports.front().hasState;

@@ -23,7 +23,10 @@ class HistoricalJournalSource;
 // local file. Product, non-GST, supplier and customer look-ups are always local.
 //
 // A local month's figures are kept once worked (KeptGstMonthsDao) and read back while nothing they
-// depend on was written since; a month from the cloud is always read afresh. A report that asks for
+// depend on was written since; a month from the cloud is always read afresh. Each report's output
+// tax is set off against its credit and the credit carried from the month before, worked month by
+// month from the first month the local file holds (from the kept figures, so a month's report
+// costs the months that changed, not every document since). A report that asks for
 // many months reads only those that changed, and keeps what it worked in one short write at its end.
 //
 // Every call is blocking (database, cloud): never on the GUI thread. A set cancel token stops the
@@ -78,14 +81,24 @@ private:
     };
     // The products the shop sells outside GST.
     QSet<QString> nonGstProducts();
-    Month readMonth(int month, int year, bool withCustomers, const QSet<QString>& nonGst, const CancelToken* cancel);
+    // `fromFile`: from the local file even when the month is old enough for the cloud.
+    Month readMonth(int month, int year, bool withCustomers, const QSet<QString>& nonGst, const CancelToken* cancel,
+                    bool fromFile = false);
     void readLocal(GstPeriodDocuments& documents, const QString& vendorId);
     void readCloud(GstPeriodDocuments& documents, const QString& vendorId, int month, int year);
-    GstReportData monthly(int month, int year, const QSet<QString>& nonGst, const CancelToken* cancel);
+    GstReportData monthly(int month, int year, const QSet<QString>& nonGst, const CancelToken* cancel,
+                          bool fromFile = false);
     // The reports of the months (each month's first day), kept ones read back and the others worked
-    // and then kept; `read` counts those worked.
+    // and then kept; `read` counts those worked. `fromFile`: every month from the local file.
     std::vector<GstReportData> reportsOf(const std::vector<QDate>& months, const CancelToken* cancel,
-                                         const Progress& progress, int* read = nullptr);
+                                         const Progress& progress, int* read = nullptr, bool fromFile = false);
+    // The credit per head carried into the month of `first`: every month the file holds before it
+    // set off in turn, from its kept figures where they still stand.
+    GstHeads carriedInto(const QDate& first, const CancelToken* cancel);
+    // Sets off each of `reports` (consecutive months, the first that of `first`) with the credit
+    // carried into it; gives the months' set-offs in order.
+    std::vector<GstSetOff> setOffInTurn(std::vector<GstReportData>& reports, const QDate& first,
+                                        const CancelToken* cancel);
     void require(const QString& permission) const;
     static void checkMonth(int month, int year);
 

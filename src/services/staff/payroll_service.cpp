@@ -1,20 +1,27 @@
 #include "services/staff/payroll_service.h"
 
+#include <QDate>
 #include <QSet>
 #include <algorithm>
 
 #include "database/app_database.h"
+#include "database/daos/accounting_dao.h"
+#include "database/daos/journal_totals_dao.h"
 #include "database/daos/payroll_dao.h"
+#include "database/daos/vendor_dao.h"
+#include "database/mappers/account_mapper.h"
 #include "database/mappers/pay_slip_mapper.h"
 #include "database/mappers/payroll_run_mapper.h"
 #include "database/mappers/salary_advance_mapper.h"
 #include "database/mappers/salary_structure_mapper.h"
+#include "services/books/accounting_service.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/staff/payroll_calculator.h"
 #include "services/staff/staff_rights.h"
 #include "services/statutory/statutory_tables.h"
 #include "utils/app_exception.h"
 #include "utils/money.h"
+#include "utils/number_forms.h"
 
 namespace {
 
@@ -457,12 +464,41 @@ PayrollRun PayrollService::finalizeRun(const QString& runId) {
     });
 }
 
-PayrollRun PayrollService::markDisbursed(const QString& runId) {
+QString PayrollService::cashShortMessage(double cashHeld) {
+    return QStringLiteral("Cash in hand holds ") + NumberForms::screenMoney(cashHeld) +
+           QStringLiteral(": pay the rest from a bank account.");
+}
+
+double PayrollService::cashHeld(AppDatabase& db) const {
+    const QString vendorId = m_session.vendorId();
+    std::vector<Account> holders;
+    for (const AccountRow& row : db.accountingDao().getLiveAccountsWithCode(vendorId, QStringLiteral("1001")))
+        holders.push_back(AccountRowMapper::toModel(row));
+    const Account* cash = AccountingService::findByCode(holders, vendorId, QStringLiteral("1001"));
+    if (!cash) return 0;
+    // Every date the books can hold an entry at, whole days, so the kept totals answer.
+    const qint64 from = QDate(1900, 1, 1).startOfDay().toMSecsSinceEpoch();
+    const qint64 to = QDate(9999, 12, 31).startOfDay().addDays(1).toMSecsSinceEpoch() - 1;
+    const auto totals = JournalTotalsDao(db).ledgerTotals(vendorId, from, to, {cash->accountId});
+    const auto it = totals.find(cash->accountId);
+    return cash->openingBalance + (it == totals.end() ? 0.0 : it->second.first - it->second.second);
+}
+
+PayrollRun PayrollService::markDisbursed(const QString& runId, const Payment& payment) {
     staff_rights::require(m_session, kDisburse);
     const auto db = m_session.database();
     const QString vendorId = m_session.vendorId();
     Database& conn = db->connection();
     PayrollDao& dao = db->payrollDao();
+    if (payment.bankAccountId) {
+        const auto bank = db->vendorDao().getBankAccountById(*payment.bankAccountId);
+        if (!bank || bank->vendorId != vendorId || bank->isDeleted || !bank->isActive)
+            throw ValidationException(kNoSuchBankAccount);
+    }
+    if (payment.bankAccountId && !(payment.fromCash >= 0))
+        throw ValidationException(QStringLiteral("The part paid in cash cannot be below zero."));
+    // The sale or expense just recorded moves cash in hand only once its posting has run.
+    m_bridge.waitForPostings();
     return conn.transaction([&] {
         const auto run = liveRun(*db, vendorId, runId);
         if (!run) throw AppException(kRunNotFound + runId);
@@ -488,6 +524,16 @@ PayrollRun PayrollService::markDisbursed(const QString& runId) {
             if (recovery > Money()) recoverAdvances(*db, vendorId, slip.staffId, recovery, now);
         }
         addUpTotals(disbursed, slips);
+        // The net pay is known only now that the recoveries are taken again; the cash it takes is
+        // judged against the books inside the same transaction as the payment.
+        const Money net = Money::of(disbursed.totalNetPay);
+        const Money fromCash = payment.bankAccountId ? std::min(Money::of(payment.fromCash), net) : net;
+        if (fromCash > Money()) {
+            const Money held = Money::of(cashHeld(*db));
+            if (fromCash > held) throw ValidationException(cashShortMessage(held.rupees()));
+        }
+        disbursed.paidFromCash = fromCash.rupees();
+        disbursed.paidFromBankAccountId = payment.bankAccountId;
         PayrollRunsCompanion runWrite = PayrollRunMapper::toCompanion(disbursed);
         runWrite.id = disbursed.id;
         dao.upsertPayrollRun(runWrite);

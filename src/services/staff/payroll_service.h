@@ -31,6 +31,18 @@ public:
     static inline const QString kDisburse = QStringLiteral("payroll_disburse");
     static inline const QString kRunNotFound = QStringLiteral("Payroll run not found: ");
     static inline const QString kOnlyFinalized = QStringLiteral("Only a finalized payroll run can be disbursed.");
+    static inline const QString kNoSuchBankAccount = QStringLiteral("The bank account chosen is not one of the shop's.");
+
+    // Where the net pay of a disbursal comes from.
+    struct Payment {
+        // One of the shop's bank accounts, paying whatever cash in hand does not; none: cash in hand
+        // pays it all.
+        std::optional<QString> bankAccountId;
+        // With a bank account: the part of the net pay paid out of cash in hand.
+        double fromCash = 0;
+    };
+    // "Cash in hand holds ₹34,790.00: pay the rest from a bank account."
+    static QString cashShortMessage(double cashHeld);
 
     PayrollService(BooksSession session, JournalBridgeService& bridge);
 
@@ -75,15 +87,20 @@ public:
     // Needs "payroll_disburse". A finalized run becomes disbursed in one transaction with its slips
     // paid; each slip's advance recovery is worked out again from what the member's active advances
     // still owe (its deductions, net pay and the run's totals follow) and taken from them, oldest first;
-    // the wages are posted to the journal after the commit. Any other run is refused with
-    // kOnlyFinalized.
-    PayrollRun markDisbursed(const QString& runId);
+    // the wages are posted to the journal after the commit, the net pay out of the accounts of
+    // `payment`. Any other run is refused with kOnlyFinalized; a payment out of cash beyond what
+    // the books hold in cash in hand (once the postings already handed over have run) with
+    // cashShortMessage, a bank account the shop does not have with kNoSuchBankAccount.
+    PayrollRun markDisbursed(const QString& runId, const Payment& payment);
 
 private:
     struct MonthRecords;
     // Works the slips out of the month's records and stores the run.
     PayrollRun storeRun(AppDatabase& db, const PayMonth& month, const std::vector<Staff>& staff,
                         const MonthRecords& records, const QHash<QString, double>& presentDays);
+
+    // What the books hold in cash in hand now: its opening balance and every live line posted to it.
+    double cashHeld(AppDatabase& db) const;
 
     BooksSession m_session;
     JournalBridgeService& m_bridge;

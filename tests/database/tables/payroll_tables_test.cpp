@@ -90,6 +90,8 @@ const TableCase kRuns{"payroll_runs",
                           {"last_modified_by", "lastModifiedBy", "TEXT", true, "''"},
                           {"is_synced", "isSynced", "INTEGER", true, "0", C::Flag},
                           {"is_deleted", "isDeleted", "INTEGER", true, "0", C::Flag},
+                          {"paid_from_cash", "paidFromCash", "REAL", false, nullptr},
+                          {"paid_from_bank_account_id", "paidFromBankAccountId", "TEXT", false, nullptr},
                       }};
 
 const TableCase kSlips{"pay_slips",

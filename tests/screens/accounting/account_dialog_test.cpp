@@ -73,7 +73,7 @@ TEST_F(ChartOfAccountsTest, ATypeSetsItsNormalSideAndFirstSubTypeAndANewAccountI
     namedChild<BusyButton>(dialog, QStringLiteral("saveButton"))->click();
     namedChild<BusyButton>(dialog, QStringLiteral("saveButton"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return screen->loadsEnded() > loads && !screen->isLoading(); }));
-    EXPECT_EQ(screen->accounts().size(), 25u);
+    EXPECT_EQ(screen->accounts().size(), 26u);
     const auto stored = onWorker([&] { return accounting().getAccountByCode(QStringLiteral("5205")); });
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->accountName, QStringLiteral("Staff Tea"));
@@ -106,7 +106,7 @@ TEST_F(ChartOfAccountsTest, ACodeInUseIsRefusedInTheDialogWhichStaysOpen) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->errorText(), QStringLiteral("Account code 5201 is already in use."));
     EXPECT_TRUE(namedChild<BusyButton>(dialog, QStringLiteral("saveButton"))->isEnabled());
-    EXPECT_EQ(onWorker([&] { return accounting().getAllAccounts(); }).size(), 24u);
+    EXPECT_EQ(onWorker([&] { return accounting().getAllAccounts(); }).size(), 25u);
 }
 
 TEST_F(ChartOfAccountsTest, AnEditOfASystemAccountRenamesItAndKeepsWhatThePostingsUse) {

@@ -111,8 +111,8 @@ TEST_F(ChartOfAccountsTest, AnInactiveAccountIsHiddenUnderActiveYetCountedEveryw
 
     QStringList shown = codes(screen->filteredAccounts());
     EXPECT_FALSE(shown.contains(QStringLiteral("1103")));
-    EXPECT_EQ(shown.size(), 23);
-    EXPECT_EQ(texts(screen, QStringLiteral("accountCounts")), QStringList{"23 active  ·  24 total"});
+    EXPECT_EQ(shown.size(), 24);
+    EXPECT_EQ(texts(screen, QStringLiteral("accountCounts")), QStringList{"24 active  ·  25 total"});
     QStringList chips;
     for (StatusFilter f : {StatusFilter::active, StatusFilter::all, StatusFilter::inactive, StatusFilter::system})
         chips << screen->findChild<QPushButton*>(QStringLiteral("statusChip_") +
@@ -121,7 +121,7 @@ TEST_F(ChartOfAccountsTest, AnInactiveAccountIsHiddenUnderActiveYetCountedEveryw
                                                                      : f == StatusFilter::inactive ? "inactive"
                                                                                                    : "system"))
                      ->text();
-    EXPECT_EQ(chips, QStringList({"Active (23)", "All (24)", "Inactive (1)", "System (24)"}));
+    EXPECT_EQ(chips, QStringList({"Active (24)", "All (25)", "Inactive (1)", "System (25)"}));
     // Assets −500 + 300 = −200 = equity 1,300 + P&L −1,500: balanced only with the inactive account.
     const QWidget* card = screen->findChild<QWidget*>(QStringLiteral("equationCard"));
     ASSERT_TRUE(card);
@@ -155,7 +155,7 @@ TEST_F(ChartOfAccountsTest, AnInactiveAccountIsHiddenUnderActiveYetCountedEveryw
     screen->setTypeFilter(QStringLiteral("Equity"));
     EXPECT_EQ(codes(screen->filteredAccounts()), QStringList({"3001", "3002"}));
     screen->setTypeFilter(QStringLiteral("Equity"));
-    EXPECT_EQ(screen->filteredAccounts().size(), 24u);
+    EXPECT_EQ(screen->filteredAccounts().size(), 25u);
 }
 
 TEST_F(ChartOfAccountsTest, WithoutAccountsBothSidesAreZeroAndNothingCanBeExported) {
@@ -203,7 +203,7 @@ TEST_F(ChartOfAccountsTest, ALoadFailureIsShownWithRetry) {
     settle();
     clickRetry(screen);
     ASSERT_TRUE(waitLoaded(screen, 2));
-    EXPECT_EQ(screen->accounts().size(), 24u);
+    EXPECT_EQ(screen->accounts().size(), 25u);
     EXPECT_TRUE(screen->loadError().isEmpty());
 }
 

@@ -80,7 +80,7 @@ TEST_F(ManualEntryTest, ANewEntryWaitsForItsNarrationAndHintsTheFirstRuleUnmet) 
     EXPECT_FALSE(s->findChild<QPushButton*>(QStringLiteral("postButton"))->isEnabled());
     EXPECT_FALSE(s->findChild<QPushButton*>(QStringLiteral("postAction"))->isEnabled());
     EXPECT_EQ(s->entryDate(), at(2026, 12, 14));
-    EXPECT_EQ(s->accounts().size(), 24u);
+    EXPECT_EQ(s->accounts().size(), 25u);
 
     // Each rule in its turn.
     s->findChild<QPlainTextEdit*>(QStringLiteral("narrationField"))->setPlainText(QStringLiteral("  "));

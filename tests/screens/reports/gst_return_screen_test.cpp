@@ -238,6 +238,44 @@ TEST_F(GstReturnScreenTest, TheBannerFollowsTheSignOfTheNetPayable) {
     EXPECT_TRUE(labelWith(tab(0), QStringLiteral("−₹1,500.00"))) << "the stat card keeps the sign";
 }
 
+// November carried 3,018.80 of credit; December's tax of 689.18 is paid from it, not in cash.
+TEST_F(GstReturnScreenTest, TheReturnPaysTheMonthsTaxFromTheCreditCarriedIn) {
+    report.outputCgst = report.outputSgst = 344.59;
+    GstHeads in;
+    in[GstHeads::cgst] = in[GstHeads::sgst] = 150940;
+    report.setOff = GstSetOff::work(in, report.creditHeads(), report.outputHeads());
+    open(canned());
+    QWidget* overview = tab(0);
+    EXPECT_TRUE(labelWith(overview, QStringLiteral("Your ITC exceeds output tax — carry forward ₹2,329.62 to next period.")));
+    EXPECT_FALSE(labelWith(overview, QStringLiteral("Pay ₹689.18 via Challan PMT-06 on the GST portal before the due date.")));
+    EXPECT_TRUE(labelWith(overview, QStringLiteral("Credit to carry forward")));
+
+    QWidget* gstr3b = tab(1);
+    const auto cell = [gstr3b](const char* name, const QString& head) -> QString {
+        for (QLabel* l : gstr3b->findChildren<QLabel*>(QString::fromLatin1(name)))
+            if (l->property("head").toString() == head) return l->text();
+        return QStringLiteral("(none)");
+    };
+    struct Row {
+        QString head, creditIn, setOff, cash, creditOut;
+    };
+    for (const Row& r : {Row{QStringLiteral("CGST"), "₹1,509.40", "₹344.59", "₹0.00", "₹1,164.81"},
+                         Row{QStringLiteral("SGST/UTGST"), "₹1,509.40", "₹344.59", "₹0.00", "₹1,164.81"},
+                         Row{QStringLiteral("IGST"), "₹0.00", "₹0.00", "₹0.00", "₹0.00"},
+                         Row{QStringLiteral("TOTAL"), "₹3,018.80", "₹689.18", "₹0.00", "₹2,329.62"}}) {
+        SCOPED_TRACE(r.head.toStdString());
+        EXPECT_EQ(cell("creditInCell", r.head), r.creditIn);
+        EXPECT_EQ(cell("creditCell", r.head), QStringLiteral("₹0.00"));
+        EXPECT_EQ(cell("setOffCell", r.head), r.setOff);
+        EXPECT_EQ(cell("cashCell", r.head), r.cash);
+        EXPECT_EQ(cell("creditOutCell", r.head), r.creditOut);
+    }
+    const auto* order = gstr3b->findChild<QLabel*>(QStringLiteral("setOffOrder"));
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->text(), QStringLiteral("Set-off: CGST credit ₹344.59 against CGST; SGST/UTGST credit ₹344.59 "
+                                            "against SGST/UTGST."));
+}
+
 // ---- GSTR-3B ----
 
 TEST_F(GstReturnScreenTest, TheGstr3BTabWarnsAndMarksCredits) {

@@ -317,8 +317,12 @@ TEST_F(GstMonthTablesTest, EachSupplySitsInItsTableAlikeInTheReportTheWorkbookAn
     EXPECT_EQ(paise(outward.text("C4").toDouble()), paise(nil - nilReturned)) << "3.1(c)";
     const XlsxReader::Book payable = XlsxReader::read(gstr3b, 5);
     const std::vector<GstPaymentRow> rows = r.paymentRows();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(paise(payable.text(QStringLiteral("D%1").arg(i + 2)).toDouble()), paise(rows[size_t(i)].net)) << i;
+    ASSERT_EQ(rows.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(paise(payable.text(QStringLiteral("I%1").arg(i + 2)).toDouble()), paise(rows[size_t(i)].cash)) << i;
+        EXPECT_EQ(paise(payable.text(QStringLiteral("J%1").arg(i + 2)).toDouble()), paise(rows[size_t(i)].creditOut))
+            << i;
+    }
 
     // The top-up of next month from the Kerala supplier counts there, across the state line.
     terminal->clock->set(QDateTime(QDate(2026, 3, 3), QTime(10, 0)));

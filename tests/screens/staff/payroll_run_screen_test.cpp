@@ -2,7 +2,11 @@
 // calculation's snack and zero-attendance warning, the table and the cards by window width, a
 // failed load, the month bar and the export tables.
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTableWidget>
+#include <QTimer>
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
@@ -10,7 +14,9 @@
 
 #include "database/daos/misc_dao.h"
 #include "database/daos/payroll_dao.h"
+#include "database/daos/vendor_dao.h"
 #include "database/mappers/attendance_record_mapper.h"
+#include "database/mappers/bank_account_mapper.h"
 #include "database/mappers/salary_structure_mapper.h"
 #include "providers/books_services.h"
 #include "screens/staff/pay_slip_screen.h"
@@ -33,7 +39,13 @@ class PayrollRunScreenTest : public StaffScreenTest {
 protected:
     void SetUp() override {
         StaffScreenTest::SetUp();
-        if (startsOpen()) ctx().books().accounting().seedDefaultAccounts();
+        if (!startsOpen()) return;
+        ctx().books().accounting().seedDefaultAccounts();
+        // The shop's bank pays its wages: its books hold no cash.
+        db().vendorDao().upsertBankAccount(BankAccountMapper::toCompanion(BankAccount::create(
+            {.accountId = QStringLiteral("ACC-SBI"), .bankName = QStringLiteral("State Bank"),
+             .accountNumber = QStringLiteral("30012345678"), .vendorId = kVendor},
+            kNow)));
     }
 
     PayrollService& payroll() { return ctx().staff().payroll(); }
@@ -69,13 +81,17 @@ protected:
                                           paid(QStringLiteral("S2"), QStringLiteral("Bina"), 20, true)};
         payroll().calculatePayrollRun(kMarch, payroll().calculatePresentDaysMap(kMarch, staff), staff);
         if (status != QLatin1String("draft")) payroll().finalizeRun(kRunId);
-        if (status == QLatin1String("disbursed")) payroll().markDisbursed(kRunId);
+        if (status == QLatin1String("disbursed")) payroll().markDisbursed(kRunId, {.bankAccountId = QStringLiteral("ACC-SBI")});
     }
     PayrollRunScreen* open() {
         auto* s = push(new PayrollRunScreen(ctx()));
         s->setConfirm([this](QWidget*, const ConfirmationDialog::Options& o) {
             asked << o.title;
             return confirmAnswer;
+        });
+        s->setChoosePayment([this](QWidget*, const PayrollRunScreen::PaymentChoice& c) {
+            offered = c;
+            return payment;
         });
         EXPECT_TRUE(settle(s));
         return s;
@@ -85,6 +101,9 @@ protected:
 
     QStringList asked;
     bool confirmAnswer = true;
+    // What the disbursal is answered, and what it offered.
+    std::optional<PayrollService::Payment> payment = PayrollService::Payment{.bankAccountId = QStringLiteral("ACC-SBI")};
+    std::optional<PayrollRunScreen::PaymentChoice> offered;
 };
 
 TEST_F(PayrollRunScreenTest, TheTitleBarSweepsBetweenTwoTones) {
@@ -125,7 +144,7 @@ TEST_F(PayrollRunScreenTest, TheStepsOnOfferFollowTheRunsStatusAndTheUsersKeys) 
             payroll().finalizeRun(kRunId);
             stored = QStringLiteral("finalized");
         } else if (stored == QLatin1String("finalized") && QLatin1String(c.status) == QLatin1String("disbursed")) {
-            payroll().markDisbursed(kRunId);
+            payroll().markDisbursed(kRunId, {.bankAccountId = QStringLiteral("ACC-SBI")});
             stored = QStringLiteral("disbursed");
         }
         if (c.keys.isEmpty())
@@ -253,10 +272,30 @@ TEST_F(PayrollRunScreenTest, FinalizingAndDisbursingMoveTheRunOnAndTheirFailures
     EXPECT_EQ(s->run()->status, QStringLiteral("finalized"));
     EXPECT_EQ(actionTexts(s), QStringList{QStringLiteral("Mark Disbursed")});
 
+    // From cash in hand, which the books say holds nothing: refused, the run as it was.
+    payment = PayrollService::Payment{};
+    s->disburse();
+    ASSERT_TRUE(stepped(s));
+    ASSERT_TRUE(offered);
+    ASSERT_EQ(offered->banks.size(), 1u);
+    EXPECT_EQ(offered->banks[0].accountId, QStringLiteral("ACC-SBI"));
+    EXPECT_DOUBLE_EQ(offered->netPay, s->run()->totalNetPay);
+    EXPECT_EQ(snack(), QStringLiteral("Error: Cash in hand holds ₹0.00: pay the rest from a bank account."));
+    EXPECT_EQ(s->run()->status, QStringLiteral("finalized"));
+    // Asked where from and left there: nothing more is asked or done.
+    payment.reset();
+    const int asks = int(asked.size());
+    s->disburse();
+    ASSERT_TRUE(stepped(s));
+    EXPECT_EQ(int(asked.size()), asks);
+    EXPECT_EQ(payroll().getPayrollRunByMonth(kMarch)->status, QStringLiteral("finalized"));
+
+    payment = PayrollService::Payment{.bankAccountId = QStringLiteral("ACC-SBI")};
     s->disburse();
     ASSERT_TRUE(stepped(s));
     EXPECT_EQ(asked.last(), QStringLiteral("Mark as Disbursed?"));
     EXPECT_EQ(snack(), QStringLiteral("Wages disbursed ✓"));
+    EXPECT_EQ(payroll().getPayrollRunByMonth(kMarch)->paidFromBankAccountId, QStringLiteral("ACC-SBI"));
     EXPECT_TRUE(actionTexts(s).isEmpty());
     EXPECT_TRUE(summaryText(s, QStringLiteral("status")).endsWith(QStringLiteral("Disbursed")));
     EXPECT_EQ(tableText(s, 0, 8), QStringLiteral("PAID"));
@@ -279,6 +318,57 @@ TEST_F(PayrollRunScreenTest, FinalizingAndDisbursingMoveTheRunOnAndTheirFailures
     ASSERT_TRUE(stepped(again));
     EXPECT_EQ(snack(), QStringLiteral("Error: ") + PayrollService::kOnlyFinalized);
     EXPECT_EQ(again->run()->status, QStringLiteral("finalized"));
+}
+
+// The pay-from dialog as a user meets it: the shop's bank first, cash in hand last, the part in
+// cash asked only with a bank.
+TEST_F(PayrollRunScreenTest, ThePayFromDialogOffersTheBankFirstAndSplitsOnlyWithIt) {
+    BankAccount bank(kNow);
+    bank.accountId = QStringLiteral("ACC-SBI");
+    bank.bankName = QStringLiteral("State Bank");
+    bank.accountNumber = QStringLiteral("30012345678");
+    struct Case {
+        const char* name;
+        std::vector<BankAccount> banks;
+        int pick;
+        QString cash;
+        QStringList offered;
+        std::optional<QString> bankAccountId;
+        double fromCash;
+    };
+    const Case cases[] = {
+        {"a bank and part in cash", {bank}, 0, QStringLiteral("250.50"),
+         {QStringLiteral("State Bank ••5678"), QStringLiteral("Cash in Hand")}, QStringLiteral("ACC-SBI"), 250.50},
+        {"cash in hand", {bank}, 1, QString(), {QStringLiteral("State Bank ••5678"), QStringLiteral("Cash in Hand")},
+         std::nullopt, 0},
+        {"a shop without a bank", {}, 0, QString(), {QStringLiteral("Cash in Hand")}, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList offered;
+        bool splitShown = false;
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QLatin1String("payFromDialog")) return;
+            poll->stop();
+            poll->deleteLater();
+            auto* from = dialog->findChild<QComboBox*>(QStringLiteral("payFrom"));
+            for (int i = 0; i < from->count(); ++i) offered << from->itemText(i);
+            from->setCurrentIndex(c.pick);
+            auto* cash = dialog->findChild<QLineEdit*>(QStringLiteral("cashPart"));
+            splitShown = !cash->isHidden();
+            if (!c.cash.isEmpty()) cash->setText(c.cash);
+            dialog->accept();
+        });
+        poll->start(10);
+        const auto payment = PayrollRunScreen::askPayment(nullptr, {1000, c.banks});
+        ASSERT_TRUE(payment);
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(splitShown, c.bankAccountId.has_value());
+        EXPECT_EQ(payment->bankAccountId, c.bankAccountId);
+        EXPECT_DOUBLE_EQ(payment->fromCash, c.fromCash);
+    }
 }
 
 TEST_F(PayrollRunScreenTest, OneStepRunsAtATime) {

@@ -30,7 +30,7 @@ QStringList systemIdsInTableOrder() {
 
 TEST(AccountSeeding, EmptyChartGetsEverySystemAccountInTableOrder) {
     Terminal t(QStringLiteral("K7Q"));
-    EXPECT_EQ(t.accounting.seedDefaultAccounts(), 24);
+    EXPECT_EQ(t.accounting.seedDefaultAccounts(), 25);
     // Written in table order: the row ids follow it.
     QStringList byRowId;
     for (const ResultRow& r : t.conn().query(QStringLiteral("SELECT account_id FROM accounts ORDER BY id")))
@@ -70,9 +70,27 @@ TEST(AccountSeeding, CompletesWhatIsMissingWhateverElseIsThere) {
                 sql::insert(t.conn(), a);
             }
         });
-        EXPECT_EQ(t.accounting.seedDefaultAccounts(), 24 - c.presentBefore);
-        EXPECT_EQ(t.countRows(QStringLiteral("accounts")), 24 + (c.shopAccountFirst ? 1 : 0));
+        EXPECT_EQ(t.accounting.seedDefaultAccounts(), 25 - c.presentBefore);
+        EXPECT_EQ(t.countRows(QStringLiteral("accounts")), 25 + (c.shopAccountFirst ? 1 : 0));
     }
+}
+
+// A shop seeded before the chart had an account for professional tax gets it at the next seeding
+// (which a posting that needs it also runs), its other accounts and their balances untouched.
+TEST(AccountSeeding, AnOlderChartGainsProfessionalTaxPayable) {
+    Terminal t(QStringLiteral("K7Q"));
+    ASSERT_EQ(t.accounting.seedDefaultAccounts(), 25);
+    t.conn().execute(QStringLiteral("DELETE FROM accounts WHERE account_code = '2106'"), {});
+    ASSERT_FALSE(t.accounting.getAccountByCode(QStringLiteral("2106")));
+    EXPECT_EQ(t.accounting.seedDefaultAccounts(), 1);
+    const auto pt = t.accounting.getAccountByCode(QStringLiteral("2106"));
+    ASSERT_TRUE(pt);
+    EXPECT_EQ(pt->accountName, QStringLiteral("Professional Tax Payable"));
+    EXPECT_EQ(pt->accountType, QStringLiteral("Liability"));
+    EXPECT_EQ(pt->accountSubType, QStringLiteral("Current Liability"));
+    EXPECT_EQ(pt->normalBalance, QStringLiteral("Credit"));
+    EXPECT_TRUE(pt->isSystem);
+    EXPECT_EQ(t.countRows(QStringLiteral("accounts")), 25);
 }
 
 TEST(AccountSeeding, TwoThreadsAtOnceMakeEachSystemAccountOnce) {
@@ -82,8 +100,8 @@ TEST(AccountSeeding, TwoThreadsAtOnceMakeEachSystemAccountOnce) {
     std::thread b([&] { added += t.accounting.seedDefaultAccounts(); });
     a.join();
     b.join();
-    EXPECT_EQ(added.load(), 24);
-    EXPECT_EQ(t.countRows(QStringLiteral("accounts")), 24);
+    EXPECT_EQ(added.load(), 25);
+    EXPECT_EQ(t.countRows(QStringLiteral("accounts")), 25);
 }
 
 TEST(AccountSeeding, TwoTerminalsNameTheirSystemAccountsAlike) {
@@ -103,7 +121,7 @@ TEST_F(BooksTest, CreatingAnAccountNeedsAccountingManage) {
     } catch (const AppException& e) {
         EXPECT_EQ(e.message(), QStringLiteral("You do not have permission to perform this action."));
     }
-    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 24);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 25);
     EXPECT_EQ(k7q.gateway.nudges(), nudges);
 
     k7q.permissions << QStringLiteral("accounting_manage");
@@ -132,7 +150,7 @@ TEST_F(BooksTest, AnAccountCodeIsHeldByOneLiveAccount) {
                                                QStringLiteral("Expense"), QStringLiteral("Debit"), 0);
               }),
               QStringLiteral("Account code 5201 is already in use."));
-    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 24);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 25);
     EXPECT_EQ(k7q.gateway.nudges(), nudges);
 
     const Account tea = k7q.accounting.createAccount(QStringLiteral("5205"), QStringLiteral("Staff Tea"),
@@ -192,7 +210,7 @@ TEST_F(BooksTest, AnEditWritesInPlaceAndASystemAccountKeepsWhatThePostingsFindIt
         EXPECT_FALSE(after.isSynced);
         EXPECT_EQ(k7q.gateway.nudges(), nudges + 1);
     }
-    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 25);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 26);
 }
 
 TEST_F(BooksTest, AnEditIsRefusedWithoutTheRightOrForAnAccountNoLongerHeld) {
@@ -230,7 +248,7 @@ TEST_F(BooksTest, EnsuringAMissingSystemAccountTakesTheTablesForm) {
                      .ensureSystemAccount(QStringLiteral("1103"), QStringLiteral("x"), QStringLiteral("y"),
                                           QStringLiteral("Asset"))
                      .isActive);
-    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 24);
+    EXPECT_EQ(k7q.countRows(QStringLiteral("accounts")), 25);
 }
 
 JournalEntryLine line(const Account& a, double debit, double credit) {

@@ -22,7 +22,7 @@ TEST(BooksContext, OneOfEachPerContextOverTheSignedInShop) {
     a->auth().setCurrentUser(testUser());
     onWorker([&] {
         a->database().initialize(QStringLiteral("V1"));
-        EXPECT_EQ(a->books().accounting().seedDefaultAccounts(), 24);
+        EXPECT_EQ(a->books().accounting().seedDefaultAccounts(), 25);
         FinancialService::Record r;
         r.entityId = QStringLiteral("C1");
         r.entityName = QStringLiteral("Meena");

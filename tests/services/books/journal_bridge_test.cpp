@@ -329,6 +329,41 @@ TEST_F(PostingTest, PayrollRunsPostGrossNetAndDeductionsWithNetPayByEachSlipsMod
     EXPECT_EQ(only(QStringLiteral("wage"), QStringLiteral("RUN-1")).entryDate, k7q.clock.now());
 }
 
+TEST_F(PostingTest, PayrollOwesProfessionalTaxApartPaysInsuranceWithTheFundAndTakesTheChosenSplit) {
+    PaySlipsCompanion s;
+    s.slipId = QStringLiteral("S1");
+    s.vendorId = kVendor;
+    s.runId = QStringLiteral("RUN-1");
+    s.staffName = QStringLiteral("S1");
+    s.grossEarnings = 20000;
+    s.epfEmployee = 1800;
+    s.professionalTax = 200;
+    s.totalDeductions = 2000;
+    s.netPay = 18000;
+    s.epfEmployer = 1800;
+    s.edli = 75;
+    s.paymentMode = QStringLiteral("cash");
+    sql::insert(k7q.conn(), s);
+    PayrollRun run(k7q.clock.now());
+    run.runId = QStringLiteral("RUN-1");
+    run.payMonth = QStringLiteral("2025-12");
+    run.status = QStringLiteral("disbursed");
+    run.disbursedAt = k7q.clock.now();
+    // The split the disbursal chose wins over the slip's own mode.
+    run.paidFromCash = 5000;
+    run.paidFromBankAccountId = QStringLiteral("ACC-1");
+    ASSERT_TRUE(k7q.bridge.bridgePayrollRun(run));
+    EXPECT_EQ(posted(only(QStringLiteral("wage"), QStringLiteral("RUN-1"))),
+              (std::vector<Posted>{dr("5101", 2000000), dr("5102", 187500), cr("1001", 500000), cr("1002", 1300000),
+                                   cr("2102", 367500), cr("2106", 20000)}));
+    // Paid wholly from the bank.
+    run.paidFromCash = 0;
+    ASSERT_TRUE(k7q.bridge.bridgePayrollRun(run));
+    EXPECT_EQ(posted(only(QStringLiteral("wage"), QStringLiteral("RUN-1"))),
+              (std::vector<Posted>{dr("5101", 2000000), dr("5102", 187500), cr("1002", 1800000), cr("2102", 367500),
+                                   cr("2106", 20000)}));
+}
+
 TEST_F(PostingTest, WriteOffsAtHalfAPaisaDoNothingAndAboveReplaceTheEntry) {
     ASSERT_TRUE(
         k7q.bridge.bridgeInventoryWriteoff(k7q.clock.now(), QStringLiteral("Damaged"), QStringLiteral("DMG-1"), 12));

@@ -213,6 +213,47 @@ TEST(PurchaseBooks, AReceiptTypedLaterCountsInTheMonthItsGoodsCameIn) {
     });
 }
 
+// A quarter of receipts from both kinds of supplier, sales and a return to a supplier, with no tax
+// paid in cash: the credit the return carries out of each month is what the books' GST account holds.
+TEST(PurchaseBooks, TheReturnsCreditCarriedOutIsWhatTheBooksGstAccountHolds) {
+    onWorker([] {
+        Shop shop;
+        // Months before the 12 % rate went out of force.
+        const QDateTime today = shop.ctx.clock->now();
+        const auto inMonth = [&](int back, int day) {
+            const QDate d = today.date().addMonths(-back);
+            return QDateTime(QDate(d.year(), d.month(), day), QTime(11, 0));
+        };
+        shop.ctx.clock->set(inMonth(6, 5));
+        const ProductBatch lot = shop.receive(QStringLiteral("LOT-A"), 100, 50, kRegistered, inMonth(6, 5));
+        shop.sell(lot, 5);
+        shop.ctx.clock->set(inMonth(5, 8));
+        shop.receive(QStringLiteral("LOT-B"), 10, 20, kUnregistered, inMonth(5, 8));
+        shop.sell(lot, 10);
+        shop.ctx.clock->set(inMonth(4, 12));
+        shop.receive(QStringLiteral("LOT-C"), 20, 30, kRegistered, inMonth(4, 12));
+        shop.sell(lot, 20);
+        shop.giveBack(lot, 10, kRegistered);
+        shop.ctx.clock->set(today);
+        shop.settle();
+
+        std::optional<GstHeads> carried;
+        for (int back = 6; back >= 3; --back) {
+            const GstReportData m = shop.month(inMonth(back, 1).date());
+            SCOPED_TRACE(m.periodLabel().toStdString());
+            ASSERT_TRUE(m.setOff);
+            EXPECT_EQ(m.setOff->cash.total(), 0);
+            if (carried) {
+                EXPECT_TRUE(m.setOff->creditIn == *carried);
+            }
+            carried = m.setOff->creditOut;
+        }
+        ASSERT_GT(carried->total(), 0) << "the credit outlasts the quarter's tax";
+        EXPECT_EQ(balanceOf(shop.sides("2105")), carried->total());
+        EXPECT_EQ((*carried)[GstHeads::cgst], (*carried)[GstHeads::sgst]);
+    });
+}
+
 TEST(PurchaseBooks, StockFromEitherKindOfSupplierLeavesTheInventoryAccountAtTheShelfsCostLiveAndRebuilt) {
     onWorker([] {
         Shop shop;

@@ -332,11 +332,34 @@ TEST_F(GstWorkbooksTest, Gstr3BRoundsEachCellAndAddsTheRoundedCellsInItsTotal) {
     EXPECT_DOUBLE_EQ(number(exempt, "B3"), 0.0);
     EXPECT_DOUBLE_EQ(number(exempt, "B4"), 100);
     const XlsxReader::Book payable = XlsxReader::read(path, 5);
-    EXPECT_EQ(payable.text("A5"), QStringLiteral("TOTAL"));
+    EXPECT_EQ(payable.text("A5"), QStringLiteral("Cess"));
+    EXPECT_EQ(payable.text("A6"), QStringLiteral("TOTAL"));
+    EXPECT_EQ(payable.text("C1"), QStringLiteral("Credit Carried In"));
+    EXPECT_EQ(payable.text("I1"), QStringLiteral("Tax Paid in Cash"));
+    EXPECT_EQ(payable.text("J1"), QStringLiteral("Credit Carried Forward"));
     EXPECT_DOUBLE_EQ(number(payable, "B3"), 0.0);
     EXPECT_DOUBLE_EQ(number(payable, "B4"), 0.0);
-    EXPECT_DOUBLE_EQ(number(payable, "B5"), 0.0);
-    EXPECT_DOUBLE_EQ(number(payable, "D5"), 0.0);
+    EXPECT_DOUBLE_EQ(number(payable, "B6"), 0.0);
+    EXPECT_DOUBLE_EQ(number(payable, "I6"), 0.0);
+
+    // The set-off by head: last month's CGST credit pays this month's CGST, then its IGST; SGST is
+    // paid in cash as no CGST credit may pay it.
+    GstReportData carried(4, 2025);
+    carried.outputIgst = 100;
+    carried.outputCgst = 50;
+    carried.outputSgst = 50;
+    GstHeads in;
+    in[GstHeads::cgst] = 20000;
+    carried.setOff = GstSetOff::work(in, carried.creditHeads(), carried.outputHeads());
+    const XlsxReader::Book setOff = XlsxReader::read(books->exportGstr3B(carried, 0, 0), 5);
+    EXPECT_EQ(setOff.text("A2"), QStringLiteral("IGST"));
+    EXPECT_DOUBLE_EQ(number(setOff, "F2"), 100) << "IGST paid by CGST credit";
+    EXPECT_DOUBLE_EQ(number(setOff, "C3"), 200) << "CGST credit carried in";
+    EXPECT_DOUBLE_EQ(number(setOff, "F3"), 50) << "CGST paid by its own credit";
+    EXPECT_DOUBLE_EQ(number(setOff, "I4"), 50) << "SGST paid in cash";
+    EXPECT_DOUBLE_EQ(number(setOff, "J3"), 50) << "CGST credit carried forward";
+    EXPECT_DOUBLE_EQ(number(setOff, "I6"), 50);
+    EXPECT_DOUBLE_EQ(number(setOff, "J6"), 50);
 
     GstReportData year(0, 2024);
     GstReportData quarter(0, 2024, 1);

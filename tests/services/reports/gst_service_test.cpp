@@ -10,6 +10,11 @@
 #include <cmath>
 #include <limits>
 
+// Found by the test framework beside the type, for its failure messages.
+void PrintTo(const GstHeads& h, std::ostream* os) {
+    *os << "{I " << h[0] << ", C " << h[1] << ", S " << h[2] << ", cess " << h[3] << "}";
+}
+
 namespace gst_test {
 namespace {
 
@@ -385,6 +390,124 @@ TEST_F(GstTest, AReportNeedsItsRightAndStopsWhenCancelled) {
     GstService::CancelToken cancel{true};
     EXPECT_EQ(failureOf([&] { gst->generateAnnualReport(2023, &cancel); }), AppErrorHandler::kCancelled);
     EXPECT_TRUE(log->sentTo(QStringLiteral("historical")).empty());
+}
+
+// Rupees per head (IGST, CGST, SGST, cess) as the set-off holds them, in paise.
+GstHeads heads(double igst, double cgst, double sgst, double cess = 0) {
+    GstHeads h;
+    h[GstHeads::igst] = qRound64(igst * 100);
+    h[GstHeads::cgst] = qRound64(cgst * 100);
+    h[GstHeads::sgst] = qRound64(sgst * 100);
+    h[GstHeads::cess] = qRound64(cess * 100);
+    return h;
+}
+
+TEST(GstSetOffTest, TheCreditPaysEachHeadInTheOrderTheActSets) {
+    using H = GstHeads;
+    struct Used {
+        int from, against;
+        double amount;
+    };
+    struct Case {
+        const char* name;
+        GstHeads creditIn, credit, output;
+        std::vector<Used> used;
+        GstHeads cash, creditOut;
+    };
+    const Case cases[] = {
+        {"last month's credit pays this month's tax", heads(0, 1509.40, 1509.40), heads(0, 0, 0),
+         heads(0, 344.59, 344.59), {{H::cgst, H::cgst, 344.59}, {H::sgst, H::sgst, 344.59}}, heads(0, 0, 0),
+         heads(0, 1164.81, 1164.81)},
+        {"the IGST credit goes first and wholly: IGST, then CGST, then SGST", heads(1000, 500, 0), heads(0, 0, 500),
+         heads(200, 600, 600),
+         {{H::igst, H::igst, 200}, {H::igst, H::cgst, 600}, {H::igst, H::sgst, 200}, {H::sgst, H::sgst, 400}},
+         heads(0, 0, 0), heads(0, 500, 100)},
+        {"CGST credit never pays SGST", heads(0, 0, 0), heads(0, 1000, 0), heads(0, 0, 300), {}, heads(0, 0, 300),
+         heads(0, 1000, 0)},
+        {"SGST credit never pays CGST", heads(0, 0, 800), heads(0, 0, 0), heads(0, 250, 0), {}, heads(0, 250, 0),
+         heads(0, 0, 800)},
+        {"CGST and SGST credit pay IGST once their own head is paid", heads(0, 0, 0), heads(0, 500, 500),
+         heads(700, 100, 100),
+         {{H::cgst, H::cgst, 100}, {H::cgst, H::igst, 400}, {H::sgst, H::sgst, 100}, {H::sgst, H::igst, 300}},
+         heads(0, 0, 0), heads(0, 0, 100)},
+        {"what no credit pays is paid in cash", heads(100, 0, 0), heads(0, 0, 0), heads(50, 100, 100),
+         {{H::igst, H::igst, 50}, {H::igst, H::cgst, 50}}, heads(0, 50, 100), heads(0, 0, 0)},
+        {"returns beyond the sales add to the head's own credit only", heads(0, 0, 0), heads(0, 0, 0),
+         heads(0, -50, 40), {}, heads(0, 0, 40), heads(0, 50, 0)},
+        {"purchase returns beyond the credit are owed", heads(0, 100, 0), heads(0, -30, 0), heads(0, 0, 0),
+         {{H::cgst, H::cgst, 30}}, heads(0, 0, 0), heads(0, 70, 0)},
+        {"cess credit pays cess alone", heads(500, 0, 0, 20), heads(0, 0, 0), heads(0, 0, 0, 30),
+         {{H::cess, H::cess, 20}}, heads(0, 0, 0, 10), heads(500, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GstSetOff s = GstSetOff::work(c.creditIn, c.credit, c.output);
+        qint64 expected[H::count][H::count] = {};
+        for (const Used& u : c.used) expected[u.from][u.against] = qRound64(u.amount * 100);
+        for (int from = 0; from < H::count; ++from)
+            for (int against = 0; against < H::count; ++against)
+                EXPECT_EQ(s.used[from][against], expected[from][against]) << from << " against " << against;
+        EXPECT_EQ(s.cash, c.cash);
+        EXPECT_EQ(s.creditOut, c.creditOut);
+        // Nothing is made or lost: what came in and was charged is what was set off, paid or left.
+        EXPECT_EQ(c.creditIn.total() + c.credit.total() - c.output.total(), s.creditOut.total() - s.cash.total());
+    }
+}
+
+// The return of November carried its credit; December's is paid from it, and so on, month by month
+// from the first month the file holds, in each kind of report.
+TEST_F(GstTest, EachMonthSetsOffWithTheCreditTheMonthBeforeCarriedOut) {
+    addProduct(QStringLiteral("P1"), 12);
+    addSupplier(QStringLiteral("REG-KA"), kShopGstin, QStringLiteral("Karnataka"));
+    store(batch(QStringLiteral("B1"), QStringLiteral("P1"), QStringLiteral("REG-KA"), 10, 1000, at(2025, 3, 5), 12));
+    store(bill(QStringLiteral("A1"), at(2025, 4, 10), {{1000, 12}}));
+    store(bill(QStringLiteral("M1"), at(2025, 5, 10), {{5000, 18, QStringLiteral("P1"), QStringLiteral("3004"), true}}));
+
+    const GstReportData february = gst->generateMonthlyReport(2, 2025);
+    ASSERT_TRUE(february.setOff);
+    EXPECT_EQ(february.setOff->creditOut, heads(0, 0, 0)) << "before the file's first month nothing carries";
+    const GstReportData march = gst->generateMonthlyReport(3, 2025);
+    EXPECT_EQ(march.setOff->creditIn, heads(0, 0, 0));
+    EXPECT_EQ(march.setOff->creditOut, heads(0, 600, 600));
+    const GstReportData april = gst->generateMonthlyReport(4, 2025);
+    EXPECT_DOUBLE_EQ(april.itcCgst + april.itcSgst, 0) << "the month's own credit stays its own";
+    EXPECT_EQ(april.setOff->creditIn, heads(0, 600, 600));
+    EXPECT_EQ(april.setOff->cash, heads(0, 0, 0));
+    EXPECT_EQ(april.setOff->creditOut, heads(0, 540, 540));
+    const std::vector<GstPaymentRow> rows = april.paymentRows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1].head, QStringLiteral("CGST"));
+    EXPECT_DOUBLE_EQ(rows[1].creditIn, 600);
+    EXPECT_DOUBLE_EQ(rows[1].paidBy[GstHeads::cgst], 60);
+    EXPECT_DOUBLE_EQ(rows[1].cash, 0);
+    EXPECT_DOUBLE_EQ(rows[4].creditOut, 1080);
+    EXPECT_DOUBLE_EQ(rows[4].net, -1080);
+    // An inter-state sale: the CGST credit, then the SGST credit, pay its IGST.
+    const GstReportData may = gst->generateMonthlyReport(5, 2025);
+    EXPECT_EQ(may.setOff->creditIn, heads(0, 540, 540));
+    EXPECT_EQ(may.setOff->used[GstHeads::cgst][GstHeads::igst], 54000);
+    EXPECT_EQ(may.setOff->used[GstHeads::sgst][GstHeads::igst], 36000);
+    EXPECT_EQ(may.setOff->cash, heads(0, 0, 0));
+    EXPECT_EQ(may.setOff->creditOut, heads(0, 0, 180));
+
+    // The quarter begins with what March carried out and ends with what June carries on.
+    const GstReportData q1 = gst->generateQuarterlyReport(1, 2025);
+    ASSERT_TRUE(q1.setOff);
+    EXPECT_EQ(q1.setOff->creditIn, heads(0, 600, 600));
+    EXPECT_EQ(q1.setOff->creditOut, heads(0, 0, 180));
+    EXPECT_EQ(q1.setOff->output, heads(900, 60, 60));
+    // The year's months carry into each other as the months alone do.
+    const GstService::AnnualReport year = gst->generateAnnualReport(2024);
+    EXPECT_EQ(year.months[11].setOff->creditOut, heads(0, 600, 600)) << "March 2025";
+    EXPECT_EQ(year.total.setOff->creditIn, heads(0, 0, 0));
+    EXPECT_EQ(year.total.setOff->creditOut, heads(0, 600, 600));
+    const GstService::AnnualReport next = gst->generateAnnualReport(2025);
+    EXPECT_EQ(next.months[1].setOff->creditIn, april.setOff->creditOut);
+    EXPECT_EQ(next.total.setOff->creditIn, heads(0, 600, 600));
+
+    // A bill added to April since changes what April carries into May.
+    store(bill(QStringLiteral("A2"), at(2025, 4, 20), {{1000, 12}}));
+    EXPECT_EQ(gst->generateMonthlyReport(5, 2025).setOff->creditIn, heads(0, 480, 480));
 }
 
 TEST(GstReportDataTest, MergingAddsIntoKnownKeysAndAppendsNewOnes) {

@@ -7,7 +7,9 @@
 #include "database/daos/accounting_dao.h"
 #include "database/daos/misc_dao.h"
 #include "database/daos/payroll_dao.h"
+#include "database/daos/vendor_dao.h"
 #include "database/mappers/attendance_record_mapper.h"
+#include "database/mappers/bank_account_mapper.h"
 #include "database/mappers/journal_entry_mapper.h"
 #include "database/mappers/pay_slip_mapper.h"
 #include "database/mappers/salary_advance_mapper.h"
@@ -32,15 +34,42 @@ namespace {
 
 const QString kMarch = QStringLiteral("2025-03");
 const QString kRunId = QStringLiteral("V1-PR-2025-03");
+const QString kBank = QStringLiteral("ACC-BANK-1");
 
 class PayrollRunTest : public StaffTest {
 protected:
     void SetUp() override {
         StaffTest::SetUp();
         ctx().books().accounting().seedDefaultAccounts();
+        db().vendorDao().upsertBankAccount(BankAccountMapper::toCompanion(BankAccount::create(
+            {.accountId = kBank, .bankName = QStringLiteral("State Bank"), .accountNumber = QStringLiteral("00112233"),
+             .isDefault = true, .vendorId = kVendor},
+            kNow)));
     }
 
     PayrollService& service() { return ctx().staff().payroll(); }
+    // Paid through the shop's bank account: the test shop's books hold no cash.
+    PayrollRun disburse(const QString& runId) { return service().markDisbursed(runId, {.bankAccountId = kBank}); }
+    // Cash in hand as the books hold it, by a contra entry from the owner's capital.
+    void putCash(double amount) {
+        AccountingService& books = ctx().books().accounting();
+        JournalEntryLine in(kNow), from(kNow);
+        in.accountId = books.getAccountByCode(QStringLiteral("1001"))->accountId;
+        in.debitAmount = amount;
+        from.accountId = books.getAccountByCode(QStringLiteral("3001"))->accountId;
+        from.creditAmount = amount;
+        books.createJournalEntry(kNow, {in, from}, QStringLiteral("Cash brought in"), QStringLiteral("manual"));
+    }
+    // Per account code, what the run's wage entry posts (debit minus credit), in paise.
+    std::map<QString, qint64> wagePosting(const QString& runId) {
+        std::map<QString, qint64> out;
+        std::map<QString, QString> codes;
+        for (const Account& a : ctx().books().accounting().getAllAccounts()) codes[a.accountId] = a.accountCode;
+        for (const JournalEntry& e : wageEntries(runId))
+            for (const JournalEntryLine& l : e.lines)
+                out[codes[l.accountId]] += Money::of(l.debitAmount).paise() - Money::of(l.creditAmount).paise();
+        return out;
+    }
 
     // An active member of the state given, in the new regime.
     Staff storeStaffWith(const QString& staffId, const QString& state) {
@@ -305,7 +334,7 @@ TEST_F(PayrollRunTest, AFinalizedOrDisbursedMonthIsNotCalculatedAgainAndOnlyAFin
     const auto staff = threeStaff();
     pay(QStringLiteral("S1"), 26);
     calculate(staff);
-    EXPECT_EQ(failure([&] { service().markDisbursed(kRunId); }), PayrollService::kOnlyFinalized);
+    EXPECT_EQ(failure([&] { disburse(kRunId); }), PayrollService::kOnlyFinalized);
     EXPECT_EQ(failure([&] { service().finalizeRun(QStringLiteral("V1-PR-1999-01")); }),
               PayrollService::kRunNotFound + QStringLiteral("V1-PR-1999-01"));
 
@@ -324,9 +353,9 @@ TEST_F(PayrollRunTest, AFinalizedOrDisbursedMonthIsNotCalculatedAgainAndOnlyAFin
     EXPECT_EQ(allSlips()[0].lastModifiedAt, before[0].lastModifiedAt);
     EXPECT_EQ(allRuns()[0].status, QStringLiteral("finalized"));
 
-    service().markDisbursed(kRunId);
+    disburse(kRunId);
     EXPECT_EQ(failure([&] { calculate(staff); }), QStringLiteral("Payroll for 2025-03 is already disbursed."));
-    EXPECT_EQ(failure([&] { service().markDisbursed(kRunId); }), PayrollService::kOnlyFinalized);
+    EXPECT_EQ(failure([&] { disburse(kRunId); }), PayrollService::kOnlyFinalized);
     EXPECT_EQ(service().finalizeRun(kRunId).status, QStringLiteral("disbursed"));
 }
 
@@ -344,7 +373,7 @@ TEST_F(PayrollRunTest, DisbursalPaysEverySlipRecoversAdvancesOldestFirstAndPosts
 
     const QDateTime paidAt = kNow.addSecs(7200);
     setNow(paidAt);
-    const PayrollRun run = service().markDisbursed(kRunId);
+    const PayrollRun run = disburse(kRunId);
     EXPECT_EQ(run.status, QStringLiteral("disbursed"));
     EXPECT_EQ(run.disbursedAt, paidAt);
     for (const PaySlip& s : service().getPaySlipsByRun(kRunId)) {
@@ -373,13 +402,83 @@ TEST_F(PayrollRunTest, DisbursalPaysEverySlipRecoversAdvancesOldestFirstAndPosts
         credits += Money::of(l.creditAmount).paise();
     }
     EXPECT_EQ(debits, credits);
-    // The gross with the employer's provident fund and state insurance.
-    EXPECT_EQ(debits, Money::of(18000 + 1800 + 585).paise());
+    // The gross with the employer's provident fund, its deposit-linked insurance (0.5 % of the capped
+    // 15,000) and state insurance.
+    EXPECT_EQ(debits, Money::of(18000 + 1800 + 75 + 585).paise());
 
-    EXPECT_EQ(failure([&] { service().markDisbursed(kRunId); }), PayrollService::kOnlyFinalized);
+    EXPECT_EQ(failure([&] { disburse(kRunId); }), PayrollService::kOnlyFinalized);
     ctx().books().journalBridge().waitForPostings();
     EXPECT_EQ(wageEntries(kRunId).size(), 1u);
     EXPECT_EQ(advanceRow(QStringLiteral("ADV-NEW")).paidEMIs, 1);
+}
+
+TEST_F(PayrollRunTest, TheNetPayComesFromTheAccountChosenAndFromCashOnlyAsFarAsTheBooksHoldIt) {
+    std::vector<Staff> staff = {storeStaffWith(QStringLiteral("S1"), QStringLiteral("Maharashtra")),
+                                storeStaffWith(QStringLiteral("S2"), QStringLiteral("Maharashtra"))};
+    structure(QStringLiteral("S1"), 18000);
+    structure(QStringLiteral("S2"), 26000);
+    pay(QStringLiteral("S1"), 26);
+    pay(QStringLiteral("S2"), 26);
+    calculate(staff);
+    service().finalizeRun(kRunId);
+    putCash(34790);
+    const qint64 net = Money::of(service().getPayrollRunByMonth(kMarch)->totalNetPay).paise();
+    ASSERT_GT(net, 3479000);
+
+    struct Refused {
+        const char* name;
+        PayrollService::Payment payment;
+        QString message;
+    };
+    for (const Refused& c : {
+             Refused{"all from cash", {}, QStringLiteral("Cash in hand holds ₹34,790.00: pay the rest from a bank account.")},
+             Refused{"a bank with more than the cash held in cash",
+                     {.bankAccountId = kBank, .fromCash = 34790.01},
+                     QStringLiteral("Cash in hand holds ₹34,790.00: pay the rest from a bank account.")},
+             Refused{"a bank account of no one's", {.bankAccountId = QStringLiteral("ACC-ELSEWHERE")},
+                     PayrollService::kNoSuchBankAccount},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failure([&] { service().markDisbursed(kRunId, c.payment); }), c.message);
+        ctx().books().journalBridge().waitForPostings();
+        EXPECT_EQ(allRuns()[0].status, QStringLiteral("finalized"));
+        for (const PaySlipRow& s : allSlips()) EXPECT_EQ(s.paymentStatus, QStringLiteral("pending"));
+        EXPECT_TRUE(wageEntries(kRunId).empty());
+    }
+    // Indian grouping, as every screen writes money.
+    EXPECT_EQ(PayrollService::cashShortMessage(115306.15),
+              QStringLiteral("Cash in hand holds ₹1,15,306.15: pay the rest from a bank account."));
+
+    // All the cash there is, the rest through the bank.
+    const PayrollRun run = service().markDisbursed(kRunId, {.bankAccountId = kBank, .fromCash = 34790});
+    EXPECT_EQ(run.status, QStringLiteral("disbursed"));
+    EXPECT_EQ(allRuns()[0].paidFromCash, 34790.0);
+    EXPECT_EQ(allRuns()[0].paidFromBankAccountId, kBank);
+    ctx().books().journalBridge().waitForPostings();
+    std::map<QString, qint64> posted = wagePosting(kRunId);
+    EXPECT_EQ(posted["1001"], -3479000);
+    EXPECT_EQ(posted["1002"], -(net - 3479000));
+
+    // Each deduction is owed where it is paid: professional tax on its own, the deposit-linked
+    // insurance with the employer's provident fund.
+    qint64 pt = 0, eeEpf = 0, erEpf = 0, edli = 0, gross = 0;
+    for (const PaySlip& s : service().getPaySlipsByRun(kRunId)) {
+        pt += Money::of(s.professionalTax).paise();
+        eeEpf += Money::of(s.epfEmployee).paise();
+        erEpf += Money::of(s.epfEmployer).paise();
+        edli += Money::of(s.edli).paise();
+        gross += Money::of(s.grossEarnings).paise();
+    }
+    ASSERT_GT(pt, 0);
+    ASSERT_EQ(edli, 2 * 7500);
+    EXPECT_EQ(posted["2106"], -pt);
+    EXPECT_EQ(posted.count("2101"), 0u);
+    EXPECT_EQ(posted["5101"], gross);
+    EXPECT_EQ(posted["5102"], erEpf + edli);
+    EXPECT_EQ(posted["2102"], -(eeEpf + erEpf + edli));
+    qint64 sum = 0;
+    for (const auto& [code, amount] : posted) sum += amount;
+    EXPECT_EQ(sum, 0);
 }
 
 TEST_F(PayrollRunTest, AWriteFailingMidDisbursalLeavesEverythingAsItWas) {
@@ -391,7 +490,7 @@ TEST_F(PayrollRunTest, AWriteFailingMidDisbursalLeavesEverythingAsItWas) {
     db().connection().execute(QStringLiteral("CREATE TRIGGER \"fail_advance\" BEFORE UPDATE ON \"salary_advances\" "
                                              "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
                               {});
-    EXPECT_THROW(service().markDisbursed(kRunId), std::exception);
+    EXPECT_THROW(disburse(kRunId), std::exception);
     ctx().books().journalBridge().waitForPostings();
     EXPECT_EQ(allRuns()[0].status, QStringLiteral("finalized"));
     for (const PaySlipRow& s : allSlips()) EXPECT_EQ(s.paymentStatus, QStringLiteral("pending"));
@@ -400,7 +499,7 @@ TEST_F(PayrollRunTest, AWriteFailingMidDisbursalLeavesEverythingAsItWas) {
     EXPECT_TRUE(wageEntries(kRunId).empty());
 
     db().connection().execute(QStringLiteral("DROP TRIGGER \"fail_advance\""), {});
-    service().markDisbursed(kRunId);
+    disburse(kRunId);
     EXPECT_DOUBLE_EQ(advanceRow(QStringLiteral("ADV-1")).balanceAmount, 2000);
 }
 
@@ -414,12 +513,12 @@ TEST_F(PayrollRunTest, EachStepNeedsItsKey) {
     signInAs(QStringLiteral("M"), QStringLiteral("manager"), {QStringLiteral("payroll_run")});
     calculate(staff);
     service().finalizeRun(kRunId);
-    EXPECT_EQ(failure([&] { service().markDisbursed(kRunId); }), AppErrorHandler::kForbidden);
+    EXPECT_EQ(failure([&] { disburse(kRunId); }), AppErrorHandler::kForbidden);
     EXPECT_EQ(allRuns()[0].status, QStringLiteral("finalized"));
 
     signInAs(QStringLiteral("M"), QStringLiteral("manager"), {QStringLiteral("payroll_disburse")});
     EXPECT_EQ(failure([&] { service().finalizeRun(kRunId); }), AppErrorHandler::kForbidden);
-    EXPECT_EQ(service().markDisbursed(kRunId).status, QStringLiteral("disbursed"));
+    EXPECT_EQ(disburse(kRunId).status, QStringLiteral("disbursed"));
     EXPECT_EQ(allRuns()[0].disbursedBy, QStringLiteral("M"));
 }
 
@@ -432,7 +531,7 @@ TEST_F(PayrollRunTest, TheDemoShopsLastMonthIsPaidAndPostedOnceInBalance) {
     EXPECT_EQ(run.staffCount, 3);
     EXPECT_GT(run.totalNetPay, 0);
     service().finalizeRun(run.runId);
-    service().markDisbursed(run.runId);
+    disburse(run.runId);
     for (const PaySlip& s : service().getPaySlipsByRun(run.runId)) EXPECT_EQ(s.paymentStatus, QStringLiteral("paid"));
     ctx().books().journalBridge().waitForPostings();
     const auto entries = wageEntries(run.runId);
@@ -559,7 +658,7 @@ TEST_F(PayrollRunTest, AnAdvanceIsTakenOnceWhenTwoMonthsAreCalculatedBeforeTheFi
     for (const QString& month : {december, january}) {
         const QString runId = PayrollService::runIdFor(kVendor, month);
         service().finalizeRun(runId);
-        service().markDisbursed(runId);
+        disburse(runId);
     }
     const PaySlip dec = service().getPaySlipsByRun(PayrollService::runIdFor(kVendor, december)).front();
     const PaySlip jan = service().getPaySlipsByRun(PayrollService::runIdFor(kVendor, january)).front();

@@ -147,7 +147,7 @@ std::vector<Form> forms() {
          17, "balanceId", "isDeleted"},
         {"salaryStructures", E::salaryStructureToJson(structure),
          bytesOf([&](JsonWriter& w) { E::write(w, structure); }), 41, "structureId", "isDeleted"},
-        {"payrollRuns", E::payrollRunToJson(run), bytesOf([&](JsonWriter& w) { E::write(w, run); }), 24, "runId",
+        {"payrollRuns", E::payrollRunToJson(run), bytesOf([&](JsonWriter& w) { E::write(w, run); }), 26, "runId",
          "isDeleted"},
         {"paySlips", E::paySlipToJson(slip), bytesOf([&](JsonWriter& w) { E::write(w, slip); }), 61, "slipId",
          "statutoryTablesVersion"},
