@@ -1,6 +1,8 @@
 #include "large_shop.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QFileInfo>
@@ -864,8 +866,35 @@ QString cacheRoot() {
     return base + QStringLiteral("/quarno-bench");
 }
 
+QString schemaDigest() {
+    // A new file's statements, as the program makes them: any change to a table, an index or a
+    // trigger moves the digest, whether or not the schema's version number moved with it.
+    static const QString digest = [] {
+        QTemporaryDir scratch;
+        if (!scratch.isValid()) throw std::runtime_error("no temporary folder for the schema's digest");
+        AppDatabase fresh(vendorId(), scratch.path(), [](const QString&) { return passphrase(); });
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const QString& statement : schemaStatements(fresh.connection())) {
+            hash.addData(statement.toUtf8());
+            hash.addData(QByteArrayView("\n"));
+        }
+        fresh.close();
+        return QString::fromLatin1(hash.result().toHex().left(12));
+    }();
+    return digest;
+}
+
+QStringList schemaStatements(Database& db) {
+    QStringList out;
+    for (const ResultRow& row : db.query(QStringLiteral(
+             "SELECT type || ' ' || name || ' ON ' || tbl_name || ': ' || sql FROM sqlite_master "
+             "WHERE sql IS NOT NULL ORDER BY type, name")))
+        out << row.at(0).toText();
+    return out;
+}
+
 QString prefixOfFormat() {
-    return QStringLiteral("shop-v%1-s%2-").arg(kFormat).arg(AppDatabase::schemaVersion);
+    return QStringLiteral("shop-v%1-s%2-%3-").arg(kFormat).arg(AppDatabase::schemaVersion).arg(schemaDigest());
 }
 
 Size Size::of(double factor) {
@@ -948,17 +977,16 @@ Built generate(const QString& folder, const Size& size) {
         exec(db, ("PRAGMA key = '" + passphrase().toUtf8() + "';").constData());
         exec(db, "PRAGMA synchronous = OFF");
         exec(db, "PRAGMA cache_size = -262144");
-        // The secondary indexes and the kept stores' triggers are set aside while the rows go in:
-        // the next opening makes the indexes again and, finding a store's triggers missing, makes
-        // them and sums the store from its tables once. Left in place, a trigger that looks up the
-        // bill's lines or returns would scan those tables without their indexes on every row, so
-        // a million bills would take days.
+        // Every index and trigger the schema made is set aside while the rows go in, read from the
+        // file itself so that a store added later is never missed: the next opening makes the
+        // indexes again and, finding a store's triggers missing, makes them and sums the store
+        // from its tables once. Left in place, a trigger that looks up the bill's lines or returns
+        // would scan those tables without their indexes on every row, so a million bills would take
+        // days. (The indexes of the tables' own unique keys have no statement and stay.)
         std::vector<QByteArray> drops;
         sqlite3_stmt* list = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master WHERE (type = 'index' AND name LIKE 'idx_%') "
-                               "OR (type = 'trigger' AND (name LIKE 'journal\\_totals\\_%' ESCAPE '\\' OR "
-                               "name LIKE 'kept\\_%' ESCAPE '\\' OR name LIKE 'gst\\_month\\_%' ESCAPE '\\' OR "
-                               "name LIKE 'financial\\_search\\_%' ESCAPE '\\'))",
+        if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master WHERE type IN ('index', 'trigger') "
+                               "AND sql IS NOT NULL ORDER BY type DESC",
                                -1, &list, nullptr) != SQLITE_OK)
             fail(db, "list");
         while (sqlite3_step(list) == SQLITE_ROW)

@@ -2,10 +2,12 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include "services/common/books_session.h"
 
 class AppDatabase;
+class Database;
 
 // A shop's three years, written straight into a keyed shop file for the benchmarks (and, at a tiny
 // size, for the test that checks the generated books): products with two batches each, customers,
@@ -80,6 +82,12 @@ Built generate(const QString& folder, const Size& size);
 QString cacheRoot();
 // The prefix of every cached file made by this generator's format and the current schema version.
 QString prefixOfFormat();
+// The first characters of the SHA-256 of a new file's schema statements (its tables, indexes and
+// triggers), made once per process: part of the cache's name, so a shop cached before the schema
+// changed is never read as one of today's.
+QString schemaDigest();
+// Every statement of the file's schema, one per table, index and trigger, in one order.
+QStringList schemaStatements(Database& db);
 
 // The shop of `size` in the benchmarks' cache folder (${XDG_CACHE_HOME:-~/.cache}/quarno-bench),
 // built there when missing or when made by another format or schema version (whose folders are

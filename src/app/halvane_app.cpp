@@ -109,6 +109,11 @@ void HalvaneApp::watchShopFile(ShopFileCheck& check) {
     m_damagedBanner->setWordWrap(true);
     m_damagedBanner->setAlignment(Qt::AlignCenter);
     m_damagedBanner->hide();
+    m_checkStrip = new QLabel(this);
+    m_checkStrip->setObjectName(QStringLiteral("shopFileCheckStrip"));
+    m_checkStrip->setAlignment(Qt::AlignCenter);
+    m_checkStrip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_checkStrip->hide();
     // A quick opening shows nothing: the text comes only once it has taken a second.
     m_slowOpening = new QTimer(this);
     m_slowOpening->setSingleShot(true);
@@ -131,7 +136,10 @@ void HalvaneApp::showFileStatus(const ShopFileCheck::Status& status) {
         m_fileStatusText = QStringLiteral("Opening the shop's file…");
         break;
     case Stage::checking:
-        m_fileStatusText = QStringLiteral("Checking the shop's file… %1 %").arg(status.percent);
+        // The counter works meanwhile: a strip, never a cover over the screen.
+        m_fileStatusText.clear();
+        m_checkStrip->setText(QStringLiteral("Checking the shop's file (%1 %)").arg(status.percent));
+        if (m_checkStrip->isHidden()) showStyled(m_checkStrip, u"background: @surface; color: @ink; padding: 2px 8px;");
         break;
     case Stage::idle:
         m_fileStatusText.clear();
@@ -141,6 +149,7 @@ void HalvaneApp::showFileStatus(const ShopFileCheck::Status& status) {
         showStyled(m_damagedBanner, u"background: @alert; color: @surface; font-weight: bold; padding: 8px;");
         break;
     }
+    if (status.stage != Stage::checking) m_checkStrip->hide();
     if (m_fileStatusText.isEmpty()) {
         m_slowOpening->stop();
         m_fileStatus->hide();
@@ -157,6 +166,12 @@ void HalvaneApp::placeFileStatus() {
         m_fileStatus->setGeometry(rect());
         m_fileStatus->raise();
     }
+    if (m_checkStrip && m_checkStrip->isVisible()) {
+        // At the header's end, over no more of the screen than its words.
+        const QSize size = m_checkStrip->sizeHint();
+        m_checkStrip->setGeometry(std::max(0, width() - size.width() - 8), 0, size.width(), size.height());
+        m_checkStrip->raise();
+    }
     if (m_damagedBanner && m_damagedBanner->isVisible()) {
         m_damagedBanner->setGeometry(0, 0, width(), m_damagedBanner->heightForWidth(width()));
         m_damagedBanner->raise();
@@ -169,5 +184,9 @@ void HalvaneApp::resizeEvent(QResizeEvent* event) {
 }
 
 QString HalvaneApp::shopFileText() const { return m_fileStatus && m_fileStatus->isVisible() ? m_fileStatus->text() : QString(); }
+
+QString HalvaneApp::shopFileCheckText() const {
+    return m_checkStrip && !m_checkStrip->isHidden() ? m_checkStrip->text() : QString();
+}
 
 bool HalvaneApp::showsDamagedBanner() const { return m_damagedBanner && !m_damagedBanner->isHidden(); }

@@ -30,11 +30,14 @@ public:
     void run(AppContext& context);
 
     // From now on the window tells what the opening of the shop's file is doing once it takes
-    // longer than a second ("Opening the shop's file…", the check's percent), and shows a banner
-    // over every screen once the file is found damaged. The check must outlive the window.
+    // longer than a second ("Opening the shop's file…"), shows the progress of the check after an
+    // unclean end in a strip above every screen while the counter works, and a banner over every
+    // screen once the file is found damaged. The check must outlive the window.
     void watchShopFile(ShopFileCheck& check);
     // The text shown over the window now, empty when none.
     QString shopFileText() const;
+    // The check's strip above the screens, empty when none is shown.
+    QString shopFileCheckText() const;
     bool showsDamagedBanner() const;
 
     // None before run().
@@ -51,6 +54,7 @@ private:
     ShopFileCheck* m_fileCheck = nullptr;
     QLabel* m_fileStatus = nullptr;
     QLabel* m_damagedBanner = nullptr;
+    QLabel* m_checkStrip = nullptr;
     QTimer* m_slowOpening = nullptr;
     QString m_fileStatusText;
     std::unique_ptr<AppRouter> m_router;

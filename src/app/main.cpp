@@ -11,9 +11,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "widgets/device_parts.h"
 #include "widgets/font_preload.h"
@@ -31,6 +36,8 @@
 #include "screens/session/login_screen.h"
 #include "services/sync/sync_service.h"
 #include "providers/connectivity_notifier.h"
+#include "providers/dashboard_notifier.h"
+#include "providers/home_services.h"
 #include "providers/demo_shop_seeder.h"
 #include "utils/app_exception.h"
 #include "utils/folder_lock.h"
@@ -98,6 +105,66 @@ private:
     std::chrono::steady_clock::time_point m_shownAt;
     bool m_frameShown = false;
     bool m_reported = false;
+};
+
+// From the window's close the process ends within two seconds, whatever runs: the long walks are
+// told to stop and the shop's file is closed (its clean-close mark written) in the normal way, and
+// should that not be done in time, the process ends as a kill would, which the next opening
+// handles without making the counter wait. Armed at the close, disarmed once main has let go of
+// everything.
+class ExitDeadline {
+public:
+    static constexpr std::chrono::milliseconds kBudget{1900};
+
+    void arm(int code) {
+        m_thread = std::thread([this, code] {
+            std::unique_lock lock(m_mutex);
+            if (m_done.wait_for(lock, kBudget, [this] { return m_disarmed; })) return;
+            std::fprintf(stderr, "quarno: the close took longer than %lld ms; ending now\n",
+                         static_cast<long long>(kBudget.count()));
+            std::fflush(stderr);
+            std::_Exit(code);
+        });
+    }
+    ~ExitDeadline() {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_disarmed = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_disarmed = false;
+    std::thread m_thread;
+};
+
+// With QUARNO_MILESTONES=1 in its environment the program writes a line to stderr at each moment a
+// benchmark of the whole program times: "quarno-milestone <name> <ns>", the time on the system's
+// monotonic clock (the steady clock here), which the process that started this one reads too.
+// The names: first-frame (the first screen drawn), signed-in (a user signed in), figures (the
+// dashboard's figures in), close (the window closed), end (everything let go, main returning).
+bool milestonesWanted() {
+    static const bool wanted = qEnvironmentVariableIntValue("QUARNO_MILESTONES") == 1;
+    return wanted;
+}
+
+void milestone(const char* name) {
+    if (!milestonesWanted()) return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    std::fprintf(stderr, "quarno-milestone %s %lld\n", name, static_cast<long long>(ns));
+    std::fflush(stderr);
+}
+
+// Tells the end once everything declared after it has gone.
+struct EndMilestone {
+    ~EndMilestone() { milestone("end"); }
 };
 
 // Runs a start-up step, catching what it throws into the outcome.
@@ -244,6 +311,9 @@ int main(int argc, char** argv) {
     // The installed fonts are read while the window and the session are prepared.
     fonts.applicationMade();
 
+    // Both outlive the context, whose end closes the shop's file.
+    const EndMilestone endMilestone;
+    ExitDeadline exitDeadline;
     const std::unique_ptr<AppContext> context = std::make_unique<AppContext>(std::move(roots));
     // Prints from any screen reach the chosen printer or the system dialog.
     const std::unique_ptr<PrintingService> printing = makeDevicePrintingService();
@@ -308,8 +378,25 @@ int main(int argc, char** argv) {
             onSignedIn();
         }
 
+        if (milestonesWanted()) {
+            AuthNotifier* authState = &context->authState();
+            const auto signedIn = [authState, announced = std::make_shared<bool>(false)] {
+                if (*announced || !authState->isSignedIn()) return;
+                *announced = true;
+                milestone("signed-in");
+            };
+            QObject::connect(authState, &AuthNotifier::userChanged, &window, signedIn);
+            signedIn();
+            auto figuresIn = std::make_shared<bool>(false);
+            QObject::connect(&context->home().dashboard(), &DashboardNotifier::loaded, &window, [figuresIn] {
+                if (*figuresIn) return;
+                *figuresIn = true;
+                milestone("figures");
+            });
+        }
         // What the first screen does not need waits until it is drawn.
         NextFrameWatch::after(&window, context.get(), [ctx = context.get(), fileCheck] {
+            milestone("first-frame");
             ctx->connectivity().followPlatform();
             DeviceParts::preload();
             fileCheck->firstScreenShown();
@@ -323,6 +410,9 @@ int main(int argc, char** argv) {
     context->connectivity();
 
     const int code = app.exec();
+    milestone("close");
+    exitDeadline.arm(code);
+    context->stopLongJobs();
     fonts.finish();
     restoring.waitForFinished();
     // Work that screens started may still be using the context's services: let it end first.

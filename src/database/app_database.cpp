@@ -113,6 +113,17 @@ bool pageCountAgrees(Database& db) {
     return pages * ShopFileFacts::kPageBytes == QFileInfo(db.path()).size();
 }
 
+// With a log left, the file may lack pages the log holds, but not more of them than the log has
+// frames: a file cut short by more than that is missing committed pages.
+bool logCoversFile(Database& db) {
+    const qint64 pages = db.queryScalar(QStringLiteral("PRAGMA page_count;")).integer();
+    // The log's header, then each frame's header and page.
+    constexpr qint64 kLogHeader = 32, kFrameHeader = 24;
+    const qint64 logBytes = QFileInfo(db.path() + QStringLiteral("-wal")).size();
+    const qint64 frames = std::max<qint64>(0, (logBytes - kLogHeader) / (kFrameHeader + ShopFileFacts::kPageBytes));
+    return QFileInfo(db.path()).size() / ShopFileFacts::kPageBytes + frames >= pages;
+}
+
 // How many ReportReads this thread holds, and the reader it was given for the length of the
 // outermost one (the handle's serial and the slot), so that its reads keep to one connection.
 thread_local int t_reportReads = 0;
@@ -192,7 +203,7 @@ QString AppDatabase::markerPath() const { return filePath() + QStringLiteral(".c
 
 QString AppDatabase::cleanCloseMarkPath() const { return filePath() + QStringLiteral(".closed"); }
 
-bool AppDatabase::pagesCheckedAtOpening() const { return m_pagesCheckedAtOpening.load(); }
+PagesDue AppDatabase::pagesDue() const { return m_pagesDue.load(); }
 
 void AppDatabase::setEvents(std::shared_ptr<const ShopFileEvents> events) {
     std::lock_guard lock(m_eventsMutex);
@@ -474,7 +485,7 @@ Database& AppDatabase::writerConnection() {
         opened = m_connection.get();
     }
     // Told once the lock is let go; `opened` stays valid, as connections are freed only with the handle.
-    if (const auto e = events(); e && e->opened) e->opened(m_pagesCheckedAtOpening);
+    if (const auto e = events(); e && e->opened) e->opened(m_pagesDue.load());
     return *opened;
 }
 
@@ -491,36 +502,27 @@ void AppDatabase::openWriter() {
     if (made && !holdsWholePages(path)) throw damaged(m_vendorId);
 
     // A clean end: the program's last close got to its end, and nothing has touched the file since.
-    // Otherwise (the folder's lock left behind, no mark, a log left) every page is read first.
+    // Otherwise (the folder's lock left behind, no mark, a log left) the file's check runs at once
+    // after the first screen: the log, synced at each commit, holds every committed page until a
+    // fold has completed, and the cipher proves each page it reads, so what an unclean end can have
+    // torn is met by the first read that reaches it and by that check.
     const bool logLeft = hasContent(path + QStringLiteral("-wal"));
     const std::optional<ShopFileFacts> facts = made ? ShopFileFacts::of(path) : std::nullopt;
     const bool cleanEnd = made && !logLeft && !m_previousRunUnclean && facts && marker.provesKey(passphrase, m_vendorId) &&
                           CleanCloseMark::matches(cleanCloseMarkPath(), *facts, marker.keyCheck);
-    const qint64 pages = std::max<qint64>(1, (QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size()) /
-                                                 ShopFileFacts::kPageBytes);
-    int told = -1;
-    const auto tick = [&](qint64 read) {
-        const int percent = int(std::min<qint64>(99, read * 100 / pages));
-        if (percent != told)
-            if (const auto e = events(); e && e->checking) e->checking(told = percent);
-        return true;
-    };
-    // A log left by an unclean end would be folded into the file when a failed check closes the
-    // connection: that file is checked without the right to write first.
+    // A log left by an unclean end would be folded into the file when a refused opening closes the
+    // connection: the key and the probe are tried without the right to write first.
     if (logLeft) {
         const std::unique_ptr<Database> reader = Database::openUnkeyed(path, true);
         unlock(*reader, passphrase, m_vendorId, marker);
-        if (!pagesAreSound(*reader, tick)) throw damaged(m_vendorId);
+        if (!logCoversFile(*reader)) throw damaged(m_vendorId);
     }
     std::unique_ptr<Database> db = Database::openUnkeyed(path);
     unlock(*db, passphrase, m_vendorId, marker);
-    if (made && !logLeft) {
-        if (!pageCountAgrees(*db)) throw damaged(m_vendorId);
-        if (!cleanEnd && !pagesAreSound(*db, tick)) throw damaged(m_vendorId);
-    }
+    if (made && !logLeft && !pageCountAgrees(*db)) throw damaged(m_vendorId);
     // From here the file may change: only a close that gets to its end vouches for it again.
     CleanCloseMark::remove(cleanCloseMarkPath());
-    m_pagesCheckedAtOpening = !cleanEnd;
+    m_pagesDue = !made ? PagesDue::none : cleanEnd ? PagesDue::whenDue : PagesDue::now;
     m_previousRunUnclean = false;
     // Each commit syncs the log before it is acknowledged, so a power cut cannot undo it. Where
     // the log cannot be used (no shared memory), the rollback journal's removal is synced too.

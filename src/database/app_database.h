@@ -11,6 +11,7 @@
 
 #include "database/core/database.h"
 #include "database/report_reads.h"
+#include "database/shop_file_marks.h"
 #include "database/tables/accounting_tables.h"
 #include "database/tables/ai_usage_tables.h"
 #include "database/tables/catalogue_tables.h"
@@ -107,11 +108,8 @@ using DatabaseClock = std::function<QDateTime()>;
 struct ShopFileEvents {
     // The read-write connection starts opening the file (key, checks, schema).
     std::function<void()> opening;
-    // The page-by-page check before the first statement, in whole percent of the file read.
-    std::function<void(int percent)> checking;
-    // The file is open; `pagesChecked` when its opening read every page (after an unclean end, or a
-    // new file), otherwise the background check is still due.
-    std::function<void(bool pagesChecked)> opened;
+    // The file is open, with what its page-by-page check still owes.
+    std::function<void(PagesDue due)> opened;
     // The opening failed (`message` is what the user reads).
     std::function<void(const QString& message)> failed;
     // The engine said during use that the file's bytes are wrong: check it now.
@@ -167,14 +165,15 @@ public:
 
     // Where the opening and the checks report to; set before the first statement.
     void setEvents(std::shared_ptr<const ShopFileEvents> events);
-    // The previous run of the program ended without letting go of the data folder: the next
-    // opening reads every page before it trusts the file.
+    // The previous run of the program ended without letting go of the data folder: the file's
+    // check is due at once after the next opening.
     void setPreviousRunEndedUncleanly(bool unclean);
     // Beside the file after a clean close (see CleanCloseMark).
     QString cleanCloseMarkPath() const;
-    // Whether the opening read every page of the file (an unclean end, no clean-close mark, a new
-    // file); false after a clean end, when the background check is due instead.
-    bool pagesCheckedAtOpening() const;
+    // What the last opening left the page-by-page check to do: at once after an unclean end (the
+    // folder's lock left behind, no clean-close mark matching the file, a log left), when due after
+    // a clean one, nothing for a new file.
+    PagesDue pagesDue() const;
 
     enum class PageCheck { sound, damaged, stopped, notPossible };
     // Reads every page of the open file on a read-only connection of its own, so the counter works
@@ -267,7 +266,7 @@ private:
     std::shared_ptr<const ShopFileEvents> m_events;
     std::atomic<bool> m_damaged = false;
     std::atomic<bool> m_damageReported = false;
-    std::atomic<bool> m_pagesCheckedAtOpening = false;
+    std::atomic<PagesDue> m_pagesDue = PagesDue::none;
     bool m_previousRunUnclean = false;
     // The background checks under way, and the stop that close() gives them.
     std::mutex m_checkMutex;

@@ -53,3 +53,15 @@ void write(const QString& path, const ShopFileFacts& facts, const QByteArray& ke
 bool matches(const QString& path, const ShopFileFacts& facts, const QByteArray& keyCheck);
 void remove(const QString& path);
 } // namespace CleanCloseMark
+
+// What the page-by-page check still owes a file that has just opened: no opening reads every page,
+// as that costs seconds to minutes at a shop with years of history.
+enum class PagesDue {
+    // A new file: there is nothing to read.
+    none,
+    // A clean end: the background check, at most once a week, giving way to everything else.
+    whenDue,
+    // An unclean end (a kill, a power cut): the background check at once, beside the counter's
+    // work, its progress shown.
+    now,
+};

@@ -136,7 +136,10 @@ AppContext::AppContext(Roots roots, QObject* parent)
     m_registry->atTeardown([time = &m_foundation->systemTime()] { installedContexts().remove(time); });
 }
 
+void AppContext::stopLongJobs() { m_books->stopLongJobs(); }
+
 AppContext::~AppContext() {
+    stopLongJobs();
     // The home screen's jobs use the services; they end before the services go.
     m_home->waitForJobs();
     m_registry->teardown();

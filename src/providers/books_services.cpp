@@ -76,7 +76,15 @@ FinancialMaintenanceService& BooksServices::financialMaintenance() {
 
 JournalRebuildService& BooksServices::journalRebuild() {
     return m_registry.lazy(m_journalRebuild, [this] {
-        return std::make_unique<JournalRebuildService>(session(), journalBridge(), m_context.preferences(),
-                                                       prunedBefore());
+        auto made = std::make_unique<JournalRebuildService>(session(), journalBridge(), m_context.preferences(),
+                                                            prunedBefore());
+        if (m_closing) made->stop();
+        return made;
     });
+}
+
+void BooksServices::stopLongJobs() {
+    QMutexLocker lock(&m_registry.mutex());
+    m_closing = true;
+    if (m_journalRebuild) m_journalRebuild->stop();
 }

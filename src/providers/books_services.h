@@ -33,6 +33,9 @@ public:
     FinancialMaintenanceService& financialMaintenance();
     // "Rebuild Journal" (`reconcileJournal`) and the once-per-installation backfill.
     JournalRebuildService& journalRebuild();
+    // The program is closing: the journal's walk under way stops before its next record, and one
+    // made or started from now on stops at once.
+    void stopLongJobs();
 
     // The cut the sync engine's pruning recorded for the signed-in vendor, read when called.
     std::function<std::optional<QDateTime>()> prunedBefore();
@@ -49,6 +52,7 @@ private:
     ServiceRegistry& m_registry;
     AppContext& m_context;
     std::atomic<HistoricalJournalSource*> m_history{nullptr};
+    bool m_closing = false; // under the registry's mutex
 
     AccountingService* m_accounting = nullptr;
     JournalBridgeService* m_bridge = nullptr;

@@ -1,7 +1,8 @@
-// The shop's file on opening: a damaged one, or one gone or emptied where this terminal had made it,
-// is refused with its own message (never the wrong-key one) and left exactly as it was found; a
-// sound one opens, also after an unclean end; two connections on one file wait for each other
-// instead of refusing bills.
+// The shop's file on opening: one cut short, unreadable from its first page, or gone or emptied
+// where this terminal had made it, is refused with its own message (never the wrong-key one) and
+// left exactly as it was found; damage inside a file of the right size opens, and the check that
+// follows at once finds it and refuses every write; a sound one opens, also after an unclean end;
+// two connections on one file wait for each other instead of refusing bills.
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +94,8 @@ qsizetype pageCount(const QString& path) { return QFileInfo(path).size() / kPage
 struct DamageCase {
     const char* name;
     std::function<void(const QString& folder, const QString& path)> damage;
+    // Otherwise the opening's cheap checks pass, and the check after it finds the damage.
+    bool refusedAtOpening = true;
 };
 
 class DamagedFile : public ::testing::TestWithParam<DamageCase> {};
@@ -105,6 +108,26 @@ TEST_P(DamagedFile, IsRefusedAsDamagedAndLeftAsFound) {
     GetParam().damage(folder.path(), db.filePath());
     const auto before = fileState(db.filePath());
     const QByteArray marker = readFile(db.markerPath());
+
+    if (!GetParam().refusedAtOpening) {
+        // Damage the size does not show is met by the first read that reaches it: the opening's
+        // own (refused then), or the check that follows the first screen at once (every write
+        // refused from then on). The file itself is never written meanwhile.
+        const QByteArray file = readFile(db.filePath());
+        try {
+            Database& c = db.connection();
+            EXPECT_EQ(db.pagesDue(), PagesDue::now) << "the file was touched after its last clean close";
+            EXPECT_EQ(db.checkPages(), AppDatabase::PageCheck::damaged);
+            EXPECT_TRUE(db.isDamaged());
+            EXPECT_THROW(testbill::write(c, kVendor, QStringLiteral("INV-AFTER")), DamagedDatabaseException);
+        } catch (const DamagedDatabaseException& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("The shop's database file is damaged")));
+            EXPECT_FALSE(db.isOpened());
+        }
+        EXPECT_EQ(readFile(db.filePath()), file);
+        EXPECT_EQ(readFile(db.markerPath()), marker);
+        return;
+    }
 
     for (int attempt = 0; attempt < 2; ++attempt) { // refused every time, not only the first
         try {
@@ -131,13 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"CutShortOnAPageBoundary",
                    [](const QString&, const QString& path) { QFile::resize(path, pageCount(path) / 2 * kPageSize); }},
         DamageCase{"ZeroedPagesInTheMiddle",
-                   [](const QString&, const QString& path) { zeroPages(path, pageCount(path) / 2, 4); }},
+                   [](const QString&, const QString& path) { zeroPages(path, pageCount(path) / 2, 4); }, false},
         DamageCase{"RandomBytesOverOnePage",
                    [](const QString&, const QString& path) {
                        QByteArray bytes = readFile(path);
                        bytes.replace(pageCount(path) * 2 / 3 * kPageSize, kPageSize, randomBytes(kPageSize, 7));
                        writeFile(path, bytes);
-                   }},
+                   },
+                   false},
         DamageCase{
             "RandomBytesThroughout",
             [](const QString&, const QString& path) { writeFile(path, randomBytes(QFileInfo(path).size(), 11)); }},
@@ -153,6 +177,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const QString& folder, const QString& path) {
                        leaveLogAsIfCutOff(folder, 5);
                        zeroPages(path, pageCount(path) / 2, 4);
+                   },
+                   false},
+        DamageCase{"CutShortWithALogBeside",
+                   [](const QString& folder, const QString& path) {
+                       leaveLogAsIfCutOff(folder, 5);
+                       QFile::resize(path, pageCount(path) / 2 * kPageSize);
                    }}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
@@ -256,7 +286,14 @@ TEST(DamagedFileDiscard, KeepsTheDamagedBytesAsideAndMakesANewFileOnlyWhenAsked)
     AppDatabase db(kVendor, folder.path(), passphrase());
     zeroPages(db.filePath(), pageCount(db.filePath()) / 2, 4);
     const QByteArray damagedBytes = readFile(db.filePath());
-    EXPECT_THROW(db.connection(), DamagedDatabaseException);
+    // Refused by the opening's own reads, or found by the check after it.
+    try {
+        db.connection();
+        EXPECT_EQ(db.checkPages(), AppDatabase::PageCheck::damaged);
+        db.close();
+    } catch (const DamagedDatabaseException&) {
+    }
+    EXPECT_THROW(db.connection(), DamagedDatabaseException) << "found damaged, it is not opened again";
 
     const QString kept = db.discardDamagedFile();
     EXPECT_EQ(readFile(kept), damagedBytes);

@@ -1,6 +1,6 @@
-// Opening a shop's file without reading it whole: after a clean close only the cheap checks run and
-// a page damaged since is found by the later page-by-page check, which from then on refuses every
-// write; after an unclean end every page is read before the file is used, with its progress told.
+// Opening a shop's file without reading it whole: only the cheap checks run, and a page damaged
+// since is found by the later page-by-page check, which from then on refuses every write; after a
+// clean close that check is due when a week has passed, after an unclean end at once.
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -21,16 +21,13 @@ void makeShop(const QString& folder) { shopfile::makeShop(kVendor, folder); }
 struct Heard {
     std::mutex mutex;
     QStringList events;
-    std::vector<int> percents;
 
     std::shared_ptr<ShopFileEvents> make() {
         auto e = std::make_shared<ShopFileEvents>();
         e->opening = [this] { add(QStringLiteral("opening")); };
-        e->checking = [this](int percent) {
-            std::lock_guard lock(mutex);
-            percents.push_back(percent);
+        e->opened = [this](PagesDue due) {
+            add(due == PagesDue::now ? "opened, check now" : due == PagesDue::whenDue ? "opened" : "opened new");
         };
-        e->opened = [this](bool pagesChecked) { add(pagesChecked ? "opened, checked" : "opened"); };
         e->failed = [this](const QString&) { add(QStringLiteral("failed")); };
         e->damageReported = [this] { add(QStringLiteral("damage reported")); };
         e->damaged = [this] { add(QStringLiteral("damaged")); };
@@ -52,8 +49,8 @@ TEST(ShopFileAfterACleanClose, OpensWithoutReadingEveryPageAndTheLaterCheckFinds
     db.setEvents(heard.make());
 
     Database& c = db.connection();
-    EXPECT_FALSE(db.pagesCheckedAtOpening());
-    EXPECT_TRUE(heard.percents.empty()) << "no page-by-page check before the first screen";
+    EXPECT_EQ(db.pagesDue(), PagesDue::whenDue);
+    EXPECT_TRUE(heard.events.contains(QStringLiteral("opened")));
     EXPECT_FALSE(QFile::exists(db.cleanCloseMarkPath())) << "an open file is not vouched for";
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM invoices")).integer(), 10);
 
@@ -79,8 +76,11 @@ TEST(ShopFileAfterACleanClose, OpensWithoutReadingEveryPageAndTheLaterCheckFinds
 
     db.close();
     EXPECT_FALSE(QFile::exists(db.cleanCloseMarkPath())) << "a damaged file is never vouched for";
+    // No mark: the next opening checks it at once after the first screen, and finds it again.
     AppDatabase again(kVendor, folder.path(), passphrase());
-    EXPECT_THROW(again.connection(), DamagedDatabaseException) << "the next opening reads every page";
+    again.connection();
+    EXPECT_EQ(again.pagesDue(), PagesDue::now);
+    EXPECT_EQ(again.checkPages(), AppDatabase::PageCheck::damaged);
 }
 
 TEST(ShopFileAfterACleanClose, AReadThatMeetsTheDamageDuringUseAsksForTheCheck) {
@@ -101,16 +101,16 @@ TEST(ShopFileAfterACleanClose, ASoundFileIsFoundSoundAndStaysWritableAndIsVouche
     makeShop(folder.path());
     AppDatabase db(kVendor, folder.path(), passphrase());
     Database& c = db.connection();
-    EXPECT_FALSE(db.pagesCheckedAtOpening());
+    EXPECT_EQ(db.pagesDue(), PagesDue::whenDue);
     EXPECT_EQ(db.checkPages(), AppDatabase::PageCheck::sound);
     testbill::write(c, kVendor, QStringLiteral("INV-AFTER"));
     db.close();
     EXPECT_TRUE(QFile::exists(db.cleanCloseMarkPath()));
     EXPECT_FALSE(db.connection().writesRefused());
-    EXPECT_FALSE(db.pagesCheckedAtOpening()) << "closed cleanly again";
+    EXPECT_EQ(db.pagesDue(), PagesDue::whenDue) << "closed cleanly again";
 }
 
-TEST(ShopFileAfterAnUncleanEnd, EveryPageIsReadBeforeTheFileIsUsedAndADamagedOneIsRefused) {
+TEST(ShopFileAfterAnUncleanEnd, OpensWithoutReadingEveryPageAndTheCheckDueAtOnceFindsDamage) {
     struct Case {
         const char* name;
         std::function<void(AppDatabase& db, const QString& folder)> uncleanEnd;
@@ -140,17 +140,27 @@ TEST(ShopFileAfterAnUncleanEnd, EveryPageIsReadBeforeTheFileIsUsedAndADamagedOne
             if (damage) rotMiddlePages(db.filePath());
             Heard heard;
             db.setEvents(heard.make());
+            Database& conn = db.connection();
+            EXPECT_EQ(db.pagesDue(), PagesDue::now);
+            EXPECT_TRUE(heard.events.contains(QStringLiteral("opened, check now")));
+            // The counter works before the check: a bill goes in.
+            testbill::write(conn, kVendor, QStringLiteral("INV-BEFORE-CHECK"));
+
+            std::vector<int> percents;
+            const AppDatabase::PageCheck outcome = db.checkPages([&](int p) { percents.push_back(p); });
+            EXPECT_FALSE(percents.empty()) << "the check's progress is told";
+            EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
             if (damage) {
-                EXPECT_THROW(db.connection(), DamagedDatabaseException);
-                EXPECT_TRUE(heard.events.contains(QStringLiteral("failed")));
+                EXPECT_EQ(outcome, AppDatabase::PageCheck::damaged);
+                EXPECT_TRUE(heard.events.contains(QStringLiteral("damaged")));
+                EXPECT_THROW(testbill::write(conn, kVendor, QStringLiteral("INV-AFTER")), DamagedDatabaseException);
             } else {
-                db.connection();
-                EXPECT_TRUE(db.pagesCheckedAtOpening());
-                EXPECT_TRUE(heard.events.contains(QStringLiteral("opened, checked")));
+                EXPECT_EQ(outcome, AppDatabase::PageCheck::sound);
+                EXPECT_EQ(percents.back(), 100);
+                testbill::write(conn, kVendor, QStringLiteral("INV-AFTER"));
             }
-            EXPECT_FALSE(heard.percents.empty()) << "the check's progress is told";
-            EXPECT_TRUE(std::is_sorted(heard.percents.begin(), heard.percents.end()));
-            EXPECT_LE(heard.percents.back(), 99);
+            db.close();
+            EXPECT_EQ(QFile::exists(db.cleanCloseMarkPath()), !damage);
         }
     }
 }

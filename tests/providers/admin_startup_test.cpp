@@ -1,6 +1,7 @@
 // The administrators' part of the home screen's first start-up, over a context's own services:
 // the accounts are seeded first, then the journal backfill and the daily expiry check run once.
 
+#include <QFile>
 #include <QSignalSpy>
 #include <atomic>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
+#include "utils/preferences.h"
 
 namespace {
 
@@ -169,6 +171,41 @@ TEST_F(AdminStartupTest, AManagerRunsThemToo) {
     runStartup();
     EXPECT_EQ(count(QStringLiteral("accounts")), 25);
     EXPECT_EQ(count(QStringLiteral("damage_records")), 1);
+}
+
+// The window's close while the backfill walks a long history: the walk stops at its next record,
+// keeps its place for the next start, and the shop's file is closed cleanly (its mark written).
+TEST_F(AdminStartupTest, TheCloseStopsTheBackfillWhichKeepsItsPlaceAndTheFileClosesCleanly) {
+    openShop(QStringLiteral("Admin"));
+    onWorker([&] {
+        Database& db = ctx->database().db()->connection();
+        db.transaction([&] {
+            for (int n = 2; n <= 3000; ++n) {
+                InvoicesCompanion i;
+                i.invoiceId = QStringLiteral("INV-%1").arg(n);
+                i.vendorId = QStringLiteral("V1");
+                i.status = InvoiceStatus::completed;
+                i.totalAmount = 150.0;
+                i.invoiceDate = ctx.clock->now().addSecs(-n);
+                i.createdAt = ctx.clock->now();
+                sql::insert(db, i);
+            }
+        });
+    });
+    const QString closedMark = ctx->database().db()->cleanCloseMarkPath();
+    onWorker([&] { ctx->home().runAdministratorStartup(ctx->auth().currentUser()); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (count(QStringLiteral("journal_entries WHERE reference_type = 'invoice'")) < 150 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    ctx->stopLongJobs();
+    ctx.context.reset();
+    Preferences preferences(ctx.folder.path());
+    EXPECT_FALSE(preferences.getBool(JournalRebuildService::backfillDoneKey(QStringLiteral("V1"))).has_value())
+        << "the walk went on to its end after the close";
+    EXPECT_TRUE(preferences.getString(JournalRebuildService::backfillPlaceKey(QStringLiteral("V1"))).has_value());
+    EXPECT_TRUE(QFile::exists(closedMark)) << "the file was not closed cleanly";
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // What the window says about the shop's file: nothing for an opening under a second, "Opening the
-// shop's file…" once it takes longer, and a banner over every screen once the file is found damaged.
+// shop's file…" once it takes longer, the check's progress after an unclean end in a strip that
+// covers no screen, and a banner over every screen once the file is found damaged.
 
+#include <QFile>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <chrono>
 #include <future>
@@ -66,6 +70,37 @@ TEST(ShopFileStatus, AFileFoundDamagedInTheBackgroundPutsTheBannerOverTheWindow)
     shop.check.firstScreenShown();
     EXPECT_TRUE(processEventsUntil([&] { return shop.window.showsDamagedBanner(); }, 15000));
     EXPECT_EQ(shop.window.shopFileText(), QString());
+}
+
+// The texts a label had at each of its showings.
+struct ShownTexts : QObject {
+    explicit ShownTexts(QLabel& label) : label(label) { label.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) seen << label.text();
+        return false;
+    }
+    QLabel& label;
+    QStringList seen;
+};
+
+TEST(ShopFileStatus, AfterAnUncleanEndTheCheckShowsItsProgressInAStripUntilItEnds) {
+    WatchedShop shop(false);
+    QFile::remove(shop.service.db()->cleanCloseMarkPath());
+    shop.service.db()->connection();
+    EXPECT_EQ(shop.window.shopFileCheckText(), QString()) << "nothing before the first screen";
+    auto* strip = shop.window.findChild<QLabel*>(QStringLiteral("shopFileCheckStrip"));
+    ASSERT_NE(strip, nullptr);
+    // The check of this small file is quick: the strip's text is taken each time it is shown.
+    ShownTexts shown(*strip);
+    shop.check.firstScreenShown();
+    EXPECT_TRUE(processEventsUntil([&] { return !shown.seen.isEmpty() && shop.window.shopFileCheckText().isEmpty(); },
+                                   15000));
+    const QStringList& seen = shown.seen;
+    ASSERT_FALSE(seen.isEmpty());
+    const QRegularExpression form(QStringLiteral("^Checking the shop's file \\((\\d+) %\\)$"));
+    for (const QString& text : seen) EXPECT_TRUE(form.match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(shop.window.shopFileText(), QString()) << "the screen stays usable";
+    EXPECT_FALSE(shop.window.showsDamagedBanner());
 }
 
 } // namespace

@@ -794,6 +794,18 @@ QSet<QString> AccountingDao::getJournaledReferenceKeys(const QString& vendorId) 
     return keys;
 }
 
+QSet<QString> AccountingDao::getJournaledReferenceKeysAmong(const QString& vendorId, const QStringList& referenceIds) {
+    QSet<QString> keys;
+    if (referenceIds.isEmpty()) return keys;
+    sql::selectColumnsInEach(conn(), JournalEntryRow::schema(), QStringLiteral("\"reference_type\", \"reference_id\""),
+                             QStringLiteral("reference_id"), sql::distinctValues(sql::textValues(referenceIds)),
+                             QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0"), {vendorId},
+                             [&keys](const RowView& r) {
+                                 keys.insert(r.cell(0).text() + QStringLiteral("::") + r.cell(1).text());
+                             });
+    return keys;
+}
+
 std::vector<JournalEntryRow> AccountingDao::getJournalEntriesModifiedSince(const QString& vendorId, qint64 sinceMs) {
     return changedSince<JournalEntryRow>(vendorId, sinceMs);
 }

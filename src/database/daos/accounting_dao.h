@@ -187,5 +187,8 @@ public:
     QSet<QString> getJournalEntryIdsBetween(const QString& vendorId, qint64 fromMs, qint64 toMs);
     // "<reference type>::<reference id>" of every live entry that has a reference.
     QSet<QString> getJournaledReferenceKeys(const QString& vendorId);
+    // The same among the entries that reference one of `referenceIds` (one look-up in the reference
+    // index per chunk of ids): what a walk over the records needs for one page of them.
+    QSet<QString> getJournaledReferenceKeysAmong(const QString& vendorId, const QStringList& referenceIds);
     std::vector<JournalEntryRow> getJournalEntriesModifiedSince(const QString& vendorId, qint64 sinceMs);
 };

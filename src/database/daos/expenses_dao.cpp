@@ -47,6 +47,11 @@ std::optional<ExpenseRow> ExpensesDao::getExpenseById(const QString& vendorId, c
     return getByKey<ExpenseRow>({vendorId, expenseId});
 }
 
+std::vector<ExpenseRow> ExpensesDao::getExpensesAfter(const QString& vendorId, const std::optional<WalkPlace>& after,
+                                                      int limit) {
+    return sql::selectPageAfter<ExpenseRow>(conn(), QStringLiteral("expense_date"), kLive, {vendorId}, after, limit);
+}
+
 std::vector<ExpenseRow> ExpensesDao::getAllExpenses(const QString& vendorId, int offset) {
     return sql::select<ExpenseRow>(
         conn(), QStringLiteral("WHERE ") + kLive + QStringLiteral(" ORDER BY \"expense_date\" DESC LIMIT ? OFFSET ?"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/core/walk_place.h"
 #include <functional>
 #include <optional>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     std::optional<ExpenseRow> getExpenseById(const QString& vendorId, const QString& expenseId);
     // Live expenses, newest expense date first, 100 to a page.
     std::vector<ExpenseRow> getAllExpenses(const QString& vendorId, int offset = 0);
+    // The same, a page after `after` (or from the newest), in (expense date, id) order.
+    std::vector<ExpenseRow> getExpensesAfter(const QString& vendorId, const std::optional<WalkPlace>& after, int limit);
     // Both ends included, oldest first.
     std::vector<ExpenseRow> getExpensesBetween(const QString& vendorId, qint64 fromMs, qint64 toMs);
     // The same rows in the same order, each handed over as it is read.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/core/walk_place.h"
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -54,6 +55,9 @@ public:
                                                               const QStringList& transactionIds);
     // Newest date first; deleted rows are listed too.
     std::vector<FinancialTransactionRow> getAllTransactions(const QString& vendorId, int limit, int offset);
+    // The same, a page after `after` (or from the newest), in (date, id) order: a walk over every row.
+    std::vector<FinancialTransactionRow> getTransactionsAfter(const QString& vendorId,
+                                                              const std::optional<WalkPlace>& after, int limit);
     // One page of what the search finds among all the vendor's live transactions. Ordered by date,
     // by the amount a row shows (its debit, else its credit) or by party name; ties newest first.
     std::vector<FinancialTransactionRow> searchTransactions(const TransactionSearch& search, int limit, int offset);

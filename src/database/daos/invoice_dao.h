@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/core/walk_place.h"
 #include <functional>
 
 #include <QSet>
@@ -132,6 +133,8 @@ public:
     std::vector<InvoiceRow> getCompletedInvoicesByIds(const QString& vendorId, const QStringList& invoiceIds);
     // Newest first, deleted invoices included.
     std::vector<InvoiceRow> getAllInvoices(const QString& vendorId, int limit, int offset);
+    // The same, a page after `after` (or from the newest), in (date, id) order: a walk over every bill.
+    std::vector<InvoiceRow> getInvoicesAfter(const QString& vendorId, const std::optional<WalkPlace>& after, int limit);
     // The customer's own invoices, newest first, deleted ones left out.
     std::vector<InvoiceRow> getInvoicesForCustomer(const QString& vendorId, const QString& customerId,
                                                    int limit = 1000);

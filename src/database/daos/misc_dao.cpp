@@ -323,6 +323,12 @@ std::vector<DamageRecordRow> MiscDao::getDamagesByDamageIds(const QString& vendo
                                           QStringLiteral("\"vendor_id\" = ?"), {vendorId});
 }
 
+std::vector<DamageRecordRow> MiscDao::getDamageRecordsAfter(const QString& vendorId,
+                                                            const std::optional<WalkPlace>& after, int limit) {
+    return sql::selectPageAfter<DamageRecordRow>(conn(), QStringLiteral("recorded_at"),
+                                                 QStringLiteral("\"vendor_id\" = ?"), {vendorId}, after, limit);
+}
+
 std::vector<DamageRecordRow> MiscDao::getDamageRecords(const QString& vendorId, int limit, int offset) {
     return sql::select<DamageRecordRow>(
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? ORDER BY \"recorded_at\" DESC LIMIT ? OFFSET ?"),

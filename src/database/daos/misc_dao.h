@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/core/walk_place.h"
 #include <QDateTime>
 #include <QStringList>
 #include <optional>
@@ -121,6 +122,9 @@ public:
     std::vector<DamageRecordRow> getDamagesByDamageIds(const QString& vendorId, const QStringList& damageIds);
     // Newest first.
     std::vector<DamageRecordRow> getDamageRecords(const QString& vendorId, int limit, int offset);
+    // The same, a page after `after` (or from the newest), in (recorded at, id) order.
+    std::vector<DamageRecordRow> getDamageRecordsAfter(const QString& vendorId, const std::optional<WalkPlace>& after,
+                                                       int limit);
 
     // ---- Expiry alerts ----
     // The expiry check of one batch as of `at`. A batch with an expiry date, available stock and

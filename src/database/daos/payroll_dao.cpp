@@ -105,6 +105,13 @@ std::optional<StaffLeaveBalanceRow> PayrollDao::getLeaveBalance(const QString& v
         {vendorId, staffId, leaveYear});
 }
 
+std::vector<PayrollRunRow> PayrollDao::getPayrollRunsAfter(const QString& vendorId,
+                                                           const std::optional<WalkPlace>& after, int limit) {
+    return sql::selectPageAfter<PayrollRunRow>(conn(), QStringLiteral("run_date"),
+                                               QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0"), {vendorId},
+                                               after, limit);
+}
+
 std::vector<PayrollRunRow> PayrollDao::getPayrollRuns(const QString& vendorId, int offset) {
     return sql::select<PayrollRunRow>(
         conn(),
@@ -241,6 +248,13 @@ std::vector<PaySlipRow> PayrollDao::getPaySlipsBySlipIds(const QString& vendorId
                                                              QStringLiteral("\"vendor_id\" = ?"), {vendorId});
     std::sort(rows.begin(), rows.end(), [](const PaySlipRow& a, const PaySlipRow& b) { return a.id < b.id; });
     return rows;
+}
+
+std::vector<SalaryAdvanceRow> PayrollDao::getAdvancesAfter(const QString& vendorId,
+                                                           const std::optional<WalkPlace>& after, int limit) {
+    return sql::selectPageAfter<SalaryAdvanceRow>(conn(), QStringLiteral("advance_date"),
+                                                  QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0"),
+                                                  {vendorId}, after, limit);
 }
 
 std::vector<SalaryAdvanceRow> PayrollDao::getAllAdvances(const QString& vendorId, int offset) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/core/walk_place.h"
 #include <QDateTime>
 #include <QStringList>
 #include <optional>
@@ -42,6 +43,9 @@ public:
 
     // Live runs, newest run date first, 100 to a page.
     std::vector<PayrollRunRow> getPayrollRuns(const QString& vendorId, int offset);
+    // The same, a page after `after` (or from the newest), in (run date, id) order.
+    std::vector<PayrollRunRow> getPayrollRunsAfter(const QString& vendorId, const std::optional<WalkPlace>& after,
+                                                   int limit);
     // The live slips of a run by staff name.
     std::vector<PaySlipRow> getPaySlipsByRun(const QString& vendorId, const QString& runId);
     // The latest 12 live slips of a staff member by pay-month text.
@@ -94,6 +98,9 @@ public:
     std::vector<PaySlipRow> getPaySlipsBySlipIds(const QString& vendorId, const QStringList& slipIds);
     // Live advances, latest first, 100 to a page.
     std::vector<SalaryAdvanceRow> getAllAdvances(const QString& vendorId, int offset);
+    // The same, a page after `after` (or from the newest), in (advance date, id) order.
+    std::vector<SalaryAdvanceRow> getAdvancesAfter(const QString& vendorId, const std::optional<WalkPlace>& after,
+                                                   int limit);
     std::vector<SalaryAdvanceRow> getAdvancesForStaff(const QString& vendorId, const QString& staffId);
     // Live advances still being repaid, latest first.
     std::vector<SalaryAdvanceRow> getActiveAdvances(const QString& vendorId);

@@ -149,6 +149,16 @@ std::vector<PurchaseReturnLineItemRow> ReturnsDao::getPurchaseReturnItemsByRetur
     return linesOfMany<PurchaseReturnLineItemRow>(conn(), vendorId, returnIds);
 }
 
+std::vector<SalesReturnRow> ReturnsDao::getSalesReturnsAfter(const QString& vendorId,
+                                                             const std::optional<WalkPlace>& after, int limit) {
+    return sql::selectPageAfter<SalesReturnRow>(conn(), QStringLiteral("return_date"), kLive, {vendorId}, after, limit);
+}
+std::vector<PurchaseReturnRow> ReturnsDao::getPurchaseReturnsAfter(const QString& vendorId,
+                                                                   const std::optional<WalkPlace>& after, int limit) {
+    return sql::selectPageAfter<PurchaseReturnRow>(conn(), QStringLiteral("return_date"), kLive, {vendorId}, after,
+                                                   limit);
+}
+
 std::vector<SalesReturnRow> ReturnsDao::getAllSalesReturns(const QString& vendorId, int limit, int offset) {
     return livePage<SalesReturnRow>(conn(), vendorId, limit, offset);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/core/walk_place.h"
 #include <QSet>
 
 #include <QStringList>
@@ -60,6 +61,11 @@ public:
     // Live returns, newest first.
     std::vector<SalesReturnRow> getAllSalesReturns(const QString& vendorId, int limit, int offset);
     std::vector<PurchaseReturnRow> getAllPurchaseReturns(const QString& vendorId, int limit, int offset);
+    // The same, a page after `after` (or from the newest), in (return date, id) order.
+    std::vector<SalesReturnRow> getSalesReturnsAfter(const QString& vendorId, const std::optional<WalkPlace>& after,
+                                                     int limit);
+    std::vector<PurchaseReturnRow> getPurchaseReturnsAfter(const QString& vendorId,
+                                                           const std::optional<WalkPlace>& after, int limit);
     // Live returns dated within the range, both ends included.
     std::vector<SalesReturnRow> getSalesReturnsInDateRange(const QString& vendorId, const QDateTime& from,
                                                            const QDateTime& to);

@@ -47,8 +47,11 @@ BalanceHealResult FinancialMaintenanceService::healBalances() {
 
     db->connection().transaction([&] {
         QHash<QString, qint64> customers, suppliers;
-        for (int offset = 0;; offset += kPageSize) {
-            const auto page = db->financialDao().getAllTransactions(vendorId, kPageSize, offset);
+        // Page after page by the last row's date and id: each page is one seek however long the
+        // ledger.
+        for (std::optional<WalkPlace> after;;) {
+            const auto page = db->financialDao().getTransactionsAfter(vendorId, after, kPageSize);
+            if (!page.empty()) after = WalkPlace{page.back().date.toMSecsSinceEpoch(), page.back().id};
             for (const FinancialTransactionRow& t : page) {
                 if (t.isDeleted) continue;
                 if (t.entityType == EntityType::customer)

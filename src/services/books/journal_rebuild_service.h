@@ -2,10 +2,12 @@
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
 
+#include "database/core/walk_place.h"
 #include "services/common/books_session.h"
 
 class JournalBridgeService;
@@ -13,7 +15,8 @@ class Preferences;
 
 // Closes the gaps a dropped posting, a missed sync or a crash left in the journal: every business
 // record that has a posting rule and no live journal entry is posted, one record after another.
-// The once-per-installation backfill of an administrator's start runs the same walk.
+// The once-per-installation backfill of an administrator's start runs the same walk, resuming where
+// it stopped.
 //
 // One rebuild runs at a time (a second caller waits for the running one and then finds its work
 // done), and each posting tests again, inside its own transaction, that the record still has no
@@ -27,26 +30,50 @@ public:
 
     // Posts every unposted record of the signed-in vendor and gives how many entries were saved.
     // Throws the not-initialized failure without an open database, and any failing read; what was
-    // posted before a failure stays.
+    // posted before a failure stays. Stopped by stop(), it gives what it had posted.
     int reconcileJournal();
-    // Runs the rebuild once per vendor on this installation, the mark set only after it succeeded.
-    // Never throws: a failure is logged and the next start tries again.
+    // Runs the rebuild once per vendor on this installation. The walk keeps its place in the
+    // preferences after each page of records, so a failure, a stop or a killed program resumes
+    // there at the next start; the mark is set once it has gone through every record. Never throws.
     void backfillHistoricalTransactions();
+    // A file the cloud's whole history has just filled holds the journal of every record: the
+    // backfill has nothing to do there.
+    static void markBackfillDone(Preferences& preferences, const QString& vendorId);
+    // Stops the rebuild or backfill under way before its next record, and every later one: the
+    // program is closing. Never waits.
+    void stop() { m_stopping.store(true); }
 
     static QString backfillDoneKey(const QString& vendorId) {
         return vendorId + QStringLiteral("_journal_backfill_v4_done");
     }
-    // Records are read this many at a time, newest first.
+    // Where the backfill has got to: "<kind of record>:<date>:<row id>" of the last page it finished.
+    static QString backfillPlaceKey(const QString& vendorId) {
+        return vendorId + QStringLiteral("_journal_backfill_v4_place");
+    }
+    // Records are read this many at a time, newest first, each page after the last row of the one
+    // before (by its date and row id).
     static constexpr int kPageSize = 100;
 
     // What the settings screen says after a rebuild, and before the failure's text.
     static QString resultText(int posted);
     static QString failureText(const QString& error) { return QStringLiteral("Journal rebuild failed: ") + error; }
 
+    // Where a walk over the records is: the kind being walked (in the walk's order) and the last
+    // row of it read, none before its first.
+    struct Place {
+        int kind = 0;
+        std::optional<WalkPlace> at;
+        bool operator==(const Place&) const = default;
+    };
+
 private:
+    // Walks from `from` to the end, telling `moved` each place a page or a kind ends at.
+    int walk(const Place& from, const std::function<void(const Place&)>& moved);
+
     BooksSession m_session;
     JournalBridgeService& m_bridge;
     Preferences& m_preferences;
     std::function<std::optional<QDateTime>()> m_prunedBefore;
     std::mutex m_running;
+    std::atomic<bool> m_stopping = false;
 };

@@ -122,7 +122,7 @@ std::shared_ptr<const ShopFileEvents> DatabaseService::eventsFor(const QString& 
     if (!m_fileEvents) return nullptr;
     auto events = std::make_shared<ShopFileEvents>(*m_fileEvents);
     if (m_openedHook)
-        events->opened = [hook = m_openedHook, vendorId](bool pagesChecked) { hook(vendorId, pagesChecked); };
+        events->opened = [hook = m_openedHook, vendorId](PagesDue due) { hook(vendorId, due); };
     return events;
 }
 

@@ -48,11 +48,11 @@ public:
     void setDatabaseInitializedHook(InitializedHook hook);
 
     // Where each file opened from now on (and the one open now) reports its opening and checks;
-    // `opened` is told which vendor's file opened and whether its opening read every page.
-    using OpenedHook = std::function<void(const QString& vendorId, bool pagesChecked)>;
+    // `opened` is told which vendor's file opened and what its page-by-page check still owes.
+    using OpenedHook = std::function<void(const QString& vendorId, PagesDue due)>;
     void setFileEvents(std::shared_ptr<const ShopFileEvents> events, OpenedHook opened);
     // The previous run of the program did not end cleanly (its lock was left in the data folder):
-    // each file opened in this run reads every page at its opening.
+    // each file opened in this run is checked page by page at once after its opening.
     void setPreviousRunEndedUncleanly(bool unclean);
 
     // Whether the open shop's file is refused as damaged: found so while open, or by its opening

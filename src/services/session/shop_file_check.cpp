@@ -32,14 +32,11 @@ ShopFileCheck::ShopFileCheck(DatabaseService& database, Preferences& preferences
     };
     auto events = std::make_shared<ShopFileEvents>();
     events->opening = [through] { through([](ShopFileCheck& c) { c.tell({Status::Stage::opening, 0, {}}); }); };
-    events->checking = [through](int percent) {
-        through([percent](ShopFileCheck& c) { c.tell({Status::Stage::checking, percent, {}}); });
-    };
     events->failed = [through](const QString&) { through([](ShopFileCheck& c) { c.tell({}); }); };
     events->damageReported = [through] { through([](ShopFileCheck& c) { c.requestCheck(true); }); };
     events->damaged = [through] { through([](ShopFileCheck& c) { c.tell({Status::Stage::damaged, 0, {}}); }); };
-    m_database.setFileEvents(events, [through](const QString& vendorId, bool pagesChecked) {
-        through([&](ShopFileCheck& c) { c.opened(vendorId, pagesChecked); });
+    m_database.setFileEvents(events, [through](const QString& vendorId, PagesDue due) {
+        through([&](ShopFileCheck& c) { c.opened(vendorId, due); });
     });
 }
 
@@ -99,14 +96,16 @@ bool ShopFileCheck::recentlyChecked(const QString& vendorId) const {
     return last <= now && last.addDays(kDaysBetweenChecks) > now;
 }
 
-void ShopFileCheck::opened(const QString& vendorId, bool pagesChecked) {
+void ShopFileCheck::opened(const QString& vendorId, PagesDue due) {
     tell({Status::Stage::idle, 0, vendorId}); // names the vendor: a file opened whole
     m_fill.fileOpened();
-    if (pagesChecked) {
-        m_preferences.setInt(lastCheckKey(vendorId), m_now().toMSecsSinceEpoch());
+    switch (due) {
+    case PagesDue::none: m_preferences.setInt(lastCheckKey(vendorId), m_now().toMSecsSinceEpoch()); return;
+    case PagesDue::whenDue:
+        if (!recentlyChecked(vendorId)) requestCheck(false);
         return;
+    case PagesDue::now: requestCheck(true, true); return;
     }
-    if (!recentlyChecked(vendorId)) requestCheck(false);
 }
 
 void ShopFileCheck::firstScreenShown() {
@@ -118,12 +117,16 @@ void ShopFileCheck::firstScreenShown() {
     m_fill.firstScreenShown();
 }
 
-void ShopFileCheck::requestCheck(bool evenIfRecent) {
+void ShopFileCheck::requestCheck(bool evenIfRecent, bool shown) {
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping) return;
         m_pending = true;
-        m_pendingForced = m_pendingForced || evenIfRecent;
+        // After an unclean end the first screen still comes first: the check follows it at once.
+        if (shown)
+            m_pendingShown = true;
+        else
+            m_pendingForced = m_pendingForced || evenIfRecent;
         if (!m_thread.joinable()) m_thread = std::thread([this] { work(); });
     }
     m_wake.notify_all();
@@ -133,12 +136,12 @@ void ShopFileCheck::requestCheck(bool evenIfRecent) {
 bool ShopFileCheck::mayStart() const { return m_pending && (m_firstScreenShown || m_pendingForced); }
 
 void ShopFileCheck::work() {
-    lowerThisThreadsPriority();
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stopping || mayStart(); });
         if (m_stopping) return;
-        m_pending = m_pendingForced = false;
+        const bool shown = m_pendingShown;
+        m_pending = m_pendingForced = m_pendingShown = false;
         m_running = true;
         lock.unlock();
         std::shared_ptr<AppDatabase> db;
@@ -159,11 +162,31 @@ void ShopFileCheck::work() {
         const bool stopping = m_stopping;
         lock.unlock();
         AppDatabase::PageCheck outcome = AppDatabase::PageCheck::stopped;
-        try {
-            if (!stopping) outcome = db->checkPages();
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "ShopFileCheck: the check of " + db->filePath() +
-                                      " did not run: " + QString::fromUtf8(e.what());
+        const auto check = [&] {
+            try {
+                if (stopping) return;
+                if (shown)
+                    outcome = db->checkPages([this](int percent) { tell({Status::Stage::checking, percent, {}}); });
+                else
+                    outcome = db->checkPages();
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "ShopFileCheck: the check of " + db->filePath() +
+                                          " did not run: " + QString::fromUtf8(e.what());
+            }
+        };
+        if (shown) {
+            // After an unclean end the file is not yet vouched for: the check takes its share of
+            // the machine beside the counter's work.
+            check();
+            if (outcome != AppDatabase::PageCheck::damaged) tell({});
+        } else {
+            // Otherwise it gives way to everything else the counter does, on a thread of that
+            // priority (one lowered cannot be raised again).
+            std::thread idle([&] {
+                lowerThisThreadsPriority();
+                check();
+            });
+            idle.join();
         }
         if (outcome == AppDatabase::PageCheck::sound)
             m_preferences.setInt(lastCheckKey(db->vendorId()), m_now().toMSecsSinceEpoch());

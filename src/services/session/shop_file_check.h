@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "database/shop_file_marks.h"
 #include "services/session/store_fill.h"
 
 class AppDatabase;
@@ -17,9 +18,10 @@ class Preferences;
 
 // Keeps the open shop file checked page by page without making the counter wait: after a clean end
 // the check runs in the background at the lowest priority, once the first screen is drawn and at
-// most once in seven days; at once when the engine reports damage during use. What the opening and
+// most once in seven days; after an unclean end at once after the first screen, at normal priority,
+// with its progress shown; at once when the engine reports damage during use. What the opening and
 // the checks are doing goes to one status listener (the window's "Opening the shop's file…", the
-// check's percent, the damaged-file banner). The derived stores an opening left empty are filled
+// check's percent after an unclean end, the damaged-file banner). The derived stores an opening left empty are filled
 // after the first screen too (StoreFill).
 class ShopFileCheck {
 public:
@@ -28,7 +30,7 @@ public:
     struct Status {
         enum class Stage { idle, opening, checking, damaged };
         Stage stage = Stage::idle;
-        int percent = 0; // while checking
+        int percent = 0; // while checking after an unclean end
         QString vendorId; // the file that opened, on the idle after an opening
     };
     using StatusListener = std::function<void(const Status&)>;
@@ -61,8 +63,8 @@ private:
         std::mutex mutex;
         ShopFileCheck* check = nullptr;
     };
-    void opened(const QString& vendorId, bool pagesChecked);
-    void requestCheck(bool evenIfRecent);
+    void opened(const QString& vendorId, PagesDue due);
+    void requestCheck(bool evenIfRecent, bool shown = false);
     void work();
     bool mayStart() const;
     void tell(Status status);
@@ -81,7 +83,8 @@ private:
     Status m_status;
     bool m_firstScreenShown = false;
     bool m_pending = false;       // a check waits for the first screen or for the running one
-    bool m_pendingForced = false; // ... and is due whatever the last check's time
+    bool m_pendingForced = false; // ... and is due whatever the last check's time, and starts at once
+    bool m_pendingShown = false;  // ... after an unclean end: at normal priority, its progress told
     bool m_running = false;
     bool m_stopping = false;
     std::shared_ptr<AppDatabase> m_checking; // the file being checked, to stop it at the end

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <future>
 
+#include "services/books/journal_rebuild_service.h"
 #include "database/app_database.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/user_dao.h"
@@ -175,7 +176,12 @@ void SyncService::archiveRestore() {
     qDebug() << "[CLOUD SYNC] Phase 2/2: Starting Full History Download (Background)...";
     try {
         if (fetchAndApplyRestore(sync_cloud::historyStart(), false, kArchiveReceiveMs)) {
-            if (m_cloud.preferences) m_cloud.preferences->setBool(completeKey, true);
+            if (m_cloud.preferences) {
+                m_cloud.preferences->setBool(completeKey, true);
+                // The cloud's whole history holds every record's entry: the journal's backfill
+                // would walk it all to find nothing missing.
+                JournalRebuildService::markBackfillDone(*m_cloud.preferences, m_dependencies.session().vendorId);
+            }
             qDebug() << "[CLOUD SYNC] Phase 2/2: Full History Download complete.";
         } else {
             qDebug() << "[CLOUD SYNC] Phase 2/2: Full History Download failed — will retry on next login.";

@@ -83,4 +83,20 @@ TEST(GeneratedShop, ATinyShopsBooksBalanceItsStockAgreesWithItsLedgerAndItsTotal
     EXPECT_TRUE(financial_search_text::agreesWithLedger(db));
 }
 
+// The generator sets aside every index and trigger while the rows go in: its opening must give the
+// shop back every one of them, as a new file of this build has them, whatever stores a later build
+// adds.
+TEST(GeneratedShop, ItsSchemaIsANewFiles) {
+    TempFolder folder, fresh;
+    large_shop::generate(folder.path(), large_shop::Size::of(0.0001));
+    AppDatabase made(large_shop::vendorId(), folder.path(), [](const QString&) { return large_shop::passphrase(); },
+                     [] { return large_shop::now(); });
+    AppDatabase empty(large_shop::vendorId(), fresh.path(), [](const QString&) { return large_shop::passphrase(); });
+    const QStringList generated = large_shop::schemaStatements(made.connection());
+    const QStringList wanted = large_shop::schemaStatements(empty.connection());
+    EXPECT_GT(wanted.filter(QStringLiteral("trigger ")).size(), 10);
+    for (const QString& statement : wanted) EXPECT_TRUE(generated.contains(statement)) << "missing: " << statement.toStdString();
+    for (const QString& statement : generated) EXPECT_TRUE(wanted.contains(statement)) << "extra: " << statement.toStdString();
+}
+
 } // namespace

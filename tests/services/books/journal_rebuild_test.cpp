@@ -3,6 +3,8 @@
 // for the outcome.
 
 #include <QDebug>
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "books_fixture.h"
@@ -193,6 +195,84 @@ TEST_F(JournalRebuildTest, AFailedBackfillRunsAgainAndACompletedOneNever) {
     EXPECT_TRUE(k7q.entries(QStringLiteral("invoice"), later).empty());
     // The settings' rebuild runs whatever the mark says.
     EXPECT_EQ(rebuild.reconcileJournal(), 1);
+}
+
+// The journal as the books read it, without the ids and times a posting draws: each live entry's
+// reference, date and narration with its lines, in one order.
+QStringList journalOf(Database& c) {
+    QStringList out;
+    for (const ResultRow& r : c.query(QStringLiteral(
+             "SELECT e.reference_type || '/' || e.reference_id || '/' || e.entry_date || '/' || e.narration || ':' || "
+             "(SELECT group_concat(l, ';') FROM (SELECT l.account_id || '=' || l.debit_amount || '/' || l.credit_amount "
+             "AS l FROM journal_entry_lines l WHERE l.entry_id = e.entry_id ORDER BY 1)) "
+             "FROM journal_entries e WHERE e.is_deleted = 0 ORDER BY 1")))
+        out << r.at(0).toText();
+    return out;
+}
+
+// A backfill stopped half-way (a close, or a kill after its last kept place) goes on from that place
+// at the next start, and ends with the journal one whole run makes.
+TEST_F(JournalRebuildTest, ABackfillStoppedHalfWayResumesWhereItStoppedAndEndsWithTheWholeRunsJournal) {
+    for (int i = 0; i < 260; ++i) invoice(InvoiceStatus::completed, 100 + i);
+    for (int i = 0; i < 130; ++i) transaction(FinancialTransactionType::paymentReceived);
+    const QString newest = QStringLiteral("INV-%1").arg(260, 4, 10, QLatin1Char('0'));
+    const QString placeKey = JournalRebuildService::backfillPlaceKey(kVendor);
+
+    // Stopped from another thread's close after 150 postings, as the program's close does.
+    std::atomic<int> commits = 0;
+    const int listener = k7q.conn().addChangeListener([&](const TableChangeSet& changes) {
+        const bool posting = std::any_of(changes.begin(), changes.end(), [](const TableChange& t) {
+            return t.table == QLatin1String("journal_entries") && t.has(ChangeKind::Insert);
+        });
+        if (posting && ++commits == 150) rebuild.stop();
+    });
+    rebuild.backfillHistoricalTransactions();
+    k7q.conn().removeChangeListener(listener);
+    EXPECT_EQ(liveEntries(), 150) << "it stops before its next record";
+    EXPECT_FALSE(preferences.getBool(JournalRebuildService::backfillDoneKey(kVendor)).has_value());
+    const std::optional<QString> place = preferences.getString(placeKey);
+    ASSERT_TRUE(place.has_value()) << "the place is kept";
+    EXPECT_TRUE(place->startsWith(QStringLiteral("0:"))) << place->toStdString() << ": still among the bills";
+
+    // The newest bill was walked before the stop: a walk that started over would post it again.
+    ASSERT_EQ(k7q.accounting.softDeleteJournalEntriesByReference(QStringLiteral("invoice"), newest), 1);
+    JournalRebuildService nextStart{k7q.session(), k7q.bridge, preferences};
+    nextStart.backfillHistoricalTransactions();
+    EXPECT_TRUE(k7q.entries(QStringLiteral("invoice"), newest).empty()) << "the resumed walk began at its place";
+    EXPECT_EQ(preferences.getBool(JournalRebuildService::backfillDoneKey(kVendor)), std::optional<bool>(true));
+    EXPECT_FALSE(preferences.contains(placeKey)) << "a finished walk keeps no place";
+    EXPECT_EQ(nextStart.reconcileJournal(), 1) << "only the entry withdrawn behind the walk was missing";
+    const QStringList resumed = journalOf(k7q.conn());
+    EXPECT_EQ(resumed.size(), 390);
+
+    // One whole run over the same records.
+    k7q.conn().executeScript(QStringLiteral("DELETE FROM journal_entry_lines; DELETE FROM journal_entries;"));
+    EXPECT_EQ(nextStart.reconcileJournal(), 390);
+    EXPECT_EQ(journalOf(k7q.conn()), resumed);
+}
+
+// A place the walk cannot read (another build's, a hand edit) starts it from the first record.
+TEST_F(JournalRebuildTest, AnUnreadablePlaceStartsTheBackfillFromTheFirstRecord) {
+    for (int i = 0; i < 120; ++i) invoice(InvoiceStatus::completed);
+    for (const QString& text : {QStringLiteral("x:1:2"), QStringLiteral("0:1"), QStringLiteral("-1"), QString()}) {
+        SCOPED_TRACE(text.toStdString());
+        k7q.conn().executeScript(QStringLiteral("DELETE FROM journal_entry_lines; DELETE FROM journal_entries;"));
+        preferences.remove(JournalRebuildService::backfillDoneKey(kVendor));
+        preferences.setString(JournalRebuildService::backfillPlaceKey(kVendor), text);
+        JournalRebuildService again{k7q.session(), k7q.bridge, preferences};
+        again.backfillHistoricalTransactions();
+        EXPECT_EQ(liveEntries(), 120);
+    }
+}
+
+// The close: a rebuild or backfill told to stop before it begins posts nothing and keeps its place.
+TEST_F(JournalRebuildTest, AStoppedServiceStartsNoWalk) {
+    invoice(InvoiceStatus::completed);
+    rebuild.stop();
+    EXPECT_EQ(rebuild.reconcileJournal(), 0);
+    rebuild.backfillHistoricalTransactions();
+    EXPECT_EQ(liveEntries(), 0);
+    EXPECT_FALSE(preferences.getBool(JournalRebuildService::backfillDoneKey(kVendor)).has_value());
 }
 
 TEST_F(JournalRebuildTest, NoDatabaseFailsTheRebuildAndTheBackfillSwallowsIt) {

@@ -1,7 +1,9 @@
-// The background check of the shop's file: when it runs (after the first screen, at most weekly, at
-// once on damage met during use), what it records, and what a damaged file then refuses.
+// The background check of the shop's file: when it runs (after the first screen, at most weekly; at
+// once after the first screen following an unclean end; at once on damage met during use), what it
+// records and tells, and what a damaged file then refuses.
 
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -29,6 +31,7 @@ struct CheckedShop {
     QDateTime now = QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC);
     std::mutex mutex;
     std::vector<ShopFileCheck::Status::Stage> stages;
+    std::vector<int> checkingPercents;
     std::unique_ptr<ShopFileCheck> check;
 
     explicit CheckedShop(bool rot = false) {
@@ -38,6 +41,7 @@ struct CheckedShop {
         check->setStatusListener([this](const ShopFileCheck::Status& s) {
             std::lock_guard lock(mutex);
             stages.push_back(s.stage);
+            if (s.stage == ShopFileCheck::Status::Stage::checking) checkingPercents.push_back(s.percent);
         });
         service.initialize(kVendor);
     }
@@ -75,13 +79,38 @@ TEST(ShopFileCheckTiming, RunsAfterTheFirstScreenAtMostOnceInSevenDays) {
     EXPECT_FALSE(shop.check->isDamaged());
 }
 
-TEST(ShopFileCheckTiming, AnOpeningThatReadEveryPageCountsAsTheWeeksCheck) {
-    CheckedShop shop;
-    QFile::remove(shop.service.db()->cleanCloseMarkPath());
-    shop.service.db()->connection();
-    EXPECT_TRUE(shop.service.db()->pagesCheckedAtOpening());
-    ASSERT_TRUE(shop.lastCheck());
-    EXPECT_EQ(*shop.lastCheck(), shop.now.toMSecsSinceEpoch());
+// After a kill the first screen comes first, and the check follows it at once whatever the last
+// check's time, telling its progress until it ends.
+TEST(ShopFileCheckAfterAnUncleanEnd, RunsAtOnceAfterTheFirstScreenTellingItsProgress) {
+    for (const bool rot : {false, true}) {
+        SCOPED_TRACE(rot ? "damaged" : "sound");
+        CheckedShop shop(rot);
+        shop.preferences.setInt(ShopFileCheck::lastCheckKey(kVendor), shop.now.addDays(-1).toMSecsSinceEpoch());
+        QFile::remove(shop.service.db()->cleanCloseMarkPath());
+        Database& c = shop.service.db()->connection();
+        EXPECT_EQ(shop.service.db()->pagesDue(), PagesDue::now);
+        shop.check->waitUntilIdle();
+        EXPECT_FALSE(shop.heard(ShopFileCheck::Status::Stage::checking)) << "the first screen comes first";
+        testbill::write(c, kVendor, QStringLiteral("INV-BEFORE-CHECK"));
+
+        shop.check->firstScreenShown();
+        shop.check->waitUntilIdle();
+        {
+            std::lock_guard lock(shop.mutex);
+            EXPECT_FALSE(shop.checkingPercents.empty());
+            EXPECT_TRUE(std::is_sorted(shop.checkingPercents.begin(), shop.checkingPercents.end()));
+            EXPECT_EQ(shop.stages.back(), rot ? ShopFileCheck::Status::Stage::damaged : ShopFileCheck::Status::Stage::idle)
+                << "the progress gives way to the outcome";
+        }
+        EXPECT_EQ(shop.check->isDamaged(), rot);
+        if (rot) {
+            EXPECT_THROW(testbill::write(c, kVendor, QStringLiteral("INV-AFTER")), DamagedDatabaseException);
+            EXPECT_EQ(*shop.lastCheck(), shop.now.addDays(-1).toMSecsSinceEpoch());
+        } else {
+            testbill::write(c, kVendor, QStringLiteral("INV-AFTER"));
+            EXPECT_EQ(*shop.lastCheck(), shop.now.toMSecsSinceEpoch());
+        }
+    }
 }
 
 TEST(ShopFileCheckDamage, FoundAfterTheFirstScreenItRefusesTheNextBillAndTellsTheWindow) {

@@ -1,0 +1,486 @@
+// A counter's day as the application's parts meet it, on the empty, small and large shops, each step
+// in a fresh process over a copy of the shop (the context over a folder of its own, the shop's owner
+// signed in, the dashboard until its figures are in, as bench_open opens it):
+//
+// - the day: start to the file open and to the figures, then the first and the second catalogue
+//   search (as the counter's search box asks), the first bill and the median of the steady bills
+//   after it, and the close (the long walks told to stop, the context let go, the file closed with
+//   its clean-close mark) — warm, and with the shop's file dropped from the page cache first;
+// - the close while each long job runs: the journal's backfill walking the whole history, and the
+//   page-by-page check an unclean end starts at once, each let run a second and a half first;
+// - the log: completed bills at a steady pace for a while, the write-ahead log's size sampled as
+//   they go, its peak and the bytes it grew by per bill;
+// - a kill during billing (SIGKILL while bills are written), then the opening after it: its time to
+//   the file open and to the figures, beside the empty shop's.
+//
+// Goals (printed pass or fail): the first search at most 100 ms after the figures warm and at most
+// 1 s cold; the first bill at most 2x a steady one; after the kill the opening at most 3x the empty
+// shop's; the close at most 2 s whatever runs; the log at most 64 MB.
+//
+// Not the `quarno` program itself: the shop's file is keyed by this device's keyring and its
+// sign-in goes through the cloud, neither of which a generated shop has; the program's own close
+// and the milestones it prints (QUARNO_MILESTONES=1, see src/app/main.cpp) are the same parts.
+//
+//   bench_counter_day                              (QUARNO_BENCH_SHOP=small: the small shop only)
+//   bench_counter_day --log-seconds=N              (the log's run, 60 s unless told)
+//   bench_counter_day --one=<step> <shop folder> <label>   (the measuring child)
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <thread>
+#include <unistd.h>
+
+// The benchmarks' own bill writer shares its name with the application's billing services, which
+// this program bills through: it goes by another name here, and is not used.
+#define BillingServices BenchBillingServices
+#include "bench_support.h"
+#undef BillingServices
+#include "config/app_router.h"
+#include "database/app_database.h"
+#include "database/core/database.h"
+#include "database/daos/user_dao.h"
+#include "database/mappers/user_mapper.h"
+#include "providers/app_context.h"
+#include "providers/billing_services.h"
+#include "providers/books_services.h"
+#include "providers/dashboard_notifier.h"
+#include "providers/home_services.h"
+#include "providers/inventory_services.h"
+#include "providers/session_services.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "services/billing/invoice_service.h"
+#include "services/books/journal_rebuild_service.h"
+#include "services/inventory/product_service.h"
+#include "services/session/auth_service.h"
+#include "services/session/database_service.h"
+#include "services/session/shop_file_check.h"
+#include "utils/clock.h"
+#include "utils/local_time_zone.h"
+#include "utils/preferences.h"
+#include "utils/secure_storage.h"
+
+namespace {
+
+constexpr double kWarmSearchGoalMs = 100;
+constexpr double kColdSearchGoalMs = 1000;
+constexpr double kFirstBillGoal = 2.0;
+constexpr double kUncleanGoal = 3.0;
+constexpr double kCloseGoalMs = 2000;
+constexpr double kLogGoalBytes = 64.0 * 1024 * 1024;
+constexpr int kSteadyBills = 20;
+int g_logSeconds = 60;
+
+class ShopClock : public Clock {
+public:
+    QDateTime now() const override { return large_shop::now(); }
+};
+
+double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+QString shopFile(const QString& folder) { return QDir(folder).filePath(AppDatabase::fileNameFor(large_shop::vendorId())); }
+
+// One child's shop, opened as the counter opens it, its owner signed in and its figures in.
+struct OpenedShop {
+    std::unique_ptr<AppContext> context;
+    std::shared_ptr<AppDatabase> db;
+    std::unique_ptr<AppRouter> router;
+    std::unique_ptr<QWidget> window;
+    double opened = 0, figures = 0;
+    SaleStock sale;
+
+    bool open(const QString& label, const QString& folder, const QElapsedTimer& since) {
+        AppContext::Roots roots;
+        roots.dataFolder = benchTemporaryRoot() + QStringLiteral("/day-app-") + label;
+        QDir(roots.dataFolder).removeRecursively();
+        roots.secureStore = std::make_unique<MemorySecureStore>();
+        roots.clock = std::make_shared<ShopClock>();
+        roots.cloudBase = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        roots.databaseFolder = folder;
+        roots.databasePassphrase = [](const QString&) { return large_shop::passphrase(); };
+        context = std::make_unique<AppContext>(std::move(roots));
+        context->session().shopFileCheck();
+        const QString vendor = large_shop::vendorId();
+        context->database().initialize(vendor);
+        db = context->database().db();
+        db->connection();
+        opened = msSince(since);
+        std::optional<User> owner;
+        for (const UserRow& row : db->userDao().getAllUsersForVendor(vendor))
+            if (row.role == QLatin1String("admin")) owner = UserRowMapper::toModel(row);
+        if (!owner) {
+            std::fprintf(stderr, "the %s shop has no owner\n", qPrintable(label));
+            return false;
+        }
+        context->auth().setCurrentUser(*owner);
+        router = std::make_unique<AppRouter>(RedirectRule{});
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(router->view());
+        window->resize(1280, 800);
+        window->show();
+        router->pushScreen(new DashboardScreen(*context, router.get()));
+        DashboardNotifier& dashboard = context->home().dashboard();
+        QElapsedTimer limit;
+        limit.start();
+        while (dashboard.phase() != DashboardNotifier::Phase::data && limit.elapsed() < 10 * 60 * 1000) {
+            if (dashboard.phase() == DashboardNotifier::Phase::error) {
+                std::fprintf(stderr, "the dashboard failed: %s\n", qPrintable(dashboard.errorMessage()));
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        figures = msSince(since);
+        // The first screen is drawn: after an unclean end the file's check starts now, beside the
+        // day's work, as in the application. (The weekly check, due at once in a data folder as new
+        // as this one, is left out of the other days.)
+        if (db->pagesDue() == PagesDue::now) context->session().shopFileCheck().firstScreenShown();
+        return true;
+    }
+
+    // What bills may sell (read plainly, after the figures).
+    bool readStock() {
+        try {
+            sale = saleStockOf(db->filePath(), 600, 5, 50);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "no stock to bill from: %s\n", e.what());
+            return false;
+        }
+        return true;
+    }
+
+    InvoiceService::NewInvoice bill(int i) const {
+        InvoiceService::NewInvoice b;
+        const auto& [customerId, customerName] = sale.customers[std::size_t(i) % sale.customers.size()];
+        b.customerId = customerId;
+        b.customerName = customerName;
+        double total = 0;
+        for (int l = 0; l < 3; ++l) {
+            const SaleStock::Batch& st = sale.batches[std::size_t(i * 3 + l) % sale.batches.size()];
+            b.items.push_back(oneUnitLine(st, QStringLiteral("DAY-%1-%2-%3").arg(::getpid()).arg(i).arg(l)));
+            total += st.rate;
+        }
+        b.status = InvoiceStatus::completed;
+        b.paymentMode = QStringLiteral("Cash");
+        b.paidAmount = std::floor(total / 2);
+        return b;
+    }
+
+    // The close as the program makes it: the walks stop, the screens go, then the context.
+    double close() {
+        QElapsedTimer t;
+        t.start();
+        context->stopLongJobs();
+        window.reset();
+        router.reset();
+        db.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        context.reset();
+        return msSince(t);
+    }
+};
+
+double timed(const std::function<void()>& step) {
+    QElapsedTimer t;
+    t.start();
+    step();
+    return msSince(t);
+}
+
+// The day: "<opened> <figures> <search 1> <search 2> <first bill> <steady bill> <close>".
+int dayChild(const QString& label, const QString& folder) {
+    QElapsedTimer since;
+    since.start();
+    OpenedShop shop;
+    if (!shop.open(label, folder, since)) return 1;
+    ProductService& products = shop.context->inventory().products();
+    const double search1 = timed([&] { products.searchProducts(QStringLiteral("amox")); });
+    const double search2 = timed([&] { products.searchProducts(QStringLiteral("cetir")); });
+    // The empty shop has nothing to sell: its day is the opening and the close.
+    double first = 0, steadyMedian = 0;
+    if (label != QLatin1String("empty")) {
+        if (!shop.readStock()) return 1;
+        InvoiceService& invoices = shop.context->billing().invoices();
+        first = timed([&] { invoices.createInvoice(shop.bill(0)); });
+        std::vector<double> steady;
+        for (int i = 1; i <= kSteadyBills; ++i) steady.push_back(timed([&] { invoices.createInvoice(shop.bill(i)); }));
+        std::sort(steady.begin(), steady.end());
+        steadyMedian = steady[steady.size() / 2];
+    }
+    const double closed = shop.close();
+    std::printf("%.1f %.1f %.2f %.2f %.2f %.2f %.1f\n", shop.opened, shop.figures, search1, search2, first,
+                steadyMedian, closed);
+    return 0;
+}
+
+// The close while `job` runs: "<close ms> <clean-close mark written (0/1)> <job still running at the close (0/1)>".
+int closeChild(const QString& label, const QString& folder, const QString& job) {
+    QElapsedTimer since;
+    since.start();
+    if (job == QLatin1String("check")) QFile::remove(shopFile(folder) + QStringLiteral(".closed"));
+    OpenedShop shop;
+    if (!shop.open(label, folder, since)) return 1;
+    std::atomic<bool> running = job == QLatin1String("check");
+    if (job == QLatin1String("check"))
+        shop.context->session().shopFileCheck().setStatusListener([&running](const ShopFileCheck::Status& s) {
+            running = s.stage == ShopFileCheck::Status::Stage::checking;
+        });
+    if (job == QLatin1String("backfill")) {
+        // A fresh data folder: the backfill has never run on this "counter". It starts as the home
+        // screen starts it, on the home's jobs, which the context's end waits for.
+        const QString doneKey = JournalRebuildService::backfillDoneKey(large_shop::vendorId());
+        shop.context->home().runAdministratorStartup(shop.context->auth().currentUser());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        running = !shop.context->preferences().getBool(doneKey).value_or(false);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+    const bool stillRunning = running.load();
+    const QString mark = shopFile(folder) + QStringLiteral(".closed");
+    QElapsedTimer t;
+    t.start();
+    shop.close();
+    const double closed = msSince(t);
+    std::printf("%.1f %d %d\n", closed, int(QFile::exists(mark)), int(stillRunning));
+    return 0;
+}
+
+// Bills at a steady pace for `seconds`, the log sampled: "<peak bytes> <log bytes per bill> <bills>".
+int logChild(const QString& label, const QString& folder, int seconds) {
+    QElapsedTimer since;
+    since.start();
+    OpenedShop shop;
+    if (!shop.open(label, folder, since) || !shop.readStock()) return 1;
+    const QString log = shopFile(folder) + QStringLiteral("-wal");
+    std::atomic<bool> done = false;
+    qint64 peak = 0, grown = 0;
+    std::thread sampler([&] {
+        qint64 last = QFileInfo(log).size();
+        while (!done.load()) {
+            const qint64 now = QFileInfo(log).size();
+            peak = std::max(peak, now);
+            // A fold lets the log start over from its beginning: only growth counts.
+            if (now > last) grown += now - last;
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    InvoiceService& invoices = shop.context->billing().invoices();
+    QElapsedTimer run;
+    run.start();
+    int bills = 0;
+    while (run.elapsed() < qint64(seconds) * 1000) {
+        invoices.createInvoice(shop.bill(bills++));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    done = true;
+    sampler.join();
+    shop.close();
+    std::printf("%lld %.0f %d\n", static_cast<long long>(peak), bills ? double(grown) / bills : 0.0, bills);
+    return 0;
+}
+
+// Bills until killed, telling each on stdout.
+int billsChild(const QString& label, const QString& folder) {
+    QElapsedTimer since;
+    since.start();
+    OpenedShop shop;
+    if (!shop.open(label, folder, since) || !shop.readStock()) return 1;
+    InvoiceService& invoices = shop.context->billing().invoices();
+    for (int i = 0;; ++i) {
+        invoices.createInvoice(shop.bill(i));
+        std::printf("bill\n");
+        std::fflush(stdout);
+    }
+}
+
+// An empty shop: the shop's record and its owner, nothing else.
+QString emptyShop() {
+    const QString folder = benchTemporaryRoot() + QStringLiteral("/day-empty-shop");
+    QDir(folder).removeRecursively();
+    AppDatabase app(large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); });
+    Database& db = app.connection();
+    const qint64 at = large_shop::now().toMSecsSinceEpoch();
+    db.execute(QStringLiteral("INSERT INTO vendors (vendor_id, business_name, created_at, last_modified_at, is_synced) "
+                              "VALUES (?, 'Empty Pharmacy', ?, ?, 1)"),
+               {large_shop::vendorId(), at, at});
+    db.execute(QStringLiteral("INSERT INTO users (user_id, role, vendor_id, full_name, created_at, last_modified_at, "
+                              "is_synced) VALUES (?, 'admin', ?, 'Owner', ?, ?, 1)"),
+               {large_shop::userId(0), large_shop::vendorId(), at, at});
+    return folder;
+}
+
+void dropFromCache(const QString& folder) {
+    const QString path = shopFile(folder);
+    for (const QString& name : {path, path + QStringLiteral("-wal")}) {
+        const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY);
+        if (fd < 0) continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// A child's last line of figures, or none when it failed.
+std::optional<std::vector<double>> runChild(const QStringList& arguments, std::size_t fields) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (std::size_t(f.size()) != fields) return std::nullopt;
+    std::vector<double> out;
+    for (const QByteArray& v : f) out.push_back(v.toDouble());
+    return out;
+}
+
+// Bills in a child until it has written `before`, then kills it outright.
+bool killDuringBilling(const QString& label, const QString& folder, int before) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one=bills"), folder, label});
+    int bills = 0;
+    QElapsedTimer limit;
+    limit.start();
+    while (bills < before && limit.elapsed() < 15 * 60 * 1000) {
+        if (!child.waitForReadyRead(1000) && child.state() != QProcess::Running) return false;
+        while (child.canReadLine()) bills += child.readLine().startsWith("bill") ? 1 : 0;
+    }
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(-1);
+    return bills >= before;
+}
+
+const char* verdict(bool pass) { return pass ? "pass" : "FAIL"; }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    pinLocalTimeZone();
+    quietDebugMessages();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--log-seconds=", 14) == 0) g_logSeconds = std::max(5, std::atoi(argv[i] + 14));
+    for (int i = 1; i + 2 < argc; ++i)
+        if (std::strncmp(argv[i], "--one=", 6) == 0) {
+            QApplication app(argc, argv);
+            const QString step = QString::fromLatin1(argv[i] + 6);
+            const QString folder = QString::fromLocal8Bit(argv[i + 1]);
+            const QString label = QString::fromLocal8Bit(argv[i + 2]);
+            if (step == QLatin1String("day")) return dayChild(label, folder);
+            if (step.startsWith(QLatin1String("close-"))) return closeChild(label, folder, step.mid(6));
+            if (step == QLatin1String("log")) return logChild(label, folder, g_logSeconds);
+            if (step == QLatin1String("bills")) return billsChild(label, folder);
+            std::fprintf(stderr, "no step %s\n", qPrintable(step));
+            return 2;
+        }
+    QCoreApplication app(argc, argv);
+
+    std::vector<std::pair<QString, QString>> shops{{QStringLiteral("empty"), emptyShop()}};
+    for (const large_shop::Size& size : benchSizes()) shops.emplace_back(size.label(), shopCopy(size).folder);
+    const auto day = [](const QString& label, const QString& folder) {
+        return runChild({QStringLiteral("--one=day"), folder, label}, 7);
+    };
+    struct Row {
+        QString label;
+        std::vector<double> warm, cold, unclean;
+        std::map<QString, std::vector<double>> closes;
+        std::vector<double> log;
+    };
+    std::vector<Row> rows;
+    for (const auto& [label, folder] : shops) {
+        Row row{label, {}, {}, {}, {}, {}};
+        std::fprintf(stderr, "the %s shop...\n", qPrintable(label));
+        // A first day leaves the file closed cleanly and warms the cache for the warm one.
+        if (!day(label, folder)) {
+            std::fprintf(stderr, "the %s shop's day failed\n", qPrintable(label));
+            return 1;
+        }
+        const auto warm = day(label, folder);
+        dropFromCache(folder);
+        const auto cold = day(label, folder);
+        if (!warm || !cold) return 1;
+        row.warm = *warm;
+        row.cold = *cold;
+        for (const QString& job : {QStringLiteral("backfill"), QStringLiteral("check")}) {
+            const auto closed = runChild({QStringLiteral("--one=close-") + job, folder, label}, 3);
+            if (!closed) {
+                std::fprintf(stderr, "the %s shop's close during the %s failed\n", qPrintable(label), qPrintable(job));
+                return 1;
+            }
+            row.closes[job] = *closed;
+        }
+        if (label == QLatin1String("empty")) {
+            rows.push_back(std::move(row));
+            continue;
+        }
+        if (const auto log = runChild({QStringLiteral("--one=log"), folder, label, QStringLiteral("--log-seconds=%1").arg(g_logSeconds)}, 3))
+            row.log = *log;
+        if (!killDuringBilling(label, folder, 20)) {
+            std::fprintf(stderr, "the %s shop's billing before the kill failed\n", qPrintable(label));
+            return 1;
+        }
+        const auto unclean = day(label, folder);
+        if (!unclean) return 1;
+        row.unclean = *unclean;
+        rows.push_back(std::move(row));
+    }
+
+    const Row& empty = rows.front();
+    std::printf("A counter's day, ms (each step a fresh process over a copy of the shop):\n");
+    std::printf("  %-6s %-5s %9s %9s %9s %9s %10s %10s %8s\n", "shop", "cache", "file open", "figures", "search 1",
+                "search 2", "first bill", "steady bill", "close");
+    for (const Row& r : rows)
+        for (const auto& [how, f] : {std::pair{"warm", &r.warm}, std::pair{"cold", &r.cold}, std::pair{"kill", &r.unclean}})
+            if (!f->empty()) std::printf("  %-6s %-5s %9.1f %9.1f %9.2f %9.2f %10.2f %10.2f %8.1f\n", qPrintable(r.label), how, (*f)[0],
+                        (*f)[1], (*f)[2], (*f)[3], (*f)[4], (*f)[5], (*f)[6]);
+    std::printf("Ratios to the empty shop (figures): ");
+    for (const Row& r : rows)
+        if (&r != &empty) std::printf(" %s warm %.2fx cold %.2fx;", qPrintable(r.label), r.warm[1] / empty.warm[1], r.cold[1] / empty.cold[1]);
+    std::printf("\nGoals:\n");
+    for (const Row& r : rows) {
+        const QByteArray name = r.label.toUtf8();
+        const char* l = name.constData();
+        if (r.unclean.empty()) {
+            std::printf("  %-6s close with nothing running: %.1f ms (goal <= %.0f) %s\n", l, r.warm[6], kCloseGoalMs,
+                        verdict(r.warm[6] <= kCloseGoalMs));
+            continue;
+        }
+        std::printf("  %-6s first search after the figures, warm: %.1f ms (goal <= %.0f) %s\n", l, r.warm[2],
+                    kWarmSearchGoalMs, verdict(r.warm[2] <= kWarmSearchGoalMs));
+        std::printf("  %-6s first search after the figures, cold: %.1f ms (goal <= %.0f) %s\n", l, r.cold[2],
+                    kColdSearchGoalMs, verdict(r.cold[2] <= kColdSearchGoalMs));
+        std::printf("  %-6s first bill %.1f ms, %.2fx a steady one (goal <= %.1fx) %s\n", l, r.warm[4],
+                    r.warm[4] / r.warm[5], kFirstBillGoal, verdict(r.warm[4] <= kFirstBillGoal * r.warm[5]));
+        std::printf("  %-6s after a kill during billing: file open %.1f ms, figures %.1f ms, %.2fx the empty shop's "
+                    "opening (goal <= %.1fx) %s\n",
+                    l, r.unclean[0], r.unclean[1], r.unclean[1] / empty.warm[1], kUncleanGoal,
+                    verdict(r.unclean[1] <= kUncleanGoal * empty.warm[1]));
+        std::printf("  %-6s close with nothing running: %.1f ms (goal <= %.0f) %s\n", l, r.warm[6], kCloseGoalMs,
+                    verdict(r.warm[6] <= kCloseGoalMs));
+        for (const auto& [job, f] : r.closes)
+            std::printf("  %-6s close during the %s%s: %.1f ms, clean-close mark %s (goal <= %.0f ms, marked) %s\n", l,
+                        qPrintable(job), f[2] > 0 ? "" : " (it had ended already)", f[0], f[1] > 0 ? "written" : "missing",
+                        kCloseGoalMs, verdict(f[0] <= kCloseGoalMs && f[1] > 0));
+        if (!r.log.empty())
+            std::printf("  %-6s log over %d s of bills (%d bills): peak %.1f MB, %.0f bytes a bill (goal <= %.0f MB) %s\n",
+                        l, g_logSeconds, int(r.log[2]), r.log[0] / 1048576.0, r.log[1], kLogGoalBytes / 1048576.0,
+                        verdict(r.log[0] <= kLogGoalBytes));
+    }
+    return 0;
+}
