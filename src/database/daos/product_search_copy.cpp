@@ -517,6 +517,7 @@ QByteArray ProductSearchIndex::compressCopy(QByteArrayView packed) {
 
 QByteArray ProductSearchIndex::expandCopy(QByteArrayView stored) {
     CopyExpander expander;
+    expander.expectStored(quint64(stored.size()));
     if (!expander.feed(stored)) return {};
     return expander.finish();
 }
@@ -604,6 +605,8 @@ bool ProductSearchIndex::CopyExpander::readHead() {
         total += piece.raw;
         from += piece.deflated;
     }
+    // The pieces' bytes are exactly what follows the head; only then is room made for them.
+    if (m_stored < quint64(m_head.size()) || from != m_stored - quint64(m_head.size())) return false;
     try {
         m_deflated = QByteArray(qsizetype(from), Qt::Uninitialized);
         m_out = QByteArray(qsizetype(total), Qt::Uninitialized);

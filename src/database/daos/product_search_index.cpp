@@ -436,13 +436,17 @@ bool ProductSearchIndex::loadFromCopy() {
         m_shelf = Shelf();
         const auto copy =
             m_db.query(QStringLiteral("SELECT \"log_seq\", \"products\", \"data\", (SELECT min(\"id\") FROM \"") +
-                       kCopyTable + QStringLiteral("\") FROM \"") + kCopyTable + QStringLiteral("\" WHERE \"id\" = 1"));
+                       kCopyTable + QStringLiteral("\"), (SELECT sum(length(\"data\")) FROM \"") + kCopyTable +
+                       QStringLiteral("\") FROM \"") + kCopyTable + QStringLiteral("\" WHERE \"id\" = 1"));
         if (copy.empty() || copy.front().at(0).type() != SqlValue::Type::Integer ||
             copy.front().at(1).type() != SqlValue::Type::Integer || copy.front().at(2).type() != SqlValue::Type::Blob)
             return;
         found = true;
         // No row may come before the head's.
         if (copy.front().at(3).integer() != 1) return;
+        // Every row's bytes, so a damaged head is measured against what the file holds.
+        if (copy.front().at(4).type() != SqlValue::Type::Integer) return;
+        expander.expectStored(quint64(copy.front().at(4).integer()));
         seq = copy.front().at(0).integer();
         const qint64 products = copy.front().at(1).integer();
         // As many as a search would read one by one; more, and the products table is read whole.

@@ -101,6 +101,10 @@ public:
     public:
         CopyExpander() = default;
         ~CopyExpander(); // waits for the pool
+        // How many bytes the stored copy has in all, head included; told before the first feed().
+        // A head whose pieces do not add up to it is refused before any room is made for them, so
+        // a damaged head cannot ask for gigabytes.
+        void expectStored(quint64 bytes) { m_stored = bytes; }
         CopyExpander(const CopyExpander&) = delete;
         CopyExpander& operator=(const CopyExpander&) = delete;
         // The next bytes of the copy, in order, split anywhere; false once they cannot be one whole
@@ -128,6 +132,7 @@ public:
         void inflate(std::size_t piece);
 
         bool m_failed = false;
+        quint64 m_stored = 0;
         QByteArray m_head;       // until the head is whole
         std::vector<Piece> m_pieces;
         QByteArray m_deflated;   // the pieces' bytes as they come

@@ -1049,4 +1049,38 @@ TEST(ProductSearchCopyTest, ACopyInPiecesExpandsToWhatWasPackedOrToNothing) {
     }
 }
 
+// A damaged table of pieces can claim gigabytes; no room is made for more than the copy's own bytes.
+TEST(ProductSearchCopyTest, AHeadClaimingMoreThanTheCopyHoldsReservesNothing) {
+    QByteArray packed;
+    std::mt19937 rng(5);
+    while (packed.size() < 1'500'000) packed += "item " + QByteArray::number(rng() % 100000) + '\x01';
+    const QByteArray stored = ProductSearchIndex::compressCopy(packed);
+    const quint32 pieces = qFromLittleEndian<quint32>(stored.constData() + 4);
+    ASSERT_GT(pieces, 1u);
+    const qsizetype head = 8 + 8 * qsizetype(pieces);
+    struct Case {
+        const char* name;
+        quint32 raw, deflated;
+    };
+    // Each still within what zlib could make of the piece, so only the copy's size refuses it.
+    const Case cases[] = {
+        {"a piece said to be 2 GB", 0x7fff'0000u, 0x7fff'0000u},
+        {"a piece said to unpack to 3 GB", 0xc000'0000u, 0x0040'0000u},
+    };
+    for (const Case& c : cases) {
+        QByteArray spoilt = stored;
+        qToLittleEndian(c.raw, spoilt.data() + 8);
+        qToLittleEndian(c.deflated, spoilt.data() + 12);
+        ProductSearchIndex::CopyExpander expander;
+        expander.expectStored(quint64(spoilt.size()));
+        EXPECT_FALSE(expander.feed(QByteArrayView(spoilt).first(head))) << c.name;
+        EXPECT_TRUE(expander.inflating().isEmpty()) << c.name;
+    }
+    // The whole copy, told its size, still goes through.
+    ProductSearchIndex::CopyExpander expander;
+    expander.expectStored(quint64(stored.size()));
+    ASSERT_TRUE(expander.feed(stored));
+    EXPECT_EQ(expander.finish(), packed);
+}
+
 } // namespace
