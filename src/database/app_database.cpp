@@ -279,11 +279,13 @@ void AppDatabase::stopChecks() {
 }
 
 void AppDatabase::close() {
+    bool writeAheadLog = false;
     {
         // No new reader opens beside a writer being closed (a report's next statement goes to the
         // writer instead and meets its close), so the writer is the last to let go of the file and
         // folds the log in and removes it.
         std::lock_guard lock(m_openMutex);
+        writeAheadLog = m_writeAheadLog;
         m_writeAheadLog = false;
     }
     // A background check's connection would keep the log from being folded in.
@@ -311,10 +313,17 @@ void AppDatabase::close() {
             if (m_connection.get() == open) folder = std::move(m_logFolder);
         }
     }
+    // A damaged file is let go of as it is: folding its log in would write pages the engine has
+    // already found wrong over the file, and whoever restores or examines it wants both as found.
+    // The writer folds only as the file's last connection, so a read-only one is held open across
+    // its close; that one, being read-only, folds nothing when it goes.
+    std::unique_ptr<Database> holder;
+    if (m_damaged && writeAheadLog) holder = logHolder();
     // Waits for another thread's statement or transaction; m_openMutex is not held meanwhile, as
     // that thread's next statement takes it on its way to this same connection. `open` stays
     // valid: connections are freed only with the handle.
     open->close();
+    holder.reset();
     std::lock_guard lock(m_openMutex);
     if (m_connection.get() != open) return; // another close got here first
     {
@@ -326,6 +335,20 @@ void AppDatabase::close() {
     m_closedConnections.push_back(std::move(m_connection));
     m_writeAheadLog = false;
     writeCleanCloseMark();
+}
+
+std::unique_ptr<Database> AppDatabase::logHolder() {
+    try {
+        std::unique_ptr<Database> holder = Database::openUnkeyed(filePath(), true);
+        holder->applyKey(m_passphrase(m_vendorId));
+        // Its first read takes the shared hold on the file that it keeps while it is open.
+        holder->queryScalar(QStringLiteral("PRAGMA schema_version;"));
+        return holder;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "AppDatabase: no read-only hold on the damaged file could be had (" +
+                                    QString::fromUtf8(e.what()) + "); its log is folded in as it closes";
+        return nullptr;
+    }
 }
 
 // Under m_openMutex, the writer just closed. Only when it was the file's last connection (the log

@@ -247,6 +247,9 @@ private:
     void stopChecks();
     void openWriter();
     void writeCleanCloseMark();
+    // A read-only connection that has read the file, so the writer's close is not its last; none
+    // when it cannot be opened.
+    std::unique_ptr<Database> logHolder();
     void onDamageReported();
     std::shared_ptr<const ShopFileEvents> events() const;
 

@@ -83,6 +83,27 @@ TEST(ShopFileAfterACleanClose, OpensWithoutReadingEveryPageAndTheLaterCheckFinds
     EXPECT_EQ(again.checkPages(), AppDatabase::PageCheck::damaged);
 }
 
+// Folding the log into a file found damaged would write over it; whoever restores or examines it
+// gets the file and its log as they were when the damage was found.
+TEST(ShopFileFoundDamaged, IsClosedWithTheFileAndItsLogLeftByteForByte) {
+    TempFolder folder;
+    makeShop(folder.path());
+    AppDatabase db(kVendor, folder.path(), passphrase());
+    rotMiddlePages(db.filePath());
+    Database& c = db.connection();
+    // Bills written before the check found the damage lie in the log, not yet in the file.
+    for (int i = 0; i < 5; ++i) testbill::write(c, kVendor, QStringLiteral("INV-LOGGED-%1").arg(i));
+    ASSERT_EQ(db.checkPages(), AppDatabase::PageCheck::damaged);
+    const QByteArray file = readFile(db.filePath());
+    const QByteArray log = readFile(db.filePath() + QStringLiteral("-wal"));
+    ASSERT_GT(log.size(), 32 * 1024) << "the log holds the bills' pages";
+
+    db.close();
+    EXPECT_EQ(readFile(db.filePath()), file);
+    EXPECT_EQ(readFile(db.filePath() + QStringLiteral("-wal")), log);
+    EXPECT_FALSE(QFile::exists(db.cleanCloseMarkPath()));
+}
+
 TEST(ShopFileAfterACleanClose, AReadThatMeetsTheDamageDuringUseAsksForTheCheck) {
     TempFolder folder;
     makeShop(folder.path());
