@@ -9,6 +9,8 @@
 #include "screens/catalogue/products_screen.h"
 #include "screens/catalogue/refill_alerts_screen.h"
 #include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
+#include "screens/shell/screen_rights.h"
+#include "services/session/auth_service.h"
 #include "widgets/system_url_opener.h"
 
 namespace {
@@ -17,6 +19,18 @@ namespace {
 template <class Screen>
 void addScreen(AppRouter& router, AppContext* ctx, const QString& path, const QString& parent) {
     router.addRoute(path, [ctx](const RouteRequest&) -> QWidget* { return new Screen(*ctx); }, parent);
+}
+
+// One whose page or card needs a right: a user without it gets the page that says so.
+template <class Screen>
+void addGatedScreen(AppRouter& router, AppContext* ctx, const QString& path, const ScreenRight& right,
+                    const QString& parent) {
+    router.addRoute(
+        path,
+        [ctx, &right](const RouteRequest&) -> QWidget* {
+            return screen_rights::gated(ctx->auth(), right, [ctx] { return new Screen(*ctx); });
+        },
+        parent);
 }
 
 } // namespace
@@ -34,13 +48,15 @@ void registerCatalogueRoutes(AppRouter& router, AppContext& context) {
         },
         products);
     addScreen<ProductSuggestionsScreen>(router, ctx, QStringLiteral("/product-suggestions"), home);
-    addScreen<LowStockScreen>(router, ctx, QStringLiteral("/low-stock"), home);
-    addScreen<InventoryLossScreen>(router, ctx, QStringLiteral("/inventory-loss"), home);
+    addGatedScreen<LowStockScreen>(router, ctx, QStringLiteral("/low-stock"), screen_rights::lowStock, home);
+    addGatedScreen<InventoryLossScreen>(router, ctx, QStringLiteral("/inventory-loss"), screen_rights::inventoryLoss,
+                                        home);
     router.addRoute(
         QStringLiteral("/refill-alerts"),
         [ctx](const RouteRequest&) -> QWidget* {
             return new RefillAlertsScreen(*ctx, std::make_shared<SystemUrlOpener>());
         },
         home);
-    addScreen<VendorTaxonomyManagerScreen>(router, ctx, QStringLiteral("/vendor-taxonomy"), home);
+    addGatedScreen<VendorTaxonomyManagerScreen>(router, ctx, QStringLiteral("/vendor-taxonomy"),
+                                                screen_rights::taxonomy, home);
 }

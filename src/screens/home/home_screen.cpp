@@ -38,6 +38,7 @@
 #include "widgets/plain_label.h"
 #include "widgets/home_page_arguments.h"
 #include "screens/home/home_startup.h"
+#include "screens/shell/screen_rights.h"
 #include "screens/staff/attendance_management_screen.h"
 #include "screens/staff/payroll_run_screen.h"
 #include "screens/staff/staff_list_screen.h"
@@ -358,9 +359,10 @@ QWidget* HomeScreen::buildPage(int index) {
     if (index == 4) return new RefillAlertsScreen(m_context, std::make_shared<SystemUrlOpener>());
     if (index == 5) return new LedgerScreen(m_context, m_refreshCounter);
     if (index == 7) return new GuideScreen(m_context.terminology(), std::make_shared<DesktopPermissionRequester>());
-    if (index == 8) return new AttendanceManagementScreen(m_context);
-    if (index == 9) return new StaffListScreen(m_context);
-    if (index == 10) return new PayrollRunScreen(m_context);
+    using screen_rights::gated;
+    if (index == 8) return gated(m_context.auth(), screen_rights::attendance, [this] { return new AttendanceManagementScreen(m_context); });
+    if (index == 9) return gated(m_context.auth(), screen_rights::staff, [this] { return new StaffListScreen(m_context); });
+    if (index == 10) return gated(m_context.auth(), screen_rights::payroll, [this] { return new PayrollRunScreen(m_context); });
     if (index == 11) return new ExpenseListScreen(m_context);
     if (index == 12) return new JournalScreen(m_context);
     if (index == 13) return new TrialBalanceScreen(m_context);

@@ -20,6 +20,8 @@
 #include "screens/purchasing/supplier_return_search_delegate.h"
 #include "screens/purchasing/supplier_search_delegate.h"
 #include "screens/purchasing/suppliers_screen.h"
+#include "screens/shell/screen_rights.h"
+#include "services/session/auth_service.h"
 #include "widgets/access_denied_page.h"
 
 namespace {
@@ -35,6 +37,18 @@ QWidget* accessDenied() {
 template <class Screen>
 void addScreen(AppRouter& router, AppContext* ctx, const QString& path, const QString& parent) {
     router.addRoute(path, [ctx](const RouteRequest&) -> QWidget* { return new Screen(*ctx); }, parent);
+}
+
+// One whose page or card needs a right: a user without it gets the page that says so.
+template <class Screen>
+void addGatedScreen(AppRouter& router, AppContext* ctx, const QString& path, const ScreenRight& right,
+                    const QString& parent) {
+    router.addRoute(
+        path,
+        [ctx, &right](const RouteRequest&) -> QWidget* {
+            return screen_rights::gated(ctx->auth(), right, [ctx] { return new Screen(*ctx); });
+        },
+        parent);
 }
 
 } // namespace
@@ -77,12 +91,14 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
         },
         purchases);
     const QString returns = QStringLiteral("/purchase-returns");
-    addScreen<PurchaseReturnsScreen>(router, ctx, returns, home);
+    addGatedScreen<PurchaseReturnsScreen>(router, ctx, returns, screen_rights::purchaseReturns, home);
     router.addRoute(
         kPurchaseReturnDetailRoute,
         [ctx](const RouteRequest&, const std::optional<PurchaseReturn>& ret) -> QWidget* {
-            if (ret) return new PurchaseReturnDetailScreen(*ctx, *ret);
-            return new PurchaseReturnsScreen(*ctx);
+            return screen_rights::gated(ctx->auth(), screen_rights::purchaseReturns, [ctx, &ret]() -> QWidget* {
+                if (ret) return new PurchaseReturnDetailScreen(*ctx, *ret);
+                return new PurchaseReturnsScreen(*ctx);
+            });
         },
         returns);
     // A new return, or the edit of a PurchaseReturnEdit.
@@ -99,7 +115,8 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
             return new SupplierReturnSearchDelegate(ctx->purchasing().purchaseReturns());
         },
         entry);
-    addScreen<SmartChallanScreen>(router, ctx, QStringLiteral("/smart-reorder"), home);
+    addGatedScreen<SmartChallanScreen>(router, ctx, QStringLiteral("/smart-reorder"), screen_rights::smartReorder,
+                                       home);
     // A supplier's bill from a photo, booked as one goods receipt; closes with true after a booking.
     // It spends the shop's AI uses and lists its suppliers, however it is reached.
     router.addRoute(

@@ -4,6 +4,7 @@
 #include "screens/session/permissions_screen.h"
 #include "screens/session/profile_screen.h"
 #include "screens/session/edit_vendor_screen.h"
+#include "screens/shell/screen_rights.h"
 #include "providers/app_context.h"
 #include "providers/shell_services.h"
 #include "services/shell/pincode_service.h"
@@ -63,15 +64,17 @@ void registerAccountRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(
         QStringLiteral("/edit-vendor"),
         [ctx](const RouteRequest&) -> QWidget* {
-            PincodeLookup* pincodes = &ctx->shell().pincode();
-            return new EditVendorScreen(
-                *ctx,
-                [pincodes](const QString& pincode) -> std::optional<std::pair<QString, QString>> {
-                    const auto found = pincodes->lookup(pincode);
-                    if (!found) return std::nullopt;
-                    return std::make_pair(found->district, found->state);
-                },
-                DeviceParts::get().locationSource());
+            return screen_rights::gated(ctx->auth(), screen_rights::businessProfile, [ctx]() -> QWidget* {
+                PincodeLookup* pincodes = &ctx->shell().pincode();
+                return new EditVendorScreen(
+                    *ctx,
+                    [pincodes](const QString& pincode) -> std::optional<std::pair<QString, QString>> {
+                        const auto found = pincodes->lookup(pincode);
+                        if (!found) return std::nullopt;
+                        return std::make_pair(found->district, found->state);
+                    },
+                    DeviceParts::get().locationSource());
+            });
         },
         home);
     router.addRoute(

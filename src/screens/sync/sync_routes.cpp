@@ -3,6 +3,7 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/session_services.h"
+#include "screens/shell/screen_rights.h"
 #include "screens/sync/sync_screen.h"
 #include "services/session/auth_service.h"
 #include "services/lan/lan_mesh.h"
@@ -13,6 +14,7 @@ void registerSyncRoutes(AppRouter& router, AppContext& context) {
     router.addRoute(
         QStringLiteral("/sync"),
         [ctx](const RouteRequest&) -> QWidget* {
+            if (!screen_rights::holds(ctx->auth(), screen_rights::sync)) return screen_rights::deniedPage(screen_rights::sync);
             SyncService* sync = &ctx->session().sync();
             LanMesh* mesh = &ctx->session().lanMesh();
             AuthService* auth = &ctx->auth();

@@ -190,10 +190,14 @@ TEST_F(InventoryLossScreenTest, TheCardsButtonOrEnterOpensTheWriteOffOfItsBatchB
 }
 
 TEST_F(InventoryLossScreenTest, ARefusedWriteOffShowsWhyAndKeepsTheLists) {
-    signIn(QStringLiteral("cashier"), {QStringLiteral("inventory_view")});
+    signIn(QStringLiteral("cashier"), {QStringLiteral("inventory_view"), QStringLiteral("settings_inventory_loss")});
     store(product(QStringLiteral("P1"), QStringLiteral("Crocin")));
     batch(QStringLiteral("OLD"), 8, kNow.addDays(-10));
     InventoryLossScreen* s = screen();
+    // The owner takes the right away while the screen is open.
+    User cashier = *ctx().auth().currentUser();
+    cashier.permissions = {QStringLiteral("inventory_view")};
+    ctx().auth().setCurrentUser(cashier);
     s->showWriteOffDialog(s->expiredBatches().at(0));
     ASSERT_TRUE(settled(s, [&] { namedChild<QPushButton>(s->writeOffDialog(), QStringLiteral("confirm"))->click(); }));
     EXPECT_EQ(snack(), AppErrorHandler::kForbidden);

@@ -236,7 +236,7 @@ TEST_F(AttendanceScreenTest, TheStatsCountTheDaysStatesAndHalfDaysInNone) {
 
 TEST_F(AttendanceScreenTest, WithoutAttendanceManageThereIsNoMenuAndAMarkIsRefused) {
     openShop();
-    signIn(QStringLiteral("U7"), QStringLiteral("cashier"), {QStringLiteral("sales_view")});
+    signIn(QStringLiteral("U7"), QStringLiteral("cashier"), {QStringLiteral("sales_view"), QStringLiteral("attendance_view")});
     AttendanceManagementScreen* s = open();
     ASSERT_GT(s->cardCount(), 0);
     for (int i = 0; i < s->cardCount(); ++i) EXPECT_EQ(attendanceText(s, i, QStringLiteral("menu")), QString()) << i;

@@ -247,8 +247,9 @@ TEST_F(TaxonomyManagerTest, AnEmptyLevelSaysWhatIsMissing) {
     EXPECT_NE(namedChild<TaxonomyTile>(screen, QStringLiteral("addCustomType")), nullptr);
 }
 
-// A cashier finds the card disabled, and a manager pushed all the same writes nothing.
-TEST_F(TaxonomyManagerTest, ACashiersTicksWriteNothing) {
+// A cashier finds the card disabled, and the route opened all the same shows only that it is
+// denied, with nothing of the tree behind it.
+TEST_F(TaxonomyManagerTest, ACashierOpeningTheRouteSeesOnlyThatItIsDenied) {
     User cashier = *context().auth().currentUser();
     cashier.role = QStringLiteral("cashier");
     cashier.permissions = {QStringLiteral("sync_view")};
@@ -258,14 +259,12 @@ TEST_F(TaxonomyManagerTest, ACashiersTicksWriteNothing) {
         EXPECT_FALSE(settings.card(QStringLiteral("Shop Taxonomy"))->isEnabled());
         EXPECT_TRUE(settings.card(QStringLiteral("Data Backup"))->isEnabled()) << "the cashier's own key still counts";
     }
-    Manager* screen = openManager();
-    ASSERT_NE(screen, nullptr);
-    open(screen, QStringLiteral("Grocery"));
-    open(screen, QStringLiteral("Pulses"));
-    tick(screen, QStringLiteral("Toor Dal"));
-    EXPECT_EQ(snack(), QStringLiteral("Failed to add: You do not have permission to perform this action."));
-    EXPECT_EQ(count(QStringLiteral("vendor_categories")), 0);
-    EXPECT_EQ(count(QStringLiteral("vendor_product_types")), 0);
+    nav->push(QStringLiteral("/vendor-taxonomy"));
+    QWidget* page = nav->currentScreen();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(top<Manager>(), nullptr);
+    EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("deniedTitle")), nullptr);
+    EXPECT_EQ(page->findChild<TaxonomyTile*>(), nullptr);
 }
 
 // The mark follows the shop's rows as a sync uploads them, without the screen being opened again.
