@@ -4,8 +4,11 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <climits>
+#include <sys/resource.h>
 
 namespace {
 
@@ -29,11 +32,27 @@ QByteArray reasonOf(int status) {
 
 PeerAnswer plain(int status, const QByteArray& text) { return PeerAnswer{status, "text/plain", text, false, {}}; }
 
+// One address however the socket names it (an IPv4 peer on a dual-stack socket comes as ::ffff:a.b.c.d).
+QHostAddress senderOf(const QTcpSocket* socket) {
+    const QHostAddress address = socket->peerAddress();
+    bool v4 = false;
+    const quint32 ip = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip) : address;
+}
+
 } // namespace
 
 PeerServer::PeerServer(LanHmac hmac, Checks checks, QObject* parent)
     : QObject(parent), m_crypto(std::move(hmac)), m_checks(std::move(checks)) {
     m_pool.setMaxThreadCount(2);
+    m_ticker = new QTimer(this);
+    m_ticker->setInterval(m_limits.tickMs);
+    connect(m_ticker, &QTimer::timeout, this, &PeerServer::tick);
+}
+
+void PeerServer::setLimits(const Limits& limits) {
+    m_limits = limits;
+    m_ticker->setInterval(std::max(1, m_limits.tickMs));
 }
 
 PeerServer::~PeerServer() {
@@ -54,10 +73,12 @@ quint16 PeerServer::listenOn(const QHostAddress& address, quint16 port) {
     }
     connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
     m_servers.append(server);
+    m_ticker->start();
     return server->serverPort();
 }
 
 void PeerServer::close() {
+    m_ticker->stop();
     for (QTcpServer* server : std::as_const(m_servers)) {
         server->close();
         // The connections it accepted are its children: cut them.
@@ -65,14 +86,74 @@ void PeerServer::close() {
     }
 }
 
+int PeerServer::connectionCap() const {
+    int fromHandles = INT_MAX;
+    rlimit handles{};
+    if (::getrlimit(RLIMIT_NOFILE, &handles) == 0 && handles.rlim_cur != RLIM_INFINITY)
+        fromHandles = int(std::min<rlim_t>(handles.rlim_cur / rlim_t(std::max(1, m_limits.handleShareDivisor)), INT_MAX));
+    return std::max(1, std::min(m_limits.maxConnections, fromHandles));
+}
+
+void PeerServer::release(Incoming& in) {
+    m_unverifiedBytes -= in.reserved;
+    in.reserved = 0;
+}
+
+void PeerServer::drop(QTcpSocket* socket) {
+    m_held.remove(socket);
+    if (auto it = m_incoming.find(socket); it != m_incoming.end()) {
+        release(*it);
+        m_incoming.erase(it);
+    }
+    socket->abort();
+    socket->deleteLater();
+}
+
+void PeerServer::tick() {
+    QList<QTcpSocket*> late;
+    for (auto held = m_held.cbegin(); held != m_held.cend(); ++held) {
+        const auto in = m_incoming.find(held.key());
+        if (in == m_incoming.end()) {
+            // Answered, or still being answered on the pool (that wait is ours, not the sender's).
+            if (held->answered.isValid() && held->answered.elapsed() >= m_limits.answerTimeoutMs) late << held.key();
+        } else if (!in->headRead) {
+            if (held->since.elapsed() >= m_limits.headTimeoutMs) late << held.key();
+        } else if (const qint64 spent = in->window.elapsed(); spent >= m_limits.bodyWindowMs) {
+            if (in->windowBytes * 1000 < m_limits.bodyFloorBytesPerSecond * spent) {
+                late << held.key();
+            } else {
+                in->window.restart();
+                in->windowBytes = 0;
+            }
+        }
+    }
+    for (QTcpSocket* socket : std::as_const(late)) drop(socket);
+}
+
 void PeerServer::accept(QTcpServer* server) {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
+        const QHostAddress from = senderOf(socket);
+        const auto fromThere =
+            std::count_if(m_held.cbegin(), m_held.cend(), [&](const Held& h) { return h.from == from; });
+        if (m_held.size() >= connectionCap() || fromThere >= m_limits.maxPerAddress) {
+            // Refused at once: its handle is given back before the next one is taken.
+            socket->abort();
+            delete socket;
+            continue;
+        }
+        Held held{from, {}, {}};
+        held.since.start();
+        m_held.insert(socket, held);
         m_incoming.insert(socket, Incoming{});
         // Qt would otherwise take in the whole body behind a head that is still to be judged.
         socket->setReadBufferSize(kMaxHeadBytes);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            m_incoming.remove(socket);
+            m_held.remove(socket);
+            if (auto it = m_incoming.find(socket); it != m_incoming.end()) {
+                release(*it);
+                m_incoming.erase(it);
+            }
             socket->deleteLater();
         });
         if (socket->bytesAvailable() > 0) readFrom(socket);
@@ -96,8 +177,14 @@ void PeerServer::readFrom(QTcpSocket* socket) {
         if (!readHead(socket, in)) return;
     }
     const qint64 wanted = in.length - in.buffer.size();
-    if (wanted > 0) in.buffer += socket->read(std::min<qint64>(wanted, socket->bytesAvailable()));
+    if (wanted > 0) {
+        const qint64 before = in.buffer.size();
+        in.buffer += socket->read(std::min<qint64>(wanted, socket->bytesAvailable()));
+        in.windowBytes += in.buffer.size() - before;
+    }
     if (in.buffer.size() < in.length) return;
+    // Judged at once, on this thread: from here the body is no longer waiting to be verified.
+    release(in);
     const Incoming whole = std::move(in);
     m_incoming.erase(it);
     handle(socket, whole, whole.buffer);
@@ -132,6 +219,14 @@ bool PeerServer::readHead(QTcpSocket* socket, Incoming& in) {
     in.headRead = true;
     in.buffer.clear();
     if (const auto refusal = refusalOf(in)) return refuse(*refusal);
+    // Room for the body is taken from what all senders share before any byte of it is read; a
+    // sender who would take more than is left is told to come back rather than kept waiting.
+    if (in.length > m_limits.maxUnverifiedBodyBytes - m_unverifiedBytes) return refuse(plain(503, kBusy));
+    in.reserved = in.length;
+    m_unverifiedBytes += in.reserved;
+    // Made once at its announced size, so a 64 MB body costs 64 MB and not the doubling of a growing one.
+    in.buffer.reserve(qsizetype(in.length));
+    in.window.start();
     socket->setReadBufferSize(kBodyReadBytes);
     return true;
 }
@@ -224,6 +319,7 @@ void PeerServer::answer(QTcpSocket* socket, const PeerAnswer& a, const QString& 
         }
     }
     head += "Connection: close\r\n\r\n";
+    if (auto held = m_held.find(socket); held != m_held.end()) held->answered.start();
     socket->write(head + a.body);
     socket->disconnectFromHost();
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QElapsedTimer>
 #include <QThreadPool>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 // A request that passed the checks, as a route sees it.
 struct PeerRequest {
@@ -52,6 +54,11 @@ struct PeerAnswer {
 // thread or runs on the server's pool, its answer written back on the server's thread, so the
 // thread that carries presence never waits for a change set to be built or merged.
 //
+// Everyone on the shop's network can reach it, and the vendor id it checks first is in every
+// presence datagram, so it also bounds what any sender can hold: the time a head and a body may
+// take, the connections from one address and in all, and the memory of the bodies it has taken in
+// but not yet verified (see Limits). A connection beyond them is closed at once.
+//
 // Lives on one thread (the one it was made on); its pool's work is waited for when it goes.
 class PeerServer : public QObject {
 public:
@@ -71,12 +78,38 @@ public:
     static inline const QByteArray kFingerprintMismatch = "Security fingerprint mismatch";
     static inline const QByteArray kReplayed = "Request replayed";
     static inline const QByteArray kTooLarge = "Request too large";
+    static inline const QByteArray kBusy = "Server busy";
     static constexpr qint64 kMaxBodyBytes = 64LL * 1024 * 1024;
     // Reservations and releases are a few fields.
     static constexpr qint64 kMaxSmallBodyBytes = 64LL * 1024;
     static inline const QString kSmallBodyPaths[] = {QStringLiteral("/reserve"), QStringLiteral("/release")};
 
+    struct Limits {
+        // From the connection's opening to the end of its head.
+        int headTimeoutMs = 5000;
+        // A body that brings less than this many bytes a second over a stretch of bodyWindowMs is
+        // closed; a counter on the shop's network sends megabytes a second.
+        qint64 bodyFloorBytesPerSecond = 32 * 1024;
+        int bodyWindowMs = 5000;
+        // An answer its asker does not take within this is dropped with its connection.
+        int answerTimeoutMs = 10000;
+        int maxPerAddress = 4;
+        int maxConnections = 32;
+        // Held for bodies whose signature is still to be judged, across every connection: one
+        // change set of the largest size, and a few small requests beside it.
+        qint64 maxUnverifiedBodyBytes = kMaxBodyBytes + 4LL * 1024 * 1024;
+        // At most this share of the process's file handles is ever held by connections.
+        int handleShareDivisor = 8;
+        // How often the clocks of the connections are looked at.
+        int tickMs = 250;
+    };
+
     PeerServer(LanHmac hmac, Checks checks, QObject* parent = nullptr);
+    // For a test that needs short time-outs; set before listening.
+    void setLimits(const Limits& limits);
+    const Limits& limits() const { return m_limits; }
+    // The connections held now.
+    int connections() const { return int(m_held.size()); }
     // Stops listening, then waits for the routes still running on the pool.
     ~PeerServer() override;
 
@@ -98,9 +131,28 @@ private:
         QByteArray target;
         QList<QPair<QByteArray, QByteArray>> headers;
         qint64 length = 0;
+        // Of the shared allowance for unverified bodies, what this one holds.
+        qint64 reserved = 0;
+        // The stretch the body's pace is judged over, and what it brought in it.
+        QElapsedTimer window;
+        qint64 windowBytes = 0;
+    };
+    // Every connection from its acceptance until it is gone.
+    struct Held {
+        QHostAddress from;
+        QElapsedTimer since;
+        // Since its answer was written; invalid before.
+        QElapsedTimer answered;
     };
 
     void accept(QTcpServer* server);
+    // Closes the connections that have run out of time.
+    void tick();
+    // The most connections held at once, within the process's file handles.
+    int connectionCap() const;
+    // Gives back what `in` held of the allowance.
+    void release(Incoming& in);
+    void drop(QTcpSocket* socket);
     void readFrom(QTcpSocket* socket);
     // False when the head is refused (answered) or not yet whole.
     bool readHead(QTcpSocket* socket, Incoming& in);
@@ -117,6 +169,10 @@ private:
 
     QList<QTcpServer*> m_servers;
     QHash<QTcpSocket*, Incoming> m_incoming;
+    QHash<QTcpSocket*, Held> m_held;
+    Limits m_limits;
+    qint64 m_unverifiedBytes = 0;
+    QTimer* m_ticker = nullptr;
     lan::LanCrypto m_crypto;
     Checks m_checks;
     lan::NonceLedger m_nonces;

@@ -4,8 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpSocket>
+#include <QTemporaryFile>
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 #include "support/fixtures.h"
 #include "services/lan/lan_test_support.h"
@@ -202,6 +212,249 @@ TEST_F(PeerServerTest, AnUnsignedOrOversizeRequestIsRefusedBeforeItsBody) {
     EXPECT_LT(residentBytes() - before, 8LL * 1024 * 1024);
     // A request within its limits still passes.
     EXPECT_EQ(signedRequest("POST", QStringLiteral("/echo"), QByteArray(60 * 1024, 'b')).send(kAddress, port).status, 200);
+}
+
+// A head that passes every check made before the body: the three security headers, the vendor,
+// a fresh time stamp; its fingerprint is made up, so only the body's signature refuses it.
+QByteArray passingHead(const QDateTime& now, qint64 length) {
+    return "POST /sync/push HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(length) + "\r\n" +
+           lan::kVendorHeader + ": " + kVendor.toUtf8() + "\r\n" + lan::kTimestampHeader + ": " +
+           lan::timestampText(now).toUtf8() + "\r\n" + lan::kNonceHeader + ": " + lan::newNonce().toUtf8() + "\r\n" +
+           lan::kFingerprintHeader + ": " + QByteArray(64, 'a') + "\r\n\r\n";
+}
+
+// A connection to the counter from `source` (any 127/8 address is this machine's), left open; -1
+// when it could not be made.
+int connectFrom(const char* source, quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, kAddress.toLatin1().constData(), &to.sin_addr);
+    const timeval wait{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, const QByteArray& bytes) {
+    for (qsizetype at = 0; at < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        at += n;
+    }
+    return true;
+}
+
+// How many of `fds` the counter has closed by the time `want` of them are, or `ms` have passed.
+int closedByCounter(const std::vector<int>& fds, int want, int ms) {
+    std::vector<char> closed(fds.size(), 0);
+    int count = 0;
+    QDeadlineTimer deadline(ms);
+    while (count < want && !deadline.hasExpired()) {
+        std::vector<pollfd> polls;
+        for (int fd : fds) polls.push_back({fd, POLLIN, 0});
+        if (::poll(polls.data(), nfds_t(polls.size()), 20) <= 0) continue;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (closed[i] || !(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buffer[4096];
+            const ssize_t n = ::recv(fds[i], buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                closed[i] = 1;
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+// Whether `done` holds within `ms` (the counter works on a thread of its own meanwhile).
+bool eventually(const std::function<bool()>& done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+int openHandles() {
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir)) ++count;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+// The most this process has had resident since the mark was last reset.
+qint64 peakResidentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+void resetPeakResident() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+TEST(PeerServerLimits, TheDefaultsLetAWholeChangeSetThroughAndBoundEverythingElse) {
+    const PeerServer::Limits d;
+    EXPECT_EQ(d.headTimeoutMs, 5000);
+    EXPECT_GE(d.maxUnverifiedBodyBytes, PeerServer::kMaxBodyBytes) << "a change set of the largest size is taken";
+    EXPECT_LE(d.maxUnverifiedBodyBytes, PeerServer::kMaxBodyBytes + 16LL * 1024 * 1024);
+    EXPECT_GE(d.maxPerAddress, 2) << "a counter pulls while it pushes";
+    EXPECT_LE(d.maxPerAddress, 8);
+    EXPECT_GE(d.maxConnections, 16);
+    EXPECT_LE(d.maxConnections, 64);
+    // A desktop session's 1,024 handles: the connections keep well away from them.
+    EXPECT_LE(std::min(d.maxConnections, 1024 / d.handleShareDivisor), 128);
+    // The slowest counter on the shop's Wi-Fi still sends a 64 MB change set within the time a
+    // sync waits, and a sender of a byte at a time is cut within seconds.
+    EXPECT_GE(d.bodyFloorBytesPerSecond, 1024);
+    EXPECT_LE(d.bodyFloorBytesPerSecond, 256 * 1024);
+    EXPECT_LE(d.bodyWindowMs, 10000);
+}
+
+// Bounds shortened so the test does not wait out the real ones.
+class PeerServerGuardTest : public PeerServerTest {
+protected:
+    void SetUp() override {
+        PeerServerTest::SetUp();
+        limits.headTimeoutMs = 300;
+        limits.bodyWindowMs = 300;
+        limits.answerTimeoutMs = 1000;
+        limits.maxConnections = 16;
+        limits.tickMs = 50;
+        server->run([this](PeerServer& s) { s.setLimits(limits); });
+    }
+    int held() {
+        int n = 0;
+        server->run([&](PeerServer& s) { n = s.connections(); });
+        return n;
+    }
+    // A good peer's signed request is answered, and soon.
+    void expectAGoodPeerAnswered() {
+        QElapsedTimer took;
+        took.start();
+        const PeerResponse answer = signedRequest().send(kAddress, port);
+        EXPECT_EQ(answer.status, 200) << answer.error.toStdString();
+        EXPECT_LT(took.elapsed(), 1000);
+    }
+    PeerServer::Limits limits;
+};
+
+TEST_F(PeerServerGuardTest, AThousandStalledConnectionsLeaveTheCounterItsHandlesAndItsPeers) {
+    // As few handles as a desktop session gives, counting the thousand this test itself opens.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit tight = before;
+    tight.rlim_cur = rlim_t(openHandles() + 1000 + 100);
+    ASSERT_LE(tight.rlim_cur, before.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    struct Restore {
+        rlimit limit;
+        std::vector<int> fds;
+        ~Restore() {
+            for (int fd : fds) ::close(fd);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    } restore{before, {}};
+
+    // One stranger, a thousand connections that never send a byte.
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = connectFrom("127.0.0.9", port);
+        ASSERT_GE(fd, 0) << i;
+        restore.fds.push_back(fd);
+    }
+    EXPECT_EQ(closedByCounter(restore.fds, 1000 - limits.maxPerAddress, 10000), 1000 - limits.maxPerAddress)
+        << "all but a few are refused at once";
+    EXPECT_LE(held(), limits.maxPerAddress);
+    QTemporaryFile file;
+    EXPECT_TRUE(file.open()) << "the counter can still open its files";
+    expectAGoodPeerAnswered();
+
+    // Strangers from many addresses: a few dozen at most are held, and none past its head's time.
+    std::vector<int> many;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = connectFrom(QByteArray("127.0.1." + QByteArray::number(i + 1)).constData(), port);
+        ASSERT_GE(fd, 0);
+        many.push_back(fd);
+        restore.fds.push_back(fd);
+    }
+    EXPECT_EQ(closedByCounter(many, 40 - limits.maxConnections + limits.maxPerAddress, 5000),
+              40 - limits.maxConnections + limits.maxPerAddress);
+    EXPECT_LE(held(), limits.maxConnections);
+    EXPECT_TRUE(eventually([&] { return held() == 0; }, 3000)) << "each head's time ran out";
+    expectAGoodPeerAnswered();
+}
+
+TEST_F(PeerServerGuardTest, ASenderTooSlowForItsHeadOrItsBodyIsCut) {
+    struct Case {
+        const char* name;
+        QByteArray start;   // sent at once
+        QByteArray trickle; // then a byte of it every 30 ms
+    };
+    const std::vector<Case> cases{
+        {"a head that never ends", "POST /sync/push HTTP/1.1\r\n", QByteArray(1000, 'x')},
+        {"a body a byte at a time", passingHead(clock.now(), 100000), QByteArray(1000, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = connectFrom("127.0.0.7", port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendAll(fd, c.start));
+        QElapsedTimer since;
+        since.start();
+        bool cut = false;
+        for (char byte : c.trickle) {
+            if (closedByCounter({fd}, 1, 30) == 1) {
+                cut = true;
+                break;
+            }
+            if (!sendAll(fd, QByteArray(1, byte))) {
+                cut = true;
+                break;
+            }
+        }
+        ::close(fd);
+        EXPECT_TRUE(cut);
+        EXPECT_LT(since.elapsed(), 3000);
+        EXPECT_TRUE(eventually([&] { return held() == 0; }, 2000));
+    }
+}
+
+TEST_F(PeerServerTest, EightForgedFullSizeBodiesAtOnceCostLessThanOneHundredMegabytes) {
+    constexpr qint64 kBody = PeerServer::kMaxBodyBytes;
+    const QByteArray head = passingHead(clock.now(), kBody);
+    resetPeakResident();
+    const qint64 before = peakResidentBytes();
+    ASSERT_GT(before, 0);
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 8; ++i)
+        senders.emplace_back([&, i] {
+            const int fd = connectFrom(QByteArray("127.0.2." + QByteArray::number(i + 1)).constData(), port);
+            if (fd < 0) return;
+            const QByteArray piece(1024 * 1024, 'x');
+            if (sendAll(fd, head))
+                for (qint64 sent = 0; sent < kBody && sendAll(fd, piece);) sent += piece.size();
+            closedByCounter({fd}, 1, 10000);
+            ::close(fd);
+        });
+    for (std::thread& t : senders) t.join();
+    EXPECT_LT(peakResidentBytes() - before, 100LL * 1024 * 1024);
+    const PeerResponse answer = signedRequest().send(kAddress, port);
+    EXPECT_EQ(answer.status, 200) << answer.error.toStdString();
 }
 
 TEST(LanCrypto, SealedBodiesOpenOnlyWithTheShopKeyAndUnchanged) {
