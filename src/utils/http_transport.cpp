@@ -5,9 +5,13 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <algorithm>
+#include <cerrno>
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <set>
+#include <sys/socket.h>
 #include <type_traits>
+#include <unistd.h>
 
 namespace {
 
@@ -98,9 +102,19 @@ const CurlLoad& curlLoad() {
 // The library's calls; only once curlLoad() found them all.
 const CurlLibrary& curl() { return curlLoad().lib; }
 
+// Whether a byte, or the end, waits on an idle connection: whatever a server sent after its last
+// answer (a 408 before it closed, or bytes past the answer's framing). Such a connection holds no
+// answer to the next call, only something that would be taken for one.
+bool hasLeftovers(curl_socket_t socket) {
+    char byte = 0;
+    const ssize_t n = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 // Each thread keeps one multi handle: its connection cache holds the connections that stayed
 // open after an answer, so the next call to the same host and port reuses one (and its TLS
-// session) instead of opening another.
+// session) instead of opening another. The thread opens and closes their sockets itself, so that
+// before a call it can see which idle ones hold leftovers.
 class ThreadConnections {
 public:
     ThreadConnections() : m_multi(curl().multi_init()) {
@@ -111,13 +125,45 @@ public:
     ThreadConnections& operator=(const ThreadConnections&) = delete;
     CURLM* multi() const { return m_multi; }
 
+    // Every connection is idle between this thread's calls: each one holding leftovers is shut,
+    // so the library finds it dead and opens another. Says whether one was shut now (one shut
+    // before waits, shut, for the library to let it go).
+    bool shutSpoiltConnections() {
+        bool any = false;
+        for (curl_socket_t socket : m_sockets)
+            if (!m_shut.count(socket) && hasLeftovers(socket)) {
+                ::shutdown(socket, SHUT_RDWR);
+                m_shut.insert(socket);
+                any = true;
+            }
+        return any;
+    }
+
+    static curl_socket_t open(void* self, curlsocktype, curl_sockaddr* address) {
+        const int socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (socket < 0) return CURL_SOCKET_BAD;
+        auto* connections = static_cast<ThreadConnections*>(self);
+        connections->m_sockets.insert(socket);
+        connections->m_shut.erase(socket);
+        return socket;
+    }
+    static int close(void* self, curl_socket_t socket) {
+        auto* connections = static_cast<ThreadConnections*>(self);
+        connections->m_sockets.erase(socket);
+        connections->m_shut.erase(socket);
+        return ::close(socket);
+    }
+
 private:
+    // Before the multi handle, so it outlives the closing of the last connections.
+    std::set<curl_socket_t> m_sockets;
+    std::set<curl_socket_t> m_shut;
     CURLM* m_multi;
 };
 
-CURLM* threadMulti() {
+ThreadConnections& threadConnections() {
     thread_local ThreadConnections connections;
-    return connections.multi();
+    return connections;
 }
 
 struct Transfer {
@@ -137,43 +183,121 @@ struct Transfer {
     qint64 received = 0;
     curl_off_t lastUp = -1;
     curl_off_t lastDown = -1;
+    // The request takes no body in answer (HEAD).
+    bool noBodyAsked = false;
+    ThreadConnections* connections = nullptr;
+    // A kept connection was found holding leftovers before the request went: the call is to be
+    // sent again on a new one.
+    bool spoiltConnection = false;
+    // The head being read: the next line is a status line; the framing fields met so far.
+    bool statusExpected = true;
+    int lengthFields = 0;
+    int encodingFields = 0;
+    qint64 announced = -1;
 
     void active() { sinceActivity.restart(); }
 };
 
+bool isTokenChar(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    for (const char* p = "!#$%&'*+-.^_`|~"; *p; ++p)
+        if (c == *p) return true;
+    return false;
+}
+
+bool allDigits(const QByteArray& text) {
+    if (text.isEmpty()) return false;
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// "HTTP/1.x NNN" with an optional reason: the only status line an HTTP/1.1 exchange has.
+std::optional<int> statusOf(const QByteArray& line) {
+    if (line.size() < 12 || !line.startsWith("HTTP/1.") || line[7] < '0' || line[7] > '9' || line[8] != ' ') return {};
+    const QByteArray code = line.mid(9, 3);
+    if (!allDigits(code) || code[0] == '0') return {};
+    if (line.size() > 12 && line[12] != ' ') return {};
+    return code.toInt();
+}
+
+// Optional white space, as a field value is surrounded by.
+QByteArray withoutSpace(const QByteArray& text) {
+    qsizetype from = 0, to = text.size();
+    while (from < to && (text[from] == ' ' || text[from] == '\t')) ++from;
+    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t')) --to;
+    return text.mid(from, to - from);
+}
+
+// Each line of the head as it came. An answer is read only when its framing has one plain reading:
+// a line with a NUL or a lone CR, a folded line, a field name that is no token, a status line that
+// is not HTTP/1.x, more than one length or a length that is not all digits, a transfer coding
+// other than "chunked" alone, or a length beside a coding, refuse it whole, however its bytes were
+// split when they came.
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
     t->active();
     t->headBytes += qint64(length);
-    if (t->headBytes > kHeadLimit) {
+    const auto refuse = [t] {
         t->out->unreadable = true;
-        return 0;
-    }
-    const QByteArray line = QByteArray(data, qsizetype(length));
-    if (line.startsWith("HTTP/")) {
+        return size_t(0);
+    };
+    if (t->headBytes > kHeadLimit) return refuse();
+    QByteArray line = QByteArray(data, qsizetype(length));
+    if (line.endsWith("\r\n"))
+        line.chop(2);
+    else if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.contains('\0') || line.contains('\r')) return refuse();
+    // The trailer of a chunked answer comes after its head: its fields say nothing of the framing.
+    const bool trailer = t->out->headRead;
+    if (t->statusExpected && !trailer) {
+        const std::optional<int> status = statusOf(line);
+        if (!status) return refuse();
         // A new answer begins: an interim one's fields are not the final answer's.
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        bool ok = false;
-        t->headStatus = parts.size() >= 2 ? parts.at(1).toInt(&ok) : 0;
-        if (!ok || t->headStatus < 100 || t->headStatus > 999) {
-            t->out->unreadable = true;
+        t->statusExpected = false;
+        t->headStatus = *status;
+        t->headHeaders.clear();
+        t->lengthFields = 0;
+        t->encodingFields = 0;
+        t->announced = -1;
+        return length;
+    }
+    if (line.isEmpty()) {
+        if (trailer) return length;
+        if (t->headStatus < 200) {
+            t->statusExpected = true;
+            return length;
+        }
+        if (t->lengthFields > 0 && t->encodingFields > 0) return refuse();
+        t->out->headRead = true;
+        t->out->status = t->headStatus;
+        t->out->headers = t->headHeaders;
+        // An announced size beyond what the call keeps fails now, not once the bytes have come.
+        const bool bodyFollows = !t->noBodyAsked && t->headStatus != 204 && t->headStatus != 304;
+        const bool toSink = t->hooks->sink && t->headStatus >= 200 && t->headStatus <= 299;
+        if (bodyFollows && !toSink && t->announced > t->limits->maxBodyBytes) {
+            t->out->oversized = true;
             return 0;
         }
-        t->headHeaders.clear();
         return length;
     }
-    const QByteArray text = line.trimmed();
-    if (text.isEmpty()) {
-        if (t->headStatus >= 200) {
-            t->out->headRead = true;
-            t->out->status = t->headStatus;
-            t->out->headers = t->headHeaders;
-        }
-        return length;
+    if (line.startsWith(' ') || line.startsWith('\t')) return refuse();
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0) return refuse();
+    const QByteArray name = line.left(colon);
+    if (!std::all_of(name.begin(), name.end(), isTokenChar)) return refuse();
+    const QByteArray value = withoutSpace(line.mid(colon + 1));
+    if (trailer) return length;
+    if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+        // Eighteen digits are beyond any cap; more could overflow.
+        if (++t->lengthFields > 1 || !allDigits(value) || value.size() > 18) return refuse();
+        t->announced = value.toLongLong();
+    } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
+        if (++t->encodingFields > 1 || value.compare("chunked", Qt::CaseInsensitive) != 0) return refuse();
     }
-    const qsizetype colon = text.indexOf(':');
-    if (colon > 0) t->headHeaders.append({text.left(colon).trimmed(), text.mid(colon + 1).trimmed()});
+    t->headHeaders.append({name, value});
     return length;
 }
 
@@ -218,15 +342,6 @@ int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
         t->sent = true;
         t->active();
     }
-    // An announced size beyond what the call keeps in memory fails before the body is read.
-    if (t->out->headRead && !t->bodyDecided && !(t->hooks->sink && t->out->status >= 200 && t->out->status <= 299)) {
-        curl_off_t total = -1;
-        curl().easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-        if (total > t->limits->maxBodyBytes) {
-            t->out->oversized = true;
-            return 1;
-        }
-    }
     return 0;
 }
 
@@ -234,6 +349,14 @@ int onConnected(void* user, char*, char*, int, int) {
     auto* t = static_cast<Transfer*>(user);
     t->connected = true;
     t->active();
+    // A kept connection that took leftovers since the call began holds no answer to this request:
+    // nothing is sent on it.
+    long opened = 0;
+    curl().easy_getinfo(t->easy, CURLINFO_NUM_CONNECTS, &opened);
+    if (opened == 0 && t->connections->shutSpoiltConnections()) {
+        t->spoiltConnection = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
     return CURL_PREREQFUNC_OK;
 }
 
@@ -364,6 +487,16 @@ bool isUnsafeHeader(const QByteArray& name, const QByteArray& value) {
     return false;
 }
 
+namespace {
+
+// One sending of the request and the reading of its answer; `fresh` opens a new connection.
+// Tells whether the kept connection it was given held leftovers, in which case nothing was sent.
+bool exchangeOnce(const HttpExchangeRequest& request, const HttpExchangeLimits& limits,
+                  const HttpExchangeHooks& hooks, bool fresh, const QElapsedTimer& elapsed,
+                  HttpExchangeOutcome& out);
+
+} // namespace
+
 HttpExchangeOutcome httpExchange(const HttpExchangeRequest& request, const HttpExchangeLimits& limits,
                                  const HttpExchangeHooks& hooks) {
     HttpExchangeOutcome out;
@@ -384,8 +517,27 @@ HttpExchangeOutcome httpExchange(const HttpExchangeRequest& request, const HttpE
             QStringLiteral("The program's network library could not be opened (%1).").arg(failure);
         return out;
     }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Once more on a new connection when the kept one held bytes no request had asked for.
+    if (exchangeOnce(request, limits, hooks, false, elapsed, out)) {
+        out = HttpExchangeOutcome();
+        exchangeOnce(request, limits, hooks, true, elapsed, out);
+    }
+    return out;
+}
 
+namespace {
+
+bool exchangeOnce(const HttpExchangeRequest& request, const HttpExchangeLimits& limits,
+                  const HttpExchangeHooks& hooks, bool fresh, const QElapsedTimer& elapsed,
+                  HttpExchangeOutcome& out) {
+    ThreadConnections& connections = threadConnections();
+    // What came on an idle connection since the last call is seen now, before the library picks one.
+    connections.shutSpoiltConnections();
     Transfer t;
+    t.connections = &connections;
+    t.noBodyAsked = request.method.toUpper() == "HEAD";
     t.limits = &limits;
     t.hooks = &hooks;
     t.out = &out;
@@ -417,6 +569,11 @@ HttpExchangeOutcome httpExchange(const HttpExchangeRequest& request, const HttpE
     curl().easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
     curl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, onConnected);
     curl().easy_setopt(easy, CURLOPT_PREREQDATA, &t);
+    curl().easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &ThreadConnections::open);
+    curl().easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &connections);
+    curl().easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &ThreadConnections::close);
+    curl().easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, &connections);
+    if (fresh) curl().easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     {
         QMutexLocker lock(&trustMutex());
         if (const auto& pem = trustOverride()) {
@@ -427,10 +584,8 @@ HttpExchangeOutcome httpExchange(const HttpExchangeRequest& request, const HttpE
     if (limits.connectMs) curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(1, *limits.connectMs)));
     setMethod(easy, request);
 
-    CURLM* multi = threadMulti();
+    CURLM* multi = connections.multi();
     curl().multi_add_handle(multi, easy);
-    QElapsedTimer elapsed;
-    elapsed.start();
     t.sinceActivity.start();
     CURLcode code = CURLE_OK;
     bool done = false;
@@ -461,8 +616,10 @@ HttpExchangeOutcome httpExchange(const HttpExchangeRequest& request, const HttpE
     }
     // A transfer taken out before it ended closes its connection; a finished one leaves it cached.
     curl().multi_remove_handle(multi, easy);
-    classify(code, t, request.url.host(), detail);
+    if (!t.spoiltConnection) classify(code, t, request.url.host(), detail);
     curl().easy_cleanup(easy);
     curl().slist_free_all(headers);
-    return out;
+    return t.spoiltConnection;
 }
+
+} // namespace
