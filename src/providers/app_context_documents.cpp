@@ -10,14 +10,16 @@
 #include "services/documents/gst_workbooks.h"
 #include "services/documents/pdf_service.h"
 #include "services/documents/print_settings_service.h"
+#include "services/gst/gst_places.h"
 #include "services/session/auth_service.h"
 #include "services/session/vendor_service.h"
 
 PdfService& AppContext::pdf() {
     return m_registry->lazy(m_pdf, [this] {
         return std::make_unique<PdfService>(printSettings(), [this](const QString& customerId) {
+            // A buyer with a GSTIN and no state is in the state its GSTIN's first two digits name.
             const std::optional<Customer> customer = customers().customers().getCustomer(customerId);
-            return customer ? customer->state : std::nullopt;
+            return customer ? GstPlaces::buyerState(customer->state, customer->gstNumber) : std::nullopt;
         });
     });
 }

@@ -82,6 +82,8 @@ DashboardNotifier::Basic DashboardNotifier::fetchBasic(AppContext& context) {
                     batch->quantityAvailable <= 0)
                     continue;
                 basic.alerts.push_back(ExpiryAlertRowMapper::toModel(row));
+                const auto product = db->productDao().getProductById(vendorId, row.productId);
+                basic.alertProducts << (product ? product->name : QString());
             }
         },
         [&] { basic.todayRevenue = salesRevenueInRange(*db, vendorId, dayStart, now); },
@@ -125,6 +127,7 @@ DashboardState DashboardNotifier::loadAll(AppContext& context, const DashboardSt
     DashboardState state = base;
     state.stats = basic.stats;
     state.alerts = basic.alerts;
+    state.alertProducts = basic.alertProducts;
     state.todayRevenue = basic.todayRevenue;
     state.monthRevenue = basic.monthRevenue;
     state.totalReceivables = basic.totalReceivables;

@@ -19,8 +19,10 @@ class AppContext;
 struct DashboardState {
     // The record counts of the vendor's database; the dashboard reads "products".
     QMap<QString, qint64> stats;
-    // At most 5 unacknowledged expiry alerts, fewest days to expiry first.
+    // At most 5 unacknowledged expiry alerts, fewest days to expiry first, and the name of each
+    // one's product in the same order (empty for a product no longer found).
     std::vector<ExpiryAlert> alerts;
+    QStringList alertProducts;
     double todayRevenue = 0.0;
     double monthRevenue = 0.0;
     // What customers and suppliers owe the shop, and what it owes them.
@@ -60,6 +62,7 @@ public:
     struct Basic {
         QMap<QString, qint64> stats;
         std::vector<ExpiryAlert> alerts;
+        QStringList alertProducts;
         double todayRevenue = 0.0;
         double monthRevenue = 0.0;
         double totalReceivables = 0.0;

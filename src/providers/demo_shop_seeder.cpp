@@ -45,6 +45,10 @@ namespace {
 struct DemoProduct {
     const char* name;
     const char* generic;
+    // What the product is made of and how much of it: the product form asks both of every product
+    // in a pharmacy, so a demo product opens and saves as it stands.
+    const char* composition;
+    const char* strength;
     const char* category;
     const char* unit;
     double cost;
@@ -54,34 +58,58 @@ struct DemoProduct {
     const char* hsn;
     int refillDays;
     int received;
-    // What one selling unit holds: a strip of 10 tablets, a 100 ml bottle; 1 piece otherwise.
+    // What one selling unit holds, in a unit the product form offers: a strip of 10 tablets, a
+    // 100 ml bottle, a box of 20 pieces; 1 piece otherwise.
     double packSize;
     const char* packSizeUnit;
 };
 
 // Medicines and daily needs of a neighbourhood chemist.
 const DemoProduct kProducts[DemoShopSeeder::kProductCount] = {
-    {"Paracetamol 500 mg Tablet", "Paracetamol", "Medicines", "strip", 18, 30, 28, 5, "30049099", 0, 120, 10, "tablet"},
-    {"Amoxicillin 250 mg Syrup", "Amoxicillin", "Medicines", "bottle", 42, 68, 65, 5, "30041010", 0, 12, 60, "ml"},
-    {"Cetirizine 10 mg Tablet", "Cetirizine", "Medicines", "strip", 12, 22, 20, 5, "30049099", 0, 80, 10, "tablet"},
-    {"Metformin 500 mg Tablet", "Metformin", "Medicines", "strip", 25, 40, 38, 5, "30049099", 30, 60, 15, "tablet"},
-    {"Amlodipine 5 mg Tablet", "Amlodipine", "Medicines", "strip", 20, 34, 32, 5, "30049099", 30, 60, 10, "tablet"},
-    {"Atorvastatin 10 mg Tablet", "Atorvastatin", "Medicines", "strip", 45, 75, 72, 5, "30049099", 30, 40, 10, "tablet"},
-    {"Pantoprazole 40 mg Tablet", "Pantoprazole", "Medicines", "strip", 30, 52, 50, 5, "30049099", 15, 50, 15, "tablet"},
-    {"Cough Syrup 100 ml", "Dextromethorphan", "Medicines", "bottle", 55, 95, 90, 5, "30049099", 0, 24, 100, "ml"},
-    {"Oral Rehydration Salts", "ORS", "Medicines", "sachet", 8, 21, 20, 5, "30049099", 0, 100, 1, "sachet"},
-    {"Vitamin C 500 mg Tablet", "Ascorbic Acid", "Supplements", "strip", 15, 28, 26, 18, "21069099", 30, 70, 15, "tablet"},
-    {"Calcium with Vitamin D3", "Calcium Carbonate", "Supplements", "strip", 60, 110, 105, 18, "21069099", 30, 10, 15,
-     "tablet"},
-    {"Multivitamin Capsule", "Multivitamin", "Supplements", "strip", 70, 125, 120, 18, "21069099", 30, 30, 10, "capsule"},
-    {"Antiseptic Liquid 250 ml", "Chloroxylenol", "First Aid", "bottle", 65, 110, 105, 18, "38089400", 0, 20, 250, "ml"},
-    {"Adhesive Bandage Strips", "", "First Aid", "box", 35, 60, 58, 5, "30051090", 0, 40, 20, "strip"},
-    {"Cotton Roll 100 g", "", "First Aid", "piece", 28, 48, 45, 5, "30059040", 0, 30, 1, "piece"},
-    {"Digital Thermometer", "", "Devices", "piece", 120, 250, 230, 5, "90251990", 0, 18, 1, "piece"},
-    {"Hand Sanitizer 200 ml", "", "Personal Care", "bottle", 45, 90, 85, 18, "38089400", 0, 36, 200, "ml"},
-    {"Baby Diaper Medium", "", "Baby Care", "pack", 280, 450, 430, 5, "96190010", 0, 15, 20, "piece"},
-    {"Toothpaste 150 g", "", "Personal Care", "piece", 55, 95, 92, 18, "33061020", 0, 40, 1, "piece"},
-    {"Glucose Powder 500 g", "Dextrose", "Nutrition", "box", 90, 150, 145, 18, "17023020", 0, 25, 1, "box"},
+    {"Paracetamol 500 mg Tablet", "Paracetamol", "Paracetamol", "500 mg", "Medicines", "strip", 18, 30, 28, 5,
+     "30049099", 0, 120, 10, "tablet"},
+    {"Amoxicillin 250 mg Syrup", "Amoxicillin", "Amoxicillin Trihydrate", "250 mg/5 ml", "Medicines", "bottle", 42, 68,
+     65, 5, "30041010", 0, 12, 60, "ml"},
+    {"Cetirizine 10 mg Tablet", "Cetirizine", "Cetirizine Hydrochloride", "10 mg", "Medicines", "strip", 12, 22, 20, 5,
+     "30049099", 0, 80, 10, "tablet"},
+    {"Metformin 500 mg Tablet", "Metformin", "Metformin Hydrochloride", "500 mg", "Medicines", "strip", 25, 40, 38, 5,
+     "30049099", 30, 60, 15, "tablet"},
+    {"Amlodipine 5 mg Tablet", "Amlodipine", "Amlodipine Besylate", "5 mg", "Medicines", "strip", 20, 34, 32, 5,
+     "30049099", 30, 60, 10, "tablet"},
+    {"Atorvastatin 10 mg Tablet", "Atorvastatin", "Atorvastatin Calcium", "10 mg", "Medicines", "strip", 45, 75, 72, 5,
+     "30049099", 30, 40, 10, "tablet"},
+    {"Pantoprazole 40 mg Tablet", "Pantoprazole", "Pantoprazole Sodium", "40 mg", "Medicines", "strip", 30, 52, 50, 5,
+     "30049099", 15, 50, 15, "tablet"},
+    {"Cough Syrup 100 ml", "Dextromethorphan", "Dextromethorphan Hydrobromide, Chlorpheniramine Maleate", "10 mg/5 ml",
+     "Medicines", "bottle", 55, 95, 90, 5, "30049099", 0, 24, 100, "ml"},
+    {"Oral Rehydration Salts", "ORS", "Sodium Chloride, Potassium Chloride, Sodium Citrate, Dextrose", "20.5 g",
+     "Medicines", "sachet", 8, 21, 20, 5, "30049099", 0, 100, 1, "piece"},
+    {"Vitamin C 500 mg Tablet", "Ascorbic Acid", "Ascorbic Acid", "500 mg", "Supplements", "strip", 15, 28, 26, 18,
+     "21069099", 30, 70, 15, "tablet"},
+    {"Calcium with Vitamin D3", "Calcium Carbonate", "Calcium Carbonate, Cholecalciferol", "500 mg + 250 IU",
+     "Supplements", "strip", 60, 110, 105, 18, "21069099", 30, 10, 15, "tablet"},
+    {"Multivitamin Capsule", "Multivitamin", "Vitamins A, B-complex, C, D, E with Zinc", "1 capsule", "Supplements",
+     "strip", 70, 125, 120, 18, "21069099", 30, 30, 10, "capsule"},
+    {"Antiseptic Liquid 250 ml", "Chloroxylenol", "Chloroxylenol", "4.8% w/v", "First Aid", "bottle", 65, 110, 105, 18,
+     "38089400", 0, 20, 250, "ml"},
+    {"Adhesive Bandage Strips", "", "Non-woven fabric, acrylic adhesive", "72 × 19 mm", "First Aid", "box", 35, 60, 58,
+     5, "30051090", 0, 40, 20, "piece"},
+    {"Cotton Roll 100 g", "", "Absorbent cotton", "100 g", "First Aid", "piece", 28, 48, 45, 5, "30059040", 0, 30, 1,
+     "piece"},
+    {"Digital Thermometer", "", "Thermistor sensor", "32–42.9 °C", "Devices", "piece", 120, 250, 230, 5, "90251990", 0,
+     18, 1, "piece"},
+    {"Hand Sanitizer 200 ml", "", "Ethyl Alcohol", "70% v/v", "Personal Care", "bottle", 45, 90, 85, 18, "38089400", 0,
+     36, 200, "ml"},
+    {"Baby Diaper Medium", "", "Cellulose pulp, super absorbent polymer", "7–12 kg", "Baby Care", "pack", 280, 450, 430,
+     5, "96190010", 0, 15, 20, "piece"},
+    {"Toothpaste 150 g", "", "Sodium Monofluorophosphate", "1000 ppm F", "Personal Care", "piece", 55, 95, 92, 18,
+     "33061020", 0, 40, 1, "piece"},
+    {"Glucose Powder 500 g", "Dextrose", "Dextrose Monohydrate", "500 g", "Nutrition", "box", 90, 150, 145, 18,
+     "17023020", 0, 25, 1, "piece"},
+    // Bought before the rates of 22 September 2025 and still carrying the 12 % that went then: the
+    // counter shows its note and will not sell it until it is re-rated by its HSN code.
+    {"Ayurvedic Pain Balm 25 g", "Pain Balm", "Menthol, Camphor, Eucalyptus Oil", "10% w/w", "Medicines", "piece", 40,
+     75, 70, 12, "30049011", 0, 30, 1, "piece"},
 };
 
 struct DemoCustomer {
@@ -109,6 +137,9 @@ constexpr int kOnCredit = 3;
 constexpr int kExpiredYesterday = 1;
 constexpr int kExpiresInTwentyDays = 7;
 constexpr int kAtReorderLevel = 10;
+constexpr int kAtAnOldRate = 20;
+// When the product at an old rate was bought: before its rate went.
+const QDate kBoughtAtTheOldRate(2025, 9, 10);
 
 // The owner's money the shop opened with, in the till and the bank, dated before anything else of
 // the demo: enough that neither reads overdrawn after the seeded rent, wages and bills.
@@ -129,11 +160,11 @@ void seedOwnersCapital(AccountingService& accounting, const QString& vendorId, c
         l.creditAmount = credit;
         return l;
     };
-    accounting.createJournalEntry(now.addDays(-60),
-                                  {line(*cash, kOpeningCash, 0), line(*bank, kOpeningBank, 0),
-                                   line(*capital, 0, kOpeningCash + kOpeningBank)},
-                                  QStringLiteral("Owner's capital brought in"), QStringLiteral("opening"),
-                                  vendorId + QStringLiteral("-DEMO-CAPITAL"));
+    accounting.createJournalEntry(
+        now.addDays(-60),
+        {line(*cash, kOpeningCash, 0), line(*bank, kOpeningBank, 0), line(*capital, 0, kOpeningCash + kOpeningBank)},
+        QStringLiteral("Owner's capital brought in"), QStringLiteral("opening"),
+        vendorId + QStringLiteral("-DEMO-CAPITAL"));
 }
 
 } // namespace
@@ -176,10 +207,10 @@ void DemoShopSeeder::seedAtEachSignIn(AppContext& context) {
                     QElapsedTimer took;
                     took.start();
                     if (DemoShopSeeder(context).seedIfEmpty())
-                        qDebug().noquote() << QStringLiteral(
-                                                  "DemoShopSeeder: the demo catalogue, batches and bills are in place "
-                                                  "(%1 ms)")
-                                                  .arg(took.elapsed());
+                        qDebug().noquote()
+                            << QStringLiteral("DemoShopSeeder: the demo catalogue, batches and bills are in place "
+                                              "(%1 ms)")
+                                   .arg(took.elapsed());
                 } catch (const std::exception& e) {
                     qDebug() << "DemoShopSeeder: seeding failed:" << e.what();
                 }
@@ -252,7 +283,8 @@ bool DemoShopSeeder::seedIfEmpty() {
     m_context.inventory().taxonomy().checkLocalTaxonomy();
     // The shop is known for a pharmacy by its own categories from now on.
     m_context.terminology().updateDomain();
-    qDebug().noquote() << QStringLiteral("DemoShopSeeder: catalogue, stock and books stored in %1 ms").arg(took.elapsed());
+    qDebug().noquote()
+        << QStringLiteral("DemoShopSeeder: catalogue, stock and books stored in %1 ms").arg(took.elapsed());
 
     const auto customerId = [&](int i) {
         return vendorId + QStringLiteral("-CUST-") + QString::fromLatin1(kCustomers[i].key);
@@ -287,6 +319,8 @@ void DemoShopSeeder::seedCatalogue(const QString (&suppliers)[2], const QDateTim
         p.gstRate = d.gst;
         p.hsnCode = QString::fromUtf8(d.hsn);
         if (*d.generic) p.genericName = QString::fromUtf8(d.generic);
+        p.composition = QString::fromUtf8(d.composition);
+        p.strength = QString::fromUtf8(d.strength);
         p.packSize = d.packSize;
         p.packSizeUnit = QString::fromUtf8(d.packSizeUnit);
         p.defaultRefillDays = d.refillDays;
@@ -308,6 +342,8 @@ void DemoShopSeeder::seedCatalogue(const QString (&suppliers)[2], const QDateTim
         r.mrp = d.mrp;
         r.supplierId = suppliers[i % 2];
         r.receivedDate = now.addDays(-40);
+        if (i == kAtAnOldRate && now.date() > kBoughtAtTheOldRate)
+            r.receivedDate = QDateTime(kBoughtAtTheOldRate, QTime(11, 0));
         batches.addBatch(r);
     }
 }

@@ -27,7 +27,7 @@ public:
     // From now on, every sign-in into a shop with an empty catalogue seeds it, on the global pool.
     static void seedAtEachSignIn(AppContext& context);
 
-    static constexpr int kProductCount = 20;
+    static constexpr int kProductCount = 21;
     static constexpr int kCustomerCount = 4;
 
 private:

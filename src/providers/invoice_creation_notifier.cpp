@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "services/billing/sale_rules.h"
+#include "services/gst/gst_places.h"
 #include "services/inventory/gst_rate_rules.h"
 
 namespace {
@@ -219,7 +220,8 @@ void InvoiceCreationNotifier::removeItem(const QString& lineItemId) {
 void InvoiceCreationNotifier::setPaymentMode(const QString& mode) { setState(m_state.copyWith({.paymentMode = mode})); }
 
 void InvoiceCreationNotifier::setCustomer(const Customer& customer) {
-    const bool interState = InvoiceLineItem::isInterStateSale(m_deps.shopState, customer.state);
+    const bool interState =
+        InvoiceLineItem::isInterStateSale(m_deps.shopState, GstPlaces::buyerState(customer.state, customer.gstNumber));
     std::vector<InvoiceLineItem> items = m_state.items;
     setInterState(items, interState);
     setState(m_state.copyWith({.items = std::move(items),
@@ -277,7 +279,8 @@ void InvoiceCreationNotifier::checkBeforeSave(std::function<void(const SaveCheck
             const QString shopState = check.shop ? check.shop->state : QString();
             m_deps.shopState = shopState;
             const bool interState = InvoiceLineItem::isInterStateSale(
-                shopState, check.customer ? check.customer->state : std::optional<QString>());
+                shopState, check.customer ? GstPlaces::buyerState(check.customer->state, check.customer->gstNumber)
+                                          : std::optional<QString>());
             if (interState != m_state.isInterState) {
                 std::vector<InvoiceLineItem> items = m_state.items;
                 setInterState(items, interState);

@@ -36,9 +36,10 @@ QColor ConfirmationDialog::accentColor(ConfirmDialogVariant variant) {
     case ConfirmDialogVariant::danger: return AppTheme::error;
     case ConfirmDialogVariant::warning: return tone::warning;
     case ConfirmDialogVariant::info: return AppTheme::primary;
+    // A plain choice, such as signing out: the shop's own blue, never the grey of a disabled button.
     case ConfirmDialogVariant::neutral: break;
     }
-    return tone::inkMuted;
+    return tone::accent;
 }
 
 QIcon ConfirmationDialog::defaultIcon(ConfirmDialogVariant variant) {

@@ -20,8 +20,9 @@ constexpr int kBadgePadY = 2;
 
 using painted::lineHeight;
 
-void paintBadge(QPainter* painter, const QRect& box, const QString& text, const QColor& colour, const QFont& base) {
-    const RoleLook look = theme::roleLook(Role::outlineBadge, colour);
+void paintBadge(QPainter* painter, const QRect& box, const QString& text, const QColor& colour, const QFont& base,
+                Role role = Role::outlineBadge) {
+    const RoleLook look = theme::roleLook(role, colour);
     QPainterPath path;
     path.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), look.radius, look.radius);
     if (look.background.isValid()) painter->fillPath(path, look.background);
@@ -34,8 +35,8 @@ void paintBadge(QPainter* painter, const QRect& box, const QString& text, const 
     painter->drawText(box, Qt::AlignCenter, text);
 }
 
-QSize badgeSize(const QString& text, const QFont& base) {
-    const QFont font = theme::roleLook(Role::outlineBadge).font(base);
+QSize badgeSize(const QString& text, const QFont& base, Role role = Role::outlineBadge) {
+    const QFont font = theme::roleLook(role).font(base);
     return {QFontMetrics(font).horizontalAdvance(text) + 2 * kBadgePadX, lineHeight(font) + 2 * kBadgePadY};
 }
 
@@ -94,11 +95,14 @@ void PersonRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     int right = body.right() - chevronWide - kSpacing;
     const QString kind = index.data(KindRole).toString();
     if (!kind.isEmpty()) {
-        const QSize size = badgeSize(kind, font);
+        const QSize size = badgeSize(kind, font, Role::solidBadge);
         const QRect box(right + 1 - size.width(), body.top() + (body.height() - size.height()) / 2, size.width(),
                         size.height());
-        paintBadge(painter, box, kind, index.data(KindColourRole).value<QColor>(), font);
-        right = box.left() - kSpacing;
+        // White on its tone, so the kind reads on any card; never over the avatar on a narrow one.
+        if (box.left() > avatar.right() + kSpacing) {
+            paintBadge(painter, box, kind, index.data(KindColourRole).value<QColor>(), font, Role::solidBadge);
+            right = box.left() - kSpacing;
+        }
     }
 
     // The lines, centred beside the avatar.

@@ -266,6 +266,11 @@ void buttonRules(std::vector<RoleRule>& all) {
     const std::vector<RoleRule> rules{
         {Role::primaryAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::primary, radius::medium), u"",
          toneFill, u"%s:disabled { background: @inkFaint; }"},
+        // A page of the side navigation, and the one on show: tinted and lettered in the accent.
+        {Role::navItem, u"QPushButton", filled(text(0, 0, tone::inkSoft), QColor(Qt::transparent), radius::medium),
+         u"border: none; text-align: left; padding: 8px 12px;", 0, u"%s:hover { background: @fill; }"},
+        {Role::navItemCurrent, u"QPushButton", filled(text(0, 700, tone::accent), tone::accentTint, radius::medium),
+         u"border: none; border-left: 3px solid @accent; text-align: left; padding: 8px 12px;"},
         // A form's one full-width button.
         {Role::mainAction, u"QPushButton", filled(text(emphasis, 600, tone::surface), tone::primary, radius::medium),
          u"border: none; min-height: 48px;", 0, u"%s:disabled { background: @action; }"},

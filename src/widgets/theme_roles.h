@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "models/enums.h"
 #include "widgets/theme_tones.h"
 
 class QWidget;
@@ -101,6 +102,8 @@ inline constexpr int large = 20;
     X(skeleton)                                                                                                        \
     /* buttons */                                                                                                      \
     X(primaryAction)                                                                                                   \
+    X(navItem)                                                                                                         \
+    X(navItemCurrent)                                                                                                  \
     X(mainAction)                                                                                                      \
     X(dangerAction)                                                                                                    \
     X(secondaryAction)                                                                                                 \
@@ -238,5 +241,48 @@ void setRole(QWidget* widget, Role role, const QColor& tone);
 
 // The rules of every role, as the application's style sheet holds them.
 QString roleSheet();
+
+} // namespace theme
+
+// What an amount means to the shop, so its colour and mark say the same on every screen. A side of
+// the books says nothing good or bad: a credit is where revenue, a loan or what a supplier is owed
+// stands, not a loss.
+enum class AmountSide {
+    debit,   // a figure of a debit column
+    credit,  // a figure of a credit column
+    result,  // a profit or a net flow: above zero a gain, below a loss
+    balance, // a balance on its own section's side: below zero it stands against that side (cash
+             // overdrawn, equity eaten by losses)
+};
+
+// Where a document stands, as its reader must see it at a glance: a bill sold on credit and not
+// yet paid is not shown as settled as one paid.
+enum class DocumentState {
+    settled, // paid, completed and paid, approved, resolved
+    owed,    // issued and not yet paid
+    partial, // part paid or part returned
+    draft,   // not issued yet
+    pending, // waiting for someone's decision or action
+    refused, // cancelled, rejected, failed, expired
+    closed,  // finished with nothing left to do, neither good nor bad
+};
+
+namespace theme {
+
+// The tone of an amount by its side and sign; `ownSide` is a balance's tone while it stands on its
+// side. Less than half a paisa counts as zero.
+QColor amountTone(AmountSide side, double value, const QColor& ownSide = tone::ink);
+// "↗" for a gain, "↘" for a loss, nothing for a side of the books, a balance or a zero.
+QString amountMark(AmountSide side, double value);
+// Gives `label` the look of `role` in the amount's tone.
+void setAmountRole(QWidget* widget, Role role, AmountSide side, double value, const QColor& ownSide = tone::ink);
+
+// The tone a document's badge takes for its state.
+QColor documentTone(DocumentState state);
+// A bill's state: a completed bill is settled only once it is paid.
+DocumentState documentStateOf(InvoiceStatus status, PaymentStatus payment);
+// The state a stored status word names ("paid", "pending", "on_hold", "rejected"…, any case);
+// a word it does not know is `closed`, a state that claims nothing.
+DocumentState documentStateNamed(QStringView status);
 
 } // namespace theme

@@ -33,6 +33,7 @@
 #include "providers/expense_services.h"
 #include "services/expenses/expenses_service.h"
 #include "services/inventory/batch_expiry_service.h"
+#include "services/inventory/gst_rate_rules.h"
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
@@ -203,12 +204,26 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
             EXPECT_TRUE(GstPlaces::isValidGstin(
                 db->supplierDao().getSupplierById(QStringLiteral("V1"), s)->gstNumber.value_or(QString())))
                 << s.toStdString();
-        for (const ProductRow& p : products)
+        // Every medicine at 5 %, but the one bought before 22 September 2025 and still at the 12 %
+        // that went then, so the counter's note and the re-rating by HSN code have a product to show.
+        int atAnOldRate = 0;
+        for (const ProductRow& p : products) {
+            if (!GstRateRules::inForce(p.gstRate, now.date())) {
+                ++atAnOldRate;
+                EXPECT_DOUBLE_EQ(p.gstRate, 12) << p.name.toStdString();
+                EXPECT_EQ(p.category, QStringLiteral("Medicines"));
+                continue;
+            }
             if (p.category == QLatin1String("Medicines")) {
                 EXPECT_DOUBLE_EQ(p.gstRate, 5) << p.name.toStdString();
             }
+            EXPECT_FALSE(p.composition.isEmpty()) << p.name.toStdString();
+            EXPECT_FALSE(p.strength.isEmpty()) << p.name.toStdString();
+        }
+        EXPECT_EQ(atAnOldRate, 1);
         AccountingService& books = ctx->books().accounting();
-        const auto totals = books.getLedgerTotals(now.addDays(-90), now.addDays(1));
+        // From before the stock bought at the old rate, as the months of the return below.
+        const auto totals = books.getLedgerTotals(now.addDays(-150), now.addDays(1));
         const auto balance = [&](const char* code) {
             const auto account = books.getAccountByCode(QString::fromLatin1(code));
             EXPECT_TRUE(account) << code;

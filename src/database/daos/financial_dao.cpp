@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "database/core/row_view.h"
-#include "database/daos/financial_search_text.h"
 #include "models/stored_enum.h"
 
 namespace {
@@ -70,18 +69,22 @@ std::vector<FinancialTransactionRow> FinancialDao::getAllTransactions(const QStr
 
 namespace {
 
-// Past this many rows holding the query's words, the newest rows of the range are walked by date
-// and each checked against the words (a common word fills a page soon); below it the rows holding
-// them are read and put in order (a rare word is found without walking the history).
-constexpr qint64 kWordRowsToRead = 5000;
+// The query as the rows' texts are compared with it: trimmed, its ASCII letters folded as the
+// engine's lower() folds the stored texts, any other letter kept, so "É" finds "É".
+QString foldedQuery(const QString& query) {
+    QString q = query.trimmed();
+    for (QChar& c : q)
+        if (c.unicode() < 128) c = c.toLower();
+    return q;
+}
 
-// What a row must hold besides the words' table: the vendor's, live, the exact text, the dates,
+// What a row must hold: the vendor's, live, holding the text, the dates,
 // amounts and kinds. `date` names the date column as the caller wants it used. Values go to `params`.
 QString rowFilters(const TransactionSearch& s, const QString& q, const QString& date, SqlParams& params) {
     QString where = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
     params.push_back(s.vendorId);
     if (!q.isEmpty()) {
-        // The engine folds ASCII letters only: the query is folded here, the stored texts there.
+        // The engine folds ASCII letters only, the stored texts there and the query alike here.
         where += QStringLiteral(" AND (instr(lower(\"entity_name\"), ?) > 0 OR instr(lower(\"reference_no\"), ?) > 0"
                                 " OR instr(lower(\"description\"), ?) > 0)");
         params.insert(params.end(), {q, q, q});
@@ -118,31 +121,9 @@ QString rowFilters(const TransactionSearch& s, const QString& q, const QString& 
 }
 
 // The WHERE and ORDER BY of a search, its values put in `params`.
-QString searchClause(Database& db, const TransactionSearch& s, SqlParams& params) {
+QString searchClause(const TransactionSearch& s, SqlParams& params) {
     params.clear();
-    const QString q = s.query.toLower().trimmed();
-    QString words;
-    // With the words' rows to start from, the date is checked on those rows rather than walked by
-    // its index over the whole range.
-    QString date = QStringLiteral("\"date\"");
-    SqlParams wordParams;
-    if (!q.isEmpty()) {
-        // The rows whose words the query's words begin come from the ledger's full-text table, so
-        // a rare text costs its matches, not the history; the exact text is then checked on them.
-        if (const std::optional<QString> match = financial_search_text::matchQuery(q)) {
-            const bool rare = db.queryScalar(QStringLiteral("SELECT count(*) FROM \"financial_search_text\" WHERE "
-                                                            "\"financial_search_text\" MATCH ?"),
-                                             {*match})
-                                  .integer() <= kWordRowsToRead;
-            words = (rare ? QStringLiteral(" AND \"id\"") : QStringLiteral(" AND +\"id\"")) +
-                    QStringLiteral(" IN (SELECT docid FROM \"financial_search_text\" WHERE \"financial_search_text\" "
-                                   "MATCH ?)");
-            wordParams.push_back(*match);
-            if (rare) date = QStringLiteral("+\"date\"");
-        }
-    }
-    QString where = QStringLiteral("WHERE ") + rowFilters(s, q, date, params) + words;
-    params.insert(params.end(), wordParams.begin(), wordParams.end());
+    QString where = QStringLiteral("WHERE ") + rowFilters(s, foldedQuery(s.query), QStringLiteral("\"date\""), params);
     const QString direction = s.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
     switch (s.order) {
     case TransactionSearch::Order::date:
@@ -159,213 +140,6 @@ QString searchClause(Database& db, const TransactionSearch& s, SqlParams& params
         break;
     }
     return where;
-}
-
-bool newerFirst(const FinancialTransactionRow& a, const FinancialTransactionRow& b) {
-    const qint64 da = a.date.toMSecsSinceEpoch(), db = b.date.toMSecsSinceEpoch();
-    return da != db ? da > db : a.id > b.id;
-}
-
-// The first `need` rows of a search by date, newest first, that holds words, read from the words'
-// table by row id downwards, so a page costs about its own rows and not every row holding the words.
-// Row ids follow the order rows were written here, which is the dates' order except for rows that
-// came later than their date (synced from another counter, entered for a past day). So the rows
-// read by id are put in date order, and the rows that could still come before the last one needed
-// are those dated from it to the range's end whose ids lie outside the ids read; the date index
-// gives those without reading the rows. None when such a row holds the text, or when the words'
-// rows in the range fill no page: the whole reading then gives the page.
-std::optional<std::vector<FinancialTransactionRow>> newestHoldingWords(Database& db, const TransactionSearch& s,
-                                                                       const QString& match, std::size_t need) {
-    const QString q = s.query.toLower().trimmed();
-    SqlParams filterParams;
-    const QString filters = rowFilters(s, q, QStringLiteral("\"date\""), filterParams);
-    // The ids start below the first row dated at the range's end: the rows after it are not asked for.
-    qint64 top = std::numeric_limits<qint64>::max();
-    if (s.untilMs) {
-        const SqlValue first = db.queryScalar(
-            QStringLiteral("SELECT \"id\" FROM \"financial_transactions\" WHERE \"date\" >= ? ORDER BY \"date\", "
-                           "\"id\" LIMIT 1"),
-            {*s.untilMs});
-        if (!first.isNull()) top = first.integer();
-    }
-    std::vector<FinancialTransactionRow> found;
-    qint64 below = top;
-    qint64 chunk = std::max<qint64>(256, qint64(need) * 8);
-    for (;;) {
-        std::vector<SqlValue> ids;
-        db.queryEach(QStringLiteral("SELECT docid FROM \"financial_search_text\" WHERE \"financial_search_text\" "
-                                    "MATCH ? AND docid < ? ORDER BY docid DESC LIMIT ?"),
-                     {match, below, chunk}, [&ids](const RowView& r) { ids.emplace_back(r.integer(0)); });
-        // The rows are read a few more than still wanted at a time: most rows holding the words
-        // pass the other filters, and each row read is a seek into the ledger.
-        std::size_t next = 0;
-        while (next < ids.size() && found.size() < need) {
-            const std::size_t take =
-                std::min(ids.size() - next, std::max<std::size_t>(16, (need - found.size()) * 5 / 4));
-            const std::vector<SqlValue> slice(ids.begin() + qsizetype(next), ids.begin() + qsizetype(next + take));
-            next += take;
-            std::vector<FinancialTransactionRow> rows =
-                sql::selectIn<FinancialTransactionRow>(db, QStringLiteral("id"), slice, filters, filterParams);
-            std::move(rows.begin(), rows.end(), std::back_inserter(found));
-        }
-        if (next > 0) below = ids[next - 1].integer();
-        if (found.size() >= need) break;
-        if (qint64(ids.size()) < chunk) return std::nullopt;
-        chunk *= 2;
-    }
-    std::sort(found.begin(), found.end(), newerFirst);
-    // Every row holding the words with an id from `below` up to `top` is in hand.
-    const qint64 lastDate = found[need - 1].date.toMSecsSinceEpoch();
-    // The ids are tested first and from the date index itself, so only a row outside the ids read
-    // is itself read; walked newest first, the first such row ends the test.
-    QString late = QStringLiteral("SELECT 1 FROM \"financial_transactions\" WHERE +\"id\" NOT BETWEEN ? AND ? AND "
-                                  "\"date\" >= ? AND ");
-    SqlParams lateParams{below, top - 1, lastDate};
-    lateParams.insert(lateParams.end(), filterParams.begin(), filterParams.end());
-    late += filters + QStringLiteral(" ORDER BY \"date\" DESC LIMIT 1");
-    // Such a row holding the text sends the search to the whole reading: the words' table cannot
-    // say cheaply whether a single row holds the words, and the rows came in by id, not by date.
-    if (!db.queryScalar(late, lateParams).isNull()) return std::nullopt;
-    found.erase(found.begin() + qsizetype(need), found.end());
-    return found;
-}
-
-// One word's head's entries in the words by date, newest first, read a chunk at a time from a key
-// down: the rows whose words begin with the head, within the range.
-class HeadEntries {
-public:
-    using Key = std::pair<qint64, qint64>; // date, row id
-
-    HeadEntries(Database& db, QString head, qint64 fromMs) : m_db(db), m_head(std::move(head)), m_from(fromMs) {}
-
-    // Moves to the newest entry at or below `key`; false when none is left.
-    bool seek(const Key& key) {
-        for (;;) {
-            if (m_at < m_read.size()) {
-                if (m_read[m_at] <= key) return true;
-                if (m_read.back() <= key) {
-                    m_at = std::size_t(std::lower_bound(m_read.begin() + qsizetype(m_at), m_read.end(), key,
-                                                        std::greater<>()) -
-                                       m_read.begin());
-                    return true;
-                }
-            }
-            if (m_done) return false;
-            read(key);
-        }
-    }
-    const Key& current() const { return m_read[m_at]; }
-
-private:
-    void read(const Key& key) {
-        // Read on from the last entry in hand (the walk is going far), the chunk grows; after a jump
-        // made for another head it starts small again.
-        const bool continuing =
-            !m_read.empty() && m_read.back().first == key.first && m_read.back().second - 1 == key.second;
-        m_chunk = continuing ? std::min<qint64>(m_chunk * 2, 4096) : 64;
-        m_read.clear();
-        m_at = 0;
-        // Entries at the key's own instant but above its row id are few; they are passed over here
-        // so the date alone bounds the range read.
-        qint64 skipped = 0;
-        for (;;) {
-            std::vector<Key> got;
-            m_db.queryEach(QStringLiteral("SELECT \"date\", \"id\" FROM \"financial_search_words\" WHERE \"head\" = ? "
-                                          "AND \"date\" >= ? AND \"date\" <= ? ORDER BY \"date\" DESC, \"id\" DESC "
-                                          "LIMIT ?"),
-                           {m_head, m_from, key.first, m_chunk + skipped},
-                           [&got](const RowView& r) { got.emplace_back(r.integer(0), r.integer(1)); });
-            const bool last = qint64(got.size()) < m_chunk + skipped;
-            skipped = 0;
-            for (const Key& k : got) {
-                if (k <= key) m_read.push_back(k);
-                else ++skipped;
-            }
-            if (!m_read.empty() || last) {
-                m_done = last;
-                return;
-            }
-        }
-    }
-
-    Database& m_db;
-    QString m_head;
-    qint64 m_from;
-    qint64 m_chunk = 64;
-    std::vector<Key> m_read;
-    std::size_t m_at = 0;
-    bool m_done = false;
-};
-
-// The first `need` rows of a search by date, newest first, found from the words by date: the
-// entries of each word's head are walked together newest first from the range's end (each jumping
-// to the oldest of the others, so the rarest sets the pace), and only a row under every head is
-// read and checked, on the row itself, for its date, its words and the other filters. Stops when
-// the page is full, so it costs about the page, whatever the history and the order rows came in.
-// None when no word of the query is long enough to have a head.
-std::optional<std::vector<FinancialTransactionRow>> newestByWordHeads(Database& db, const TransactionSearch& s,
-                                                                      const QStringList& words, std::size_t need) {
-    QStringList heads;
-    for (const QString& w : words)
-        if (w.size() >= financial_search_text::kHeadLength && !heads.contains(w.left(financial_search_text::kHeadLength)))
-            heads << w.left(financial_search_text::kHeadLength);
-    if (heads.isEmpty()) return std::nullopt;
-    const QString q = s.query.toLower().trimmed();
-    SqlParams filterParams;
-    const QString filters = rowFilters(s, q, QStringLiteral("\"date\""), filterParams);
-
-    std::vector<HeadEntries> entries;
-    for (const QString& h : heads)
-        entries.emplace_back(db, h, s.fromMs.value_or(std::numeric_limits<qint64>::min()));
-    HeadEntries::Key key{s.untilMs ? *s.untilMs - 1 : std::numeric_limits<qint64>::max(),
-                         std::numeric_limits<qint64>::max()};
-    std::vector<FinancialTransactionRow> found;
-    std::vector<HeadEntries::Key> candidates;
-    const auto check = [&] {
-        std::vector<SqlValue> ids;
-        QHash<qint64, qint64> dateOf;
-        for (const HeadEntries::Key& c : candidates) {
-            ids.emplace_back(c.second);
-            dateOf.insert(c.second, c.first);
-        }
-        candidates.clear();
-        for (FinancialTransactionRow& r : sql::selectIn<FinancialTransactionRow>(db, QStringLiteral("id"), ids, filters,
-                                                                                  filterParams))
-            if (r.date.toMSecsSinceEpoch() == dateOf.value(r.id) &&
-                financial_search_text::wordsBeginWords(
-                    words, {r.transactionEntityName, r.referenceNo.value_or(QString()), r.description}))
-                found.push_back(std::move(r));
-    };
-    bool more = true;
-    while (more && found.size() < need) {
-        // Every head's entries at or below the key, the key moved down to the oldest of them until
-        // all stand on one row.
-        for (std::size_t i = 0; i < entries.size();) {
-            if (!entries[i].seek(key)) {
-                more = false;
-                break;
-            }
-            if (entries[i].current() < key) {
-                key = entries[i].current();
-                if (i != 0) {
-                    i = 0;
-                    continue;
-                }
-            }
-            ++i;
-        }
-        if (!more) break;
-        candidates.push_back(key);
-        if (key.second == std::numeric_limits<qint64>::min()) break;
-        key.second -= 1;
-        // The rows are read a few more than still wanted at a time: most candidates pass the other
-        // filters, and each row read is a seek into the ledger.
-        if (candidates.size() >= std::max<std::size_t>(16, (need - found.size()) * 5 / 4)) check();
-    }
-    if (!candidates.empty()) check();
-    std::sort(found.begin(), found.end(), newerFirst);
-    if (found.size() > need) found.erase(found.begin() + qsizetype(need), found.end());
-    return found;
 }
 
 // The rows of a walk by date past `key` (`past`), or up to and including it (not past), in the
@@ -389,20 +163,18 @@ struct DateWalk {
     bool ended = false;
 };
 
-// Up to `need` rows of a search by date, in the order asked, when no word of the query is long
-// enough to have a head: the range's rows past `after` (or from the end the order starts at) are
-// walked by the date index, a slice at a time, and each row of a slice is checked on itself for the
-// words (none: the text test of the filters alone) and the other filters, until the page is full or
-// `budget` rows were walked. A word of one or
-// two letters begins a word in many rows, so the page fills after a few slices, however long the
-// history; the slices bound the rows read whatever the filters let through.
-DateWalk walkByDateCheckingWords(Database& db, const TransactionSearch& s, const QStringList& words, std::size_t need,
-                                 std::size_t budget, const std::optional<std::pair<qint64, qint64>>& after) {
-    const QString q = s.query.toLower().trimmed();
+// Up to `need` rows of a search by date that holds a text, in the order asked: the range's rows
+// past `after` (or from the end the order starts at) are walked by the date index, a slice at a
+// time, and each row of a slice is checked for the text anywhere in it and for the other filters,
+// until the page is full or `budget` rows were walked. A text may stand inside a word or a number,
+// which no index of words finds; walking by date, a search costs the stretch of the range its page
+// takes, and a common text fills its page after a slice or two however long the history.
+DateWalk walkByDate(Database& db, const TransactionSearch& s, std::size_t need, std::size_t budget,
+                    const std::optional<std::pair<qint64, qint64>>& after) {
     // The range is checked on the rows, and the date index walked between the slice's bounds alone:
     // the engine uses one bound of each side, and given the range's would walk it whole each slice.
     SqlParams filterParams;
-    const QString filters = rowFilters(s, q, QStringLiteral("+\"date\""), filterParams);
+    const QString filters = rowFilters(s, foldedQuery(s.query), QStringLiteral("+\"date\""), filterParams);
     const QString direction = s.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
     const QString order = QStringLiteral(" ORDER BY \"date\"") + direction + QStringLiteral(", \"id\"") + direction;
     // The range's edge the walk starts from and the one it ends at, each with its value when given.
@@ -417,8 +189,8 @@ DateWalk walkByDateCheckingWords(Database& db, const TransactionSearch& s, const
     walk.last = after;
     std::vector<FinancialTransactionRow>& found = walk.found;
     std::size_t walked = 0;
-    // Most rows hold a short word: a slice of twice the page fills it mostly, and the next slice is
-    // sized by what the ones before found.
+    // A slice of twice the page fills it for a common text, and the next slice is sized by what
+    // the ones before found.
     std::size_t slice = std::max<std::size_t>(64, need * 2);
     while (found.size() < need && walked < budget) {
         const std::size_t take = std::min(slice, budget - walked);
@@ -438,10 +210,7 @@ DateWalk walkByDateCheckingWords(Database& db, const TransactionSearch& s, const
         where += last ? walkBound(s.ascending, true, *last, params) : edge(true, params);
         where += sliceEnd ? walkBound(s.ascending, false, *sliceEnd, params) : edge(false, params);
         for (FinancialTransactionRow& r : sql::select<FinancialTransactionRow>(db, where + order, params))
-            if (words.isEmpty() ||
-                financial_search_text::wordsBeginWords(
-                    words, {r.transactionEntityName, r.referenceNo.value_or(QString()), r.description}))
-                found.push_back(std::move(r));
+            found.push_back(std::move(r));
         if (!sliceEnd) { // the range's last rows were walked
             walk.ended = true;
             break;
@@ -460,64 +229,24 @@ DateWalk walkByDateCheckingWords(Database& db, const TransactionSearch& s, const
     return walk;
 }
 
-// Past this many of the range's rows walked by date without a full page, a query of short words is
-// rare (or its other filters are) and the full-text table finds its few rows sooner.
-constexpr std::size_t kRowsToWalk = 4096;
-
-// The first `need` rows of a search by date whose words are all too short for a head, walked by
-// date; none when the page is not full after kRowsToWalk rows (or 32 for each row asked, when that
-// is more).
-std::optional<std::vector<FinancialTransactionRow>> byDateCheckingWords(Database& db, const TransactionSearch& s,
-                                                                        const QStringList& words, std::size_t need) {
-    DateWalk walk = walkByDateCheckingWords(db, s, words, need, std::max(kRowsToWalk, need * 32), std::nullopt);
-    if (walk.found.size() < need && !walk.ended) return std::nullopt;
-    return std::move(walk.found);
-}
-
-// The words a search by date read a stretch at a time checks on each row: its words when every one
-// is too short for the words by date; none to check when the query holds a letter outside ASCII (or
-// no letter), which the full-text table cannot find and the rows' own text test alone decides;
-// nothing for any other search.
-std::optional<QStringList> stretchWords(const TransactionSearch& s) {
-    const QString q = s.query.toLower().trimmed();
-    if (s.order != TransactionSearch::Order::date || q.isEmpty()) return std::nullopt;
-    if (!financial_search_text::matchQuery(q)) return QStringList();
-    std::optional<QStringList> words = financial_search_text::queryWords(q);
-    if (!words || !std::all_of(words->begin(), words->end(),
-                               [](const QString& w) { return w.size() < financial_search_text::kHeadLength; }))
-        return std::nullopt;
-    return words;
+// Whether a search is one by date that holds a text, read a stretch of the range at a time.
+bool walksByDate(const TransactionSearch& s) {
+    return s.order == TransactionSearch::Order::date && !foldedQuery(s.query).isEmpty();
 }
 
 } // namespace
 
 std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const TransactionSearch& s, int limit,
                                                                       int offset) {
-    const QString q = s.query.toLower().trimmed();
-    if (limit > 0 && s.order == TransactionSearch::Order::date && !q.isEmpty())
-        if (const std::optional<QString> match = financial_search_text::matchQuery(q)) {
-            const std::size_t skip = std::size_t(std::max(offset, 0));
-            const std::size_t need = skip + std::size_t(limit);
-            const QStringList words = *financial_search_text::queryWords(q);
-            const bool headless = std::all_of(words.begin(), words.end(), [](const QString& w) {
-                return w.size() < financial_search_text::kHeadLength;
-            });
-            std::optional<std::vector<FinancialTransactionRow>> rows;
-            // Words too short for a head: the range's rows by date, each checked.
-            if (headless) rows = byDateCheckingWords(conn(), s, words, need);
-            // The words by date are read only once filled: before, the full-text table gives the rows.
-            if (!rows && !s.ascending && !headless &&
-                background_fill::isFilled(conn(), financial_search_text::kWordsTable))
-                rows = newestByWordHeads(conn(), s, words, need);
-            // Else their rows read by row id, when those follow the dates.
-            if (!rows && !s.ascending) rows = newestHoldingWords(conn(), s, *match, need);
-            if (rows) {
-                rows->erase(rows->begin(), rows->begin() + qsizetype(std::min(skip, rows->size())));
-                return std::move(*rows);
-            }
-        }
+    if (limit > 0 && walksByDate(s)) {
+        const std::size_t skip = std::size_t(std::max(offset, 0));
+        DateWalk walk = walkByDate(conn(), s, skip + std::size_t(limit), std::numeric_limits<std::size_t>::max(),
+                                   std::nullopt);
+        walk.found.erase(walk.found.begin(), walk.found.begin() + qsizetype(std::min(skip, walk.found.size())));
+        return std::move(walk.found);
+    }
     SqlParams params;
-    QString where = searchClause(conn(), s, params);
+    QString where = searchClause(s, params);
     where += QStringLiteral(" LIMIT ? OFFSET ?");
     params.insert(params.end(), {qint64(limit), qint64(std::max(offset, 0))});
     return sql::select<FinancialTransactionRow>(conn(), where, params);
@@ -526,10 +255,8 @@ std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const Tran
 std::optional<FinancialDao::TransactionStretch>
 FinancialDao::searchTransactionsStretch(const TransactionSearch& s, int limit,
                                         const std::optional<std::pair<qint64, qint64>>& after, int scan) {
-    const std::optional<QStringList> words = stretchWords(s);
-    if (!words) return std::nullopt;
-    DateWalk walk = walkByDateCheckingWords(conn(), s, *words, std::size_t(std::max(limit, 0)),
-                                            std::size_t(std::max(scan, 1)), after);
+    if (!walksByDate(s)) return std::nullopt;
+    DateWalk walk = walkByDate(conn(), s, std::size_t(std::max(limit, 0)), std::size_t(std::max(scan, 1)), after);
     TransactionStretch out;
     out.rows = std::move(walk.found);
     if (!walk.ended) out.next = walk.last;
@@ -539,7 +266,7 @@ FinancialDao::searchTransactionsStretch(const TransactionSearch& s, int limit,
 void FinancialDao::eachFoundTransaction(const TransactionSearch& s,
                                         const std::function<void(FinancialTransactionRow&&)>& visit) {
     SqlParams params;
-    const QString where = searchClause(conn(), s, params);
+    const QString where = searchClause(s, params);
     sql::selectRowsEach(conn(), FinancialTransactionRow::schema(), where, params,
                         [&visit](const RowView& r) { visit(FinancialTransactionRow::readInOrder(r)); });
 }

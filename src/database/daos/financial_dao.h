@@ -61,13 +61,12 @@ public:
     // One page of what the search finds among all the vendor's live transactions. Ordered by date,
     // by the amount a row shows (its debit, else its credit) or by party name; ties newest first.
     std::vector<FinancialTransactionRow> searchTransactions(const TransactionSearch& search, int limit, int offset);
-    // A page of a search by date whose every word has one or two letters (too short for the words
-    // by date), or whose text holds a letter outside ASCII (which the full-text table cannot find),
-    // read a stretch of the range at a time: up to `limit` of the rows searchTransactions
-    // finds, in its order, from past `after` (a row's date and row id, as a page before gave it) or
-    // the range's start, looking through at most `scan` of the range's rows, so a page may hold
-    // none and still be followed by another. `next`: where the page after it goes on, none once the
-    // range has been looked through. None for any other search.
+    // A page of a search by date that holds a text (anywhere in the party name, the reference or
+    // the description), read a stretch of the range at a time: up to `limit` of the rows
+    // searchTransactions finds, in its order, from past `after` (a row's date and row id, as a page
+    // before gave it) or the range's start, looking through at most `scan` of the range's rows, so a
+    // page may hold none and still be followed by another. `next`: where the page after it goes on,
+    // none once the range has been looked through. None for any other search.
     struct TransactionStretch {
         std::vector<FinancialTransactionRow> rows;
         std::optional<std::pair<qint64, qint64>> next;

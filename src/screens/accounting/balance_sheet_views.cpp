@@ -38,9 +38,9 @@ QWidget* line(const QString& icon, const QString& text, const QString& value, co
     return w;
 }
 
-// A signed balance in the section's colour, a negative one in red.
+// A signed balance in the section's colour, one against its side in the theme's colour for that.
 QWidget* accountRow(const Account& account, double balance, double largest, const QColor& colour, QWidget* parent) {
-    return StatementViews::accountRow(account, rupees(balance), balance < 0 ? tone::danger : colour,
+    return StatementViews::accountRow(account, rupees(balance), theme::amountTone(AmountSide::balance, balance, colour),
                                       largest > 0 ? std::abs(balance) / largest : 0, colour, parent);
 }
 
@@ -155,7 +155,8 @@ QWidget* BalanceSheetScreen::metricsStrip(QWidget* parent) {
         {QStringLiteral("💳"), QStringLiteral("Liabilities"), sums.liabilities, tone::danger,
          QStringLiteral("statLiabilities")},
         pl >= 0 ? std::tuple{QStringLiteral("↗"), QStringLiteral("Net Profit"), pl, tone::success, QStringLiteral("statPL")}
-                : std::tuple{QStringLiteral("↘"), QStringLiteral("Net Loss"), pl, tone::warning, QStringLiteral("statPL")},
+                : std::tuple{QStringLiteral("↘"), QStringLiteral("Net Loss"), pl, theme::amountTone(AmountSide::result, pl),
+                             QStringLiteral("statPL")},
         balanced ? std::tuple{QStringLiteral("✔"), QStringLiteral("Balanced ✓"), sums.equity(), tone::teal,
                               QStringLiteral("statCheck")}
                  : std::tuple{QStringLiteral("⚠"), QStringLiteral("Difference"), sums.difference(), tone::danger,
@@ -214,11 +215,13 @@ QWidget* BalanceSheetScreen::equityCard(QWidget* parent) {
     header->addWidget(label(QStringLiteral("EQUITY"), QStringLiteral("sectionTitle"), card, Role::strong, tone::success),
                       1);
     const Listed sums = listed(m_sheet);
-    header->addWidget(label(rupees(sums.equity()), QStringLiteral("equityTotal"), card, Role::strong, tone::success));
+    header->addWidget(label(rupees(sums.equity()), QStringLiteral("equityTotal"), card, Role::strong,
+                            theme::amountTone(AmountSide::balance, sums.equity(), tone::success)));
     column->addLayout(header);
     const std::vector<Account> accounts = m_sheet.sectionAccounts(QStringLiteral("Equity"));
     if (!accounts.empty()) {
-        column->addWidget(line(QStringLiteral("◔"), QStringLiteral("Capital Accounts"), rupees(sums.capital), tone::success,
+        column->addWidget(line(QStringLiteral("◔"), QStringLiteral("Capital Accounts"), rupees(sums.capital),
+                               theme::amountTone(AmountSide::balance, sums.capital, tone::success),
                                QStringLiteral("capitalLine"), card));
         const double largest = std::abs(m_sheet.balance(accounts.front()));
         for (const Account& a : accounts)
@@ -228,7 +231,7 @@ QWidget* BalanceSheetScreen::equityCard(QWidget* parent) {
     retained->setObjectName(QStringLiteral("retainedLine"));
     auto* row = new QHBoxLayout(retained);
     row->setContentsMargins(0, 4, 0, 4);
-    const QColor colour = pl >= 0 ? tone::teal : tone::warning;
+    const QColor colour = theme::amountTone(AmountSide::result, pl);
     row->addWidget(label(pl >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"), QStringLiteral("retainedIcon"), retained,
                          Role::toneText, colour));
     auto* titles = new QVBoxLayout;
@@ -239,7 +242,8 @@ QWidget* BalanceSheetScreen::equityCard(QWidget* parent) {
     row->addLayout(titles, 1);
     row->addWidget(label(rupees(pl), QStringLiteral("retainedAmount"), retained, Role::strong, colour));
     column->addWidget(retained);
-    column->addWidget(line(QString(), QStringLiteral("Total Equity"), rupees(sums.equity()), tone::success,
+    column->addWidget(line(QString(), QStringLiteral("Total Equity"), rupees(sums.equity()),
+                           theme::amountTone(AmountSide::balance, sums.equity(), tone::success),
                            QStringLiteral("totalEquityLine"), card));
     return card;
 }
@@ -329,11 +333,13 @@ QWidget* BalanceSheetScreen::snapshotRow(const BalanceSheetSnapshot& snap, int i
             const std::tuple<QString, QString, double, QColor> lines[] = {
                 {QStringLiteral("🏦"), QStringLiteral("Total Assets"), sums.assets, tone::accent},
                 {QStringLiteral("💳"), QStringLiteral("Total Liabilities"), sums.liabilities, tone::danger},
-                {QStringLiteral("◔"), QStringLiteral("Equity Accounts"), sums.capital, tone::success},
+                {QStringLiteral("◔"), QStringLiteral("Equity Accounts"), sums.capital,
+                 theme::amountTone(AmountSide::balance, sums.capital, tone::success)},
                 {pl >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
                  pl >= 0 ? QStringLiteral("Retained Profit (P&L)") : QStringLiteral("Accumulated Loss"), pl,
-                 pl >= 0 ? tone::teal : tone::warning},
-                {QStringLiteral("Σ"), QStringLiteral("Total Equity (incl. P&L)"), sums.equity(), tone::success},
+                 theme::amountTone(AmountSide::result, pl, tone::teal)},
+                {QStringLiteral("Σ"), QStringLiteral("Total Equity (incl. P&L)"), sums.equity(),
+                 theme::amountTone(AmountSide::balance, sums.equity(), tone::success)},
                 {QStringLiteral("⚖"), QStringLiteral("Total L + Equity"), sums.liabilities + sums.equity(),
                  tone::primary}};
             for (int i = 0; i < 6; ++i) {

@@ -100,9 +100,11 @@ QWidget* CashbookScreen::summaryStrip() {
                      QStringLiteral("receiptsCard")},
           std::tuple{QStringLiteral("⬆"), QStringLiteral("Total Payments"), b.totalPayments(), tone::danger,
                      QStringLiteral("paymentsCard")},
-          std::tuple{d >= 0 ? QStringLiteral("↗") : QStringLiteral("↘"),
-                     d >= 0 ? QStringLiteral("Net Inflow") : QStringLiteral("Net Outflow"), d, d >= 0 ? tone::success : tone::danger,
-                     QStringLiteral("netCard")}}) {
+          std::tuple{QStringLiteral("⇄"), QStringLiteral("Transfers"), b.totalTransfers(), tone::warning,
+                     QStringLiteral("transfersCard")},
+          std::tuple{theme::amountMark(AmountSide::result, d),
+                     d >= 0 ? QStringLiteral("Net Inflow") : QStringLiteral("Net Outflow"), d,
+                     theme::amountTone(AmountSide::result, d), QStringLiteral("netCard")}}) {
         auto* card = new QFrame(strip);
         card->setObjectName(name);
         theme::setRole(card, Role::card);

@@ -240,9 +240,22 @@ void ManualJournalEntryScreen::setAccount(int index, const Account& account) {
     refresh();
 }
 
+std::vector<Account> ManualJournalEntryScreen::pickable() const {
+    if (m_entryType != QLatin1String("contra")) return m_accounts;
+    // A contra moves money between the shop's cash and its bank: only those accounts (and the
+    // accounts kept under them) can stand on its lines.
+    QStringList money;
+    for (const Account& a : m_accounts)
+        if (a.accountCode == QLatin1String("1001") || a.accountCode == QLatin1String("1002")) money << a.accountId;
+    std::vector<Account> out;
+    for (const Account& a : m_accounts)
+        if (money.contains(a.accountId) || (a.parentAccountId && money.contains(*a.parentAccountId))) out.push_back(a);
+    return out;
+}
+
 AccountPickerSheet* ManualJournalEntryScreen::pickAccount(int index) {
     if (isLoading() || index < 0 || index >= int(m_lines.size()) || (m_picker && m_picker->isVisible())) return nullptr;
-    auto* sheet = new AccountPickerSheet(m_accounts, m_lines[size_t(index)].account, this);
+    auto* sheet = new AccountPickerSheet(pickable(), m_lines[size_t(index)].account, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_picker = sheet;
     QWidget* row = m_lines[size_t(index)].row;

@@ -81,6 +81,8 @@ public:
     void pickDate(const QDate& day);
     void openDatePicker();
     // The picker opened for that line; none while the accounts load.
+    // The accounts a line of the entry may take: for a contra, the cash and bank accounts alone.
+    std::vector<Account> pickable() const;
     AccountPickerSheet* pickAccount(int index);
     void save();
 

@@ -22,6 +22,10 @@ using StatementFormat::amount;
 
 namespace {
 
+// A side of the books is neither a gain nor a loss: the columns take the sides' tones.
+QColor drTone() { return theme::amountTone(AmountSide::debit, 0); }
+QColor crTone() { return theme::amountTone(AmountSide::credit, 0); }
+
 // A figure above zero in its colour, else a grey dash.
 QLabel* figure(double value, const QColor& colour, const QString& name, QWidget* parent, bool bold = false,
                bool compactForm = false) {
@@ -96,9 +100,9 @@ QWidget* typeHeader(const TrialBalanceGroup& g, QWidget* parent) {
                          QStringLiteral("typeName"), band, Role::strong, c),
                    1);
     row->addWidget(label(QStringLiteral("Dr: ") + NumberForms::screenMoney(TrialBalance::totalDr(g.rows)), QStringLiteral("typeDr"),
-                         band, Role::strong, tone::success));
+                         band, Role::strong, drTone()));
     row->addWidget(label(QStringLiteral("Cr: ") + NumberForms::screenMoney(TrialBalance::totalCr(g.rows)), QStringLiteral("typeCr"),
-                         band, Role::strong, tone::danger));
+                         band, Role::strong, crTone()));
     return band;
 }
 
@@ -137,10 +141,10 @@ QWidget* wideRow(const TrialBalanceRow& r, int index, QWidget* parent) {
     if (noOpening) theme::setRole(opening, Role::toneText, tone::lineStrong);
     opening->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(opening, 2);
-    h->addWidget(figure(r.periodDr, tone::success, QStringLiteral("drCell"), row), 2);
-    h->addWidget(figure(r.periodCr, tone::danger, QStringLiteral("crCell"), row), 2);
-    h->addWidget(figure(r.closingDr, tone::success, QStringLiteral("closingDrCell"), row, true), 2);
-    h->addWidget(figure(r.closingCr, tone::danger, QStringLiteral("closingCrCell"), row, true), 2);
+    h->addWidget(figure(r.periodDr, drTone(), QStringLiteral("drCell"), row), 2);
+    h->addWidget(figure(r.periodCr, crTone(), QStringLiteral("crCell"), row), 2);
+    h->addWidget(figure(r.closingDr, drTone(), QStringLiteral("closingDrCell"), row, true), 2);
+    h->addWidget(figure(r.closingCr, crTone(), QStringLiteral("closingCrCell"), row, true), 2);
     return row;
 }
 
@@ -152,12 +156,12 @@ QWidget* narrowRow(const TrialBalanceRow& r, int index, QWidget* parent) {
                           QStringLiteral("codeLine"), row, Role::caption));
     h->addLayout(left, 3);
     auto* mid = new QVBoxLayout;
-    mid->addWidget(figure(r.periodDr, tone::success, QStringLiteral("drCell"), row, false, true));
-    mid->addWidget(figure(r.closingDr, tone::success, QStringLiteral("closingDrCell"), row, true, true));
+    mid->addWidget(figure(r.periodDr, drTone(), QStringLiteral("drCell"), row, false, true));
+    mid->addWidget(figure(r.closingDr, drTone(), QStringLiteral("closingDrCell"), row, true, true));
     h->addLayout(mid, 2);
     auto* right = new QVBoxLayout;
-    right->addWidget(figure(r.periodCr, tone::danger, QStringLiteral("crCell"), row, false, true));
-    right->addWidget(figure(r.closingCr, tone::danger, QStringLiteral("closingCrCell"), row, true, true));
+    right->addWidget(figure(r.periodCr, crTone(), QStringLiteral("crCell"), row, false, true));
+    right->addWidget(figure(r.closingCr, crTone(), QStringLiteral("closingCrCell"), row, true, true));
     h->addLayout(right, 2);
     return row;
 }
@@ -173,12 +177,12 @@ QWidget* TrialBalanceScreen::summaryStrip(const std::vector<TrialBalanceRow>& ro
     cards->addWidget(card(QStringLiteral("🌳"), QStringLiteral("Accounts"), QString::number(rows.size()), tone::teal,
                           QStringLiteral("cardAccounts"), strip),
                      1);
-    cards->addWidget(card(QStringLiteral("↗"), QStringLiteral("Total Debit"),
-                          NumberForms::screenMoney(TrialBalance::totalDr(rows)), tone::success,
+    cards->addWidget(card(QStringLiteral("Dr"), QStringLiteral("Total Debit"),
+                          NumberForms::screenMoney(TrialBalance::totalDr(rows)), drTone(),
                           QStringLiteral("cardDebit"), strip),
                      2);
-    cards->addWidget(card(QStringLiteral("↘"), QStringLiteral("Total Credit"),
-                          NumberForms::screenMoney(TrialBalance::totalCr(rows)), tone::danger,
+    cards->addWidget(card(QStringLiteral("Cr"), QStringLiteral("Total Credit"),
+                          NumberForms::screenMoney(TrialBalance::totalCr(rows)), crTone(),
                           QStringLiteral("cardCredit"), strip),
                      2);
     column->addLayout(cards);
@@ -211,10 +215,10 @@ QWidget* TrialBalanceScreen::wideAccounts(const std::vector<TrialBalanceRow>& ro
                                  {QStringLiteral("Account Name"), 3, Qt::AlignLeft, {}},
                                  {QStringLiteral("Type"), 1, Qt::AlignLeft, {}},
                                  {QStringLiteral("Opening (₹)"), 2, Qt::AlignRight, {}},
-                                 {QStringLiteral("Dr Mvt (₹)"), 2, Qt::AlignRight, tone::successSoft},
-                                 {QStringLiteral("Cr Mvt (₹)"), 2, Qt::AlignRight, tone::dangerSoft},
-                                 {QStringLiteral("Closing Dr (₹)"), 2, Qt::AlignRight, tone::successSoft},
-                                 {QStringLiteral("Closing Cr (₹)"), 2, Qt::AlignRight, tone::dangerSoft}},
+                                 {QStringLiteral("Dr Mvt (₹)"), 2, Qt::AlignRight, tone::accentSoft},
+                                 {QStringLiteral("Cr Mvt (₹)"), 2, Qt::AlignRight, tone::purpleSoft},
+                                 {QStringLiteral("Closing Dr (₹)"), 2, Qt::AlignRight, tone::accentSoft},
+                                 {QStringLiteral("Closing Cr (₹)"), 2, Qt::AlignRight, tone::purpleSoft}},
                                 list));
     for (const TrialBalanceGroup& g : TrialBalance::grouped(rows)) {
         column->addWidget(typeHeader(g, list));
@@ -222,8 +226,8 @@ QWidget* TrialBalanceScreen::wideAccounts(const std::vector<TrialBalanceRow>& ro
     }
     column->addWidget(accentBar(QStringLiteral("grandTotal"),
                                 {{QStringLiteral("GRAND TOTAL"), 7, Qt::AlignLeft, tone::surface},
-                                 {amount(TrialBalance::totalDr(rows)), 2, Qt::AlignRight, tone::successSoft},
-                                 {amount(TrialBalance::totalCr(rows)), 2, Qt::AlignRight, tone::dangerSoft}},
+                                 {amount(TrialBalance::totalDr(rows)), 2, Qt::AlignRight, tone::accentSoft},
+                                 {amount(TrialBalance::totalCr(rows)), 2, Qt::AlignRight, tone::purpleSoft}},
                                 list));
     column->addStretch(1);
     return list;
@@ -246,9 +250,9 @@ QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& 
         h->addLayout(names, 1);
         auto* sums = new QVBoxLayout;
         sums->addWidget(label(QStringLiteral("Dr: ") + NumberForms::screenMoney(TrialBalance::totalDr(g.rows)),
-                              QStringLiteral("typeDr"), head, Role::strong, tone::success));
+                              QStringLiteral("typeDr"), head, Role::strong, drTone()));
         sums->addWidget(label(QStringLiteral("Cr: ") + NumberForms::screenMoney(TrialBalance::totalCr(g.rows)),
-                              QStringLiteral("typeCr"), head, Role::strong, tone::danger));
+                              QStringLiteral("typeCr"), head, Role::strong, crTone()));
         h->addLayout(sums);
         const std::vector<TrialBalanceRow> groupRows = g.rows;
         auto* tile = new JournalWidgets::ExpandTile(
@@ -263,11 +267,11 @@ QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& 
                 hr->setContentsMargins(10, 4, 10, 4);
                 hr->addWidget(label(QStringLiteral("Account"), QStringLiteral("colHead"), header), 3);
                 auto* dr = label(QStringLiteral("Dr Mvt / Cl Dr"), QStringLiteral("colHead"), header,
-                                 Role::toneText, tone::success);
+                                 Role::toneText, drTone());
                 dr->setAlignment(Qt::AlignRight);
                 hr->addWidget(dr, 2);
                 auto* cr = label(QStringLiteral("Cr Mvt / Cl Cr"), QStringLiteral("colHead"), header,
-                                 Role::toneText, tone::danger);
+                                 Role::toneText, crTone());
                 cr->setAlignment(Qt::AlignRight);
                 hr->addWidget(cr, 2);
                 b->addWidget(header);
@@ -289,9 +293,9 @@ QWidget* TrialBalanceScreen::narrowAccounts(const std::vector<TrialBalanceRow>& 
         label(QStringLiteral("GRAND TOTAL"), QStringLiteral("barCell"), total, Role::strong, tone::surface), 1);
     auto* sums = new QVBoxLayout;
     sums->addWidget(label(QStringLiteral("Dr: ₹") + amount(TrialBalance::totalDr(rows)), QStringLiteral("barCell"), total,
-                          Role::strong, tone::successSoft));
+                          Role::strong, tone::accentSoft));
     sums->addWidget(label(QStringLiteral("Cr: ₹") + amount(TrialBalance::totalCr(rows)), QStringLiteral("barCell"), total,
-                          Role::strong, tone::dangerSoft));
+                          Role::strong, tone::purpleSoft));
     t->addLayout(sums);
     column->addWidget(total);
     column->addStretch(1);

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "models/bill_figures.h"
 #include "models/invoice_line_item.h"
 #include "widgets/bill_parts.h"
 #include "utils/money.h"
@@ -41,7 +42,8 @@ BillLineCard::BillLineCard(const InvoiceLineItem& line, int index, bool selected
     }
 }
 
-QLayout* BillLineCard::buildDescription(const InvoiceLineItem& line, int index, bool selected, const QString& rateNote) {
+QLayout* BillLineCard::buildDescription(const InvoiceLineItem& line, int index, bool selected,
+                                        const QString& rateNote) {
     auto* left = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
     if (selected) {
@@ -76,20 +78,21 @@ QLayout* BillLineCard::buildDescription(const InvoiceLineItem& line, int index, 
 
 QLayout* BillLineCard::buildFigures(const InvoiceLineItem& line) {
     auto* right = new QVBoxLayout;
+    // The unit's price, the saving and the total all with their tax, as the customer pays them.
+    const BillFigures::Line figures = BillFigures::of(line);
     auto* qty = new QLabel(QString::number(qlonglong(std::trunc(line.orderedQuantity))) + u' ' + line.unit +
-                               QStringLiteral(" @ ") + NumberForms::screenMoney(line.rate),
+                               QStringLiteral(" @ ") + NumberForms::screenMoney(BillFigures::unitPrice(line)),
                            this);
     qty->setObjectName(QStringLiteral("itemQty"));
     qty->setTextFormat(Qt::PlainText);
     right->addWidget(qty, 0, Qt::AlignRight);
-    if (line.discount > 0) {
-        auto* saved = plainLabel(QStringLiteral("Saved ") + NumberForms::screenMoney(line.discount), this,
-                                       Role::caption, tone::success);
+    if (figures.saving().paise() > 0) {
+        auto* saved = plainLabel(QStringLiteral("Saved ") + NumberForms::screenMoney(figures.saving()), this,
+                                 Role::caption, tone::success);
         saved->setObjectName(QStringLiteral("itemSaved"));
         right->addWidget(saved, 0, Qt::AlignRight);
     }
-    const Money lineTotal = Money::of(line.amount) + Money::of(line.cgst) + Money::of(line.sgst) + Money::of(line.igst);
-    auto* total = plainLabel(NumberForms::screenMoney(lineTotal), this, Role::strong);
+    auto* total = plainLabel(NumberForms::screenMoney(figures.total), this, Role::strong);
     total->setObjectName(QStringLiteral("itemTotal"));
     right->addWidget(total, 0, Qt::AlignRight);
     return right;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "models/bill_figures.h"
 #include "providers/invoice_creation_state.h"
 #include "widgets/bill_parts.h"
 #include "widgets/plain_label.h"
@@ -131,9 +132,11 @@ QWidget* BillSummaryPanel::buildBreakdown() {
     auto* inner = new QWidget(scroll);
     auto* column = new QVBoxLayout(inner);
     column->addWidget(caption(QStringLiteral("ORDER BREAKDOWN"), inner));
-    m_breakdown.build({QStringLiteral("Subtotal (MRP)"), QStringLiteral("Gross Discount"),
-                       QStringLiteral("Taxable Amount"), QStringLiteral("Total GST"), QStringLiteral("Round-Off")},
-                      QStringLiteral("Gross Discount"), inner, column);
+    // The first three subtract to the total as shown, every figure with its tax; the last two are
+    // the parts of that total, not taken from it.
+    m_breakdown.build({QStringLiteral("Subtotal (MRP)"), QStringLiteral("Discount"), QStringLiteral("Round-Off"),
+                       QStringLiteral("Taxable Amount (included)"), QStringLiteral("GST (included)")},
+                      QStringLiteral("Discount"), inner, column);
     column->addWidget(BillParts::rule(inner));
     column->addWidget(caption(QStringLiteral("TOTAL PAYABLE"), inner));
     auto* totalRow = new QHBoxLayout;
@@ -209,12 +212,13 @@ void BillSummaryPanel::showState(const InvoiceCreationState& s) {
     m_paymentIcon->setText(modeIcon(s.paymentMode));
     m_payment->setText(s.paymentMode);
     const Money roundOff = totals.roundOff();
+    const BillFigures::Bill bill = BillFigures::of(s.items);
     for (const FigureRows::Row& row : m_breakdown.rows) {
         std::optional<Money> value;
-        if (row.label == QStringLiteral("Subtotal (MRP)")) value = Money::of(s.subtotalMRP());
-        if (row.label == QStringLiteral("Gross Discount") && totals.discount.paise() > 0) value = -totals.discount;
-        if (row.label == QStringLiteral("Taxable Amount")) value = totals.subtotal;
-        if (row.label == QStringLiteral("Total GST")) value = totals.tax();
+        if (row.label == QStringLiteral("Subtotal (MRP)")) value = bill.atMrp;
+        if (row.label == QStringLiteral("Discount") && bill.saving.paise() > 0) value = -bill.saving;
+        if (row.label == QStringLiteral("Taxable Amount (included)")) value = totals.subtotal;
+        if (row.label == QStringLiteral("GST (included)")) value = totals.tax();
         if (row.label == QStringLiteral("Round-Off") && roundOff.paise() != 0) value = roundOff;
         FigureRows::show(row, value ? std::optional(breakdownFigure(*value)) : std::nullopt);
     }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "models/bill_figures.h"
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
 #include "screens/billing/bill_line_card.h"
@@ -98,9 +99,8 @@ CreateInvoiceScreen::CreateInvoiceScreen(AppContext& context, Args args, QWidget
     outer->addWidget(m_hubWait);
     m_hubWaitPoll = new QTimer(this);
     m_hubWaitPoll->setInterval(150);
-    connect(m_hubWaitPoll, &QTimer::timeout, this, [this] {
-        m_hubWait->setVisible(m_saving && m_context.billing().billWaitsForHub());
-    });
+    connect(m_hubWaitPoll, &QTimer::timeout, this,
+            [this] { m_hubWait->setVisible(m_saving && m_context.billing().billWaitsForHub()); });
 
     m_floatingAdd =
         new QPushButton(QStringLiteral("🛒 Add ") + context.terminology().getString(TermKey::products), this);
@@ -345,12 +345,14 @@ void CreateInvoiceScreen::refresh() {
 
     m_summary->showState(s);
 
+    const Money saving = BillFigures::of(s.items).saving;
     for (const FigureRows::Row& row : m_bottomRows.rows) {
         std::optional<QString> value;
-        if (n > 0 && row.label == QStringLiteral("Discount Saved") && totals.discount.paise() > 0)
-            value = NumberForms::screenMoney(-totals.discount);
+        // What the customer saves against the MRPs, with its tax; the GST is part of the total.
+        if (n > 0 && row.label == QStringLiteral("Discount Saved") && saving.paise() > 0)
+            value = NumberForms::screenMoney(-saving);
         if (n > 0 && row.label == QStringLiteral("GST") && totals.tax().paise() > 0)
-            value = u'+' + NumberForms::screenMoney(totals.tax());
+            value = NumberForms::screenMoney(totals.tax()) + QStringLiteral(" incl.");
         FigureRows::show(row, value);
     }
     const auto shown = [this](const FigureRows::Row& row) { return row.row->isVisibleTo(m_bottom); };
@@ -391,7 +393,9 @@ bool CreateInvoiceScreen::showsBusy() const { return m_body->state() == LoadingP
 
 QString CreateInvoiceScreen::breakdownValue(const QString& label) const { return m_summary->breakdownValue(label); }
 
-QString CreateInvoiceScreen::bottomPanelValue(const QString& label) const { return m_bottomRows.value(label, m_bottom); }
+QString CreateInvoiceScreen::bottomPanelValue(const QString& label) const {
+    return m_bottomRows.value(label, m_bottom);
+}
 
 void CreateInvoiceScreen::arrange() {
     m_layout = Responsive::layoutFor(window()->width(), true);

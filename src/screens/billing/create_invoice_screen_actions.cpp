@@ -14,6 +14,7 @@
 #include "screens/billing/create_invoice_screen.h"
 #include "widgets/finalize_invoice_dialog.h"
 #include "widgets/invoice_printing.h"
+#include "services/gst/gst_places.h"
 #include "services/session/auth_service.h"
 #include "widgets/confirmation_dialog.h"
 #include "widgets/run_async.h"
@@ -257,8 +258,10 @@ void CreateInvoiceScreen::saveInvoice(bool draft) {
 void CreateInvoiceScreen::afterSaveCheck(bool draft, const InvoiceCreationNotifier::SaveCheck& check) {
     const auto blank = [](const std::optional<QString>& text) { return text.value_or(QString()).trimmed().isEmpty(); };
     const bool business = check.customer && !blank(check.customer->gstNumber);
+    // A buyer with a GSTIN but no state is in the state the GSTIN's first two digits name.
     const bool statesMissing =
-        business && (blank(check.customer->state) || !check.shop || check.shop->state.trimmed().isEmpty());
+        business && (blank(GstPlaces::buyerState(check.customer->state, check.customer->gstNumber)) || !check.shop ||
+                     check.shop->state.trimmed().isEmpty());
     const auto proceed = [this, draft] {
         if (draft)
             store(true, std::nullopt);

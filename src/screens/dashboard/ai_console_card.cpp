@@ -47,6 +47,6 @@ AiConsoleCard::AiConsoleCard(const Look& look, bool compact, QWidget* parent) : 
     texts->addWidget(description);
     body->addLayout(texts, 1);
     column->addLayout(body);
-    auto* footer = plainLabel(QStringLiteral("LAUNCH SCANNER →"), this, Role::captionStrong, look.accentColor);
+    auto* footer = plainLabel(look.launch + QStringLiteral(" →"), this, Role::captionStrong, look.accentColor);
     column->addWidget(footer, 0, Qt::AlignRight);
 }

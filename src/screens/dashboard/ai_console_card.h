@@ -6,7 +6,8 @@
 #include "widgets/activatable_card.h"
 
 // One card of the dashboard's consoles: a tag chip, an icon tile beside the title and description,
-// and the footer "LAUNCH SCANNER". The whole card is one target for the mouse, Enter and Space.
+// and a footer that says what a tap opens ("LAUNCH SCANNER" on a scanner). The whole card is one
+// target for the mouse, Enter and Space.
 class AiConsoleCard : public ActivatableCard {
     Q_OBJECT
 public:
@@ -19,6 +20,7 @@ public:
         QColor gradientTo;
         QColor accentColor;
         QColor borderColor;
+        QString launch = QStringLiteral("LAUNCH SCANNER");
     };
 
     AiConsoleCard(const Look& look, bool compact, QWidget* parent = nullptr);

@@ -356,16 +356,17 @@ QWidget* DashboardScreen::buildSystemConsole(bool mobile) {
         {{{QStringLiteral("COLLABORATION HUB"),
            QStringLiteral("Chat with colleagues, share documents, invoices & product details."), QStringLiteral("💬"),
            QStringLiteral("TEAM CHAT"), tone::cyanTint, tone::cyanTint.darker(108), tone::cyan,
-           tone::cyanTint.darker(118)},
+           tone::cyanTint.darker(118), QStringLiteral("OPEN CHAT")},
           [this] { push(QStringLiteral("/chat")); }},
          {{QStringLiteral("PRODUCT CATEGORY"),
            QStringLiteral("Manage and customize your product categories, subcategories & types."), QStringLiteral("▤"),
-           QStringLiteral("CATEGORIES"), tone::warningTint, tone::warningSoft, tone::warning, tone::warningSoft},
+           QStringLiteral("CATEGORIES"), tone::warningTint, tone::warningSoft, tone::warning, tone::warningSoft,
+           QStringLiteral("MANAGE CATEGORIES")},
           [this] { push(QStringLiteral("/vendor-taxonomy")); }},
          {{QStringLiteral("SYSTEM SETTINGS"),
            QStringLiteral("Configure billing terminals, printers, access control & company profile."),
            QStringLiteral("⚙"), QStringLiteral("SETTINGS"), tone::fill, tone::lineStrong, tone::inkSoft,
-           tone::lineStrong},
+           tone::lineStrong, QStringLiteral("OPEN SETTINGS")},
           // The home shell's settings page; nothing is pushed.
           [this] { m_context.navigationIndex().set(6); }}});
 }
@@ -488,8 +489,13 @@ QWidget* DashboardScreen::buildExpiryWatch(const DashboardState& state) {
         theme::setRole(mark, Role::colourBar, bar);
         row->addWidget(mark);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(new QLabel(alert.batchNumber, card));
-        texts->addWidget(new QLabel(QStringLiteral("%1 days left").arg(alert.daysToExpiry), card));
+        // The product first: a batch number alone does not say what to take off the shelf.
+        const QString product = state.alertProducts.value(qsizetype(i));
+        auto* name = plainLabel(product.isEmpty() ? alert.batchNumber : product, card, Role::strong);
+        name->setObjectName(QStringLiteral("expiryProduct"));
+        texts->addWidget(name);
+        texts->addWidget(new QLabel(QStringLiteral("Batch %1 · %2 days left").arg(alert.batchNumber).arg(alert.daysToExpiry),
+                                    card));
         row->addLayout(texts, 1);
         row->addWidget(new QLabel(QString::number(alert.quantityAvailable), card));
         column->addLayout(row);

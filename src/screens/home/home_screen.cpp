@@ -414,9 +414,7 @@ void HomeScreen::updateNavigation() {
         const QString permission = item->property("permission").toString();
         item->setVisible(permission.isEmpty() || auth.hasPermission(permission));
         item->setChecked(i == selected);
-        QFont font = item->font();
-        font.setBold(i == selected);
-        item->setFont(font);
+        theme::setRole(item, i == selected ? Role::navItemCurrent : Role::navItem);
     }
     const int highlighted = highlightedBottomItem();
     for (int d = 0; d < m_bottomItems.size(); ++d) m_bottomItems[d]->setChecked(d == highlighted);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "config/app_router.h"
+#include "models/bill_figures.h"
 #include "screens/billing/billing_routes.h"
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
@@ -240,9 +241,7 @@ QWidget* InvoiceDetailScreen::buildHeader(QWidget* parent) {
     auto* header = new QFrame(parent);
     auto* row = new QHBoxLayout(header);
     auto* left = new QVBoxLayout;
-    const auto caption = [header](const QString& text) {
-        return plainLabel(text, header, Role::overline);
-    };
+    const auto caption = [header](const QString& text) { return plainLabel(text, header, Role::overline); };
     left->addWidget(caption(QStringLiteral("BILL TO")));
     auto* name = plainLabel(m_invoice.customerName, header, Role::sectionTitle);
     name->setObjectName(QStringLiteral("customerName"));
@@ -266,7 +265,8 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
     grid->setContentsMargins(0, 8, 0, 8);
     const auto notes = [](const InvoiceLineItem& l) {
         QStringList out;
-        if (l.discount > 0) out << QStringLiteral("Saved: ") + NumberForms::screenMoney(l.discount);
+        const Money saving = BillFigures::of(l).saving();
+        if (saving.paise() > 0) out << QStringLiteral("Saved: ") + NumberForms::screenMoney(saving);
         if (l.warrantyPeriodMonths > 0)
             out << QStringLiteral("Warranty: ") + QString::number(l.warrantyPeriodMonths) + QStringLiteral(" Months");
         return out;
@@ -281,8 +281,9 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
             auto* text = new QVBoxLayout;
             auto* title = plainLabel(l.productName, card, Role::strong);
             text->addWidget(title);
-            text->addWidget(new QLabel(QStringLiteral("Qty: ") + NumberForms::quantity(l.orderedQuantity) + u' ' + l.unit +
-                                           QStringLiteral(" @ ") + NumberForms::screenMoney(l.rate),
+            text->addWidget(new QLabel(QStringLiteral("Qty: ") + NumberForms::quantity(l.orderedQuantity) + u' ' +
+                                           l.unit + QStringLiteral(" @ ") +
+                                           NumberForms::screenMoney(BillFigures::unitPrice(l)),
                                        card));
             for (const QString& note : notes(l)) text->addWidget(new QLabel(note, card));
             layout->addLayout(text, 1);
@@ -311,8 +312,8 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
             product->addWidget(small);
         }
         const QStringList cells{l.batchNumber && !l.batchNumber->isEmpty() ? *l.batchNumber : QStringLiteral("-"),
-                                NumberForms::quantity(l.orderedQuantity) + u' ' + l.unit, NumberForms::screenMoney(l.rate),
-                                rupees(lineTotal(l))};
+                                NumberForms::quantity(l.orderedQuantity) + u' ' + l.unit,
+                                NumberForms::screenMoney(BillFigures::unitPrice(l)), rupees(lineTotal(l))};
         grid->addWidget(row, i + 1, 0);
         for (int c = 0; c < cells.size(); ++c) {
             auto* cell = new QLabel(cells[c], box);
@@ -329,13 +330,11 @@ QWidget* InvoiceDetailScreen::buildSummary(QWidget* parent) {
     box->setObjectName(QStringLiteral("summary"));
     box->setFixedWidth(300);
     m_summary = new QGridLayout(box);
-    Money mrp;
-    Money discount;
-    for (const InvoiceLineItem& l : m_lines) {
-        mrp += Money::of(l.mrp * l.orderedQuantity);
-        discount += Money::of(l.discount);
-    }
+    // Every figure with its tax: the subtotal at the MRPs less the discount is what the lines charge;
+    // the taxable value and the GST are the parts of the total, listed under it.
+    const BillFigures::Bill bill = BillFigures::of(m_lines);
     const Money tax = Money::of(m_invoice.cgst) + Money::of(m_invoice.sgst) + Money::of(m_invoice.igst);
+    const Money off = Money::of(m_invoice.totalAmount) - bill.lines - Money::of(m_invoice.deliveryCharges);
     int row = 0;
     const auto put = [&](const QString& label, const QString& value, std::optional<Role> role = {}) {
         auto* name = new QLabel(label, box);
@@ -349,14 +348,17 @@ QWidget* InvoiceDetailScreen::buildSummary(QWidget* parent) {
         m_summary->addWidget(figure, row, 1, Qt::AlignRight);
         ++row;
     };
-    put(QStringLiteral("Subtotal (MRP)"), rupees(mrp));
-    put(QStringLiteral("Gross Discount"), rupees(-discount), Role::gain);
-    put(QStringLiteral("Taxable Amount"), rupees(Money::of(m_invoice.subtotal)));
-    put(QStringLiteral("GST"), rupees(tax));
+    put(QStringLiteral("Subtotal (MRP)"), rupees(bill.atMrp));
+    put(QStringLiteral("Discount"), rupees(-bill.saving), Role::gain);
+    if (m_invoice.deliveryCharges > 0)
+        put(QStringLiteral("Delivery Charges"), rupees(Money::of(m_invoice.deliveryCharges)));
+    if (off.paise() != 0) put(QStringLiteral("Round Off"), rupees(off));
     auto* rule = new QFrame(box);
     rule->setFrameShape(QFrame::HLine);
     m_summary->addWidget(rule, row++, 0, 1, 2);
     put(QStringLiteral("TOTAL AMOUNT"), rupees(Money::of(m_invoice.totalAmount)), Role::sectionTitle);
+    put(QStringLiteral("Taxable Amount (included)"), rupees(Money::of(m_invoice.subtotal)), Role::caption);
+    put(QStringLiteral("GST (included)"), rupees(tax), Role::caption);
     return box;
 }
 

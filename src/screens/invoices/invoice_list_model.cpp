@@ -7,7 +7,7 @@
 #include "services/billing/invoice_service.h"
 #include "utils/number_forms.h"
 #include "widgets/run_async.h"
-#include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -16,12 +16,6 @@ struct Page {
     bool totalFailed = false;
     std::vector<Invoice> rows;
 };
-
-QColor statusColour(InvoiceStatus status) {
-    if (status == InvoiceStatus::completed) return tone::success;
-    if (status == InvoiceStatus::cancelled) return tone::danger;
-    return tone::warning;
-}
 
 QString paymentIcon(const QString& mode) {
     const QString m = mode.toLower();
@@ -53,7 +47,7 @@ QVariant InvoiceListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: return invoice.shownNo();
     case Qt::ToolTipRole: return invoice.shownNo();
     case StatusRole: return statusText(invoice.status);
-    case StatusColourRole: return statusColour(invoice.status);
+    case StatusColourRole: return theme::documentTone(theme::documentStateOf(invoice.status, invoice.paymentStatus));
     case CustomerRole: return invoice.customerName.toUpper();
     case DateRole:
         return QStringLiteral("📅 ") + QLocale(QLocale::English)

@@ -417,14 +417,10 @@ void LedgerScreen::renderSummary() {
     m_totalCredit->setText(LedgerStyle::money(credit));
     // A net of exactly 0 reads "+₹0.00"; the minus is U+2212.
     m_net->setText((net < 0 ? QStringLiteral("−") : QStringLiteral("+")) + LedgerStyle::money(std::abs(net)));
-    // A debit is charged to a party and a credit is what a party paid or was credited, so more credit
-    // than debit is money the shop owes: red and falling; more debit is owed to the shop: green and
-    // rising. An even ledger is neither.
-    const qint64 netPaise = std::llround(net * 100);
-    m_netTrend->setText(netPaise > 0 ? QStringLiteral("↘") : netPaise < 0 ? QStringLiteral("↗") : QString());
-    const QColor& netTone = netPaise > 0 ? tone::danger : netPaise < 0 ? tone::success : tone::inkSoft;
-    theme::setRole(m_net, Role::sectionTitle, netTone);
-    theme::setRole(m_netTrend, Role::sectionTitle, netTone);
+    // The net is what came in less what went out: its sign says a gain or a loss, as it is printed.
+    m_netTrend->setText(theme::amountMark(AmountSide::result, net));
+    theme::setAmountRole(m_net, Role::sectionTitle, AmountSide::result, net);
+    theme::setAmountRole(m_netTrend, Role::sectionTitle, AmountSide::result, net);
     const bool narrow = widthClass() == Width::narrow;
     m_netCaption->setText(narrow ? QStringLiteral("NET") : QStringLiteral("NET BALANCE"));
     for (QWidget* tile : m_summaryTiles) m_summaryGrid->removeWidget(tile);

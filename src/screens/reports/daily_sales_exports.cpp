@@ -5,12 +5,8 @@
 
 namespace DailySalesExports {
 
-QString amount(double value) {
-    // The shared thousands-grouped form, written here after "Rs. " rather than the rupee sign.
-    return NumberForms::thousandsMoney(value).remove(QChar(0x20B9));
-}
-
-QString rupees(double value) { return QStringLiteral("Rs. ") + amount(value); }
+// The screen's own form ("₹1,23,456.50"), so the report reads the same on paper.
+QString rupees(double value) { return NumberForms::screenMoney(value); }
 
 PdfTable pdf(const std::vector<UserSalesRow>& rows, const QDate& day) {
     const DailySalesTotals t = DailySalesTotals::of(rows);
@@ -40,9 +36,9 @@ SheetTable sheet(const std::vector<UserSalesRow>& rows, const QDate& day) {
     table.summary = QStringLiteral("Date: ") + date + QStringLiteral("  |  Staff: ") + QString::number(rows.size()) +
                     QStringLiteral("  |  Total: ") + rupees(t.grandTotal) + QStringLiteral("  |  Invoices: ") +
                     QString::number(t.count);
-    table.headers = {QStringLiteral("Staff Name"), QStringLiteral("Cash (Rs.)"),  QStringLiteral("UPI (Rs.)"),
-                     QStringLiteral("Card (Rs.)"), QStringLiteral("Credit (Rs.)"), QStringLiteral("Other (Rs.)"),
-                     QStringLiteral("Total (Rs.)"), QStringLiteral("Invoices")};
+    table.headers = {QStringLiteral("Staff Name"), QStringLiteral("Cash (₹)"),  QStringLiteral("UPI (₹)"),
+                     QStringLiteral("Card (₹)"),   QStringLiteral("Credit (₹)"), QStringLiteral("Other (₹)"),
+                     QStringLiteral("Total (₹)"),  QStringLiteral("Invoices")};
     for (const UserSalesRow& r : rows)
         table.rows.push_back({r.name, r.cash, r.upi, r.card, r.credit, r.other, r.total(), qint64(r.count)});
     table.rows.push_back(

@@ -27,8 +27,7 @@ struct SheetTable {
     std::vector<WorkbookRow> rows;
 };
 
-// The amount grouped by thousands with two decimals ("1,234,567.50"), and the same after "Rs. ".
-QString amount(double value);
+// An amount as the screen shows it: the rupee sign, Indian grouping, two decimals ("₹1,23,456.50").
 QString rupees(double value);
 
 // Every bucket has its column (the Other one too), so each row adds up to its Total.

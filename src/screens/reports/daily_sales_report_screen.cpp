@@ -105,10 +105,9 @@ DailySalesReportScreen::DailySalesReportScreen(AppContext& context, DailySalesBa
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // The figures take their contents' width and the staff names the rest: stretching the last
-    // column would leave "Bills" a thousand pixels wide on a desktop window.
+    // Every column, the staff names among them, takes its contents' width: a stretched name column
+    // stood a thousand pixels wide on a desktop window and pressed the money into its corner.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->setIconSize(QSize(28, 28));
 

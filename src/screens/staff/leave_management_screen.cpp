@@ -38,12 +38,7 @@ QColor codeColour(const QString& code) {
     return tone::inkMuted;
 }
 
-QColor statusColour(const QString& status) {
-    if (status == QStringLiteral("pending")) return tone::warning;
-    if (status == QStringLiteral("approved")) return tone::success;
-    if (status == QStringLiteral("rejected")) return tone::danger;
-    return tone::inkMuted;
-}
+QColor statusColour(const QString& status) { return theme::documentTone(theme::documentStateNamed(status)); }
 
 } // namespace
 

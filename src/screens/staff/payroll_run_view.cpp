@@ -41,9 +41,7 @@ QPushButton* stepButton(const QString& text, const QString& glyph, const QColor&
     return b;
 }
 
-QColor statusColour(const QString& status, const QColor& otherwise) {
-    return status == QLatin1String("paid") ? tone::success : otherwise;
-}
+QColor statusColour(const QString& status) { return theme::documentTone(theme::documentStateNamed(status)); }
 
 } // namespace
 
@@ -298,7 +296,7 @@ void PayrollRunScreen::fillTable() {
         }
         // The badge alone: an item's text under it would be drawn as well, beside the badge's own.
         m_table->setCellWidget(
-            r, 8, staff_texts::badge(s.paymentStatus.toUpper(), statusColour(s.paymentStatus, tone::amber), m_table));
+            r, 8, staff_texts::badge(s.paymentStatus.toUpper(), statusColour(s.paymentStatus), m_table));
     }
 }
 
@@ -319,9 +317,8 @@ void PayrollRunScreen::fillCards() {
         who->addWidget(name);
         who->addWidget(label(s.employeeCode + QStringLiteral("  ·  ") + s.designation, card, "meta"));
         top->addLayout(who, 1);
-        const QColor other = s.paymentStatus == QLatin1String("on_hold") ? tone::warning : tone::inkMuted;
         top->addWidget(
-            staff_texts::badge(s.paymentStatus.toUpper(), statusColour(s.paymentStatus, other), card, "status"));
+            staff_texts::badge(s.paymentStatus.toUpper(), statusColour(s.paymentStatus), card, "status"));
         top->addWidget(label(QStringLiteral("›"), card));
         column->addLayout(top);
         auto* figures = new QHBoxLayout;

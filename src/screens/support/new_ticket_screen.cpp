@@ -38,31 +38,49 @@ void showMessage(QLabel* label, const QString& text) {
 
 } // namespace
 
+namespace {
+constexpr int kFormWidth = 680;
+} // namespace
+
 NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("NewTicketScreen"));
     auto* outer = new QVBoxLayout(this);
 
     outer->addLayout(pageBar(this, pageTitle(QStringLiteral("New Support Ticket"), this)));
 
-    outer->addWidget(plainLabel(QStringLiteral("Subject *"), this, Role::formLabel));
+    // The form keeps a reading width in the middle of a wide window instead of stretching over it.
+    auto* formBox = new QWidget(this);
+    formBox->setObjectName(QStringLiteral("ticketForm"));
+    formBox->setMaximumWidth(kFormWidth);
+    formBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* form = new QVBoxLayout(formBox);
+    form->setContentsMargins(0, 0, 0, 0);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(formBox, 100);
+    centred->addStretch(1);
+    outer->addLayout(centred);
+    outer->addStretch(1);
+
+    form->addWidget(plainLabel(QStringLiteral("Subject *"), this, Role::formLabel));
     m_subject = new QLineEdit(this);
     m_subject->setObjectName(QStringLiteral("subject"));
     m_subject->setPlaceholderText(QStringLiteral("Brief description of the issue"));
     m_subject->setMaxLength(kSubjectLimit);
-    outer->addWidget(m_subject);
+    form->addWidget(m_subject);
     auto* subjectFoot = new QHBoxLayout;
     m_subjectMessage = messageLabel(this, "subjectMessage");
     subjectFoot->addWidget(m_subjectMessage, 1);
     m_subjectCounter = support_texts::label(QString(), this, "subjectCounter", Role::note);
     subjectFoot->addWidget(m_subjectCounter, 0, Qt::AlignRight);
-    outer->addLayout(subjectFoot);
+    form->addLayout(subjectFoot);
     const auto count = [this] {
         m_subjectCounter->setText(QStringLiteral("%1/%2").arg(m_subject->text().size()).arg(kSubjectLimit));
     };
     connect(m_subject, &QLineEdit::textChanged, this, count);
     count();
 
-    outer->addWidget(plainLabel(QStringLiteral("Description *"), this, Role::formLabel));
+    form->addWidget(plainLabel(QStringLiteral("Description *"), this, Role::formLabel));
     m_description = new QPlainTextEdit(this);
     m_description->setObjectName(QStringLiteral("description"));
     m_description->setPlaceholderText(QStringLiteral("Describe your issue in detail..."));
@@ -72,11 +90,11 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
     const int margins = 2 * int(m_description->document()->documentMargin()) + 6;
     m_description->setMinimumHeight(5 * line + margins);
     m_description->setMaximumHeight(12 * line + margins);
-    outer->addWidget(m_description, 1);
+    form->addWidget(m_description, 1);
     m_descriptionMessage = messageLabel(this, "descriptionMessage");
-    outer->addWidget(m_descriptionMessage);
+    form->addWidget(m_descriptionMessage);
 
-    outer->addWidget(plainLabel(QStringLiteral("Priority"), this, Role::formLabel));
+    form->addWidget(plainLabel(QStringLiteral("Priority"), this, Role::formLabel));
     auto* tiles = new QHBoxLayout;
     for (TicketPriority p : ticketPriorities()) {
         auto* tile = new QPushButton(this);
@@ -96,14 +114,14 @@ NewTicketScreen::NewTicketScreen(AppContext& context, QWidget* parent) : QWidget
         tiles->addWidget(tile, 1);
         m_tiles.push_back(tile);
     }
-    outer->addLayout(tiles);
+    form->addLayout(tiles);
     styleTiles();
 
     m_submit = new BusyButton(QStringLiteral("Submit Ticket"), this);
     m_submit->setObjectName(QStringLiteral("submit"));
     theme::setRole(m_submit, Role::primaryAction, tone::accent);
     connect(m_submit, &QPushButton::clicked, this, &NewTicketScreen::submit);
-    outer->addWidget(m_submit);
+    form->addWidget(m_submit);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         new QShortcut(keys, this, this, &NewTicketScreen::submit, Qt::WidgetWithChildrenShortcut);
     }

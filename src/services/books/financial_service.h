@@ -75,11 +75,10 @@ public:
     // from the search's `from.offset`; a date range covers its days whole.
     std::vector<FinancialTransaction> searchTransactions(const Search& search);
     // A page as the ledger's list reads them while it scrolls, with where the next one begins (none
-    // after the last): searchTransactions' page, except for a search by date whose every word has
-    // one or two letters, which reads the range a stretch at a time from past `from.after`: up to a
-    // page of what the next `scan` transactions of the range hold, so it may hold fewer, even none,
-    // and still be followed by another. A text only a few of them hold then costs each page its
-    // stretch, not the history.
+    // after the last): searchTransactions' page, except for a search by date with a text, which
+    // reads the range a stretch at a time from past `from.after`: up to a page of what the next
+    // `scan` transactions of the range hold, so it may hold fewer, even none, and still be followed
+    // by another. A text only a few of them hold then costs each page its stretch, not the history.
     struct Page {
         std::vector<FinancialTransaction> rows;
         std::optional<Resume> next;

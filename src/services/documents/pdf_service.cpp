@@ -9,9 +9,13 @@ namespace {
 
 const Vendor* shopOf(const PdfService::Shop& shop) { return shop ? &*shop : nullptr; }
 
-// Only an inter-state bill (one that charges IGST) names where the supply goes.
+bool toBusiness(const Invoice& invoice) { return invoice.customerGst && !invoice.customerGst->trimmed().isEmpty(); }
+
+// An inter-state bill (one that charges IGST) and every bill to a business buyer name where the
+// supply goes: the delivery's state, else the buyer's (which its GSTIN gives when its record names
+// none).
 QString placeOfSupply(const Invoice& invoice, const std::optional<QString>& customerState) {
-    if (invoice.igst <= 0) return {};
+    if (invoice.igst <= 0 && !toBusiness(invoice)) return {};
     if (invoice.deliveryState && !invoice.deliveryState->trimmed().isEmpty()) return invoice.deliveryState->trimmed();
     return customerState ? customerState->trimmed() : QString();
 }
@@ -36,7 +40,8 @@ doc::LaidOutDocument PdfService::invoiceDocument(const Invoice& invoice, const L
 }
 
 std::optional<QString> PdfService::customerStateOf(const Invoice& invoice) const {
-    if (invoice.igst <= 0 || !m_customerStates || invoice.customerId.isEmpty()) return std::nullopt;
+    if ((invoice.igst <= 0 && !toBusiness(invoice)) || !m_customerStates || invoice.customerId.isEmpty())
+        return std::nullopt;
     return m_customerStates(invoice.customerId);
 }
 

@@ -117,6 +117,13 @@ std::optional<QString> placeOfGstin(const std::optional<QString>& gstin) {
     return placeOfCode(text.left(2));
 }
 
+std::optional<QString> buyerState(const std::optional<QString>& state, const std::optional<QString>& gstin) {
+    if (state && !state->trimmed().isEmpty()) return state;
+    const std::optional<QString> place = placeOfGstin(gstin);
+    if (!place) return std::nullopt;
+    return place->mid(place->indexOf(u'-') + 1);
+}
+
 bool gstinCheckDigitHolds(const QString& gstin) {
     const QString text = gstin.trimmed().toUpper();
     if (text.size() != 15) return false;

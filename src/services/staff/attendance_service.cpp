@@ -133,7 +133,9 @@ AttendanceRecord AttendanceService::markAttendance(const QString& attendeeId, co
         record.remarks = std::nullopt;
         record.lastModifiedAt = now;
         record.isSynced = false;
-        if (status == QStringLiteral("PRESENT") && !record.checkInTime) record.checkInTime = now;
+        // Present today, the mark stands for coming in now; a past day's mark says nothing of when,
+        // so no time of day is made up for it.
+        if (status == QStringLiteral("PRESENT") && !record.checkInTime && day == now.date()) record.checkInTime = now;
         dao.upsertAttendanceRecord(AttendanceRecordMapper::toCompanion(record));
         db->connection().afterCommit([session = m_session] { session.nudgePeers(); });
     });

@@ -263,18 +263,38 @@ Cashbook::Flows Cashbook::flows() const {
     return f;
 }
 
-double Cashbook::totalReceipts() const {
-    if (m_kept) return m_kept->cashDr + m_kept->bankDr;
+double Cashbook::totalTransfers() const {
+    // A contra moves the same amount out of one and into the other: its side into cash or the bank.
+    if (m_days) {
+        const Flows f = keptFlows(*m_days, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                                  CashbookFilter::Contra);
+        return f.cashIn + f.bankIn;
+    }
     double sum = 0;
-    for (const CashbookEntry& e : m_entries) sum += e.cashDr + e.bankDr;
+    for (const CashbookEntry& e : m_entries)
+        if (e.isContra) sum += e.cashDr + e.bankDr;
     return sum;
 }
 
-double Cashbook::totalPayments() const {
-    if (m_kept) return m_kept->cashCr + m_kept->bankCr;
+double Cashbook::totalReceipts() const {
     double sum = 0;
-    for (const CashbookEntry& e : m_entries) sum += e.cashCr + e.bankCr;
-    return sum;
+    if (m_kept) {
+        sum = m_kept->cashDr + m_kept->bankDr;
+    } else {
+        for (const CashbookEntry& e : m_entries) sum += e.cashDr + e.bankDr;
+    }
+    return sum - totalTransfers();
+}
+
+double Cashbook::totalPayments() const {
+    double sum = 0;
+    if (m_kept) {
+        sum = m_kept->cashCr + m_kept->bankCr;
+    } else {
+        for (const CashbookEntry& e : m_entries) sum += e.cashCr + e.bankCr;
+    }
+    // A contra's outgoing side is the same amount as its incoming one.
+    return sum - totalTransfers();
 }
 
 double Cashbook::closingCash() const {

@@ -163,9 +163,11 @@ public:
         double bankOut = 0;
     };
     Flows flows() const;
-    // Over every entry, whatever is filtered: contra entries count on both sides.
+    // Over every entry, whatever is filtered: money into and out of the shop's cash and bank. A
+    // contra (cash paid into the bank, drawn from it) is neither: it counts once, as a transfer.
     double totalReceipts() const;
     double totalPayments() const;
+    double totalTransfers() const;
     double closingCash() const;
     double closingBank() const;
 

@@ -186,8 +186,10 @@ StatementExport cashbook(const Cashbook& book) {
         {{}, QStringLiteral("TOTAL"), cashIn, bankIn, cashOut, bankOut, book.closingCash(), book.closingBank()});
     out.pdfFooter = QStringLiteral("Closing Cash: ₹") + amount(book.closingCash()) + kSep +
                     QStringLiteral("Closing Bank: ₹") + amount(book.closingBank());
+    // A contra is neither a receipt nor a payment: it stands once, as a transfer.
     out.summaryLine = out.pdfFooter + kSep + QStringLiteral("Total Receipts: ₹") + amount(book.totalReceipts()) + kSep +
-                      QStringLiteral("Total Payments: ₹") + amount(book.totalPayments());
+                      QStringLiteral("Total Payments: ₹") + amount(book.totalPayments()) + kSep +
+                      QStringLiteral("Transfers: ₹") + amount(book.totalTransfers());
     return out;
 }
 

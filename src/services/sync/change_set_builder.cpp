@@ -1,5 +1,7 @@
 #include "services/sync/change_set_builder.h"
 
+#include <limits>
+
 #include <QDebug>
 #include <QHash>
 #include <QSet>
@@ -447,11 +449,14 @@ bool ChangeSetBuilder::isAdminOrManager(const QString& role) {
     return r == QLatin1String("admin") || r == QLatin1String("manager");
 }
 
-ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted, bool withCloudOnly) const {
+ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted, bool withCloudOnly,
+                                  bool unacknowledgedOnly) const {
     using namespace change_set_rows;
     const ChangeSetSession session = m_session();
     const QString& v = session.vendorId;
-    const qint64 t = since.toMSecsSinceEpoch();
+    // Past every time stamp, a row is chosen by its missing acknowledgement alone.
+    const qint64 t = unacknowledgedOnly ? std::numeric_limits<qint64>::max() : since.toMSecsSinceEpoch();
+    const qint64 chatSince = since.toMSecsSinceEpoch();
     // Fails before any query when no database is open.
     const std::shared_ptr<AppDatabase> handle = m_database();
     AppDatabase& app = *handle;
@@ -506,7 +511,7 @@ ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted, bool 
     simpleCategory<InvoiceStatusHistoryRow>(out, db, "statusHistory", changedSince(InvoiceStatusHistoryRow::schema()),
                                             v, t, InvoiceStatusHistoryRowMapper::toModel, "invoice_id");
     // A chat message goes once more only when it changes again.
-    simpleCategory<ChatMessageRow>(out, db, "chatMessages", modifiedAfter(ChatMessageRow::schema()), v, t,
+    simpleCategory<ChatMessageRow>(out, db, "chatMessages", modifiedAfter(ChatMessageRow::schema()), v, chatSince,
                                    ChatMessageRowMapper::toModel, "message_id");
 
     if (!restricted) {

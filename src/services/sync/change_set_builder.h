@@ -61,8 +61,12 @@ public:
     // that is no administrator or manager). `withCloudOnly` false leaves out the users, the shop,
     // the bank accounts and the chart of accounts, which counters take from the cloud alone: a
     // counter's peers would drop them, and any holder of the shop's key could read them (password
-    // hashes among them). Blocking; never on the GUI thread.
-    ChangeSet build(const QDateTime& since, bool restricted = false, bool withCloudOnly = true) const;
+    // hashes among them). `unacknowledgedOnly`: only the rows the cloud has not acknowledged at
+    // their present version (an upload's, which must not send again what the cloud already holds,
+    // however recently it was written); the chat, whose rows carry no such mark, still by `since`.
+    // Blocking; never on the GUI thread.
+    ChangeSet build(const QDateTime& since, bool restricted = false, bool withCloudOnly = true,
+                    bool unacknowledgedOnly = false) const;
 
     // The administrative categories need one of these roles signed in here (compared in lower case).
     static bool isAdminOrManager(const QString& role);

@@ -35,6 +35,10 @@ ChangeSet SyncService::getChangesSince(const QDateTime& since, bool restricted, 
     return m_builder.build(since, restricted, withCloudOnly);
 }
 
+ChangeSet SyncService::getUnacknowledgedChanges(const QDateTime& since) const {
+    return m_builder.build(since, false, true, true);
+}
+
 bool SyncService::isAdminOrManager() const { return ChangeSetBuilder::isAdminOrManager(m_dependencies.session().role); }
 
 bool SyncService::isCloudSyncEligible() const { return !currentUserId().isEmpty(); }

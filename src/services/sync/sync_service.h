@@ -111,6 +111,9 @@ public:
     // set. `restricted` withholds what a reader that is no administrator or manager may not have;
     // `withCloudOnly` false leaves out what counters take from the cloud alone (a peer's set).
     ChangeSet getChangesSince(const QDateTime& since, bool restricted = false, bool withCloudOnly = true) const;
+    // What the cloud has not acknowledged: every row not marked synced at its present version (the
+    // chat's rows changed after `since`), as the upload sends them.
+    ChangeSet getUnacknowledgedChanges(const QDateTime& since) const;
     // Whether the user signed in here may send the administrative categories.
     bool isAdminOrManager() const;
     // A user with a non-empty id is signed in: the cloud work and the table watch run only then.

@@ -113,7 +113,9 @@ SyncResult SyncService::upload() {
         qDebug().noquote() << QStringLiteral("─── CLOUD UPLOAD: START (since ") + since.toString(Qt::ISODateWithMs) +
                                   QStringLiteral(") ───");
 
-        const ChangeSet changes = getChangesSince(since, false);
+        // Each row goes until the cloud acknowledges it at its present version: an upload sends what
+        // changed since the last, not again what the overlap before the cursor still holds.
+        const ChangeSet changes = getUnacknowledgedChanges(since);
         if (changes.isEmpty()) {
             qDebug() << "CLOUD UPLOAD: No local changes found";
             m_hasPendingRecords.store(false);

@@ -83,29 +83,16 @@ protected:
         return ids;
     }
 
-    // The same question as plain LIKE patterns over the ledger's rows: the query (folded) held by a
-    // text at its start or after one of the separators the fixture's texts use.
+    // The same question as a plain reading of the ledger's rows: the query (folded) held anywhere
+    // in a text.
     QStringList liked(const QString& query) {
         const QString q = query.trimmed().toLower();
-        QString held;
-        SqlParams params{kVendor};
-        // A query that begins with a separator begins a word wherever it is held.
-        const bool startsWord = !q.isEmpty() && !q.front().isLetterOrNumber();
-        const std::vector<const char*> befores =
-            startsWord ? std::vector<const char*>{"%"} : std::vector<const char*>{"", "% ", "%/", "%-"};
-        for (const char* column : {"entity_name", "reference_no", "description"}) {
-            const QString c = QStringLiteral("lower(") + QString::fromLatin1(column) + u')';
-            for (const char* before : befores) {
-                if (!held.isEmpty()) held += QStringLiteral(" OR ");
-                held += c + QStringLiteral(" LIKE ?");
-                params.push_back(QString::fromLatin1(before) + q + u'%');
-            }
-        }
         QStringList ids;
         for (const ResultRow& r : db().query(QStringLiteral("SELECT transaction_id FROM financial_transactions WHERE "
-                                                            "vendor_id = ? AND is_deleted = 0 AND (") +
-                                                 held + QStringLiteral(") ORDER BY date DESC, id DESC"),
-                                             params))
+                                                            "vendor_id = ? AND is_deleted = 0 AND (instr(lower("
+                                                            "entity_name), ?) OR instr(lower(reference_no), ?) OR "
+                                                            "instr(lower(description), ?)) ORDER BY date DESC, id DESC"),
+                                             {kVendor, q, q, q}))
             ids << r.at(0).toText();
         return ids;
     }
@@ -249,20 +236,20 @@ TEST(FinancialSearchWords, BeginWordsAsTheEnginesWordsDo) {
             << qPrintable(c.words.join(u' ')) << " in " << qPrintable(c.texts.join(u'|'));
 }
 
-TEST_F(FinancialSearchTextTest, QueriesAreWordStartsAndNeverTheEnginesOperators) {
+TEST_F(FinancialSearchTextTest, QueriesAreTextsHeldAnywhereAndNeverTheEnginesOperators) {
     fixture();
     struct Case {
         const char* query;
         QStringList ids;
     };
     const std::vector<Case> cases = {
-        {"mesh", {}},                                       // inside a word: not a word start
-        {"234", {}},                                        // "K7Q/1234" holds it only inside "1234"
+        {"mesh", {QStringLiteral("T1")}},                     // inside a word
+        {"234", {QStringLiteral("T2"), QStringLiteral("T1")}}, // inside a number
         {"/12", {QStringLiteral("T2"), QStringLiteral("T1")}}, // the separator typed is kept in the text check
         {"cash OR upi", {}},                                // read as words, never as an operator
         {"\"ramesh", {}},                                   // a quote typed breaks no query
         {"ram*", {}},                                       // the star is a character of the text, held nowhere
-        {"-", {QStringLiteral("T5"), QStringLiteral("T4"), QStringLiteral("T2")}}, // no word: the texts are read
+        {"-", {QStringLiteral("T5"), QStringLiteral("T4"), QStringLiteral("T2")}}, // no word at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -272,10 +259,9 @@ TEST_F(FinancialSearchTextTest, QueriesAreWordStartsAndNeverTheEnginesOperators)
     EXPECT_EQ(financial_search_text::matchQuery(QStringLiteral("ramé")), std::nullopt);
 }
 
-// A word begins where the engine's tokenizer starts one: after a separator of any script, not after
-// a letter of any script. A page reads the words by date and checks each row itself, so it must find
-// what the whole reading through the full-text table finds.
-TEST_F(FinancialSearchTextTest, APageFindsTheWordStartsTheFullTextTableFinds) {
+// A text is found whatever stands before it, a separator or a letter of any script: a page, read by
+// date and each row checked on itself, finds what the whole reading finds.
+TEST_F(FinancialSearchTextTest, APageFindsTheTextWhateverStandsAroundIt) {
     const std::vector<const char*> names = {
         "Ramesh",      "éramesh",      "Éramesh",        "—ramesh",  "राम ramesh", "रामramesh", "x·ramesh",
         "ram_esh",     "ramé shop",    "RAMESH-KUMAR",   "a.ramesh", "١ramesh",    "(ramesh)",  "ra mesh",
@@ -295,7 +281,8 @@ TEST_F(FinancialSearchTextTest, APageFindsTheWordStartsTheFullTextTableFinds) {
             paged << r.transactionId;
         EXPECT_EQ(paged, whole);
     }
-    EXPECT_EQ(found(QStringLiteral("ramesh")).size(), 11) << "the cases above must hold both kinds of neighbour";
+    // All but "ram_esh", "ramé shop" and "ra mesh" hold it.
+    EXPECT_EQ(found(QStringLiteral("ramesh")).size(), 16);
 }
 
 // A page of a search by date is read from the words newest row id first; rows whose ids do not
@@ -466,13 +453,14 @@ TEST_F(FinancialSearchTextTest, ShortWordsPageLikeTheWholeReadingInEitherOrder) 
 // it ended, and the pages one after another give exactly the whole reading, for a stretch shorter
 // than a page, one ending between the two rows of an instant, and one longer than the range; any
 // other search is not read so.
-TEST_F(FinancialSearchTextTest, ShortWordsReadAStretchAtATimeGiveTheWholeReading) {
+// Every search by date with a text reads the range a stretch at a time, and its pages one after
+// another give the whole reading, whatever the text.
+TEST_F(FinancialSearchTextTest, TextsReadAStretchAtATimeGiveTheWholeReading) {
     ASSERT_NO_FATAL_FAILURE(putShuffledHistory());
     using Key = std::pair<qint64, qint64>;
     struct Case {
         const char* query;
         const char* what;
-        bool stretched = true;
     };
     const std::vector<Case> cases = {
         {"r", "one letter, in most rows"},
@@ -480,7 +468,8 @@ TEST_F(FinancialSearchTextTest, ShortWordsReadAStretchAtATimeGiveTheWholeReading
         {"ra k", "words held by many rows, the whole text by none"},
         {"zq", "two letters held by a few old rows"},
         {"12", "digits, held by rows spread over the history"},
-        {"r k traders", "a word long enough for a head", false},
+        {"r k traders", "the whole of a party's name"},
+        {"aders", "the inside of a word"},
         {"ré", "a letter outside ASCII, which the rows' text test alone decides"},
         {"ré k", "a letter outside ASCII beside a short word"},
         {"/", "no letter at all"},
@@ -492,10 +481,6 @@ TEST_F(FinancialSearchTextTest, ShortWordsReadAStretchAtATimeGiveTheWholeReading
                 SCOPED_TRACE(filtered ? "a range and a minimum amount" : "no filter");
                 SCOPED_TRACE(ascending ? "oldest first" : "newest first");
                 const TransactionSearch s = shuffledSearch(c.query, filtered, ascending);
-                if (!c.stretched) {
-                    EXPECT_FALSE(app->financialDao().searchTransactionsStretch(s, 50, std::nullopt, 100));
-                    continue;
-                }
                 QStringList whole;
                 app->financialDao().eachFoundTransaction(
                     s, [&whole](FinancialTransactionRow&& r) { whole << r.transactionId; });

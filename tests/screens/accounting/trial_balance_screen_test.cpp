@@ -13,6 +13,7 @@
 #include "utils/app_exception.h"
 #include "widgets/elided_label.h"
 #include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 namespace journal_screens {
 namespace {
@@ -159,6 +160,13 @@ TEST_F(TrialBalanceTest, ASearchNarrowsTheTotalsButKeepsTheVerdictOfTheWholeBook
     EXPECT_EQ(cardValue(screen, "cardAccounts"), QStringLiteral("2"));
     EXPECT_EQ(cardValue(screen, "cardCredit"), QStringLiteral("₹1,000.00"));
     EXPECT_FALSE(screen->exportTables().pdfFooter.contains(QStringLiteral("rows shown")));
+    // The owner's capital stands in the credit column in the credit side's tone: a credit is no loss.
+    const QColor credit = rowOf(screen, "accountRow", "3001")
+                              ->findChild<QLabel*>(QStringLiteral("crCell"))
+                              ->property("colour")
+                              .value<QColor>();
+    EXPECT_EQ(credit.rgba(), theme::amountTone(AmountSide::credit, 1000).rgba());
+    EXPECT_NE(credit.rgba(), tone::danger.rgba());
 }
 
 // Sub-periods load once per view chosen; a quarter reads by its code, year and months in its colour.

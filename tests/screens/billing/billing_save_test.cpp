@@ -144,26 +144,32 @@ TEST_F(BillingSaveTest, ACreditBillIsMadeByKeysAlone) {
     EXPECT_EQ(stored[0].balanceAmount, 224);
 }
 
-TEST_F(BillingSaveTest, ABusinessCustomerWithoutStatesIsConfirmedFirst) {
+TEST_F(BillingSaveTest, ABusinessCustomerWithoutStatesIsConfirmedFirstUnlessItsGstinNamesOne) {
     struct Case {
         const char* name;
         std::optional<QString> gst;
         std::optional<QString> customerState;
         QString shopState;
         bool asks;
+        bool igst; // the saved bill's tax is inter-state
     };
     const Case cases[] = {
-        {"GSTIN, no customer state", QStringLiteral("29ABCDE1234F1Z5"), std::nullopt, QStringLiteral("Karnataka"),
-         true},
-        {"GSTIN, blank customer state", QStringLiteral("29ABCDE1234F1Z5"), QStringLiteral("  "),
-         QStringLiteral("Karnataka"), true},
-        {"GSTIN, shop without a state", QStringLiteral("29ABCDE1234F1Z5"), QStringLiteral("Kerala"), QString(), true},
-        {"no GSTIN, no state", std::nullopt, std::nullopt, QStringLiteral("Karnataka"), false},
+        // The GSTIN's first two digits name the buyer's state when its record names none.
+        {"GSTIN of the shop's state, no customer state", QStringLiteral("29ABCDE1234F1Z5"), std::nullopt,
+         QStringLiteral("Karnataka"), false, false},
+        {"GSTIN of another state, blank customer state", QStringLiteral("32ABCDE1234F1Z5"), QStringLiteral("  "),
+         QStringLiteral("Karnataka"), false, true},
+        {"GSTIN of no known state, no customer state", QStringLiteral("99ABCDE1234F1Z5"), std::nullopt,
+         QStringLiteral("Karnataka"), true, false},
+        {"GSTIN, shop without a state", QStringLiteral("29ABCDE1234F1Z5"), QStringLiteral("Kerala"), QString(), true,
+         false},
+        {"no GSTIN, no state", std::nullopt, std::nullopt, QStringLiteral("Karnataka"), false, false},
         {"GSTIN and both states", QStringLiteral("29ABCDE1234F1Z5"), QStringLiteral("Kerala"),
-         QStringLiteral("Karnataka"), false},
+         QStringLiteral("Karnataka"), false, true},
     };
     product(QStringLiteral("P1"), 112, 12, 20);
     int drafts = 0;
+    long interStateBills = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         shop(c.shopState);
@@ -195,7 +201,11 @@ TEST_F(BillingSaveTest, ABusinessCustomerWithoutStatesIsConfirmedFirst) {
         settle(screen);
         EXPECT_TRUE(closed);
         ++drafts;
-        EXPECT_EQ(invoices().size(), size_t(drafts));
+        const std::vector<Invoice> stored = invoices();
+        ASSERT_EQ(stored.size(), size_t(drafts));
+        interStateBills += c.igst;
+        EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const Invoice& i) { return i.igst > 0; }),
+                  interStateBills);
     }
 }
 

@@ -347,9 +347,9 @@ TEST_F(BillingScreenTest, TheSummaryShowsTheStoredFigures) {
                   c.roundOff ? QString::fromUtf8(c.roundOff) : QString());
         EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("totalPayable"))->text(), QString::fromUtf8(c.total));
         EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("bottomTotal"))->text(), QString::fromUtf8(c.total));
-        // No tax and no discount: "Total GST" still shows, the rest does not.
-        EXPECT_EQ(screen->breakdownValue(QStringLiteral("Total GST")), QStringLiteral("₹0.00"));
-        EXPECT_EQ(screen->breakdownValue(QStringLiteral("Gross Discount")), QString());
+        // No tax and no discount: the GST the total holds still shows, the discount does not.
+        EXPECT_EQ(screen->breakdownValue(QStringLiteral("GST (included)")), QStringLiteral("₹0.00"));
+        EXPECT_EQ(screen->breakdownValue(QStringLiteral("Discount")), QString());
         EXPECT_EQ(screen->bottomPanelValue(QStringLiteral("GST")), QString());
         EXPECT_EQ(screen->bottomPanelValue(QStringLiteral("Discount Saved")), QString());
         EXPECT_EQ(screen->itemCard(0)->findChild<QLabel*>(QStringLiteral("itemSaved")), nullptr);
@@ -358,23 +358,24 @@ TEST_F(BillingScreenTest, TheSummaryShowsTheStoredFigures) {
 
 TEST_F(BillingScreenTest, ADiscountedTaxedLineShowsItsSavingAndTax) {
     // Two sold at 100 against an MRP of 112, 12 % GST in: net 89.2857 a unit, taxable 178.58 and
-    // CGST and SGST 10.71 each, so the line is the ₹200 it was priced at; saved 21.43 against the MRP.
+    // CGST and SGST 10.71 each, so the line is the ₹200 it was priced at; the customer saved the
+    // ₹24.00 between 2 × 112 and 200, which is what the breakdown takes off the subtotal.
     product(QStringLiteral("P1"), 100, 12);
     products.at(QStringLiteral("P1")).second.mrp = 112;
     CreateInvoiceScreen* screen = open();
     ASSERT_NE(screen, nullptr);
     add(screen, QStringLiteral("P1"), 2);
     EXPECT_EQ(screen->breakdownValue(QStringLiteral("Subtotal (MRP)")), QStringLiteral("₹224.00"));
-    EXPECT_EQ(screen->breakdownValue(QStringLiteral("Gross Discount")), QStringLiteral("−₹21.43"));
-    EXPECT_EQ(screen->breakdownValue(QStringLiteral("Taxable Amount")), QStringLiteral("₹178.58"));
-    EXPECT_EQ(screen->breakdownValue(QStringLiteral("Total GST")), QStringLiteral("₹21.42"));
+    EXPECT_EQ(screen->breakdownValue(QStringLiteral("Discount")), QStringLiteral("−₹24.00"));
+    EXPECT_EQ(screen->breakdownValue(QStringLiteral("Taxable Amount (included)")), QStringLiteral("₹178.58"));
+    EXPECT_EQ(screen->breakdownValue(QStringLiteral("GST (included)")), QStringLiteral("₹21.42"));
     EXPECT_EQ(screen->breakdownValue(QStringLiteral("Round-Off")), QString()) << "nothing left to round off";
     EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("totalPayable"))->text(), QStringLiteral("₹200.00"));
-    EXPECT_EQ(screen->bottomPanelValue(QStringLiteral("GST")), QStringLiteral("+₹21.42"));
-    EXPECT_EQ(screen->bottomPanelValue(QStringLiteral("Discount Saved")), QStringLiteral("−₹21.43"));
+    EXPECT_EQ(screen->bottomPanelValue(QStringLiteral("GST")), QStringLiteral("₹21.42 incl."));
+    EXPECT_EQ(screen->bottomPanelValue(QStringLiteral("Discount Saved")), QStringLiteral("−₹24.00"));
     QFrame* card = screen->itemCard(0);
-    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemQty"))->text(), QStringLiteral("2 strip @ ₹89.29"));
-    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemSaved"))->text(), QStringLiteral("Saved ₹21.43"));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemQty"))->text(), QStringLiteral("2 strip @ ₹100.00"));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemSaved"))->text(), QStringLiteral("Saved ₹24.00"));
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemTotal"))->text(), QStringLiteral("₹200.00"));
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("itemTags"))->text(), QStringLiteral("Batch: NO-P1"));
 }

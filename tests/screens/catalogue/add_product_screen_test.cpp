@@ -14,6 +14,9 @@
 #include "services/reports/gst_service.h"
 #include "services/shell/terminology_service.h"
 #include "widgets/confirmation_dialog.h"
+#include "providers/demo_shop_seeder.h"
+#include "services/change_sets/change_set_encoders.h"
+#include "services/inventory/gst_rate_rules.h"
 #include "support/named_child.h"
 
 namespace product_form {
@@ -928,6 +931,56 @@ TEST_F(ProductFormTest, ALoadThatAnswersAfterTheFormClosedIsDropped) {
     QApplication::processEvents();
     EXPECT_TRUE(window->findChildren<QMessageBox*>(QStringLiteral("setupRequiredDialog")).isEmpty());
     EXPECT_EQ(router->location(), QStringLiteral("/"));
+}
+
+} // namespace
+} // namespace product_form
+
+namespace product_form {
+namespace {
+
+// Every product of the demo shop opens in the form and saves again as it stood, the pharmacy's
+// clinical inputs filled; the one still at a rate no longer in force opens with its note and is
+// refused until it is given a rate in force.
+TEST_F(ProductFormTest, EveryDemoProductSavesUnchangedThroughTheForm) {
+    terminal->clock->set(QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+    ASSERT_TRUE(onWorker([&] { return DemoShopSeeder(ctx()).seedIfEmpty(); }));
+    // What a save may move: its own stamps.
+    const auto kept = [](const Product& p) {
+        std::vector<std::string> members;
+        const OrderedJson json = ChangeSetEncoders::productToJson(p);
+        for (const auto& [name, value] : json.members())
+            if (!name.startsWith(QStringLiteral("lastModified")) && name != QLatin1String("isSynced") &&
+                name != QLatin1String("lastSyncedAt") && name != QLatin1String("updatedAt"))
+                members.push_back((name + u'=' + QString::fromUtf8(value.toJson())).toStdString());
+        return members;
+    };
+    const std::vector<Product> products = stored();
+    ASSERT_EQ(products.size(), size_t(DemoShopSeeder::kProductCount));
+    int stale = 0;
+    for (const Product& p : products) {
+        SCOPED_TRACE(p.name.toStdString());
+        AddProductScreen* form = open(p);
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->isHealthcare());
+        const auto* note = form->findChild<QLabel*>(QStringLiteral("gstRateNote"));
+        ASSERT_TRUE(note);
+        if (!GstRateRules::inForce(p.gstRate, terminal->clock->now().date())) {
+            ++stale;
+            EXPECT_FALSE(note->isHidden());
+            form->save();
+            EXPECT_EQ(kept(*storedProduct(p.productId)), kept(p));
+            continue;
+        }
+        EXPECT_TRUE(note->isHidden());
+        const std::optional<Product> saved = saveAndWait(form);
+        ASSERT_TRUE(saved) << "refused: " << form->errorText(Field::Composition).toStdString() << " "
+                           << form->errorText(Field::Strength).toStdString() << " " << snack().toStdString();
+        EXPECT_EQ(kept(*storedProduct(p.productId)), kept(p));
+        EXPECT_FALSE(p.composition.isEmpty());
+        EXPECT_FALSE(p.strength.isEmpty());
+    }
+    EXPECT_EQ(stale, 1) << "the demo keeps one product at a rate no longer in force";
 }
 
 } // namespace

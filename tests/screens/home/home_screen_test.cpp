@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -449,6 +450,11 @@ TEST_F(HomeScreenTest, EveryNavigationItemRunsFromTheKeyboard) {
         item->setFocus(Qt::TabFocusReason);
         QTest::keyClick(item, index % 2 ? Qt::Key_Return : Qt::Key_Space);
         ASSERT_TRUE(waitUntil([&] { return page() == index; })) << index;
+        // The side bar marks the page on show, and that one alone.
+        for (QPushButton* other : home()->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^navItem\\d+$"))))
+            EXPECT_EQ(other->property("role").toString(),
+                      other == item ? QStringLiteral("navItemCurrent") : QStringLiteral("navItem"))
+                << qPrintable(other->objectName()) << " on page " << index;
     }
 }
 

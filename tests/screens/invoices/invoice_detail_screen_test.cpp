@@ -122,7 +122,7 @@ TEST_F(InvoiceDetailTest, LinesThatCouldNotBeReadTurnOffWhatNeedsThem) {
     EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("finalizeNow"))->isEnabled());
     EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("Subtotal (MRP)"))->text(),
               QStringLiteral("₹0.00"));
-    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("Gross Discount"))->text(),
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("Discount"))->text(),
               QStringLiteral("₹0.00"));
     EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("TOTAL AMOUNT"))->text(),
               QStringLiteral("₹") + QString::number(draft.totalAmount, 'f', 2));
@@ -151,17 +151,21 @@ TEST_F(InvoiceDetailTest, LinesAndSummaryShowWhatIsStored) {
         for (const QLabel* label : row->findChildren<QLabel*>()) texts << label->text();
     for (const QLabel* cell : screen->findChildren<QLabel*>(QStringLiteral("cell"))) texts << cell->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("2.5 strip"))) << qPrintable(texts.join(u'|'));
-    EXPECT_TRUE(texts.contains(QStringLiteral("₹80.36"))) << qPrintable(texts.join(u'|'));
+    // A unit's price with its tax: 126.00 for 2.5.
+    EXPECT_TRUE(texts.contains(QStringLiteral("₹50.40"))) << qPrintable(texts.join(u'|'));
     EXPECT_TRUE(texts.contains(QStringLiteral("₹126.00")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("Saved: ₹5.00")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Saved: ₹14.00"))) << "2.5 at 56 less the 126 charged";
     EXPECT_TRUE(texts.contains(QStringLiteral("Warranty: 6 Months")));
     EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("Subtotal (MRP)"))->text(),
               QStringLiteral("₹140.00"));
-    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("Gross Discount"))->text(),
-              QStringLiteral("−₹5.00"));
-    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("Taxable Amount"))->text(),
+    // The subtotal less the discount is the total charged; its taxable value and GST are parts of it.
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("Discount"))->text(),
+              QStringLiteral("−₹14.00"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("TOTAL AMOUNT"))->text(),
+              QStringLiteral("₹126.00"));
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("Taxable Amount (included)"))->text(),
               QStringLiteral("₹112.50"));
-    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("GST"))->text(),
+    EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("summary:") + QStringLiteral("GST (included)"))->text(),
               QStringLiteral("₹13.50"));
     EXPECT_EQ(namedChild<QLabel>(screen, QStringLiteral("title"))->text(), QStringLiteral("Invoice: ") + i.invoiceNo);
 }

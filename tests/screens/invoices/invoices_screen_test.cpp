@@ -273,6 +273,32 @@ TEST_F(InvoicesScreenTest, TheExportsTakeTheLoadedRowsWithTheirCountAndTotal) {
     EXPECT_TRUE(text.contains(QStringLiteral("DRAFT")));
 }
 
+// A bill sold on credit and not yet paid is completed, but not settled: its badge is not the paid
+// one's green.
+TEST_F(InvoicesScreenTest, AnUnpaidCreditBillsBadgeIsNotThePaidOnes) {
+    Invoice paid = bill(QStringLiteral("P"), InvoiceStatus::completed, 500, QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+    paid.paymentStatus = PaymentStatus::paid;
+    store(paid);
+    Invoice owed = bill(QStringLiteral("O"), InvoiceStatus::completed, 800, QDateTime(QDate(2026, 3, 4), QTime(11, 0)));
+    owed.paymentMode = QStringLiteral("Credit");
+    owed.paymentStatus = PaymentStatus::unpaid;
+    owed.balanceAmount = 800;
+    store(owed);
+    InvoicesScreen* screen = openList();
+    ASSERT_NE(screen, nullptr);
+    PagedListView* cards = namedChild<PagedListView>(screen, QStringLiteral("invoiceCards"));
+    ASSERT_EQ(cards->model()->rowCount(), 2);
+    QHash<QString, QColor> colours;
+    for (int r = 0; r < 2; ++r) {
+        const QModelIndex card = cards->model()->index(r, 0);
+        colours.insert(card.data(InvoiceListModel::CustomerRole).toString(),
+                       card.data(InvoiceListModel::StatusColourRole).value<QColor>());
+        EXPECT_EQ(card.data(InvoiceListModel::StatusRole).toString(), QStringLiteral("COMPLETED"));
+    }
+    EXPECT_EQ(colours.value(QStringLiteral("CUSTOMER P")), tone::success);
+    EXPECT_EQ(colours.value(QStringLiteral("CUSTOMER O")), tone::warningDeep);
+}
+
 TEST_F(InvoicesScreenTest, ACardShowsItsBillAndOpensItsDetail) {
     Invoice i = bill(QStringLiteral("A"), InvoiceStatus::cancelled, 1234.5, QDateTime(QDate(2026, 3, 4), QTime(15, 5)));
     i.paymentMode = QStringLiteral("UPI");

@@ -64,15 +64,15 @@ TEST_F(LedgerScreenTest, TheSummaryStripTotalsTheLoadedRows) {
         double credit;
         const char* net;
         const char* totalDebit;
-        // Who owes: more debit is owed to the shop (green, rising), more credit by it (red, falling).
+        // The net reads as printed: a plus is a gain (green, rising), a minus a loss (red, falling).
         const QColor& colour;
         const char* trend;
     };
     const Case cases[] = {
-        {"owed to the shop", 1500, 1000, "−₹500.00", "₹1,500.00", tone::success, "↗"},
-        {"owed by the shop", 1000, 1500, "+₹500.00", "₹1,000.00", tone::danger, "↘"},
+        {"more out than in", 1500, 1000, "−₹500.00", "₹1,500.00", tone::danger, "↘"},
+        {"more in than out", 1000, 1500, "+₹500.00", "₹1,000.00", tone::success, "↗"},
         {"even", 250, 250, "+₹0.00", "₹250.00", tone::inkSoft, ""},
-        {"lakhs grouped", 123456, 0, "−₹1,23,456.00", "₹1,23,456.00", tone::success, "↗"},
+        {"lakhs grouped", 123456, 0, "−₹1,23,456.00", "₹1,23,456.00", tone::danger, "↘"},
     };
     signIn(QStringLiteral("manager"), kViewer);
     for (const Case& c : cases) {

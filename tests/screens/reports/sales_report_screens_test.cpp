@@ -1,6 +1,7 @@
 // The daily sales report and the user performance screen, offscreen over a keyed database of shop V1
 // with its users and bills, the device clock fixed at 10 June 2025 14:30.
 
+#include <QHeaderView>
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
@@ -156,9 +157,9 @@ TEST_F(DailySalesScreen, TodaysBillsStandUnderWhoBilledThemAndThePreviousDayHasI
     EXPECT_EQ(screen->rows()[0].name, QStringLiteral("Ravi K"));
 }
 
-// Money reads as on every other screen, in lakhs; the staff names take the table's spare width, not
-// the count of bills.
-TEST_F(DailySalesScreen, AmountsAreGroupedInLakhsAndTheBillsColumnKeepsItsOwnWidth) {
+// Money reads as on every other screen, in lakhs; every column is as wide as what it holds, the
+// staff names too, so no column takes the window's spare width.
+TEST_F(DailySalesScreen, AmountsAreGroupedInLakhsAndEveryColumnIsAsWideAsItsContents) {
     addUser(QStringLiteral("U1"), QStringLiteral("Asha Rao"));
     addBill(QStringLiteral("A1"), QDateTime(kNow.date(), QTime(9, 0)), 123456.5, QStringLiteral("U1"));
     auto* screen = show(new DailySalesReportScreen(ctx()));
@@ -170,7 +171,12 @@ TEST_F(DailySalesScreen, AmountsAreGroupedInLakhsAndTheBillsColumnKeepsItsOwnWid
     EXPECT_EQ(rowTexts(table, 1), QStringList({"TOTAL", "₹1,23,456.50", "—", "—", "—", "—", "₹1,23,456.50", "1"}));
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("grandTotal"))->text(), QStringLiteral("₹1,23,456.50"));
     EXPECT_LT(table->columnWidth(7), 150);
-    EXPECT_GT(table->columnWidth(0), table->columnWidth(6));
+    for (int c = 0; c < table->columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_LT(table->columnWidth(c), 300);
+        EXPECT_GE(table->columnWidth(c), table->horizontalHeader()->sectionSizeHint(c));
+    }
+    EXPECT_LT(table->columnWidth(0), table->columnWidth(1) * 2) << "the names no longer take the spare width";
 }
 
 TEST_F(DailySalesScreen, ThePdfHasAColumnForEveryBucket) {
@@ -192,8 +198,10 @@ TEST_F(DailySalesScreen, ThePdfHasAColumnForEveryBucket) {
     EXPECT_TRUE(text.contains(QRegularExpression(
         QStringLiteral("Staff Name\\s+Cash\\s+UPI\\s+Card\\s+Credit\\s+Other\\s+Total\\s+Bills"))))
         << qPrintable(text);
-    EXPECT_TRUE(text.contains(QStringLiteral("Rs. 40.00"))) << qPrintable(text); // the cheque, under Other
-    EXPECT_TRUE(text.contains(QStringLiteral("Total Sales: Rs. 140.00"))) << qPrintable(text);
+    // The screen's rupee sign, never "Rs.".
+    EXPECT_TRUE(text.contains(QStringLiteral("₹40.00"))) << qPrintable(text); // the cheque, under Other
+    EXPECT_TRUE(text.contains(QStringLiteral("Total Sales: ₹140.00"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("Rs."))) << qPrintable(text);
 }
 
 TEST_F(DailySalesScreen, AFailedLoadAfterAGoodDayShowsTheFailureAndNoRows) {

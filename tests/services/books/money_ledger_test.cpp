@@ -188,9 +188,8 @@ TEST_F(BooksTest, TheSearchFindsTheOldestOfMoreThanAHundredThousandTransactions)
 }
 
 // The list's pages one after another, each beginning where the one before said, give what the
-// search finds, whole and in order: a page of a search by words is its fifty transactions, and one
-// by short words (every one of one or two letters) what its stretch of the range holds, however
-// few, so a text few transactions hold comes a stretch at a time.
+// search finds, whole and in order: a page of a search by a text is what its stretch of the range
+// holds, however few, so a text few transactions hold comes a stretch at a time.
 TEST_F(BooksTest, TheListsPagesGoOnWhereTheOneBeforeEnded) {
     k7q.conn().execute(QStringLiteral("INSERT INTO financial_transactions (transaction_id, date, entity_name, "
                                       "debit_amount, vendor_id, description) SELECT 'T' || i, 1000 + (i / 3) * 10, "
@@ -204,7 +203,7 @@ TEST_F(BooksTest, TheListsPagesGoOnWhereTheOneBeforeEnded) {
         bool shortPages; // whether a page may hold fewer than fifty and be followed by another
     };
     for (const Case& c :
-         {Case{"ravi", 1, false}, Case{"k s", 60, true}, Case{"k s", 2000, false}, Case{"ra", 30, true},
+         {Case{"ravi", 1, true}, Case{"k s", 60, true}, Case{"k s", 2000, false}, Case{"ra", 30, true},
           Case{"ra", 2000, false}}) {
         SCOPED_TRACE(c.query);
         FinancialService::Search s;
@@ -228,6 +227,100 @@ TEST_F(BooksTest, TheListsPagesGoOnWhereTheOneBeforeEnded) {
         }
         EXPECT_EQ(paged, whole);
         EXPECT_EQ(shortPage, c.shortPages);
+    }
+}
+
+// The search keeps a transaction whose party, reference or description holds the text anywhere:
+// inside a word, inside a number, across a space, in any script, ASCII letters in either case. Over
+// a generated ledger whose rows were written out of date order, the list's pages one after another
+// (in small stretches and large) and the plain pages by offset equal a brute-force reading.
+TEST_F(BooksTest, TheSearchFindsATextAnywhereInARow) {
+    struct Row {
+        QString id;
+        qint64 date;
+        QString name;
+        QString reference;
+        QString description;
+    };
+    const QStringList names = {QStringLiteral("Ramesh Medicals"), QStringLiteral("Walk-in Customer"),
+                               QStringLiteral("राम मेडिकल स्टोर"), QStringLiteral("Suresh Agencies"),
+                               QStringLiteral("Élan Pharma")};
+    const QStringList descriptions = {QStringLiteral("Counter sale"), QStringLiteral("Payment by UPI"),
+                                      QStringLiteral("दवा बिक्री"), QStringLiteral("Refund of return")};
+    std::vector<Row> rows;
+    for (int i = 1; i <= 700; ++i) {
+        // Dates go back and forth with the row ids, and some rows share a date.
+        const qint64 date = 1'000'000 + qint64((i * 7919) % 701) * 1000 + (i % 3 == 0 ? 0 : i % 5);
+        rows.push_back({QStringLiteral("N") + QString::number(i), date, names[i % names.size()],
+                        i % 4 == 0 ? QString() : QStringLiteral("INV/R6A/%1").arg(i * 37 % 1000 + 100, 6, 10, QChar(u'0')),
+                        descriptions[i % descriptions.size()]});
+    }
+    for (const Row& r : rows)
+        k7q.conn().execute(QStringLiteral("INSERT INTO financial_transactions (transaction_id, date, entity_name, "
+                                          "reference_no, description, debit_amount, vendor_id) VALUES (?, ?, ?, ?, ?, "
+                                          "10, ?)"),
+                           {r.id, r.date, r.name, r.reference.isEmpty() ? SqlValue() : SqlValue(r.reference),
+                            r.description, kVendor});
+    std::vector<const Row*> newestFirst;
+    for (const Row& r : rows) newestFirst.push_back(&r);
+    // Ids were given in order of writing, which is the row id's order.
+    std::stable_sort(newestFirst.begin(), newestFirst.end(), [](const Row* a, const Row* b) {
+        return a->date != b->date ? a->date > b->date : a->id.mid(1).toInt() > b->id.mid(1).toInt();
+    });
+    const auto holds = [](const QString& text, const QString& needle) {
+        // ASCII letters fold, every other character is compared as it is.
+        const auto fold = [](QString t) {
+            for (QChar& c : t)
+                if (c.unicode() < 128) c = c.toLower();
+            return t;
+        };
+        return fold(text).contains(fold(needle));
+    };
+    struct Case {
+        const char* needle;
+        bool some; // whether the ledger holds it at all
+    };
+    for (const Case& c : {Case{"0123", true}, Case{"mesh", true}, Case{"DICALS", true}, Case{"h Med", true},
+                          Case{"6A/0", true}, Case{"मेडि", true}, Case{"बिक्री", true}, Case{"lan ph", true},
+                          Case{"by upi", true}, Case{"mesh x", false}, Case{"Élan", true}}) {
+        const QString needle = QString::fromUtf8(c.needle);
+        SCOPED_TRACE(c.needle);
+        QStringList expected;
+        for (const Row* r : newestFirst)
+            if (holds(r->name, needle) || holds(r->reference, needle) || holds(r->description, needle))
+                expected << r->id;
+        ASSERT_EQ(!expected.isEmpty(), c.some);
+        for (int scan : {40, FinancialService::kSearchScan}) {
+            FinancialService::Search s;
+            s.query = QStringLiteral(" ") + needle + QStringLiteral(" ");
+            QStringList paged;
+            for (int pages = 0;; ++pages) {
+                ASSERT_LT(pages, 1000);
+                const FinancialService::Page page = k7q.financial.searchPage(s, scan);
+                for (const FinancialTransaction& t : page.rows) paged << t.transactionId;
+                if (!page.next) break;
+                s.from = *page.next;
+            }
+            EXPECT_EQ(paged, expected) << "scan " << scan;
+        }
+        FinancialService::Search s;
+        s.query = needle;
+        QStringList byOffset;
+        for (;;) {
+            const auto page = k7q.financial.searchTransactions(s);
+            for (const FinancialTransaction& t : page) byOffset << t.transactionId;
+            if (int(page.size()) < FinancialService::kPageSize) break;
+            s.from.offset += FinancialService::kPageSize;
+        }
+        EXPECT_EQ(byOffset, expected);
+        // Sorted by party, the same rows.
+        s = {};
+        s.query = needle;
+        s.sortBy = QStringLiteral("entityName");
+        QStringList byName;
+        for (const FinancialTransaction& t : k7q.financial.searchTransactions(s)) byName << t.transactionId;
+        EXPECT_EQ(byName.size(), std::min<qsizetype>(expected.size(), FinancialService::kPageSize));
+        for (const QString& id : byName) EXPECT_TRUE(expected.contains(id)) << qPrintable(id);
     }
 }
 

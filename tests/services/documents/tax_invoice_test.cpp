@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "services/documents/bill_fixture.h"
+#include "support/bill_cases.h"
 
 using namespace BillFixture;
 
@@ -25,7 +26,8 @@ TEST(TaxInvoice, ShowsTheShopTheCustomerTheLineAndTheTaxSummary) {
     EXPECT_NEAR(p.sizes[0].width(), 595.3, 0.5);
     expectAll(p, {"TAX INVOICE", "Invoice No: INV-1", "Date: 05/03/2026", "GSTIN: 29ABCDE1234F1Z5",
                   "Karnataka - 560001", "Phone: 9876543210", "BILL TO:", "Ravi", "Phone: 9000000001", "12.0%", "100.80",
-                  "Subtotal (MRP) 112.00", "Gross Discount -5.00", "Taxable Amount 90.00", "CGST 5.40", "SGST 5.40",
+                  "Subtotal (MRP) 112.00", "Discount -11.20", "Taxable Amount (included) 90.00", "CGST (included) 5.40",
+                  "SGST (included) 5.40",
                   "INR 101.00", "Thank you for your business!", "This is a computer generated invoice."});
     EXPECT_EQ(p.rowOf("Grand Total"), "Grand Total INR 101.00");
     EXPECT_EQ(p.rowOf("Payment Mode"), "Payment Mode UPI") << "paid in full: the mode, no balance";
@@ -45,7 +47,8 @@ TEST(TaxInvoice, ShowsTheShopTheCustomerTheLineAndTheTaxSummary) {
     ASSERT_GE(first, 0);
     EXPECT_EQ(lines.mid(first, headers.size()), headers);
     // The row of the line: its cells in the same order (the name, at its own size, stands apart).
-    EXPECT_EQ(p.rowOf("45.00"), "1 B12 2 56.00 5.00 45.00 12.0% 100.80") << "a line without a code leaves HSN blank";
+    // Every figure with its tax: two at 56.00 less 11.20 is the line's 100.80, 50.40 a strip.
+    EXPECT_EQ(p.rowOf("50.40"), "1 B12 2 56.00 11.20 50.40 12.0% 100.80") << "a line without a code leaves HSN blank";
     EXPECT_FALSE(p.has("Place of Supply")) << "an intra-state bill";
     // The total was rounded to whole rupees: the difference is shown so that the rows add up.
     expectAll(p, {"Round Off +0.20"});
@@ -107,7 +110,7 @@ TEST(TaxInvoice, PrintSettingsAndTheBillChangeTheSummaryAndHeader) {
              l.cgst = l.sgst = 0;
              l.igst = 10.80;
          },
-         {"SGST 0.00 IGST 10.80 Round Off +0.20", "100.80"},
+         {"Round Off +0.20", "IGST (included) 10.80", "100.80"},
          {}},
         {"warranty",
          [](Invoice&, InvoiceLineItem& l, PrintSettings&, PdfService::Shop&) { l.warrantyPeriodMonths = 12; },
@@ -141,7 +144,8 @@ TEST(TaxInvoice, PrintSettingsAndTheBillChangeTheSummaryAndHeader) {
             EXPECT_TRUE(p.has(QString::fromUtf8(w))) << w << "\n in: " << p.text.toStdString();
         for (const char* w : c.absent) EXPECT_FALSE(p.has(QString::fromUtf8(w))) << w;
         if (std::string(c.name) == "fractions") {
-            EXPECT_EQ(p.rowOf("45.00"), "1 - 1.5 56.00 5.00 45.00 18.0% 100.80") << "no batch, 1.5 units as sold";
+            // 1.5 at 56.00 is 84.00, below the line's 100.80 charged: nothing saved; 67.20 a unit.
+            EXPECT_EQ(p.rowOf("67.20"), "1 - 1.5 56.00 0.00 67.20 18.0% 100.80") << "no batch, 1.5 units as sold";
         }
         if (std::string(c.name) == "no shop profile") {
             const QStringList lines = p.document.pages[0].textLines();
@@ -167,7 +171,7 @@ TEST(TaxInvoice, SmallBaseSizeLeavesTheNamedTwelvePointTexts) {
     EXPECT_EQ(p.sizeOf("CANCELLED"), 12);
     EXPECT_EQ(p.sizeOf("Shop"), 22);
     EXPECT_EQ(p.sizeOf("S.No"), 8);
-    EXPECT_EQ(p.sizeOf("45.00"), 7);
+    EXPECT_EQ(p.sizeOf("50.40"), 7);
     EXPECT_EQ(p.sizeOf("Paracetamol"), 12);
     EXPECT_EQ(p.sizeOf("Warranty: 6 Months"), 5);
     EXPECT_EQ(p.sizeOf("Ravi"), 12);
@@ -264,8 +268,9 @@ TEST(TaxInvoice, PrintsTheQuantitySoldTheHsnCodeAndThePlaceOfSupplyOfAnIgstBill)
                                                            PdfService::InvoiceLayout::TaxInvoice, c.customerState));
         EXPECT_TRUE(p.has(QString::fromUtf8(c.place))) << p.text.toStdString();
         EXPECT_FALSE(p.has("Place of Supply: Goa"));
-        EXPECT_EQ(p.rowOf("36.00"), "1 07133100 B12 1.5 40.00 0.00 36.00 5.0% 56.70");
-        EXPECT_TRUE(p.has("IGST 2.70"));
+        // 1.5 at 40.00 is 60.00, less 3.30 saved, is the 56.70 charged, 37.80 a unit with its tax.
+        EXPECT_EQ(p.rowOf("37.80"), "1 07133100 B12 1.5 40.00 3.30 37.80 5.0% 56.70");
+        EXPECT_TRUE(p.has("IGST (included) 2.70"));
     }
     // The same line on an intra-state bill names no place of supply; a laid-out line keeps its code.
     InvoiceLineItem local = loose;
@@ -277,7 +282,7 @@ TEST(TaxInvoice, PrintsTheQuantitySoldTheHsnCodeAndThePlaceOfSupplyOfAnIgstBill)
     EXPECT_TRUE(p.has("07133100"));
 }
 
-// The service looks the customer's state up only for a bill that charges IGST.
+// The service looks the customer's state up only for a bill that charges IGST or goes to a business.
 TEST_F(PdfServiceTest, AnIgstBillSharedAsPdfNamesTheCustomersStateAsItsPlaceOfSupply) {
     QStringList asked;
     PdfService withCustomers{settings, [&](const QString& customerId) -> std::optional<QString> {
@@ -293,5 +298,70 @@ TEST_F(PdfServiceTest, AnIgstBillSharedAsPdfNamesTheCustomersStateAsItsPlaceOfSu
     Invoice local = invoice();
     local.customerId = QStringLiteral("C-KA");
     EXPECT_FALSE(read(withCustomers.generateInvoicePdfBytes(local, {line()}, shop())).has("Place of Supply"));
-    EXPECT_EQ(asked.size(), 1) << "an intra-state bill needs no look-up";
+    EXPECT_EQ(asked.size(), 1) << "an intra-state bill to a consumer needs no look-up";
+    // A business buyer's bill names its place of supply within the state too.
+    Invoice business = local;
+    business.customerGst = QStringLiteral("29AAKFA1234C1ZW");
+    EXPECT_TRUE(read(withCustomers.generateInvoicePdfBytes(business, {line()}, shop())).has("Place of Supply: Kerala"));
+    EXPECT_EQ(asked.size(), 2);
+}
+
+// Whatever the bill, its summary subtracts as printed: the subtotal at the MRPs less the discount,
+// with the round-off, is the grand total; and each line's quantity at the MRP less its discount is
+// its total. A business buyer's bill names its place of supply and sums its tax by HSN code.
+TEST(TaxInvoice, ThePrintedFiguresSubtractAsPrinted) {
+    for (const bill_cases::BillCase& b : bill_cases::bills()) {
+        SCOPED_TRACE(b.name);
+        const std::vector<InvoiceLineItem> lines = bill_cases::linesOf(b, kBillTime);
+        Invoice inv = bill_cases::invoiceOf(lines, kBillTime);
+        inv.customerGst = QStringLiteral("32AAHFM7315P1ZZ");
+        const Printed p = read(PdfService::invoiceDocument(inv, lines, shop(), laser(),
+                                                           PdfService::InvoiceLayout::TaxInvoice, QStringLiteral("Kerala")));
+        const auto figure = [&p](const QString& label) {
+            const QString row = p.rowOf(label);
+            return row.isEmpty() ? qint64(0) : bill_cases::paiseOf(row.mid(label.size()));
+        };
+        const qint64 subtotal = figure(QStringLiteral("Subtotal (MRP)"));
+        const qint64 discount = figure(QStringLiteral("Discount"));
+        const qint64 off = figure(QStringLiteral("Round Off"));
+        const qint64 total = figure(QStringLiteral("Grand Total"));
+        EXPECT_GT(subtotal, 0);
+        EXPECT_LE(discount, 0);
+        EXPECT_EQ(subtotal + discount + off, total)
+            << p.rowOf("Subtotal (MRP)").toStdString() << " | " << p.rowOf("Discount").toStdString() << " | "
+            << p.rowOf("Round Off").toStdString() << " | " << p.rowOf("Grand Total").toStdString();
+        EXPECT_EQ(total, qint64(std::llround(inv.totalAmount * 100)));
+        EXPECT_LT(std::llabs(off), 100) << "a round-off is under a rupee";
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(i);
+            // S.No, batch, HSN, quantity, MRP, discount, rate, GST%, total
+            const QStringList cells = p.rowOf(*lines[i].batchNumber).split(u' ');
+            ASSERT_EQ(cells.size(), 9) << p.rowOf(*lines[i].batchNumber).toStdString();
+            const double quantity = cells[3].toDouble();
+            const qint64 mrp = bill_cases::paiseOf(cells[4]);
+            const qint64 saved = bill_cases::paiseOf(cells[5]);
+            const qint64 rate = bill_cases::paiseOf(cells[6]);
+            const qint64 lineTotal = bill_cases::paiseOf(cells[8]);
+            if (mrp > 0) {
+                EXPECT_EQ(qint64(std::llround(quantity * double(mrp))) - saved, lineTotal);
+            } else {
+                EXPECT_EQ(saved, 0);
+            }
+            // The rate is the unit's price with its tax, to the paisa.
+            EXPECT_LE(std::llabs(qint64(std::llround(quantity * double(rate))) - lineTotal), qint64(std::ceil(quantity / 2)));
+        }
+        // To a business, even within the state: where the supply goes and the tax by HSN code.
+        EXPECT_TRUE(p.has(QStringLiteral("Place of Supply: Kerala"))) << p.text.toStdString();
+        EXPECT_TRUE(p.has(QStringLiteral("HSN-wise Tax Summary")));
+        const QStringList totalRow = p.rowOf(QStringLiteral("TOTAL")).split(u' ');
+        // TOTAL, the taxable value, CGST, SGST, IGST, the whole tax (no rate of its own).
+        ASSERT_EQ(totalRow.size(), 6) << p.rowOf(QStringLiteral("TOTAL")).toStdString();
+        EXPECT_EQ(bill_cases::paiseOf(totalRow[1]), qint64(std::llround(inv.subtotal * 100)));
+        EXPECT_EQ(bill_cases::paiseOf(totalRow[5]), qint64(std::llround((inv.cgst + inv.sgst + inv.igst) * 100)));
+    }
+    // A walk-in's bill, within the state, carries neither.
+    const std::vector<InvoiceLineItem> lines = bill_cases::linesOf(bill_cases::bills()[1], kBillTime);
+    const Printed retail = taxInvoice(bill_cases::invoiceOf(lines, kBillTime), lines, shop());
+    EXPECT_FALSE(retail.has(QStringLiteral("Place of Supply")));
+    EXPECT_FALSE(retail.has(QStringLiteral("HSN-wise")));
 }

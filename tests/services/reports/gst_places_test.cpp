@@ -34,4 +34,24 @@ TEST(GstPlaces, AStateNameReadsAsItsPlaceInTheTable) {
     for (const PlaceCase& c : cases) EXPECT_EQ(GstPlaces::placeOfState(QString::fromUtf8(c.typed)), c.place) << c.typed;
 }
 
+// A buyer's state is the one its record names; without one, the state its GSTIN's first two
+// digits give; without either, none.
+TEST(GstPlaces, ABuyersStateComesFromItsGstinWhenItsRecordNamesNone) {
+    struct Case {
+        std::optional<QString> state;
+        std::optional<QString> gstin;
+        std::optional<QString> buyer;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Kerala"), QStringLiteral("29AAKFA1234C1ZW"), QStringLiteral("Kerala")},
+        {std::nullopt, QStringLiteral("29AAKFA1234C1ZW"), QStringLiteral("Karnataka")},
+        {QStringLiteral("   "), QStringLiteral(" 32AAHFM7315P1ZZ"), QStringLiteral("Kerala")},
+        {std::nullopt, QStringLiteral("99AAKFA1234C1ZW"), std::nullopt},
+        {std::nullopt, std::nullopt, std::nullopt},
+        {std::nullopt, QStringLiteral("2"), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GstPlaces::buyerState(c.state, c.gstin), c.buyer) << qPrintable(c.gstin.value_or(QStringLiteral("-")));
+}
+
 } // namespace

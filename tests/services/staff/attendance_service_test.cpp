@@ -64,4 +64,35 @@ TEST_F(AttendanceServiceTest, ADeletedRowOfTheDayIsNoMarkAndALiveOneIsKept) {
     }
 }
 
+// A manager's mark of "PRESENT" for today stands for coming in at the time of the mark; for a past
+// day it says nothing of the time, so none is recorded.
+TEST_F(AttendanceServiceTest, APastDayMarkedPresentHasNoMadeUpCheckInTime) {
+    signInAs(QStringLiteral("A"), QStringLiteral("admin"));
+    AttendanceService service(ctx().books().session(), [this] {
+        const auto user = ctx().auth().currentUser();
+        return AttendanceService::SignedIn{user->userId, user->vendorId, user->fullName, user->role};
+    });
+    struct Case {
+        const char* name;
+        int daysBack;
+        const char* status;
+        bool timed;
+    };
+    for (const Case& c : {Case{"today, present", 0, "PRESENT", true}, Case{"yesterday, present", 1, "PRESENT", false},
+                          Case{"last month, present", 31, "PRESENT", false},
+                          Case{"today, absent", 0, "ABSENT", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString who = QStringLiteral("S") + QString::number(c.daysBack) + QString::fromLatin1(c.status);
+        const AttendanceRecord mark =
+            service.markAttendance(who, kNow.date().addDays(-c.daysBack), QString::fromLatin1(c.status));
+        const AttendanceRecordRow row = *db().miscDao().getAttendanceRecord(kVendor, mark.recordId);
+        EXPECT_EQ(row.checkInTime.has_value(), c.timed);
+        if (c.timed) {
+            EXPECT_EQ(*row.checkInTime, kNow);
+        }
+        EXPECT_TRUE(row.isManual);
+        EXPECT_FALSE(row.isSynced);
+    }
+}
+
 } // namespace

@@ -127,7 +127,7 @@ TEST(StatementExportTables, CashbookExportsEveryEntryWithRunningBalances) {
                                          QStringLiteral("100.00"), QStringLiteral("100.00"), QStringLiteral("0.00")}));
     EXPECT_DOUBLE_EQ(number(e.workbookRows[4][6]), book.closingCash());
     EXPECT_EQ(e.summaryLine, QStringLiteral("Closing Cash: ₹-100.00  |  Closing Bank: ₹100.00  |  Total Receipts: "
-                                            "₹300.00  |  Total Payments: ₹100.00"));
+                                            "₹200.00  |  Total Payments: ₹0.00  |  Transfers: ₹100.00"));
 }
 
 } // namespace

@@ -125,7 +125,8 @@ protected:
     }
 };
 
-TEST_F(CashbookBook, ContraEntriesMoveBothBalancesAndCountOnBothSides) {
+// A contra moves both balances, and counts once, as a transfer: neither a receipt nor a payment.
+TEST_F(CashbookBook, ContraEntriesMoveBothBalancesAndCountOnceAsATransfer) {
     const std::vector<JournalEntry> journal{
         entry(at(2026, 5, 3), QStringLiteral("contra"), {{QStringLiteral("K"), 5000, 0}, {QStringLiteral("B"), 0, 5000}}),
         entry(at(2026, 5, 2), QStringLiteral("invoice"), {{QStringLiteral("K"), 100, 40}, {QStringLiteral("S"), 0, 60}}),
@@ -142,8 +143,9 @@ TEST_F(CashbookBook, ContraEntriesMoveBothBalancesAndCountOnBothSides) {
     EXPECT_EQ(mixed.counterAccounts, QStringList{QStringLiteral("Account 4001")});
     EXPECT_TRUE(contra.isContra);
     EXPECT_EQ(contra.accent(), 0xFFE65100u);
-    EXPECT_DOUBLE_EQ(book.totalReceipts(), 5100);
-    EXPECT_DOUBLE_EQ(book.totalPayments(), 5040);
+    EXPECT_DOUBLE_EQ(book.totalReceipts(), 100);
+    EXPECT_DOUBLE_EQ(book.totalPayments(), 40);
+    EXPECT_DOUBLE_EQ(book.totalTransfers(), 5000);
     EXPECT_DOUBLE_EQ(book.closingCash(), 8000 + 5000 + 60);
     EXPECT_DOUBLE_EQ(book.closingBank(), -5000);
     EXPECT_EQ(book.count(CashbookFilter::Contra), 1);

@@ -146,6 +146,61 @@ TEST_F(CloudBackupTest, AcceptedUploadMarksAllButTheRejectedAndWritesTheCursor) 
     EXPECT_EQ(sync->pendingRecordCount(), 1);
 }
 
+// An upload sends what changed since the last one: after an accepted upload, one more attendance
+// mark (or edited bill) goes up alone, not with every row the session wrote before it.
+TEST_F(CloudBackupTest, AnUploadAfterOneChangeSendsThatChangeAlone) {
+    const auto mark = [this](const QString& id, qint64 atMs) {
+        AttendanceRecordsCompanion a;
+        a.recordId = id;
+        a.userId = QStringLiteral("U-") + id;
+        a.vendorId = demo.vendorId;
+        a.date = QDateTime::fromMSecsSinceEpoch(atMs);
+        a.status = QStringLiteral("PRESENT");
+        a.lastModifiedAt = QDateTime::fromMSecsSinceEpoch(atMs);
+        a.isSynced = false;
+        sql::insert(conn(), a);
+    };
+    // What the last upload carried, by category and key.
+    const auto lastSent = [this] {
+        QMap<QString, QStringList> sent;
+        const auto requests = server.requests();
+        for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
+            if (it->path != kBackupPath) continue;
+            const QJsonObject data = QJsonDocument::fromJson(it->body).object().value(QStringLiteral("data")).toObject();
+            for (auto c = data.begin(); c != data.end(); ++c)
+                for (const QJsonValue& record : c.value().toArray()) {
+                    const QJsonObject o = record.toObject();
+                    sent[c.key()] << (o.contains(QStringLiteral("recordId")) ? o.value(QStringLiteral("recordId"))
+                                                                             : o.value(QStringLiteral("invoiceId")))
+                                         .toString();
+                }
+            break;
+        }
+        return sent;
+    };
+    const qint64 start = clock.now().toMSecsSinceEpoch();
+    mark(QStringLiteral("A1"), start);
+    mark(QStringLiteral("A2"), start + 1000);
+    addInvoice(QStringLiteral("INV-1"), start + 2000);
+    ASSERT_EQ(sync->backupToServer().message, SyncService::kBackupSuccessful);
+    EXPECT_EQ(lastSent().value(QStringLiteral("attendance")), (QStringList{"A1", "A2"}));
+    for (int i = 3; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        clock.advanceMs(30'000);
+        const QString id = QStringLiteral("A") + QString::number(i);
+        mark(id, clock.now().toMSecsSinceEpoch());
+        ASSERT_EQ(sync->backupToServer().message, SyncService::kBackupSuccessful);
+        const QMap<QString, QStringList> sent = lastSent();
+        EXPECT_EQ(sent.value(QStringLiteral("attendance")), QStringList{id});
+        EXPECT_FALSE(sent.contains(QStringLiteral("invoices")));
+    }
+    clock.advanceMs(30'000);
+    editInvoice(QStringLiteral("INV-1"), QStringLiteral("Second"), clock.now().toMSecsSinceEpoch());
+    ASSERT_EQ(sync->backupToServer().message, SyncService::kBackupSuccessful);
+    EXPECT_EQ(lastSent(), (QMap<QString, QStringList>{{QStringLiteral("invoices"), {QStringLiteral("INV-1")}}}));
+    EXPECT_EQ(sync->backupToServer().message, SyncService::kNothingToBackup);
+}
+
 TEST_F(CloudBackupTest, AnswersOtherThanAcceptanceMarkNothing) {
     struct Case {
         int status;
