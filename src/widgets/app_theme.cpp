@@ -52,20 +52,6 @@ Theme AppTheme::lightTheme() {
     return Theme{p, sheet};
 }
 
-Theme AppTheme::darkTheme() {
-    QPalette p;
-    const QColor background(0x12, 0x13, 0x18);
-    p.setColor(QPalette::Window, background);
-    p.setColor(QPalette::WindowText, QColor(0xE2, 0xE2, 0xE9));
-    p.setColor(QPalette::Base, QColor(0x1A, 0x1B, 0x21));
-    p.setColor(QPalette::Text, QColor(0xE2, 0xE2, 0xE9));
-    p.setColor(QPalette::Button, QColor(0x1A, 0x1B, 0x21));
-    p.setColor(QPalette::ButtonText, QColor(0xAA, 0xC7, 0xFF));
-    p.setColor(QPalette::Highlight, QColor(0xAA, 0xC7, 0xFF));
-    p.setColor(QPalette::HighlightedText, QColor(0x0A, 0x30, 0x5F));
-    return Theme{p, QString()};
-}
-
 QString AppTheme::filterChipStyle(const QColor& colour) {
     static const QString sheet =
         css(u"QPushButton { background: @surface; border: 1px solid %1; border-radius: 12px; padding: 4px "

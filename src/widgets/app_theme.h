@@ -42,5 +42,4 @@ public:
     static QString css(QStringView sheet);
 
     static Theme lightTheme();
-    static Theme darkTheme();
 };

@@ -317,9 +317,11 @@ std::vector<InvoiceRow> InvoiceDao::searchInvoices(int limit, const QString& que
                                                    const InvoiceSearchFilters& filters, const InvoiceSearchPage& page) {
     SqlParams params;
     QString where = searchWhere(query, vendorId, filters, params);
-    where += QStringLiteral(" ORDER BY ") + sortColumn(page.sortBy) +
-             (page.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")) + QStringLiteral(" LIMIT ? OFFSET ?");
-    params.insert(params.end(), {limit, page.offset});
+    const QString column = sortColumn(page.sortBy);
+    const QString id = QStringLiteral("\"invoice_id\"");
+    where += sql::afterKey(page.after, column, id, page.ascending, params) + sql::keyOrder(column, id, page.ascending) +
+             QStringLiteral(" LIMIT ?");
+    params.push_back(limit);
     return sql::select<InvoiceRow>(conn(), where, params);
 }
 

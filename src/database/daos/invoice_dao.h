@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "database/daos/dao_base.h"
 
 // The filters of the sales list and of the invoice picker of the return screen; each one that is
@@ -29,7 +30,9 @@ struct InvoiceSearchPage {
     // "totalAmount" or "customerName"; any other text orders by invoice date.
     QString sortBy = QStringLiteral("invoiceDate");
     bool ascending = false;
-    int offset = 0;
+    // The page begins after this bill in that order (its value of the sort column and its invoice
+    // id); none for the first page.
+    std::optional<PageKey> after;
 };
 
 // What the tax return reads of a sale and of its lines, and nothing more: a year of them is read

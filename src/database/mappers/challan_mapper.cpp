@@ -59,3 +59,25 @@ ChallanItem ChallanItemRowMapper::toModel(const ChallanItemRow& r) {
     i.isSynced = r.isSynced;
     return i;
 }
+
+ProcurementChallan ProcurementChallanMapper::toModel(const ProcurementChallanRow& r) {
+    ProcurementChallan c(r.createdAt);
+    c.challanId = r.challanId;
+    c.challanNo = r.challanNo;
+    c.supplierId = r.supplierId;
+    c.supplierName = r.supplierName;
+    c.vendorId = r.vendorId;
+    c.generatedAt = r.generatedAt;
+    c.totalEstimatedValue = r.totalEstimatedValue;
+    c.status = r.status;
+    c.notes = r.notes;
+    c.createdAt = r.createdAt;
+    c.createdBy = r.createdBy;
+    c.lastModifiedAt = r.lastModifiedAt;
+    c.lastModifiedBy = r.lastModifiedBy;
+    c.isSynced = r.isSynced;
+    c.isDeleted = r.isDeleted;
+    c.deletedAt = r.deletedAt;
+    c.deletedBy = r.deletedBy;
+    return c;
+}

@@ -62,12 +62,13 @@ QVariant InvoiceListModel::data(const QModelIndex& index, int role) const {
 void InvoiceListModel::readPage(quint64 generation, const QString& search, int offset, int) {
     InvoiceService* service = &m_service;
     const InvoiceSearchFilters filters = m_filters;
-    const InvoiceSearchPage page{m_sortBy, m_ascending, offset};
+    InvoiceSearchPage page{m_sortBy, m_ascending, {}};
+    if (offset > 0 && !m_rows.empty()) page.after = InvoiceService::pageAfter(m_rows.back(), m_sortBy);
     runAsync(
         this,
         [service, search, filters, page] {
             Page answer;
-            if (page.offset == 0) {
+            if (!page.after) {
                 try {
                     answer.total = service->getTotalRevenue(search, filters);
                 } catch (const std::exception& e) {

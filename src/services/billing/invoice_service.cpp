@@ -357,6 +357,13 @@ std::vector<Invoice> InvoiceService::searchInvoices(const QString& query, const 
         db->invoiceDao().searchInvoices(kSearchPageSize, query, m_deps.session.vendorId(), filters, page));
 }
 
+PageKey InvoiceService::pageAfter(const Invoice& last, const QString& sortBy) {
+    // The values as the columns store them, so the seek compares like with like.
+    if (sortBy == QLatin1String("totalAmount")) return {last.totalAmount, last.invoiceId};
+    if (sortBy == QLatin1String("customerName")) return {last.customerName, last.invoiceId};
+    return {last.invoiceDate, last.invoiceId};
+}
+
 double InvoiceService::getTotalRevenue(const QString& query, const InvoiceSearchFilters& filters) {
     const auto db = m_deps.session.database();
     return db->invoiceDao().getTotalRevenue(m_deps.session.vendorId(), query, filters);

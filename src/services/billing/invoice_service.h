@@ -109,6 +109,8 @@ public:
     static constexpr int kSearchPageSize = 20;
     std::vector<Invoice> searchInvoices(const QString& query, const InvoiceSearchFilters& filters = {},
                                         const InvoiceSearchPage& page = {});
+    // The key of the page that follows `last` in a search ordered by `sortBy`.
+    static PageKey pageAfter(const Invoice& last, const QString& sortBy);
     // With no status, drafts and cancelled invoices are left out.
     double getTotalRevenue(const QString& query, const InvoiceSearchFilters& filters = {});
     std::optional<Invoice> getLastInvoiceForCustomer(const QString& customerId);

@@ -24,28 +24,6 @@ int whole(const MergeReader& r, const char* key) {
     return int(n);
 }
 
-ProcurementChallan toModel(const ProcurementChallanRow& r) {
-    ProcurementChallan c(r.createdAt);
-    c.challanId = r.challanId;
-    c.challanNo = r.challanNo;
-    c.supplierId = r.supplierId;
-    c.supplierName = r.supplierName;
-    c.vendorId = r.vendorId;
-    c.generatedAt = r.generatedAt;
-    c.totalEstimatedValue = r.totalEstimatedValue;
-    c.status = r.status;
-    c.notes = r.notes;
-    c.createdAt = r.createdAt;
-    c.createdBy = r.createdBy;
-    c.lastModifiedAt = r.lastModifiedAt;
-    c.lastModifiedBy = r.lastModifiedBy;
-    c.isSynced = r.isSynced;
-    c.isDeleted = r.isDeleted;
-    c.deletedAt = r.deletedAt;
-    c.deletedBy = r.deletedBy;
-    return c;
-}
-
 VersionOrder::Version versionOf(const ProcurementChallan& c, const std::vector<ChallanItem>& items) {
     return VersionOrder::Version{c.lastModifiedAt, c.isDeleted, [&] { return ChallanMerge::canonicalText(c, items); }};
 }
@@ -145,7 +123,7 @@ ChangeApplication::Applier ChallanMerge::challanApplier(StockReconciler& reconci
                 const std::vector<ChallanItem> held = storedItems.value(c.challanId);
                 VersionOrder::Action action = VersionOrder::Action::Write;
                 if (exists) {
-                    const ProcurementChallan local = toModel(*row);
+                    const ProcurementChallan local = ProcurementChallanMapper::toModel(*row);
                     action = VersionOrder::decide(
                         VersionOrder::compare(versionOf(c, in.hasItems ? in.items : held), versionOf(local, held)),
                         local.isSynced, app.fromCloud());

@@ -340,29 +340,6 @@ void directInvoices(Members& out, Database& db, const QString& vendorId, qint64 
     flush();
 }
 
-// Challans have no row conversion of their own: the record is built from the row field by field.
-ProcurementChallan challanFromRow(const ProcurementChallanRow& r) {
-    ProcurementChallan c(r.createdAt);
-    c.challanId = r.challanId;
-    c.challanNo = r.challanNo;
-    c.supplierId = r.supplierId;
-    c.supplierName = r.supplierName;
-    c.vendorId = r.vendorId;
-    c.generatedAt = r.generatedAt;
-    c.totalEstimatedValue = r.totalEstimatedValue;
-    c.status = r.status;
-    c.notes = r.notes;
-    c.createdAt = r.createdAt;
-    c.createdBy = r.createdBy;
-    c.lastModifiedAt = r.lastModifiedAt;
-    c.lastModifiedBy = r.lastModifiedBy;
-    c.isSynced = r.isSynced;
-    c.isDeleted = r.isDeleted;
-    c.deletedAt = r.deletedAt;
-    c.deletedBy = r.deletedBy;
-    return c;
-}
-
 QString rowKey(const std::optional<QString>& remoteId, qint64 localId) {
     return remoteId ? *remoteId : QStringLiteral("#") + QString::number(localId);
 }
@@ -498,7 +475,7 @@ ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted, bool 
         [](const PurchaseReturnRow& r) -> const QString& { return r.returnId; }, "return_id", v,
         PurchaseReturnLineItemRowMapper::toModel);
     documentsWithLines<ProcurementChallanRow, ChallanItemRow, ChallanItem>(
-        out, db, "challans", v, t, "challan_id", challanFromRow,
+        out, db, "challans", v, t, "challan_id", ProcurementChallanMapper::toModel,
         [](const ProcurementChallanRow& r) -> const QString& { return r.challanId; }, "challan_id", v,
         ChallanItemRowMapper::toModel);
     if (direct)

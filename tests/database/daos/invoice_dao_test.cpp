@@ -296,7 +296,7 @@ TEST_F(InvoiceDaoTest, SearchFiltersOrdersAndPages) {
          {.sortBy = QStringLiteral("invoiceNo"), .ascending = true},
          20,
          {"D", "A", "G", "B", "C"}},
-        {"limit and offset", "", {}, {.offset = 1}, 2, {"B", "G"}},
+        {"a limit", "", {}, {}, 2, {"C", "B"}},
     };
     for (const Case& c : cases) {
         const auto rows = dao().searchInvoices(c.limit, c.query, kVendor, c.filters, c.page);
@@ -305,6 +305,32 @@ TEST_F(InvoiceDaoTest, SearchFiltersOrdersAndPages) {
             got << (c.page.sortBy == QLatin1String("customerName") ? r.customerName : r.invoiceId);
         EXPECT_EQ(got, c.expected) << c.what;
     }
+    // Page after page, each begun after the last row of the one before, gives the whole list once
+    // in every order, across ties (G and D cost the same).
+    for (const InvoiceSearchPage order : {InvoiceSearchPage{}, InvoiceSearchPage{.ascending = true},
+                                          InvoiceSearchPage{.sortBy = QStringLiteral("totalAmount"), .ascending = true},
+                                          InvoiceSearchPage{.sortBy = QStringLiteral("totalAmount")},
+                                          InvoiceSearchPage{.sortBy = QStringLiteral("customerName")}})
+        for (const int size : {1, 2}) {
+            SCOPED_TRACE(order.sortBy.toStdString() + (order.ascending ? " ascending" : " descending") + ", pages of " +
+                         std::to_string(size));
+            QStringList whole;
+            for (const InvoiceRow& r : dao().searchInvoices(20, "", kVendor, {}, order)) whole << r.invoiceId;
+            QStringList paged;
+            InvoiceSearchPage page = order;
+            for (int guard = 0; guard < 10; ++guard) {
+                const auto rows = dao().searchInvoices(size, "", kVendor, {}, page);
+                if (rows.empty()) break;
+                for (const InvoiceRow& r : rows) paged << r.invoiceId;
+                const InvoiceRow& last = rows.back();
+                const SqlValue value = order.sortBy == QLatin1String("totalAmount")    ? SqlValue(last.totalAmount)
+                                       : order.sortBy == QLatin1String("customerName") ? SqlValue(last.customerName)
+                                                                                       : SqlValue(last.invoiceDate);
+                page.after = PageKey{value, last.invoiceId};
+            }
+            EXPECT_EQ(paged, whole);
+            EXPECT_EQ(whole.size(), 5);
+        }
 }
 
 TEST_F(InvoiceDaoTest, RevenueSumsWhatTheSearchFindsLeavingOutDraftsAndCancelledBills) {
