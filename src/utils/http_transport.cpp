@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <set>
 #include <sys/socket.h>
 #include <type_traits>
@@ -30,77 +29,21 @@ std::optional<QByteArray>& trustOverride() {
     return pem;
 }
 
-// libcurl is opened at the first call, not mapped with the program: it and the libraries behind it
-// (the directory, Kerberos, SSH and others) took a tenth of the start to the sign-in screen, which
-// makes no call. It is opened once, by its ABI's name, and never closed.
-struct CurlLibrary {
-    decltype(&::curl_global_init) global_init = nullptr;
-    decltype(&::curl_multi_init) multi_init = nullptr;
-    decltype(&::curl_multi_setopt) multi_setopt = nullptr;
-    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
-    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
-    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
-    decltype(&::curl_slist_append) slist_append = nullptr;
-    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&::curl_easy_init) easy_init = nullptr;
-    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
-    decltype(&::curl_multi_perform) multi_perform = nullptr;
-    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
-    decltype(&::curl_multi_poll) multi_poll = nullptr;
-    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
-    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
-};
-
+// libcurl is started once, at the first call; a library that cannot start fails each call as a
+// connection failure that says why, instead of the program.
 struct CurlLoad {
-    CurlLibrary lib;
-    QString failure; // why the library could not be opened, or empty
+    QString failure; // why the library could not be started, or empty
 };
 
 const CurlLoad& curlLoad() {
     static const CurlLoad load = [] {
         CurlLoad out;
-        void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            out.failure = QString::fromUtf8(dlerror());
-            return out;
-        }
-        CurlLibrary& lib = out.lib;
-        const char* missing = nullptr;
-        const auto bind = [&](auto& slot, const char* name) {
-            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(handle, name));
-            if (!slot) missing = name;
-            return slot != nullptr;
-        };
-        const bool all = true
-        && bind(lib.global_init, "curl_global_init")
-        && bind(lib.multi_init, "curl_multi_init")
-        && bind(lib.multi_setopt, "curl_multi_setopt")
-        && bind(lib.multi_cleanup, "curl_multi_cleanup")
-        && bind(lib.easy_getinfo, "curl_easy_getinfo")
-        && bind(lib.easy_strerror, "curl_easy_strerror")
-        && bind(lib.slist_append, "curl_slist_append")
-        && bind(lib.easy_setopt, "curl_easy_setopt")
-        && bind(lib.easy_init, "curl_easy_init")
-        && bind(lib.multi_add_handle, "curl_multi_add_handle")
-        && bind(lib.multi_perform, "curl_multi_perform")
-        && bind(lib.multi_info_read, "curl_multi_info_read")
-        && bind(lib.multi_poll, "curl_multi_poll")
-        && bind(lib.multi_remove_handle, "curl_multi_remove_handle")
-        && bind(lib.easy_cleanup, "curl_easy_cleanup")
-        && bind(lib.slist_free_all, "curl_slist_free_all");
-        if (!all) {
-            out.failure = QStringLiteral("libcurl.so.4 has no %1").arg(QString::fromLatin1(missing));
-            return out;
-        }
-        lib.global_init(CURL_GLOBAL_DEFAULT);
+        const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
+        if (rc != CURLE_OK) out.failure = QString::fromUtf8(curl_easy_strerror(rc));
         return out;
     }();
     return load;
 }
-
-// The library's calls; only once curlLoad() found them all.
-const CurlLibrary& curl() { return curlLoad().lib; }
 
 // Whether a byte, or the end, waits on an idle connection: whatever a server sent after its last
 // answer (a 408 before it closed, or bytes past the answer's framing). Such a connection holds no
@@ -117,10 +60,10 @@ bool hasLeftovers(curl_socket_t socket) {
 // before a call it can see which idle ones hold leftovers.
 class ThreadConnections {
 public:
-    ThreadConnections() : m_multi(curl().multi_init()) {
-        curl().multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, 16L);
+    ThreadConnections() : m_multi(curl_multi_init()) {
+        curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, 16L);
     }
-    ~ThreadConnections() { curl().multi_cleanup(m_multi); }
+    ~ThreadConnections() { curl_multi_cleanup(m_multi); }
     ThreadConnections(const ThreadConnections&) = delete;
     ThreadConnections& operator=(const ThreadConnections&) = delete;
     CURLM* multi() const { return m_multi; }
@@ -318,7 +261,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         }
         if (t->hooks->progress) {
             curl_off_t total = -1;
-            curl().easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+            curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
             t->hooks->progress(t->received, total >= 0 ? qint64(total) : -1);
         }
         return length;
@@ -352,7 +295,7 @@ int onConnected(void* user, char*, char*, int, int) {
     // A kept connection that took leftovers since the call began holds no answer to this request:
     // nothing is sent on it.
     long opened = 0;
-    curl().easy_getinfo(t->easy, CURLINFO_NUM_CONNECTS, &opened);
+    curl_easy_getinfo(t->easy, CURLINFO_NUM_CONNECTS, &opened);
     if (opened == 0 && t->connections->shutSpoiltConnections()) {
         t->spoiltConnection = true;
         return CURL_PREREQFUNC_ABORT;
@@ -385,7 +328,7 @@ bool isTlsFailure(CURLcode code) {
 
 // What the person at the counter is told when no answer came; never empty.
 QString connectionDescription(CURLcode code, const QString& host, const char* detail) {
-    const QString why = detail && *detail ? QString::fromUtf8(detail) : QString::fromUtf8(curl().easy_strerror(code));
+    const QString why = detail && *detail ? QString::fromUtf8(detail) : QString::fromUtf8(curl_easy_strerror(code));
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return QStringLiteral("The server's address %1 could not be found (%2).").arg(host, why);
@@ -413,30 +356,30 @@ curl_slist* requestHeaders(const HttpExchangeRequest& request) {
         accept = accept || name.compare("Accept", Qt::CaseInsensitive) == 0;
         contentType = contentType || name.compare("Content-Type", Qt::CaseInsensitive) == 0;
         // "Name;" is how an empty value is sent; "Name:" alone would drop the header.
-        list = curl().slist_append(list, (value.isEmpty() ? name + ";" : name + ": " + value).constData());
+        list = curl_slist_append(list, (value.isEmpty() ? name + ";" : name + ": " + value).constData());
     }
     // Only what the caller set goes: no default Accept, no form type for a body, no wait for 100.
-    if (!accept) list = curl().slist_append(list, "Accept:");
-    if (!contentType) list = curl().slist_append(list, "Content-Type:");
-    list = curl().slist_append(list, "Expect:");
+    if (!accept) list = curl_slist_append(list, "Accept:");
+    if (!contentType) list = curl_slist_append(list, "Content-Type:");
+    list = curl_slist_append(list, "Expect:");
     return list;
 }
 
 void setMethod(CURL* easy, const HttpExchangeRequest& request) {
     const QByteArray method = request.method.toUpper();
     if (method == "HEAD") {
-        curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (request.body) {
-        curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body->size()));
-        curl().easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->constData());
-        if (method != "POST") curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body->size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->constData());
+        if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
     } else if (method == "GET") {
-        curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (method == "POST") {
-        curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
-        curl().easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
     } else {
-        curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
     }
 }
 
@@ -514,7 +457,7 @@ HttpExchangeOutcome httpExchange(const HttpExchangeRequest& request, const HttpE
     if (const QString& failure = curlLoad().failure; !failure.isEmpty()) {
         out.connectionFailed = true;
         out.connectionError =
-            QStringLiteral("The program's network library could not be opened (%1).").arg(failure);
+            QStringLiteral("The program's network library could not be started (%1).").arg(failure);
         return out;
     }
     QElapsedTimer elapsed;
@@ -542,61 +485,61 @@ bool exchangeOnce(const HttpExchangeRequest& request, const HttpExchangeLimits& 
     t.hooks = &hooks;
     t.out = &out;
     t.bodySize = request.body ? request.body->size() : 0;
-    CURL* easy = curl().easy_init();
+    CURL* easy = curl_easy_init();
     t.easy = easy;
     char detail[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = requestHeaders(request);
     const QByteArray url = request.url.toEncoded();
 
-    curl().easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl().easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // The shop's calls go where they are addressed; a proxy named in the environment is not ours.
-    curl().easy_setopt(easy, CURLOPT_PROXY, "");
-    curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl().easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
-    curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-    curl().easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-    curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-    curl().easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl().easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
-    curl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, onConnected);
-    curl().easy_setopt(easy, CURLOPT_PREREQDATA, &t);
-    curl().easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &ThreadConnections::open);
-    curl().easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &connections);
-    curl().easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &ThreadConnections::close);
-    curl().easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, &connections);
-    if (fresh) curl().easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, onConnected);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &ThreadConnections::open);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &connections);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &ThreadConnections::close);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, &connections);
+    if (fresh) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     {
         QMutexLocker lock(&trustMutex());
         if (const auto& pem = trustOverride()) {
             curl_blob blob{const_cast<char*>(pem->constData()), size_t(pem->size()), CURL_BLOB_COPY};
-            curl().easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+            curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
         }
     }
-    if (limits.connectMs) curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(1, *limits.connectMs)));
+    if (limits.connectMs) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(1, *limits.connectMs)));
     setMethod(easy, request);
 
     CURLM* multi = connections.multi();
-    curl().multi_add_handle(multi, easy);
+    curl_multi_add_handle(multi, easy);
     t.sinceActivity.start();
     CURLcode code = CURLE_OK;
     bool done = false;
     while (!done) {
         int running = 0;
-        if (curl().multi_perform(multi, &running) != CURLM_OK) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
             code = CURLE_FAILED_INIT;
             break;
         }
         int left = 0;
-        while (CURLMsg* message = curl().multi_info_read(multi, &left))
+        while (CURLMsg* message = curl_multi_info_read(multi, &left))
             if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
                 code = message->data.result;
                 done = true;
@@ -612,13 +555,13 @@ bool exchangeOnce(const HttpExchangeRequest& request, const HttpExchangeLimits& 
             out.timedOut = phaseTimeout(t);
             break;
         }
-        curl().multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+        curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
     }
     // A transfer taken out before it ended closes its connection; a finished one leaves it cached.
-    curl().multi_remove_handle(multi, easy);
+    curl_multi_remove_handle(multi, easy);
     if (!t.spoiltConnection) classify(code, t, request.url.host(), detail);
-    curl().easy_cleanup(easy);
-    curl().slist_free_all(headers);
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
     return t.spoiltConnection;
 }
 
