@@ -32,7 +32,7 @@ struct InvoiceSearchPage {
     bool ascending = false;
     // The page begins after this bill in that order (its value of the sort column and its invoice
     // id); none for the first page.
-    std::optional<PageKey> after;
+    std::optional<PageKey> after = std::nullopt;
 };
 
 // What the tax return reads of a sale and of its lines, and nothing more: a year of them is read

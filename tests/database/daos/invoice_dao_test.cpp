@@ -307,7 +307,7 @@ TEST_F(InvoiceDaoTest, SearchFiltersOrdersAndPages) {
     }
     // Page after page, each begun after the last row of the one before, gives the whole list once
     // in every order, across ties (G and D cost the same).
-    for (const InvoiceSearchPage order : {InvoiceSearchPage{}, InvoiceSearchPage{.ascending = true},
+    for (const InvoiceSearchPage& order : {InvoiceSearchPage{}, InvoiceSearchPage{.ascending = true},
                                           InvoiceSearchPage{.sortBy = QStringLiteral("totalAmount"), .ascending = true},
                                           InvoiceSearchPage{.sortBy = QStringLiteral("totalAmount")},
                                           InvoiceSearchPage{.sortBy = QStringLiteral("customerName")}})
