@@ -143,12 +143,21 @@ TEST(RestoreOfferAfterStart, AFileDamagedInOnePageCarriesItsUnsentBillsPaymentsA
 
     const LoginResult restored = onWorker([&] { return ctx->auth().acceptRestoreOffer(); });
     ASSERT_TRUE(restored.success) << restored.message.toStdString();
-    const QStringList kept = QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + QStringLiteral(".damaged-*")});
+    // The damaged file under its dated name (its log, as found, beside it).
+    QStringList kept = QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + QStringLiteral(".damaged-*")});
+    kept.removeIf([](const QString& name) { return name.endsWith(u"-wal") || name.endsWith(u"-journal"); });
     ASSERT_EQ(kept.size(), 1);
-    // The page rotted here leaves every row readable (it is not one of a table's own), so the screen
-    // names no records left behind.
-    EXPECT_EQ(read.unreadable, 0);
-    EXPECT_TRUE(restored.notice.isEmpty()) << restored.notice.toStdString();
+    // The rotted page lies among the customers, long uploaded (or among no table's rows at all): the
+    // screen names how many rows stayed behind and where, or nothing when every row read.
+    if (read.unreadable == 0) {
+        EXPECT_TRUE(restored.notice.isEmpty()) << restored.notice.toStdString();
+    } else {
+        EXPECT_EQ(restored.notice.toStdString(),
+                  QStringLiteral("%1 records of the damaged file could not be read; they stay in %2.")
+                      .arg(read.unreadable)
+                      .arg(QDir(QFileInfo(path).path()).filePath(kept.front()))
+                      .toStdString());
+    }
 
     // The sign-in's restore, then what was carried, then the upload.
     ctx->connectivity().report(ConnectivityKind::Wifi);

@@ -373,7 +373,8 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
     };
     const Case cases[] = {
         {"exp", {"5001", "5101", "5102", "5103", "5201", "5202", "5203", "5204"}}, // the type matches
-        {"10", {"1001", "1002", "1101", "1103", "2101", "2102", "2103", "2104", "2105", "5101", "5102", "5103"}},
+        {"10", {"1001", "1002", "1101", "1103", "2101", "2102", "2103", "2104", "2105", "2106", "5101", "5102",
+                "5103"}},
         {"CASH", {"1001"}},
         {" cash", {}}, // as typed: the blank counts
         {"zzz", {}},
@@ -397,9 +398,9 @@ TEST_F(ManualEntryTest, ThePickerSearchesNameCodeAndTypeAndGroupsByType) {
         if (QLatin1String(c.query) == QLatin1String("10")) {
             EXPECT_EQ(groups, QStringList({"Asset", "Liability", "Expense"}));
             // Each type's heading counts its accounts, and its accounts follow it.
-            EXPECT_EQ(pickerList(sheet)->texts(QStringLiteral("groupCount")), QStringList({"4", "5", "3"}));
+            EXPECT_EQ(pickerList(sheet)->texts(QStringLiteral("groupCount")), QStringList({"4", "6", "3"}));
             EXPECT_EQ(shownCodes, QStringList({"1001", "1002", "1101", "1103", "2101", "2102", "2103", "2104", "2105",
-                                               "5101", "5102", "5103"}));
+                                               "2106", "5101", "5102", "5103"}));
         }
     }
     namedChild<QLineEdit>(sheet, QStringLiteral("accountSearch"))->setText(QStringLiteral("cost of"));

@@ -34,8 +34,11 @@ protected:
     }
 
     QStringList keptFiles() const {
-        return QDir(folder.path()).entryList({AppDatabase::fileNameFor(demo.vendorId) + QStringLiteral(".damaged-*")},
-                                             QDir::Files);
+        // The damaged file under its dated name; its log, left as it was found, is kept beside it.
+        QStringList out = QDir(folder.path()).entryList(
+            {AppDatabase::fileNameFor(demo.vendorId) + QStringLiteral(".damaged-*")}, QDir::Files);
+        out.removeIf([](const QString& name) { return name.endsWith(u"-wal") || name.endsWith(u"-journal"); });
+        return out;
     }
 
     void billInto(const QString& number) {
