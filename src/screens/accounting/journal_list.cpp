@@ -444,7 +444,15 @@ QWidget* JournalScreen::entryList(const std::vector<JournalEntry>& list, bool wi
     auto* model = new JournalListModel(view);
     model->setEntries(list, wide, m_filter.newestFirst);
     m_list = model;
-    if (!hasEveryEntry()) model->setFetch([this] { readPages(false, false); }, m_summary.debit, m_summary.credit);
+    // A list a new load replaces lives on, hidden, until it is deleted, and its view may still
+    // ask for the next page of what it showed: that read would be dropped, yet while it ran the new
+    // list's own asking would wait on it and never be answered.
+    if (!hasEveryEntry())
+        model->setFetch(
+            [this, model] {
+                if (model == m_list && !isLoading()) readPages(false, false);
+            },
+            m_summary.debit, m_summary.credit);
     view->setBuilder(&JournalListModel::draw);
     view->setModel(model);
     // An entry opens to its lines where it stands, and closes again.

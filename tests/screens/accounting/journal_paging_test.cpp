@@ -2,9 +2,12 @@
 // the exports equal those of the same period read whole, in either order, on the wide table and the
 // narrow day groups.
 
+#include <QPointer>
 #include <QToolButton>
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "journal_fixture.h"
 #include "screens/accounting/journal_list_model.h"
@@ -236,17 +239,31 @@ TEST_F(JournalPagingTest, ATypeFilterPagesThroughItsOwnEntriesWithItsCountsAndTo
                 screen->toggleOrder();
                 ASSERT_TRUE(waitLoaded(screen, loads + 1));
             }
+            // What the type's load read, taken as it ends: the list it draws then asks for the next
+            // page by itself until its rows fill the view, and that read may end before any check.
+            std::optional<std::pair<std::size_t, bool>> firstPage;
+            const QMetaObject::Connection taken = QObject::connect(screen, &JournalScreen::loaded, screen, [&] {
+                if (!firstPage) firstPage = std::pair(screen->entries().size(), screen->hasEveryEntry());
+            });
+            const QPointer<JournalListModel> replaced =
+                qobject_cast<JournalListModel*>(listOf(screen, QStringLiteral("wideTable"))->model());
+            ASSERT_TRUE(replaced);
             const int loads = screen->loadsEnded();
             screen->setTypeFilter(type);
+            // The list the load replaces, still there until it is deleted, no longer reads pages.
+            if (replaced && replaced->canFetchMore({})) replaced->fetchMore({});
+            EXPECT_FALSE(screen->readingPages()) << "the replaced list read a page";
             ASSERT_TRUE(waitLoaded(screen, loads + 1));
+            QObject::disconnect(taken);
+            ASSERT_TRUE(firstPage);
             JournalFigures::Filter only;
             only.type = type;
             only.newestFirst = newestFirst;
             const std::vector<JournalEntry> expected = JournalFigures::filtered(whole(screen, newestFirst), only);
             // Its first page only, the count and sums of every entry of the type already shown.
             if (expected.size() > std::size_t(kPage)) {
-                EXPECT_FALSE(screen->hasEveryEntry());
-                EXPECT_LE(screen->entries().size(), std::size_t(kPage));
+                EXPECT_FALSE(firstPage->second);
+                EXPECT_LE(firstPage->first, std::size_t(kPage));
             }
             EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(0), QString::number(expected.size()));
             EXPECT_EQ(texts(screen, QStringLiteral("statValue")).value(1),
