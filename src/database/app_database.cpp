@@ -125,21 +125,37 @@ bool logCoversFile(Database& db) {
 }
 
 // How many ReportReads this thread holds, and the reader it was given for the length of the
-// outermost one (the handle's serial and the slot), so that its reads keep to one connection.
+// outermost one (the handle's serial and the slot), so that its reads keep to one connection; the
+// slot counts this thread among its holders until then.
 thread_local int t_reportReads = 0;
+thread_local bool t_ownReader = false;
 thread_local quint64 t_readerOwner = 0;
 thread_local int t_readerSlot = -1;
+thread_local std::shared_ptr<std::array<std::atomic<int>, 8>> t_readerHolders;
 
 std::atomic<quint64> s_nextSerial = 1;
+
+void letGoOfReader() {
+    if (t_readerHolders && t_readerSlot >= 0) --(*t_readerHolders)[std::size_t(t_readerSlot)];
+    t_readerHolders.reset();
+    t_readerOwner = 0;
+    t_readerSlot = -1;
+}
 
 } // namespace
 
 ReportReads::ReportReads() { ++t_reportReads; }
 
+ReportReads::ReportReads(OwnReader) {
+    // Asked before the thread was given a reader; inside a read already under way it keeps that one.
+    if (t_readerSlot < 0) t_ownReader = true;
+    ++t_reportReads;
+}
+
 ReportReads::~ReportReads() {
     if (--t_reportReads == 0) {
-        t_readerOwner = 0;
-        t_readerSlot = -1;
+        letGoOfReader();
+        t_ownReader = false;
     }
 }
 
@@ -373,14 +389,37 @@ Database* AppDatabase::reportReader() {
         if (m_connection && m_connection->inTransactionOnThisThread()) return nullptr;
     }
     // A thread keeps the reader it was given for the length of its ReportReads, so that a read
-    // transaction's statements all reach it; the threads that read side by side are spread over
-    // the pool.
+    // transaction's statements all reach it; the threads that read side by side are each given
+    // the reader fewest others hold.
     if (t_readerOwner != m_serial || t_readerSlot < 0) {
+        letGoOfReader();
+        t_readerSlot = takeReaderSlot(t_ownReader);
         t_readerOwner = m_serial;
-        t_readerSlot = int(m_nextReader++ % unsigned(readerPoolSize()));
+        t_readerHolders = m_readerHolders;
     }
     return openReaderIn(t_readerSlot);
 }
+
+int AppDatabase::takeReaderSlot(bool own) {
+    const int first = own ? readerPoolSize() : 0;
+    const int end = own ? readerPoolSize() + kLongReaders : readerPoolSize();
+    auto& holders = *m_readerHolders;
+    for (;;) {
+        int best = first;
+        int fewest = holders[std::size_t(first)].load();
+        for (int slot = first + 1; slot < end && fewest > 0; ++slot) {
+            const int held = holders[std::size_t(slot)].load();
+            if (held < fewest) {
+                best = slot;
+                fewest = held;
+            }
+        }
+        // Another thread may take the same one meanwhile: then it is looked for again.
+        if (holders[std::size_t(best)].compare_exchange_strong(fewest, fewest + 1)) return best;
+    }
+}
+
+int AppDatabase::readerSlotOfThisThread() const { return t_readerOwner == m_serial ? t_readerSlot : -1; }
 
 Database* AppDatabase::openReaderIn(int slotIndex) {
     ReaderSlot& slot = m_readers[std::size_t(slotIndex)];
@@ -552,7 +591,8 @@ void AppDatabase::openWriter() {
     m_writeAheadLog =
         db->queryScalar(QStringLiteral("PRAGMA journal_mode = WAL;")).toText().compare(u"wal", Qt::CaseInsensitive) == 0;
     if (m_writeAheadLog)
-        db->executeScript(QStringLiteral("PRAGMA synchronous = FULL;"));
+        db->executeScript(QStringLiteral("PRAGMA synchronous = FULL; PRAGMA journal_size_limit = %1;")
+                              .arg(LogFolder::kLogFileLimitBytes));
     else
         db->executeScript(QStringLiteral("PRAGMA synchronous = EXTRA;"));
     SchemaMigration::run(*db, m_vendorId);

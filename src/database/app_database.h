@@ -159,6 +159,9 @@ public:
     // Whether one of the reports' readers is open now, and how many are.
     bool isReaderOpen() const;
     int openReaders() const;
+    // The slot of the reader the calling thread was given (-1 for none yet): the screens' pool is
+    // 0 … readerPoolSize() - 1, the long reads' own readers after it.
+    int readerSlotOfThisThread() const;
     // How many read-only connections the reports may use side by side: the machine's cores, at
     // most four.
     static int readerPoolSize();
@@ -263,8 +266,15 @@ private:
         std::unique_ptr<Database> reader;
     };
     mutable std::mutex m_readerMutex;
-    std::array<ReaderSlot, 4> m_readers;
-    std::atomic<unsigned> m_nextReader = 0;
+    // The screens' pool (readerPoolSize() of them) first, then the long reads' own readers.
+    static constexpr int kLongReaders = 4;
+    static constexpr int kReaderSlots = 4 + kLongReaders;
+    std::array<ReaderSlot, kReaderSlots> m_readers;
+    // How many threads hold each slot's reader now; shared with the threads, which may let go
+    // after the handle is gone.
+    std::shared_ptr<std::array<std::atomic<int>, kReaderSlots>> m_readerHolders =
+        std::make_shared<std::array<std::atomic<int>, kReaderSlots>>();
+    int takeReaderSlot(bool own);
     mutable std::mutex m_eventsMutex; // a leaf
     std::shared_ptr<const ShopFileEvents> m_events;
     std::atomic<bool> m_damaged = false;

@@ -9,9 +9,17 @@
 // (AppDatabase::writerConnection) keeps the thread's statements on the writer until it ends, so a
 // load may still make what it needs before it reads. Light on purpose: the screens that start
 // report loads include it.
+//
+// The pool gives a thread the reader fewest others hold at that moment (an idle one when there is
+// one). A long read (a recalculation, a check, a rebuild's comparison, a backfill) asks for a reader
+// of its own, outside the screens' pool, so that no screen's read is dealt to the connection it
+// keeps busy for seconds.
 class ReportReads {
 public:
+    struct OwnReader {};
+
     ReportReads();
+    explicit ReportReads(OwnReader);
     ~ReportReads();
     ReportReads(const ReportReads&) = delete;
     ReportReads& operator=(const ReportReads&) = delete;

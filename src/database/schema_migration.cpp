@@ -12,6 +12,7 @@
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
+#include "database/daos/pending_counts.h"
 #include "database/daos/product_search_index.h"
 
 namespace {
@@ -91,6 +92,7 @@ void SchemaMigration::createIndexes(Database& db) {
         // Over expressions of the document numbers, which a table's declared indexes cannot name.
         document_series::ensureIndexes(db);
         figure_indexes::ensure(db);
+        pending_counts::ensureIndexes(db);
         ProductSearchIndex::createStore(db);
         // Derived from the journal like the search's store from the products: a file that lacks
         // the running totals (one made before them) gets them summed from its journal here.

@@ -7,6 +7,7 @@
 #include "database/app_database.h"
 #include "database/daos/figure_indexes.h"
 #include "database/daos/document_series.h"
+#include "database/daos/pending_counts.h"
 #include "database/daos/invoice_dao.h"
 #include "database/schema_migration.h"
 #include "services/session/database_service.h"
@@ -161,6 +162,11 @@ QStringList declaredIndexes() {
                QStringLiteral(" (entry_id, account_id)")
         // and the one its filters page by, over the kinds kept beside the journal.
         << QStringLiteral("cashbook_entry_kinds: idx_cashbook_entry_kinds_page (vendor_id, kind, entry_date, entry_row)");
+    // The sync status's pending counts: rows by time of change, and the rows not yet synced.
+    for (const pending_counts::PendingIndex& index : pending_counts::indexes())
+        out << index.table + QStringLiteral(": ") + index.name + QStringLiteral(" (") +
+                   (index.expression.isEmpty() ? QString() : QStringLiteral("<expression>, ")) +
+                   index.columns.join(QStringLiteral(", ")) + u')';
     out.sort();
     return out;
 }

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <future>
 #include <latch>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "database/app_database.h"
@@ -272,6 +274,66 @@ TEST(ReportReaderThreads, ReadsStartedSideBySideEachHaveAReaderOfTheirOwn) {
         return QString();
     };
     EXPECT_FINISHES_IN_CHILD(30, scenario);
+}
+
+TEST(ReportReaderThreads, AReadIsGivenAFreeReaderAndALongReadOneNoScreenIsGiven) {
+    const auto scenario = [] {
+        TempFolder folder;
+        AppDatabase app(kVendor, folder.path(), testPassphrase());
+        addProduct(app.connection(), QStringLiteral("P1"), QStringLiteral("Syrup"));
+        const int pool = AppDatabase::readerPoolSize();
+        // Two reads hold their readers in a read transaction until the end: a screen's report and
+        // a recalculation's long read.
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::latch holding(2);
+        const auto holder = [&](bool own) {
+            return std::async(std::launch::async, [&, own] {
+                std::optional<ReportReads> reads;
+                if (own)
+                    reads.emplace(ReportReads::OwnReader{});
+                else
+                    reads.emplace();
+                return app.connection().transaction([&] {
+                    app.productDao().getProductCount(kVendor);
+                    const int slot = app.readerSlotOfThisThread();
+                    holding.count_down();
+                    released.wait();
+                    return slot;
+                });
+            });
+        };
+        std::future<int> report = holder(false);
+        std::future<int> recalculation = holder(true);
+        holding.wait();
+        // Screens' one-row reads one after another, more of them than the pool has readers: each
+        // is given a reader nobody holds, never one a holder keeps busy.
+        QString failure;
+        std::set<int> given;
+        for (int i = 0; i < pool + 2 && failure.isEmpty(); ++i) {
+            std::future<int> read = std::async(std::launch::async, [&] {
+                const ReportReads reads;
+                app.productDao().getProductCount(kVendor);
+                return app.readerSlotOfThisThread();
+            });
+            if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+                failure = QStringLiteral("read %1 waited behind a held reader").arg(i);
+            else
+                given.insert(read.get());
+        }
+        release.set_value();
+        const int reportSlot = report.get();
+        const int ownSlot = recalculation.get();
+        if (!failure.isEmpty()) return failure;
+        if (ownSlot < pool) return QStringLiteral("the long read was given the pool's reader %1").arg(ownSlot);
+        if (reportSlot < 0 || reportSlot >= pool) return QStringLiteral("the report was given reader %1").arg(reportSlot);
+        for (const int slot : given) {
+            if (slot == ownSlot || slot >= pool) return QStringLiteral("a screen was given the long read's reader");
+            if (pool > 1 && slot == reportSlot) return QStringLiteral("a screen was given the busy reader");
+        }
+        return QString();
+    };
+    EXPECT_FINISHES_IN_CHILD(60, scenario);
 }
 
 } // namespace

@@ -16,6 +16,11 @@ LogFolder::LogFolder(Database& writer, std::function<std::unique_ptr<Database>()
             // pages with it.
             if (frames < signal->lastFrames) signal->folded = 0;
             signal->lastFrames = frames;
+            // Not begun again for this long: the writer's commit folds it, so the next write can.
+            if (frames >= kWriterFoldPages) {
+                ++signal->writerFolds;
+                return false;
+            }
             // Asked for again only once as many pages again came after the last fold: while bills
             // come one after another the fold never catches up with the log, and a fold for each
             // commit would sync the whole file once more per bill for the few pages it came with.
@@ -40,6 +45,11 @@ LogFolder::~LogFolder() {
 int LogFolder::folds() const {
     std::lock_guard lock(m_signal->mutex);
     return m_signal->folds;
+}
+
+int LogFolder::writerFolds() const {
+    std::lock_guard lock(m_signal->mutex);
+    return m_signal->writerFolds;
 }
 
 void LogFolder::run() {

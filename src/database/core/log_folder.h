@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -28,8 +29,20 @@ public:
     // How many pages the log gets past the last fold before a fold is asked for: the engine's own
     // threshold.
     static constexpr int kFoldPages = 1000;
-    // The folds done so far.
+    // The log begins again from its start only when a write begins with all of it in the file,
+    // which a fold beside back-to-back bills never leaves: each bill's pages come in while it
+    // copies. Once the log holds this many pages, so it was not begun again, the writer folds it
+    // itself after each commit, between two bills, with nothing written meanwhile: only what came
+    // after the last fold is copied, and the next bill begins the log again. (About 8 MiB of
+    // 1 KiB pages: the log, and the file the log is kept in, never grows much past it while bills
+    // come one after another.)
+    static constexpr int kWriterFoldPages = 8 * kFoldPages;
+    // What the log's file is cut back to when it begins again after a write larger than that
+    // (a restore, a fill), in bytes.
+    static constexpr qint64 kLogFileLimitBytes = 64ll * 1024 * 1024;
+    // The folds done so far, by this one's connection and by the writer.
     int folds() const;
+    int writerFolds() const;
 
 private:
     struct Signal {
@@ -42,6 +55,7 @@ private:
         int lastFrames = 0; // the log's pages after the last commit
         int folded = 0;     // of those, the pages the last fold put in the file
         int folds = 0;
+        int writerFolds = 0;
     };
     void run();
 

@@ -363,7 +363,10 @@ bool CashbookKindsDao::agreeWithJournal() {
 }
 
 void CashbookKindsDao::rebuild() {
-    conn().transaction([&] {
-        if (!agreeWithJournal()) fill(conn());
-    });
+    // Compared beside the writer; the journal's triggers keep what disagreed disagreeing.
+    {
+        const ReportReads beside{ReportReads::OwnReader{}};
+        if (agreeWithJournal()) return;
+    }
+    m_db.writerConnection().transaction([&] { fill(m_db.writerConnection()); });
 }

@@ -338,9 +338,17 @@ void fill(Database& db) {
 bool agreesWithLedger(Database& db) { return textAgrees(db) && wordsAgree(db); }
 
 void rebuild(Database& db) {
+    db.transaction([&] { refill(db, !textAgrees(db), !wordsAgree(db)); });
+}
+
+bool textAgreesWithLedger(Database& db) { return textAgrees(db); }
+
+bool wordsAgreeWithLedger(Database& db) { return wordsAgree(db); }
+
+void refill(Database& db, bool text, bool words) {
     db.transaction([&] {
-        if (!textAgrees(db)) fillText(db);
-        if (!wordsAgree(db)) fillWords(db);
+        if (text) fillText(db);
+        if (words) fillWords(db);
         background_fill::markFilled(db, kWordsTable);
     });
 }

@@ -51,6 +51,11 @@ void fill(Database& db);
 bool agreesWithLedger(Database& db);
 // Fills the table again when it does not agree with the ledger (a savepoint inside the caller's).
 void rebuild(Database& db);
+// The two halves of that comparison apart, for a repair that compares on a reader and writes on the
+// writer; the fill of the halves found off (`text`, `words`) in one write.
+bool textAgreesWithLedger(Database& db);
+bool wordsAgreeWithLedger(Database& db);
+void refill(Database& db, bool text, bool words);
 const QStringList& triggerNames();
 
 } // namespace financial_search_text

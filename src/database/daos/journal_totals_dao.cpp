@@ -277,9 +277,13 @@ bool JournalTotalsDao::agreeWithJournal() {
 
 void JournalTotalsDao::rebuild() {
     // Totals that agree are left as they are: a rebuild that finds nothing to mend writes nothing.
-    conn().transaction([&] {
-        if (!agreeWithJournal()) fill(conn());
-    });
+    // They are compared beside the writer, whose bills go on meanwhile (they move the totals with
+    // the journal, so what disagreed still does).
+    {
+        const ReportReads beside{ReportReads::OwnReader{}};
+        if (agreeWithJournal()) return;
+    }
+    m_db.writerConnection().transaction([&] { fill(m_db.writerConnection()); });
 }
 
 std::map<QString, std::pair<double, double>> JournalTotalsDao::lineTotals(const QString& vendorId, qint64 fromMs,

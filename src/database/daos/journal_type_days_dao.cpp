@@ -402,12 +402,18 @@ bool JournalTypeDaysDao::agreeWithJournal() {
 }
 
 void JournalTypeDaysDao::rebuild() {
-    conn().transaction([&] {
-        if (!agreeWithJournal())
-            fill(conn());
-        else if (!journal_type_months::agreeWithDays(conn()))
-            conn().executeScript(QStringLiteral("DELETE FROM ") + kMonths + u';');
-    });
+    // Compared beside the writer; the journal's triggers keep what disagreed disagreeing.
+    bool daysAgree = false;
+    bool monthsAgree = false;
+    {
+        const ReportReads beside{ReportReads::OwnReader{}};
+        daysAgree = agreeWithJournal();
+        monthsAgree = !daysAgree || journal_type_months::agreeWithDays(conn());
+    }
+    if (!daysAgree)
+        m_db.writerConnection().transaction([&] { fill(m_db.writerConnection()); });
+    else if (!monthsAgree)
+        m_db.writerConnection().executeScript(QStringLiteral("DELETE FROM ") + kMonths + u';');
 }
 
 namespace journal_type_months {

@@ -219,6 +219,12 @@ const std::vector<Store>& stores() {
     };
     return list;
 }
+void fillStore(Database& db, const Store& s) {
+    const QString& table = s.table;
+    db.executeScript(QStringLiteral("DELETE FROM \"") + table + QStringLiteral("\";\nINSERT INTO \"") + table +
+                     QStringLiteral("\" (") + s.columns + QStringLiteral(") ") + s.full() + u';');
+}
+
 // The rows of `select` under the names a, b, c, … that `holdsSomething` reads, those holding something.
 QString named(const Store& s, const QString& select) {
     QStringList names;
@@ -242,12 +248,7 @@ void KeptTotalsDao::ensureStore(Database& db) {
 
 void KeptTotalsDao::fill(Database& db) {
     db.transaction([&] {
-        for (const Store& s : stores()) {
-            const QString& table = s.table;
-            db.executeScript(QStringLiteral("DELETE FROM \"") + table + QStringLiteral("\";\nINSERT INTO \"") + table +
-                             QStringLiteral("\" (") + s.columns + QStringLiteral(") ") + s.full() +
-                             u';');
-        }
+        for (const Store& s : stores()) fillStore(db, s);
     });
 }
 
@@ -289,9 +290,16 @@ QStringList KeptTotalsDao::disagreementsIn(const QString& store) {
 }
 
 void KeptTotalsDao::rebuild() {
-    conn().transaction([&] {
-        if (!disagreements().isEmpty()) fill(conn());
-    });
+    // Compared beside the writer, and only the stores found off summed again, each in a write of
+    // its own so that a bill waiting goes between them. The triggers move a store with its tables,
+    // so one that disagreed on the reader's snapshot still does.
+    std::vector<const Store*> off;
+    {
+        const ReportReads beside{ReportReads::OwnReader{}};
+        for (const Store& s : stores())
+            if (!disagreementsIn(s.table).isEmpty()) off.push_back(&s);
+    }
+    for (const Store* s : off) m_db.writerConnection().transaction([&] { fillStore(m_db.writerConnection(), *s); });
 }
 
 std::vector<std::pair<QString, qint64>> KeptTotalsDao::rowCounts(const QString& vendorId) {

@@ -357,15 +357,18 @@ std::vector<ProductRow> ProductDao::getAllProducts(const QString& vendorId, int 
 std::vector<ProductRow> ProductDao::searchProducts(const QString& vendorId, const QString& query, int limit,
                                                    int offset) {
     // The in-memory index answers the same question without reading every row, once it has loaded;
-    // until then, and for texts with LIKE's own wildcards, the statement below answers. The ids and
-    // their rows are read under one hold of the connection, so no write lands between them.
+    // until then, and for texts with LIKE's own wildcards, the statement below answers.
     ProductSearchIndex& index = m_db.productSearchIndex();
     // Straight after opening the index is read from its packed copy in far less time than the
     // statement takes: the first search waits for that rather than reading every product.
     if (!index.isReady()) index.waitForQuickLoad(std::chrono::seconds(5));
-    std::optional<std::vector<ProductRow>> found = conn().transaction([&]() -> std::optional<std::vector<ProductRow>> {
-        const auto ids = index.search(vendorId, query, limit, offset);
-        if (!ids) return std::nullopt;
+    // The index is the writer's (it follows the writer's row changes), held only for the look-up
+    // in memory; the rows themselves, and the statement, are read beside the writer, so a search
+    // never queues behind a long read or a bill's whole transaction. A row changed between the
+    // look-up and its read comes as it now is, as a moment later it would anyway.
+    const std::optional<std::vector<qint64>> ids = index.search(vendorId, query, limit, offset);
+    const ReportReads besideTheWriter;
+    if (ids) {
         std::vector<ProductRow> rows;
         if (ids->empty()) return rows;
         std::vector<SqlValue> keys(ids->begin(), ids->end());
@@ -375,8 +378,7 @@ std::vector<ProductRow> ProductDao::searchProducts(const QString& vendorId, cons
         std::sort(rows.begin(), rows.end(),
                   [&](const ProductRow& a, const ProductRow& b) { return place.value(a.id) < place.value(b.id); });
         return rows;
-    });
-    if (found) return std::move(*found);
+    }
     const SqlValue pattern(u'%' + query + u'%');
     SqlParams params;
     params.reserve(kSearchedColumns.size() + 4);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "database/app_database.h"
+#include "database/core/row_view.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
@@ -19,6 +20,44 @@ qint64 paise(double amount) { return Money::of(amount).paise(); }
 
 // A party is corrected when its stored balance is half a paisa or more off (or not a number).
 bool needsCorrection(double stored, double derived) { return !(std::abs(stored - derived) < 0.005); }
+
+struct PartiesOff {
+    QStringList customers;
+    QStringList suppliers;
+};
+
+// The parties whose stored balance is off their live transactions, read on one snapshot of a
+// reader of the caller's own; `during` runs inside that read.
+PartiesOff partiesOff(AppDatabase& db, const QString& vendorId, const std::function<void()>& during) {
+    const int customerSide = int(EntityType::customer);
+    const int supplierSide = int(EntityType::supplier);
+    PartiesOff off;
+    const ReportReads beside{ReportReads::OwnReader{}};
+    Database& reader = db.connection();
+    reader.transaction([&] {
+        QHash<QString, qint64> customers, suppliers;
+        reader.queryEach(QStringLiteral("SELECT \"entity_type\", \"entity_id\", \"debit_amount\", \"credit_amount\" "
+                                        "FROM \"financial_transactions\" WHERE \"vendor_id\" = ? AND "
+                                        "\"is_deleted\" = 0 AND \"entity_type\" IN (?, ?)"),
+                         {vendorId, customerSide, supplierSide}, [&](const RowView& r) {
+                             const qint64 debit = paise(r.real(2)), credit = paise(r.real(3));
+                             const QString id = QString::fromUtf8(r.utf8(1));
+                             if (r.integer(0) == customerSide)
+                                 customers[id] += debit - credit;
+                             else
+                                 suppliers[id] += credit - debit;
+                         });
+        constexpr int kAll = 1 << 30;
+        for (const CustomerRow& row : db.customerDao().getAllCustomers(vendorId, kAll))
+            if (needsCorrection(row.outstandingBalance, double(customers.value(row.customerId)) / 100.0))
+                off.customers << row.customerId;
+        for (const SupplierRow& row : db.supplierDao().getAllSuppliers(vendorId, kAll))
+            if (needsCorrection(row.outstandingBalance, double(suppliers.value(row.supplierId)) / 100.0))
+                off.suppliers << row.supplierId;
+        if (during) during();
+    });
+    return off;
+}
 
 } // namespace
 
@@ -44,58 +83,80 @@ BalanceHealResult FinancialMaintenanceService::healBalances() {
     const auto db = m_session.database();
     const std::optional<QDateTime> cut = m_prunedBefore ? m_prunedBefore() : std::nullopt;
     const auto beforePrune = [&](const QDateTime& createdAt) { return cut && createdAt < *cut; };
+    const int customerSide = int(EntityType::customer);
+    const int supplierSide = int(EntityType::supplier);
 
-    db->connection().transaction([&] {
-        QHash<QString, qint64> customers, suppliers;
-        // Page after page by the last row's date and id: each page is one seek however long the
-        // ledger.
-        for (std::optional<WalkPlace> after;;) {
-            const auto page = db->financialDao().getTransactionsAfter(vendorId, after, kPageSize);
-            if (!page.empty()) after = WalkPlace{page.back().date.toMSecsSinceEpoch(), page.back().id};
-            for (const FinancialTransactionRow& t : page) {
-                if (t.isDeleted) continue;
-                if (t.entityType == EntityType::customer)
-                    customers[t.entityId] += paise(t.debitAmount) - paise(t.creditAmount);
-                else if (t.entityType == EntityType::supplier)
-                    suppliers[t.entityId] += paise(t.creditAmount) - paise(t.debitAmount);
-            }
-            if (int(page.size()) < kPageSize) break;
+    // The whole ledger is summed beside the writer, on a reader of the run's own; the parties it
+    // finds off are each derived again by their own rows inside the write that corrects them, a
+    // few at a time, so a bill written meanwhile is counted and waits at most for one step.
+    const PartiesOff off = partiesOff(*db, vendorId, m_duringCompare);
+    const QStringList& customersOff = off.customers;
+    const QStringList& suppliersOff = off.suppliers;
+
+    Database& writer = db->writerConnection();
+    // A party's balance by its own rows (the ledger's party index), inside the write.
+    const auto derivedOf = [&](int side, const QString& partyId) {
+        qint64 sum = 0;
+        writer.queryEach(QStringLiteral("SELECT \"debit_amount\", \"credit_amount\" FROM \"financial_transactions\" "
+                                        "WHERE \"entity_id\" = ? AND \"vendor_id\" = ? AND \"entity_type\" = ? AND "
+                                        "\"is_deleted\" = 0"),
+                         {partyId, vendorId, side}, [&](const RowView& r) {
+                             const qint64 debit = paise(r.real(0)), credit = paise(r.real(1));
+                             sum += side == customerSide ? debit - credit : credit - debit;
+                         });
+        return double(sum) / 100.0;
+    };
+    // Each party found off, read again and derived again in the write that corrects it.
+    const auto correctInSteps = [&](const QStringList& ids, int side, auto readRow, auto write, qint64& corrected) {
+        for (qsizetype from = 0; from < ids.size(); from += kPartiesPerStep) {
+            writer.transaction([&] {
+                for (const QString& id : ids.mid(from, kPartiesPerStep)) {
+                    const auto row = readRow(id);
+                    if (!row) continue;
+                    const double derived = derivedOf(side, id);
+                    if (!needsCorrection(row->outstandingBalance, derived)) continue;
+                    if (beforePrune(row->createdAt)) {
+                        ++result.partiesSkipped;
+                        continue;
+                    }
+                    write(*row, derived);
+                    ++corrected;
+                }
+            });
         }
-
-        constexpr int kAll = 1 << 30;
-        for (const CustomerRow& row : db->customerDao().getAllCustomers(vendorId, kAll)) {
-            const double derived = double(customers.value(row.customerId)) / 100.0;
-            if (!needsCorrection(row.outstandingBalance, derived)) continue;
-            if (beforePrune(row.createdAt)) {
-                ++result.partiesSkipped;
-                continue;
-            }
+    };
+    correctInSteps(
+        customersOff, customerSide, [&](const QString& id) { return db->customerDao().getCustomerById(vendorId, id); },
+        [&](const CustomerRow& row, double derived) {
             Customer c = CustomerRowMapper::toModel(row);
             c.outstandingBalance = derived;
             c.isSynced = false;
             db->customerDao().upsertCustomer(CustomerMapper::toCompanion(c));
-            ++result.customersCorrected;
-        }
-        for (const SupplierRow& row : db->supplierDao().getAllSuppliers(vendorId, kAll)) {
-            const double derived = double(suppliers.value(row.supplierId)) / 100.0;
-            if (!needsCorrection(row.outstandingBalance, derived)) continue;
-            if (beforePrune(row.createdAt)) {
-                ++result.partiesSkipped;
-                continue;
-            }
-            Supplier s = SupplierRowMapper::toModel(row);
-            s.outstandingBalance = derived;
-            s.isSynced = false;
-            db->supplierDao().upsertSupplier(SupplierMapper::toCompanion(s));
-            ++result.suppliersCorrected;
-        }
-        // The kept sums of the balances follow the corrections by their triggers; summed again
-        // here only where they had drifted from the parties.
-        KeptTotalsDao(*db).rebuild();
+        },
+        result.customersCorrected);
+    correctInSteps(
+        suppliersOff, supplierSide, [&](const QString& id) { return db->supplierDao().getSupplierById(vendorId, id); },
+        [&](const SupplierRow& row, double derived) {
+            Supplier sp = SupplierRowMapper::toModel(row);
+            sp.outstandingBalance = derived;
+            sp.isSynced = false;
+            db->supplierDao().upsertSupplier(SupplierMapper::toCompanion(sp));
+        },
+        result.suppliersCorrected);
+    // The kept sums of the balances follow the corrections by their triggers; summed again only
+    // where they had drifted from the parties. Both compare beside the writer.
+    KeptTotalsDao(*db).rebuild();
+    {
         // The ledger's words likewise, filled again only where they no longer match its rows.
-        financial_search_text::rebuild(db->connection());
-        // The GST months kept are worked again from their documents when next asked for.
-        KeptGstMonthsDao(*db).forget();
-    });
+        bool textAgrees = false, wordsAgree = false;
+        {
+            const ReportReads beside{ReportReads::OwnReader{}};
+            textAgrees = financial_search_text::textAgreesWithLedger(db->connection());
+            wordsAgree = financial_search_text::wordsAgreeWithLedger(db->connection());
+        }
+        if (!textAgrees || !wordsAgree) financial_search_text::refill(writer, !textAgrees, !wordsAgree);
+    }
+    // The GST months kept are worked again from their documents when next asked for.
+    writer.transaction([&] { KeptGstMonthsDao(*db).forget(); });
     return result;
 }

@@ -19,8 +19,10 @@ struct BalanceHealResult {
 
 // The repair job behind "Recalculate Balances": re-derives every live customer's and supplier's
 // outstanding balance from its live transactions (by the balance rule, summed in whole paise) and
-// rewrites those at least half a paisa off. Reads and writes in one transaction, so a merge cannot
-// slip a transaction in between. A corrected balance is this terminal's figure, no edit of the
+// rewrites those at least half a paisa off. The whole ledger is read on a reader beside the writer;
+// each party it finds off is derived again from its own rows inside the write that corrects it (a
+// few parties per write), so a bill or a merge that lands in between is counted, never undone, and
+// waits at most for one such step. A corrected balance is this terminal's figure, no edit of the
 // party: the party keeps its modification time and is only marked for upload. The applied ledger
 // is left as it is, and no peer is nudged.
 class FinancialMaintenanceService {
@@ -31,10 +33,17 @@ public:
                                          std::function<std::optional<QDateTime>()> prunedBefore = {});
 
     // For the signed-in vendor; (0, 0) and nothing read when nobody is signed in. Throws the
-    // not-initialized failure without an open database; a failure rolls every correction back.
+    // not-initialized failure without an open database; a failure rolls back the step it met, and
+    // leaves the steps before it written (each a correction of its own).
     BalanceHealResult healBalances();
 
+    // Runs inside the ledger's read on the reader, its snapshot pinned and no write open: where the
+    // counter's bills meet a run in progress.
+    void setDuringCompare(std::function<void()> hook) { m_duringCompare = std::move(hook); }
+
     static constexpr int kPageSize = 5000;
+    // The parties derived again and corrected in one write.
+    static constexpr int kPartiesPerStep = 50;
 
     // What the settings screen says after a run, and before the failure's text.
     static QString resultText(const BalanceHealResult& result);
@@ -43,4 +52,5 @@ public:
 private:
     BooksSession m_session;
     std::function<std::optional<QDateTime>()> m_prunedBefore;
+    std::function<void()> m_duringCompare;
 };

@@ -82,7 +82,7 @@ public:
 private:
     void compare(AppDatabase& db, const QStringList& stores) {
         try {
-            const ReportReads reads;
+            const ReportReads reads{ReportReads::OwnReader{}};
             const RoomyCache cache(db.connection());
             for (const QString& store : stores)
                 if (!KeptTotalsDao(db).disagreementsIn(store).isEmpty()) m_off = true;
@@ -221,7 +221,8 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
     const auto db = m_session.database();
     const std::optional<QDateTime> cut = m_prunedBefore ? m_prunedBefore() : std::nullopt;
 
-    const ReportReads reads;
+    // The run's long reads keep readers of their own, which no screen's read is given meanwhile.
+    const ReportReads reads{ReportReads::OwnReader{}};
     Database& writer = db->writerConnection();
     Database& reader = db->connection();
     if (&reader == &writer) {
@@ -293,6 +294,8 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
         writer.removeRowChangeObserver(&movedAgain);
         correct(*db, vendorId, cut, snapshot, &movedAgain, result);
     });
+    // Summed again after the write, each store found off in a step of its own.
+    if (snapshot.keptTotalsOff) KeptTotalsDao(*db).rebuild();
     return result;
 }
 
@@ -341,7 +344,7 @@ void StockMaintenanceService::correct(AppDatabase& db, const QString& vendorId, 
         ++result.productTotalsCorrected;
     }
     // The back office's kept totals are summed again when they no longer agree with their tables
-    // (a file written without their triggers). The triggers keep them through the counter's writes,
-    // so what the snapshot found holds here too.
-    if (!moved || snapshot.keptTotalsOff) KeptTotalsDao(db).rebuild();
+    // (a file written without their triggers). Beside a reader that is done after the write, by
+    // what the snapshot found (the triggers keep them through the counter's writes, so it holds).
+    if (!moved) KeptTotalsDao(db).rebuild();
 }

@@ -5,6 +5,7 @@
 
 #include "database/app_database.h"
 #include "database/core/database.h"
+#include "database/daos/pending_counts.h"
 #include "services/cloud/cloud_http_client.h"
 #include "services/sync/sync_acknowledgement.h"
 #include "services/change_sets/lan_cursor_keys.h"
@@ -18,75 +19,6 @@ namespace {
 using sync_cloud::failureTypeName;
 using sync_cloud::historyStart;
 constexpr qint64 kUploadOverlapSecs = sync_cloud::kOverlapSecs;
-
-// A pending count: the rows of the vendor that `condition` selects, with the counting time bound.
-struct PendingCount {
-    const char* table;
-    enum class Rule { Changed, ModifiedAfter, Unsynced } rule;
-};
-
-constexpr PendingCount kEveryoneCounts[] = {
-    {"products", PendingCount::Rule::Changed},
-    {"product_batches", PendingCount::Rule::Changed},
-    {"invoices", PendingCount::Rule::Changed},
-    {"customers", PendingCount::Rule::Changed},
-    {"suppliers", PendingCount::Rule::Changed},
-    {"financial_transactions", PendingCount::Rule::Changed},
-    {"journal_entries", PendingCount::Rule::Changed},
-    {"expenses", PendingCount::Rule::Changed},
-    {"sales_returns", PendingCount::Rule::Changed},
-    {"purchase_returns", PendingCount::Rule::Changed},
-    {"procurement_challans", PendingCount::Rule::Changed},
-    {"payments", PendingCount::Rule::Changed},
-    {"damage_records", PendingCount::Rule::Changed},
-    {"attendance_records", PendingCount::Rule::Changed},
-    {"chat_messages", PendingCount::Rule::ModifiedAfter},
-    {"staff", PendingCount::Rule::Changed},
-    {"staff_leaves", PendingCount::Rule::Changed},
-    {"invoice_status_histories", PendingCount::Rule::Changed},
-    {"vendor_categories", PendingCount::Rule::Unsynced},
-    {"vendor_subcategories", PendingCount::Rule::Unsynced},
-    {"vendor_product_types", PendingCount::Rule::Unsynced},
-};
-
-constexpr PendingCount kAdministrativeCounts[] = {
-    {"users", PendingCount::Rule::Changed},
-    {"vendors", PendingCount::Rule::Changed},
-    {"bank_accounts", PendingCount::Rule::Changed},
-    {"salary_structures", PendingCount::Rule::Changed},
-    {"payroll_runs", PendingCount::Rule::Changed},
-    {"pay_slips", PendingCount::Rule::Changed},
-    {"staff_leave_balances", PendingCount::Rule::Changed},
-    {"salary_advances", PendingCount::Rule::Changed},
-    {"accounts", PendingCount::Rule::Changed},
-};
-
-qint64 countPending(Database& conn, const PendingCount& c, const QString& vendorId, qint64 sinceMs) {
-    const QString table = QLatin1String(c.table);
-    switch (c.rule) {
-    case PendingCount::Rule::Changed:
-        return conn
-            .queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE \"vendor_id\" = ? AND "
-                                        "(\"last_modified_at\" > ? OR \"is_synced\" = 0)")
-                             .arg(table),
-                         {vendorId, sinceMs})
-            .integer();
-    case PendingCount::Rule::ModifiedAfter:
-        return conn
-            .queryScalar(
-                QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE \"vendor_id\" = ? AND \"last_modified_at\" > ?")
-                    .arg(table),
-                {vendorId, sinceMs})
-            .integer();
-    case PendingCount::Rule::Unsynced:
-        return conn
-            .queryScalar(
-                QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE \"vendor_id\" = ? AND \"is_synced\" = 0").arg(table),
-                {vendorId})
-            .integer();
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -193,11 +125,13 @@ void SyncService::refreshSyncStatus(bool localOnly) {
         if (session.vendorId.isEmpty()) return;
 
         const std::shared_ptr<AppDatabase> db = m_dependencies.database();
-        Database& conn = db->connection();
         qint64 pending = 0;
-        for (const auto& c : kEveryoneCounts) pending += countPending(conn, c, session.vendorId, sinceMs);
-        if (ChangeSetBuilder::isAdminOrManager(session.role))
-            for (const auto& c : kAdministrativeCounts) pending += countPending(conn, c, session.vendorId, sinceMs);
+        {
+            // Read beside the writer: a bill or a search never waits for the status.
+            const ReportReads onReader;
+            pending = pending_counts::count(db->connection(), session.vendorId, sinceMs,
+                                            ChangeSetBuilder::isAdminOrManager(session.role));
+        }
         m_pendingRecordCount.store(pending);
         m_hasPendingRecords.store(pending > 0);
 

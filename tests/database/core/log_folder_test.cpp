@@ -2,6 +2,7 @@
 // the fold to the folder's own connection, and without a folder the commits fold it as before.
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QThread>
 #include <chrono>
 #include <condition_variable>
@@ -128,6 +129,52 @@ TEST_F(LogFolderTest, WithoutAFolderOrOneThatCannotOpenTheCommitsFoldTheLog) {
         fileAtStart = fileBytes();
     }
     EXPECT_EQ(rowsReadAfresh(), 300);
+}
+
+TEST_F(LogFolderTest, BillsBackToBackKeepTheLogUnderItsBound) {
+    // The folder's own folds never leave the whole log in the file while commits keep coming, so
+    // without the writer's fold the log would only grow: here to some 30,000 pages.
+    openGate();
+    folder_ = std::make_unique<LogFolder>(*db, opener());
+    constexpr qint64 kFrameBytes = 1024 + 24;
+    // What the writer's fold allows, with room for the commits a fold of the folder's own was
+    // copying through (the writer's passive fold does not wait for it).
+    constexpr qint64 kBound = qint64(LogFolder::kWriterFoldPages + 4 * LogFolder::kFoldPages) * kFrameBytes;
+    static_assert(kBound < LogFolder::kLogFileLimitBytes);
+    qint64 largest = 0;
+    for (int round = 0; round < 30; ++round) {
+        write(round * 100, 100);
+        largest = std::max(largest, logBytes());
+    }
+    EXPECT_LE(largest, kBound);
+    EXPECT_GE(folder_->writerFolds(), 1);
+    folder_.reset();
+    db.reset();
+    EXPECT_EQ(rowsReadAfresh(), 3000);
+}
+
+TEST_F(LogFolderTest, ALongReadHoldsTheLogAndOnceItEndsTheLogBeginsAgain) {
+    openGate();
+    folder_ = std::make_unique<LogFolder>(*db, opener());
+    write(0, 10);
+    const std::unique_ptr<Database> reader = Database::open(databasePath(), kTestPassphrase);
+    constexpr qint64 kFrameBytes = 1024 + 24;
+    constexpr qint64 kBound = qint64(LogFolder::kWriterFoldPages + 4 * LogFolder::kFoldPages) * kFrameBytes;
+    // A read transaction (a plain BEGIN: the connection's own transactions take the write lock),
+    // its snapshot pinned by its first read: the pages it may need stay in the log.
+    reader->executeScript(QStringLiteral("BEGIN;"));
+    reader->queryScalar(QStringLiteral("SELECT count(*) FROM \"pages\""));
+    write(10, 2000);
+    EXPECT_GT(logBytes(), kBound);
+    reader->executeScript(QStringLiteral("COMMIT;"));
+    // Once it has let go, the next commit's fold and the commit after it begin the log again: it
+    // grows by no more than the commits a fold of the folder's own was copying through.
+    const qint64 held = logBytes();
+    write(2010, 1200); // some 13,000 pages
+    EXPECT_LE(logBytes(), held + 2 * LogFolder::kFoldPages * kFrameBytes);
+    folder_.reset();
+    db.reset();
+    EXPECT_EQ(rowsReadAfresh(), 3210);
 }
 
 } // namespace

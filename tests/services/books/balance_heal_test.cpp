@@ -2,6 +2,9 @@
 // half a paisa or more off rewritten, and nothing else; and balances moved step by step through
 // the ledger and the reconciler are exactly what it derives.
 
+#include <algorithm>
+#include <future>
+#include <mutex>
 #include <random>
 
 #include "books_fixture.h"
@@ -107,6 +110,79 @@ TEST_F(BalanceHealTest, AgreeingBalancesWriteNothing) {
               QStringLiteral("Balances are already consistent — nothing to correct."));
     EXPECT_EQ(FinancialMaintenanceService::resultText({0, 2}),
               QStringLiteral("Balances recalculated: 0 customer(s) and 2 supplier(s) corrected."));
+}
+
+TEST_F(BalanceHealTest, ABillDuringTheComparisonIsWrittenAtOnceAndCountedByTheCorrection) {
+    // Off before the run, and billed while the run reads the ledger: the correction counts the
+    // bill. In step before the run and billed meanwhile: left alone.
+    k7q.customer(QStringLiteral("OFF"), 0);
+    money(EntityType::customer, QStringLiteral("OFF"), 10, 0);
+    k7q.customer(QStringLiteral("KEPT"), 4);
+    money(EntityType::customer, QStringLiteral("KEPT"), 4, 0);
+    const auto bill = [&](const QString& party, double amount) {
+        k7q.conn().transaction([&] {
+            money(EntityType::customer, party, amount, 0);
+            k7q.conn().execute(QStringLiteral("UPDATE customers SET outstanding_balance = outstanding_balance + ? "
+                                              "WHERE customer_id = ?"),
+                               {amount, party});
+        });
+    };
+    bool billWaited = false;
+    heal.setDuringCompare([&] {
+        // On another thread, as the counter's: it must not wait for the run's read to end.
+        std::future<void> counter = std::async(std::launch::async, [&] {
+            bill(QStringLiteral("OFF"), 5);
+            bill(QStringLiteral("KEPT"), 7);
+        });
+        billWaited = counter.wait_for(std::chrono::seconds(20)) != std::future_status::ready;
+        counter.get();
+    });
+    EXPECT_EQ(heal.healBalances(), (BalanceHealResult{1, 0}));
+    EXPECT_FALSE(billWaited) << "the bill waited for the run's comparison";
+    EXPECT_EQ(k7q.customerBalance(QStringLiteral("OFF")), 15);
+    EXPECT_EQ(k7q.customerBalance(QStringLiteral("KEPT")), 11);
+    heal.setDuringCompare({});
+    EXPECT_EQ(heal.healBalances(), BalanceHealResult{});
+}
+
+TEST_F(BalanceHealTest, ManyPartiesOffAreCorrectedInStepsABillGoesBetween) {
+    // More parties off than one step corrects: a bill queued while the first step writes is
+    // written before the next step begins.
+    constexpr int kParties = FinancialMaintenanceService::kPartiesPerStep * 2 + 1;
+    k7q.conn().transaction([&] {
+        for (int i = 0; i < kParties; ++i) {
+            const QString id = QStringLiteral("C%1").arg(i, 3, 10, QChar(u'0'));
+            k7q.customer(id, 0);
+            money(EntityType::customer, id, 1, 0);
+        }
+    });
+    k7q.customer(QStringLiteral("WALK"), 0);
+    // The order in which the writer commits the steps and the bill, seen from its commits.
+    std::vector<QString> commits;
+    std::mutex commitsMutex;
+    const int listener = k7q.conn().addChangeListener([&](const TableChangeSet& changes) {
+        const bool billed = std::any_of(changes.begin(), changes.end(), [](const TableChange& c) {
+            return c.table == QLatin1String("financial_transactions");
+        });
+        bool first = false;
+        {
+            std::lock_guard lock(commitsMutex);
+            commits.push_back(billed ? QStringLiteral("bill") : QStringLiteral("step"));
+            first = !billed && commits.size() == 1;
+        }
+        // The counter's bill, queued as the first step commits, on a thread of its own.
+        if (first)
+            std::async(std::launch::async, [&] { money(EntityType::customer, QStringLiteral("WALK"), 2, 0); }).get();
+    });
+    const BalanceHealResult r = heal.healBalances();
+    k7q.conn().removeChangeListener(listener);
+    EXPECT_EQ(r.customersCorrected, kParties);
+    // Three steps of corrections, the bill after the first, then the sums' and the GST months' own.
+    ASSERT_GE(commits.size(), 4u);
+    EXPECT_EQ(commits[0], QStringLiteral("step"));
+    EXPECT_EQ(commits[1], QStringLiteral("bill"));
+    EXPECT_EQ(std::count(commits.begin(), commits.end(), QStringLiteral("bill")), 1);
+    EXPECT_EQ(k7q.customerBalance(QStringLiteral("C100")), 1);
 }
 
 TEST_F(BalanceHealTest, PartiesOlderThanThePruneKeepTheirBalances) {

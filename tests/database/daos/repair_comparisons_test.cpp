@@ -1,0 +1,145 @@
+// The repairs' comparisons of the kept stores with their full statements run on a reader beside
+// the writer: a bill holding the writer does not hold them up, a store that agrees is not written,
+// and a store found off is summed again after the bill, with the bill in it.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <latch>
+
+#include "database/app_database.h"
+#include "database/daos/cashbook_kinds_dao.h"
+#include "database/daos/journal_totals_dao.h"
+#include "database/daos/journal_type_days_dao.h"
+#include "database/daos/kept_totals_dao.h"
+#include "support/fixtures.h"
+
+namespace {
+
+const QString kVendor = QStringLiteral("V1");
+constexpr qint64 kStart = 1790000000000; // Sep 2026
+constexpr qint64 kDay = 86400000;
+
+class RepairComparisonsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db().executeScript(QStringLiteral(
+            "INSERT INTO accounts (account_id, vendor_id, account_code, account_name) VALUES "
+            "('cash', 'V1', '1001', 'Cash'), ('bank', 'V1', '1002', 'Bank'), ('sales', 'V1', '4001', 'Sales');"));
+        db().transaction([&] {
+            for (int i = 0; i < 40; ++i) entry(i);
+        });
+    }
+    Database& db() { return app.connection(); }
+
+    // A journal entry of two lines and a bill, as the counter writes them (the stores follow by
+    // their triggers).
+    void entry(int i) {
+        const QString id = QStringLiteral("E%1").arg(i);
+        db().execute(QStringLiteral("INSERT INTO journal_entries (entry_id, vendor_id, entry_date, reference_type) "
+                                    "VALUES (?, ?, ?, 'sale')"),
+                     {id, kVendor, kStart + (i % 7) * kDay + i});
+        const double amount = 10 + i;
+        for (int side = 0; side < 2; ++side)
+            db().execute(QStringLiteral("INSERT INTO journal_entry_lines (line_id, entry_id, vendor_id, account_id, "
+                                        "debit_amount, credit_amount) VALUES (?, ?, ?, ?, ?, ?)"),
+                         {id + QString::number(side), id, kVendor,
+                          side == 0 ? QStringLiteral("cash") : QStringLiteral("sales"), side == 0 ? amount : 0.0,
+                          side == 0 ? 0.0 : amount});
+        db().execute(QStringLiteral("INSERT INTO invoices (invoice_id, vendor_id, invoice_date, total_amount, status) "
+                                    "VALUES (?, ?, ?, ?, 'completed')"),
+                     {QStringLiteral("I%1").arg(i), kVendor, kStart + (i % 7) * kDay + i, amount});
+    }
+
+    struct Job {
+        const char* name;
+        std::function<void()> repair;
+        std::function<bool()> agrees;
+        // Puts the store off its statement, as a file written without its triggers.
+        std::function<void()> putOff;
+    };
+    std::vector<Job> jobs() {
+        return {
+            {"journal totals", [&] { JournalTotalsDao(app).rebuild(); },
+             [&] { return JournalTotalsDao(app).agreeWithJournal(); },
+             [&] {
+                 db().executeScript(QStringLiteral("DELETE FROM journal_running_totals WHERE rowid IN "
+                                                   "(SELECT rowid FROM journal_running_totals LIMIT 1);"));
+             }},
+            {"cashbook kinds", [&] { CashbookKindsDao(app).rebuild(); },
+             [&] { return CashbookKindsDao(app).agreeWithJournal(); },
+             [&] {
+                 db().executeScript(QStringLiteral("DELETE FROM cashbook_entry_kinds; DELETE FROM cashbook_days;"));
+             }},
+            {"journal days by type", [&] { JournalTypeDaysDao(app).rebuild(); },
+             [&] { return JournalTypeDaysDao(app).agreeWithJournal(); },
+             [&] { db().executeScript(QStringLiteral("DELETE FROM journal_type_days;")); }},
+            {"kept totals", [&] { KeptTotalsDao(app).rebuild(); },
+             [&] { return KeptTotalsDao(app).disagreements().isEmpty(); },
+             [&] { db().executeScript(QStringLiteral("UPDATE kept_sales_days SET bills = bills + 3;")); }},
+        };
+    }
+
+    TempFolder folder;
+    AppDatabase app{kVendor, folder.path(), [](const QString&) { return kTestPassphrase; }};
+};
+
+TEST_F(RepairComparisonsTest, ARepairThatFindsItsStoreWholeEndsWhileABillHoldsTheWriter) {
+    for (const Job& job : jobs()) {
+        SCOPED_TRACE(job.name);
+        ASSERT_TRUE(job.agrees());
+        std::latch billOpen(1);
+        std::promise<void> repaired;
+        std::future<void> repairDone = repaired.get_future();
+        // The bill's transaction stays open until the repair has ended: a repair that compared or
+        // wrote on the writer would wait for it, and the bill for the repair.
+        std::future<bool> bill = std::async(std::launch::async, [&] {
+            return db().transaction([&] {
+                entry(100);
+                billOpen.count_down();
+                return repairDone.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+            });
+        });
+        billOpen.wait();
+        job.repair();
+        repaired.set_value();
+        EXPECT_TRUE(bill.get()) << "the repair waited for the bill";
+        EXPECT_TRUE(job.agrees());
+        db().executeScript(QStringLiteral("DELETE FROM journal_entry_lines WHERE entry_id = 'E100'; "
+                                          "DELETE FROM journal_entries WHERE entry_id = 'E100'; "
+                                          "DELETE FROM invoices WHERE invoice_id = 'I100';"));
+        ASSERT_TRUE(job.agrees());
+    }
+}
+
+TEST_F(RepairComparisonsTest, AStoreFoundOffIsSummedAgainAfterABillWithTheBillInIt) {
+    int next = 200;
+    for (const Job& job : jobs()) {
+        SCOPED_TRACE(job.name);
+        job.putOff();
+        ASSERT_FALSE(job.agrees());
+        const int bill = next++;
+        std::latch billOpen(1);
+        std::promise<void> letGo;
+        std::shared_future<void> billMayEnd = letGo.get_future().share();
+        std::future<void> counter = std::async(std::launch::async, [&] {
+            db().transaction([&] {
+                entry(bill);
+                billOpen.count_down();
+                billMayEnd.wait();
+            });
+        });
+        billOpen.wait();
+        // The repair compares beside the open bill, then waits for the writer to sum the store.
+        std::future<void> repair = std::async(std::launch::async, [&] { job.repair(); });
+        EXPECT_EQ(repair.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+            << "the store found off was not written on the writer";
+        letGo.set_value();
+        counter.get();
+        repair.get();
+        EXPECT_TRUE(job.agrees());
+    }
+}
+
+} // namespace
