@@ -429,8 +429,11 @@ TEST_F(CashbookTest, ThePeriodOpensOnItsFirstPageAndReadsOnAsNeeded) {
     ASSERT_TRUE(waitIdle(screen));
     screen->setPeriod(at(2026, 4, 1, 0), at(2026, 12, 14));
     ASSERT_TRUE(waitIdle(screen, 2));
-    ASSERT_EQ(screen->book().entries().size(), std::size_t(kPage));
-    EXPECT_EQ(entryRows(screen), kPage);
+    // The first page, and what the list has read on since to fill its view (its pages read beside
+    // the first page's load, so they may be in already).
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->readingPages(); }));
+    ASSERT_GE(screen->book().entries().size(), std::size_t(kPage));
+    EXPECT_EQ(entryRows(screen), int(screen->book().entries().size()));
     // Every filter is counted whole from the kept days already.
     EXPECT_EQ(chipTexts(screen), QStringList({"All (9)", "Receipts (6)", "Payments (3)", "Contra (0)"}));
     EXPECT_NEAR(screen->book().closingCash(), whole.closingCash(), 0.001);
