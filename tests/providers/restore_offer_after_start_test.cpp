@@ -10,6 +10,7 @@
 
 #include "cloud_standin_server.h"
 #include "database/app_database.h"
+#include "database/daos/pending_counts.h"
 #include "database/core/database_error.h"
 #include "providers/connectivity_notifier.h"
 #include "providers/session_services.h"
@@ -113,14 +114,18 @@ TEST(RestoreOfferAfterStart, AFileDamagedInOnePageCarriesItsUnsentBillsPaymentsA
         for (const char* table : {"invoices", "payments", "product_batches", "products"})
             c.execute(QStringLiteral("UPDATE %1 SET last_modified_at = ?, created_at = ?").arg(QLatin1String(table)),
                       {now, now});
+        // Their index by time of change is made again after them, so that its pages fill the file's
+        // tail together: the page rotted below is one of them, no table's own.
+        c.executeScript(QStringLiteral("DROP INDEX \"idx_customers_changed\";"));
         c.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
                                  "INSERT INTO customers (customer_id, vendor_id, name, address, is_synced) "
                                  "SELECT 'C' || i, ?, 'Customer ' || i, printf('%0120d', i), 1 FROM n"),
                   {demo.vendorId});
+        pending_counts::ensureIndexes(c);
         db->close();
         return db->filePath();
     });
-    rotOnePage(path, 0.6);
+    rotOnePage(path, 0.95);
     // Found by the opening's page-by-page check, or by the one after the first screen.
     onWorker([&] {
         const auto db = ctx->database().db();
