@@ -5,6 +5,7 @@
 #include "providers/foundation_services.h"
 #include "providers/service_registry.h"
 #include "providers/session_services.h"
+#include "services/billing/invoice_service.h"
 #include "services/common/books_session.h"
 #include "services/inventory/batch_expiry_service.h"
 #include "services/inventory/product_service.h"
@@ -28,7 +29,7 @@
 BooksSession InventoryServices::session() { return m_context.books().session(); }
 
 ProductService& InventoryServices::products() {
-    return m_registry.lazy(m_products, [this] { return std::make_unique<ProductService>(session()); });
+    return m_registry.lazy(m_products, [this] { return std::make_unique<ProductService>(session(), &InvoiceService::rerateOpenDrafts); });
 }
 
 StockReconciler& InventoryServices::stockReconciler() {

@@ -9,7 +9,7 @@
 #include "screens/catalogue/products_screen.h"
 #include "screens/catalogue/refill_alerts_screen.h"
 #include "screens/taxonomy/vendor_taxonomy_manager_screen.h"
-#include "screens/shell/screen_rights.h"
+#include "widgets/screen_rights.h"
 #include "services/session/auth_service.h"
 #include "widgets/system_url_opener.h"
 

@@ -38,7 +38,7 @@
 #include "widgets/plain_label.h"
 #include "widgets/home_page_arguments.h"
 #include "screens/home/home_startup.h"
-#include "screens/shell/screen_rights.h"
+#include "widgets/screen_rights.h"
 #include "screens/staff/attendance_management_screen.h"
 #include "screens/staff/payroll_run_screen.h"
 #include "screens/staff/staff_list_screen.h"

@@ -20,7 +20,7 @@
 #include "screens/purchasing/supplier_return_search_delegate.h"
 #include "screens/purchasing/supplier_search_delegate.h"
 #include "screens/purchasing/suppliers_screen.h"
-#include "screens/shell/screen_rights.h"
+#include "widgets/screen_rights.h"
 #include "services/session/auth_service.h"
 #include "widgets/access_denied_page.h"
 

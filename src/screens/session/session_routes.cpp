@@ -4,7 +4,7 @@
 #include "screens/session/permissions_screen.h"
 #include "screens/session/profile_screen.h"
 #include "screens/session/edit_vendor_screen.h"
-#include "screens/shell/screen_rights.h"
+#include "widgets/screen_rights.h"
 #include "providers/app_context.h"
 #include "providers/shell_services.h"
 #include "services/shell/pincode_service.h"

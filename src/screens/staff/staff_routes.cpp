@@ -5,7 +5,7 @@
 #include "screens/staff/payroll_run_screen.h"
 #include "screens/staff/staff_list_screen.h"
 #include "providers/app_context.h"
-#include "screens/shell/screen_rights.h"
+#include "widgets/screen_rights.h"
 #include "services/session/auth_service.h"
 
 void registerStaffRoutes(AppRouter& router, AppContext& context) {

@@ -3,7 +3,7 @@
 #include "config/app_router.h"
 #include "providers/app_context.h"
 #include "providers/session_services.h"
-#include "screens/shell/screen_rights.h"
+#include "widgets/screen_rights.h"
 #include "screens/sync/sync_screen.h"
 #include "services/session/auth_service.h"
 #include "services/lan/lan_mesh.h"

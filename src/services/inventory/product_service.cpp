@@ -35,7 +35,8 @@ double marginOf(double sellingPrice, double costPrice) {
 
 } // namespace
 
-ProductService::ProductService(BooksSession session) : m_session(std::move(session)) {}
+ProductService::ProductService(BooksSession session, DraftRerate rerateDrafts)
+    : m_session(std::move(session)), m_rerateDrafts(std::move(rerateDrafts)) {}
 
 std::shared_ptr<AppDatabase> ProductService::openDatabase() const {
     try {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <functional>
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -67,7 +70,12 @@ public:
         std::optional<QString> description{};
     };
 
-    explicit ProductService(BooksSession session);
+    // Re-rates the lines of the open drafts that carry the re-rated products, inside the re-rate's
+    // transaction; the billing domain, which writes bills, gives it.
+    using DraftRerate = std::function<void(AppDatabase& db, const QString& vendorId,
+                                           const QHash<QString, double>& newRates, const QDateTime& now,
+                                           const QString& userId)>;
+    explicit ProductService(BooksSession session, DraftRerate rerateDrafts = {});
 
     // Needs "inventory_add". A GST rate, refund or discount share outside 0-100 is refused.
     Product createProduct(const NewProduct& product);
@@ -140,4 +148,5 @@ private:
     static Product toProduct(const ProductRow& row);
 
     BooksSession m_session;
+    DraftRerate m_rerateDrafts;
 };

@@ -3,7 +3,6 @@
 #include "database/app_database.h"
 #include "database/daos/product_dao.h"
 #include "database/mappers/product_mapper.h"
-#include "services/billing/invoice_service.h"
 #include "services/inventory/gst_rate_rules.h"
 #include "services/inventory/product_service.h"
 #include "services/statutory/statutory_tables.h"
@@ -84,7 +83,7 @@ int ProductService::rerateProducts(const QStringList& productIds, double newRate
         }
         // A draft is billed at its products' rates when it is completed: its lines follow them now,
         // so that it shows what it will charge.
-        InvoiceService::rerateOpenDrafts(*db, vendorId, rerated, now, userId);
+        if (m_rerateDrafts && !rerated.isEmpty()) m_rerateDrafts(*db, vendorId, rerated, now, userId);
         if (changed > 0) conn.afterCommit([session = m_session] { session.nudgePeers(); });
     });
     return changed;

@@ -16,6 +16,7 @@
 #include "database/daos/financial_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/unreconciled_transaction_dao.h"
+#include "services/billing/invoice_service.h"
 #include "services/inventory/product_service.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/common/sync_gateway.h"
@@ -102,7 +103,7 @@ struct Terminal {
     CountingGateway gateway;
     AppDatabase app{kVendor, folder.path(), [](const QString&) { return kTestPassphrase; },
                     [this] { return clock.now(); }};
-    ProductService products{session()};
+    ProductService products{session(), &InvoiceService::rerateOpenDrafts};
     StockReconciler reconciler{session(), [this] { return prunedBefore; }};
 };
 

@@ -1,4 +1,4 @@
-#include "screens/shell/screen_rights.h"
+#include "widgets/screen_rights.h"
 
 #include "services/session/auth_service.h"
 #include "widgets/access_denied_page.h"
