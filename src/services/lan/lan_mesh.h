@@ -247,11 +247,12 @@ private:
     bool serving() const { return m_isLeader.load() && m_settled.load(); }
     // A cleanup and an election a second from now, unless one is due already (any thread).
     void electSoon();
-    // Hands this terminal's open reservations to the hub it elected; retried at each election until
-    // a signed 200 comes back.
+    // Hands this terminal's open reservations to the hub it elected; tried again shortly, and at
+    // each election, until a signed 200 comes back.
     void handOver();
-    // One hand-over to the hub known now; gives that hub's terminal id (none when there is none).
-    std::optional<QString> handOverOnce();
+    // One hand-over to the hub known now; gives that hub's terminal id (none when there is none)
+    // and whether it took the hand-over.
+    std::optional<QString> handOverOnce(bool* handed);
     // A counter handed its open reservations to this terminal.
     void noteHandOver(const QString& peerTerminalId);
     // Once per preferences: cursors kept under the peers' user ids name no counter; the next pull

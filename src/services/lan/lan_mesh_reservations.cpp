@@ -121,27 +121,38 @@ void LanMesh::noteHandOver(const QString& peerTerminalId) {
 
 void LanMesh::handOver() {
     if (m_isLeader.load() || m_handingOver.exchange(true)) return;
+    // A hand-over the network lost (a connection reset while the new hub was still starting, or
+    // refused while its address had too many open) is tried again shortly: the hub serves nothing
+    // until it has it, and no election would send it again.
+    const int pauseMs = std::clamp(m_options.secondMs / 4, 5, 500);
+    int failedTries = 0;
     for (;;) {
         std::optional<QString> tried;
+        bool handed = false;
         {
             const auto done = qScopeGuard([this] { m_handingOver.store(false); });
-            tried = handOverOnce();
+            tried = handOverOnce(&handed);
         }
-        // An election while this one was out found the hand-over busy and left its new hub to it:
-        // that hub would otherwise wait for this counter until its settling limit.
         const std::optional<QString> now = hubTerminalId();
-        if (!tried || !now || *now == *tried || m_isLeader.load()) return;
-        // A hand-over started meanwhile takes the new hub itself.
+        if (!tried || !now || m_isLeader.load() || !m_started.load()) return;
+        if (*now == *tried) {
+            if (handed || ++failedTries * pauseMs > std::max(m_options.settleLimitMs, pauseMs)) return;
+            QThread::msleep(pauseMs);
+        }
+        // Otherwise an election while this one was out found the hand-over busy and left its new
+        // hub to it: that hub would otherwise wait for this counter until its settling limit.
+        // A hand-over started meanwhile takes the hub itself.
         if (m_handingOver.exchange(true)) return;
     }
 }
 
-std::optional<QString> LanMesh::handOverOnce() {
+std::optional<QString> LanMesh::handOverOnce(bool* handed) {
+    *handed = false;
     const std::optional<QString> hubId = hubTerminalId();
     const std::optional<Peer> hub = hubPeer();
     if (!hubId || !hub) return hubId;
     const Session s = m_dependencies.session();
-    if (s.vendorId.isEmpty()) return hubId;
+    if (s.vendorId.isEmpty()) return std::nullopt; // signed out: nothing to hand
     // Taken after this terminal stopped serving: every grant it made is in it.
     QList<HubStock::Held> open = m_hubStock.openReservations();
     {
@@ -169,6 +180,7 @@ std::optional<QString> LanMesh::handOverOnce() {
         QMutexLocker lock(&m_fieldMutex);
         if (m_hubTerminalId == hubId) m_handedOverTo = *hubId;
     }
+    *handed = true;
     qDebug().noquote()
         << QStringLiteral("SyncService: [LAN SYNC] Handed %1 open reservation(s) to the hub %2").arg(open.size()).arg(*hubId);
     return hubId;

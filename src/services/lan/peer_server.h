@@ -93,7 +93,9 @@ public:
         int bodyWindowMs = 5000;
         // An answer its asker does not take within this is dropped with its connection.
         int answerTimeoutMs = 10000;
-        int maxPerAddress = 4;
+        // Two counters may share a computer (two data folders), each pulling, pushing, handing over
+        // and reserving at once.
+        int maxPerAddress = 8;
         int maxConnections = 32;
         // Held for bodies whose signature is still to be judged, across every connection: one
         // change set of the largest size, and a few small requests beside it.
