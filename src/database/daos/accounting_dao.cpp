@@ -24,77 +24,8 @@ PageStart pageStart(const std::optional<AccountingDao::EntryKey>& after, qint64 
     return {fromMs, std::numeric_limits<qint64>::min()};
 }
 
-const QString kLiveAccounts = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
-
-// The business-key condition of a record without a row id: the key, within the record's vendor
-// when it names one. Empty when the record carries no key.
-QString keyCondition(const char* keyColumn, const Value<QString>& key, const Value<QString>& vendorId,
-                     SqlParams& params) {
-    if (!key.present()) return QString();
-    params.push_back(key.value());
-    QString where = u'"' + QString::fromLatin1(keyColumn) + QStringLiteral("\" = ?");
-    if (vendorId.present()) {
-        where += QStringLiteral(" AND \"vendor_id\" = ?");
-        params.push_back(vendorId.value());
-    }
-    return where;
-}
 
 } // namespace
-
-std::vector<AccountRow> AccountingDao::getAllAccounts(const QString& vendorId) {
-    return sql::select<AccountRow>(
-        conn(), QStringLiteral("WHERE ") + kLiveAccounts + QStringLiteral(" ORDER BY \"account_code\" ASC"),
-        {vendorId});
-}
-
-std::vector<AccountRow> AccountingDao::getActiveAccounts(const QString& vendorId) {
-    return sql::select<AccountRow>(conn(),
-                                   QStringLiteral("WHERE ") + kLiveAccounts +
-                                       QStringLiteral(" AND \"is_active\" = 1 ORDER BY \"account_code\" ASC"),
-                                   {vendorId});
-}
-
-std::vector<AccountRow> AccountingDao::getLiveAccountsWithCode(const QString& vendorId, const QString& accountCode) {
-    return sql::select<AccountRow>(
-        conn(), QStringLiteral("WHERE ") + kLiveAccounts + QStringLiteral(" AND \"account_code\" = ?"),
-        {vendorId, accountCode});
-}
-
-std::optional<AccountRow> AccountingDao::getAccountByCode(const QString& vendorId, const QString& accountCode) {
-    return sql::selectSingle<AccountRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"account_code\" = ? LIMIT 1"), {vendorId, accountCode});
-}
-
-std::optional<AccountRow> AccountingDao::getAccountById(const QString& vendorId, const QString& accountId) {
-    return getByKey<AccountRow>({vendorId, accountId});
-}
-
-qint64 AccountingDao::countAccountsHeld(const QString& vendorId, const QStringList& accountIds) {
-    if (accountIds.isEmpty()) return 0;
-    SqlParams params{vendorId};
-    for (const QString& id : accountIds) params.emplace_back(id);
-    return conn()
-        .queryScalar(QStringLiteral("SELECT COUNT(DISTINCT \"account_id\") FROM \"accounts\" WHERE \"vendor_id\" = ? AND "
-                                    "\"account_id\" IN (") +
-                         sql::placeholders(std::size_t(accountIds.size())) + u')',
-                     params)
-        .integer();
-}
-
-qint64 AccountingDao::upsertAccount(const AccountsCompanion& record) {
-    SqlParams params;
-    const QString where = keyCondition("account_id", record.accountId, record.vendorId, params);
-    return sql::upsertByRowIdOrKey(conn(), record, where, params);
-}
-
-void AccountingDao::upsertAccountBatch(const std::vector<AccountsCompanion>& records) {
-    writeAll(records, [this](const AccountsCompanion& record) { upsertAccount(record); });
-}
-
-std::vector<AccountRow> AccountingDao::getAccountsModifiedSince(const QString& vendorId, qint64 sinceMs) {
-    return changedSince<AccountRow>(vendorId, sinceMs);
-}
 
 void AccountingDao::saveJournalEntryWithLines(const JournalEntriesCompanion& entry,
                                               const std::vector<JournalEntryLinesCompanion>& lines) {
@@ -105,7 +36,7 @@ void AccountingDao::saveJournalEntryWithLines(const JournalEntriesCompanion& ent
         const QString& entryId = entry.entryId.value();
 
         SqlParams params;
-        const QString where = keyCondition("entry_id", entry.entryId, entry.vendorId, params);
+        const QString where = AccountingDao::keyCondition("entry_id", entry.entryId, entry.vendorId, params);
         sql::upsertByRowIdOrKey(db, entry, where, params);
 
         sql::deleteRows(db, JournalEntryLineRow::schema(), QStringLiteral("\"entry_id\" = ?"), {entryId});
