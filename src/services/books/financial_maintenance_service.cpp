@@ -4,19 +4,16 @@
 #include <cmath>
 
 #include "database/app_database.h"
-#include "database/core/row_view.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
+#include "database/daos/party_amounts.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/financial_dao.h"
 #include "database/daos/supplier_dao.h"
 #include "database/mappers/party_mapper.h"
-#include "utils/money.h"
 
 namespace {
-
-qint64 paise(double amount) { return Money::of(amount).paise(); }
 
 // A party is corrected when its stored balance is half a paisa or more off (or not a number).
 bool needsCorrection(double stored, double derived) { return !(std::abs(stored - derived) < 0.005); }
@@ -36,17 +33,13 @@ PartiesOff partiesOff(AppDatabase& db, const QString& vendorId, const std::funct
     Database& reader = db.connection();
     reader.transaction([&] {
         QHash<QString, qint64> customers, suppliers;
-        reader.queryEach(QStringLiteral("SELECT \"entity_type\", \"entity_id\", \"debit_amount\", \"credit_amount\" "
-                                        "FROM \"financial_transactions\" WHERE \"vendor_id\" = ? AND "
-                                        "\"is_deleted\" = 0 AND \"entity_type\" IN (?, ?)"),
-                         {vendorId, customerSide, supplierSide}, [&](const RowView& r) {
-                             const qint64 debit = paise(r.real(2)), credit = paise(r.real(3));
-                             const QString id = QString::fromUtf8(r.utf8(1));
-                             if (r.integer(0) == customerSide)
-                                 customers[id] += debit - credit;
-                             else
-                                 suppliers[id] += credit - debit;
-                         });
+        party_amounts::eachOfParties(reader, vendorId, customerSide, supplierSide,
+                                     [&](int side, const QString& id, qint64 debit, qint64 credit) {
+                                         if (side == customerSide)
+                                             customers[id] += debit - credit;
+                                         else
+                                             suppliers[id] += credit - debit;
+                                     });
         constexpr int kAll = 1 << 30;
         for (const CustomerRow& row : db.customerDao().getAllCustomers(vendorId, kAll))
             if (needsCorrection(row.outstandingBalance, double(customers.value(row.customerId)) / 100.0))
@@ -97,13 +90,9 @@ BalanceHealResult FinancialMaintenanceService::healBalances() {
     // A party's balance by its own rows (the ledger's party index), inside the write.
     const auto derivedOf = [&](int side, const QString& partyId) {
         qint64 sum = 0;
-        writer.queryEach(QStringLiteral("SELECT \"debit_amount\", \"credit_amount\" FROM \"financial_transactions\" "
-                                        "WHERE \"entity_id\" = ? AND \"vendor_id\" = ? AND \"entity_type\" = ? AND "
-                                        "\"is_deleted\" = 0"),
-                         {partyId, vendorId, side}, [&](const RowView& r) {
-                             const qint64 debit = paise(r.real(0)), credit = paise(r.real(1));
-                             sum += side == customerSide ? debit - credit : credit - debit;
-                         });
+        party_amounts::eachOfParty(writer, vendorId, side, partyId, [&](qint64 debit, qint64 credit) {
+            sum += side == customerSide ? debit - credit : credit - debit;
+        });
         return double(sum) / 100.0;
     };
     // Each party found off, read again and derived again in the write that corrects it.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/app_database.h"
+#include "database/core/page_cache_room.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/kept_user_days_dao.h"
 #include "database/daos/product_dao.h"
@@ -23,31 +24,8 @@ const std::vector<InvoiceStatus>& countedSales() {
     return statuses;
 }
 
-// A read of the whole history looks up every bill line's bill and product by index, and with the
-// engine's small default page cache each look-up reads and decrypts the same index pages again.
-// The run's readers get room for them while it reads, and give it back after: other reports share
-// those connections.
-class RoomyCache {
-public:
-    explicit RoomyCache(Database& reader) : m_reader(reader) {
-        m_was = m_reader.queryScalar(QStringLiteral("PRAGMA cache_size")).integer();
-        m_reader.executeScript(QStringLiteral("PRAGMA cache_size = -%1;").arg(kKibibytes));
-    }
-    ~RoomyCache() {
-        try {
-            m_reader.executeScript(QStringLiteral("PRAGMA cache_size = %1;").arg(m_was));
-        } catch (const std::exception& e) {
-            qDebug() << "StockMaintenance: the reader's page cache was not given back:" << e.what();
-        }
-    }
-    RoomyCache(const RoomyCache&) = delete;
-    RoomyCache& operator=(const RoomyCache&) = delete;
-
-private:
-    static constexpr qint64 kKibibytes = 64 * 1024;
-    Database& m_reader;
-    qint64 m_was = 0;
-};
+// The run's readers get 64 MiB of page cache while it reads the whole history.
+constexpr qint64 kRoomKibibytes = 64 * 1024;
 
 // The comparison of the kept totals with their full statements, which read the whole history as
 // the derivation does: run on helpers beside it, each with a reader of its own, so the run takes
@@ -83,7 +61,7 @@ private:
     void compare(AppDatabase& db, const QStringList& stores) {
         try {
             const ReportReads reads{ReportReads::OwnReader{}};
-            const RoomyCache cache(db.connection());
+            const PageCacheRoom cache(db.connection(), kRoomKibibytes);
             for (const QString& store : stores)
                 if (!KeptTotalsDao(db).disagreementsIn(store).isEmpty()) m_off = true;
         } catch (...) {
@@ -248,14 +226,14 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
     // Made before the snapshot's transaction, so that a failure there has the helpers joined
     // only once that reader is let go.
     KeptTotalsCheck keptCheck(db);
-    const RoomyCache cache(reader);
+    const PageCacheRoom cache(reader, kRoomKibibytes);
     Snapshot snapshot = reader.transaction([&] {
         // The snapshot is pinned by the reader's first read, and the watch begins, while the writer
         // is held for a moment: no commit falls between the two, so every change the snapshot does
         // not hold is seen.
         writer.transaction([&] {
             writer.addRowChangeObserver(watches.back().get());
-            reader.queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"sqlite_master\""));
+            reader.probe();
         });
         return readSnapshot(*db, vendorId);
     });
@@ -274,7 +252,7 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
             writer.transaction([&] {
                 writer.removeRowChangeObserver(&moved);
                 writer.addRowChangeObserver(watches.back().get());
-                reader.queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"sqlite_master\""));
+                reader.probe();
             });
             Snapshot now = caughtUp(*db, vendorId, snapshot, moved);
             // The products' totals are checked here too, against the batches of this newer snapshot,

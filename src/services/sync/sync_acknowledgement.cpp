@@ -8,6 +8,7 @@
 
 #include "database/app_database.h"
 #include "database/core/database.h"
+#include "database/daos/sync_marks.h"
 #include "utils/app_exception.h"
 
 namespace sync_acknowledgement {
@@ -76,33 +77,23 @@ QString keyText(const OrderedJson& record, const QString& field, const QString& 
     return key->toString();
 }
 
-QString markSql(const QString& table, const QString& keyColumn) {
-    return QStringLiteral("UPDATE \"%1\" SET \"is_synced\" = 1 WHERE \"vendor_id\" = ? AND \"%2\" = ? AND "
-                          "\"last_modified_at\" IS ?")
-        .arg(table, keyColumn);
-}
-
 void markByKey(Database& conn, const MarkedCategory& c, const QString& vendorId, const OrderedJson& records,
                const QSet<QString>& rejected) {
     const QString category = QLatin1String(c.key);
     const QString field = QLatin1String(c.keyField);
     const QString table = QLatin1String(c.table);
-    const QString sql = markSql(table, QLatin1String(c.keyColumn));
+    const QString keyColumn = QLatin1String(c.keyColumn);
     for (const OrderedJson& record : records.items()) {
         const QString key = keyText(record, field, category);
         if (rejected.contains(key)) continue;
         const auto version = uploadedVersion(record, QStringLiteral("lastModifiedAt"));
         if (!version) continue;
-        conn.execute(sql, {vendorId, key, *version}, table);
+        sync_marks::markUploaded(conn, table, keyColumn, key, QStringLiteral("last_modified_at"), *version, vendorId);
     }
 }
 
 // Status history has no key of its own: a record is the vendor's first row of its invoice and time.
 void markStatusHistory(Database& conn, const QString& vendorId, const OrderedJson& records) {
-    static const QString sql = QStringLiteral(
-        "UPDATE \"invoice_status_histories\" SET \"is_synced\" = 1 WHERE \"id\" = (SELECT \"id\" FROM "
-        "\"invoice_status_histories\" WHERE \"vendor_id\" = ? AND \"invoice_id\" = ? AND \"changed_at\" = ? "
-        "ORDER BY \"id\" LIMIT 1) AND \"last_modified_at\" IS ?");
     for (const OrderedJson& record : records.items()) {
         const OrderedJson* invoiceId = record.find(QStringLiteral("invoiceId"));
         const OrderedJson* changedAt = record.find(QStringLiteral("changedAt"));
@@ -113,8 +104,7 @@ void markStatusHistory(Database& conn, const QString& vendorId, const OrderedJso
         if (!at.isValid()) continue;
         const auto version = uploadedVersion(record, QStringLiteral("lastModifiedAt"));
         if (!version) continue;
-        conn.execute(sql, {vendorId, invoiceId->toString(), qint64(at.toMSecsSinceEpoch()), *version},
-                     QStringLiteral("invoice_status_histories"));
+        sync_marks::markStatusChangeUploaded(conn, vendorId, invoiceId->toString(), at.toMSecsSinceEpoch(), *version);
     }
 }
 
@@ -163,9 +153,6 @@ void markVendorTaxonomySynced(AppDatabase& db, const QString& vendorId, const Or
         const OrderedJson* records = changes.find(QLatin1String(category));
         if (!records || records->kind() != OrderedJson::Kind::Array) continue;
         const QSet<QString> rejected = rejections.value(QLatin1String(category));
-        const QString sql = QStringLiteral("UPDATE \"%1\" SET \"is_synced\" = 1 WHERE \"vendor_id\" = ? AND "
-                                           "\"remote_id\" = ? AND \"updated_at\" IS ?")
-                                .arg(QLatin1String(table));
         for (const OrderedJson& record : records->items()) {
             const OrderedJson* remoteId = record.find(QStringLiteral("remoteId"));
             // A row the cloud has not numbered yet cannot be matched: it waits for its remote id.
@@ -173,7 +160,8 @@ void markVendorTaxonomySynced(AppDatabase& db, const QString& vendorId, const Or
             if (rejected.contains(remoteId->toString())) continue;
             const auto version = uploadedVersion(record, QStringLiteral("updatedAt"));
             if (!version) continue;
-            conn.execute(sql, {vendorId, remoteId->toString(), *version}, QLatin1String(table));
+            sync_marks::markUploaded(conn, QLatin1String(table), QStringLiteral("remote_id"), remoteId->toString(),
+                                     QStringLiteral("updated_at"), *version, vendorId);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "database/app_database.h"
 #include "database/core/database.h"
 #include "database/daos/pending_counts.h"
+#include "database/daos/sync_pruning.h"
 #include "services/cloud/cloud_http_client.h"
 #include "services/sync/sync_acknowledgement.h"
 #include "services/change_sets/lan_cursor_keys.h"
@@ -207,5 +208,27 @@ void SyncService::noteCloudCall(const HttpFailure* failure) {
     // An answer came (a status outside 2xx), or the call was ours to end: the server is there.
     case HttpFailureKind::BadResponse: m_cloudReach.store(1); break;
     default: break;
+    }
+}
+
+// Local retention: what the cloud holds and nobody changed for 540 days leaves this terminal.
+void SyncService::pruneOldSyncedLocalTransactions() {
+    if (!m_cloud.lanActive || !m_cloud.lanActive()) return;
+    try {
+        const qint64 cutoffMs = now().toMSecsSinceEpoch() - kLocalRetentionSecs * 1000;
+        const QString vendorId = m_dependencies.session().vendorId;
+        const std::shared_ptr<AppDatabase> db = m_dependencies.database();
+        const qint64 deleted = sync_pruning::pruneBefore(db->connection(), cutoffMs);
+        if (deleted == 0 || !m_cloud.preferences || vendorId.isEmpty()) return;
+        // The repairs leave alone what lies before the cut: its history is gone from here.
+        const QString key = vendorId + QStringLiteral("_pruned_before");
+        const std::optional<qint64> recorded = m_cloud.preferences->getInt(key);
+        if (!recorded || *recorded < cutoffMs) m_cloud.preferences->setInt(key, cutoffMs);
+        qDebug().noquote() << QStringLiteral("SyncService: Pruned %1 local rows older than %2")
+                                  .arg(deleted)
+                                  .arg(QDateTime::fromMSecsSinceEpoch(cutoffMs).toUTC().toString(Qt::ISODateWithMs));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("SyncService: Error pruning old synced local transactions: ") +
+                                  QString::fromUtf8(e.what());
     }
 }

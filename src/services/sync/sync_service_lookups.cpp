@@ -8,6 +8,7 @@
 #include "database/daos/user_dao.h"
 #include "database/daos/vendor_dao.h"
 #include "database/core/database.h"
+#include "database/daos/sync_marks.h"
 #include "database/mappers/bank_account_mapper.h"
 #include "database/mappers/user_mapper.h"
 #include "services/cloud/cloud_http_client.h"
@@ -36,10 +37,8 @@ QList<QJsonObject> objectsOf(const QJsonValue& value, const QString& what) {
 // keeps its row unsynced, for the next backup to carry.
 void markPushedSynced(AppDatabase& db, const QString& table, const QString& keyColumn, const QString& key,
                       const QDateTime& pushedVersion) {
-    db.connection().execute(
-        QStringLiteral("UPDATE \"%1\" SET \"is_synced\" = 1 WHERE \"%2\" = ? AND \"last_modified_at\" = ?")
-            .arg(table, keyColumn),
-        {key, qint64(pushedVersion.toMSecsSinceEpoch())}, table);
+    sync_marks::markUploaded(db.connection(), table, keyColumn, key, QStringLiteral("last_modified_at"),
+                             qint64(pushedVersion.toMSecsSinceEpoch()));
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "services/sync/sync_pruning.h"
+#include "database/daos/sync_pruning.h"
 #include "support/log_capture.h"
 #include "services/sync/sync_cloud_fixture.h"
 

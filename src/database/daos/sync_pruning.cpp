@@ -1,12 +1,7 @@
-// Local retention: what the cloud holds and nobody changed for 540 days leaves this terminal.
-#include "services/sync/sync_pruning.h"
+// Local retention: the deletions of what the cloud holds and nobody changed for 540 days.
+#include "database/daos/sync_pruning.h"
 
-#include <QDebug>
-
-#include "database/app_database.h"
 #include "database/core/database.h"
-#include "services/sync/sync_service.h"
-#include "utils/preferences.h"
 
 namespace {
 
@@ -81,24 +76,3 @@ qint64 pruneBefore(Database& conn, qint64 cutoffMs) {
 }
 
 } // namespace sync_pruning
-
-void SyncService::pruneOldSyncedLocalTransactions() {
-    if (!m_cloud.lanActive || !m_cloud.lanActive()) return;
-    try {
-        const qint64 cutoffMs = now().toMSecsSinceEpoch() - kLocalRetentionSecs * 1000;
-        const QString vendorId = m_dependencies.session().vendorId;
-        const std::shared_ptr<AppDatabase> db = m_dependencies.database();
-        const qint64 deleted = sync_pruning::pruneBefore(db->connection(), cutoffMs);
-        if (deleted == 0 || !m_cloud.preferences || vendorId.isEmpty()) return;
-        // The repairs leave alone what lies before the cut: its history is gone from here.
-        const QString key = vendorId + QStringLiteral("_pruned_before");
-        const std::optional<qint64> recorded = m_cloud.preferences->getInt(key);
-        if (!recorded || *recorded < cutoffMs) m_cloud.preferences->setInt(key, cutoffMs);
-        qDebug().noquote() << QStringLiteral("SyncService: Pruned %1 local rows older than %2")
-                                  .arg(deleted)
-                                  .arg(QDateTime::fromMSecsSinceEpoch(cutoffMs).toUTC().toString(Qt::ISODateWithMs));
-    } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("SyncService: Error pruning old synced local transactions: ") +
-                                  QString::fromUtf8(e.what());
-    }
-}
