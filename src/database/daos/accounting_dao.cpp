@@ -36,7 +36,7 @@ void AccountingDao::saveJournalEntryWithLines(const JournalEntriesCompanion& ent
         const QString& entryId = entry.entryId.value();
 
         SqlParams params;
-        const QString where = AccountingDao::keyCondition("entry_id", entry.entryId, entry.vendorId, params);
+        const QString where = keyCondition("entry_id", entry.entryId, entry.vendorId, params);
         sql::upsertByRowIdOrKey(db, entry, where, params);
 
         sql::deleteRows(db, JournalEntryLineRow::schema(), QStringLiteral("\"entry_id\" = ?"), {entryId});

@@ -191,10 +191,4 @@ public:
     // index per chunk of ids): what a walk over the records needs for one page of them.
     QSet<QString> getJournaledReferenceKeysAmong(const QString& vendorId, const QStringList& referenceIds);
     std::vector<JournalEntryRow> getJournalEntriesModifiedSince(const QString& vendorId, qint64 sinceMs);
-
-private:
-    // The business-key condition of a record without a row id: the key, within the record's vendor
-    // when it names one. Empty when the record carries no key.
-    static QString keyCondition(const char* keyColumn, const Value<QString>& key, const Value<QString>& vendorId,
-                                SqlParams& params);
 };

@@ -9,20 +9,6 @@ namespace {
 const QString kLiveAccounts = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
 } // namespace
 
-// The business-key condition of a record without a row id: the key, within the record's vendor
-// when it names one. Empty when the record carries no key.
-QString AccountingDao::keyCondition(const char* keyColumn, const Value<QString>& key, const Value<QString>& vendorId,
-                     SqlParams& params) {
-    if (!key.present()) return QString();
-    params.push_back(key.value());
-    QString where = u'"' + QString::fromLatin1(keyColumn) + QStringLiteral("\" = ?");
-    if (vendorId.present()) {
-        where += QStringLiteral(" AND \"vendor_id\" = ?");
-        params.push_back(vendorId.value());
-    }
-    return where;
-}
-
 std::vector<AccountRow> AccountingDao::getAllAccounts(const QString& vendorId) {
     return sql::select<AccountRow>(
         conn(), QStringLiteral("WHERE ") + kLiveAccounts + QStringLiteral(" ORDER BY \"account_code\" ASC"),

@@ -49,5 +49,20 @@ protected:
         sql::writeAll(conn(), records, std::forward<Write>(write));
     }
 
+    // The condition of a record's text key, within the record's vendor when it names one; empty
+    // when the record carries no key (nor, with `emptyIsNone`, an empty one, which many old rows
+    // share).
+    static QString keyCondition(const char* keyColumn, const Value<QString>& key, const Value<QString>& vendorId,
+                                SqlParams& params, bool emptyIsNone = false) {
+        if (!key.present() || (emptyIsNone && key.value().isEmpty())) return QString();
+        params.push_back(key.value());
+        QString where = u'"' + QString::fromLatin1(keyColumn) + QStringLiteral("\" = ?");
+        if (vendorId.present()) {
+            where += QStringLiteral(" AND \"vendor_id\" = ?");
+            params.push_back(vendorId.value());
+        }
+        return where;
+    }
+
     AppDatabase& m_db;
 };

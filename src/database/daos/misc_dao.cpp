@@ -55,19 +55,6 @@ std::optional<qint64> writeIfNewer(Database& db, const Record& node) {
     });
 }
 
-// The condition of a record's text key, within the record's vendor when it names one; empty when
-// the record carries no key (or an empty one, which many old rows share).
-QString textKeyCondition(const char* keyColumn, const Value<QString>& key, const Value<QString>& vendorId,
-                         SqlParams& params) {
-    if (!key.present() || key.value().isEmpty()) return QString();
-    params.push_back(key.value());
-    QString where = u'"' + QString::fromLatin1(keyColumn) + QStringLiteral("\" = ?");
-    if (vendorId.present()) {
-        where += QStringLiteral(" AND \"vendor_id\" = ?");
-        params.push_back(vendorId.value());
-    }
-    return where;
-}
 
 } // namespace
 
@@ -267,7 +254,7 @@ std::optional<AttendanceRecordRow> MiscDao::getAttendanceRecord(const QString& v
 
 qint64 MiscDao::upsertAttendanceRecord(const AttendanceRecordsCompanion& record) {
     SqlParams params;
-    const QString where = textKeyCondition("record_id", record.recordId, record.vendorId, params);
+    const QString where = keyCondition("record_id", record.recordId, record.vendorId, params, true);
     return sql::upsertByRowIdOrKey(conn(), record, where, params);
 }
 
@@ -303,7 +290,7 @@ std::vector<AttendanceRecordRow> MiscDao::getAttendanceForIdsInDateRange(const Q
 
 qint64 MiscDao::upsertDamageRecord(const DamageRecordsCompanion& record) {
     SqlParams params;
-    const QString where = textKeyCondition("damage_id", record.damageId, record.vendorId, params);
+    const QString where = keyCondition("damage_id", record.damageId, record.vendorId, params, true);
     return sql::upsertByRowIdOrKey(conn(), record, where, params);
 }
 
