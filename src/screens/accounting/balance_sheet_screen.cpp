@@ -5,8 +5,8 @@
 
 #include "providers/app_context.h"
 #include "utils/clock.h"
-#include "widgets/accounting_as_of_bar.h"
-#include "widgets/accounting_period_bar.h"
+#include "screens/accounting/accounting_as_of_bar.h"
+#include "screens/accounting/accounting_period_bar.h"
 #include "widgets/theme_tones.h"
 
 BalanceSheetScreen::BalanceSheetScreen(AppContext& context, QWidget* parent, Source source)

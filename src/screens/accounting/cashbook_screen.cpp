@@ -17,7 +17,7 @@
 #include "services/statements/statement_loader.h"
 #include "utils/app_exception.h"
 #include "utils/clock.h"
-#include "widgets/accounting_period_bar.h"
+#include "screens/accounting/accounting_period_bar.h"
 
 CashbookScreen::CashbookScreen(AppContext& context, QWidget* parent, Source source, More more)
     : StatementFrame(context, parent, QStringLiteral("CashbookScreen"), Periodic::derived,

@@ -15,7 +15,7 @@
 #include "services/session/auth_service.h"
 #include "services/statements/financial_year.h"
 #include "utils/clock.h"
-#include "widgets/accounting_period_bar.h"
+#include "screens/accounting/accounting_period_bar.h"
 #include "widgets/export_helper.h"
 
 using namespace JournalFigures;

@@ -30,7 +30,7 @@
 #include "services/statements/statement_format.h"
 #include "utils/clock.h"
 #include "widgets/access_denied_page.h"
-#include "widgets/accounting_period_bar.h"
+#include "screens/accounting/accounting_period_bar.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/loading_pane.h"
 #include "widgets/run_async.h"

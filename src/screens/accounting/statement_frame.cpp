@@ -22,7 +22,7 @@
 #include "services/statements/financial_year.h"
 #include "widgets/access_denied_page.h"
 #include "widgets/empty_page.h"
-#include "widgets/accounting_period_bar.h"
+#include "screens/accounting/accounting_period_bar.h"
 #include "widgets/clear_layout.h"
 #include "widgets/glyph_icon.h"
 #include "widgets/loading_pane.h"

@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-#include "widgets/export_tables.h"
+#include "screens/catalogue/export_tables.h"
 
 class AppContext;
 class QHBoxLayout;

@@ -19,7 +19,7 @@
 #include "screens/catalogue/write_off_dialog.h"
 #include "services/inventory/batch_expiry_service.h"
 #include "utils/number_forms.h"
-#include "widgets/action_card_delegate.h"
+#include "screens/catalogue/action_card_delegate.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"

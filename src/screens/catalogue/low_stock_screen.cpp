@@ -22,7 +22,7 @@
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"
-#include "widgets/stock_alert_row_delegate.h"
+#include "screens/catalogue/stock_alert_row_delegate.h"
 #include "widgets/theme_roles.h"
 #include "widgets/plain_label.h"
 

@@ -13,7 +13,7 @@
 #include "providers/app_context.h"
 #include "providers/inventory_services.h"
 #include "utils/clock.h"
-#include "widgets/action_card_delegate.h"
+#include "screens/catalogue/action_card_delegate.h"
 #include "widgets/back_button.h"
 #include "widgets/card_list_pages.h"
 #include "widgets/paged_list_view.h"

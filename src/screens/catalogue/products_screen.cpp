@@ -28,7 +28,7 @@
 #include "widgets/card_list_pages.h"
 #include "widgets/loading_pane.h"
 #include "widgets/paged_list_view.h"
-#include "widgets/product_row_delegate.h"
+#include "screens/catalogue/product_row_delegate.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"

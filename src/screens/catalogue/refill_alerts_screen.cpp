@@ -23,7 +23,7 @@
 #include "widgets/confirmation_dialog.h"
 #include "widgets/paged_list_view.h"
 #include "widgets/painted_card.h"
-#include "widgets/reminder_row_delegate.h"
+#include "screens/catalogue/reminder_row_delegate.h"
 #include "widgets/responsive.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"

@@ -16,7 +16,7 @@
 #include "config/app_router.h"
 #include "screens/customers/customers_routes.h"
 #include "widgets/access_denied_page.h"
-#include "widgets/dues_party_card.h"
+#include "screens/customers/dues_party_card.h"
 #include "widgets/loading_pane.h"
 #include "screens/customers/dues_shortcut_help.h"
 #include "screens/customers/dues_summary.h"

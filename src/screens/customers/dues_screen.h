@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "models/party.h"
-#include "widgets/dues_party_card.h"
+#include "screens/customers/dues_party_card.h"
 
 class AuthService;
 class CustomerService;

@@ -17,7 +17,7 @@
 #include "services/session/auth_service.h"
 #include "utils/number_forms.h"
 #include "utils/system_time.h"
-#include "widgets/party_form_dialogs.h"
+#include "screens/customers/party_form_dialogs.h"
 #include "widgets/snack_bar.h"
 
 class FormBlock;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "widgets/party_card_delegate.h"
+#include "screens/customers/party_card_delegate.h"
 #include "utils/records_as.h"
 #include "widgets/paged_list_model.h"
 

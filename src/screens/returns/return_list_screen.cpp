@@ -23,7 +23,7 @@
 #include "widgets/paged_list_view.h"
 #include "widgets/plain_label.h"
 #include "widgets/retrying_paged_rows.h"
-#include "widgets/return_row_delegate.h"
+#include "screens/returns/return_row_delegate.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 

@@ -15,7 +15,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/form_block.h"
 #include "widgets/glyph_icon.h"
-#include "widgets/otp_code_step.h"
+#include "screens/session/otp_code_step.h"
 #include "widgets/run_async.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme_tones.h"

@@ -16,7 +16,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/error_banner.h"
 #include "widgets/glyph_icon.h"
-#include "widgets/otp_boxes.h"
+#include "screens/session/otp_boxes.h"
 #include "widgets/plain_label.h"
 #include "widgets/run_async.h"
 #include "widgets/stat_tile.h"

@@ -4,7 +4,7 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/shell/update_screen.h"
-#include "widgets/system_file_opener.h"
+#include "screens/shell/system_file_opener.h"
 
 void registerShellRoutes(AppRouter& router, AppContext& context) {
     const QString home = QStringLiteral("/");

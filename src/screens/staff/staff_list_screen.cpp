@@ -27,7 +27,7 @@
 #include "widgets/card_list_pages.h"
 #include "widgets/export_helper.h"
 #include "widgets/paged_list_view.h"
-#include "widgets/person_row_delegate.h"
+#include "screens/staff/person_row_delegate.h"
 #include "widgets/scroll_page.h"
 #include "widgets/theme_tones.h"
 #include "widgets/theme_roles.h"

@@ -34,7 +34,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
-#include "widgets/user_card_delegate.h"
+#include "screens/users/user_card_delegate.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "catalogue_screen_fixture.h"
 #include "screens/catalogue/product_suggestions_screen.h"
 #include "support/named_child.h"
-#include "widgets/action_card_delegate.h"
+#include "screens/catalogue/action_card_delegate.h"
 #include "widgets/paged_list_view.h"
 
 using namespace catalogue_screens;

@@ -5,7 +5,7 @@
 #include <QSet>
 
 #include "widgets/paged_list_view.h"
-#include "widgets/product_row_delegate.h"
+#include "screens/catalogue/product_row_delegate.h"
 
 #include "catalogue_screen_fixture.h"
 #include "screens/catalogue/product_detail_screen.h"

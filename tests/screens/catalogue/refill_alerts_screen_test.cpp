@@ -10,7 +10,7 @@
 #include "database/daos/invoice_dao.h"
 #include "screens/catalogue/refill_alerts_screen.h"
 #include "widgets/paged_list_view.h"
-#include "widgets/reminder_row_delegate.h"
+#include "screens/catalogue/reminder_row_delegate.h"
 #include "utils/error_handler.h"
 #include "utils/url_opener.h"
 #include "widgets/app_theme.h"

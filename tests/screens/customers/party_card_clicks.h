@@ -5,7 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "widgets/party_card_delegate.h"
+#include "screens/customers/party_card_delegate.h"
 #include "screens/customers/party_list_screen.h"
 #include "widgets/paged_list_view.h"
 

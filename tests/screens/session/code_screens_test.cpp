@@ -12,7 +12,7 @@
 #include "support/sign_in_fixture.h"
 #include "widgets/busy_button.h"
 #include "widgets/form_block.h"
-#include "widgets/otp_code_step.h"
+#include "screens/session/otp_code_step.h"
 #include "widgets/snack_bar.h"
 #include "screens/session/session_routes.h"
 

@@ -10,8 +10,8 @@
 #include "utils/system_time.h"
 #include "widgets/busy_button.h"
 #include "widgets/error_banner.h"
-#include "widgets/otp_box.h"
-#include "widgets/otp_boxes.h"
+#include "screens/session/otp_box.h"
+#include "screens/session/otp_boxes.h"
 #include "widgets/stat_tile.h"
 #include "widgets/theme_tones.h"
 

@@ -12,7 +12,7 @@
 #include "screens/staff/staff_screen_fixture.h"
 #include "screens/staff/staff_texts.h"
 #include "widgets/paged_list_view.h"
-#include "widgets/person_row_delegate.h"
+#include "screens/staff/person_row_delegate.h"
 #include "support/named_child.h"
 
 namespace staff_screens {

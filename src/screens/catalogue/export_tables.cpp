@@ -1,4 +1,4 @@
-#include "widgets/export_tables.h"
+#include "screens/catalogue/export_tables.h"
 
 #include "widgets/export_helper.h"
 

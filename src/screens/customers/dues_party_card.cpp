@@ -1,4 +1,4 @@
-#include "widgets/dues_party_card.h"
+#include "screens/customers/dues_party_card.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "widgets/reminder_row_delegate.h"
+#include "screens/catalogue/reminder_row_delegate.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>

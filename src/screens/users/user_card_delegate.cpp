@@ -1,4 +1,4 @@
-#include "widgets/user_card_delegate.h"
+#include "screens/users/user_card_delegate.h"
 
 #include <QAbstractItemView>
 #include <QFontDatabase>

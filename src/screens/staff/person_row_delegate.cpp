@@ -1,4 +1,4 @@
-#include "widgets/person_row_delegate.h"
+#include "screens/staff/person_row_delegate.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>

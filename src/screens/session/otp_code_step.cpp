@@ -1,4 +1,4 @@
-#include "widgets/otp_code_step.h"
+#include "screens/session/otp_code_step.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include <QStyleOptionViewItem>
 #include <memory>
 
-#include "widgets/action_card_delegate.h"
+#include "screens/catalogue/action_card_delegate.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "widgets/system_file_opener.h"
+#include "screens/shell/system_file_opener.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "widgets/party_form_dialogs.h"
+#include "screens/customers/party_form_dialogs.h"
 
 #include <QLineEdit>
 #include <QMessageBox>

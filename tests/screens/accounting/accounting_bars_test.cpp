@@ -4,10 +4,10 @@
 
 #include "support/app_context_fixture.h"
 #include "support/fixtures.h"
-#include "widgets/accounting_as_of_bar.h"
-#include "widgets/accounting_period_bar.h"
+#include "screens/accounting/accounting_as_of_bar.h"
+#include "screens/accounting/accounting_period_bar.h"
 #include "widgets/date_range_dialog.h"
-#include "widgets/period_chip.h"
+#include "screens/accounting/period_chip.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "widgets/action_card_delegate.h"
+#include "screens/catalogue/action_card_delegate.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "widgets/party_card_delegate.h"
+#include "screens/customers/party_card_delegate.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "widgets/stock_alert_row_delegate.h"
+#include "screens/catalogue/stock_alert_row_delegate.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "widgets/product_row_delegate.h"
+#include "screens/catalogue/product_row_delegate.h"
 
 #include <QFontMetrics>
 #include <QPainter>

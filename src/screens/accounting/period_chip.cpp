@@ -1,4 +1,4 @@
-#include "widgets/period_chip.h"
+#include "screens/accounting/period_chip.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -1,10 +1,10 @@
-#include "widgets/otp_boxes.h"
+#include "screens/session/otp_boxes.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 
-#include "widgets/otp_box.h"
+#include "screens/session/otp_box.h"
 
 namespace {
 

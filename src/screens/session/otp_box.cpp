@@ -1,4 +1,4 @@
-#include "widgets/otp_box.h"
+#include "screens/session/otp_box.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "widgets/accounting_as_of_bar.h"
+#include "screens/accounting/accounting_as_of_bar.h"
 
 #include <QHBoxLayout>
 
@@ -6,7 +6,7 @@
 #include "services/statements/period_chips.h"
 #include "utils/clock.h"
 #include "widgets/date_range_dialog.h"
-#include "widgets/period_chip.h"
+#include "screens/accounting/period_chip.h"
 #include "widgets/theme_tones.h"
 
 namespace {

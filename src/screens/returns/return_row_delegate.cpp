@@ -1,4 +1,4 @@
-#include "widgets/return_row_delegate.h"
+#include "screens/returns/return_row_delegate.h"
 
 #include <QFontMetrics>
 #include <QPainter>
