@@ -42,4 +42,14 @@ QWidget* gated(const AuthService& auth, const ScreenRight& right, Make&& make) {
     return make();
 }
 
+// A route's builder for `Screen`, which is made from the shop's context, gated on `right`. The
+// context (what the route files hold: anything with `auth()` that `Screen` is made from) is asked at
+// each opening, so the right checked is the one of the user signed in then.
+template <class Screen, class Context>
+auto gatedScreen(Context& context, const ScreenRight& right) {
+    return [&context, &right](const auto& /*request*/) -> QWidget* {
+        return gated(context.auth(), right, [&context] { return new Screen(context); });
+    };
+}
+
 } // namespace screen_rights

@@ -21,18 +21,6 @@ void addScreen(AppRouter& router, AppContext* ctx, const QString& path, const QS
     router.addRoute(path, [ctx](const RouteRequest&) -> QWidget* { return new Screen(*ctx); }, parent);
 }
 
-// One whose page or card needs a right: a user without it gets the page that says so.
-template <class Screen>
-void addGatedScreen(AppRouter& router, AppContext* ctx, const QString& path, const ScreenRight& right,
-                    const QString& parent) {
-    router.addRoute(
-        path,
-        [ctx, &right](const RouteRequest&) -> QWidget* {
-            return screen_rights::gated(ctx->auth(), right, [ctx] { return new Screen(*ctx); });
-        },
-        parent);
-}
-
 } // namespace
 
 void registerCatalogueRoutes(AppRouter& router, AppContext& context) {
@@ -48,15 +36,16 @@ void registerCatalogueRoutes(AppRouter& router, AppContext& context) {
         },
         products);
     addScreen<ProductSuggestionsScreen>(router, ctx, QStringLiteral("/product-suggestions"), home);
-    addGatedScreen<LowStockScreen>(router, ctx, QStringLiteral("/low-stock"), screen_rights::lowStock, home);
-    addGatedScreen<InventoryLossScreen>(router, ctx, QStringLiteral("/inventory-loss"), screen_rights::inventoryLoss,
-                                        home);
+    router.addRoute(QStringLiteral("/low-stock"),
+                    screen_rights::gatedScreen<LowStockScreen>(context, screen_rights::lowStock), home);
+    router.addRoute(QStringLiteral("/inventory-loss"),
+                    screen_rights::gatedScreen<InventoryLossScreen>(context, screen_rights::inventoryLoss), home);
     router.addRoute(
         QStringLiteral("/refill-alerts"),
         [ctx](const RouteRequest&) -> QWidget* {
             return new RefillAlertsScreen(*ctx, std::make_shared<SystemUrlOpener>());
         },
         home);
-    addGatedScreen<VendorTaxonomyManagerScreen>(router, ctx, QStringLiteral("/vendor-taxonomy"),
-                                                screen_rights::taxonomy, home);
+    router.addRoute(QStringLiteral("/vendor-taxonomy"),
+                    screen_rights::gatedScreen<VendorTaxonomyManagerScreen>(context, screen_rights::taxonomy), home);
 }

@@ -39,18 +39,6 @@ void addScreen(AppRouter& router, AppContext* ctx, const QString& path, const QS
     router.addRoute(path, [ctx](const RouteRequest&) -> QWidget* { return new Screen(*ctx); }, parent);
 }
 
-// One whose page or card needs a right: a user without it gets the page that says so.
-template <class Screen>
-void addGatedScreen(AppRouter& router, AppContext* ctx, const QString& path, const ScreenRight& right,
-                    const QString& parent) {
-    router.addRoute(
-        path,
-        [ctx, &right](const RouteRequest&) -> QWidget* {
-            return screen_rights::gated(ctx->auth(), right, [ctx] { return new Screen(*ctx); });
-        },
-        parent);
-}
-
 } // namespace
 
 void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
@@ -91,7 +79,8 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
         },
         purchases);
     const QString returns = QStringLiteral("/purchase-returns");
-    addGatedScreen<PurchaseReturnsScreen>(router, ctx, returns, screen_rights::purchaseReturns, home);
+    router.addRoute(returns, screen_rights::gatedScreen<PurchaseReturnsScreen>(context, screen_rights::purchaseReturns),
+                    home);
     router.addRoute(
         kPurchaseReturnDetailRoute,
         [ctx](const RouteRequest&, const std::optional<PurchaseReturn>& ret) -> QWidget* {
@@ -115,8 +104,8 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
             return new SupplierReturnSearchDelegate(ctx->purchasing().purchaseReturns());
         },
         entry);
-    addGatedScreen<SmartChallanScreen>(router, ctx, QStringLiteral("/smart-reorder"), screen_rights::smartReorder,
-                                       home);
+    router.addRoute(QStringLiteral("/smart-reorder"),
+                    screen_rights::gatedScreen<SmartChallanScreen>(context, screen_rights::smartReorder), home);
     // A supplier's bill from a photo, booked as one goods receipt; closes with true after a booking.
     // It spends the shop's AI uses and lists its suppliers, however it is reached.
     router.addRoute(

@@ -9,21 +9,11 @@
 #include "services/session/auth_service.h"
 
 void registerStaffRoutes(AppRouter& router, AppContext& context) {
-    AppContext* ctx = &context;
-    router.addRoute(
-        QStringLiteral("/attendance"),
-        [ctx](const RouteRequest&) -> QWidget* {
-            return screen_rights::gated(ctx->auth(), screen_rights::attendance,
-                                        [ctx] { return new AttendanceManagementScreen(*ctx); });
-        }, QStringLiteral("/"));
-    router.addRoute(
-        QStringLiteral("/staff"), [ctx](const RouteRequest&) -> QWidget* {
-            return screen_rights::gated(ctx->auth(), screen_rights::staff, [ctx] { return new StaffListScreen(*ctx); });
-        },
-        QStringLiteral("/"));
-    router.addRoute(
-        QStringLiteral("/payroll"), [ctx](const RouteRequest&) -> QWidget* {
-            return screen_rights::gated(ctx->auth(), screen_rights::payroll, [ctx] { return new PayrollRunScreen(*ctx); });
-        },
-        QStringLiteral("/"));
+    const QString home = QStringLiteral("/");
+    router.addRoute(QStringLiteral("/attendance"),
+                    screen_rights::gatedScreen<AttendanceManagementScreen>(context, screen_rights::attendance), home);
+    router.addRoute(QStringLiteral("/staff"),
+                    screen_rights::gatedScreen<StaffListScreen>(context, screen_rights::staff), home);
+    router.addRoute(QStringLiteral("/payroll"),
+                    screen_rights::gatedScreen<PayrollRunScreen>(context, screen_rights::payroll), home);
 }
