@@ -107,7 +107,6 @@ void textRules(std::vector<RoleRule>& all) {
         // What stands where a value is missing.
         {Role::placeholder, u"QLabel", text(0, 0, tone::inkMuted), u"font-style: italic;"},
         {Role::amount, u"QLabel", text(title, 800, tone::ink), u"", toneText},
-        {Role::negativeAmount, u"QLabel", text(title, 800, tone::danger)},
         {Role::code, u"QLabel", filled(text(0, 0), tone::fill, radius::small), u"font-family: monospace; padding: 2px 6px;"},
     };
     all.insert(all.end(), rules.begin(), rules.end());
@@ -150,15 +149,6 @@ void markRules(std::vector<RoleRule>& all) {
              return l;
          }(),
          u"padding: 1px 6px;", toneText | toneBorder},
-        // The key a shortcut takes: outlined apart from its fill, so it reads as a key cap.
-        {Role::keyHint, u"QLabel",
-         [] {
-             RoleLook l = filled(text(caption, 700, tone::indigo), tone::indigoTint, radius::small);
-             l.border = tone::accentSoft;
-             l.borderWidth = 1;
-             return l;
-         }(),
-         u"padding: 1px 5px;"},
         // A key as printed in a legend: a cap of its own, in the type of a code.
         {Role::keyCap, u"QLabel",
          [] {

@@ -53,7 +53,6 @@ inline constexpr int large = 20;
     X(toneText)                                                                                                        \
     X(placeholder)                                                                                                     \
     X(amount)                                                                                                          \
-    X(negativeAmount)                                                                                                  \
     X(code)                                                                                                            \
     /* a page's large symbol, empty, refused and loading pages */                                                      \
     X(symbol)                                                                                                          \
@@ -67,7 +66,6 @@ inline constexpr int large = 20;
     X(badge)                                                                                                           \
     X(solidBadge)                                                                                                      \
     X(outlineBadge)                                                                                                    \
-    X(keyHint)                                                                                                         \
     X(keyCap)                                                                                                          \
     X(bannerKey)                                                                                                       \
     X(pill)                                                                                                            \
