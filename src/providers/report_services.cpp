@@ -4,12 +4,12 @@
 #include "providers/books_services.h"
 #include "providers/connectivity_notifier.h"
 #include "providers/service_registry.h"
+#include "services/common/cloud_lookups.h"
 #include "services/reports/analytics_service.h"
 #include "services/reports/daily_sales_service.h"
 #include "services/reports/gst_service.h"
 #include "services/reports/user_performance_service.h"
 #include "services/session/vendor_service.h"
-#include "services/sync/cloud_lookups.h"
 
 namespace {
 // A shared handle on the context's clock, which outlives the services.

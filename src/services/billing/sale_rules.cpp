@@ -11,6 +11,11 @@
 
 namespace SaleRules {
 
+bool holdsStock(InvoiceStatus status) {
+    return status == InvoiceStatus::completed || status == InvoiceStatus::delivered ||
+           status == InvoiceStatus::partiallyReturned || status == InvoiceStatus::returned;
+}
+
 double unitPriceFor(const Product& product, const ProductBatch& batch) {
     if (product.sellingPrice > 0 && (batch.mrp <= 0 || batch.mrp >= product.sellingPrice)) return product.sellingPrice;
     return batch.mrp;

@@ -5,12 +5,19 @@
 #include <optional>
 #include <vector>
 
+#include "models/enums.h"
+
 struct InvoiceLineItem;
 struct Product;
 struct ProductBatch;
 
 // The rules a sale keeps wherever a line is made or stored: the cart and the invoice service alike.
 namespace SaleRules {
+
+// Whether a bill in this status holds the stock of its lines: only the statuses that sell
+// (completed, delivered, partially returned, returned). In any other, draft and cancelled among
+// them, its lines move nothing.
+bool holdsStock(InvoiceStatus status);
 
 // The GST-inclusive price a line starts from: the selling price, unless there is none or it lies
 // above the batch's MRP, when the MRP is charged.

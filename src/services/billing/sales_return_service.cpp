@@ -17,14 +17,14 @@
 #include "database/mappers/financial_transaction_mapper.h"
 #include "database/mappers/invoice_mapper.h"
 #include "database/mappers/returns_mapper.h"
+#include "services/billing/returned_quantities.h"
 #include "services/books/accounting_service.h"
 #include "services/books/financial_reconciler.h"
 #include "services/books/financial_service.h"
 #include "services/books/journal_bridge_service.h"
+#include "services/change_sets/change_set_decoders.h"
+#include "services/common/cloud_lookups.h"
 #include "services/inventory/stock_reconciler.h"
-#include "services/sync/cloud_lookups.h"
-#include "services/merge/invoice_readers.h"
-#include "services/merge/sales_return_merge.h"
 #include "utils/app_exception.h"
 #include "utils/money.h"
 #include "utils/round.h"
@@ -244,9 +244,9 @@ std::optional<SalesReturnService::SoldInvoice> SalesReturnService::fetchRemote(c
         if (!record) return std::nullopt;
         const auto now = m_deps.session.now;
         SoldInvoice sold;
-        sold.invoice = InvoiceReaders::jsonToInvoice(*record, now);
+        sold.invoice = ChangeSetDecoders::jsonToInvoice(*record, now);
         for (const QJsonValue& item : record->value(QStringLiteral("items")).toArray())
-            sold.lines.push_back(InvoiceReaders::jsonToInvoiceLineItem(item.toObject(), now));
+            sold.lines.push_back(ChangeSetDecoders::jsonToInvoiceLineItem(item.toObject(), now));
         return sold;
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("SalesReturnService: Remote invoice items fetch error (non-fatal): ") +
@@ -368,7 +368,7 @@ SalesReturn SalesReturnService::processReturn(const QString& invoiceId, const QS
         if (!m_deps.stock.reconcileItems(*db, restock))
             throw InsufficientStockException(QStringLiteral("The stock of sales return ") + r.returnNo +
                                              QStringLiteral(" could not be put back."));
-        SalesReturnMerge::reconcileInvoiceReturns(*db, vendorId, invoiceId);
+        ReturnedQuantities::reconcileInvoiceReturns(*db, vendorId, invoiceId);
 
         FinancialService::Record money;
         money.description = QStringLiteral("Sales Return for Invoice ") + invoiceNo;
@@ -432,7 +432,7 @@ void SalesReturnService::updateReturn(const SalesReturn& stored, std::vector<Sal
         current.lastModifiedAt = version;
         current.isSynced = false;
         returns.upsertSalesReturn(SalesReturnMapper::toCompanion(current));
-        SalesReturnMerge::reconcileInvoiceReturns(*db, vendorId, invoiceId);
+        ReturnedQuantities::reconcileInvoiceReturns(*db, vendorId, invoiceId);
 
         const QString description = QStringLiteral("Updated Sales Return for Invoice ") + current.originalInvoiceNo;
         if (const auto tx =
@@ -505,7 +505,7 @@ void SalesReturnService::deleteReturn(const QString& returnId) {
                 m_deps.money.reconcileTransactionInTxn(t);
             }
         }
-        SalesReturnMerge::reconcileInvoiceReturns(*db, vendorId, current.originalInvoiceId);
+        ReturnedQuantities::reconcileInvoiceReturns(*db, vendorId, current.originalInvoiceId);
         m_deps.accounting.softDeleteJournalEntriesByReference(kReferenceType, returnId);
         conn.afterCommit([session = m_deps.session] { session.nudgePeers(); });
     });

@@ -15,11 +15,11 @@
 #include "database/mappers/account_mapper.h"
 #include "database/mappers/journal_entry_mapper.h"
 #include "database/report_reads.h"
-#include "services/books/historical_journal_source.h"
+#include "services/common/historical_journal_source.h"
 #include "services/common/sync_gateway.h"
 #include "utils/app_exception.h"
-#include "utils/money.h"
 #include "utils/error_handler.h"
+#include "utils/money.h"
 
 namespace {
 

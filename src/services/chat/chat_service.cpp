@@ -15,10 +15,10 @@
 #include "database/daos/misc_dao.h"
 #include "database/daos/user_dao.h"
 #include "database/mappers/chat_message_mapper.h"
+#include "services/change_sets/change_set_encoders.h"
+#include "services/common/cloud_lookups.h"
 #include "services/lan/peer_client.h"
 #include "services/lan/peer_server.h"
-#include "services/change_sets/change_set_encoders.h"
-#include "services/sync/cloud_lookups.h"
 #include "utils/app_exception.h"
 #include "utils/preferences.h"
 

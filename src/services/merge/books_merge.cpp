@@ -11,9 +11,10 @@
 #include "database/mappers/bank_account_mapper.h"
 #include "database/mappers/expense_mapper.h"
 #include "database/mappers/journal_entry_mapper.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_encoders.h"
+#include "services/change_sets/change_set_reader.h"
 #include "services/merge/family_merge.h"
-#include "services/merge/merge_reader.h"
 #include "services/merge/parallel_reads.h"
 
 namespace {
@@ -92,7 +93,7 @@ bool restoreJournalDirectly(CategoryApplication& app, const QJsonArray& list) {
     const std::vector<Read> reads = parallel_reads::each<Read>(list.size(), [&](qsizetype i) {
         Read e;
         const QJsonObject json = list.at(i).toObject();
-        const MergeReader r(json, now);
+        const ChangeSetReader r(json, now);
         // The entry's fields, read in the merge's order so a record is refused for the same field.
         try {
             e.entryId = r.requiredText(S("entryId"));
@@ -130,7 +131,7 @@ bool restoreJournalDirectly(CategoryApplication& app, const QJsonArray& list) {
                     if (!item.isObject())
                         throw RecordRefused(QStringLiteral("a line of \"lines\" is not a JSON object"));
                     const QJsonObject object = item.toObject();
-                    const MergeReader l(object, now);
+                    const ChangeSetReader l(object, now);
                     Line made;
                     made.lineId = l.requiredText(S("lineId"));
                     l.requiredText(S("entryId"));
@@ -170,7 +171,7 @@ bool restoreJournalDirectly(CategoryApplication& app, const QJsonArray& list) {
     for (qsizetype i = 0; i < qsizetype(reads.size()); ++i) {
         const Read& e = reads[std::size_t(i)];
         if (e.refusal) {
-            app.refuse(MergeReader::keyOf(list.at(i).toObject(), S("entryId")), *e.refusal);
+            app.refuse(ChangeSetReader::keyOf(list.at(i).toObject(), S("entryId")), *e.refusal);
             continue;
         }
         if (e.failure) std::rethrow_exception(e.failure);
@@ -211,123 +212,6 @@ bool restoreJournalDirectly(CategoryApplication& app, const QJsonArray& list) {
 
 // ---- Readers ----
 
-Account BooksMerge::jsonToAccount(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    Account a(now());
-    a.accountId = r.requiredText(S("accountId"));
-    a.vendorId = r.requiredText(S("vendorId"));
-    a.accountCode = r.text(S("accountCode"));
-    a.accountName = r.text(S("accountName"));
-    a.accountType = r.text(S("accountType"), S("Asset"));
-    a.accountSubType = r.textOrNull(S("accountSubType"));
-    a.normalBalance = r.text(S("normalBalance"), S("Debit"));
-    a.isSystem = r.boolean(S("isSystem"), false);
-    a.isActive = r.boolean(S("isActive"), true);
-    a.openingBalance = r.number(S("openingBalance"));
-    a.parentAccountId = r.textOrNull(S("parentAccountId"));
-    a.createdAt = r.dateOrNow(S("createdAt"));
-    a.createdBy = r.text(S("createdBy"), S("system"));
-    a.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    a.isSynced = r.boolean(S("isSynced"), false);
-    a.isDeleted = r.boolean(S("isDeleted"), false);
-    return a;
-}
-
-JournalEntry BooksMerge::jsonToJournalEntry(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    JournalEntry e(now());
-    e.entryId = r.requiredText(S("entryId"));
-    e.vendorId = r.requiredText(S("vendorId"));
-    e.entryDate = r.dateOrNow(S("entryDate"));
-    e.narration = r.text(S("narration"));
-    e.referenceType = r.text(S("referenceType"), S("manual"));
-    e.referenceId = r.textOrNull(S("referenceId"));
-    e.isPosted = r.boolean(S("isPosted"), true);
-    e.createdAt = r.dateOrNow(S("createdAt"));
-    e.createdBy = r.text(S("createdBy"));
-    e.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    e.lastModifiedBy = r.text(S("lastModifiedBy"));
-    e.isSynced = r.boolean(S("isSynced"), false);
-    e.isDeleted = r.boolean(S("isDeleted"), false);
-    return e;
-}
-
-JournalEntryLine BooksMerge::jsonToJournalEntryLine(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    JournalEntryLine l(now());
-    l.lineId = r.requiredText(S("lineId"));
-    l.entryId = r.requiredText(S("entryId"));
-    l.vendorId = r.requiredText(S("vendorId"));
-    l.accountId = r.requiredText(S("accountId"));
-    l.accountName = r.text(S("accountName"));
-    l.debitAmount = r.number(S("debitAmount"));
-    l.creditAmount = r.number(S("creditAmount"));
-    l.description = r.textOrNull(S("description"));
-    l.sortOrder = r.integer(S("sortOrder"), 0);
-    l.createdAt = r.dateOrNow(S("createdAt"));
-    return l;
-}
-
-std::optional<QString> BooksMerge::plainFileName(const std::optional<QString>& path) {
-    if (!path || path->isEmpty()) return std::nullopt;
-    const QString& p = *path;
-    if (p.contains(u'/') || p.contains(u'\\') || p.contains(u':') || p == QLatin1String(".") ||
-        p == QLatin1String(".."))
-        return std::nullopt;
-    return p;
-}
-
-Expense BooksMerge::jsonToExpense(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    Expense e(now());
-    e.expenseId = r.requiredText(S("expenseId"));
-    e.vendorId = r.requiredText(S("vendorId"));
-    e.expenseDate = r.dateOrNow(S("expenseDate"));
-    e.expenseCategory = r.text(S("expenseCategory"), S("Misc"));
-    e.customCategory = r.textOrNull(S("customCategory"));
-    e.amount = r.number(S("amount"));
-    e.description = r.textOrNull(S("description"));
-    e.paymentMode = r.text(S("paymentMode"), S("cash"));
-    e.bankAccountId = r.textOrNull(S("bankAccountId"));
-    e.vendorName = r.textOrNull(S("vendorName"));
-    e.referenceNo = r.textOrNull(S("referenceNo"));
-    const std::optional<QString> receipt = r.textOrNull(S("receiptImagePath"));
-    // The expense screens open this file; only a name inside their receipts folder may come from elsewhere.
-    e.receiptImagePath = plainFileName(receipt);
-    if (receipt && !receipt->isEmpty() && !e.receiptImagePath)
-        qDebug().noquote() << "SyncService: [MERGE] Expense " + e.expenseId +
-                                  ": the receipt image is not a plain file name and is stored as none";
-    e.journalEntryId = r.textOrNull(S("journalEntryId"));
-    e.createdAt = r.dateOrNow(S("createdAt"));
-    e.createdBy = r.text(S("createdBy"));
-    e.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    e.lastModifiedBy = r.text(S("lastModifiedBy"));
-    e.isSynced = r.boolean(S("isSynced"), false);
-    e.isDeleted = r.boolean(S("isDeleted"), false);
-    return e;
-}
-
-BankAccount BooksMerge::jsonToBankAccount(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    BankAccount a(now());
-    a.accountId = r.requiredText(S("accountId"));
-    a.bankName = r.requiredText(S("bankName"));
-    a.accountHolderName = r.requiredText(S("accountHolderName"));
-    a.accountNumber = r.requiredText(S("accountNumber"));
-    a.ifscCode = r.requiredText(S("ifscCode"));
-    a.branchName = r.requiredText(S("branchName"));
-    a.accountType = r.requiredText(S("accountType"));
-    a.upiId = r.requiredText(S("upiId"));
-    a.vendorId = r.requiredText(S("vendorId"));
-    a.isDefault = r.boolean(S("isDefault"), false);
-    a.isActive = r.boolean(S("isActive"), true);
-    // The account's own creation time, so every terminal stores the same one.
-    a.createdAt = r.dateOrNow(S("createdAt"));
-    a.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    a.isDeleted = r.boolean(S("isDeleted"), false);
-    return a;
-}
-
 std::vector<JournalEntryLine> BooksMerge::linesOf(const IncomingEntry& in, const Now& now) {
     if (!in.fromSet) return in.entry.lines;
     const QJsonValue value = in.object.value(S("lines"));
@@ -337,7 +221,7 @@ std::vector<JournalEntryLine> BooksMerge::linesOf(const IncomingEntry& in, const
     const QJsonArray valueList = value.toArray();
     for (const QJsonValue& element : valueList) {
         if (!element.isObject()) throw RecordRefused(QStringLiteral("a line of \"lines\" is not a JSON object"));
-        JournalEntryLine line = jsonToJournalEntryLine(element.toObject(), now);
+        JournalEntryLine line = ChangeSetDecoders::jsonToJournalEntryLine(element.toObject(), now);
         if (line.vendorId != in.vendorId) continue;
         // A line is stored under the entry it travels in.
         line.entryId = in.entry.entryId;
@@ -370,7 +254,7 @@ ChangeApplication::Applier BooksMerge::accountApplier() {
     RowFamily<Account, AccountRow, AccountsCompanion> t;
     t.keyField = S("accountId");
     t.logSuffix = S(" account changes");
-    t.read = jsonToAccount;
+    t.read = ChangeSetDecoders::jsonToAccount;
     t.key = &Account::accountId;
     t.canonical = [](const Account& a) { return canonicalText(a); };
     t.find = [](AppDatabase& db, const QString& vendorId, const QString& key) {
@@ -394,7 +278,7 @@ ChangeApplication::Applier BooksMerge::journalEntryApplier() {
         f.keyField = S("entryId");
         f.logSuffix = S(" journal entries");
         f.read = [](const QJsonObject& json, const Now& clock) {
-            IncomingEntry in{jsonToJournalEntry(json, clock), QString(), json, true};
+            IncomingEntry in{ChangeSetDecoders::jsonToJournalEntry(json, clock), QString(), json, true};
             in.vendorId = in.entry.vendorId;
             return in;
         };
@@ -444,7 +328,7 @@ ChangeApplication::Applier BooksMerge::expenseApplier() {
     RowFamily<Expense, ExpenseRow, ExpensesCompanion> t;
     t.keyField = S("expenseId");
     t.logSuffix = S(" expense changes");
-    t.read = jsonToExpense;
+    t.read = ChangeSetDecoders::jsonToExpense;
     t.key = &Expense::expenseId;
     t.canonical = [](const Expense& e) { return canonicalText(e); };
     t.find = [](AppDatabase& db, const QString& vendorId, const QString& key) {
@@ -460,7 +344,7 @@ ChangeApplication::Applier BooksMerge::bankAccountApplier() {
     RowFamily<BankAccount, BankAccountRow, BankAccountsCompanion> t;
     t.keyField = S("accountId");
     t.logSuffix = S(" bank account changes");
-    t.read = jsonToBankAccount;
+    t.read = ChangeSetDecoders::jsonToBankAccount;
     t.key = &BankAccount::accountId;
     t.canonical = [](const BankAccount& a) { return canonicalText(a); };
     t.find = [](AppDatabase& db, const QString& vendorId, const QString& key) -> std::optional<BankAccountRow> {

@@ -25,18 +25,11 @@ struct BooksMerge {
         bool fromSet = false;
     };
 
-    static Account jsonToAccount(const QJsonObject& json, const Now& now);
-    static JournalEntry jsonToJournalEntry(const QJsonObject& json, const Now& now);
-    static JournalEntryLine jsonToJournalEntryLine(const QJsonObject& json, const Now& now);
-    static Expense jsonToExpense(const QJsonObject& json, const Now& now);
-    static BankAccount jsonToBankAccount(const QJsonObject& json, const Now& now);
 
     // The lines an entry is stored with: those of its vendor, each under the entry. A `lines` value
     // that is no list, or a line its reader refuses, refuses the entry.
     static std::vector<JournalEntryLine> linesOf(const IncomingEntry& entry, const Now& now);
 
-    // A receipt image reference as it may be stored: a plain file name, else none.
-    static std::optional<QString> plainFileName(const std::optional<QString>& path);
 
     static QByteArray canonicalText(const Account& account);
     static QByteArray canonicalText(const JournalEntry& entry, const std::vector<JournalEntryLine>& lines);

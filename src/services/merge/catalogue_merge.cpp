@@ -11,31 +11,14 @@
 #include "database/daos/financial_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/mappers/product_mapper.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_encoders.h"
+#include "services/change_sets/change_set_reader.h"
 #include "services/merge/latest_versions.h"
-#include "services/merge/merge_reader.h"
 #include "services/merge/version_order.h"
 
 namespace {
 const auto S = [](const char* key) { return QLatin1StringView(key); };
-
-[[noreturn]] void refuse(const QString& key, const char* what) {
-    throw RecordRefused(QStringLiteral("\"%1\" %2").arg(key, QString::fromLatin1(what)));
-}
-
-// The object under `key`, or none when it is missing or null; any other kind refuses the record.
-std::optional<QJsonObject> objectOrNull(const MergeReader& r, const QString& key) {
-    const QJsonValue v = r.value(key);
-    if (v.isUndefined() || v.isNull()) return std::nullopt;
-    if (!v.isObject()) refuse(key, "is not an object");
-    return v.toObject();
-}
-
-int whole(const MergeReader& r, const char* key, int fallback) {
-    const qint64 v = r.integer(S(key), fallback);
-    if (v < INT_MIN || v > INT_MAX) refuse(S(key), "is out of range");
-    return int(v);
-}
 
 VersionOrder::Version versionOf(const Product& p) {
     return VersionOrder::Version{p.lastModifiedAt, p.isDeleted, [&p] { return CatalogueMerge::canonicalText(p); }};
@@ -48,144 +31,6 @@ VersionOrder::Version versionOf(const ProductBatch& b) {
 } // namespace
 
 // ---- Readers -----------------------------------------------------------------------------------
-
-ReorderPolicy CatalogueMerge::jsonToReorderPolicy(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    ReorderPolicy p;
-    p.triggerQuantity = whole(r, "triggerQuantity", 10);
-    p.reorderQuantity = whole(r, "reorderQuantity", 0);
-    return p;
-}
-
-DiscountPolicy CatalogueMerge::jsonToDiscountPolicy(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    DiscountPolicy p;
-    p.minQuantity = whole(r, "minQuantity", 0);
-    p.discountPercentage = r.number(S("discountPercentage"));
-    return p;
-}
-
-WarrantyPolicy CatalogueMerge::jsonToWarrantyPolicy(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    WarrantyPolicy p;
-    p.warrantyPeriodMonths = whole(r, "warrantyPeriodMonths", 0);
-    p.warrantyConditions = r.textOrNull(S("warrantyConditions"));
-    return p;
-}
-
-ProductAttribute CatalogueMerge::jsonToProductAttribute(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    ProductAttribute a;
-    a.key = r.requiredText(S("key"));
-    a.value = r.requiredText(S("value"));
-    a.label = r.textOrNull(S("label"));
-    return a;
-}
-
-Product CatalogueMerge::jsonToProduct(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    Product p(now());
-    p.productId = r.requiredText(S("productId"));
-    p.name = r.requiredText(S("name"));
-    p.genericName = r.textOrNull(S("genericName"));
-    p.shortName = r.textOrNull(S("shortName"));
-    p.sku = r.requiredText(S("sku"));
-    p.barcode = r.text(S("barcode"));
-    p.hsnCode = r.textOrNull(S("hsnCode"));
-    p.gstRate = r.number(S("gstRate"));
-    p.hsnApplicable = r.boolean(S("hsnApplicable"), true);
-    p.category = r.text(S("category"), S("General"));
-    p.subCategory = r.text(S("subCategory"), S("General"));
-    p.productType = r.text(S("productType"), S("General"));
-    p.brand = r.text(S("brand"));
-    const QJsonValue attributes = r.value(S("customAttributes"));
-    if (!attributes.isUndefined() && !attributes.isNull()) {
-        if (!attributes.isArray()) refuse(S("customAttributes"), "is not a list");
-        const QJsonArray attributesList = attributes.toArray();
-        for (const QJsonValue& a : attributesList) {
-            if (!a.isObject()) refuse(S("customAttributes"), "holds an element that is not an object");
-            p.customAttributes.push_back(jsonToProductAttribute(a.toObject(), now));
-        }
-    }
-    p.manufacturer = r.text(S("manufacturer"));
-    p.composition = r.text(S("composition"));
-    p.formulation = r.text(S("formulation"));
-    p.strength = r.text(S("strength"));
-    p.packSize = r.number(S("packSize"), 1.0);
-    p.packSizeUnit = r.text(S("packSizeUnit"), S("piece"));
-    p.mrp = r.number(S("mrp"));
-    p.sellingPrice = r.number(S("sellingPrice"));
-    p.costPrice = r.number(S("costPrice"));
-    p.margin = r.number(S("margin"));
-    p.scheduleType = r.text(S("scheduleType"), S("OTC"));
-    p.isPrescriptionRequired = r.boolean(S("isPrescriptionRequired"), false);
-    p.storageConditions = r.text(S("storageConditions"));
-    p.rackLocation = r.text(S("rackLocation"));
-    p.unit = r.text(S("unit"));
-    p.defaultDosagePerDay = r.number(S("defaultDosagePerDay"), 1.0);
-    p.defaultRefillDays = whole(r, "defaultRefillDays", 0);
-    p.vendorId = r.requiredText(S("vendorId"));
-    p.totalStock = whole(r, "totalStock", 0);
-    if (const auto o = objectOrNull(r, S("reorderPolicy"))) p.reorderPolicy = jsonToReorderPolicy(*o, now);
-    if (const auto o = objectOrNull(r, S("discountPolicy"))) p.discountPolicy = jsonToDiscountPolicy(*o, now);
-    if (const auto o = objectOrNull(r, S("warrantyPolicy"))) p.warrantyPolicy = jsonToWarrantyPolicy(*o, now);
-    p.preferredSupplierId = r.textOrNull(S("preferredSupplierId"));
-    p.returnPeriodDays = whole(r, "returnPeriodDays", 7);
-    p.refundPercentage = r.number(S("refundPercentage"), 100.0);
-    p.returnToSupplierBeforeExpiryDays = whole(r, "returnToSupplierBeforeExpiryDays", 0);
-    p.searchTerms = r.text(S("searchTerms"));
-    p.imageUrl = r.textOrNull(S("imageUrl"));
-    p.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    p.lastModifiedBy = r.text(S("lastModifiedBy"));
-    p.lastSyncedAt = r.dateOrNow(S("lastSyncedAt"));
-    p.isSynced = r.boolean(S("isSynced"), false);
-    p.isDeleted = r.boolean(S("isDeleted"), false);
-    p.deletedAt = r.dateOrNull(S("deletedAt"));
-    p.deletedBy = r.textOrNull(S("deletedBy"));
-    p.isActive = r.boolean(S("isActive"), true);
-    p.createdAt = r.dateOrNow(S("createdAt"));
-    p.createdBy = r.text(S("createdBy"));
-    // The search text is always this terminal's own, built from the fields it was made of.
-    p.updateSearchTerms();
-    return p;
-}
-
-ProductBatch CatalogueMerge::jsonToBatch(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    ProductBatch b(now());
-    b.batchId = r.requiredText(S("batchId"));
-    b.productId = r.requiredText(S("productId"));
-    b.batchNumber = r.requiredText(S("batchNumber"));
-    b.expiryDate = r.dateOrNull(S("expiryDate"));
-    b.manufacturingDate = r.dateOrNull(S("manufacturingDate"));
-    b.receivedDate = r.dateOrNow(S("receivedDate"));
-    b.quantityReceived = whole(r, "quantityReceived", 0);
-    b.quantityAvailable = whole(r, "quantityAvailable", 0);
-    b.quantityReserved = whole(r, "quantityReserved", 0);
-    b.quantitySold = whole(r, "quantitySold", 0);
-    b.costPrice = r.numberEither(S("costPrice"), S("purchasePrice"));
-    b.mrp = r.number(S("mrp"));
-    b.supplierId = r.text(S("supplierId"));
-    b.supplierState = r.textOrNull(S("supplierState"));
-    const QJsonValue gst = r.value(S("gstRate"));
-    if (!gst.isUndefined() && !gst.isNull()) b.gstRate = MergeReader::d(gst, 0.0);
-    b.cgst = r.number(S("cgst"));
-    b.sgst = r.number(S("sgst"));
-    b.igst = r.number(S("igst"));
-    b.purchaseOrderId = r.textOrNull(S("purchaseOrderId"));
-    b.invoiceNumber = r.textOrNull(S("invoiceNumber"));
-    b.vendorId = r.requiredText(S("vendorId"));
-    b.status = r.text(S("status"), S("active"));
-    b.createdAt = r.dateOrNow(S("createdAt"));
-    b.createdBy = r.text(S("createdBy"));
-    b.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    b.lastModifiedBy = r.text(S("lastModifiedBy"));
-    b.isSynced = r.boolean(S("isSynced"), false);
-    b.isDeleted = r.boolean(S("isDeleted"), false);
-    b.deletedAt = r.dateOrNull(S("deletedAt"));
-    b.deletedBy = r.textOrNull(S("deletedBy"));
-    return b;
-}
 
 QByteArray CatalogueMerge::canonicalText(const Product& product) {
     // These texts are stored as empty text for none, so a copy read back from its row and one read
@@ -211,7 +56,7 @@ ChangeApplication::Applier CatalogueMerge::productApplier() {
     return [](CategoryApplication& app, const QJsonArray& list) {
         std::vector<Product> records = latestVersions<Product>(
             app, list, S("productId"),
-            [](const QJsonObject& json, const auto& now) { return jsonToProduct(json, now); },
+            [](const QJsonObject& json, const auto& now) { return ChangeSetDecoders::jsonToProduct(json, now); },
             [](const Product& p) { return p.productId; }, [](const Product& p) { return versionOf(p); });
         qDebug().noquote()
             << QStringLiteral("SyncService: [CLOUD SYNC] Applying %1 product changes").arg(records.size());
@@ -304,7 +149,7 @@ qint64 bounded(const ProductBatch& batch, qint64 available) {
 ChangeApplication::Applier CatalogueMerge::batchApplier() {
     return [](CategoryApplication& app, const QJsonArray& list) {
         std::vector<ProductBatch> records = latestVersions<ProductBatch>(
-            app, list, S("batchId"), [](const QJsonObject& json, const auto& now) { return jsonToBatch(json, now); },
+            app, list, S("batchId"), [](const QJsonObject& json, const auto& now) { return ChangeSetDecoders::jsonToBatch(json, now); },
             [](const ProductBatch& b) { return b.batchId; }, [](const ProductBatch& b) { return versionOf(b); });
         qDebug().noquote() << QStringLiteral("SyncService: [CLOUD SYNC] Applying %1 batch changes").arg(records.size());
         if (records.empty()) return;

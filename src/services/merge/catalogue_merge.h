@@ -20,12 +20,6 @@
 struct CatalogueMerge {
     using Now = std::function<QDateTime()>;
 
-    static Product jsonToProduct(const QJsonObject& json, const Now& now);
-    static ReorderPolicy jsonToReorderPolicy(const QJsonObject& json, const Now& now);
-    static DiscountPolicy jsonToDiscountPolicy(const QJsonObject& json, const Now& now);
-    static WarrantyPolicy jsonToWarrantyPolicy(const QJsonObject& json, const Now& now);
-    static ProductAttribute jsonToProductAttribute(const QJsonObject& json, const Now& now);
-    static ProductBatch jsonToBatch(const QJsonObject& json, const Now& now);
 
     static ChangeApplication::Applier productApplier();
     static ChangeApplication::Applier batchApplier();

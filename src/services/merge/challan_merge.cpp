@@ -9,43 +9,23 @@
 #include "database/app_database.h"
 #include "database/daos/challan_dao.h"
 #include "database/mappers/challan_mapper.h"
-#include "services/inventory/stock_reconciler.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_encoders.h"
+#include "services/change_sets/change_set_reader.h"
+#include "services/inventory/stock_reconciler.h"
 #include "services/merge/latest_versions.h"
-#include "services/merge/merge_reader.h"
 #include "services/merge/version_order.h"
 
 namespace {
 const auto S = [](const char* key) { return QLatin1StringView(key); };
-
-int whole(const MergeReader& r, const char* key) {
-    const qint64 n = r.integer(S(key), 0);
-    if (n < INT_MIN || n > INT_MAX) throw RecordRefused(QStringLiteral("\"%1\" is out of range").arg(S(key)));
-    return int(n);
-}
 
 VersionOrder::Version versionOf(const ProcurementChallan& c, const std::vector<ChallanItem>& items) {
     return VersionOrder::Version{c.lastModifiedAt, c.isDeleted, [&] { return ChallanMerge::canonicalText(c, items); }};
 }
 } // namespace
 
-ChallanItem ChallanMerge::jsonToChallanItem(const QJsonObject& json, const std::function<QDateTime()>& now) {
-    const MergeReader r(json, now);
-    ChallanItem i(now());
-    i.challanId = r.requiredText(S("challanId"));
-    i.productId = r.requiredText(S("productId"));
-    i.productName = r.requiredText(S("productName"));
-    i.genericName = r.text(S("genericName"));
-    i.suggestedQuantity = whole(r, "suggestedQuantity");
-    i.orderQuantity = whole(r, "orderQuantity");
-    i.unit = r.text(S("unit"));
-    i.lastCostPrice = r.number(S("lastCostPrice"));
-    i.vendorId = r.requiredText(S("vendorId"));
-    return i;
-}
-
 ChallanMerge::Incoming ChallanMerge::read(const QJsonObject& json, const std::function<QDateTime()>& now) {
-    const MergeReader r(json, now);
+    const ChangeSetReader r(json, now);
     Incoming in{ProcurementChallan(now()), {}, false, QString()};
     ProcurementChallan& c = in.challan;
     c.challanId = r.requiredText(S("challanId"));
@@ -67,7 +47,7 @@ ChallanMerge::Incoming ChallanMerge::read(const QJsonObject& json, const std::fu
         for (const QJsonValue& item : itemsList) {
             if (!item.isObject())
                 throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
-            ChallanItem i = jsonToChallanItem(item.toObject(), now);
+            ChallanItem i = ChangeSetDecoders::jsonToChallanItem(item.toObject(), now);
             if (i.vendorId != in.vendorId) throw RecordRefused(QStringLiteral("a line names another vendor"));
             in.items.push_back(std::move(i));
         }

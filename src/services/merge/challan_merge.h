@@ -21,7 +21,6 @@ struct ChallanMerge {
         QString vendorId;
     };
     static Incoming read(const QJsonObject& json, const std::function<QDateTime()>& now);
-    static ChallanItem jsonToChallanItem(const QJsonObject& json, const std::function<QDateTime()>& now);
     static ChangeApplication::Applier challanApplier(StockReconciler& reconciler);
     static QByteArray canonicalText(const ProcurementChallan& challan, const std::vector<ChallanItem>& items);
 };

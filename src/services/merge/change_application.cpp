@@ -6,20 +6,21 @@
 #include "database/core/database_error.h"
 #include "database/daos/background_fill.h"
 #include "database/daos/cashbook_kinds_dao.h"
-#include "database/daos/journal_type_days_dao.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/journal_totals_dao.h"
+#include "database/daos/journal_type_days_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/user_dao.h"
 #include "database/schema_migration.h"
+#include "services/change_sets/change_set_decoders.h"
+#include "services/change_sets/change_set_categories.h"
+#include "services/change_sets/change_set_reader.h"
 #include "services/merge/books_merge.h"
 #include "services/merge/catalogue_merge.h"
 #include "services/merge/challan_merge.h"
 #include "services/merge/chat_merge.h"
 #include "services/merge/invoice_merge.h"
-#include "services/merge/invoice_readers.h"
-#include "services/merge/merge_reader.h"
 #include "services/merge/money_merge.h"
 #include "services/merge/party_merge.h"
 #include "services/merge/payment_merge.h"
@@ -36,12 +37,6 @@
 #include "utils/preferences.h"
 
 namespace {
-
-QStringList list(std::initializer_list<const char*> names) {
-    QStringList out;
-    for (const char* n : names) out << QString::fromLatin1(n);
-    return out;
-}
 
 bool carriesData(const QJsonObject& changes) {
     for (auto it = changes.begin(); it != changes.end(); ++it)
@@ -197,48 +192,6 @@ void CategoryApplication::inGroups(int count, const std::function<void(int, int)
 
 // ---- ChangeApplication ----
 
-const QStringList& ChangeApplication::commonCategories() {
-    static const QStringList names = list({"products",
-                                           "batches",
-                                           "users",
-                                           "customers",
-                                           "suppliers",
-                                           "invoices",
-                                           "salesReturns",
-                                           "purchaseReturns",
-                                           "challans",
-                                           "payments",
-                                           "damages",
-                                           "expiryAlerts",
-                                           "attendance",
-                                           "categories",
-                                           "subCategories",
-                                           "productTypes",
-                                           "attributes",
-                                           "vendorCategories",
-                                           "vendorSubcategories",
-                                           "vendorProductTypes",
-                                           "vendors",
-                                           "staff",
-                                           "staffLeaves",
-                                           "statusHistory",
-                                           "chatMessages"});
-    return names;
-}
-
-const QStringList& ChangeApplication::adminCategories() {
-    static const QStringList names =
-        list({"transactions", "bankAccounts", "salaryStructures", "accounts", "journalEntries", "payrollRuns",
-              "paySlips", "staffLeaveBalances", "salaryAdvances", "expenses"});
-    return names;
-}
-
-const QStringList& ChangeApplication::peerRestrictedCategories() {
-    static const QStringList names = list({"users", "vendors", "bankAccounts", "salaryStructures", "payrollRuns",
-                                           "paySlips", "staffLeaveBalances", "salaryAdvances", "accounts"});
-    return names;
-}
-
 ChangeApplication::ChangeApplication(Dependencies dependencies) : m_dependencies(std::move(dependencies)) {
     registerBuiltAppliers();
 }
@@ -352,15 +305,15 @@ void ChangeApplication::applyChangesFrom(const QJsonObject& changes, const Merge
 }
 
 Invoice ChangeApplication::jsonToInvoice(const QJsonObject& invoice) const {
-    return InvoiceReaders::jsonToInvoice(invoice, m_dependencies.now);
+    return ChangeSetDecoders::jsonToInvoice(invoice, m_dependencies.now);
 }
 
 InvoiceLineItem ChangeApplication::jsonToInvoiceLineItem(const QJsonObject& line) const {
-    return InvoiceReaders::jsonToInvoiceLineItem(line, m_dependencies.now);
+    return ChangeSetDecoders::jsonToInvoiceLineItem(line, m_dependencies.now);
 }
 
 SalesReturn ChangeApplication::jsonToSalesReturn(const QJsonObject& salesReturn) const {
-    return InvoiceReaders::jsonToSalesReturn(salesReturn, m_dependencies.now);
+    return ChangeSetDecoders::jsonToSalesReturn(salesReturn, m_dependencies.now);
 }
 
 bool ChangeApplication::senderIsUnrestricted(AppDatabase& db, const QString& vendorId,
@@ -395,16 +348,17 @@ void ChangeApplication::apply(const QJsonObject& changes, const MergeSource& sou
         m_dependencies.wholeRestores && source.fromCloud() && withData && holdsNoHistory(*db, vendorId);
     int restoringPlace = 0;
     int restoringCount = 0;
-    auto applyCategory = [&](const QString& category, bool gated) {
+    auto applyCategory = [&](const change_set_categories::Category& c) {
+        const QString category = QString::fromLatin1(c.key);
         if (!changes.contains(category)) return;
         const QJsonValue value = changes.value(category);
-        if (!source.fromCloud() && MergeSource::cloudOnlyCategories().contains(category)) {
+        if (!source.fromCloud() && c.cloudOnly) {
             if (nonEmpty(value) && !cloudOnlyDropped)
                 qDebug().noquote() << "SyncService: [MERGE] " + MergeSource::cloudOnlyLine(source.peerUserId);
             cloudOnlyDropped = cloudOnlyDropped || nonEmpty(value);
             return;
         }
-        if (gated && !adminHere) {
+        if (c.admin && !adminHere) {
             if (nonEmpty(value)) {
                 dropped(category, "the signed-in user is not an administrator or manager");
                 if (m_dependencies.preferences && !vendorId.isEmpty()) {
@@ -415,7 +369,7 @@ void ChangeApplication::apply(const QJsonObject& changes, const MergeSource& sou
             }
             return;
         }
-        if (!senderFree && peerRestrictedCategories().contains(category)) {
+        if (!senderFree && c.peerRestricted) {
             if (nonEmpty(value)) dropped(category, "the sending peer's user may not send it");
             return;
         }
@@ -442,15 +396,15 @@ void ChangeApplication::apply(const QJsonObject& changes, const MergeSource& sou
 
     std::unique_ptr<RestorePause> paused;
     if (restoring) {
-        for (const QString& category : commonCategories() + adminCategories())
-            if (ChangeApplication::hasData(changes.value(category))) ++restoringCount;
+        for (const change_set_categories::Category& c : change_set_categories::all())
+            if (ChangeApplication::hasData(changes.value(QLatin1StringView(c.key)))) ++restoringCount;
         qDebug().noquote() << QStringLiteral("SyncService: [MERGE] Restoring into a file without history: %1 "
                                              "categories, each in one transaction")
                                   .arg(restoringCount);
         paused = std::make_unique<RestorePause>(db->connection());
     }
-    for (const QString& category : commonCategories()) applyCategory(category, false);
-    for (const QString& category : adminCategories()) applyCategory(category, true);
+    // The shop's records first, then those only an administrator or manager signed in here takes.
+    for (const change_set_categories::Category& c : change_set_categories::all()) applyCategory(c);
     if (restoring) {
         paused.reset();
         if (m_dependencies.restoreProgress) m_dependencies.restoreProgress(QString(), 0, 0);

@@ -161,13 +161,6 @@ public:
 
     using Applier = std::function<void(CategoryApplication&, const QJsonArray&)>;
 
-    // Applied for every user, in this order.
-    static const QStringList& commonCategories();
-    // Applied only where the signed-in user is an administrator or manager, after the others.
-    static const QStringList& adminCategories();
-    // Dropped from a peer whose user is restricted.
-    static const QStringList& peerRestrictedCategories();
-
     explicit ChangeApplication(Dependencies dependencies);
     ~ChangeApplication() override;
 

@@ -5,24 +5,13 @@
 #include "database/app_database.h"
 #include "database/daos/misc_dao.h"
 #include "database/mappers/chat_message_mapper.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_encoders.h"
+#include "services/change_sets/change_set_reader.h"
 #include "services/merge/family_merge.h"
-#include "services/merge/merge_reader.h"
 
 namespace {
 const auto S = [](const char* key) { return QLatin1StringView(key); };
-
-QStringList idList(const MergeReader& r, const QString& key) {
-    const QJsonValue v = r.value(key);
-    if (v.isUndefined() || v.isNull()) return {};
-    if (!v.isArray()) throw RecordRefused(QStringLiteral("\"%1\" is not a list").arg(key));
-    QStringList out;
-    for (const QJsonValue& id : v.toArray()) {
-        if (!id.isString()) throw RecordRefused(QStringLiteral("\"%1\" holds a value that is not a text").arg(key));
-        out << id.toString();
-    }
-    return out;
-}
 
 // A message without an id is nobody's message: it is left out without a word.
 bool hasMessageId(const QJsonValue& element) {
@@ -32,27 +21,6 @@ bool hasMessageId(const QJsonValue& element) {
 }
 } // namespace
 
-ChatMessage ChatMerge::jsonToChatMessage(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    ChatMessage m(now());
-    m.messageId = r.requiredText(S("messageId"));
-    m.vendorId = r.text(S("vendorId"));
-    m.type = r.enumeration(S("type"), ChatMessageType::text);
-    m.senderId = r.text(S("senderId"));
-    m.senderName = r.text(S("senderName"));
-    m.content = r.text(S("content"));
-    m.attachmentJson = r.textOrNull(S("attachmentJson"));
-    m.replyToMessageId = r.textOrNull(S("replyToMessageId"));
-    m.replyToContent = r.textOrNull(S("replyToContent"));
-    m.replyToSenderName = r.textOrNull(S("replyToSenderName"));
-    m.mentionedUserIds = idList(r, S("mentionedUserIds"));
-    m.seenByUserIds = idList(r, S("seenByUserIds"));
-    m.timestamp = r.dateOrNow(S("timestamp"));
-    m.lastModifiedAt = r.dateOrNow(S("lastModifiedAt"));
-    m.isDeleted = r.boolean(S("isDeleted"), false);
-    return m;
-}
-
 QByteArray ChatMerge::canonicalText(const ChatMessage& m) {
     return VersionOrder::canonicalText(ChangeSetEncoders::chatMessageToJson(m));
 }
@@ -61,7 +29,7 @@ ChangeApplication::Applier ChatMerge::applier(std::function<std::function<void()
     RowFamily<ChatMessage, ChatMessageRow, ChatMessagesCompanion> t;
     t.keyField = S("messageId");
     t.logSuffix = S(" chat messages");
-    t.read = jsonToChatMessage;
+    t.read = ChangeSetDecoders::jsonToChatMessage;
     t.key = &ChatMessage::messageId;
     t.canonical = [](const ChatMessage& m) { return canonicalText(m); };
     t.find = [](AppDatabase& db, const QString& vendorId, const QString& key) -> std::optional<ChatMessageRow> {

@@ -13,7 +13,6 @@
 struct ChatMerge {
     using Now = std::function<QDateTime()>;
 
-    static ChatMessage jsonToChatMessage(const QJsonObject& json, const Now& now);
     static QByteArray canonicalText(const ChatMessage& message);
     // `reload` gives the chat's reload hook at the time of the merge (empty while no chat runs).
     static ChangeApplication::Applier applier(std::function<std::function<void()>()> reload);

@@ -10,13 +10,14 @@
 #include "database/mappers/invoice_mapper.h"
 #include "database/tables/accounting_tables.h"
 #include "database/tables/stock_tables.h"
-#include "services/inventory/stock_reconciler.h"
+#include "services/billing/returned_quantities.h"
+#include "services/billing/sale_rules.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_encoders.h"
-#include "services/merge/invoice_readers.h"
+#include "services/change_sets/change_set_reader.h"
+#include "services/inventory/stock_reconciler.h"
 #include "services/merge/latest_versions.h"
-#include "services/merge/merge_reader.h"
 #include "services/merge/payment_merge.h"
-#include "services/merge/sales_return_merge.h"
 #include "services/merge/version_order.h"
 
 namespace {
@@ -32,17 +33,12 @@ VersionOrder::Version versionOf(const Invoice& invoice, const std::vector<Invoic
 }
 } // namespace
 
-bool InvoiceMerge::holdsStock(InvoiceStatus status) {
-    return status == InvoiceStatus::completed || status == InvoiceStatus::delivered ||
-           status == InvoiceStatus::partiallyReturned || status == InvoiceStatus::returned;
-}
-
 QByteArray InvoiceMerge::canonicalText(const Invoice& invoice, const std::vector<InvoiceLineItem>& lines) {
     return VersionOrder::canonicalText(ChangeSetEncoders::invoiceWithItemsToJson(invoice, lines), kDerived);
 }
 
 InvoiceMerge::Incoming InvoiceMerge::read(const QJsonObject& json, const std::function<QDateTime()>& now) {
-    Incoming in{InvoiceReaders::jsonToInvoice(json, now), {}, false, QString()};
+    Incoming in{ChangeSetDecoders::jsonToInvoice(json, now), {}, false, QString()};
     in.vendorId = in.invoice.vendorId;
     const QJsonValue items = json.value(S("items"));
     in.hasItems = !items.isUndefined() && !items.isNull();
@@ -53,7 +49,7 @@ InvoiceMerge::Incoming InvoiceMerge::read(const QJsonObject& json, const std::fu
         for (const QJsonValue& item : itemsList) {
             if (!item.isObject())
                 throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
-            InvoiceLineItem line = InvoiceReaders::jsonToInvoiceLineItem(item.toObject(), now);
+            InvoiceLineItem line = ChangeSetDecoders::jsonToInvoiceLineItem(item.toObject(), now);
             // A bill is taken whole or not at all: a line of another shop refuses it.
             if (line.vendorId != in.vendorId) throw RecordRefused(QStringLiteral("a line names another vendor"));
             in.lines.push_back(std::move(line));
@@ -170,7 +166,7 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
                 for (const InvoiceLineItem& line : held) document.lines.push_back(StockLine::of(line));
                 for (const InvoiceLineItem& line : in.lines) document.previousLines.push_back(StockLine::of(line));
             } else {
-                if (holdsStock(invoice.status))
+                if (SaleRules::holdsStock(invoice.status))
                     for (const InvoiceLineItem& line : current) document.lines.push_back(StockLine::of(line));
                 else
                     for (const InvoiceLineItem& line : current) document.previousLines.push_back(StockLine::of(line));
@@ -179,7 +175,7 @@ ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconci
             // Stock is this terminal's figure: a first download moves it as any other does.
             reconciler.reconcileItems(db, stock, document, false);
             // The returned quantities and status on its lines are figures of this terminal.
-            if (!noReturnsHeld) SalesReturnMerge::reconcileInvoiceReturns(db, app.vendorId(), invoice.invoiceId);
+            if (!noReturnsHeld) ReturnedQuantities::reconcileInvoiceReturns(db, app.vendorId(), invoice.invoiceId);
         };
         app.inGroups(
             int(records.size()),

@@ -27,6 +27,5 @@ struct InvoiceMerge {
     // The bill and its lines; a line that cannot be read refuses the bill.
     static Incoming read(const QJsonObject& json, const std::function<QDateTime()>& now);
     static ChangeApplication::Applier invoiceApplier(StockReconciler& reconciler);
-    static bool holdsStock(InvoiceStatus status);
     static QByteArray canonicalText(const Invoice& invoice, const std::vector<InvoiceLineItem>& lines);
 };

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "services/change_sets/change_set_reader.h"
 #include "services/merge/change_application.h"
-#include "services/merge/merge_reader.h"
 #include "services/merge/parallel_reads.h"
 #include "services/merge/version_order.h"
 
@@ -59,7 +59,7 @@ std::vector<Record> latestVersions(CategoryApplication& app, const QJsonArray& l
         }
         if (o.failure) std::rethrow_exception(o.failure);
         if (o.refusal) {
-            app.refuse(MergeReader::keyOf(list.at(i).toObject(), keyField), *o.refusal);
+            app.refuse(ChangeSetReader::keyOf(list.at(i).toObject(), keyField), *o.refusal);
             continue;
         }
         Record& r = *o.record;
@@ -75,7 +75,7 @@ std::vector<Record> latestVersions(CategoryApplication& app, const QJsonArray& l
                 records[std::size_t(*seen)] = std::move(r);
             }
         } catch (const RecordRefused& e) {
-            app.refuse(MergeReader::keyOf(list.at(i).toObject(), keyField), e.message());
+            app.refuse(ChangeSetReader::keyOf(list.at(i).toObject(), keyField), e.message());
         }
     }
     return records;

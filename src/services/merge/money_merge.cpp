@@ -11,9 +11,10 @@
 #include "database/daos/unreconciled_transaction_dao.h"
 #include "database/mappers/financial_transaction_mapper.h"
 #include "services/books/financial_reconciler.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_encoders.h"
+#include "services/change_sets/change_set_reader.h"
 #include "services/merge/latest_versions.h"
-#include "services/merge/merge_reader.h"
 #include "services/merge/version_order.h"
 
 namespace {
@@ -24,35 +25,6 @@ VersionOrder::Version versionOf(const FinancialTransaction& t) {
 }
 } // namespace
 
-FinancialTransaction MoneyMerge::jsonToTxn(const QJsonObject& json, const std::function<QDateTime()>& now) {
-    const MergeReader r(json, now);
-    FinancialTransaction t(now());
-    t.transactionId = r.requiredText(S("transactionId"));
-    t.vendorId = r.requiredText(S("vendorId"));
-    t.entityId = r.requiredText(S("entityId"));
-    t.entityName = r.requiredText(S("entityName"));
-    t.date = r.requiredDate(S("date"));
-    t.type = r.enumeration(S("type"), FinancialTransactionType::adjustment);
-    t.entityType = r.enumeration(S("entityType"), EntityType::internal);
-    t.debitAmount = r.number(S("debitAmount"));
-    t.creditAmount = r.number(S("creditAmount"));
-    t.referenceId = r.textOrNull(S("referenceId"));
-    t.referenceNo = r.textOrNull(S("referenceNo"));
-    t.description = r.text(S("description"));
-    t.paymentMode = r.text(S("paymentMode"));
-    t.bankAccountId = r.textOrNull(S("bankAccountId"));
-    t.bankAccountName = r.textOrNull(S("bankAccountName"));
-    t.createdAt = r.dateOrNow(S("createdAt"));
-    t.createdBy = r.text(S("createdBy"));
-    t.lastModifiedBy = r.text(S("lastModifiedBy"));
-    t.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    t.isSynced = r.boolean(S("isSynced"), false);
-    t.isDeleted = r.boolean(S("isDeleted"), false);
-    t.deletedAt = r.dateOrNull(S("deletedAt"));
-    t.deletedBy = r.textOrNull(S("deletedBy"));
-    return t;
-}
-
 QByteArray MoneyMerge::canonicalText(const FinancialTransaction& t) {
     return VersionOrder::canonicalText(ChangeSetEncoders::txnToJson(t));
 }
@@ -61,7 +33,7 @@ ChangeApplication::Applier MoneyMerge::transactionApplier(FinancialReconciler& r
     return [&reconciler](CategoryApplication& app, const QJsonArray& list) {
         std::vector<FinancialTransaction> records = latestVersions<FinancialTransaction>(
             app, list, S("transactionId"),
-            [](const QJsonObject& json, const auto& now) { return jsonToTxn(json, now); },
+            [](const QJsonObject& json, const auto& now) { return ChangeSetDecoders::jsonToTxn(json, now); },
             [](const FinancialTransaction& r) { return r.transactionId; },
             [](const FinancialTransaction& r) { return versionOf(r); });
         std::stable_sort(records.begin(), records.end(),

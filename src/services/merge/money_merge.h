@@ -13,7 +13,6 @@ class FinancialReconciler;
 // savepoint, reconciled into its party's balance. An entry whose party is not here yet is stored
 // and waits in the unreconciled queue.
 struct MoneyMerge {
-    static FinancialTransaction jsonToTxn(const QJsonObject& json, const std::function<QDateTime()>& now);
     static ChangeApplication::Applier transactionApplier(FinancialReconciler& reconciler);
     // The canonical form the version order compares.
     static QByteArray canonicalText(const FinancialTransaction& transaction);

@@ -8,9 +8,10 @@
 #include "database/daos/customer_dao.h"
 #include "database/daos/supplier_dao.h"
 #include "database/mappers/party_mapper.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_encoders.h"
+#include "services/change_sets/change_set_reader.h"
 #include "services/merge/latest_versions.h"
-#include "services/merge/merge_reader.h"
 #include "services/merge/version_order.h"
 #include "utils/round.h"
 
@@ -36,7 +37,7 @@ struct CustomerKind {
     static const QString& key(const Party& p) { return p.customerId; }
     static const QString& key(const Row& r) { return r.customerId; }
     static Party read(const QJsonObject& json, const std::function<QDateTime()>& now) {
-        return PartyMerge::jsonToCustomer(json, now);
+        return ChangeSetDecoders::jsonToCustomer(json, now);
     }
     static std::vector<Row> stored(AppDatabase& db, const QString& vendorId, const QStringList& ids) {
         return db.customerDao().getCustomersByIds(vendorId, ids);
@@ -59,7 +60,7 @@ struct SupplierKind {
     static const QString& key(const Party& p) { return p.supplierId; }
     static const QString& key(const Row& r) { return r.supplierId; }
     static Party read(const QJsonObject& json, const std::function<QDateTime()>& now) {
-        return PartyMerge::jsonToSupplier(json, now);
+        return ChangeSetDecoders::jsonToSupplier(json, now);
     }
     static std::vector<Row> stored(AppDatabase& db, const QString& vendorId, const QStringList& ids) {
         return db.supplierDao().getSuppliersByIds(vendorId, ids);
@@ -146,62 +147,6 @@ ChangeApplication::Applier partyApplier() {
 }
 
 } // namespace
-
-Customer PartyMerge::jsonToCustomer(const QJsonObject& json, const std::function<QDateTime()>& now) {
-    const MergeReader r(json, now);
-    Customer c(now());
-    c.customerId = r.requiredText(S("customerId"));
-    c.name = r.requiredText(S("name"));
-    c.phone = r.textOrNull(S("phone"));
-    c.email = r.textOrNull(S("email"));
-    c.gstNumber = r.textOrNull(S("gstNumber"));
-    c.address = r.textOrNull(S("address"));
-    c.city = r.textOrNull(S("city"));
-    c.state = r.textOrNull(S("state"));
-    c.pincode = r.textOrNull(S("pincode"));
-    c.creditLimit = r.number(S("creditLimit"));
-    c.outstandingBalance = r.number(S("outstandingBalance"));
-    c.vendorId = r.requiredText(S("vendorId"));
-    c.isActive = r.boolean(S("isActive"), true);
-    c.createdAt = r.dateOrNow(S("createdAt"));
-    c.createdBy = r.text(S("createdBy"));
-    c.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    c.lastModifiedBy = r.text(S("lastModifiedBy"));
-    c.lastSyncedAt = r.dateOrNull(S("lastSyncedAt"));
-    c.isSynced = r.boolean(S("isSynced"), false);
-    c.isDeleted = r.boolean(S("isDeleted"), false);
-    c.deletedAt = r.dateOrNull(S("deletedAt"));
-    c.deletedBy = r.textOrNull(S("deletedBy"));
-    return c;
-}
-
-Supplier PartyMerge::jsonToSupplier(const QJsonObject& json, const std::function<QDateTime()>& now) {
-    const MergeReader r(json, now);
-    Supplier s(now());
-    s.supplierId = r.requiredText(S("supplierId"));
-    s.name = r.requiredText(S("name"));
-    s.phone = r.textOrNull(S("phone"));
-    s.email = r.textOrNull(S("email"));
-    s.gstNumber = r.textOrNull(S("gstNumber"));
-    if (!s.gstNumber) s.gstNumber = r.textOrNull(S("gstin"));
-    s.address = r.textOrNull(S("address"));
-    s.city = r.textOrNull(S("city"));
-    s.state = r.textOrNull(S("state"));
-    s.pincode = r.textOrNull(S("pincode"));
-    s.outstandingBalance = r.number(S("outstandingBalance"));
-    s.vendorId = r.requiredText(S("vendorId"));
-    s.isActive = r.boolean(S("isActive"), true);
-    s.createdAt = r.dateOrNow(S("createdAt"));
-    s.createdBy = r.text(S("createdBy"));
-    s.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    s.lastModifiedBy = r.text(S("lastModifiedBy"));
-    s.lastSyncedAt = r.dateOrNull(S("lastSyncedAt"));
-    s.isSynced = r.boolean(S("isSynced"), false);
-    s.isDeleted = r.boolean(S("isDeleted"), false);
-    s.deletedAt = r.dateOrNull(S("deletedAt"));
-    s.deletedBy = r.textOrNull(S("deletedBy"));
-    return s;
-}
 
 QByteArray PartyMerge::canonicalText(const Customer& c) {
     return VersionOrder::canonicalText(ChangeSetEncoders::customerToJson(c), kLocalKeys);

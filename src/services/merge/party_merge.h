@@ -12,9 +12,6 @@
 // not older than the stored one brings its balance. The district is this terminal's own: a change
 // set never carries or clears it.
 struct PartyMerge {
-    static Customer jsonToCustomer(const QJsonObject& json, const std::function<QDateTime()>& now);
-    // "gstin" stands in for a missing "gstNumber".
-    static Supplier jsonToSupplier(const QJsonObject& json, const std::function<QDateTime()>& now);
     static ChangeApplication::Applier customerApplier();
     static ChangeApplication::Applier supplierApplier();
     static QByteArray canonicalText(const Customer& customer);

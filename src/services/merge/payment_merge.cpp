@@ -9,9 +9,10 @@
 #include "database/app_database.h"
 #include "database/daos/invoice_dao.h"
 #include "database/mappers/invoice_mapper.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_encoders.h"
+#include "services/change_sets/change_set_reader.h"
 #include "services/merge/latest_versions.h"
-#include "services/merge/merge_reader.h"
 #include "services/merge/version_order.h"
 #include "utils/money.h"
 
@@ -22,22 +23,6 @@ VersionOrder::Version versionOf(const Payment& p) {
     return VersionOrder::Version{p.lastModifiedAt, p.isDeleted, [&p] { return PaymentMerge::canonicalText(p); }};
 }
 } // namespace
-
-Payment PaymentMerge::jsonToPayment(const QJsonObject& json, const std::function<QDateTime()>& now) {
-    const MergeReader r(json, now);
-    Payment p(now());
-    p.paymentId = r.requiredText(S("paymentId"));
-    p.invoiceId = r.requiredText(S("invoiceId"));
-    p.vendorId = r.requiredText(S("vendorId"));
-    p.amount = r.number(S("amount"));
-    p.paymentMode = r.requiredText(S("paymentMode"));
-    p.transactionId = r.textOrNull(S("transactionId"));
-    p.receivedBy = r.requiredText(S("receivedBy"));
-    p.receivedAt = r.requiredDate(S("receivedAt"));
-    p.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    p.isDeleted = r.boolean(S("isDeleted"), false);
-    return p;
-}
 
 QByteArray PaymentMerge::canonicalText(const Payment& payment) {
     return VersionOrder::canonicalText(ChangeSetEncoders::paymentToJson(payment));
@@ -82,7 +67,7 @@ ChangeApplication::Applier PaymentMerge::paymentApplier() {
     return [](CategoryApplication& app, const QJsonArray& list) {
         std::vector<Payment> records = latestVersions<Payment>(
             app, list, S("paymentId"),
-            [](const QJsonObject& json, const auto& now) { return jsonToPayment(json, now); },
+            [](const QJsonObject& json, const auto& now) { return ChangeSetDecoders::jsonToPayment(json, now); },
             [](const Payment& p) { return p.paymentId; }, [](const Payment& p) { return versionOf(p); });
         std::stable_sort(records.begin(), records.end(),
                          [](const Payment& a, const Payment& b) { return a.receivedAt < b.receivedAt; });

@@ -16,7 +16,6 @@ class AppDatabase;
 // payment status billing gives those figures. Those writes keep the invoice's version and mark it
 // for the next backup.
 struct PaymentMerge {
-    static Payment jsonToPayment(const QJsonObject& json, const std::function<QDateTime()>& now);
     static ChangeApplication::Applier paymentApplier();
     static QByteArray canonicalText(const Payment& payment);
     // The paid figures of these invoices from their payments; invoices without any payment row

@@ -17,11 +17,6 @@
 struct PayrollMerge {
     using Now = std::function<QDateTime()>;
 
-    static SalaryStructure jsonToSalaryStructure(const QJsonObject& json, const Now& now);
-    static PayrollRun jsonToPayrollRun(const QJsonObject& json, const Now& now);
-    static PaySlip jsonToPaySlip(const QJsonObject& json, const Now& now);
-    static StaffLeaveBalance jsonToLeaveBalance(const QJsonObject& json, const Now& now);
-    static SalaryAdvance jsonToSalaryAdvance(const QJsonObject& json, const Now& now);
 
     static ChangeApplication::Applier salaryStructureApplier();
     static ChangeApplication::Applier payrollRunApplier();

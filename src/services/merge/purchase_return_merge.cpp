@@ -8,10 +8,11 @@
 #include "database/app_database.h"
 #include "database/daos/returns_dao.h"
 #include "database/mappers/returns_mapper.h"
-#include "services/inventory/stock_reconciler.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_encoders.h"
+#include "services/change_sets/change_set_reader.h"
+#include "services/inventory/stock_reconciler.h"
 #include "services/merge/latest_versions.h"
-#include "services/merge/merge_reader.h"
 #include "services/merge/return_merge.h"
 #include "services/merge/version_order.h"
 
@@ -24,61 +25,9 @@ VersionOrder::Version versionOf(const PurchaseReturn& r, const std::vector<Purch
 }
 } // namespace
 
-PurchaseReturn PurchaseReturnMerge::jsonToPurchaseReturn(const QJsonObject& json,
-                                                         const std::function<QDateTime()>& now) {
-    const MergeReader r(json, now);
-    PurchaseReturn p(now());
-    p.returnId = r.requiredText(S("returnId"));
-    p.returnNo = r.requiredText(S("returnNo"));
-    p.supplierId = r.requiredText(S("supplierId"));
-    p.vendorId = r.requiredText(S("vendorId"));
-    p.supplierName = r.text(S("supplierName"));
-    p.userId = r.text(S("userId"));
-    p.createdBy = r.text(S("createdBy"));
-    p.lastModifiedBy = r.text(S("lastModifiedBy"));
-    p.returnDate = r.requiredDate(S("returnDate"));
-    p.originalInvoiceNo = r.textOrNull(S("originalInvoiceNo"));
-    p.reason = r.textOrNull(S("reason"));
-    p.subtotal = r.number(S("subtotal"));
-    p.cgst = r.number(S("cgst"));
-    p.sgst = r.number(S("sgst"));
-    p.igst = r.number(S("igst"));
-    p.totalAmount = r.number(S("totalAmount"));
-    p.status = r.text(S("status"), S("completed"));
-    p.createdAt = r.dateOrNow(S("createdAt"));
-    p.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    p.isDeleted = r.boolean(S("isDeleted"), false);
-    return p;
-}
-
-PurchaseReturnLineItem PurchaseReturnMerge::jsonToPurchaseReturnLineItem(const QJsonObject& json,
-                                                                         const std::function<QDateTime()>& now) {
-    const MergeReader r(json, now);
-    PurchaseReturnLineItem l(now());
-    l.returnId = r.requiredText(S("returnId"));
-    l.vendorId = r.requiredText(S("vendorId"));
-    l.productId = r.requiredText(S("productId"));
-    l.batchId = r.requiredText(S("batchId"));
-    l.productName = r.text(S("productName"));
-    l.batchNumber = r.text(S("batchNumber"));
-    l.unit = r.text(S("unit"));
-    l.createdBy = r.text(S("createdBy"));
-    l.lastModifiedBy = r.text(S("lastModifiedBy"));
-    l.quantity = r.number(S("quantity"));
-    l.costRate = r.number(S("costRate"));
-    l.amount = r.number(S("amount"));
-    l.gstRate = r.number(S("gstRate"));
-    l.cgst = r.number(S("cgst"));
-    l.sgst = r.number(S("sgst"));
-    l.igst = r.number(S("igst"));
-    l.createdAt = r.dateOrNow(S("createdAt"));
-    l.lastModifiedAt = r.dateOrNow(S("lastModifiedAt"));
-    return l;
-}
-
 PurchaseReturnMerge::Incoming PurchaseReturnMerge::read(const QJsonObject& json,
                                                         const std::function<QDateTime()>& now) {
-    Incoming in{jsonToPurchaseReturn(json, now), {}, false, QString()};
+    Incoming in{ChangeSetDecoders::jsonToPurchaseReturn(json, now), {}, false, QString()};
     in.vendorId = in.purchaseReturn.vendorId;
     const QJsonValue items = json.value(S("items"));
     in.hasItems = !items.isUndefined() && !items.isNull();
@@ -88,7 +37,7 @@ PurchaseReturnMerge::Incoming PurchaseReturnMerge::read(const QJsonObject& json,
         for (const QJsonValue& item : itemsList) {
             if (!item.isObject())
                 throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
-            PurchaseReturnLineItem line = jsonToPurchaseReturnLineItem(item.toObject(), now);
+            PurchaseReturnLineItem line = ChangeSetDecoders::jsonToPurchaseReturnLineItem(item.toObject(), now);
             if (line.vendorId != in.vendorId) throw RecordRefused(QStringLiteral("a line names another vendor"));
             in.lines.push_back(std::move(line));
         }

@@ -21,9 +21,6 @@ struct PurchaseReturnMerge {
         bool hasItems = false;
         QString vendorId;
     };
-    static PurchaseReturn jsonToPurchaseReturn(const QJsonObject& json, const std::function<QDateTime()>& now);
-    static PurchaseReturnLineItem jsonToPurchaseReturnLineItem(const QJsonObject& json,
-                                                               const std::function<QDateTime()>& now);
     static Incoming read(const QJsonObject& json, const std::function<QDateTime()>& now);
     static ChangeApplication::Applier purchaseReturnApplier(StockReconciler& reconciler);
     static QByteArray canonicalText(const PurchaseReturn& purchaseReturn,

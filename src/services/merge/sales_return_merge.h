@@ -7,14 +7,13 @@
 #include "models/returns.h"
 #include "services/merge/change_application.h"
 
-class AppDatabase;
 class StockReconciler;
 
 // The merge of the sales returns ("salesReturns"). A winning version is stored with its lines
 // replaced whole when it carries "items"; in the same savepoint the reconciler re-derives its
 // restock, handed the lines it replaces, so a batch the version no longer names loses the units it
 // got back. A deleted return keeps its header; its lines go and their restock is undone. Then the
-// returned quantities and return status of its bill are recomputed.
+// returned quantities and return status of its bill are recomputed (ReturnedQuantities).
 struct SalesReturnMerge {
     struct Incoming {
         SalesReturn salesReturn;
@@ -23,16 +22,6 @@ struct SalesReturnMerge {
         QString vendorId;
     };
     static Incoming read(const QJsonObject& json, const std::function<QDateTime()>& now);
-    static SalesReturnLineItem jsonToSalesReturnLineItem(const QJsonObject& json,
-                                                         const std::function<QDateTime()>& now);
     static ChangeApplication::Applier salesReturnApplier(StockReconciler& reconciler);
     static QByteArray canonicalText(const SalesReturn& salesReturn, const std::vector<SalesReturnLineItem>& lines);
-
-    // Spreads the quantities of the bill's live returns over its lines (per product and batch, in
-    // line order) and sets each line's and the bill's return status. These are figures of this
-    // terminal: the rows keep their versions and are marked for the next backup. Runs in the
-    // caller's transaction; a bill not held here, or without lines, is left alone.
-    static void reconcileInvoiceReturns(AppDatabase& db, const QString& vendorId, const QString& invoiceId);
-    // The same for several bills at once, each read with the others (the line table in one pass).
-    static void reconcileInvoicesReturns(AppDatabase& db, const QString& vendorId, const QStringList& invoiceIds);
 };

@@ -5,9 +5,10 @@
 #include "database/app_database.h"
 #include "database/daos/vendor_dao.h"
 #include "database/mappers/vendor_mapper.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_encoders.h"
+#include "services/change_sets/change_set_reader.h"
 #include "services/merge/latest_versions.h"
-#include "services/merge/merge_reader.h"
 #include "services/merge/version_order.h"
 
 namespace {
@@ -20,32 +21,6 @@ VersionOrder::Version versionOf(const Vendor& v) {
 QString plainTime(const QDateTime& t) { return t.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + u'Z'; }
 } // namespace
 
-Vendor ShopProfileMerge::jsonToVendor(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    Vendor v(now());
-    v.vendorId = r.requiredText(S("vendorId"));
-    v.businessName = r.requiredText(S("businessName"));
-    v.gstNumber = r.text(S("gstNumber"));
-    v.tradeLicense = r.textOrNull(S("tradeLicense"));
-    v.address = r.text(S("address"));
-    v.location = r.text(S("location"));
-    v.landmark = r.text(S("landmark"));
-    v.pincode = r.text(S("pincode"));
-    v.district = r.text(S("district"));
-    v.state = r.text(S("state"));
-    v.phone = r.text(S("phone"));
-    v.email = r.textOrNull(S("email"));
-    v.website = r.textOrNull(S("website"));
-    v.latitude = r.numberOrNull(S("latitude"));
-    v.longitude = r.numberOrNull(S("longitude"));
-    v.managerSyncEnabled = r.boolean(S("managerSyncEnabled"), false);
-    v.lastSyncedAt = r.dateOrNow(S("lastSyncedAt"));
-    v.isSynced = r.boolean(S("isSynced"), false);
-    v.createdAt = r.dateOrNow(S("createdAt"));
-    v.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    return v;
-}
-
 QByteArray ShopProfileMerge::canonicalText(const Vendor& v) {
     return VersionOrder::canonicalText(ChangeSetEncoders::vendorToJson(v));
 }
@@ -57,7 +32,7 @@ ChangeApplication::Applier ShopProfileMerge::applier(std::function<void(const Ve
         qDebug().noquote()
             << QStringLiteral("SyncService: [CLOUD SYNC] Applying %1 vendor info changes").arg(list.size());
         const std::vector<Vendor> records = latestVersions<Vendor>(
-            app, list, S("vendorId"), [](const QJsonObject& json, const auto& now) { return jsonToVendor(json, now); },
+            app, list, S("vendorId"), [](const QJsonObject& json, const auto& now) { return ChangeSetDecoders::jsonToVendor(json, now); },
             [](const Vendor& v) { return v.vendorId; }, [](const Vendor& v) { return versionOf(v); });
         if (records.empty()) return;
 

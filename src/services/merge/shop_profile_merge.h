@@ -12,7 +12,6 @@
 struct ShopProfileMerge {
     using Now = std::function<QDateTime()>;
 
-    static Vendor jsonToVendor(const QJsonObject& json, const Now& now);
     static QByteArray canonicalText(const Vendor& vendor);
     // `hydrate` puts a profile on the pending hydration list; `reelect` re-runs the hub election.
     static ChangeApplication::Applier applier(std::function<void(const Vendor&)> hydrate,

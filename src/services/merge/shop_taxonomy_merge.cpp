@@ -9,9 +9,10 @@
 #include "database/daos/vendor_taxonomy_dao.h"
 #include "database/mappers/vendor_mapper.h"
 #include "models/record_json.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_encoders.h"
+#include "services/change_sets/change_set_reader.h"
 #include "services/merge/family_merge.h"
-#include "services/merge/merge_reader.h"
 
 namespace {
 const auto S = [](const char* key) { return QLatin1StringView(key); };
@@ -91,7 +92,7 @@ ChangeApplication::Applier applierOf(Level<Row> level, std::function<void(const 
         f.keyField = S("remoteId");
         f.logSuffix = level.logSuffix;
         f.read = [&level](const QJsonObject& json, const std::function<QDateTime()>& now) {
-            return ShopTaxonomyMerge::jsonToNode(json, level.parentKey, level.globalKey, now);
+            return ChangeSetDecoders::jsonToShopTaxonomyNode(json, level.parentKey, level.globalKey, now);
         };
         f.key = [](const Node& n) { return n.remoteId; };
         f.version = [&level](const Node& n) {
@@ -233,40 +234,6 @@ Level<VendorCategoryRow> categoryLevel() {
     return l;
 }
 } // namespace
-
-QDateTime ShopTaxonomyMerge::readTime(const QJsonValue& v, const QString& key, const Now& now) {
-    if (absent(v)) return now();
-    if (v.isString()) {
-        const auto at = recordjson::parseTime(v.toString());
-        if (!at) throw RecordRefused(QStringLiteral("\"%1\" is not an ISO-8601 date-time").arg(key));
-        return *at;
-    }
-    if (v.isDouble()) {
-        const double ms = v.toDouble();
-        if (!std::isfinite(ms) || ms != std::trunc(ms) || std::fabs(ms) > 8.64e15)
-            throw RecordRefused(QStringLiteral("\"%1\" is not a time in epoch milliseconds").arg(key));
-        return QDateTime::fromMSecsSinceEpoch(qint64(ms));
-    }
-    throw RecordRefused(QStringLiteral("\"%1\" is not a time").arg(key));
-}
-
-Node ShopTaxonomyMerge::jsonToNode(const QJsonObject& json, const QString& parentKey, const QString& globalKey,
-                                   const Now& now) {
-    const MergeReader r(json, now);
-    Node n;
-    n.vendorId = r.text(S("vendorId"));
-    n.remoteId = r.requiredText(S("remoteId"));
-    if (!parentKey.isEmpty()) n.parentRemoteId = r.requiredText(parentKey);
-    const QString timeKey = absent(r.value(S("updatedAt"))) ? S("lastModifiedAt") : S("updatedAt");
-    n.updatedAt = readTime(r.value(timeKey), timeKey, now);
-    n.name = r.text(S("name"));
-    n.description = r.textOrNull(S("description"));
-    n.isCustom = r.boolean(S("isCustom"), true);
-    n.globalId = r.textOrNull(globalKey);
-    n.createdAt = readTime(r.value(S("createdAt")), S("createdAt"), now);
-    n.isDeleted = r.boolean(S("isDeleted"), false);
-    return n;
-}
 
 ChangeApplication::Applier ShopTaxonomyMerge::categoryApplier() { return applierOf(categoryLevel(), {}); }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/vendor.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/merge/change_application.h"
 
 // The merges of the shop's own taxonomy ("vendorCategories", "vendorSubcategories",
@@ -18,26 +19,8 @@
 struct ShopTaxonomyMerge {
     using Now = std::function<QDateTime()>;
 
-    // One node as a change set carries it, at any of the three levels.
-    struct Node {
-        QString vendorId;
-        QString remoteId;
-        std::optional<QString> parentRemoteId; // none for a category
-        QString name;
-        std::optional<QString> description;
-        bool isCustom = true;
-        std::optional<QString> globalId;
-        QDateTime createdAt;
-        QDateTime updatedAt;
-        bool isDeleted = false;
-        bool isSynced = false;
-    };
+    using Node = ChangeSetDecoders::ShopTaxonomyNode;
 
-    // A time as these nodes carry it: ISO-8601 text, or a whole number of epoch milliseconds; a
-    // missing one is this terminal's now, any other value refuses the node.
-    static QDateTime readTime(const QJsonValue& value, const QString& key, const Now& now);
-    // `parentKey` and `globalKey` name the level's keys ("" for a category's parent).
-    static Node jsonToNode(const QJsonObject& json, const QString& parentKey, const QString& globalKey, const Now& now);
 
     // `hydrate` puts the shop profile on the pending hydration list (after sub-categories or product
     // types were written).

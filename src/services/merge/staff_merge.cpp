@@ -9,10 +9,10 @@
 #include "database/mappers/invoice_mapper.h"
 #include "database/mappers/staff_leave_mapper.h"
 #include "database/mappers/staff_mapper.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_encoders.h"
+#include "services/change_sets/change_set_reader.h"
 #include "services/merge/family_merge.h"
-#include "services/merge/invoice_readers.h"
-#include "services/merge/merge_reader.h"
 
 namespace {
 const auto S = [](const char* key) { return QLatin1StringView(key); };
@@ -23,89 +23,6 @@ ChangeApplication::Applier applierOf(const RowFamily<Record, Row, Companion>& ta
 }
 } // namespace
 
-AttendanceRecord StaffMerge::jsonToAttendance(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    AttendanceRecord a(now());
-    a.recordId = r.requiredText(S("recordId"));
-    a.userId = r.requiredText(S("userId"));
-    a.vendorId = r.requiredText(S("vendorId"));
-    a.date = r.requiredDate(S("date"));
-    a.checkInTime = r.dateOrNull(S("checkInTime"));
-    a.checkOutTime = r.dateOrNull(S("checkOutTime"));
-    a.status = r.text(S("status"), S("PRESENT"));
-    a.isManual = r.boolean(S("isManual"), false);
-    a.remarks = r.textOrNull(S("remarks"));
-    a.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    a.isSynced = r.boolean(S("isSynced"), false);
-    a.isDeleted = r.boolean(S("isDeleted"), false);
-    return a;
-}
-
-Staff StaffMerge::jsonToStaff(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    Staff s(now());
-    s.staffId = r.requiredText(S("staffId"));
-    s.vendorId = r.requiredText(S("vendorId"));
-    s.employeeCode = r.text(S("employeeCode"));
-    s.userId = r.textOrNull(S("userId"));
-    s.name = r.text(S("name"));
-    s.phone = r.text(S("phone"));
-    s.email = r.textOrNull(S("email"));
-    s.designation = r.text(S("designation"));
-    s.department = r.textOrNull(S("department"));
-    s.employmentType = r.text(S("employmentType"), S("permanent"));
-    s.salaryType = r.text(S("salaryType"), S("consolidated"));
-    s.joiningDate = r.dateOrNow(S("joiningDate"));
-    s.confirmationDate = r.dateOrNull(S("confirmationDate"));
-    s.resignationDate = r.dateOrNull(S("resignationDate"));
-    s.panNo = r.textOrNull(S("panNo"));
-    s.aadharNo = r.textOrNull(S("aadharNo"));
-    s.pfAccountNo = r.textOrNull(S("pfAccountNo"));
-    s.esiNo = r.textOrNull(S("esiNo"));
-    s.bankName = r.textOrNull(S("bankName"));
-    s.accountHolderName = r.textOrNull(S("accountHolderName"));
-    s.accountNo = r.textOrNull(S("accountNo"));
-    s.ifscCode = r.textOrNull(S("ifscCode"));
-    s.state = r.text(S("state"));
-    s.taxRegime = r.text(S("taxRegime"), S("new_regime"));
-    s.isActive = r.boolean(S("isActive"), true);
-    s.createdAt = r.dateOrNow(S("createdAt"));
-    s.createdBy = r.text(S("createdBy"));
-    s.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    s.lastModifiedBy = r.text(S("lastModifiedBy"));
-    s.isSynced = r.boolean(S("isSynced"), false);
-    s.isDeleted = r.boolean(S("isDeleted"), false);
-    s.deletedAt = r.dateOrNull(S("deletedAt"));
-    s.deletedBy = r.textOrNull(S("deletedBy"));
-    s.gender = r.textOrNull(S("gender"));
-    s.priorPay = r.text(S("priorPay"));
-    return s;
-}
-
-StaffLeave StaffMerge::jsonToStaffLeave(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    StaffLeave l(now());
-    l.leaveId = r.requiredText(S("leaveId"));
-    l.vendorId = r.requiredText(S("vendorId"));
-    l.staffId = r.requiredText(S("staffId"));
-    l.leaveType = r.text(S("leaveType"), S("CL"));
-    l.fromDate = r.dateOrNow(S("fromDate"));
-    l.toDate = r.dateOrNow(S("toDate"));
-    l.totalDays = r.number(S("totalDays"), 1.0);
-    l.reason = r.textOrNull(S("reason"));
-    l.status = r.text(S("status"), S("pending"));
-    l.approvedBy = r.textOrNull(S("approvedBy"));
-    l.approvedAt = r.dateOrNull(S("approvedAt"));
-    l.remarks = r.textOrNull(S("remarks"));
-    l.payImpact = r.number(S("payImpact"), 0.0);
-    l.createdAt = r.dateOrNow(S("createdAt"));
-    l.createdBy = r.text(S("createdBy"));
-    l.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    l.isSynced = r.boolean(S("isSynced"), false);
-    l.isDeleted = r.boolean(S("isDeleted"), false);
-    return l;
-}
-
 QString StaffMerge::statusHistoryKey(const InvoiceStatusHistory& h) {
     return h.invoiceId + u'@' + QString::number(h.changedAt.toMSecsSinceEpoch());
 }
@@ -114,7 +31,7 @@ ChangeApplication::Applier StaffMerge::attendanceApplier() {
     RowFamily<AttendanceRecord, AttendanceRecordRow, AttendanceRecordsCompanion> t;
     t.keyField = S("recordId");
     t.logSuffix = S(" attendance records");
-    t.read = jsonToAttendance;
+    t.read = ChangeSetDecoders::jsonToAttendance;
     t.key = &AttendanceRecord::recordId;
     t.canonical = [](const AttendanceRecord& a) {
         return VersionOrder::canonicalText(ChangeSetEncoders::attendanceToJson(a));
@@ -133,7 +50,7 @@ ChangeApplication::Applier StaffMerge::staffApplier() {
     RowFamily<Staff, StaffRow, StaffTableCompanion> t;
     t.keyField = S("staffId");
     t.logSuffix = S(" staff changes");
-    t.read = jsonToStaff;
+    t.read = ChangeSetDecoders::jsonToStaff;
     t.key = &Staff::staffId;
     t.canonical = [](const Staff& s) { return VersionOrder::canonicalText(ChangeSetEncoders::staffToJson(s)); };
     t.find = [](AppDatabase& db, const QString& vendorId, const QString& key) {
@@ -149,7 +66,7 @@ ChangeApplication::Applier StaffMerge::staffLeaveApplier() {
     RowFamily<StaffLeave, StaffLeaveRow, StaffLeavesCompanion> t;
     t.keyField = S("leaveId");
     t.logSuffix = S(" staff leave changes");
-    t.read = jsonToStaffLeave;
+    t.read = ChangeSetDecoders::jsonToStaffLeave;
     t.key = &StaffLeave::leaveId;
     t.canonical = [](const StaffLeave& l) {
         return VersionOrder::canonicalText(ChangeSetEncoders::staffLeaveToJson(l));
@@ -167,7 +84,7 @@ ChangeApplication::Applier StaffMerge::statusHistoryApplier() {
     RowFamily<InvoiceStatusHistory, InvoiceStatusHistoryRow, InvoiceStatusHistoriesCompanion> t;
     t.keyField = S("invoiceId");
     t.logSuffix = S(" invoice status history changes");
-    t.read = InvoiceReaders::jsonToStatusHistory;
+    t.read = ChangeSetDecoders::jsonToStatusHistory;
     t.key = statusHistoryKey;
     t.canonical = [](const InvoiceStatusHistory& h) {
         return VersionOrder::canonicalText(ChangeSetEncoders::statusHistoryToJson(h));

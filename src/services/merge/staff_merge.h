@@ -16,9 +16,6 @@
 struct StaffMerge {
     using Now = std::function<QDateTime()>;
 
-    static AttendanceRecord jsonToAttendance(const QJsonObject& json, const Now& now);
-    static Staff jsonToStaff(const QJsonObject& json, const Now& now);
-    static StaffLeave jsonToStaffLeave(const QJsonObject& json, const Now& now);
     // The key of a status change: its invoice id, "@" and the change time in epoch milliseconds.
     static QString statusHistoryKey(const InvoiceStatusHistory& entry);
 

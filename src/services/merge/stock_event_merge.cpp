@@ -10,23 +10,15 @@
 #include "database/app_database.h"
 #include "database/daos/misc_dao.h"
 #include "database/mappers/product_mapper.h"
-#include "services/inventory/stock_reconciler.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_encoders.h"
+#include "services/change_sets/change_set_reader.h"
+#include "services/inventory/stock_reconciler.h"
 #include "services/merge/latest_versions.h"
-#include "services/merge/merge_reader.h"
 #include "services/merge/version_order.h"
 
 namespace {
 const auto S = [](const char* key) { return QLatin1StringView(key); };
-
-int whole(const MergeReader& r, const char* key, std::optional<int> fallback) {
-    const QJsonValue v = r.value(S(key));
-    if (!fallback && (v.isUndefined() || v.isNull()))
-        throw RecordRefused(QStringLiteral("\"%1\" is missing").arg(S(key)));
-    const qint64 n = r.integer(S(key), fallback.value_or(0));
-    if (n < INT_MIN || n > INT_MAX) throw RecordRefused(QStringLiteral("\"%1\" is out of range").arg(S(key)));
-    return int(n);
-}
 
 VersionOrder::Version versionOf(const DamageRecord& d) {
     return VersionOrder::Version{d.lastModifiedAt, d.isDeleted, [&d] { return StockEventMerge::canonicalText(d); }};
@@ -45,46 +37,6 @@ OrderedJson textOrNull(const std::optional<QString>& text) { return text ? Order
 } // namespace
 
 // ---- Readers -----------------------------------------------------------------------------------
-
-DamageRecord StockEventMerge::jsonToDamage(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    DamageRecord d(now());
-    d.damageId = r.text(S("damageId"));
-    d.productId = r.requiredText(S("productId"));
-    d.productName = r.requiredText(S("productName"));
-    d.batchId = r.requiredText(S("batchId"));
-    d.quantity = whole(r, "quantity", std::nullopt);
-    d.reason = r.requiredText(S("reason"));
-    d.lossAmount = r.number(S("lossAmount"));
-    d.recordedBy = r.requiredText(S("recordedBy"));
-    d.vendorId = r.requiredText(S("vendorId"));
-    d.recordedAt = r.requiredDate(S("recordedAt"));
-    d.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    d.isDeleted = r.boolean(S("isDeleted"), false);
-    return d;
-}
-
-ExpiryAlert StockEventMerge::jsonToExpiryAlert(const QJsonObject& json, const Now& now) {
-    const MergeReader r(json, now);
-    ExpiryAlert a(now());
-    a.productId = r.requiredText(S("productId"));
-    a.batchId = r.requiredText(S("batchId"));
-    a.vendorId = r.requiredText(S("vendorId"));
-    a.batchNumber = r.text(S("batchNumber"));
-    a.expiryDate = r.requiredDate(S("expiryDate"));
-    a.daysToExpiry = whole(r, "daysToExpiry", 0);
-    a.quantityAvailable = whole(r, "quantityAvailable", 0);
-    a.alertLevel = r.text(S("alertLevel"), S("info"));
-    a.isAcknowledged = r.boolean(S("isAcknowledged"), false);
-    a.acknowledgedAt = r.dateOrNull(S("acknowledgedAt"));
-    a.acknowledgedBy = r.textOrNull(S("acknowledgedBy"));
-    a.createdAt = r.dateOrNow(S("createdAt"));
-    a.createdBy = r.text(S("createdBy"), S("system"));
-    a.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    a.isSynced = r.boolean(S("isSynced"), false);
-    a.isDeleted = r.boolean(S("isDeleted"), false);
-    return a;
-}
 
 QString StockEventMerge::identityKey(const DamageRecord& damage) {
     if (!damage.damageId.isEmpty()) return damage.damageId;
@@ -121,7 +73,7 @@ QByteArray StockEventMerge::canonicalText(const ExpiryAlert& a) {
 ChangeApplication::Applier StockEventMerge::damageApplier(StockReconciler& reconciler) {
     return [&reconciler](CategoryApplication& app, const QJsonArray& list) {
         std::vector<DamageRecord> records = latestVersions<DamageRecord>(
-            app, list, S("damageId"), [](const QJsonObject& json, const auto& now) { return jsonToDamage(json, now); },
+            app, list, S("damageId"), [](const QJsonObject& json, const auto& now) { return ChangeSetDecoders::jsonToDamage(json, now); },
             [](const DamageRecord& d) { return identityKey(d); }, [](const DamageRecord& d) { return versionOf(d); });
         std::stable_sort(records.begin(), records.end(),
                          [](const DamageRecord& a, const DamageRecord& b) { return a.recordedAt < b.recordedAt; });
@@ -201,7 +153,7 @@ ChangeApplication::Applier StockEventMerge::expiryAlertApplier() {
     return [](CategoryApplication& app, const QJsonArray& list) {
         std::vector<ExpiryAlert> records = latestVersions<ExpiryAlert>(
             app, list, S("batchId"),
-            [](const QJsonObject& json, const auto& now) { return jsonToExpiryAlert(json, now); },
+            [](const QJsonObject& json, const auto& now) { return ChangeSetDecoders::jsonToExpiryAlert(json, now); },
             [](const ExpiryAlert& a) { return a.batchId; }, [](const ExpiryAlert& a) { return versionOf(a); });
         qDebug().noquote() << QStringLiteral("SyncService: [CLOUD SYNC] Applying %1 expiry alerts").arg(records.size());
         if (records.empty()) return;

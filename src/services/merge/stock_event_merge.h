@@ -18,8 +18,6 @@ class StockReconciler;
 struct StockEventMerge {
     using Now = std::function<QDateTime()>;
 
-    static DamageRecord jsonToDamage(const QJsonObject& json, const Now& now);
-    static ExpiryAlert jsonToExpiryAlert(const QJsonObject& json, const Now& now);
 
     static ChangeApplication::Applier damageApplier(StockReconciler& reconciler);
     static ChangeApplication::Applier expiryAlertApplier();

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "models/invoice.h"
+#include "services/change_sets/change_set_categories.h"
 
 // Who sent a change set: the cloud, or another terminal of the shop whose user id the request's
 // signature covers ("" when the caller cannot name one: such a peer counts as restricted).
@@ -19,8 +20,8 @@ struct MergeSource {
     // Every counter holds the shop's LAN key, so a peer's signature proves the shop, not who sent
     // it: users, the shop profile, bank accounts and the chart of accounts come from the cloud alone.
     static const QStringList& cloudOnlyCategories() {
-        static const QStringList names{QStringLiteral("users"), QStringLiteral("vendors"),
-                                       QStringLiteral("bankAccounts"), QStringLiteral("accounts")};
+        static const QStringList names =
+            change_set_categories::keys([](const change_set_categories::Category& c) { return c.cloudOnly; });
         return names;
     }
     // The line logged once for a peer's set that carried any of them.

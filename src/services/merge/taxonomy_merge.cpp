@@ -3,25 +3,16 @@
 #include "database/app_database.h"
 #include "database/daos/misc_dao.h"
 #include "database/mappers/taxonomy_mapper.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_encoders.h"
+#include "services/change_sets/change_set_reader.h"
 #include "services/merge/family_merge.h"
-#include "services/merge/merge_reader.h"
 
 namespace {
 const auto S = [](const char* key) { return QLatin1StringView(key); };
 
 // Earlier than any time a node can carry.
 const QDateTime kNoTime = QDateTime::fromMSecsSinceEpoch(-8640000000000000LL, Qt::UTC);
-
-qint64 requiredInteger(const MergeReader& r, const QString& key) {
-    const QJsonValue v = r.value(key);
-    if (v.isUndefined() || v.isNull()) throw RecordRefused(QStringLiteral("\"%1\" is missing").arg(key));
-    return r.integer(key, 0);
-}
-
-QString vendorOr(const MergeReader& r, const QString& fallback) {
-    return r.textOrNull(S("vendorId")).value_or(fallback);
-}
 
 // A node of the tree as the machine handles it: keyed by its own vendor and remote id. It is never
 // another shop's record to drop, so it always counts as this shop's.
@@ -90,70 +81,12 @@ ChangeApplication::Applier applierOf(Level<Node, Row, Companion> level) {
     };
 }
 
-template <class Node>
-void readCommon(const MergeReader& r, Node& n, const QString& vendorId) {
-    n.remoteId = requiredInteger(r, S("remoteId"));
-    n.vendorId = vendorOr(r, vendorId);
-    n.lastModifiedAt = r.dateOrNull(S("lastModifiedAt"));
-    n.isDeleted = r.boolean(S("isDeleted"), false);
-}
 } // namespace
-
-Category TaxonomyMerge::jsonToCategory(const QJsonObject& json, const QString& vendorId, const Now& now) {
-    const MergeReader r(json, now);
-    Category c;
-    readCommon(r, c, vendorId);
-    c.name = r.requiredText(S("name"));
-    c.description = r.textOrNull(S("description"));
-    return c;
-}
-
-SubCategory TaxonomyMerge::jsonToSubCategory(const QJsonObject& json, const QString& vendorId, const Now& now) {
-    const MergeReader r(json, now);
-    SubCategory s;
-    readCommon(r, s, vendorId);
-    s.categoryId = requiredInteger(r, S("categoryId"));
-    s.name = r.requiredText(S("name"));
-    s.description = r.textOrNull(S("description"));
-    return s;
-}
-
-ProductType TaxonomyMerge::jsonToProductType(const QJsonObject& json, const QString& vendorId, const Now& now) {
-    const MergeReader r(json, now);
-    ProductType t;
-    readCommon(r, t, vendorId);
-    t.subCategoryId = requiredInteger(r, S("subCategoryId"));
-    t.name = r.requiredText(S("name"));
-    t.description = r.textOrNull(S("description"));
-    return t;
-}
-
-AttributeDefinition TaxonomyMerge::jsonToAttribute(const QJsonObject& json, const QString& vendorId, const Now& now) {
-    const MergeReader r(json, now);
-    AttributeDefinition a;
-    readCommon(r, a, vendorId);
-    a.productTypeId = requiredInteger(r, S("productTypeId"));
-    a.attrKey = r.requiredText(S("attrKey"));
-    a.label = r.requiredText(S("label"));
-    a.type = r.requiredText(S("type"));
-    const QJsonValue options = r.value(S("options"));
-    if (!options.isUndefined() && !options.isNull()) {
-        if (!options.isArray()) throw RecordRefused(QStringLiteral("\"options\" is not a list"));
-        QStringList texts;
-        for (const QJsonValue& o : options.toArray()) {
-            if (!o.isString()) throw RecordRefused(QStringLiteral("\"options\" holds a value that is not a text"));
-            texts << o.toString();
-        }
-        a.options = texts;
-    }
-    a.isRequired = r.boolean(S("isRequired"), false);
-    return a;
-}
 
 ChangeApplication::Applier TaxonomyMerge::categoryApplier() {
     Level<Category, CategoryRow, CategoriesCompanion> l;
     l.logSuffix = S(" taxonomy category changes");
-    l.read = jsonToCategory;
+    l.read = ChangeSetDecoders::jsonToCategory;
     l.find = [](MiscDao& dao, const QString& v, qint64 id) { return dao.getCategoryByRemoteId(v, id); };
     l.toModel = CategoryRowMapper::toModel;
     l.toCompanion = CategoryMapper::toCompanion;
@@ -168,7 +101,7 @@ ChangeApplication::Applier TaxonomyMerge::categoryApplier() {
 ChangeApplication::Applier TaxonomyMerge::subCategoryApplier() {
     Level<SubCategory, SubCategoryRow, SubCategoriesCompanion> l;
     l.logSuffix = S(" taxonomy sub-category changes");
-    l.read = jsonToSubCategory;
+    l.read = ChangeSetDecoders::jsonToSubCategory;
     l.find = [](MiscDao& dao, const QString& v, qint64 id) { return dao.getSubCategoryByRemoteId(v, id); };
     l.toModel = SubCategoryRowMapper::toModel;
     l.toCompanion = SubCategoryMapper::toCompanion;
@@ -186,7 +119,7 @@ ChangeApplication::Applier TaxonomyMerge::subCategoryApplier() {
 ChangeApplication::Applier TaxonomyMerge::productTypeApplier() {
     Level<ProductType, ProductTypeRow, ProductTypesCompanion> l;
     l.logSuffix = S(" taxonomy product type changes");
-    l.read = jsonToProductType;
+    l.read = ChangeSetDecoders::jsonToProductType;
     l.find = [](MiscDao& dao, const QString& v, qint64 id) { return dao.getProductTypeByRemoteId(v, id); };
     l.toModel = ProductTypeRowMapper::toModel;
     l.toCompanion = ProductTypeMapper::toCompanion;
@@ -206,7 +139,7 @@ ChangeApplication::Applier TaxonomyMerge::productTypeApplier() {
 ChangeApplication::Applier TaxonomyMerge::attributeApplier() {
     Level<AttributeDefinition, AttributeDefinitionRow, AttributeDefinitionsCompanion> l;
     l.logSuffix = S(" taxonomy attribute changes");
-    l.read = jsonToAttribute;
+    l.read = ChangeSetDecoders::jsonToAttribute;
     l.find = [](MiscDao& dao, const QString& v, qint64 id) { return dao.getAttributeDefinitionByRemoteId(v, id); };
     l.toModel = AttributeDefinitionRowMapper::toModel;
     l.toCompanion = AttributeDefinitionMapper::toCompanion;

@@ -14,11 +14,6 @@
 struct TaxonomyMerge {
     using Now = std::function<QDateTime()>;
 
-    // `vendorId` stands in for a node that names none.
-    static Category jsonToCategory(const QJsonObject& json, const QString& vendorId, const Now& now);
-    static SubCategory jsonToSubCategory(const QJsonObject& json, const QString& vendorId, const Now& now);
-    static ProductType jsonToProductType(const QJsonObject& json, const QString& vendorId, const Now& now);
-    static AttributeDefinition jsonToAttribute(const QJsonObject& json, const QString& vendorId, const Now& now);
 
     static ChangeApplication::Applier categoryApplier();
     static ChangeApplication::Applier subCategoryApplier();

@@ -19,6 +19,7 @@
 #include "database/mappers/returns_mapper.h"
 #include "models/challan.h"
 #include "models/product_batch.h"
+#include "services/billing/sale_rules.h"
 #include "services/books/financial_reconciler.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/merge/change_application.h"
@@ -26,12 +27,6 @@
 namespace {
 
 constexpr int kMaxPasses = 10;
-
-// The statuses in which a bill holds its stock; in any other its lines move nothing.
-bool holdsStock(InvoiceStatus status) {
-    return status == InvoiceStatus::completed || status == InvoiceStatus::delivered ||
-           status == InvoiceStatus::partiallyReturned || status == InvoiceStatus::returned;
-}
 
 enum class Outcome { Settled, Kept, Unknown };
 
@@ -83,7 +78,7 @@ void ChangeApplication::retry(AppDatabase& db, const QString& vendorId) {
             StockDocument doc =
                 StockDocument::of(StockDocumentKind::invoice, id, vendorId, invoice.lastModifiedAt, lines);
             doc.isDeleted = invoice.isDeleted;
-            if (!holdsStock(invoice.status))
+            if (!SaleRules::holdsStock(invoice.status))
                 for (StockLine& line : doc.lines) line.quantity = 0;
             replacingWhatItMoved(db, doc);
             return result(stock->reconcileItems(db, doc));

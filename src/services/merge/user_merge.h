@@ -11,7 +11,6 @@
 // carries an empty one. When it stores the signed-in user as blocked, inactive or deleted, that
 // user is signed out once the record is committed; the merge does not wait for it.
 struct UserMerge {
-    static User jsonToUser(const QJsonObject& json, const std::function<QDateTime()>& now);
     static ChangeApplication::Applier userApplier();
     // The password hash is left out: an empty one means "unchanged", not another version.
     static QByteArray canonicalText(const User& user);

@@ -15,8 +15,8 @@
 #include "database/mappers/invoice_mapper.h"
 #include "database/mappers/product_mapper.h"
 #include "database/mappers/returns_mapper.h"
-#include "services/books/historical_journal_source.h"
-#include "services/merge/invoice_readers.h"
+#include "services/change_sets/change_set_decoders.h"
+#include "services/common/historical_journal_source.h"
 #include "services/reports/sales_history.h"
 #include "services/reports/sales_totals.h"
 #include "utils/app_exception.h"
@@ -97,22 +97,22 @@ void AnalyticsService::readCloud(TransactionSet& set, const QString& vendor, con
         const auto it = reply->find(category);
         return it == reply->end() ? std::vector<QJsonObject>{} : it->second;
     };
-    const InvoiceReaders::Now now = m_deps.session.now;
+    const ChangeSetDecoders::Now now = m_deps.session.now;
     try {
         for (const QJsonObject& json : list(QStringLiteral("invoices"))) {
-            Invoice invoice = InvoiceReaders::jsonToInvoice(json, now);
+            Invoice invoice = ChangeSetDecoders::jsonToInvoice(json, now);
             // The cloud may answer more than the range, or documents that are no sales.
             if (!SalesHistory::isSale(invoice, vendor, from, to)) continue;
             for (const QJsonValue& item : json.value(QStringLiteral("items")).toArray()) {
                 if (!item.isObject()) continue;
-                InvoiceLineItem line = InvoiceReaders::jsonToInvoiceLineItem(item.toObject(), now);
+                InvoiceLineItem line = ChangeSetDecoders::jsonToInvoiceLineItem(item.toObject(), now);
                 line.invoiceId = invoice.invoiceId;
                 set.lineItems.push_back(std::move(line));
             }
             set.invoices.push_back(std::move(invoice));
         }
         for (const QJsonObject& json : list(QStringLiteral("salesReturns"))) {
-            SalesReturn ret = InvoiceReaders::jsonToSalesReturn(json, now);
+            SalesReturn ret = ChangeSetDecoders::jsonToSalesReturn(json, now);
             if (ret.vendorId != vendor || ret.isDeleted || ret.returnDate < from || ret.returnDate > to) continue;
             set.salesReturns.push_back(std::move(ret));
         }

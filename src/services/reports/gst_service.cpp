@@ -13,16 +13,13 @@
 #include "database/daos/product_dao.h"
 #include "database/daos/returns_dao.h"
 #include "database/daos/supplier_dao.h"
-#include "database/report_reads.h"
 #include "database/mappers/invoice_mapper.h"
 #include "database/mappers/party_mapper.h"
 #include "database/mappers/product_mapper.h"
 #include "database/mappers/returns_mapper.h"
-#include "services/books/historical_journal_source.h"
-#include "services/merge/catalogue_merge.h"
-#include "services/merge/invoice_readers.h"
-#include "services/merge/purchase_return_merge.h"
-#include "services/merge/sales_return_merge.h"
+#include "database/report_reads.h"
+#include "services/change_sets/change_set_decoders.h"
+#include "services/common/historical_journal_source.h"
 #include "services/gst/gst_places.h"
 #include "services/reports/gst_month_figures.h"
 #include "utils/app_exception.h"
@@ -183,7 +180,7 @@ void GstService::readCloud(GstPeriodDocuments& d, const QString& vendorId, int m
     // count, and bills only once completed in some form (neither draft nor cancelled).
     try {
         for (const QJsonObject& json : list("invoices")) {
-            Invoice invoice = InvoiceReaders::jsonToInvoice(json, now);
+            Invoice invoice = ChangeSetDecoders::jsonToInvoice(json, now);
             if (invoice.status == InvoiceStatus::cancelled && invoice.vendorId == vendorId && !invoice.isDeleted &&
                 invoice.invoiceDate >= d.from && invoice.invoiceDate <= d.to)
                 d.cancelledInvoiceNos.push_back(std::move(invoice.invoiceNo));
@@ -191,20 +188,20 @@ void GstService::readCloud(GstPeriodDocuments& d, const QString& vendorId, int m
             GstBill bill = GstBill::of(std::move(invoice));
             for (const QJsonValue& item : itemsOf(json)) {
                 if (!item.isObject()) continue;
-                bill.lines.push_back(GstSaleLine::of(InvoiceReaders::jsonToInvoiceLineItem(item.toObject(), now)));
+                bill.lines.push_back(GstSaleLine::of(ChangeSetDecoders::jsonToInvoiceLineItem(item.toObject(), now)));
             }
             d.addInvoice(std::move(bill));
         }
         for (const QJsonObject& json : list("salesReturns")) {
-            SalesReturn ret = InvoiceReaders::jsonToSalesReturn(json, now);
+            SalesReturn ret = ChangeSetDecoders::jsonToSalesReturn(json, now);
             if (ret.vendorId != vendorId || ret.isDeleted || !inRange(ret.returnDate, d)) continue;
             auto& lines = d.salesReturnLines[ret.returnId];
             for (const QJsonValue& item : itemsOf(json))
-                if (item.isObject()) lines.push_back(SalesReturnMerge::jsonToSalesReturnLineItem(item.toObject(), now));
+                if (item.isObject()) lines.push_back(ChangeSetDecoders::jsonToSalesReturnLineItem(item.toObject(), now));
             d.salesReturns.push_back(std::move(ret));
         }
         for (const QJsonObject& json : list("batches")) {
-            ProductBatch batch = CatalogueMerge::jsonToBatch(json, now);
+            ProductBatch batch = ChangeSetDecoders::jsonToBatch(json, now);
             if (batch.vendorId != vendorId || batch.isDeleted || !inRange(batch.receivedDate, d)) continue;
             GstReceipt receipt;
             receipt.date = batch.receivedDate;
@@ -220,12 +217,12 @@ void GstService::readCloud(GstPeriodDocuments& d, const QString& vendorId, int m
             d.receipts.push_back(std::move(receipt));
         }
         for (const QJsonObject& json : list("purchaseReturns")) {
-            PurchaseReturn ret = PurchaseReturnMerge::jsonToPurchaseReturn(json, now);
+            PurchaseReturn ret = ChangeSetDecoders::jsonToPurchaseReturn(json, now);
             if (ret.vendorId != vendorId || ret.isDeleted || !inRange(ret.returnDate, d)) continue;
             auto& lines = d.purchaseReturnLines[ret.returnId];
             for (const QJsonValue& item : itemsOf(json))
                 if (item.isObject())
-                    lines.push_back(PurchaseReturnMerge::jsonToPurchaseReturnLineItem(item.toObject(), now));
+                    lines.push_back(ChangeSetDecoders::jsonToPurchaseReturnLineItem(item.toObject(), now));
             d.purchaseReturns.push_back(std::move(ret));
         }
     } catch (const AppException& e) {

@@ -9,53 +9,20 @@
 #include "database/app_database.h"
 #include "database/core/database.h"
 #include "database/daos/sync_marks.h"
+#include "services/change_sets/change_set_categories.h"
 #include "utils/app_exception.h"
 
 namespace sync_acknowledgement {
 
 namespace {
 
-struct MarkedCategory {
-    const char* key;
-    const char* table;
-    const char* keyField;
-    const char* keyColumn;
-};
+using MarkedCategory = change_set_categories::Category;
 
-// The categories whose rows an accepted upload marks, by the business key each record carries.
-constexpr MarkedCategory kMarked[] = {
-    {"products", "products", "productId", "product_id"},
-    {"batches", "product_batches", "batchId", "batch_id"},
-    {"invoices", "invoices", "invoiceId", "invoice_id"},
-    {"customers", "customers", "customerId", "customer_id"},
-    {"suppliers", "suppliers", "supplierId", "supplier_id"},
-    {"transactions", "financial_transactions", "transactionId", "transaction_id"},
-    {"salesReturns", "sales_returns", "returnId", "return_id"},
-    {"purchaseReturns", "purchase_returns", "returnId", "return_id"},
-    {"challans", "procurement_challans", "challanId", "challan_id"},
-    {"payments", "payments", "paymentId", "payment_id"},
-    {"bankAccounts", "bank_accounts", "accountId", "account_id"},
-    {"damages", "damage_records", "damageId", "damage_id"},
-    {"users", "users", "userId", "user_id"},
-    {"vendors", "vendors", "vendorId", "vendor_id"},
-    {"attendance", "attendance_records", "recordId", "record_id"},
-    {"staff", "staff", "staffId", "staff_id"},
-    {"salaryStructures", "salary_structures", "structureId", "structure_id"},
-    {"payrollRuns", "payroll_runs", "runId", "run_id"},
-    {"paySlips", "pay_slips", "slipId", "slip_id"},
-    {"staffLeaves", "staff_leaves", "leaveId", "leave_id"},
-    {"staffLeaveBalances", "staff_leave_balances", "balanceId", "balance_id"},
-    {"salaryAdvances", "salary_advances", "advanceId", "advance_id"},
-    {"accounts", "accounts", "accountId", "account_id"},
-    {"journalEntries", "journal_entries", "entryId", "entry_id"},
-    {"expenses", "expenses", "expenseId", "expense_id"},
-    {"chatMessages", "chat_messages", "messageId", "message_id"},
-};
-
+// The category whose rows an accepted upload marks, by the business key each record carries; none
+// for a category it does not mark.
 const MarkedCategory* markedCategory(const QString& key) {
-    for (const auto& c : kMarked)
-        if (key == QLatin1String(c.key)) return &c;
-    return nullptr;
+    const MarkedCategory* c = change_set_categories::find(key);
+    return c && c->keyField ? c : nullptr;
 }
 
 // The uploaded version of a record: its time stamp member in milliseconds, NULL when it went up as

@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "models/invoice.h"
-#include "services/sync/change_set_builder.h"
+#include "services/common/cloud_lookups.h"
 #include "services/merge/sync_merge.h"
-#include "services/sync/cloud_lookups.h"
+#include "services/sync/change_set_builder.h"
 
 class AppDatabase;
 class AuthService;

@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <vector>
 
 #include "database/core/database.h"
 #include "database/unsent_salvage.h"
+#include "services/change_sets/change_set_categories.h"
 #include "services/merge/sync_merge.h"
 #include "services/session/database_service.h"
 
@@ -15,27 +18,14 @@ namespace {
 // Every row never acknowledged, and none only changed: no row is stamped this late.
 const QDateTime kNeverAcknowledgedOnly = QDateTime::fromMSecsSinceEpoch(4102444800000LL);
 
-// How the offer names a category's records: one, many.
-struct Noun {
-    const char* key;
-    const char* one;
-    const char* many;
-};
-constexpr Noun kNouns[] = {
-    {"invoices", "bill", "bills"},
-    {"payments", "payment", "payments"},
-    {"batches", "batch of stock received", "batches of stock received"},
-    {"damages", "stock write-off", "stock write-offs"},
-    {"salesReturns", "sales return", "sales returns"},
-    {"purchaseReturns", "purchase return", "purchase returns"},
-    {"challans", "challan", "challans"},
-    {"transactions", "money record", "money records"},
-    {"customers", "customer", "customers"},
-    {"suppliers", "supplier", "suppliers"},
-    {"products", "product", "products"},
-    {"expenses", "expense", "expenses"},
-    {"journalEntries", "journal entry", "journal entries"},
-};
+// The categories the offer names, in the order it names them.
+std::vector<const change_set_categories::Category*> namedCategories() {
+    std::vector<const change_set_categories::Category*> named;
+    for (const change_set_categories::Category& c : change_set_categories::all())
+        if (c.offerPlace > 0) named.push_back(&c);
+    std::sort(named.begin(), named.end(), [](const auto* a, const auto* b) { return a->offerPlace < b->offerPlace; });
+    return named;
+}
 
 void removeScratch(const QString& folder) {
     QDir dir(folder);
@@ -55,14 +45,14 @@ UnsentRows::UnsentRows(Dependencies dependencies) : m_dependencies(std::move(dep
 QString UnsentRows::describe(const std::vector<ChangeSet::Category>& categories) {
     QStringList parts;
     int others = 0;
-    for (const Noun& noun : kNouns)
+    static const std::vector<const change_set_categories::Category*> named = namedCategories();
+    for (const change_set_categories::Category* noun : named)
         for (const auto& c : categories)
-            if (c.records > 0 && c.key == QLatin1String(noun.key))
-                parts << QStringLiteral("%1 %2").arg(c.records).arg(QLatin1String(c.records == 1 ? noun.one : noun.many));
+            if (c.records > 0 && c.key == QLatin1String(noun->key))
+                parts << QStringLiteral("%1 %2").arg(c.records).arg(QLatin1String(c.records == 1 ? noun->one : noun->many));
     for (const auto& c : categories) {
-        bool named = false;
-        for (const Noun& noun : kNouns) named = named || c.key == QLatin1String(noun.key);
-        if (!named) others += c.records;
+        const change_set_categories::Category* category = change_set_categories::find(c.key);
+        if (!category || category->offerPlace == 0) others += c.records;
     }
     if (others > 0)
         parts << QStringLiteral("%1 %2").arg(others).arg(others == 1 ? QStringLiteral("other record")

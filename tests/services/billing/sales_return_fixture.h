@@ -12,11 +12,11 @@
 #include "database/mappers/financial_transaction_mapper.h"
 #include "database/mappers/invoice_mapper.h"
 #include "database/mappers/returns_mapper.h"
+#include "models/stored_enum.h"
 #include "services/billing/billing_fixture.h"
 #include "services/billing/sales_return_service.h"
 #include "services/change_sets/change_set_encoders.h"
-#include "models/stored_enum.h"
-#include "services/sync/cloud_lookups.h"
+#include "services/common/cloud_lookups.h"
 
 namespace sales_return_test {
 

@@ -7,9 +7,9 @@
 #include <tuple>
 
 #include "database/mappers/journal_entry_mapper.h"
-#include "services/books/historical_journal_source.h"
-#include "support/log_capture.h"
 #include "services/books/books_fixture.h"
+#include "services/common/historical_journal_source.h"
+#include "support/log_capture.h"
 #include "utils/app_exception.h"
 
 namespace books_test {

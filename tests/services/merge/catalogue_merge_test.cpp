@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "services/change_sets/change_set_decoders.h"
+#include "services/change_sets/change_set_reader.h"
 #include "services/merge/catalogue_fixture.h"
 #include "services/merge/catalogue_merge.h"
-#include "services/merge/merge_reader.h"
 #include "support/log_capture.h"
 
 using namespace merge_test;
@@ -64,7 +65,7 @@ TEST(ProductMerge, ANullGenericNameKeepsTheStoredOneAndTheSearchTextIsRebuilt) {
 TEST(ProductReader, FillsTheDefaultsOfMissingKeysAndReadsNumbersLeniently) {
     QJsonObject json = product("P1", 5, {{"packSize", "10"}, {"returnPeriodDays", QJsonValue()}});
     json.remove("refundPercentage");
-    const Product p = CatalogueMerge::jsonToProduct(json, kClock);
+    const Product p = ChangeSetDecoders::jsonToProduct(json, kClock);
     EXPECT_EQ(p.returnPeriodDays, 7);
     EXPECT_EQ(p.refundPercentage, 100.0);
     EXPECT_EQ(p.packSize, 10.0);
@@ -88,7 +89,7 @@ TEST(ProductReader, FillsTheDefaultsOfMissingKeysAndReadsNumbersLeniently) {
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.key);
         try {
-            CatalogueMerge::jsonToProduct(with(json, {{b.key, b.value}}), kClock);
+            ChangeSetDecoders::jsonToProduct(with(json, {{b.key, b.value}}), kClock);
             ADD_FAILURE() << "read";
         } catch (const RecordRefused& e) {
             EXPECT_EQ(e.message(), QString::fromLatin1(b.reason));

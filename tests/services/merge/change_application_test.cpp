@@ -4,10 +4,11 @@
 
 #include "database/daos/user_dao.h"
 #include "database/mappers/financial_transaction_mapper.h"
+#include "services/change_sets/change_set_decoders.h"
+#include "services/merge/merge_fixture.h"
 #include "services/merge/money_merge.h"
 #include "services/merge/version_order.h"
 #include "support/log_capture.h"
-#include "services/merge/merge_fixture.h"
 
 using namespace merge_test;
 
@@ -41,7 +42,7 @@ TEST(ChangeApplicationVersions, BothOrdersOnTwoTerminalsKeepTheSameVersion) {
     const QJsonObject at5of800 = txn("T1", 800, 5);
     auto hashOf = [](const QJsonObject& o) {
         return VersionOrder::sha256Hex(
-            MoneyMerge::canonicalText(MoneyMerge::jsonToTxn(o, [] { return QDateTime::currentDateTimeUtc(); })));
+            MoneyMerge::canonicalText(ChangeSetDecoders::jsonToTxn(o, [] { return QDateTime::currentDateTimeUtc(); })));
     };
     const double equalTimeWinner = hashOf(at5of800) > hashOf(at5of500) ? 800 : 500;
     const Case cases[] = {

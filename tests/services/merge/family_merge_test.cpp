@@ -7,12 +7,13 @@
 #include "database/daos/misc_dao.h"
 #include "database/daos/payroll_dao.h"
 #include "database/daos/vendor_dao.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/merge/books_merge.h"
 #include "services/merge/chat_merge.h"
-#include "services/merge/sync_merge.h"
-#include "services/merge/payroll_merge.h"
-#include "support/log_capture.h"
 #include "services/merge/family_records.h"
+#include "services/merge/payroll_merge.h"
+#include "services/merge/sync_merge.h"
+#include "support/log_capture.h"
 
 using namespace merge_test;
 
@@ -151,7 +152,7 @@ TEST(FamilyMergeReaders, MissingKeysTakeTheirDefaults) {
 
     QJsonObject s = minimal;
     s.insert("structureId", "SS1");
-    const SalaryStructure structure = PayrollMerge::jsonToSalaryStructure(s, now);
+    const SalaryStructure structure = ChangeSetDecoders::jsonToSalaryStructure(s, now);
     EXPECT_EQ(structure.hraPercent, 40.0);
     EXPECT_EQ(structure.bonusPercent, 8.33);
     EXPECT_EQ(structure.standardHoursPerDay, 8.0);
@@ -167,12 +168,12 @@ TEST(FamilyMergeReaders, MissingKeysTakeTheirDefaults) {
     QJsonObject r = minimal;
     r.insert("runId", "R1");
     r.insert("payMonth", "2026-11");
-    EXPECT_EQ(PayrollMerge::jsonToPayrollRun(r, now).status, "draft");
+    EXPECT_EQ(ChangeSetDecoders::jsonToPayrollRun(r, now).status, "draft");
 
     QJsonObject p = minimal;
     p.insert("slipId", "P1");
     p.insert("runId", "R1");
-    const PaySlip slip = PayrollMerge::jsonToPaySlip(p, now);
+    const PaySlip slip = ChangeSetDecoders::jsonToPaySlip(p, now);
     EXPECT_EQ(slip.workingDays, 26);
     EXPECT_EQ(slip.taxRegime, "new_regime");
     EXPECT_EQ(slip.paymentStatus, "pending");
@@ -183,7 +184,7 @@ TEST(FamilyMergeReaders, MissingKeysTakeTheirDefaults) {
 
     QJsonObject b = minimal;
     b.insert("balanceId", "B1");
-    const StaffLeaveBalance balance = PayrollMerge::jsonToLeaveBalance(b, now);
+    const StaffLeaveBalance balance = ChangeSetDecoders::jsonToLeaveBalance(b, now);
     EXPECT_EQ(balance.elBalance, 15.0);
     EXPECT_EQ(balance.clBalance, 12.0);
     EXPECT_EQ(balance.slBalance, 12.0);
@@ -191,7 +192,7 @@ TEST(FamilyMergeReaders, MissingKeysTakeTheirDefaults) {
 
     QJsonObject a = minimal;
     a.insert("advanceId", "A1");
-    const SalaryAdvance advance = PayrollMerge::jsonToSalaryAdvance(a, now);
+    const SalaryAdvance advance = ChangeSetDecoders::jsonToSalaryAdvance(a, now);
     EXPECT_EQ(advance.totalEMIs, 1);
     EXPECT_EQ(advance.paidEMIs, 0);
     EXPECT_EQ(advance.status, "active");
@@ -200,14 +201,14 @@ TEST(FamilyMergeReaders, MissingKeysTakeTheirDefaults) {
     QJsonObject e = minimal;
     e.insert("expenseId", "E1");
     e.insert("amount", "250");
-    const Expense expense = BooksMerge::jsonToExpense(e, now);
+    const Expense expense = ChangeSetDecoders::jsonToExpense(e, now);
     EXPECT_EQ(expense.expenseCategory, "Misc");
     EXPECT_EQ(expense.paymentMode, "cash");
     EXPECT_EQ(expense.amount, 250.0);
 
     QJsonObject c = minimal;
     c.insert("accountId", "AC1");
-    const Account account = BooksMerge::jsonToAccount(c, now);
+    const Account account = ChangeSetDecoders::jsonToAccount(c, now);
     EXPECT_EQ(account.accountType, "Asset");
     EXPECT_EQ(account.normalBalance, "Debit");
     EXPECT_EQ(account.createdBy, "system");

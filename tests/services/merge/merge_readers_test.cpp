@@ -2,15 +2,15 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include "services/merge/invoice_readers.h"
-#include "services/merge/merge_reader.h"
+#include "services/change_sets/change_set_decoders.h"
+#include "services/change_sets/change_set_reader.h"
 #include "services/merge/money_merge.h"
 #include "services/merge/version_order.h"
 
 namespace {
 
 const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
-const InvoiceReaders::Now kClock = [] { return kNow; };
+const ChangeSetDecoders::Now kClock = [] { return kNow; };
 
 QJsonValue json(const char* text) {
     // Wrapped in a list so that a bare value parses.
@@ -30,10 +30,10 @@ TEST(MergeNumberReaders, ReadNumbersTextsAndFallBackOnTheRest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(MergeReader::d(json(c.value), 3.0), c.d);
-        EXPECT_EQ(MergeReader::dn(json(c.value)), c.dn);
+        EXPECT_EQ(ChangeSetReader::d(json(c.value), 3.0), c.d);
+        EXPECT_EQ(ChangeSetReader::dn(json(c.value)), c.dn);
     }
-    EXPECT_EQ(MergeReader::d(QJsonValue(QJsonValue::Undefined)), 0.0);
+    EXPECT_EQ(ChangeSetReader::d(QJsonValue(QJsonValue::Undefined)), 0.0);
 }
 
 // A complete invoice object, which each case changes by one key.
@@ -44,7 +44,7 @@ QJsonObject invoice() {
                        {"paymentMode", "Cash"}, {"lastModifiedAt", "2026-12-15T10:00:00.000Z"}};
 }
 
-TEST(InvoiceReaders, ReadEachKindAsItsKeyIsWritten) {
+TEST(ChangeSetDecoders, ReadEachKindAsItsKeyIsWritten) {
     struct Case {
         const char* name;
         const char* key;
@@ -101,11 +101,11 @@ TEST(InvoiceReaders, ReadEachKindAsItsKeyIsWritten) {
             o.insert(QString::fromLatin1(c.key), json(c.value));
         else
             o.remove(QString::fromLatin1(c.key));
-        c.check(InvoiceReaders::jsonToInvoice(o, kClock));
+        c.check(ChangeSetDecoders::jsonToInvoice(o, kClock));
     }
 }
 
-TEST(InvoiceReaders, RefuseAWrongKindOrAMissingRequiredKey) {
+TEST(ChangeSetDecoders, RefuseAWrongKindOrAMissingRequiredKey) {
     struct Case {
         const char* key;
         const char* value; // nullptr removes the key
@@ -134,7 +134,7 @@ TEST(InvoiceReaders, RefuseAWrongKindOrAMissingRequiredKey) {
         else
             o.remove(QString::fromLatin1(c.key));
         try {
-            InvoiceReaders::jsonToInvoice(o, kClock);
+            ChangeSetDecoders::jsonToInvoice(o, kClock);
             ADD_FAILURE() << "read";
         } catch (const RecordRefused& e) {
             EXPECT_EQ(e.message(), QString::fromLatin1(c.reason));
@@ -142,7 +142,7 @@ TEST(InvoiceReaders, RefuseAWrongKindOrAMissingRequiredKey) {
     }
 }
 
-TEST(InvoiceReaders, LineQuantitiesRatesAndAmountsFallBackOnTheirSecondKey) {
+TEST(ChangeSetDecoders, LineQuantitiesRatesAndAmountsFallBackOnTheirSecondKey) {
     const QJsonObject base{
         {"lineItemId", "L1"}, {"invoiceId", "INV-1"}, {"vendorId", "V1"}, {"productId", "P1"}, {"productName", "Tea"}};
     struct Case {
@@ -160,13 +160,13 @@ TEST(InvoiceReaders, LineQuantitiesRatesAndAmountsFallBackOnTheirSecondKey) {
     for (const Case& c : cases) {
         QJsonObject o = base;
         for (auto it = c.extra.begin(); it != c.extra.end(); ++it) o.insert(it.key(), it.value());
-        const InvoiceLineItem l = InvoiceReaders::jsonToInvoiceLineItem(o, kClock);
+        const InvoiceLineItem l = ChangeSetDecoders::jsonToInvoiceLineItem(o, kClock);
         EXPECT_EQ(l.orderedQuantity, c.ordered);
         EXPECT_EQ(l.rate, c.rate);
         EXPECT_EQ(l.amount, c.amount);
     }
     // The defaults of a bare line, and its missing modification time taken from the clock.
-    const InvoiceLineItem bare = InvoiceReaders::jsonToInvoiceLineItem(base, kClock);
+    const InvoiceLineItem bare = ChangeSetDecoders::jsonToInvoiceLineItem(base, kClock);
     EXPECT_EQ(bare.packSize, 1.0);
     EXPECT_EQ(bare.dosagePerDay, 1.0);
     EXPECT_EQ(bare.itemStatus, QStringLiteral("pending"));
@@ -174,10 +174,10 @@ TEST(InvoiceReaders, LineQuantitiesRatesAndAmountsFallBackOnTheirSecondKey) {
     EXPECT_EQ(bare.lastModifiedAt, kNow);
     QJsonObject fraction = base;
     fraction.insert("durationDays", 3.5);
-    EXPECT_THROW(InvoiceReaders::jsonToInvoiceLineItem(fraction, kClock), RecordRefused);
+    EXPECT_THROW(ChangeSetDecoders::jsonToInvoiceLineItem(fraction, kClock), RecordRefused);
 }
 
-TEST(InvoiceReaders, SalesReturnsTakeTheInvoiceNumberAndTheirDefaults) {
+TEST(ChangeSetDecoders, SalesReturnsTakeTheInvoiceNumberAndTheirDefaults) {
     const QJsonObject o{{"returnId", "R1"},
                         {"returnNo", "SR-1"},
                         {"vendorId", "V1"},
@@ -185,13 +185,13 @@ TEST(InvoiceReaders, SalesReturnsTakeTheInvoiceNumberAndTheirDefaults) {
                         {"returnDate", "2026-12-15T10:00:00.000Z"},
                         {"customerId", "C1"},
                         {"lastModifiedAt", "2026-12-15T10:00:00.000Z"}};
-    const SalesReturn r = InvoiceReaders::jsonToSalesReturn(o, kClock);
+    const SalesReturn r = ChangeSetDecoders::jsonToSalesReturn(o, kClock);
     EXPECT_EQ(r.originalInvoiceNo, QStringLiteral("B-7"));
     EXPECT_EQ(r.originalInvoiceId, QString());
     EXPECT_EQ(r.status, QStringLiteral("completed"));
     QJsonObject noCustomer = o;
     noCustomer.remove("customerId");
-    EXPECT_THROW(InvoiceReaders::jsonToSalesReturn(noCustomer, kClock), RecordRefused);
+    EXPECT_THROW(ChangeSetDecoders::jsonToSalesReturn(noCustomer, kClock), RecordRefused);
 
     const QJsonObject change{{"invoiceId", "INV-1"},
                              {"vendorId", "V1"},
@@ -201,7 +201,7 @@ TEST(InvoiceReaders, SalesReturnsTakeTheInvoiceNumberAndTheirDefaults) {
                              {"changedByName", "Ravi"},
                              {"changedAt", "2026-12-15T10:00:00.000Z"},
                              {"lastModifiedAt", "2026-12-15T10:00:00.000Z"}};
-    const InvoiceStatusHistory h = InvoiceReaders::jsonToStatusHistory(change, kClock);
+    const InvoiceStatusHistory h = ChangeSetDecoders::jsonToStatusHistory(change, kClock);
     EXPECT_EQ(h.fromStatus, InvoiceStatus::draft);
     EXPECT_EQ(h.toStatus, InvoiceStatus::completed);
 }
@@ -216,7 +216,7 @@ TEST(MoneyReader, UnknownNamesReadAsAdjustmentAndInternal) {
                         {"entityType", "Customer"},
                         {"debitAmount", "250"},
                         {"lastModifiedAt", "2026-12-15T10:00:00.000Z"}};
-    const FinancialTransaction t = MoneyMerge::jsonToTxn(o, kClock);
+    const FinancialTransaction t = ChangeSetDecoders::jsonToTxn(o, kClock);
     EXPECT_EQ(t.type, FinancialTransactionType::adjustment);
     EXPECT_EQ(t.entityType, EntityType::internal);
     EXPECT_EQ(t.debitAmount, 250.0);

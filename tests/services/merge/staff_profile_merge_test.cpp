@@ -3,10 +3,11 @@
 
 #include "database/daos/invoice_dao.h"
 #include "database/daos/vendor_dao.h"
+#include "services/change_sets/change_set_decoders.h"
+#include "services/merge/family_records.h"
 #include "services/merge/shop_profile_merge.h"
 #include "services/merge/staff_merge.h"
 #include "support/log_capture.h"
-#include "services/merge/family_records.h"
 
 using namespace merge_test;
 
@@ -16,14 +17,14 @@ const auto kNow = [] { return QDateTime::fromMSecsSinceEpoch(1765792800000); };
 
 TEST(StaffMergeReaders, MissingKeysTakeTheirDefaults) {
     const Staff staff =
-        StaffMerge::jsonToStaff({{"staffId", "S1"}, {"vendorId", kVendor}, {"lastModifiedAt", at(5)}}, kNow);
+        ChangeSetDecoders::jsonToStaff({{"staffId", "S1"}, {"vendorId", kVendor}, {"lastModifiedAt", at(5)}}, kNow);
     EXPECT_EQ(staff.employmentType, "permanent");
     EXPECT_EQ(staff.salaryType, "consolidated");
     EXPECT_EQ(staff.taxRegime, "new_regime");
     EXPECT_TRUE(staff.isActive);
     EXPECT_EQ(staff.joiningDate, kNow());
 
-    const StaffLeave leave = StaffMerge::jsonToStaffLeave(
+    const StaffLeave leave = ChangeSetDecoders::jsonToStaffLeave(
         {{"leaveId", "L1"}, {"vendorId", kVendor}, {"staffId", "S1"}, {"lastModifiedAt", at(5)}}, kNow);
     EXPECT_EQ(leave.totalDays, 1.0);
     EXPECT_EQ(leave.leaveType, "CL");

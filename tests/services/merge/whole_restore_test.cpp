@@ -21,12 +21,13 @@
 #include "database/daos/kept_totals_dao.h"
 #include "database/schema_migration.h"
 #include "large_shop.h"
+#include "services/change_sets/change_set_categories.h"
 #include "services/books/financial_reconciler.h"
+#include "services/change_sets/change_set_reader.h"
 #include "services/inventory/stock_reconciler.h"
 #include "services/merge/change_application.h"
-#include "services/merge/merge_reader.h"
-#include "services/merge/parallel_reads.h"
 #include "services/merge/family_records.h"
+#include "services/merge/parallel_reads.h"
 #include "services/sync/change_set_builder.h"
 #include "support/convergence_harness.h"
 #include "support/fixtures.h"
@@ -340,7 +341,7 @@ QJsonObject everyCategory(std::vector<std::array<QString, 3>>* landing) {
 TEST(WholeRestore, EveryCategoryEndsAsTheRecordByRecordMergeLeavesIt) {
     std::vector<std::array<QString, 3>> landing;
     const QJsonObject changes = everyCategory(&landing);
-    for (const QString& category : ChangeApplication::commonCategories() + ChangeApplication::adminCategories())
+    for (const QString& category : change_set_categories::keys([](const change_set_categories::Category&) { return true; }))
         EXPECT_TRUE(ChangeApplication::hasData(changes.value(category))) << category.toStdString();
     expectRestoredAlike(changes, 1000);
     // Each category's records were taken, not refused alike on both sides.
@@ -448,7 +449,7 @@ TEST(WholeRestore, ARestoreKilledMidwayIsCompletedByTheNextOne) {
     // restore never interrupted leaves it.
     const QJsonObject& changes = shopHistory();
     QStringList withData;
-    for (const QString& category : ChangeApplication::commonCategories() + ChangeApplication::adminCategories())
+    for (const QString& category : change_set_categories::keys([](const change_set_categories::Category&) { return true; }))
         if (ChangeApplication::hasData(changes.value(category))) withData << category;
     ASSERT_GT(withData.size(), 4);
     const QString dyingAt = withData.at(withData.size() / 2);

@@ -6,10 +6,11 @@
 #include <thread>
 
 #include "models/permissions.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/merge/user_merge.h"
+#include "services/sync/sync_cloud_fixture.h"
 #include "services/sync/sync_cloud_support.h"
 #include "support/log_capture.h"
-#include "services/sync/sync_cloud_fixture.h"
 #include "utils/error_handler.h"
 
 namespace {
@@ -290,11 +291,11 @@ TEST_F(CloudRestoreTest, TheShopsFirstRestoreBringsEveryAccountOfTheShopWithoutI
         EXPECT_FALSE(account.contains(QStringLiteral("passwordHash")));
         EXPECT_EQ(account.value(QStringLiteral("vendorId")).toString(), demo.vendorId);
         // What the counter's merge reads from it.
-        const User user = UserMerge::jsonToUser(account, [] { return QDateTime::currentDateTime(); });
+        const User user = ChangeSetDecoders::jsonToUser(account, [] { return QDateTime::currentDateTime(); });
         EXPECT_FALSE(user.isDeleted);
         EXPECT_TRUE(user.isActive);
     }
-    EXPECT_EQ(UserMerge::jsonToUser(accounts[demo.cashierId], [] { return QDateTime::currentDateTime(); }).role,
+    EXPECT_EQ(ChangeSetDecoders::jsonToUser(accounts[demo.cashierId], [] { return QDateTime::currentDateTime(); }).role,
               QStringLiteral("cashier"));
 }
 

@@ -21,9 +21,9 @@ public:
 // case-sensitive; a missing key and a null value are the same. Numbers never refuse a record (they
 // fall back); a required key that is absent, a value of the wrong JSON kind, or a date text that
 // does not parse refuses it with RecordRefused.
-class MergeReader {
+class ChangeSetReader {
 public:
-    MergeReader(const QJsonObject& object, std::function<QDateTime()> now);
+    ChangeSetReader(const QJsonObject& object, std::function<QDateTime()> now);
 
     // A number from any value: null gives the fallback, a JSON number its value, anything else is
     // parsed from its text form and gives the fallback when that is no finite number.

@@ -1,10 +1,10 @@
-#include "services/merge/merge_reader.h"
+#include "services/change_sets/change_set_reader.h"
 
 #include <cmath>
 
 #include "models/record_json.h"
 
-MergeReader::MergeReader(const QJsonObject& object, std::function<QDateTime()> now)
+ChangeSetReader::ChangeSetReader(const QJsonObject& object, std::function<QDateTime()> now)
     : m_object(object), m_now(std::move(now)) {}
 
 namespace {
@@ -32,22 +32,22 @@ std::optional<double> parsed(const QJsonValue& value) {
 }
 } // namespace
 
-double MergeReader::d(const QJsonValue& value, double fallback) {
+double ChangeSetReader::d(const QJsonValue& value, double fallback) {
     if (value.isUndefined() || value.isNull()) return fallback;
     return parsed(value).value_or(fallback);
 }
 
-std::optional<double> MergeReader::dn(const QJsonValue& value) {
+std::optional<double> ChangeSetReader::dn(const QJsonValue& value) {
     if (value.isUndefined() || value.isNull()) return std::nullopt;
     return parsed(value);
 }
 
-void MergeReader::refuse(const QString& key, const char* what) {
+void ChangeSetReader::refuse(const QString& key, const char* what) {
     throw RecordRefused(QStringLiteral("\"%1\" %2").arg(key, QString::fromLatin1(what)));
 }
 
 template <class Key>
-std::optional<double> MergeReader::numberOf(const Key& key) const {
+std::optional<double> ChangeSetReader::numberOf(const Key& key) const {
     QJsonObject::const_iterator at;
     switch (typeAt(key, &at)) {
     case QJsonValue::Undefined:
@@ -60,7 +60,7 @@ std::optional<double> MergeReader::numberOf(const Key& key) const {
 }
 
 template <class Key>
-QString MergeReader::requiredTextOf(const Key& key) const {
+QString ChangeSetReader::requiredTextOf(const Key& key) const {
     QJsonObject::const_iterator at;
     const QJsonValue::Type t = typeAt(key, &at);
     if (absent(t)) refuse(key, "is missing");
@@ -69,7 +69,7 @@ QString MergeReader::requiredTextOf(const Key& key) const {
 }
 
 template <class Key>
-std::optional<QString> MergeReader::textOrNullOf(const Key& key) const {
+std::optional<QString> ChangeSetReader::textOrNullOf(const Key& key) const {
     QJsonObject::const_iterator at;
     const QJsonValue::Type t = typeAt(key, &at);
     if (absent(t)) return std::nullopt;
@@ -78,7 +78,7 @@ std::optional<QString> MergeReader::textOrNullOf(const Key& key) const {
 }
 
 template <class Key>
-qint64 MergeReader::integerOf(const Key& key, qint64 fallback) const {
+qint64 ChangeSetReader::integerOf(const Key& key, qint64 fallback) const {
     QJsonObject::const_iterator at;
     const QJsonValue::Type t = typeAt(key, &at);
     if (absent(t)) return fallback;
@@ -91,7 +91,7 @@ qint64 MergeReader::integerOf(const Key& key, qint64 fallback) const {
 }
 
 template <class Key>
-bool MergeReader::booleanOf(const Key& key, bool fallback) const {
+bool ChangeSetReader::booleanOf(const Key& key, bool fallback) const {
     QJsonObject::const_iterator at;
     const QJsonValue::Type t = typeAt(key, &at);
     if (absent(t)) return fallback;
@@ -100,7 +100,7 @@ bool MergeReader::booleanOf(const Key& key, bool fallback) const {
 }
 
 template <class Key>
-QDateTime MergeReader::parseDate(const Key& key, QJsonValue::Type type, QJsonObject::const_iterator at) const {
+QDateTime ChangeSetReader::parseDate(const Key& key, QJsonValue::Type type, QJsonObject::const_iterator at) const {
     if (type != QJsonValue::String) refuse(key, "is not a date text");
     const auto time = recordjson::parseTime(at->toString());
     if (!time) refuse(key, "is not an ISO-8601 date-time");
@@ -108,7 +108,7 @@ QDateTime MergeReader::parseDate(const Key& key, QJsonValue::Type type, QJsonObj
 }
 
 template <class Key>
-QDateTime MergeReader::requiredDateOf(const Key& key) const {
+QDateTime ChangeSetReader::requiredDateOf(const Key& key) const {
     QJsonObject::const_iterator at;
     const QJsonValue::Type t = typeAt(key, &at);
     if (absent(t)) refuse(key, "is missing");
@@ -116,7 +116,7 @@ QDateTime MergeReader::requiredDateOf(const Key& key) const {
 }
 
 template <class Key>
-std::optional<QDateTime> MergeReader::dateOrNullOf(const Key& key) const {
+std::optional<QDateTime> ChangeSetReader::dateOrNullOf(const Key& key) const {
     QJsonObject::const_iterator at;
     const QJsonValue::Type t = typeAt(key, &at);
     if (absent(t)) return std::nullopt;
@@ -124,62 +124,62 @@ std::optional<QDateTime> MergeReader::dateOrNullOf(const Key& key) const {
 }
 
 template <class Key>
-QDateTime MergeReader::dateOrNowOf(const Key& key) const {
+QDateTime ChangeSetReader::dateOrNowOf(const Key& key) const {
     QJsonObject::const_iterator at;
     const QJsonValue::Type t = typeAt(key, &at);
     if (absent(t)) return m_now();
     return parseDate(key, t, at);
 }
 
-qint64 MergeReader::requiredMillis(QLatin1StringView key) const {
+qint64 ChangeSetReader::requiredMillis(QLatin1StringView key) const {
     QJsonObject::const_iterator at;
     const QJsonValue::Type t = typeAt(key, &at);
     if (absent(t)) refuse(key, "is missing");
     return millisAt(key, t, at);
 }
 
-qint64 MergeReader::millisOrNow(QLatin1StringView key) const {
+qint64 ChangeSetReader::millisOrNow(QLatin1StringView key) const {
     QJsonObject::const_iterator at;
     const QJsonValue::Type t = typeAt(key, &at);
     if (absent(t)) return m_now().toMSecsSinceEpoch();
     return millisAt(key, t, at);
 }
 
-qint64 MergeReader::millisAt(QLatin1StringView key, QJsonValue::Type type, QJsonObject::const_iterator at) const {
+qint64 ChangeSetReader::millisAt(QLatin1StringView key, QJsonValue::Type type, QJsonObject::const_iterator at) const {
     if (type != QJsonValue::String) refuse(key, "is not a date text");
     const auto millis = recordjson::parseTimeMillis(at->toString());
     if (!millis) refuse(key, "is not an ISO-8601 date-time");
     return *millis;
 }
 
-template std::optional<double> MergeReader::numberOf(const QString&) const;
-template std::optional<double> MergeReader::numberOf(const QLatin1StringView&) const;
-template QString MergeReader::requiredTextOf(const QString&) const;
-template QString MergeReader::requiredTextOf(const QLatin1StringView&) const;
-template std::optional<QString> MergeReader::textOrNullOf(const QString&) const;
-template std::optional<QString> MergeReader::textOrNullOf(const QLatin1StringView&) const;
-template qint64 MergeReader::integerOf(const QString&, qint64) const;
-template qint64 MergeReader::integerOf(const QLatin1StringView&, qint64) const;
-template bool MergeReader::booleanOf(const QString&, bool) const;
-template bool MergeReader::booleanOf(const QLatin1StringView&, bool) const;
-template QDateTime MergeReader::requiredDateOf(const QString&) const;
-template QDateTime MergeReader::requiredDateOf(const QLatin1StringView&) const;
-template std::optional<QDateTime> MergeReader::dateOrNullOf(const QString&) const;
-template std::optional<QDateTime> MergeReader::dateOrNullOf(const QLatin1StringView&) const;
-template QDateTime MergeReader::dateOrNowOf(const QString&) const;
-template QDateTime MergeReader::dateOrNowOf(const QLatin1StringView&) const;
+template std::optional<double> ChangeSetReader::numberOf(const QString&) const;
+template std::optional<double> ChangeSetReader::numberOf(const QLatin1StringView&) const;
+template QString ChangeSetReader::requiredTextOf(const QString&) const;
+template QString ChangeSetReader::requiredTextOf(const QLatin1StringView&) const;
+template std::optional<QString> ChangeSetReader::textOrNullOf(const QString&) const;
+template std::optional<QString> ChangeSetReader::textOrNullOf(const QLatin1StringView&) const;
+template qint64 ChangeSetReader::integerOf(const QString&, qint64) const;
+template qint64 ChangeSetReader::integerOf(const QLatin1StringView&, qint64) const;
+template bool ChangeSetReader::booleanOf(const QString&, bool) const;
+template bool ChangeSetReader::booleanOf(const QLatin1StringView&, bool) const;
+template QDateTime ChangeSetReader::requiredDateOf(const QString&) const;
+template QDateTime ChangeSetReader::requiredDateOf(const QLatin1StringView&) const;
+template std::optional<QDateTime> ChangeSetReader::dateOrNullOf(const QString&) const;
+template std::optional<QDateTime> ChangeSetReader::dateOrNullOf(const QLatin1StringView&) const;
+template QDateTime ChangeSetReader::dateOrNowOf(const QString&) const;
+template QDateTime ChangeSetReader::dateOrNowOf(const QLatin1StringView&) const;
 
-QJsonValue MergeReader::either(const QString& key, const QString& otherKey) const {
+QJsonValue ChangeSetReader::either(const QString& key, const QString& otherKey) const {
     const QJsonValue v = value(key);
     return absent(v) ? value(otherKey) : v;
 }
 
-QJsonValue MergeReader::either(QLatin1StringView key, QLatin1StringView otherKey) const {
+QJsonValue ChangeSetReader::either(QLatin1StringView key, QLatin1StringView otherKey) const {
     const QJsonValue v = value(key);
     return absent(v) ? value(otherKey) : v;
 }
 
-QString MergeReader::keyOf(const QJsonObject& object, const QString& key) {
+QString ChangeSetReader::keyOf(const QJsonObject& object, const QString& key) {
     const QJsonValue v = object.value(key);
     return v.isString() && !v.toString().isEmpty() ? v.toString() : QStringLiteral("?");
 }

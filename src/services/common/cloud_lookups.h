@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "models/invoice.h"
-#include "services/books/historical_journal_source.h"
+#include "services/common/historical_journal_source.h"
 #include "utils/ordered_json.h"
 
 // Single requests to the cloud that other domains make through the sync engine: the history older
