@@ -81,8 +81,7 @@ void reconcileInvoiceReturns(AppDatabase& db, const QString& vendorId, const QSt
     placeReturns(invoices, vendorId, *invoiceRow, lineRows, !returns.empty(), std::move(toPlace));
 }
 
-void reconcileInvoicesReturns(AppDatabase& db, const QString& vendorId,
-                                                const QStringList& invoiceIds) {
+void reconcileInvoicesReturns(AppDatabase& db, const QString& vendorId, const QStringList& invoiceIds) {
     QStringList ids;
     QSet<QString> seen;
     for (const QString& id : invoiceIds)

@@ -14,7 +14,7 @@
 #include "database/daos/journal_type_days_dao.h"
 #include "database/mappers/journal_entry_mapper.h"
 #include "database/report_reads.h"
-#include "services/books/historical_journal_source.h"
+#include "services/common/historical_journal_source.h"
 #include "services/common/sync_gateway.h"
 #include "utils/app_exception.h"
 #include "utils/money.h"

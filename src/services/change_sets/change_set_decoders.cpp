@@ -271,7 +271,8 @@ ProductType ChangeSetDecoders::jsonToProductType(const QJsonObject& json, const 
     return t;
 }
 
-AttributeDefinition ChangeSetDecoders::jsonToAttribute(const QJsonObject& json, const QString& vendorId, const Now& now) {
+AttributeDefinition ChangeSetDecoders::jsonToAttribute(const QJsonObject& json, const QString& vendorId,
+                                                       const Now& now) {
     const ChangeSetReader r(json, now);
     AttributeDefinition a;
     readCommon(r, a, vendorId);

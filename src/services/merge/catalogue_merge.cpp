@@ -149,7 +149,8 @@ qint64 bounded(const ProductBatch& batch, qint64 available) {
 ChangeApplication::Applier CatalogueMerge::batchApplier() {
     return [](CategoryApplication& app, const QJsonArray& list) {
         std::vector<ProductBatch> records = latestVersions<ProductBatch>(
-            app, list, S("batchId"), [](const QJsonObject& json, const auto& now) { return ChangeSetDecoders::jsonToBatch(json, now); },
+            app, list, S("batchId"),
+            [](const QJsonObject& json, const auto& now) { return ChangeSetDecoders::jsonToBatch(json, now); },
             [](const ProductBatch& b) { return b.batchId; }, [](const ProductBatch& b) { return versionOf(b); });
         qDebug().noquote() << QStringLiteral("SyncService: [CLOUD SYNC] Applying %1 batch changes").arg(records.size());
         if (records.empty()) return;
