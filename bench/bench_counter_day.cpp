@@ -2,7 +2,8 @@
 // in a fresh process over a copy of the shop (the context over a folder of its own, the shop's owner
 // signed in, the dashboard until its figures are in, as bench_open opens it):
 //
-// - the day: start to the file open and to the figures, then the first and the second catalogue
+// - the day (the home screen's start-up work running from the sign-in on, as in the program): start
+//   to the file open and to the figures, then the first and the second catalogue
 //   search (as the counter's search box asks), the first bill and the median of the steady bills
 //   after it, and the close (the long walks told to stop, the context let go, the file closed with
 //   its clean-close mark) — warm, and with the shop's file dropped from the page cache first;
@@ -62,6 +63,7 @@
 #include "providers/inventory_services.h"
 #include "providers/session_services.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/home/home_startup.h"
 #include "services/billing/invoice_service.h"
 #include "services/books/journal_rebuild_service.h"
 #include "services/inventory/product_service.h"
@@ -102,7 +104,10 @@ struct OpenedShop {
     double opened = 0, figures = 0;
     SaleStock sale;
 
-    bool open(const QString& label, const QString& folder, const QElapsedTimer& since) {
+    // `homeStartup`: the home screen's start-up work runs from the sign-in on, as in the program
+    // (the sync's start and its counts, the sign-in sync, the daily expiry check), on a counter
+    // whose journal backfill was done on an earlier day.
+    bool open(const QString& label, const QString& folder, const QElapsedTimer& since, bool homeStartup = false) {
         AppContext::Roots roots;
         roots.dataFolder = benchTemporaryRoot() + QStringLiteral("/day-app-") + label;
         QDir(roots.dataFolder).removeRecursively();
@@ -126,6 +131,10 @@ struct OpenedShop {
             return false;
         }
         context->auth().setCurrentUser(*owner);
+        if (homeStartup) {
+            context->preferences().setBool(JournalRebuildService::backfillDoneKey(vendor), true);
+            HomeStartup::run(*context, [] {});
+        }
         router = std::make_unique<AppRouter>(RedirectRule{});
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
@@ -206,7 +215,7 @@ int dayChild(const QString& label, const QString& folder) {
     QElapsedTimer since;
     since.start();
     OpenedShop shop;
-    if (!shop.open(label, folder, since)) return 1;
+    if (!shop.open(label, folder, since, true)) return 1;
     ProductService& products = shop.context->inventory().products();
     const double search1 = timed([&] { products.searchProducts(QStringLiteral("amox")); });
     const double search2 = timed([&] { products.searchProducts(QStringLiteral("cetir")); });

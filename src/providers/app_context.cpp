@@ -136,7 +136,10 @@ AppContext::AppContext(Roots roots, QObject* parent)
     m_registry->atTeardown([time = &m_foundation->systemTime()] { installedContexts().remove(time); });
 }
 
-void AppContext::stopLongJobs() { m_books->stopLongJobs(); }
+void AppContext::stopLongJobs() {
+    m_books->stopLongJobs();
+    m_inventory->stopLongJobs();
+}
 
 AppContext::~AppContext() {
     stopLongJobs();

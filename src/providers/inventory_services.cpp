@@ -41,10 +41,18 @@ StockReconciler& InventoryServices::stockReconciler() {
 BatchExpiryService& InventoryServices::batchExpiry() {
     return m_registry.lazy(m_batchExpiry, [this] {
         BooksServices& books = m_context.books();
-        return std::make_unique<BatchExpiryService>(session(), books.financial(), books.reconciler(),
-                                                    books.journalBridge(), books.accounting(), stockReconciler(),
-                                                    m_context.preferences());
+        auto made = std::make_unique<BatchExpiryService>(session(), books.financial(), books.reconciler(),
+                                                         books.journalBridge(), books.accounting(),
+                                                         stockReconciler(), m_context.preferences());
+        if (m_closing) made->stop();
+        return made;
     });
+}
+
+void InventoryServices::stopLongJobs() {
+    QMutexLocker lock(&m_registry.mutex());
+    m_closing = true;
+    if (m_batchExpiry) m_batchExpiry->stop();
 }
 
 ProductSuggestionService& InventoryServices::suggestions() {

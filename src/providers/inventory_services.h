@@ -43,6 +43,9 @@ public:
     // brought in line.
     StockMaintenanceService& stockMaintenance();
 
+    // The program is closing: the daily expiry check ends before its next step, made now or later.
+    void stopLongJobs();
+
 private:
     BooksSession session();
     VendorTaxonomyProvider& vendorTaxonomyProvider();
@@ -57,5 +60,6 @@ private:
     RefillService* m_refills = nullptr;
     StockMaintenanceService* m_stockMaintenance = nullptr;
     TaxonomyService* m_taxonomy = nullptr;
+    bool m_closing = false; // under the registry's lock
     VendorTaxonomyProvider* m_vendorTaxonomy = nullptr;
 };

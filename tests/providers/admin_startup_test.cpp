@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "providers/home_services.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/books/journal_rebuild_service.h"
+#include "services/inventory/batch_expiry_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
@@ -173,39 +175,81 @@ TEST_F(AdminStartupTest, AManagerRunsThemToo) {
     EXPECT_EQ(count(QStringLiteral("damage_records")), 1);
 }
 
-// The window's close while the backfill walks a long history: the walk stops at its next record,
-// keeps its place for the next start, and the shop's file is closed cleanly (its mark written).
-TEST_F(AdminStartupTest, TheCloseStopsTheBackfillWhichKeepsItsPlaceAndTheFileClosesCleanly) {
+// The window's close while each long start-up job walks a history big enough to run a while: the
+// walk stops at its next step, keeps its place for the next start without marking its work done,
+// and the shop's file is closed cleanly (its mark written).
+struct LongStartupJob {
+    const char* name;
+    std::function<void(AdminStartupTest&, Database&)> fill; // inside one transaction
+    std::function<bool(AdminStartupTest&)> underWay;
+    std::function<QString(const QString&)> doneKey, placeKey;
+};
+
+struct CloseDuringLongJobTest : AdminStartupTest, ::testing::WithParamInterface<LongStartupJob> {};
+
+TEST_P(CloseDuringLongJobTest, TheJobStopsKeepingItsPlaceAndTheFileClosesCleanly) {
+    const LongStartupJob& job = GetParam();
+    const QString v1 = QStringLiteral("V1");
     openShop(QStringLiteral("Admin"));
     onWorker([&] {
         Database& db = ctx->database().db()->connection();
-        db.transaction([&] {
-            for (int n = 2; n <= 3000; ++n) {
-                InvoicesCompanion i;
-                i.invoiceId = QStringLiteral("INV-%1").arg(n);
-                i.vendorId = QStringLiteral("V1");
-                i.status = InvoiceStatus::completed;
-                i.totalAmount = 150.0;
-                i.invoiceDate = ctx.clock->now().addSecs(-n);
-                i.createdAt = ctx.clock->now();
-                sql::insert(db, i);
-            }
-        });
+        db.transaction([&] { job.fill(*this, db); });
     });
     const QString closedMark = ctx->database().db()->cleanCloseMarkPath();
     onWorker([&] { ctx->home().runAdministratorStartup(ctx->auth().currentUser()); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (count(QStringLiteral("journal_entries WHERE reference_type = 'invoice'")) < 150 &&
-           std::chrono::steady_clock::now() < deadline)
+    while (!job.underWay(*this) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(job.underWay(*this)) << "the job never began";
 
     ctx->stopLongJobs();
     ctx.context.reset();
     Preferences preferences(ctx.folder.path());
-    EXPECT_FALSE(preferences.getBool(JournalRebuildService::backfillDoneKey(QStringLiteral("V1"))).has_value())
-        << "the walk went on to its end after the close";
-    EXPECT_TRUE(preferences.getString(JournalRebuildService::backfillPlaceKey(QStringLiteral("V1"))).has_value());
+    EXPECT_FALSE(preferences.contains(job.doneKey(v1))) << "the walk went on to its end after the close";
+    EXPECT_TRUE(preferences.contains(job.placeKey(v1))) << "the walk kept no place";
     EXPECT_TRUE(QFile::exists(closedMark)) << "the file was not closed cleanly";
 }
+
+const LongStartupJob kLongStartupJobs[] = {
+    {"JournalBackfill",
+     [](AdminStartupTest& t, Database& db) {
+         for (int n = 2; n <= 3000; ++n) {
+             InvoicesCompanion i;
+             i.invoiceId = QStringLiteral("INV-%1").arg(n);
+             i.vendorId = QStringLiteral("V1");
+             i.status = InvoiceStatus::completed;
+             i.totalAmount = 150.0;
+             i.invoiceDate = t.ctx.clock->now().addSecs(-n);
+             i.createdAt = t.ctx.clock->now();
+             sql::insert(db, i);
+         }
+     },
+     [](AdminStartupTest& t) {
+         return t.count(QStringLiteral("journal_entries WHERE reference_type = 'invoice'")) >= 150;
+     },
+     &JournalRebuildService::backfillDoneKey, &JournalRebuildService::backfillPlaceKey},
+    {"DailyExpiryCheck",
+     [](AdminStartupTest& t, Database& db) {
+         // Many steps' worth of expired batches, each written off with its journal entry.
+         for (int n = 2; n <= 40 * int(BatchExpiryService::kRowsPerStep); ++n) {
+             ProductBatchesCompanion b;
+             b.batchId = QStringLiteral("B%1").arg(n);
+             b.productId = QStringLiteral("P1");
+             b.vendorId = QStringLiteral("V1");
+             b.expiryDate = t.ctx.clock->now().addDays(-1 - n % 30);
+             b.quantityReceived = qint64(2);
+             b.quantityAvailable = qint64(2);
+             b.costPrice = 5.0;
+             sql::insert(db, b);
+         }
+     },
+     [](AdminStartupTest& t) {
+         return t.ctx->preferences().contains(BatchExpiryService::checkPlaceKey(QStringLiteral("V1")));
+     },
+     &BatchExpiryService::lastCheckKey, &BatchExpiryService::checkPlaceKey},
+};
+
+INSTANTIATE_TEST_SUITE_P(LongStartupJobs, CloseDuringLongJobTest, ::testing::ValuesIn(kLongStartupJobs),
+                         [](const ::testing::TestParamInfo<LongStartupJob>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -225,6 +225,22 @@ std::vector<ProductBatchRow> ProductDao::getAllActiveBatches(const QString& vend
     return sql::select<ProductBatchRow>(conn(), QStringLiteral("WHERE ") + kActiveBatches, {vendorId});
 }
 
+std::vector<ProductBatchRow> ProductDao::getActiveBatchesExpiringBefore(const QString& vendorId,
+                                                                      const QDateTime& expiringBefore,
+                                                                      qint64 afterRowId, qint64 throughRowId) {
+    // By the row id's range alone (the other terms kept off their indexes): each step reads its own
+    // slice of the table, however few of its rows match.
+    return sql::select<ProductBatchRow>(
+        conn(),
+        QStringLiteral("WHERE \"id\" > ? AND \"id\" <= ? AND +\"vendor_id\" = ? AND +\"status\" = 'active' AND "
+                       "+\"is_deleted\" = 0 AND +\"expiry_date\" < ? ORDER BY \"id\""),
+        {afterRowId, throughRowId, vendorId, expiringBefore});
+}
+
+qint64 ProductDao::lastBatchRowId() {
+    return conn().queryScalar(QStringLiteral("SELECT COALESCE(MAX(\"id\"), 0) FROM \"product_batches\"")).integer();
+}
+
 std::vector<ProductBatchRow> ProductDao::getAllNonDeletedBatches(const QString& vendorId) {
     return sql::select<ProductBatchRow>(conn(), QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0"),
                                         {vendorId});

@@ -68,6 +68,12 @@ public:
     // Active, live batches of the product, first expiry first out (undated last), stock or not.
     std::vector<ProductBatchRow> getBatchesForProduct(const QString& vendorId, const QString& productId);
     std::vector<ProductBatchRow> getAllActiveBatches(const QString& vendorId);
+    // The active, live batches with an expiry before `expiringBefore` among the rows after row id
+    // `afterRowId` up to `throughRowId`, in row order: one bounded step of a walk over every batch.
+    std::vector<ProductBatchRow> getActiveBatchesExpiringBefore(const QString& vendorId, const QDateTime& expiringBefore,
+                                                                qint64 afterRowId, qint64 throughRowId);
+    // The highest row id of the batches table (0 when it is empty).
+    qint64 lastBatchRowId();
     std::vector<ProductBatchRow> getAllNonDeletedBatches(const QString& vendorId);
     // The live batches whose available units are not what the documents held here give them, or
     // that hold a reservation, in row order. A bill counts when it is live and in one of

@@ -11,6 +11,7 @@
 #include "database/daos/product_dao.h"
 #include "database/daos/supplier_dao.h"
 #include "database/daos/vendor_dao.h"
+#include "database/report_reads.h"
 #include "database/mappers/financial_transaction_mapper.h"
 #include "database/mappers/product_mapper.h"
 #include "services/books/accounting_service.h"
@@ -369,7 +370,11 @@ void BatchExpiryService::runDailyExpiryCheckIfDue() {
         std::lock_guard lock(m_dailyCheck);
         const QString today = fmtYmd(m_session.now());
         if (m_preferences.getString(lastCheckKey(vendorId)) == today) return;
-        performDailyExpiryCheck();
+        if (!performDailyExpiryCheck()) {
+            qDebug().noquote() << QStringLiteral("BatchExpiryService: daily expiry check stopped by the close; it "
+                                                 "resumes at the next start");
+            return;
+        }
         m_preferences.setString(lastCheckKey(vendorId), today);
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("BatchExpiryService: daily expiry check failed: ") +
@@ -377,14 +382,29 @@ void BatchExpiryService::runDailyExpiryCheckIfDue() {
     }
 }
 
-void BatchExpiryService::performDailyExpiryCheck() {
+namespace {
+
+// Batches further from their expiry than this have neither a write-off nor an alert to refresh.
+constexpr qint64 kAlertHorizonMs = 180LL * 24 * 60 * 60 * 1000;
+
+} // namespace
+
+bool BatchExpiryService::performDailyExpiryCheck() {
     std::lock_guard lock(m_dailyCheck);
     const auto db = database();
     const QString vendorId = m_session.vendorId();
     const QString userId = m_session.userId();
     ProductDao& products = db->productDao();
     MiscDao& misc = db->miscDao();
-    const std::vector<ProductBatchRow> candidates = products.getAllActiveBatches(vendorId);
+    Database& writer = db->writerConnection();
+
+    // Where an unfinished check of today got to; another day's place is no longer of use.
+    const QString today = fmtYmd(m_session.now());
+    qint64 done = 0;
+    if (const auto place = m_preferences.getString(checkPlaceKey(vendorId))) {
+        const QStringList parts = place->split(u' ');
+        if (parts.size() == 2 && parts[0] == today) done = parts[1].toLongLong();
+    }
 
     struct WriteOff {
         QDateTime at;
@@ -392,75 +412,96 @@ void BatchExpiryService::performDailyExpiryCheck() {
         QString damageId;
         double loss = 0;
     };
-    std::vector<WriteOff> writeOffs;
 
-    db->connection().transaction([&] {
-        for (const ProductBatchRow& candidate : candidates) {
-            // Read again inside the write: a sale or a synced change may have moved it meanwhile.
-            const auto row = products.getBatchById(vendorId, candidate.batchId);
-            if (!row || row->isDeleted || row->status != QLatin1String("active")) continue;
-            const QDateTime now = m_session.now();
-            ProductBatch batch = ProductBatchRowMapper::toModel(*row);
-            if (!batch.isExpired(now)) {
-                writeAlert(*db, *row);
-                continue;
-            }
-            const int quantity = batch.quantityAvailable;
-            batch.status = QStringLiteral("expired");
-            batch.lastModifiedAt = now;
-            batch.isSynced = false;
-            if (quantity <= 0) {
-                products.upsertBatch(ProductBatchMapper::toCompanion(batch));
-                continue;
-            }
-            batch.quantityAvailable = 0;
-            products.upsertBatch(ProductBatchMapper::toCompanion(batch));
-
-            const auto product = products.getProductById(vendorId, batch.productId);
-            const QString productName = product ? product->name : QStringLiteral("Unknown");
-            const QString damageId = DamageRecord::expiryWriteOffId(batch.batchId);
-            DamageRecord record(now);
-            // Another terminal may have written this batch off already and sent its record: there
-            // is one record per batch, grown by what is written off here.
-            const auto stored = misc.getDamagesByDamageIds(vendorId, {damageId});
-            const auto live =
-                std::find_if(stored.begin(), stored.end(), [](const DamageRecordRow& r) { return !r.isDeleted; });
-            if (live != stored.end()) {
-                record = DamageRecordRowMapper::toModel(*live);
-                record.quantity += quantity;
-                record.lossAmount += batch.costPrice * quantity;
-            } else {
-                record.damageId = damageId;
-                record.productId = batch.productId;
-                record.batchId = batch.batchId;
-                record.vendorId = vendorId;
-                record.batchNumber = batch.batchNumber;
-                record.quantity = quantity;
-                record.reason = QStringLiteral("Expired");
-                record.lossAmount = batch.costPrice * quantity;
-                record.recordedBy = userId;
-                record.recordedAt = now;
-                record.createdAt = now;
-                record.createdBy = userId;
-            }
-            record.productName = productName;
-            record.lastModifiedAt = now;
-            record.lastModifiedBy = userId;
-            record.isSynced = false;
-            misc.upsertDamageRecord(DamageRecordMapper::toCompanion(record));
-            m_stock.seedLocalDamageInTxn(*db, record);
-
-            QString narration = QStringLiteral("Inventory write-off (Expired) — ") + productName;
-            if (!batch.batchNumber.isEmpty()) narration += QStringLiteral(" [") + batch.batchNumber + u']';
-            writeOffs.push_back(WriteOff{now, narration, record.damageId, record.lossAmount});
+    qint64 last = 0;
+    {
+        const ReportReads beside{ReportReads::OwnReader{}};
+        last = products.lastBatchRowId();
+    }
+    int total = 0;
+    while (done < last) {
+        if (m_stopping.load()) return false;
+        const qint64 through = std::min(last, done + kRowsPerStep);
+        std::vector<ProductBatchRow> candidates;
+        {
+            // The range is read beside the writer; each batch found is read again inside the write.
+            const ReportReads beside{ReportReads::OwnReader{}};
+            candidates = products.getActiveBatchesExpiringBefore(
+                vendorId, m_session.now().addMSecs(kAlertHorizonMs), done, through);
         }
-    });
+        std::vector<WriteOff> writeOffs;
+        if (!candidates.empty()) writer.transaction([&] {
+            for (const ProductBatchRow& candidate : candidates) {
+                // A sale or a synced change may have moved it meanwhile.
+                const auto row = products.getBatchById(vendorId, candidate.batchId);
+                if (!row || row->isDeleted || row->status != QLatin1String("active")) continue;
+                const QDateTime now = m_session.now();
+                ProductBatch batch = ProductBatchRowMapper::toModel(*row);
+                if (!batch.isExpired(now)) {
+                    writeAlert(*db, *row);
+                    continue;
+                }
+                const int quantity = batch.quantityAvailable;
+                batch.status = QStringLiteral("expired");
+                batch.lastModifiedAt = now;
+                batch.isSynced = false;
+                if (quantity <= 0) {
+                    products.upsertBatch(ProductBatchMapper::toCompanion(batch));
+                    continue;
+                }
+                batch.quantityAvailable = 0;
+                products.upsertBatch(ProductBatchMapper::toCompanion(batch));
 
-    if (!writeOffs.empty())
-        qDebug().noquote()
-            << QStringLiteral("BatchExpiryService: wrote off %1 expired batch(es)").arg(writeOffs.size());
-    for (const WriteOff& w : writeOffs) m_bridge.bridgeInventoryWriteoff(w.at, w.narration, w.damageId, w.loss);
+                const auto product = products.getProductById(vendorId, batch.productId);
+                const QString productName = product ? product->name : QStringLiteral("Unknown");
+                const QString damageId = DamageRecord::expiryWriteOffId(batch.batchId);
+                DamageRecord record(now);
+                // Another terminal may have written this batch off already and sent its record: there
+                // is one record per batch, grown by what is written off here.
+                const auto stored = misc.getDamagesByDamageIds(vendorId, {damageId});
+                const auto live =
+                    std::find_if(stored.begin(), stored.end(), [](const DamageRecordRow& r) { return !r.isDeleted; });
+                if (live != stored.end()) {
+                    record = DamageRecordRowMapper::toModel(*live);
+                    record.quantity += quantity;
+                    record.lossAmount += batch.costPrice * quantity;
+                } else {
+                    record.damageId = damageId;
+                    record.productId = batch.productId;
+                    record.batchId = batch.batchId;
+                    record.vendorId = vendorId;
+                    record.batchNumber = batch.batchNumber;
+                    record.quantity = quantity;
+                    record.reason = QStringLiteral("Expired");
+                    record.lossAmount = batch.costPrice * quantity;
+                    record.recordedBy = userId;
+                    record.recordedAt = now;
+                    record.createdAt = now;
+                    record.createdBy = userId;
+                }
+                record.productName = productName;
+                record.lastModifiedAt = now;
+                record.lastModifiedBy = userId;
+                record.isSynced = false;
+                misc.upsertDamageRecord(DamageRecordMapper::toCompanion(record));
+                m_stock.seedLocalDamageInTxn(*db, record);
+
+                QString narration = QStringLiteral("Inventory write-off (Expired) — ") + productName;
+                if (!batch.batchNumber.isEmpty()) narration += QStringLiteral(" [") + batch.batchNumber + u']';
+                writeOffs.push_back(WriteOff{now, narration, record.damageId, record.lossAmount});
+            }
+        });
+        for (const WriteOff& w : writeOffs) m_bridge.bridgeInventoryWriteoff(w.at, w.narration, w.damageId, w.loss);
+        total += int(writeOffs.size());
+        done = through;
+        m_preferences.setString(checkPlaceKey(vendorId), today + u' ' + QString::number(done));
+    }
+    m_preferences.remove(checkPlaceKey(vendorId));
+
+    if (total > 0)
+        qDebug().noquote() << QStringLiteral("BatchExpiryService: wrote off %1 expired batch(es)").arg(total);
     m_session.nudgePeers();
+    return true;
 }
 
 // ---- Damage ------------------------------------------------------------------------------------

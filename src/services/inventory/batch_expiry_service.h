@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -98,14 +99,25 @@ public:
     // next call tries again. Never throws. A second caller waits for a running check.
     void runDailyExpiryCheckIfDue();
     // Writes off the whole stock of every active batch whose expiry has passed and refreshes the
-    // alerts of the others; the write-offs are posted one by one after the commit.
-    void performDailyExpiryCheck();
+    // alerts of the others, a bounded range of the batches' rows at a time: each range is written
+    // in one transaction, its write-offs posted after that commit, and the walk's place kept in the
+    // preferences, so a stop, a failure or a killed program resumes after the last range done the
+    // same day. Answers whether the walk reached the last batch (false once stop() met it).
+    bool performDailyExpiryCheck();
+    // The walk ends before its next range; a later check of the same day resumes where it stopped.
+    // For good: the program is closing.
+    void stop() { m_stopping.store(true); }
+
+    // How many of the batches' rows one step of the check reads.
+    static constexpr qint64 kRowsPerStep = 100;
     // Needs "settings_inventory_loss". Writes off `quantity` (1 or more, at most what is available)
     // units of the batch for the user's reason; the batch keeps its status.
     void markAsDamaged(const QString& batchId, int quantity, const QString& reason);
 
     // The preference holding the local day of the last completed check.
     static QString lastCheckKey(const QString& vendorId) { return QStringLiteral("lastExpiryCheck_") + vendorId; }
+    // The preference holding where an unfinished check of a day got to: "<day> <last row id done>".
+    static QString checkPlaceKey(const QString& vendorId) { return QStringLiteral("expiryCheckPlace_") + vendorId; }
 
     // ---- Helpers ----
     // The local calendar date as "yyyy-MM-dd".
@@ -139,4 +151,5 @@ private:
     // One daily check at a time on this terminal; held across the check's work, above every
     // database lock.
     std::recursive_mutex m_dailyCheck;
+    std::atomic<bool> m_stopping = false;
 };

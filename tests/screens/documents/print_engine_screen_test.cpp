@@ -40,7 +40,7 @@ using print_engine::PrinterTypeCard;
 const QString kStoreKey = QString::fromLatin1(PrintSettingsService::kStoreKey);
 
 // Printers as the test sets them; a listing or a job that fails when told to; the jobs it was given.
-// A listing can be held back until released, to see the screen while it scans.
+// A listing or a job can be held back until released, to see the screen while it scans or prints.
 class FakePrinting : public PrintingService {
 public:
     struct Job {
@@ -74,10 +74,15 @@ public:
         std::lock_guard lock(m_mutex);
         m_holding = true;
     }
+    void holdJobs() {
+        std::lock_guard lock(m_mutex);
+        m_holdingJobs = true;
+    }
     void release() {
         {
             std::lock_guard lock(m_mutex);
             m_holding = false;
+            m_holdingJobs = false;
         }
         m_released.notify_all();
     }
@@ -88,7 +93,8 @@ public:
 
 private:
     void record(const QString& jobName, bool viaDialog, const QString& url, const PrintableDocument& document) {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [&] { return !m_holdingJobs; });
         if (failJob) throw AppException(*failJob);
         Job job{jobName, viaDialog, url, document.pageSizePoints(0).width(), {}};
         if (const auto* laidOut = dynamic_cast<const doc::LaidOutDocument*>(&document))
@@ -99,6 +105,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_holding = false;
+    bool m_holdingJobs = false;
     std::vector<Job> m_jobs;
 };
 
@@ -513,9 +520,12 @@ TEST_F(PrintEngineScreenTest, TestPrintPrintsTheUnsavedSettingsAndReportsAFailur
     open();
     click(printerTypeCard(PrinterType::Thermal));
     click(optionTile(QStringLiteral("58 mm Roll")));
+    // Held while the screen is looked at: the print itself can end within the click.
+    printing.holdJobs();
     click(namedChild<BusyButton>(screen.get(), QStringLiteral("testPrint")));
     EXPECT_TRUE(screen->isTesting());
     EXPECT_FALSE(namedChild<BusyButton>(screen.get(), QStringLiteral("testPrint"))->isEnabled());
+    printing.release();
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isTesting(); }));
     const auto jobs = printing.jobs();
     ASSERT_EQ(jobs.size(), 1u);

@@ -141,6 +141,54 @@ TEST_F(ExpiryTest, TheDailyCheckWritesOffExpiredStockOncePerDay) {
     EXPECT_EQ(k7q.damages().size(), 3u);
 }
 
+// The check walks the batches a range of rows at a time and keeps its place: a check the close
+// stopped marks no day, and the next one of the same day resumes after the last range it finished,
+// while a place left from another day is walked again from the first row.
+TEST_F(ExpiryTest, AStoppedCheckResumesTheSameDayAfterItsLastStep) {
+    const QDateTime now = k7q.clock.now();
+    const int steps = 3;
+    for (int n = 1; n <= steps * int(BatchExpiryService::kRowsPerStep); ++n)
+        store(k7q, batchRow(QStringLiteral("B%1").arg(n), now.addDays(-1), 2));
+    const QString place = BatchExpiryService::checkPlaceKey(kVendor);
+    const auto writtenOff = [&] {
+        return k7q.countRows(QStringLiteral("product_batches"), QStringLiteral("status = 'expired'"));
+    };
+
+    struct Case {
+        const char* name;
+        const char* day; // of the place left behind
+    };
+    // Yesterday's place is no place today: every row is walked.
+    const Case cases[] = {{"today's place", "2026-03-10"}, {"yesterday's place", "2026-03-09"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        k7q.conn().execute(QStringLiteral("UPDATE product_batches SET status = 'active', quantity_available = 2"));
+        k7q.preferences.remove(BatchExpiryService::lastCheckKey(kVendor));
+        k7q.preferences.setString(place, QString::fromLatin1(c.day) + QStringLiteral(" ") +
+                                             QString::number(BatchExpiryService::kRowsPerStep));
+        ASSERT_EQ(writtenOff(), 0);
+        k7q.batches.runDailyExpiryCheckIfDue();
+        const bool resumed = QString::fromLatin1(c.day) == QStringLiteral("2026-03-10");
+        EXPECT_EQ(writtenOff(), resumed ? (steps - 1) * BatchExpiryService::kRowsPerStep
+                                        : steps * BatchExpiryService::kRowsPerStep);
+        // The rows before the place were left as they were.
+        EXPECT_EQ(k7q.batch(QStringLiteral("B1")).status, resumed ? QStringLiteral("active") : QStringLiteral("expired"));
+        EXPECT_EQ(k7q.batch(QStringLiteral("B%1").arg(steps * BatchExpiryService::kRowsPerStep)).status,
+                  QStringLiteral("expired"));
+        EXPECT_FALSE(k7q.preferences.contains(place)) << "a finished walk leaves no place";
+        EXPECT_EQ(k7q.preferences.getString(BatchExpiryService::lastCheckKey(kVendor)),
+                  std::optional<QString>(QStringLiteral("2026-03-10")));
+    }
+
+    // Stopped for the close: it ends before its first step, marking no day.
+    k7q.conn().execute(QStringLiteral("UPDATE product_batches SET status = 'active', quantity_available = 2"));
+    k7q.preferences.remove(BatchExpiryService::lastCheckKey(kVendor));
+    k7q.batches.stop();
+    k7q.batches.runDailyExpiryCheckIfDue();
+    EXPECT_EQ(writtenOff(), 0);
+    EXPECT_FALSE(k7q.preferences.contains(BatchExpiryService::lastCheckKey(kVendor)));
+}
+
 TEST_F(ExpiryTest, AFailedCheckLeavesTheDayOpenAndWritesNothing) {
     store(k7q, batchRow(QStringLiteral("B1"), k7q.clock.now().addDays(-1), 12));
     k7q.conn().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON damage_records "
