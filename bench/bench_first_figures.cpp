@@ -206,7 +206,7 @@ void BM_ProductsFirstPage(benchmark::State& state, OpenShop& shop) {
     for (auto _ : state) {
         qint64 figures = products.getProductCount(v) + products.countStockOuts(v) +
                          products.countProductsWithRateOutside(v, statutory::gstRatesInForce(large_shop::now().date()));
-        figures += qint64(products.getAllProducts(v, 20, 0).size());
+        figures += qint64(products.getAllProducts(v, 20).size());
         benchmark::DoNotOptimize(figures);
     }
 }

@@ -78,7 +78,7 @@ struct Counter {
 
     LanMesh& mesh() { return context->session().lanMesh(); }
     std::shared_ptr<AppDatabase> db() { return context->database().db(); }
-    size_t bills() { return db()->invoiceDao().getAllInvoices(vendorId, 100000, 0).size(); }
+    size_t bills() { return db()->invoiceDao().getAllInvoices(vendorId, 100000).size(); }
 
     // A paid walk-in bill of one unit of the product's nearest-expiry batch.
     InvoiceService::NewInvoice bill(const ProductRow& product) {

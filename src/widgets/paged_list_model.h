@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,7 +13,9 @@
 
 // The rows of a long list read a page at a time. The view asks for the next page through
 // `fetchMore` when its end comes into sight; one page is read at a time, off the GUI thread, and its
-// answer is applied on the GUI thread. A new search text waits for a pause in the typing before the
+// answer is applied on the GUI thread. A later page is asked for as the page after the last row
+// shown (its source reads it by that row's key in the list's order), never by a count of rows to
+// step over, so a page deep in a long history costs what the first does. A new search text waits for a pause in the typing before the
 // list is read again from its start; every new read (a search, a reload) starts a new generation,
 // and an answer of an older generation is dropped, so a slow answer to an old search never lands
 // over a newer one.
@@ -65,8 +68,9 @@ Q_SIGNALS:
     void loadFailed(const QString& message);
 
 protected:
-    // Starts the read of at most `limit` rows from row `offset` for `search`. Its answer is handed
-    // to `takePage` with the same `generation`.
+    // Starts the read of at most `limit` rows for `search`: the first page when `offset` is 0, else
+    // the page after the last row the list holds (row `offset` − 1). Its answer is handed to
+    // `takePage` with the same `generation`.
     virtual void readPage(quint64 generation, const QString& search, int offset, int limit) = 0;
     // Puts the rows of a page in (offset 0 replaces the list); returns how many it put in.
     virtual int applyPage(int offset, void* rows) = 0;
@@ -91,13 +95,23 @@ private:
     QString m_failure;
 };
 
+// Where a later page of a list of `Row`s begins: after `row`, a copy of the list's last (none for
+// the first page), which holds `shown` rows. A source reads the rows that follow `row` by its key in
+// the list's order; `shown` is only for a source whose order no stored column holds (a search
+// ranked in memory, which counts its way there without reading a row).
+template <class Row>
+struct PageAfter {
+    std::optional<Row> row;
+    int shown = 0;
+};
+
 // A paged list of `Row`s: `read` runs off the GUI thread (it must not touch any widget, so it
-// captures services, not screens) and gives the rows of one page; `show` gives what a row shows for a
-// role. A list known at once (the batches of one product) is given with `setRows` and never read.
+// captures services, not screens) and gives the rows of one page, those after `after`; `show` gives
+// what a row shows for a role. A list known at once (the batches of one product) is given with `setRows` and never read.
 template <class Row>
 class PagedRowsModel : public PagedListModel {
 public:
-    using Read = std::function<std::vector<Row>(const QString& search, int offset, int limit)>;
+    using Read = std::function<std::vector<Row>(const QString& search, const PageAfter<Row>& after, int limit)>;
     using Show = std::function<QVariant(const Row& row, int role)>;
 
     PagedRowsModel(Read read, Show show, QObject* parent, int pageSize = kDefaultPageSize,
@@ -128,8 +142,10 @@ protected:
             settle(int(m_rows.size()));
             return;
         }
+        PageAfter<Row> after;
+        if (offset > 0 && !m_rows.empty()) after = {m_rows.back(), int(m_rows.size())};
         runAsync(
-            this, [read = m_read, search, offset, limit] { return read(search, offset, limit); },
+            this, [read = m_read, search, after = std::move(after), limit] { return read(search, after, limit); },
             [this, generation, offset](AsyncResult<std::vector<Row>> answer) {
                 takePage(generation, offset, answer.ok() ? &*answer.value : nullptr, answer.message());
             });

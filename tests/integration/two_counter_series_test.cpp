@@ -152,7 +152,7 @@ struct ReadmeCounter {
     QMap<QString, QList<int>> series() {
         QMap<QString, QList<int>> bySeries;
         static const QRegularExpression number(QStringLiteral("^(.*/)(\\d+)$"));
-        for (const InvoiceRow& row : db()->invoiceDao().getAllInvoices(vendorId, 1000, 0)) {
+        for (const InvoiceRow& row : db()->invoiceDao().getAllInvoices(vendorId, 1000)) {
             const auto m = number.match(row.invoiceNo);
             if (m.hasMatch()) bySeries[m.captured(1)] << m.captured(2).toInt();
         }
@@ -344,7 +344,7 @@ TEST(TwoCountersOfTheReadme, SignedOutAndBackInWhileTheInternetIsDownTheyStillSh
     ASSERT_FALSE(ownersBill.startsWith(QLatin1String("refused"))) << ownersBill.toStdString();
     ASSERT_FALSE(cashiersBill.startsWith(QLatin1String("refused"))) << cashiersBill.toStdString();
     const auto holds = [](ReadmeCounter& counter, const QString& number) {
-        for (const InvoiceRow& row : counter.db()->invoiceDao().getAllInvoices(counter.vendorId, 1000, 0))
+        for (const InvoiceRow& row : counter.db()->invoiceDao().getAllInvoices(counter.vendorId, 1000))
             if (row.invoiceNo == number) return true;
         return false;
     };

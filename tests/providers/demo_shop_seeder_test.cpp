@@ -111,7 +111,7 @@ TEST(DemoShopSeeder, FillsAnEmptyShopOnceWithStockThatAddsUp) {
 
         // Three completed bills whose lines carry refill durations and return terms and took their stock once: two
         // paid in full, and the nursing home's on credit.
-        const auto bills = db->invoiceDao().getAllInvoices(QStringLiteral("V1"), 10, 0);
+        const auto bills = db->invoiceDao().getAllInvoices(QStringLiteral("V1"), 10);
         ASSERT_EQ(bills.size(), 3u);
         QStringList numbers;
         for (const InvoiceRow& bill : bills) numbers << bill.invoiceNo;
@@ -366,7 +366,7 @@ TEST(DemoShopSeeder, OnAShopWithALanKeyItStoresTheCatalogueInOneCommitAndBillsWi
         connection.removeChangeListener(listener);
         ASSERT_TRUE(seeded);
         EXPECT_EQ(hub.asked.load(), 0);
-        EXPECT_EQ(ctx->database().db()->invoiceDao().getAllInvoices(QStringLiteral("V1"), 10, 0).size(), 3u);
+        EXPECT_EQ(ctx->database().db()->invoiceDao().getAllInvoices(QStringLiteral("V1"), 10).size(), 3u);
 
         QMutexLocker lock(&mutex);
         const auto writing = [&](const QString& table) {

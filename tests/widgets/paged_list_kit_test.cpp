@@ -46,9 +46,18 @@ struct Reads {
     std::vector<Read> made;
 };
 
-// A list of `total` rows named "<search> <n>", read a page at a time.
+// Where the page after a row "<search> <n>" (or "<n>") begins, as a source reading by key finds it:
+// from the row itself, never from how many rows the list holds.
+int firstAfter(const PageAfter<QString>& after) {
+    if (!after.row) return 0;
+    return after.row->section(u' ', -1).toInt() + 1;
+}
+
+// A list of `total` rows named "<search> <n>", read a page at a time after the last row shown.
 Model::Read rowsOf(std::shared_ptr<Reads> reads, int total) {
-    return [reads, total](const QString& search, int offset, int limit) {
+    return [reads, total](const QString& search, const PageAfter<QString>& after, int limit) {
+        const int offset = firstAfter(after);
+        EXPECT_EQ(after.shown, offset) << "the row after which a page begins is the list's last";
         reads->add(search, offset, limit);
         std::vector<QString> page;
         for (int i = offset; i < qMin(total, offset + limit); ++i) page.push_back(QStringLiteral("%1 %2").arg(search).arg(i));
@@ -113,8 +122,8 @@ TEST(PagedListModel, FetchMoreReadsThePagesInOrderOneAtATimeUntilTheListEnds) {
 TEST(PagedListModel, AnAnswerToAnOlderSearchIsDroppedWhenItComesLate) {
     auto reads = std::make_shared<Reads>();
     auto oldHeld = std::make_shared<QSemaphore>();
-    Model::Read read = [reads, oldHeld](const QString& search, int offset, int limit) {
-        reads->add(search, offset, limit);
+    Model::Read read = [reads, oldHeld](const QString& search, const PageAfter<QString>& after, int limit) {
+        reads->add(search, firstAfter(after), limit);
         if (search == QStringLiteral("old")) oldHeld->acquire();
         return std::vector<QString>{search + QStringLiteral(" hit")};
     };
@@ -135,7 +144,8 @@ TEST(PagedListModel, AnAnswerToAnOlderSearchIsDroppedWhenItComesLate) {
 
 TEST(PagedListModel, AFailedReadKeepsTheRowsAndStopsFetchingUntilAReload) {
     auto fail = std::make_shared<std::atomic<bool>>(false);
-    Model::Read read = [fail](const QString&, int offset, int limit) {
+    Model::Read read = [fail](const QString&, const PageAfter<QString>& after, int limit) {
+        const int offset = firstAfter(after);
         if (*fail) throw std::runtime_error("disk gone");
         std::vector<QString> page;
         for (int i = offset; i < offset + limit; ++i) page.push_back(QString::number(i));
@@ -364,7 +374,8 @@ TEST(PagedListView, AFailedPageIsReadAgainOnlyOnceTheListIsScrolledAgain) {
     auto fail = std::make_shared<std::atomic<bool>>(false);
     auto laterReads = std::make_shared<std::atomic<int>>(0);
     RetryingPagedRows<QString> model(
-        [fail, laterReads](const QString&, int offset, int limit) {
+        [fail, laterReads](const QString&, const PageAfter<QString>& after, int limit) {
+            const int offset = firstAfter(after);
             if (offset > 0) ++*laterReads;
             if (offset > 0 && *fail) throw std::runtime_error("disk gone");
             std::vector<QString> page;

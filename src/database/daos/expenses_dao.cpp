@@ -52,10 +52,14 @@ std::vector<ExpenseRow> ExpensesDao::getExpensesAfter(const QString& vendorId, c
     return sql::selectPageAfter<ExpenseRow>(conn(), QStringLiteral("expense_date"), kLive, {vendorId}, after, limit);
 }
 
-std::vector<ExpenseRow> ExpensesDao::getAllExpenses(const QString& vendorId, int offset) {
-    return sql::select<ExpenseRow>(
-        conn(), QStringLiteral("WHERE ") + kLive + QStringLiteral(" ORDER BY \"expense_date\" DESC LIMIT ? OFFSET ?"),
-        {vendorId, kPageSize, offset});
+std::vector<ExpenseRow> ExpensesDao::getAllExpenses(const QString& vendorId, const std::optional<PageKey>& after) {
+    static const sql::KeyOrder order =
+        sql::byColumnThenKey(QStringLiteral("\"expense_date\""), QStringLiteral("\"expense_id\""), false);
+    SqlParams params{vendorId};
+    const QString tail =
+        QStringLiteral("WHERE ") + kLive + sql::afterKey(after, order, params) + sql::keyOrder(order) + QStringLiteral(" LIMIT ?");
+    params.push_back(kPageSize);
+    return sql::select<ExpenseRow>(conn(), tail, params);
 }
 
 std::vector<ExpenseRow> ExpensesDao::getExpensesBetween(const QString& vendorId, qint64 fromMs, qint64 toMs) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "database/daos/dao_base.h"
 
 class TextPool;
@@ -41,8 +42,9 @@ public:
     bool linkJournalEntry(const QString& vendorId, const QString& expenseId, qint64 lastModifiedAtMs,
                           const QString& journalEntryId);
     std::optional<ExpenseRow> getExpenseById(const QString& vendorId, const QString& expenseId);
-    // Live expenses, newest expense date first, 100 to a page.
-    std::vector<ExpenseRow> getAllExpenses(const QString& vendorId, int offset = 0);
+    // Live expenses, newest expense date first (ties by expense id), 100 to a page: the page after
+    // `after` (an expense's date and id) or the first.
+    std::vector<ExpenseRow> getAllExpenses(const QString& vendorId, const std::optional<PageKey>& after = std::nullopt);
     // The same, a page after `after` (or from the newest), in (expense date, id) order.
     std::vector<ExpenseRow> getExpensesAfter(const QString& vendorId, const std::optional<WalkPlace>& after, int limit);
     // Both ends included, oldest first.

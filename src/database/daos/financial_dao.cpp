@@ -61,10 +61,14 @@ std::vector<FinancialTransactionRow> FinancialDao::getTransactionsAfter(const QS
                                                          QStringLiteral("\"vendor_id\" = ?"), {vendorId}, after, limit);
 }
 
-std::vector<FinancialTransactionRow> FinancialDao::getAllTransactions(const QString& vendorId, int limit, int offset) {
-    return sql::select<FinancialTransactionRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? ORDER BY \"date\" DESC LIMIT ? OFFSET ?"),
-        {vendorId, limit, offset});
+std::vector<FinancialTransactionRow> FinancialDao::getAllTransactions(const QString& vendorId, int limit,
+                                                                      const std::optional<PageKey>& after) {
+    static const sql::KeyOrder order = sql::byColumnThenKey(QStringLiteral("\"date\""), QStringLiteral("\"id\""), false);
+    SqlParams params{vendorId};
+    const QString tail = QStringLiteral("WHERE \"vendor_id\" = ?") + sql::afterKey(after, order, params) +
+                         sql::keyOrder(order) + QStringLiteral(" LIMIT ?");
+    params.push_back(limit);
+    return sql::select<FinancialTransactionRow>(conn(), tail, params);
 }
 
 namespace {
@@ -120,26 +124,30 @@ QString rowFilters(const TransactionSearch& s, const QString& q, const QString& 
     return where;
 }
 
-// The WHERE and ORDER BY of a search, its values put in `params`.
-QString searchClause(const TransactionSearch& s, SqlParams& params) {
-    params.clear();
-    QString where = QStringLiteral("WHERE ") + rowFilters(s, foldedQuery(s.query), QStringLiteral("\"date\""), params);
-    const QString direction = s.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+const QString kShownAmount =
+    QStringLiteral("CASE WHEN \"debit_amount\" > 0 THEN \"debit_amount\" ELSE \"credit_amount\" END");
+
+// A search's order: by date, or by the amount shown or the party's name with ties newest first;
+// the row id last, so every row has its own place and a page can begin after any of them.
+sql::KeyOrder searchOrder(const TransactionSearch& s) {
+    const sql::KeyColumn newest{QStringLiteral("\"date\""), false}, lastMade{QStringLiteral("\"id\""), false};
     switch (s.order) {
-    case TransactionSearch::Order::date:
-        where += QStringLiteral(" ORDER BY \"date\"") + direction + QStringLiteral(", \"id\"") + direction;
-        break;
     case TransactionSearch::Order::amount:
-        where += QStringLiteral(" ORDER BY CASE WHEN \"debit_amount\" > 0 THEN \"debit_amount\" ELSE "
-                                "\"credit_amount\" END") +
-                 direction + QStringLiteral(", \"date\" DESC, \"id\" DESC");
-        break;
+        return {{kShownAmount, s.ascending}, newest, lastMade};
     case TransactionSearch::Order::entityName:
-        where +=
-            QStringLiteral(" ORDER BY \"entity_name\"") + direction + QStringLiteral(", \"date\" DESC, \"id\" DESC");
+        return {{QStringLiteral("\"entity_name\""), s.ascending}, newest, lastMade};
+    case TransactionSearch::Order::date:
         break;
     }
-    return where;
+    return sql::byColumnThenKey(QStringLiteral("\"date\""), QStringLiteral("\"id\""), s.ascending);
+}
+
+// The WHERE and ORDER BY of a search from past `after` (or its start), its values put in `params`.
+QString searchClause(const TransactionSearch& s, SqlParams& params, const std::optional<PageKey>& after = std::nullopt) {
+    params.clear();
+    QString where = QStringLiteral("WHERE ") + rowFilters(s, foldedQuery(s.query), QStringLiteral("\"date\""), params);
+    const sql::KeyOrder order = searchOrder(s);
+    return where + sql::afterKey(after, order, params) + sql::keyOrder(order);
 }
 
 // The rows of a walk by date past `key` (`past`), or up to and including it (not past), in the
@@ -236,19 +244,31 @@ bool walksByDate(const TransactionSearch& s) {
 
 } // namespace
 
+PageKey FinancialDao::pageAfter(const TransactionSearch& s, const FinancialTransactionRow& last) {
+    const SqlValue date(last.date), id(last.id);
+    switch (s.order) {
+    case TransactionSearch::Order::amount:
+        return {{last.debitAmount > 0 ? last.debitAmount : last.creditAmount, date, id}};
+    case TransactionSearch::Order::entityName:
+        return {{last.transactionEntityName, date, id}};
+    case TransactionSearch::Order::date:
+        break;
+    }
+    return {{date, id}};
+}
+
 std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const TransactionSearch& s, int limit,
-                                                                      int offset) {
+                                                                      const std::optional<PageKey>& after) {
     if (limit > 0 && walksByDate(s)) {
-        const std::size_t skip = std::size_t(std::max(offset, 0));
-        DateWalk walk = walkByDate(conn(), s, skip + std::size_t(limit), std::numeric_limits<std::size_t>::max(),
-                                   std::nullopt);
-        walk.found.erase(walk.found.begin(), walk.found.begin() + qsizetype(std::min(skip, walk.found.size())));
+        std::optional<std::pair<qint64, qint64>> from;
+        if (after && after->values.size() == 2) from = std::make_pair(after->values[0].integer(), after->values[1].integer());
+        DateWalk walk =
+            walkByDate(conn(), s, std::size_t(limit), std::numeric_limits<std::size_t>::max(), from);
         return std::move(walk.found);
     }
     SqlParams params;
-    QString where = searchClause(s, params);
-    where += QStringLiteral(" LIMIT ? OFFSET ?");
-    params.insert(params.end(), {qint64(limit), qint64(std::max(offset, 0))});
+    QString where = searchClause(s, params, after) + QStringLiteral(" LIMIT ?");
+    params.push_back(qint64(limit));
     return sql::select<FinancialTransactionRow>(conn(), where, params);
 }
 

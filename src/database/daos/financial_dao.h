@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "database/daos/dao_base.h"
 
 // What the money ledger's screen asks of the vendor's live (not deleted) transactions.
@@ -53,14 +54,20 @@ public:
     // Ids are de-duplicated and sent 500 to a query; rows come in slice order.
     std::vector<FinancialTransactionRow> getTransactionsByIds(const QString& vendorId,
                                                               const QStringList& transactionIds);
-    // Newest date first; deleted rows are listed too.
-    std::vector<FinancialTransactionRow> getAllTransactions(const QString& vendorId, int limit, int offset);
+    // Newest date first (ties by row id); deleted rows are listed too. The page after `after` (a
+    // row's date and row id) or the first.
+    std::vector<FinancialTransactionRow> getAllTransactions(const QString& vendorId, int limit,
+                                                            const std::optional<PageKey>& after = std::nullopt);
     // The same, a page after `after` (or from the newest), in (date, id) order: a walk over every row.
     std::vector<FinancialTransactionRow> getTransactionsAfter(const QString& vendorId,
                                                               const std::optional<WalkPlace>& after, int limit);
-    // One page of what the search finds among all the vendor's live transactions. Ordered by date,
-    // by the amount a row shows (its debit, else its credit) or by party name; ties newest first.
-    std::vector<FinancialTransactionRow> searchTransactions(const TransactionSearch& search, int limit, int offset);
+    // One page of what the search finds among all the vendor's live transactions, the one after
+    // `after` (pageAfter of the last row shown) or the first. Ordered by date, by the amount a row
+    // shows (its debit, else its credit) or by party name; ties newest first, then by row id.
+    std::vector<FinancialTransactionRow> searchTransactions(const TransactionSearch& search, int limit,
+                                                            const std::optional<PageKey>& after = std::nullopt);
+    // The key of the page of the search that follows `last`.
+    static PageKey pageAfter(const TransactionSearch& search, const FinancialTransactionRow& last);
     // A page of a search by date that holds a text (anywhere in the party name, the reference or
     // the description), read a stretch of the range at a time: up to `limit` of the rows
     // searchTransactions finds, in its order, from past `after` (a row's date and row id, as a page

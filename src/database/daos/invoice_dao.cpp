@@ -270,10 +270,9 @@ std::vector<InvoiceRow> InvoiceDao::getInvoicesAfter(const QString& vendorId, co
                                             {vendorId}, after, limit);
 }
 
-std::vector<InvoiceRow> InvoiceDao::getAllInvoices(const QString& vendorId, int limit, int offset) {
+std::vector<InvoiceRow> InvoiceDao::getAllInvoices(const QString& vendorId, int limit) {
     return sql::select<InvoiceRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? ORDER BY \"invoice_date\" DESC LIMIT ? OFFSET ?"),
-        {vendorId, limit, offset});
+        conn(), QStringLiteral("WHERE \"vendor_id\" = ? ORDER BY \"invoice_date\" DESC LIMIT ?"), {vendorId, limit});
 }
 
 QString InvoiceDao::searchWhere(const QString& query, const QString& vendorId, const InvoiceSearchFilters& filters,
@@ -317,10 +316,9 @@ std::vector<InvoiceRow> InvoiceDao::searchInvoices(int limit, const QString& que
                                                    const InvoiceSearchFilters& filters, const InvoiceSearchPage& page) {
     SqlParams params;
     QString where = searchWhere(query, vendorId, filters, params);
-    const QString column = sortColumn(page.sortBy);
-    const QString id = QStringLiteral("\"invoice_id\"");
-    where += sql::afterKey(page.after, column, id, page.ascending, params) + sql::keyOrder(column, id, page.ascending) +
-             QStringLiteral(" LIMIT ?");
+    const sql::KeyOrder order =
+        sql::byColumnThenKey(sortColumn(page.sortBy), QStringLiteral("\"invoice_id\""), page.ascending);
+    where += sql::afterKey(page.after, order, params) + sql::keyOrder(order) + QStringLiteral(" LIMIT ?");
     params.push_back(limit);
     return sql::select<InvoiceRow>(conn(), where, params);
 }

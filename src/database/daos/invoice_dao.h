@@ -134,8 +134,9 @@ public:
     // Deleted invoices too.
     std::vector<InvoiceRow> getInvoicesByIds(const QString& vendorId, const QStringList& invoiceIds);
     std::vector<InvoiceRow> getCompletedInvoicesByIds(const QString& vendorId, const QStringList& invoiceIds);
-    // Newest first, deleted invoices included.
-    std::vector<InvoiceRow> getAllInvoices(const QString& vendorId, int limit, int offset);
+    // The newest `limit`, deleted invoices included (a first page only: a list that goes on reads
+    // by key, as searchInvoices does).
+    std::vector<InvoiceRow> getAllInvoices(const QString& vendorId, int limit);
     // The same, a page after `after` (or from the newest), in (date, id) order: a walk over every bill.
     std::vector<InvoiceRow> getInvoicesAfter(const QString& vendorId, const std::optional<WalkPlace>& after, int limit);
     // The customer's own invoices, newest first, deleted ones left out.

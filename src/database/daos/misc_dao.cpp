@@ -316,10 +316,15 @@ std::vector<DamageRecordRow> MiscDao::getDamageRecordsAfter(const QString& vendo
                                                  QStringLiteral("\"vendor_id\" = ?"), {vendorId}, after, limit);
 }
 
-std::vector<DamageRecordRow> MiscDao::getDamageRecords(const QString& vendorId, int limit, int offset) {
-    return sql::select<DamageRecordRow>(
-        conn(), QStringLiteral("WHERE \"vendor_id\" = ? ORDER BY \"recorded_at\" DESC LIMIT ? OFFSET ?"),
-        {vendorId, limit, offset});
+std::vector<DamageRecordRow> MiscDao::getDamageRecords(const QString& vendorId, int limit,
+                                                       const std::optional<PageKey>& after) {
+    static const sql::KeyOrder order =
+        sql::byColumnThenKey(QStringLiteral("\"recorded_at\""), QStringLiteral("\"damage_id\""), false);
+    SqlParams params{vendorId};
+    const QString tail = QStringLiteral("WHERE \"vendor_id\" = ?") + sql::afterKey(after, order, params) +
+                         sql::keyOrder(order) + QStringLiteral(" LIMIT ?");
+    params.push_back(limit);
+    return sql::select<DamageRecordRow>(conn(), tail, params);
 }
 
 // ---- Expiry alerts --------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "database/daos/dao_base.h"
 
 // Two groups of members. The local cache of the cloud's catalogue tree (categories, sub-categories,
@@ -120,8 +121,9 @@ public:
     std::vector<DamageRecordRow> getDamageRecordsModifiedSince(const QString& vendorId, qint64 sinceMs);
     std::vector<DamageRecordRow> getDamagesByProductIds(const QString& vendorId, const QStringList& productIds);
     std::vector<DamageRecordRow> getDamagesByDamageIds(const QString& vendorId, const QStringList& damageIds);
-    // Newest first.
-    std::vector<DamageRecordRow> getDamageRecords(const QString& vendorId, int limit, int offset);
+    // Newest first (the time recorded, then the damage id), the page after `after` or the first.
+    std::vector<DamageRecordRow> getDamageRecords(const QString& vendorId, int limit,
+                                                  const std::optional<PageKey>& after = std::nullopt);
     // The same, a page after `after` (or from the newest), in (recorded at, id) order.
     std::vector<DamageRecordRow> getDamageRecordsAfter(const QString& vendorId, const std::optional<WalkPlace>& after,
                                                        int limit);

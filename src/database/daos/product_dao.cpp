@@ -256,13 +256,28 @@ std::vector<ProductBatchRow> ProductDao::getExpiringBatches(const QString& vendo
         {vendorId, from, to});
 }
 
-std::vector<ProductBatchRow> ProductDao::getExpiredBatches(const QString& vendorId, qint64 nowMs, int offset) {
-    return sql::select<ProductBatchRow>(
-        conn(),
-        QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 AND (\"status\" = 'expired' OR "
-                       "\"expiry_date\" < ?) AND \"quantity_available\" > 0 ORDER BY ") +
-            kExpiryAscending + QStringLiteral(" LIMIT ? OFFSET ?"),
-        {vendorId, nowMs, kExpiredPageSize, offset});
+const sql::KeyOrder& ProductDao::expiredOrder() {
+    // The batch id breaks ties of a day, so a page's edge falls between two batches of one date
+    // without losing or repeating either.
+    static const sql::KeyOrder order{{QStringLiteral("(\"expiry_date\" IS NULL)"), true, false},
+                                     {QStringLiteral("\"expiry_date\""), true, true},
+                                     {QStringLiteral("\"batch_id\""), true, false}};
+    return order;
+}
+
+PageKey ProductDao::expiredPageAfter(const std::optional<QDateTime>& expiryDate, const QString& batchId) {
+    return {{qint64(expiryDate ? 0 : 1), expiryDate ? SqlValue(*expiryDate) : SqlValue(), batchId}};
+}
+
+std::vector<ProductBatchRow> ProductDao::getExpiredBatches(const QString& vendorId, qint64 nowMs,
+                                                           const std::optional<PageKey>& after) {
+    SqlParams params{vendorId, nowMs};
+    const QString tail = QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 AND (\"status\" = 'expired' OR "
+                                        "\"expiry_date\" < ?) AND \"quantity_available\" > 0") +
+                         sql::afterKey(after, expiredOrder(), params) + sql::keyOrder(expiredOrder()) +
+                         QStringLiteral(" LIMIT ?");
+    params.push_back(kExpiredPageSize);
+    return sql::select<ProductBatchRow>(conn(), tail, params);
 }
 
 namespace {
@@ -362,12 +377,17 @@ std::vector<ProductRow> ProductDao::getAllActiveNonDeleted(const QString& vendor
     return sql::select<ProductRow>(conn(), QStringLiteral("WHERE ") + kLiveProducts, {vendorId});
 }
 
-std::vector<ProductRow> ProductDao::getAllProducts(const QString& vendorId, int limit, int offset) {
-    // The live products' name index gives a page in order, reading only its rows.
-    return sql::select<ProductRow>(conn(),
-                                   QStringLiteral("WHERE ") + figure_indexes::kLiveProduct +
-                                       QStringLiteral(" = 1 AND \"vendor_id\" = ? ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
-                                   {vendorId, limit, offset});
+std::vector<ProductRow> ProductDao::getAllProducts(const QString& vendorId, int limit,
+                                                   const std::optional<PageKey>& after) {
+    // The live products' name index gives a page in order, reading only its rows from the seek.
+    static const sql::KeyOrder order =
+        sql::byColumnThenKey(QStringLiteral("\"name\""), QStringLiteral("\"product_id\""), true);
+    SqlParams params{vendorId};
+    const QString tail = QStringLiteral("WHERE ") + figure_indexes::kLiveProduct +
+                         QStringLiteral(" = 1 AND \"vendor_id\" = ?") + sql::afterKey(after, order, params) +
+                         sql::keyOrder(order) + QStringLiteral(" LIMIT ?");
+    params.push_back(limit);
+    return sql::select<ProductRow>(conn(), tail, params);
 }
 
 std::vector<ProductRow> ProductDao::searchProducts(const QString& vendorId, const QString& query, int limit,

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "database/daos/dao_base.h"
 #include "database/tables/catalogue_tables.h"
 #include "models/enums.h"
@@ -98,8 +99,14 @@ public:
     // Active, live batches in stock whose expiry lies in [from, to].
     std::vector<ProductBatchRow> getExpiringBatches(const QString& vendorId, const QDateTime& from,
                                                     const QDateTime& to);
-    // Live batches in stock that are marked expired or expire before `nowMs`; pages of 50.
-    std::vector<ProductBatchRow> getExpiredBatches(const QString& vendorId, qint64 nowMs, int offset = 0);
+    // Live batches in stock that are marked expired or expire before `nowMs`, the first to expire
+    // first (undated ones last, ties by batch id); pages of 50, the one after `after` or the first.
+    std::vector<ProductBatchRow> getExpiredBatches(const QString& vendorId, qint64 nowMs,
+                                                   const std::optional<PageKey>& after = std::nullopt);
+    // The key of the page of expired batches that follows this batch.
+    static PageKey expiredPageAfter(const std::optional<QDateTime>& expiryDate, const QString& batchId);
+    // The order of that list, by the columns its keys hold.
+    static const sql::KeyOrder& expiredOrder();
     // How many batches the first page of getExpiredBatches holds (at most its page size).
     qint64 countExpiredBatchesOnFirstPage(const QString& vendorId, qint64 nowMs);
     std::vector<ProductBatchRow> getSupplierBatchesWithStock(const QString& vendorId, const QString& supplierId);
@@ -110,7 +117,10 @@ public:
 
     // ---- Product lists ----
     std::vector<ProductRow> getAllActiveNonDeleted(const QString& vendorId);
-    std::vector<ProductRow> getAllProducts(const QString& vendorId, int limit, int offset = 0);
+    // The live products by name (ties by product id), the page after `after` (a product's name and
+    // id) or the first.
+    std::vector<ProductRow> getAllProducts(const QString& vendorId, int limit,
+                                           const std::optional<PageKey>& after = std::nullopt);
     // Active, live products with the text anywhere in one of the searched columns: the name that is
     // the text first, then names that start with it, then names with a word that does, then the rest
     // (ProductSearchIndex::nameRank, the text taken literally), each group by name. The text keeps

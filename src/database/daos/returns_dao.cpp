@@ -46,10 +46,14 @@ std::vector<Row> linesOfMany(Database& db, const QString& vendorId, const QStrin
 }
 
 template <class Row>
-std::vector<Row> livePage(Database& db, const QString& vendorId, int limit, int offset) {
-    return sql::select<Row>(
-        db, QStringLiteral("WHERE ") + kLive + QStringLiteral(" ORDER BY \"return_date\" DESC LIMIT ? OFFSET ?"),
-        {vendorId, limit, offset});
+std::vector<Row> livePage(Database& db, const QString& vendorId, int limit, const std::optional<PageKey>& after) {
+    static const sql::KeyOrder order =
+        sql::byColumnThenKey(QStringLiteral("\"return_date\""), QStringLiteral("\"return_id\""), false);
+    SqlParams params{vendorId};
+    const QString tail = QStringLiteral("WHERE ") + kLive + sql::afterKey(after, order, params) + sql::keyOrder(order) +
+                         QStringLiteral(" LIMIT ?");
+    params.push_back(limit);
+    return sql::select<Row>(db, tail, params);
 }
 
 template <class Row>
@@ -159,11 +163,13 @@ std::vector<PurchaseReturnRow> ReturnsDao::getPurchaseReturnsAfter(const QString
                                                    limit);
 }
 
-std::vector<SalesReturnRow> ReturnsDao::getAllSalesReturns(const QString& vendorId, int limit, int offset) {
-    return livePage<SalesReturnRow>(conn(), vendorId, limit, offset);
+std::vector<SalesReturnRow> ReturnsDao::getAllSalesReturns(const QString& vendorId, int limit,
+                                                           const std::optional<PageKey>& after) {
+    return livePage<SalesReturnRow>(conn(), vendorId, limit, after);
 }
-std::vector<PurchaseReturnRow> ReturnsDao::getAllPurchaseReturns(const QString& vendorId, int limit, int offset) {
-    return livePage<PurchaseReturnRow>(conn(), vendorId, limit, offset);
+std::vector<PurchaseReturnRow> ReturnsDao::getAllPurchaseReturns(const QString& vendorId, int limit,
+                                                                 const std::optional<PageKey>& after) {
+    return livePage<PurchaseReturnRow>(conn(), vendorId, limit, after);
 }
 
 std::vector<SalesReturnRow> ReturnsDao::getSalesReturnsInDateRange(const QString& vendorId, const QDateTime& from,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "database/daos/dao_base.h"
 
 // Sales returns (goods a customer brings back) and purchase returns (goods sent back to a
@@ -58,9 +59,12 @@ public:
     std::vector<SalesReturnRow> getLiveSalesReturnsForInvoices(const QString& vendorId, const QStringList& invoiceIds);
     // Whether any sales return, deleted ones included, was made against the invoice.
     bool hasSalesReturnsForInvoice(const QString& vendorId, const QString& invoiceId);
-    // Live returns, newest first.
-    std::vector<SalesReturnRow> getAllSalesReturns(const QString& vendorId, int limit, int offset);
-    std::vector<PurchaseReturnRow> getAllPurchaseReturns(const QString& vendorId, int limit, int offset);
+    // Live returns, newest first (the return date, then the return id), the page after `after` (a
+    // return's date and id) or the first.
+    std::vector<SalesReturnRow> getAllSalesReturns(const QString& vendorId, int limit,
+                                                   const std::optional<PageKey>& after = std::nullopt);
+    std::vector<PurchaseReturnRow> getAllPurchaseReturns(const QString& vendorId, int limit,
+                                                         const std::optional<PageKey>& after = std::nullopt);
     // The same, a page after `after` (or from the newest), in (return date, id) order.
     std::vector<SalesReturnRow> getSalesReturnsAfter(const QString& vendorId, const std::optional<WalkPlace>& after,
                                                      int limit);

@@ -32,13 +32,14 @@ public:
 
     const std::vector<Record>& results() const { return m_results; }
 
-    // The search of a service that lists its first records and finds by a query, page by page.
-    template <class Service>
+    // The search of a service that lists its first records (its second argument, where a later page
+    // begins, left empty) and finds by a query, page by page.
+    template <class Service, class Where>
     static std::function<std::vector<Record>(const QString&)>
-    firstOrFound(Service& service, std::vector<Record> (Service::*first)(int, int),
+    firstOrFound(Service& service, std::vector<Record> (Service::*first)(int, Where),
                  std::vector<Record> (Service::*found)(const QString&, int, int)) {
         return [service = &service, first, found](const QString& query) {
-            return query.isEmpty() ? (service->*first)(kLimit, 0) : (service->*found)(query, kLimit, 0);
+            return query.isEmpty() ? (service->*first)(kLimit, Where{}) : (service->*found)(query, kLimit, 0);
         };
     }
 

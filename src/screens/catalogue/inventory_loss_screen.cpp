@@ -90,10 +90,16 @@ InventoryLossScreen::InventoryLossScreen(AppContext& context, QWidget* parent) :
 
     BatchExpiryService* batches = &m_context.inventory().batchExpiry();
     m_expired.rows = new RetryingPagedRows<ProductBatch>(
-        [batches](const QString&, int offset, int) { return batches->getExpiredBatches(offset); },
+        [batches](const QString&, const PageAfter<ProductBatch>& after, int) {
+            return batches->getExpiredBatches(after.row ? std::optional(BatchExpiryService::pageAfter(*after.row))
+                                                        : std::nullopt);
+        },
         [this](const ProductBatch& b, int role) { return expiredData(b, role); }, this, kPageSize, 0);
     m_history.rows = new RetryingPagedRows<DamageRecord>(
-        [batches](const QString&, int offset, int) { return batches->getDamageRecords(offset); },
+        [batches](const QString&, const PageAfter<DamageRecord>& after, int) {
+            return batches->getDamageRecords(after.row ? std::optional(BatchExpiryService::pageAfter(*after.row))
+                                                       : std::nullopt);
+        },
         [this](const DamageRecord& d, int role) { return historyData(d, role); }, this, kPageSize, 0);
     // The first page of a full load counts toward the load; a further one shows at once.
     const auto follow = [this](auto* rows) {

@@ -111,9 +111,10 @@ void ProductsScreen::buildContent() {
 void ProductsScreen::buildList(QWidget* parent) {
     ProductService* service = &m_context.inventory().products();
     m_rows = new RetryingPagedRows<Product>(
-        [service](const QString& query, int offset, int limit) {
-            return query.isEmpty() ? service->getAllProducts(limit, offset)
-                                   : service->searchProducts(query, limit, offset);
+        [service](const QString& query, const PageAfter<Product>& after, int limit) {
+            if (!query.isEmpty()) return service->searchProducts(query, limit, after.shown);
+            return service->getAllProducts(limit, after.row ? std::optional(ProductService::pageAfter(*after.row))
+                                                            : std::nullopt);
         },
         [this](const Product& p, int role) { return rowData(p, role); }, this, kPageSize, kSearchDelayMs);
     m_rows->onRead = [this](int offset) {

@@ -211,7 +211,9 @@ void PartyListScreen::buildBody(QWidget* body) {
 void PartyListScreen::buildCards() {
     // The search text as typed, trimmed: the same parties for "ravi" and "ravi ".
     m_model = new Model(
-        [fetch = m_kind.fetch](const QString& query, int offset, int limit) { return fetch(query.trimmed(), limit, offset); },
+        [fetch = m_kind.fetch](const QString& query, const PageAfter<PartyListRow>& after, int limit) {
+            return fetch(query.trimmed(), limit, after.shown);
+        },
         [this](const PartyListRow& row, int role) { return cardData(row, role); }, this, m_kind.pageSize,
         kSearchDelayMs);
     m_list = new PagedListView(m_content, PagedListView::Rules::bounded);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "utils/records_as.h"
 #include "widgets/paged_list_model.h"
 
@@ -72,8 +73,8 @@ struct ReturnListKind {
     QString loadFailureLog;
 
     int pageSize = 50;
-    // On a worker: the page of returns from `offset`, newest first.
-    std::function<std::vector<ReturnListRow>(int offset)> fetch;
+    // On a worker: the page of returns after `after` (the last row shown), or the first; newest first.
+    std::function<std::vector<ReturnListRow>(const std::optional<ReturnListRow>& after)> fetch;
 
     static ReturnListKind of(ReturnDirection direction);
 };
@@ -149,13 +150,16 @@ private:
 // supplier.
 template <class Service, class Return>
 ReturnListKind returnListKind(ReturnDirection direction, Service& service,
-                              std::vector<Return> (Service::*page)(int offset), QString Return::*partyName) {
+                              std::vector<Return> (Service::*page)(const std::optional<PageKey>& after),
+                              QString Return::*partyName) {
     ReturnListKind kind = ReturnListKind::of(direction);
     kind.pageSize = Service::kPageSize;
     Service* s = &service;
-    kind.fetch = [s, page, partyName](int offset) {
+    kind.fetch = [s, page, partyName](const std::optional<ReturnListRow>& after) {
+        std::optional<PageKey> key;
+        if (after) key = Service::pageAfter(std::any_cast<const Return&>(after->record));
         std::vector<ReturnListRow> rows;
-        for (const Return& r : (s->*page)(offset))
+        for (const Return& r : (s->*page)(key))
             rows.push_back({r.returnNo, r.*partyName, std::optional<QString>(r.originalInvoiceNo), r.returnDate,
                             r.status, r.subtotal, r.cgst + r.sgst + r.igst, r.totalAmount, r.reason, r});
         return rows;

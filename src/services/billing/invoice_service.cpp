@@ -342,12 +342,12 @@ std::vector<Invoice> invoicesOf(const Rows& rows) {
 
 std::vector<Invoice> InvoiceService::getAllInvoices() {
     const auto db = m_deps.session.database();
-    return invoicesOf(db->invoiceDao().getAllInvoices(m_deps.session.vendorId(), 1000, 0));
+    return invoicesOf(db->invoiceDao().getAllInvoices(m_deps.session.vendorId(), 1000));
 }
 
 std::vector<Invoice> InvoiceService::getNewestInvoices(int limit) {
     const auto db = m_deps.session.database();
-    return invoicesOf(db->invoiceDao().getAllInvoices(m_deps.session.vendorId(), limit, 0));
+    return invoicesOf(db->invoiceDao().getAllInvoices(m_deps.session.vendorId(), limit));
 }
 
 std::vector<Invoice> InvoiceService::searchInvoices(const QString& query, const InvoiceSearchFilters& filters,
@@ -359,9 +359,9 @@ std::vector<Invoice> InvoiceService::searchInvoices(const QString& query, const 
 
 PageKey InvoiceService::pageAfter(const Invoice& last, const QString& sortBy) {
     // The values as the columns store them, so the seek compares like with like.
-    if (sortBy == QLatin1String("totalAmount")) return {last.totalAmount, last.invoiceId};
-    if (sortBy == QLatin1String("customerName")) return {last.customerName, last.invoiceId};
-    return {last.invoiceDate, last.invoiceId};
+    if (sortBy == QLatin1String("totalAmount")) return {{last.totalAmount, last.invoiceId}};
+    if (sortBy == QLatin1String("customerName")) return {{last.customerName, last.invoiceId}};
+    return {{last.invoiceDate, last.invoiceId}};
 }
 
 double InvoiceService::getTotalRevenue(const QString& query, const InvoiceSearchFilters& filters) {

@@ -565,13 +565,15 @@ std::vector<SalesReturnLineItem> SalesReturnService::getReturnItems(const QStrin
     return storedLines(db->returnsDao(), vendorId, returnId);
 }
 
-std::vector<SalesReturn> SalesReturnService::getAllReturns(int offset) {
+std::vector<SalesReturn> SalesReturnService::getAllReturns(const std::optional<PageKey>& after) {
     const auto db = m_deps.session.database();
     std::vector<SalesReturn> out;
-    for (const SalesReturnRow& row : db->returnsDao().getAllSalesReturns(m_deps.session.vendorId(), kPageSize, offset))
+    for (const SalesReturnRow& row : db->returnsDao().getAllSalesReturns(m_deps.session.vendorId(), kPageSize, after))
         out.push_back(SalesReturnRowMapper::toModel(row));
     return out;
 }
+
+PageKey SalesReturnService::pageAfter(const SalesReturn& last) { return {{last.returnDate, last.returnId}}; }
 
 std::optional<SalesReturn> SalesReturnService::getLastReturnForCustomer(const QString& customerId) {
     const auto db = m_deps.session.database();

@@ -9,6 +9,7 @@
 
 #include "models/invoice.h"
 #include "models/invoice_line_item.h"
+#include "database/core/page_key.h"
 #include "models/returns.h"
 #include "services/common/books_session.h"
 #include "services/common/document_numbers.h"
@@ -85,8 +86,10 @@ public:
     std::vector<InvoiceLineItem> getInvoiceItems(const QString& invoiceId);
     // The lines of the shop's return (a cancelled one included); none for an unknown id.
     std::vector<SalesReturnLineItem> getReturnItems(const QString& returnId);
-    // Live returns, newest first, kPageSize from the offset.
-    std::vector<SalesReturn> getAllReturns(int offset);
+    // Live returns, newest first, kPageSize of them after `after` (pageAfter of the last one shown)
+    // or from the newest.
+    std::vector<SalesReturn> getAllReturns(const std::optional<PageKey>& after = std::nullopt);
+    static PageKey pageAfter(const SalesReturn& last);
     // The customer's newest live return.
     std::optional<SalesReturn> getLastReturnForCustomer(const QString& customerId);
 

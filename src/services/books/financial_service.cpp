@@ -142,23 +142,28 @@ std::vector<FinancialTransaction> FinancialService::searchTransactions(const Sea
     const auto db = m_session.database();
     std::vector<FinancialTransaction> page;
     for (const FinancialTransactionRow& row :
-         db->financialDao().searchTransactions(transactionSearch(m_session.vendorId(), s), kPageSize, s.from.offset))
+         db->financialDao().searchTransactions(transactionSearch(m_session.vendorId(), s), kPageSize, s.from.after))
         page.push_back(FinancialTransactionRowMapper::toModel(row));
     return page;
 }
 
 FinancialService::Page FinancialService::searchPage(const Search& s, int scan) {
     Page page;
-    std::optional<FinancialDao::TransactionStretch> stretch =
-        m_session.database()->financialDao().searchTransactionsStretch(transactionSearch(m_session.vendorId(), s),
-                                                                       kPageSize, s.from.after, scan);
+    const TransactionSearch search = transactionSearch(m_session.vendorId(), s);
+    FinancialDao& dao = m_session.database()->financialDao();
+    // A search read a stretch at a time is ordered by date and row id, its key those two.
+    std::optional<std::pair<qint64, qint64>> from;
+    if (s.from.after && s.from.after->values.size() == 2)
+        from = std::make_pair(s.from.after->values[0].integer(), s.from.after->values[1].integer());
+    std::optional<FinancialDao::TransactionStretch> stretch = dao.searchTransactionsStretch(search, kPageSize, from, scan);
     if (!stretch) {
-        page.rows = searchTransactions(s);
-        if (int(page.rows.size()) == kPageSize) page.next = Resume{s.from.offset + kPageSize};
+        const std::vector<FinancialTransactionRow> rows = dao.searchTransactions(search, kPageSize, s.from.after);
+        for (const FinancialTransactionRow& row : rows) page.rows.push_back(FinancialTransactionRowMapper::toModel(row));
+        if (int(rows.size()) == kPageSize) page.next = Resume{FinancialDao::pageAfter(search, rows.back())};
         return page;
     }
     for (const FinancialTransactionRow& row : stretch->rows)
         page.rows.push_back(FinancialTransactionRowMapper::toModel(row));
-    if (stretch->next) page.next = Resume{s.from.offset + int(page.rows.size()), stretch->next};
+    if (stretch->next) page.next = Resume{PageKey{{stretch->next->first, stretch->next->second}}};
     return page;
 }

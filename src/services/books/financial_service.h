@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "models/financial_transaction.h"
 #include "services/common/books_session.h"
 
@@ -50,11 +51,10 @@ public:
     double getTotalSupplierPayables();
     double getTotalSupplierReceivables();
 
-    // Where a page of a search begins: past the first `offset` transactions it finds, or for a
-    // search read a stretch at a time (searchPage), past `after` (a transaction's date and row id).
+    // Where a page of a search begins: after the transaction whose key in the search's order this
+    // is (the values of its ordering columns and its row id), or at the search's start.
     struct Resume {
-        int offset = 0;
-        std::optional<std::pair<qint64, qint64>> after{};
+        std::optional<PageKey> after{};
         bool operator==(const Resume&) const = default;
     };
     struct Search {
@@ -72,11 +72,11 @@ public:
     };
     static constexpr int kPageSize = 50;
     // One page of the vendor's transactions that are not deleted, filtered and sorted as asked,
-    // from the search's `from.offset`; a date range covers its days whole.
+    // from the search's `from`; a date range covers its days whole.
     std::vector<FinancialTransaction> searchTransactions(const Search& search);
     // A page as the ledger's list reads them while it scrolls, with where the next one begins (none
     // after the last): searchTransactions' page, except for a search by date with a text, which
-    // reads the range a stretch at a time from past `from.after`: up to a page of what the next
+    // reads the range a stretch at a time from past `from`: up to a page of what the next
     // `scan` transactions of the range hold, so it may hold fewer, even none, and still be followed
     // by another. A text only a few of them hold then costs each page its stretch, not the history.
     struct Page {

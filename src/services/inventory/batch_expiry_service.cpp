@@ -264,19 +264,25 @@ std::vector<ProductBatch> BatchExpiryService::searchBatches(const BatchSearch& s
     return toBatches(db->productDao().searchBatches(filter));
 }
 
-std::vector<ProductBatch> BatchExpiryService::getExpiredBatches(int offset) {
+std::vector<ProductBatch> BatchExpiryService::getExpiredBatches(const std::optional<PageKey>& after) {
     const auto db = database();
     return toBatches(
-        db->productDao().getExpiredBatches(m_session.vendorId(), m_session.now().toMSecsSinceEpoch(), offset));
+        db->productDao().getExpiredBatches(m_session.vendorId(), m_session.now().toMSecsSinceEpoch(), after));
 }
 
-std::vector<DamageRecord> BatchExpiryService::getDamageRecords(int offset) {
+std::vector<DamageRecord> BatchExpiryService::getDamageRecords(const std::optional<PageKey>& after) {
     const auto db = database();
     std::vector<DamageRecord> out;
-    for (const DamageRecordRow& row : db->miscDao().getDamageRecords(m_session.vendorId(), kLossPageSize, offset))
+    for (const DamageRecordRow& row : db->miscDao().getDamageRecords(m_session.vendorId(), kLossPageSize, after))
         out.push_back(DamageRecordRowMapper::toModel(row));
     return out;
 }
+
+PageKey BatchExpiryService::pageAfter(const ProductBatch& last) {
+    return ProductDao::expiredPageAfter(last.expiryDate, last.batchId);
+}
+
+PageKey BatchExpiryService::pageAfter(const DamageRecord& last) { return {{last.recordedAt, last.damageId}}; }
 
 // ---- Purchase cancellation ---------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "models/product_batch.h"
 #include "models/stock_ledger.h"
 #include "services/common/books_session.h"
@@ -78,10 +79,13 @@ public:
     std::vector<ProductBatch> searchBatches(const BatchSearch& search);
 
     static constexpr int kLossPageSize = 50;
-    // Live batches with stock that are marked expired or whose expiry has passed, earliest first.
-    std::vector<ProductBatch> getExpiredBatches(int offset = 0);
-    // Every write-off, deleted ones included, newest first.
-    std::vector<DamageRecord> getDamageRecords(int offset = 0);
+    // Live batches with stock that are marked expired or whose expiry has passed, earliest first;
+    // a page, the one after `after` (pageAfter of the last shown) or the first.
+    std::vector<ProductBatch> getExpiredBatches(const std::optional<PageKey>& after = std::nullopt);
+    // Every write-off, deleted ones included, newest first; a page as above.
+    std::vector<DamageRecord> getDamageRecords(const std::optional<PageKey>& after = std::nullopt);
+    static PageKey pageAfter(const ProductBatch& last);
+    static PageKey pageAfter(const DamageRecord& last);
 
     // ---- Purchase cancellation ----
     // Needs "procurement_delete". Voids a receipt whose stock is untouched: the batch is cancelled

@@ -206,14 +206,16 @@ std::vector<Product> ProductService::searchProducts(const QString& query, int li
     return out;
 }
 
-std::vector<Product> ProductService::getAllProducts(int limit, int offset) {
+std::vector<Product> ProductService::getAllProducts(int limit, const std::optional<PageKey>& after) {
     const auto db = openDatabase();
     if (!db) return {};
     std::vector<Product> out;
-    for (const ProductRow& row : db->productDao().getAllProducts(m_session.vendorId(), limit, offset))
+    for (const ProductRow& row : db->productDao().getAllProducts(m_session.vendorId(), limit, after))
         out.push_back(toProduct(row));
     return out;
 }
+
+PageKey ProductService::pageAfter(const Product& last) { return {{last.name, last.productId}}; }
 
 qint64 ProductService::getProductCount() {
     const auto db = openDatabase();

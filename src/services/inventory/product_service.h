@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "models/product.h"
 #include "models/product_batch.h"
 #include "services/common/books_session.h"
@@ -91,7 +92,9 @@ public:
     // lower-cased and trimmed; "" gives nothing, blanks give the first page of everything, and
     // LIKE's own "%" and "_" keep their wildcard meaning.
     std::vector<Product> searchProducts(const QString& query, int limit = 50, int offset = 0);
-    std::vector<Product> getAllProducts(int limit, int offset = 0);
+    // Active, live products by name, the page after `after` (pageAfter of the last shown) or the first.
+    std::vector<Product> getAllProducts(int limit, const std::optional<PageKey>& after = std::nullopt);
+    static PageKey pageAfter(const Product& last);
     qint64 getProductCount();
     // Active, live products with exactly no stock; a negative total is no stock-out. Fails with the
     // not-initialized message when no database is open, so a missing figure never reads as 0.

@@ -392,13 +392,15 @@ std::optional<PurchaseReturn> PurchaseReturnService::getLastReturnForSupplier(co
     return PurchaseReturnRowMapper::toModel(*row);
 }
 
-std::vector<PurchaseReturn> PurchaseReturnService::getAllReturns(int offset) {
+std::vector<PurchaseReturn> PurchaseReturnService::getAllReturns(const std::optional<PageKey>& after) {
     const auto db = m_session.database();
     std::vector<PurchaseReturn> out;
-    for (const PurchaseReturnRow& row : db->returnsDao().getAllPurchaseReturns(m_session.vendorId(), kPageSize, offset))
+    for (const PurchaseReturnRow& row : db->returnsDao().getAllPurchaseReturns(m_session.vendorId(), kPageSize, after))
         out.push_back(PurchaseReturnRowMapper::toModel(row));
     return out;
 }
+
+PageKey PurchaseReturnService::pageAfter(const PurchaseReturn& last) { return {{last.returnDate, last.returnId}}; }
 
 std::vector<PurchaseReturnLineItem> PurchaseReturnService::getReturnItems(const QString& returnId) {
     const auto db = m_session.database();

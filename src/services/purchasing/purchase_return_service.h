@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "models/party.h"
 #include "models/product.h"
 #include "models/product_batch.h"
@@ -63,8 +64,10 @@ public:
 
     // ---- reads
     std::optional<PurchaseReturn> getLastReturnForSupplier(const QString& supplierId);
-    // Live returns, newest first, kPageSize from the offset.
-    std::vector<PurchaseReturn> getAllReturns(int offset);
+    // Live returns, newest first, kPageSize of them after `after` (pageAfter of the last one shown)
+    // or from the newest.
+    std::vector<PurchaseReturn> getAllReturns(const std::optional<PageKey>& after = std::nullopt);
+    static PageKey pageAfter(const PurchaseReturn& last);
     // The lines of the vendor's return (a cancelled one included); none for an unknown id.
     std::vector<PurchaseReturnLineItem> getReturnItems(const QString& returnId);
     // The supplier's live batches with stock left, of any status, latest received first.

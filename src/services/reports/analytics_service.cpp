@@ -255,11 +255,11 @@ QVariantMap AnalyticsService::getExpiryAnalytics() {
     const QDateTime now = m_deps.session.now();
     ProductDao& products = db->productDao();
     int expired = 0;
-    for (int offset = 0;;) {
-        const int page = int(products.getExpiredBatches(vendor, now.toMSecsSinceEpoch(), offset).size());
-        expired += page;
-        offset += page;
-        if (page < ProductDao::kExpiredPageSize) break;
+    for (std::optional<PageKey> after;;) {
+        const auto page = products.getExpiredBatches(vendor, now.toMSecsSinceEpoch(), after);
+        expired += int(page.size());
+        if (int(page.size()) < ProductDao::kExpiredPageSize) break;
+        after = ProductDao::expiredPageAfter(page.back().expiryDate, page.back().batchId);
     }
     // Windows that meet without a gap: whatever expires after now and within 90 days counts once.
     const QDateTime day30 = now.addSecs(30 * kDaySecs), day90 = now.addSecs(90 * kDaySecs);

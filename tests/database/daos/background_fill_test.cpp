@@ -101,7 +101,7 @@ protected:
             s.vendorId = kVendor;
             s.query = QString::fromLatin1(q);
             QStringList ids;
-            for (const FinancialTransactionRow& r : app->financialDao().searchTransactions(s, 7, 0))
+            for (const FinancialTransactionRow& r : app->financialDao().searchTransactions(s, 7))
                 ids << r.transactionId;
             a.found.push_back(ids);
         }

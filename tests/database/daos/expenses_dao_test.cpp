@@ -78,23 +78,26 @@ TEST_F(ExpensesDaoTest, PagesHoldAHundredLiveExpensesNewestFirst) {
         }
         dao().upsertExpense(expense(QStringLiteral("X"), 500, kOther));
     });
+    // Each page begins after the last expense of the one before.
     struct Case {
-        int offset;
         std::size_t size;
         QString first, last;
     };
     const std::vector<Case> cases{
-        {0, 100, "E204", "E105"},
-        {100, 100, "E104", "E5"},
-        {200, 5, "E4", "E0"},
-        {205, 0, {}, {}},
+        {100, "E204", "E105"},
+        {100, "E104", "E5"},
+        {5, "E4", "E0"},
+        {0, {}, {}},
     };
-    for (const Case& c : cases) {
-        const auto page = dao().getAllExpenses(kVendor, c.offset);
-        ASSERT_EQ(page.size(), c.size) << c.offset;
+    std::optional<PageKey> after;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const auto page = dao().getAllExpenses(kVendor, after);
+        ASSERT_EQ(page.size(), c.size) << i;
         if (page.empty()) continue;
-        EXPECT_EQ(page.front().expenseId, c.first) << c.offset;
-        EXPECT_EQ(page.back().expenseId, c.last) << c.offset;
+        EXPECT_EQ(page.front().expenseId, c.first) << i;
+        EXPECT_EQ(page.back().expenseId, c.last) << i;
+        after = PageKey{{page.back().expenseDate, page.back().expenseId}};
     }
 }
 

@@ -139,19 +139,23 @@ TEST_F(FinancialDaoTest, AllTransactionsPageNewestFirstWithDeletedRows) {
     }
     dao().upsertTransaction(txn(QStringLiteral("X"), kOther));
 
+    // Each page begins after the last row of the one before.
     struct Case {
-        int limit, offset;
+        int limit;
         QStringList expected;
     };
     const std::vector<Case> cases{
-        {2, 0, {"T4", "T3"}},
-        {10, 2, {"T2", "T1", "T0"}},
-        {10, 5, {}},
+        {2, {"T4", "T3"}},
+        {10, {"T2", "T1", "T0"}},
+        {10, {}},
     };
-    for (const Case& c : cases) {
+    std::optional<PageKey> after;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
         QStringList got;
-        for (const auto& r : dao().getAllTransactions(kVendor, c.limit, c.offset)) got << r.transactionId;
-        EXPECT_EQ(got, c.expected) << c.limit << "/" << c.offset;
+        const auto page = dao().getAllTransactions(kVendor, cases[i].limit, after);
+        for (const auto& r : page) got << r.transactionId;
+        EXPECT_EQ(got, cases[i].expected) << i;
+        if (!page.empty()) after = PageKey{{page.back().date, page.back().id}};
     }
 }
 

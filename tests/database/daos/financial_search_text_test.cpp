@@ -78,7 +78,7 @@ protected:
         s.vendorId = kVendor;
         s.query = query;
         QStringList ids;
-        for (const FinancialTransactionRow& r : app->financialDao().searchTransactions(s, 1000, 0))
+        for (const FinancialTransactionRow& r : app->financialDao().searchTransactions(s, 1000))
             ids << r.transactionId;
         return ids;
     }
@@ -277,7 +277,7 @@ TEST_F(FinancialSearchTextTest, APageFindsTheTextWhateverStandsAroundIt) {
         app->financialDao().eachFoundTransaction(s,
                                                  [&whole](FinancialTransactionRow&& r) { whole << r.transactionId; });
         QStringList paged;
-        for (const FinancialTransactionRow& r : app->financialDao().searchTransactions(s, 100, 0))
+        for (const FinancialTransactionRow& r : app->financialDao().searchTransactions(s, 100))
             paged << r.transactionId;
         EXPECT_EQ(paged, whole);
     }
@@ -375,10 +375,11 @@ TEST_F(FinancialSearchTextTest, PagesByDateEqualTheWholeReadWhateverOrderTheRows
             for (const int pageSize : {50, 37}) {
                 SCOPED_TRACE(pageSize);
                 QStringList paged;
-                for (int offset = 0;; offset += pageSize) {
-                    const auto page = app->financialDao().searchTransactions(s, pageSize, offset);
+                for (std::optional<PageKey> after;;) {
+                    const auto page = app->financialDao().searchTransactions(s, pageSize, after);
                     for (const FinancialTransactionRow& r : page) paged << r.transactionId;
                     if (int(page.size()) < pageSize) break;
+                    after = FinancialDao::pageAfter(s, page.back());
                 }
                 EXPECT_EQ(paged, whole);
             }
@@ -418,8 +419,11 @@ TEST_F(FinancialSearchTextTest, ShortWordsPageLikeTheWholeReadingInEitherOrder) 
                 SCOPED_TRACE(ascending ? "oldest first" : "newest first");
                 const TransactionSearch s = shuffledSearch(c.query, filtered, ascending);
                 QStringList whole;
-                app->financialDao().eachFoundTransaction(
-                    s, [&whole](FinancialTransactionRow&& r) { whole << r.transactionId; });
+                std::vector<PageKey> keys;
+                app->financialDao().eachFoundTransaction(s, [&](FinancialTransactionRow&& r) {
+                    whole << r.transactionId;
+                    keys.push_back(FinancialDao::pageAfter(s, r));
+                });
                 if (c.many && !filtered) {
                     ASSERT_GT(whole.size(), 650) << "the far page below must be full";
                 }
@@ -428,22 +432,22 @@ TEST_F(FinancialSearchTextTest, ShortWordsPageLikeTheWholeReadingInEitherOrder) 
                     // The first pages, one after another (reading every page of a dense word would
                     // read the history once per page).
                     QStringList paged;
-                    for (int offset = 0; offset < 4 * pageSize; offset += pageSize) {
-                        const auto page = app->financialDao().searchTransactions(s, pageSize, offset);
+                    std::optional<PageKey> after;
+                    for (int read = 0; read < 4; ++read) {
+                        const auto page = app->financialDao().searchTransactions(s, pageSize, after);
                         for (const FinancialTransactionRow& r : page) paged << r.transactionId;
                         if (int(page.size()) < pageSize) break;
+                        after = FinancialDao::pageAfter(s, page.back());
                     }
                     EXPECT_EQ(paged, whole.mid(0, 4 * pageSize));
                 }
-                // A page far into the history, where a dense word's walk is long.
-                EXPECT_EQ(
-                    [&] {
-                        QStringList ids;
-                        for (const FinancialTransactionRow& r : app->financialDao().searchTransactions(s, 50, 600))
-                            ids << r.transactionId;
-                        return ids;
-                    }(),
-                    whole.mid(600, 50));
+                // A page far into the history, where a dense word's walk is long: after the 600th row.
+                if (keys.size() >= 600) {
+                    QStringList ids;
+                    for (const FinancialTransactionRow& r : app->financialDao().searchTransactions(s, 50, keys[599]))
+                        ids << r.transactionId;
+                    EXPECT_EQ(ids, whole.mid(600, 50));
+                }
             }
     }
 }

@@ -326,7 +326,7 @@ TEST_F(InvoiceDaoTest, SearchFiltersOrdersAndPages) {
                 const SqlValue value = order.sortBy == QLatin1String("totalAmount")    ? SqlValue(last.totalAmount)
                                        : order.sortBy == QLatin1String("customerName") ? SqlValue(last.customerName)
                                                                                        : SqlValue(last.invoiceDate);
-                page.after = PageKey{value, last.invoiceId};
+                page.after = PageKey{{value, last.invoiceId}};
             }
             EXPECT_EQ(paged, whole);
             EXPECT_EQ(whole.size(), 5);
@@ -728,7 +728,7 @@ TEST_F(InvoiceDaoTest, CountsIncludeDeletedRowsAndChangeSetsHoldUnsyncedOnes) {
     EXPECT_EQ(dao().getInvoiceCount(kVendor), 5);
     EXPECT_EQ(dao().getPaymentCount(kVendor), 5);
     EXPECT_EQ(dao().getInvoiceCount(kOtherVendor), 1);
-    EXPECT_EQ(dao().getAllInvoices(kVendor, 10, 0).size(), 5u); // deleted ones too
+    EXPECT_EQ(dao().getAllInvoices(kVendor, 10).size(), 5u); // deleted ones too
 }
 
 TEST_F(InvoiceDaoTest, AServiceTransactionThatFailsLeavesNothing) {

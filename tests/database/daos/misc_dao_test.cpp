@@ -352,12 +352,14 @@ TEST_F(MiscDaoTest, DamageRecordsPageNewestFirstAndListDeletedOnes) {
             dao().upsertDamageRecord(d);
         }
     });
-    const auto first = dao().getDamageRecords(kVendor, 50, 0);
+    const auto first = dao().getDamageRecords(kVendor, 50);
     ASSERT_EQ(first.size(), 50u);
     EXPECT_EQ(first.front().damageId, QStringLiteral("D59"));
     EXPECT_EQ(first.back().damageId, QStringLiteral("D10"));
-    EXPECT_EQ(dao().getDamageRecords(kVendor, 50, 50).size(), 10u);
-    EXPECT_TRUE(dao().getDamageRecords(kVendor, 50, 100).empty());
+    const auto second = dao().getDamageRecords(kVendor, 50, PageKey{{first.back().recordedAt, first.back().damageId}});
+    ASSERT_EQ(second.size(), 10u);
+    EXPECT_EQ(second.front().damageId, QStringLiteral("D9"));
+    EXPECT_TRUE(dao().getDamageRecords(kVendor, 50, PageKey{{second.back().recordedAt, second.back().damageId}}).empty());
 
     EXPECT_EQ(dao().getDamagesByProductIds(kVendor, {"P2", "P2", "none"}).size(), 20u);
     EXPECT_EQ(dao().getDamagesByDamageIds(kVendor, {"D59", "D0"}).size(), 2u);

@@ -241,8 +241,12 @@ TEST_F(ProductDaoTest, ExpiringAndExpiredLists) {
 
     EXPECT_EQ(batchIds(dao.getExpiringBatches(kVendor, at(from), at(to))), (QStringList{"AT-FROM", "AT-TO"}));
     // A batch expiring exactly at "now" is not expired yet; undated ones marked expired come last.
-    EXPECT_EQ(batchIds(dao.getExpiredBatches(kVendor, from)), (QStringList{"BEFORE", "MARKED", "UNDATED-EXP"}));
-    EXPECT_TRUE(dao.getExpiredBatches(kVendor, from, 3).empty());
+    const auto expired = dao.getExpiredBatches(kVendor, from);
+    EXPECT_EQ(batchIds(expired), (QStringList{"BEFORE", "MARKED", "UNDATED-EXP"}));
+    ASSERT_FALSE(expired.empty());
+    EXPECT_TRUE(
+        dao.getExpiredBatches(kVendor, from, ProductDao::expiredPageAfter(expired.back().expiryDate, expired.back().batchId))
+            .empty());
 }
 
 TEST_F(ProductDaoTest, ExpiredListComesInPagesOfFifty) {
@@ -252,8 +256,9 @@ TEST_F(ProductDaoTest, ExpiredListComesInPagesOfFifty) {
                      [&](ProductBatchesCompanion& b) { b.expiryDate = std::optional<QDateTime>(at((i + 1) * kDay)); });
     });
     const auto first = dao.getExpiredBatches(kVendor, 100 * kDay);
-    const auto second = dao.getExpiredBatches(kVendor, 100 * kDay, 50);
     ASSERT_EQ(first.size(), 50u);
+    const auto second =
+        dao.getExpiredBatches(kVendor, 100 * kDay, ProductDao::expiredPageAfter(first.back().expiryDate, first.back().batchId));
     ASSERT_EQ(second.size(), 5u);
     EXPECT_EQ(first.front().batchId, QStringLiteral("B00"));
     EXPECT_EQ(second.back().batchId, QStringLiteral("B54"));
@@ -413,7 +418,10 @@ TEST_F(ProductDaoTest, ProductSearchLooksInEveryColumnWithLikeMeaning) {
 
     EXPECT_EQ(productIds(dao.searchProducts(kVendor, QString(), 2, 1)), (QStringList{"P3", "P1"}));
     EXPECT_EQ(productIds(dao.getAllProducts(kVendor, 3)), (QStringList{"P2", "P3", "P1"}));
-    EXPECT_EQ(productIds(dao.getAllProducts(kVendor, 3, 3)), (QStringList{"P4"}));
+    const auto firstThree = dao.getAllProducts(kVendor, 3);
+    ASSERT_EQ(firstThree.size(), 3u);
+    EXPECT_EQ(productIds(dao.getAllProducts(kVendor, 3, PageKey{{firstThree.back().name, firstThree.back().productId}})),
+              (QStringList{"P4"}));
 }
 
 // The counter takes the first row on Enter: the name typed whole comes first, then names that

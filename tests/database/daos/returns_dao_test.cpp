@@ -174,11 +174,14 @@ TEST_F(ReturnsDaoTest, ListsLeaveOutDeletedReturnsAndOrderNewestFirst) {
          },
          {numbered("P", 2), numbered("P", 3)}},
         {"all sales returns, newest first",
-         [&] { return returnIds(dao().getAllSalesReturns(kVendor, 10, 0)); },
+         [&] { return returnIds(dao().getAllSalesReturns(kVendor, 10)); },
          {"S-after", "S-to", "S-from"}},
         {"the 51st to the 100th purchase return, newest first",
          [&] {
-             const QStringList ids = returnIds(dao().getAllPurchaseReturns(kVendor, 50, 50));
+             const auto first = dao().getAllPurchaseReturns(kVendor, 50);
+             if (first.empty()) return QStringList{};
+             const QStringList ids = returnIds(
+                 dao().getAllPurchaseReturns(kVendor, 50, PageKey{{first.back().returnDate, first.back().returnId}}));
              return QStringList{QString::number(ids.size()), ids.value(0), ids.value(49)};
          },
          {"50", numbered("P", 69), numbered("P", 20)}},

@@ -139,7 +139,7 @@ TEST_F(InventoryLossScreenTest, OnlyAQuantityFromOneToWhatTheBatchHoldsIsWritten
         QTest::qWait(20);
         EXPECT_TRUE(dialog->isVisible()) << typed;
     }
-    EXPECT_TRUE(db().miscDao().getDamageRecords(kVendor, 10, 0).empty());
+    EXPECT_TRUE(db().miscDao().getDamageRecords(kVendor, 10).empty());
 
     namedChild<QLineEdit>(dialog, QStringLiteral("quantity"))->setText(QStringLiteral("3"));
     namedChild<QComboBox>(dialog, QStringLiteral("reason"))->setCurrentIndex(1);

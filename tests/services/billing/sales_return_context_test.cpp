@@ -41,7 +41,7 @@ TEST(SalesReturnContext, OnePerContextOverTheEnginesCloudWhileOnline) {
     a->setCloudLookups(nullptr);
     EXPECT_FALSE(lookUp());
     EXPECT_EQ(cloud.fetches, 1);
-    EXPECT_TRUE(onWorker([&] { return a->billing().salesReturns().getAllReturns(0).empty(); }));
+    EXPECT_TRUE(onWorker([&] { return a->billing().salesReturns().getAllReturns().empty(); }));
 }
 
 } // namespace

@@ -144,7 +144,7 @@ TEST(SalesReturnService, AnUpdateMovesTheBatchAndTheMoneyByTheDifferenceAndACanc
     // Completed again: it may be cancelled or returned against as before.
     EXPECT_EQ(shop.stored(bill).status, InvoiceStatus::completed);
     EXPECT_EQ(shop.linesOf(bill)[0].returnedQuantity, 0.0);
-    EXPECT_TRUE(shop.returns.getAllReturns(0).empty());
+    EXPECT_TRUE(shop.returns.getAllReturns().empty());
 
     const QString cancelled = shop.footprint(bill);
     shop.returns.deleteReturn(r.returnId);

@@ -1,6 +1,8 @@
 // The money ledger and its reconciler: balances moved once per transaction, whatever order and
 // number of copies arrive, and nothing left behind by a rolled-back caller.
 
+#include <limits>
+
 #include "database/daos/unreconciled_transaction_dao.h"
 #include "database/mappers/financial_transaction_mapper.h"
 #include "models/party.h"
@@ -103,8 +105,9 @@ TEST_F(BooksTest, TotalsAndTheSearchsBounds) {
     EXPECT_EQ(kept[0].debitAmount, 100);
     EXPECT_EQ(kept[1].debitAmount, 250);
     s.maxAmount.reset();
-    s.from.offset = 3;
-    EXPECT_TRUE(k7q.financial.searchTransactions(s).empty());
+    const FinancialService::Page all = k7q.financial.searchPage(s);
+    EXPECT_EQ(all.rows.size(), 3u);
+    EXPECT_FALSE(all.next) << "a page short of full is the last";
 }
 
 // The search leaves reversed transactions out, keeps a range's days whole to their last instant,
@@ -176,14 +179,16 @@ TEST_F(BooksTest, TheSearchFindsTheOldestOfMoreThanAHundredThousandTransactions)
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].transactionId, QStringLiteral("OLD-1"));
 
-    // Paged without a filter, the last page ends with it.
+    // Paged without a filter, the page after the oldest of the others holds it alone.
     s.minAmount.reset();
-    s.from.offset = 100000;
+    const SqlValue firstNew = k7q.conn().queryScalar(
+        QStringLiteral("SELECT id FROM financial_transactions WHERE transaction_id = 'NEW-1'"));
+    s.from.after = PageKey{{qint64(2000001), firstNew}};
     found = k7q.financial.searchTransactions(s);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].transactionId, QStringLiteral("OLD-1"));
     s.ascending = true;
-    s.from.offset = 0;
+    s.from = {};
     EXPECT_EQ(k7q.financial.searchTransactions(s).at(0).transactionId, QStringLiteral("OLD-1"));
 }
 
@@ -233,7 +238,7 @@ TEST_F(BooksTest, TheListsPagesGoOnWhereTheOneBeforeEnded) {
 // The search keeps a transaction whose party, reference or description holds the text anywhere:
 // inside a word, inside a number, across a space, in any script, ASCII letters in either case. Over
 // a generated ledger whose rows were written out of date order, the list's pages one after another
-// (in small stretches and large) and the plain pages by offset equal a brute-force reading.
+// (in small stretches, large ones and the whole range) equal a brute-force reading.
 TEST_F(BooksTest, TheSearchFindsATextAnywhereInARow) {
     struct Row {
         QString id;
@@ -305,14 +310,17 @@ TEST_F(BooksTest, TheSearchFindsATextAnywhereInARow) {
         }
         FinancialService::Search s;
         s.query = needle;
-        QStringList byOffset;
-        for (;;) {
-            const auto page = k7q.financial.searchTransactions(s);
-            for (const FinancialTransaction& t : page) byOffset << t.transactionId;
-            if (int(page.size()) < FinancialService::kPageSize) break;
-            s.from.offset += FinancialService::kPageSize;
+        QStringList wholePages;
+        for (int pages = 0;; ++pages) {
+            ASSERT_LT(pages, 1000);
+            const FinancialService::Page page = k7q.financial.searchPage(s, std::numeric_limits<int>::max());
+            for (const FinancialTransaction& t : page.rows) wholePages << t.transactionId;
+            EXPECT_TRUE(page.rows.size() == std::size_t(FinancialService::kPageSize) || !page.next)
+                << "looking through the whole range, only the last page is short";
+            if (!page.next) break;
+            s.from = *page.next;
         }
-        EXPECT_EQ(byOffset, expected);
+        EXPECT_EQ(wholePages, expected);
         // Sorted by party, the same rows.
         s = {};
         s.query = needle;

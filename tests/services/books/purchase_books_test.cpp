@@ -291,7 +291,7 @@ TEST(PurchaseBooks, StockFromEitherKindOfSupplierLeavesTheInventoryAccountAtTheS
             << "the registered return's reversal and the sales' output tax";
 
         // The unregistered supplier takes the goods back at what they came in at, with no tax.
-        const auto returned = shop.db().returnsDao().getAllPurchaseReturns(kVendor, 10, 0);
+        const auto returned = shop.db().returnsDao().getAllPurchaseReturns(kVendor, 10);
         ASSERT_EQ(returned.size(), 2u);
         for (const PurchaseReturnRow& ret : returned) {
             if (ret.supplierId != kUnregistered) continue;

@@ -118,7 +118,7 @@ struct Counter {
             .queryScalar(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + where)
             .integer();
     }
-    std::vector<DamageRecordRow> damages() { return app.miscDao().getDamageRecords(kVendor, 100, 0); }
+    std::vector<DamageRecordRow> damages() { return app.miscDao().getDamageRecords(kVendor, 100); }
 
     QString terminalKey;
     QStringList permissions{QStringLiteral("procurement_delete"), QStringLiteral("settings_inventory_loss")};

@@ -328,7 +328,7 @@ TEST_F(PurchaseReturnTest, ACancelGivesEverythingBack) {
 
     EXPECT_EQ(k7q.available("B1"), 10);
     EXPECT_EQ(k7q.supplierBalance("S1"), 500);
-    EXPECT_TRUE(k7q.returns.getAllReturns(0).empty());
+    EXPECT_TRUE(k7q.returns.getAllReturns().empty());
     EXPECT_FALSE(k7q.returns.getLastReturnForSupplier("S1"));
     EXPECT_EQ(k7q.returns.getReturnItems(r.returnId).size(), 1u);
     EXPECT_TRUE(k7q.entries("purchaseReturn", r.returnId).empty());

@@ -167,7 +167,7 @@ struct Terminal {
     }
     std::vector<FinancialTransactionRow> moneyOf(const QString& returnId) {
         std::vector<FinancialTransactionRow> out;
-        for (const FinancialTransactionRow& r : app.financialDao().getAllTransactions(kVendor, 1000, 0))
+        for (const FinancialTransactionRow& r : app.financialDao().getAllTransactions(kVendor, 1000))
             if (r.referenceId == returnId) out.push_back(r);
         return out;
     }

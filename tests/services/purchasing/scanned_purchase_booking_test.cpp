@@ -148,7 +148,7 @@ struct Shop {
     // Every booking's purchase transactions, in the order they were written.
     std::vector<FinancialTransactionRow> purchases() {
         std::vector<FinancialTransactionRow> out;
-        for (const auto& row : app.financialDao().getAllTransactions(kVendor, 100, 0))
+        for (const auto& row : app.financialDao().getAllTransactions(kVendor, 100))
             if (row.type == FinancialTransactionType::purchase) out.insert(out.begin(), row);
         return out;
     }

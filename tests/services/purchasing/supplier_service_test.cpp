@@ -164,7 +164,7 @@ TEST_F(SupplierServiceTest, AnOpeningBalanceIsRecordedAsMoney) {
         t.suppliers.saveSupplier(s);
         EXPECT_EQ(t.supplierBalance("S9"), c.opening);
         EXPECT_EQ(s.outstandingBalance, c.opening);
-        const auto rows = t.app.financialDao().getAllTransactions(kVendor, 10, 0);
+        const auto rows = t.app.financialDao().getAllTransactions(kVendor, 10);
         ASSERT_EQ(rows.size(), 1u) << c.opening;
         EXPECT_EQ(rows[0].description, SupplierService::kOpeningBalance);
         EXPECT_EQ(rows[0].creditAmount, c.credit);
