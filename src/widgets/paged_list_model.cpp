@@ -30,20 +30,26 @@ void PagedListModel::reload() {
     ++m_generation;
     m_started = true;
     m_complete = false;
-    startRead(0);
+    startRead(0, true);
 }
 
-bool PagedListModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_started && !m_loading && !m_complete && m_failure.isEmpty() && !m_pause.isActive();
+bool PagedListModel::canReadMore() const {
+    return m_started && !m_loading && !m_complete && m_failure.isEmpty() && !m_pause.isActive();
 }
+
+bool PagedListModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && canReadMore(); }
 
 void PagedListModel::fetchMore(const QModelIndex& parent) {
-    if (canFetchMore(parent)) startRead(rowCount());
+    if (canFetchMore(parent)) startRead(rowCount(), false);
 }
 
-void PagedListModel::startRead(int offset) {
+void PagedListModel::readMore() {
+    if (canReadMore()) startRead(rowCount(), false);
+}
+
+void PagedListModel::startRead(int offset, bool first) {
     m_loading = true;
-    m_readOffset = offset;
+    m_readingFirst = first;
     ++m_reads;
     m_failure.clear();
     Q_EMIT readStarted(offset);
@@ -51,6 +57,7 @@ void PagedListModel::startRead(int offset) {
 }
 
 void PagedListModel::takePage(quint64 generation, int offset, void* rows, const QString& message) {
+    ++m_answers;
     if (generation != m_generation || !m_loading) return;
     m_loading = false;
     if (!rows) {
@@ -59,7 +66,7 @@ void PagedListModel::takePage(quint64 generation, int offset, void* rows, const 
         return;
     }
     const int count = applyPage(offset, rows);
-    m_complete = count < m_pageSize;
+    m_complete = endsList(count);
     Q_EMIT pageLoaded(offset, count);
 }
 

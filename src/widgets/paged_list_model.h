@@ -45,10 +45,13 @@ public:
     int pauseRemainingMs() const { return m_pause.isActive() ? m_pause.remainingTime() : -1; }
     bool isLoading() const { return m_loading; }
     // Whether the running read is of the first page (a search, a reload) or of a later one.
-    bool isLoadingFirst() const { return m_loading && m_readOffset == 0; }
-    bool isLoadingMore() const { return m_loading && m_readOffset > 0; }
-    // How many page reads were started so far.
+    bool isLoadingFirst() const { return m_loading && m_readingFirst; }
+    bool isLoadingMore() const { return m_loading && !m_readingFirst; }
+    // Whether the last read started (running or ended) was of the first page.
+    bool readingFirst() const { return m_readingFirst; }
+    // How many page reads were started so far, and how many answered (those dropped as too old too).
     int readCount() const { return m_reads; }
+    int answerCount() const { return m_answers; }
     // True once a read has ended and the list holds every row there is.
     bool isComplete() const { return m_complete; }
     // The failure of the last read, empty when it did not fail.
@@ -56,6 +59,10 @@ public:
 
     bool canFetchMore(const QModelIndex& parent = {}) const override;
     void fetchMore(const QModelIndex& parent = {}) override;
+    // Whether a later page may be read now, and its read, for a list whose view does not ask by
+    // itself (its rows part of a page that scrolls as a whole, whose scroll bar asks instead).
+    bool canReadMore() const;
+    void readMore();
     // The view showing the rows was scrolled (told before the view looks for more rows).
     virtual void viewScrolled() {}
 
@@ -72,8 +79,11 @@ protected:
     // the page after the last row the list holds (row `offset` − 1). Its answer is handed to
     // `takePage` with the same `generation`.
     virtual void readPage(quint64 generation, const QString& search, int offset, int limit) = 0;
-    // Puts the rows of a page in (offset 0 replaces the list); returns how many it put in.
+    // Puts the rows of a page in (a first page replaces the list); returns how many it put in.
     virtual int applyPage(int offset, void* rows) = 0;
+    // Whether a page of `count` rows, just put in, is the list's last: one short of a full page,
+    // unless the source says otherwise.
+    virtual bool endsList(int count) const { return count < m_pageSize; }
 
     // Applies an answer when it is still wanted: `rows` is null when the read failed with `message`.
     void takePage(quint64 generation, int offset, void* rows, const QString& message);
@@ -81,7 +91,7 @@ protected:
     void settle(int count);
 
 private:
-    void startRead(int offset);
+    void startRead(int offset, bool first);
 
     int m_pageSize;
     QTimer m_pause;
@@ -90,8 +100,9 @@ private:
     bool m_started = false;
     bool m_loading = false;
     bool m_complete = false;
-    int m_readOffset = 0;
+    bool m_readingFirst = true;
     int m_reads = 0;
+    int m_answers = 0;
     QString m_failure;
 };
 
@@ -143,7 +154,7 @@ protected:
             return;
         }
         PageAfter<Row> after;
-        if (offset > 0 && !m_rows.empty()) after = {m_rows.back(), int(m_rows.size())};
+        if (!this->readingFirst() && !m_rows.empty()) after = {m_rows.back(), int(m_rows.size())};
         runAsync(
             this, [read = m_read, search, after = std::move(after), limit] { return read(search, after, limit); },
             [this, generation, offset](AsyncResult<std::vector<Row>> answer) {
@@ -151,10 +162,10 @@ protected:
             });
     }
 
-    int applyPage(int offset, void* given) override {
+    int applyPage(int, void* given) override {
         auto& page = *static_cast<std::vector<Row>*>(given);
         const int count = int(page.size());
-        if (offset == 0) {
+        if (this->readingFirst()) {
             beginResetModel();
             m_rows = std::move(page);
             endResetModel();

@@ -49,31 +49,43 @@ std::vector<CustomerRow> CustomerDao::getCustomersByIds(const QString& vendorId,
                                       QStringLiteral("\"vendor_id\" = ?"), {vendorId});
 }
 
-std::vector<CustomerRow> CustomerDao::getAllCustomers(const QString& vendorId, int limit, int offset) {
-    return sql::select<CustomerRow>(
-        conn(), QStringLiteral("WHERE ") + kLive + QStringLiteral(" ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
-        {vendorId, limit, offset});
+namespace {
+
+// By name, ties by row id: the order of the name indexes, so a page seeks its first row by them.
+const sql::KeyOrder& byName() {
+    static const sql::KeyOrder order = sql::byColumnThenKey(QStringLiteral("\"name\""), QStringLiteral("\"id\""), true);
+    return order;
+}
+
+} // namespace
+
+std::vector<CustomerRow> CustomerDao::getAllCustomers(const QString& vendorId, int limit, const std::optional<PageKey>& after) {
+    SqlParams params{vendorId};
+    const QString tail = QStringLiteral("WHERE ") + kLive + sql::afterKey(after, byName(), params) + sql::keyOrder(byName()) +
+                         QStringLiteral(" LIMIT ?");
+    params.push_back(limit);
+    return sql::select<CustomerRow>(conn(), tail, params);
 }
 
 std::vector<CustomerRow> CustomerDao::searchCustomers(const QString& vendorId, const QString& text, int limit,
-                                                      int offset) {
+                                                      const std::optional<PageKey>& after) {
     const QString pattern = u'%' + text + u'%';
-    return sql::select<CustomerRow>(
-        conn(),
-        QStringLiteral("WHERE ") + kLive +
-            QStringLiteral(" AND (\"name\" LIKE ? OR \"phone\" LIKE ? OR \"email\" LIKE ? OR \"gst_number\" LIKE ?)"
-                           " ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
-        {vendorId, pattern, pattern, pattern, pattern, limit, offset});
+    SqlParams params{vendorId, pattern, pattern, pattern, pattern};
+    const QString tail = QStringLiteral("WHERE ") + kLive + QStringLiteral(" AND (\"name\" LIKE ? OR \"phone\" LIKE ? OR \"email\" LIKE ? OR \"gst_number\" LIKE ?)") +
+                         sql::afterKey(after, byName(), params) + sql::keyOrder(byName()) + QStringLiteral(" LIMIT ?");
+    params.push_back(limit);
+    return sql::select<CustomerRow>(conn(), tail, params);
 }
 
-std::vector<CustomerRow> CustomerDao::getOutstandingCustomers(const QString& vendorId, int offset) {
-    return sql::select<CustomerRow>(
-        conn(),
-        // The owing parties' name index gives the page in order, reading only its rows.
-        QStringLiteral("WHERE ") + figure_indexes::kOwingParty +
-            QStringLiteral(" = 1 AND \"vendor_id\" = ? ORDER BY \"name\" ASC LIMIT 50 OFFSET ?"),
-        {vendorId, offset});
+std::vector<CustomerRow> CustomerDao::getOutstandingCustomers(const QString& vendorId, const std::optional<PageKey>& after) {
+    // The owing parties' name index gives the page in order, reading only its rows from the seek.
+    SqlParams params{vendorId};
+    const QString tail = QStringLiteral("WHERE ") + figure_indexes::kOwingParty + QStringLiteral(" = 1 AND \"vendor_id\" = ?") +
+                         sql::afterKey(after, byName(), params) + sql::keyOrder(byName()) + QStringLiteral(" LIMIT 50");
+    return sql::select<CustomerRow>(conn(), tail, params);
 }
+
+PageKey CustomerDao::pageAfter(const QString& name, qint64 rowId) { return {{name, rowId}}; }
 
 int CustomerDao::getCustomerCount(const QString& vendorId) {
     return int(countWhere<CustomerRow>(QStringLiteral("\"vendor_id\" = ?"), {vendorId}));

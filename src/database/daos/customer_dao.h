@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "database/daos/dao_base.h"
 
 // The shop's customers: the customer screens, the balance moves of the financial service, the
@@ -33,12 +34,19 @@ public:
     // the record inserted; gives the row id.
     qint64 writeCustomerOver(const CustomerRow* stored, const CustomersCompanion& record);
 
-    std::vector<CustomerRow> getAllCustomers(const QString& vendorId, int limit, int offset = 0);
+    // Each list is by name, ties by row id, a page after `after` (pageAfter of the last one shown)
+    // or from the first.
+    std::vector<CustomerRow> getAllCustomers(const QString& vendorId, int limit,
+                                             const std::optional<PageKey>& after = std::nullopt);
     // `text` is a contains-pattern over name, phone, e-mail and GST number; "%" and "_" in it act
     // as wildcards, and an empty text matches every customer.
-    std::vector<CustomerRow> searchCustomers(const QString& vendorId, const QString& text, int limit, int offset);
-    // Customers who owe the shop, 50 to a page by name.
-    std::vector<CustomerRow> getOutstandingCustomers(const QString& vendorId, int offset);
+    std::vector<CustomerRow> searchCustomers(const QString& vendorId, const QString& text, int limit,
+                                             const std::optional<PageKey>& after = std::nullopt);
+    // Customers who owe the shop, 50 to a page.
+    std::vector<CustomerRow> getOutstandingCustomers(const QString& vendorId,
+                                                     const std::optional<PageKey>& after = std::nullopt);
+    // The key of the page that follows the customer of this name and row id.
+    static PageKey pageAfter(const QString& name, qint64 rowId);
 
     // Deleted customers are counted too: new customer numbers follow the count.
     int getCustomerCount(const QString& vendorId);

@@ -112,11 +112,24 @@ std::vector<PayrollRunRow> PayrollDao::getPayrollRunsAfter(const QString& vendor
                                                after, limit);
 }
 
-std::vector<PayrollRunRow> PayrollDao::getPayrollRuns(const QString& vendorId, int offset) {
-    return sql::select<PayrollRunRow>(
-        conn(),
-        QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"run_date\" DESC LIMIT 100 OFFSET ?"),
-        {vendorId, offset});
+namespace {
+
+// A live page of 100 newest first by `column` (ties by `key`), after `after` or from the newest.
+template <class Row>
+std::vector<Row> livePageByKey(Database& db, const QString& vendorId, const QString& column, const QString& key,
+                               const std::optional<PageKey>& after) {
+    const sql::KeyOrder order = sql::byColumnThenKey(column, key, false);
+    SqlParams params{vendorId};
+    const QString tail = QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0") +
+                         sql::afterKey(after, order, params) + sql::keyOrder(order) + QStringLiteral(" LIMIT 100");
+    return sql::select<Row>(db, tail, params);
+}
+
+} // namespace
+
+std::vector<PayrollRunRow> PayrollDao::getPayrollRuns(const QString& vendorId, const std::optional<PageKey>& after) {
+    return livePageByKey<PayrollRunRow>(conn(), vendorId, QStringLiteral("\"run_date\""), QStringLiteral("\"run_id\""),
+                                        after);
 }
 
 std::vector<PaySlipRow> PayrollDao::getPaySlipsByRun(const QString& vendorId, const QString& runId) {
@@ -257,12 +270,9 @@ std::vector<SalaryAdvanceRow> PayrollDao::getAdvancesAfter(const QString& vendor
                                                   {vendorId}, after, limit);
 }
 
-std::vector<SalaryAdvanceRow> PayrollDao::getAllAdvances(const QString& vendorId, int offset) {
-    return sql::select<SalaryAdvanceRow>(
-        conn(),
-        QStringLiteral(
-            "WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0 ORDER BY \"advance_date\" DESC LIMIT 100 OFFSET ?"),
-        {vendorId, offset});
+std::vector<SalaryAdvanceRow> PayrollDao::getAllAdvances(const QString& vendorId, const std::optional<PageKey>& after) {
+    return livePageByKey<SalaryAdvanceRow>(conn(), vendorId, QStringLiteral("\"advance_date\""),
+                                           QStringLiteral("\"advance_id\""), after);
 }
 
 std::vector<SalaryAdvanceRow> PayrollDao::getAdvancesForStaff(const QString& vendorId, const QString& staffId) {

@@ -45,31 +45,43 @@ std::vector<SupplierRow> SupplierDao::getSuppliersByIds(const QString& vendorId,
                                       QStringLiteral("\"vendor_id\" = ?"), {vendorId});
 }
 
-std::vector<SupplierRow> SupplierDao::getAllSuppliers(const QString& vendorId, int limit, int offset) {
-    return sql::select<SupplierRow>(
-        conn(), QStringLiteral("WHERE ") + kLive + QStringLiteral(" ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
-        {vendorId, limit, offset});
+namespace {
+
+// By name, ties by row id: the order of the name indexes, so a page seeks its first row by them.
+const sql::KeyOrder& byName() {
+    static const sql::KeyOrder order = sql::byColumnThenKey(QStringLiteral("\"name\""), QStringLiteral("\"id\""), true);
+    return order;
+}
+
+} // namespace
+
+std::vector<SupplierRow> SupplierDao::getAllSuppliers(const QString& vendorId, int limit, const std::optional<PageKey>& after) {
+    SqlParams params{vendorId};
+    const QString tail = QStringLiteral("WHERE ") + kLive + sql::afterKey(after, byName(), params) + sql::keyOrder(byName()) +
+                         QStringLiteral(" LIMIT ?");
+    params.push_back(limit);
+    return sql::select<SupplierRow>(conn(), tail, params);
 }
 
 std::vector<SupplierRow> SupplierDao::searchSuppliers(const QString& vendorId, const QString& text, int limit,
-                                                      int offset) {
+                                                      const std::optional<PageKey>& after) {
     const QString pattern = u'%' + text + u'%';
-    return sql::select<SupplierRow>(
-        conn(),
-        QStringLiteral("WHERE ") + kLive +
-            QStringLiteral(" AND (\"name\" LIKE ? OR \"phone\" LIKE ? OR \"gst_number\" LIKE ?)"
-                           " ORDER BY \"name\" ASC LIMIT ? OFFSET ?"),
-        {vendorId, pattern, pattern, pattern, limit, offset});
+    SqlParams params{vendorId, pattern, pattern, pattern};
+    const QString tail = QStringLiteral("WHERE ") + kLive + QStringLiteral(" AND (\"name\" LIKE ? OR \"phone\" LIKE ? OR \"gst_number\" LIKE ?)") +
+                         sql::afterKey(after, byName(), params) + sql::keyOrder(byName()) + QStringLiteral(" LIMIT ?");
+    params.push_back(limit);
+    return sql::select<SupplierRow>(conn(), tail, params);
 }
 
-std::vector<SupplierRow> SupplierDao::getOutstandingSuppliers(const QString& vendorId, int offset) {
-    return sql::select<SupplierRow>(
-        conn(),
-        // The owing parties' name index gives the page in order, reading only its rows.
-        QStringLiteral("WHERE ") + figure_indexes::kOwingParty +
-            QStringLiteral(" = 1 AND \"vendor_id\" = ? ORDER BY \"name\" ASC LIMIT 50 OFFSET ?"),
-        {vendorId, offset});
+std::vector<SupplierRow> SupplierDao::getOutstandingSuppliers(const QString& vendorId, const std::optional<PageKey>& after) {
+    // The owing parties' name index gives the page in order, reading only its rows from the seek.
+    SqlParams params{vendorId};
+    const QString tail = QStringLiteral("WHERE ") + figure_indexes::kOwingParty + QStringLiteral(" = 1 AND \"vendor_id\" = ?") +
+                         sql::afterKey(after, byName(), params) + sql::keyOrder(byName()) + QStringLiteral(" LIMIT 50");
+    return sql::select<SupplierRow>(conn(), tail, params);
 }
+
+PageKey SupplierDao::pageAfter(const QString& name, qint64 rowId) { return {{name, rowId}}; }
 
 int SupplierDao::getSupplierCount(const QString& vendorId) {
     return int(countWhere<SupplierRow>(QStringLiteral("\"vendor_id\" = ?"), {vendorId}));

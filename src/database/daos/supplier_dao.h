@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "database/daos/dao_base.h"
 
 // The shop's suppliers: the supplier screens, the balance moves of purchases and payments, the
@@ -30,12 +31,19 @@ public:
     // the record inserted; gives the row id.
     qint64 writeSupplierOver(const SupplierRow* stored, const SuppliersCompanion& record);
 
-    std::vector<SupplierRow> getAllSuppliers(const QString& vendorId, int limit, int offset = 0);
-    // Live suppliers whose name, phone or GST number (not e-mail) contains the text, by name; "%"
-    // and "_" in it act as wildcards.
-    std::vector<SupplierRow> searchSuppliers(const QString& vendorId, const QString& text, int limit, int offset = 0);
-    // Suppliers the shop owes, 50 to a page by name.
-    std::vector<SupplierRow> getOutstandingSuppliers(const QString& vendorId, int offset);
+    // Each list is by name, ties by row id, a page after `after` (pageAfter of the last one shown)
+    // or from the first.
+    std::vector<SupplierRow> getAllSuppliers(const QString& vendorId, int limit,
+                                             const std::optional<PageKey>& after = std::nullopt);
+    // Live suppliers whose name, phone or GST number (not e-mail) contains the text; "%" and "_" in
+    // it act as wildcards.
+    std::vector<SupplierRow> searchSuppliers(const QString& vendorId, const QString& text, int limit,
+                                             const std::optional<PageKey>& after = std::nullopt);
+    // Suppliers the shop owes, 50 to a page.
+    std::vector<SupplierRow> getOutstandingSuppliers(const QString& vendorId,
+                                                     const std::optional<PageKey>& after = std::nullopt);
+    // The key of the page that follows the supplier of this name and row id.
+    static PageKey pageAfter(const QString& name, qint64 rowId);
 
     // Deleted suppliers are counted too.
     int getSupplierCount(const QString& vendorId);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "models/party.h"
@@ -34,12 +35,13 @@ public:
 
     // The search of a service that lists its first records (its second argument, where a later page
     // begins, left empty) and finds by a query, page by page.
-    template <class Service, class Where>
+    template <class Service, class Where, class FoundWhere>
     static std::function<std::vector<Record>(const QString&)>
     firstOrFound(Service& service, std::vector<Record> (Service::*first)(int, Where),
-                 std::vector<Record> (Service::*found)(const QString&, int, int)) {
+                 std::vector<Record> (Service::*found)(const QString&, int, FoundWhere)) {
         return [service = &service, first, found](const QString& query) {
-            return query.isEmpty() ? (service->*first)(kLimit, Where{}) : (service->*found)(query, kLimit, 0);
+            return query.isEmpty() ? (service->*first)(kLimit, std::decay_t<Where>{})
+                                   : (service->*found)(query, kLimit, std::decay_t<FoundWhere>{});
         };
     }
 

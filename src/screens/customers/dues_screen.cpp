@@ -196,7 +196,7 @@ QWidget* DuesScreen::buildTab(int tab) {
 void DuesScreen::fullLoad() {
     if (m_denied) return;
     for (TabState& t : m_tabs) {
-        t.offset = 0;
+        t.after.reset();
         t.hasMore = true;
         t.loadingMore = false;
         t.customers.clear();
@@ -222,9 +222,9 @@ void DuesScreen::fullLoad() {
                     financial->getTotalCustomerReceivables(), financial->getTotalCustomerPayables(),
                     financial->getTotalSupplierReceivables(), financial->getTotalSupplierPayables()};
             });
-            attempt([&] { load.customers = customers->getOutstandingCustomers(0); });
+            attempt([&] { load.customers = customers->getOutstandingCustomers(); });
             // A user who may not see suppliers still sees the customers' dues.
-            if (suppliers->canView()) attempt([&] { load.suppliers = suppliers->getOutstandingSuppliers(0); });
+            if (suppliers->canView()) attempt([&] { load.suppliers = suppliers->getOutstandingSuppliers(); });
             return load;
         },
         // The pane drops the answer of a load a later full load overtook: its rows would be appended to
@@ -256,7 +256,9 @@ void DuesScreen::appendPage(int tab, std::vector<Customer> customers, std::vecto
     const int n = int(tab == customersTab ? customers.size() : suppliers.size());
     for (Customer& c : customers) t.customers.push_back(std::move(c));
     for (Supplier& s : suppliers) t.suppliers.push_back(std::move(s));
-    t.offset += n;
+    if (n > 0)
+        t.after = tab == customersTab ? CustomerService::pageAfter(t.customers.back())
+                                      : SupplierService::pageAfter(t.suppliers.back());
     t.hasMore = n == kPageSize;
 }
 
@@ -266,15 +268,15 @@ void DuesScreen::loadMore(int tab) {
     t.loadingMore = true;
     t.more->show();
     const int generation = m_pages->generation();
-    const int offset = t.offset;
+    const std::optional<PageKey> after = t.after;
     CustomerService* customers = &m_services.customers;
     SupplierService* suppliers = &m_services.suppliers;
     using Page = std::pair<std::vector<Customer>, std::vector<Supplier>>;
     runAsync(
         this,
-        [customers, suppliers, tab, offset] {
-            if (tab == customersTab) return Page{customers->getOutstandingCustomers(offset), {}};
-            return Page{{}, suppliers->getOutstandingSuppliers(offset)};
+        [customers, suppliers, tab, after] {
+            if (tab == customersTab) return Page{customers->getOutstandingCustomers(after), {}};
+            return Page{{}, suppliers->getOutstandingSuppliers(after)};
         },
         [this, tab, generation](AsyncResult<Page> result) {
             if (generation != m_pages->generation()) return;

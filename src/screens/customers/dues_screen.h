@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "models/party.h"
 #include "screens/customers/dues_party_card.h"
 
@@ -86,7 +87,7 @@ private:
     struct TabState {
         std::vector<Customer> customers;
         std::vector<Supplier> suppliers;
-        int offset = 0;
+        std::optional<PageKey> after; // where the next page begins: after the last party listed
         bool hasMore = true;
         bool loadingMore = false;
         int focused = -1;

@@ -212,7 +212,7 @@ void PartyListScreen::buildCards() {
     // The search text as typed, trimmed: the same parties for "ravi" and "ravi ".
     m_model = new Model(
         [fetch = m_kind.fetch](const QString& query, const PageAfter<PartyListRow>& after, int limit) {
-            return fetch(query.trimmed(), limit, after.shown);
+            return fetch(query.trimmed(), limit, after.row);
         },
         [this](const PartyListRow& row, int role) { return cardData(row, role); }, this, m_kind.pageSize,
         kSearchDelayMs);

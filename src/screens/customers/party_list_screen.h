@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "screens/customers/party_card_delegate.h"
 #include "utils/records_as.h"
 #include "widgets/paged_list_model.h"
@@ -98,7 +99,8 @@ struct PartyListKind {
     QString detailPath;
 
     // Both run on a worker.
-    std::function<std::vector<PartyListRow>(const QString& query, int limit, int offset)> fetch;
+    std::function<std::vector<PartyListRow>(const QString& query, int limit, const std::optional<PartyListRow>& after)>
+        fetch;
     std::function<void(qint64 id)> remove;
 
     // The words, rights, colours and routes of that side's list, without its service.
@@ -125,14 +127,17 @@ PartyListRow partyListRow(const Party& p) {
 // That side's list over a party service: its pages (all of them, or those a search finds) and its
 // deletion by row id.
 template <class Service, class Party>
-PartyListKind partyListKind(PartySide side, Service& service, std::vector<Party> (Service::*all)(int, int),
-                            std::vector<Party> (Service::*search)(const QString&, int, int),
+PartyListKind partyListKind(PartySide side, Service& service,
+                            std::vector<Party> (Service::*all)(int, const std::optional<PageKey>&),
+                            std::vector<Party> (Service::*search)(const QString&, int, const std::optional<PageKey>&),
                             void (Service::*remove)(qint64)) {
     PartyListKind kind = PartyListKind::of(side);
     Service* s = &service;
-    kind.fetch = [s, all, search](const QString& query, int limit, int offset) {
+    kind.fetch = [s, all, search](const QString& query, int limit, const std::optional<PartyListRow>& after) {
+        std::optional<PageKey> key;
+        if (after) key = Service::pageAfter(std::any_cast<const Party&>(after->party));
         std::vector<PartyListRow> rows;
-        for (const Party& p : query.isEmpty() ? (s->*all)(limit, offset) : (s->*search)(query, limit, offset))
+        for (const Party& p : query.isEmpty() ? (s->*all)(limit, key) : (s->*search)(query, limit, key))
             rows.push_back(partyListRow(p));
         return rows;
     };

@@ -47,12 +47,12 @@ namespace {
 
 // A side's look-up: its first parties by name for an empty query, else those that match it.
 template <class Service, class Party>
-PartySearchPage::Lookup lookupOf(Service* service, std::vector<Party> (Service::*all)(int, int),
-                                 std::vector<Party> (Service::*search)(const QString&, int, int), QString Party::*id,
-                                 int limit) {
+PartySearchPage::Lookup lookupOf(Service* service, std::vector<Party> (Service::*all)(int, const std::optional<PageKey>&),
+                                 std::vector<Party> (Service::*search)(const QString&, int, const std::optional<PageKey>&),
+                                 QString Party::*id, int limit) {
     return [=](const QString& query) {
         const std::vector<Party> found =
-            query.isEmpty() ? (service->*all)(limit, 0) : (service->*search)(query, limit, 0);
+            query.isEmpty() ? (service->*all)(limit, std::nullopt) : (service->*search)(query, limit, std::nullopt);
         std::vector<PartyRow> rows;
         for (const Party& p : found) rows.push_back({p.*id, p.name, p.outstandingBalance, std::any(p)});
         return rows;

@@ -63,7 +63,7 @@ void InvoiceListModel::readPage(quint64 generation, const QString& search, int o
     InvoiceService* service = &m_service;
     const InvoiceSearchFilters filters = m_filters;
     InvoiceSearchPage page{m_sortBy, m_ascending, {}};
-    if (offset > 0 && !m_rows.empty()) page.after = InvoiceService::pageAfter(m_rows.back(), m_sortBy);
+    if (!readingFirst() && !m_rows.empty()) page.after = InvoiceService::pageAfter(m_rows.back(), m_sortBy);
     runAsync(
         this,
         [service, search, filters, page] {
@@ -84,10 +84,10 @@ void InvoiceListModel::readPage(quint64 generation, const QString& search, int o
         });
 }
 
-int InvoiceListModel::applyPage(int offset, void* given) {
+int InvoiceListModel::applyPage(int, void* given) {
     Page& page = *static_cast<Page*>(given);
     const int count = int(page.rows.size());
-    if (offset == 0) {
+    if (readingFirst()) {
         beginResetModel();
         m_rows = std::move(page.rows);
         m_total = page.total;

@@ -2,46 +2,71 @@
 
 #include <QFontMetrics>
 #include <QLocale>
+#include <iterator>
 
 #include "screens/ledger/ledger_style.h"
 #include "utils/date_forms.h"
+#include "widgets/run_async.h"
 #include "widgets/theme_tones.h"
 
-void LedgerRowsModel::show(const std::vector<FinancialTransaction>* list, bool table) {
+LedgerRowsModel::LedgerRowsModel(FinancialService& service, QObject* parent)
+    : PagedListModel(FinancialService::kPageSize, 0, parent), m_service(service) {}
+
+void LedgerRowsModel::setTable(bool table) {
+    if (table == m_table) return;
     beginResetModel();
-    m_list = list;
     m_table = table;
-    m_shown = list ? int(list->size()) : 0;
     endResetModel();
 }
 
-void LedgerRowsModel::grow() {
-    if (!m_list) return;
-    const int now = int(m_list->size());
-    if (now <= m_shown) return;
-    if (m_shown == 0) {
-        // The table's captions come with its first row.
-        show(m_list, m_table);
-        return;
-    }
-    const int first = rowCount();
-    beginInsertRows({}, first, first + now - m_shown - 1);
-    m_shown = now;
-    endInsertRows();
+bool LedgerRowsModel::canFetchMore(const QModelIndex&) const { return false; }
+
+void LedgerRowsModel::readPage(quint64 generation, const QString&, int, int) {
+    FinancialService::Search search = m_search;
+    if (!readingFirst() && m_next) search.from = *m_next;
+    FinancialService* service = &m_service;
+    runAsync(
+        this, [service, search] { return service->searchPage(search); },
+        [this, generation](AsyncResult<FinancialService::Page> answer) {
+            takePage(generation, 0, answer.ok() ? &*answer.value : nullptr, answer.message());
+        });
 }
 
-int LedgerRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : heads() + m_shown; }
+int LedgerRowsModel::applyPage(int, void* given) {
+    auto& page = *static_cast<FinancialService::Page*>(given);
+    m_next = page.next;
+    const int count = int(page.rows.size());
+    // The table's captions come with its first row, so a first row resets the list too.
+    if (readingFirst() || m_rows.empty()) {
+        beginResetModel();
+        if (readingFirst()) m_rows.clear();
+        m_rows.insert(m_rows.end(), std::make_move_iterator(page.rows.begin()), std::make_move_iterator(page.rows.end()));
+        endResetModel();
+    } else if (count > 0) {
+        const int first = rowCount();
+        beginInsertRows({}, first, first + count - 1);
+        m_rows.insert(m_rows.end(), std::make_move_iterator(page.rows.begin()), std::make_move_iterator(page.rows.end()));
+        endInsertRows();
+    }
+    return count;
+}
+
+bool LedgerRowsModel::endsList(int) const { return !m_next; }
+
+int LedgerRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : heads() + int(m_rows.size());
+}
 
 LedgerRowsModel::Kind LedgerRowsModel::kindAt(int row) const { return row < heads() ? HeadRow : TransactionRow; }
 
 int LedgerRowsModel::transactionAt(int row) const {
     const int i = row - heads();
-    return i >= 0 && i < m_shown ? i : -1;
+    return i >= 0 && i < int(m_rows.size()) ? i : -1;
 }
 
 const FinancialTransaction* LedgerRowsModel::at(int row) const {
     const int i = transactionAt(row);
-    return i >= 0 ? &(*m_list)[size_t(i)] : nullptr;
+    return i >= 0 ? &m_rows[size_t(i)] : nullptr;
 }
 
 QVariant LedgerRowsModel::data(const QModelIndex& index, int role) const {

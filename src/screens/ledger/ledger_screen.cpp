@@ -218,7 +218,12 @@ QWidget* LedgerScreen::buildBody() {
     layout->addWidget(m_empty);
 
     m_list = new PaintedRows::ListView(QStringLiteral("ledgerCards"), column);
-    m_rowsModel = new LedgerRowsModel(m_list);
+    m_rowsModel = new LedgerRowsModel(m_context.books().financial(), m_list);
+    connect(m_rowsModel, &PagedListModel::readStarted, this, [this] {
+        if (m_rowsModel->isLoadingMore()) m_moreSpinner->show();
+    });
+    connect(m_rowsModel, &PagedListModel::pageLoaded, this, [this](int, int count) { pageIn(count); });
+    connect(m_rowsModel, &PagedListModel::loadFailed, this, &LedgerScreen::pageFailed);
     m_list->setBuilder(&LedgerRowsModel::draw);
     m_list->setModel(m_rowsModel);
     m_list->fitRows(m_scroll);
@@ -292,22 +297,8 @@ void LedgerScreen::setRefreshCounter(int counter) {
 void LedgerScreen::loadInitialData() {
     if (!m_canView) return;
     m_debounce->stop();
-    m_loadingMore = false;
-    m_hasMore = true;
-    m_next = {};
     m_pane->cancel();
     m_pane->showBusy();
-    fetchTransactions(m_pane->generation());
-}
-
-void LedgerScreen::loadMoreTransactions() {
-    if (!m_canView || isLoading() || m_loadingMore || !m_hasMore) return;
-    m_loadingMore = true;
-    m_moreSpinner->show();
-    fetchTransactions(m_pane->generation());
-}
-
-void LedgerScreen::fetchTransactions(int generation) {
     FinancialService::Search search;
     search.query = m_search->text();
     search.dateRange = m_filters.dateRange;
@@ -318,43 +309,51 @@ void LedgerScreen::fetchTransactions(int generation) {
     search.paymentMode = m_filters.paymentMode;
     search.sortBy = m_filters.sortBy;
     search.ascending = m_filters.ascending;
-    search.from = m_next;
-    const bool firstPage = m_next == FinancialService::Resume{};
-    FinancialService* service = &m_context.books().financial();
-    ++m_fetches;
-    runAsync(
-        this, [service, search] { return service->searchPage(search); },
-        [this, generation, firstPage](AsyncResult<FinancialService::Page> result) {
-            ++m_fetchesDone;
-            // A page of a superseded load is dropped: its rows belong to other filters.
-            if (generation != m_pane->generation()) return;
-            if (result.ok()) {
-                if (firstPage) m_transactions.clear();
-                const int n = int(result.value->rows.size());
-                for (FinancialTransaction& t : result.value->rows) m_transactions.push_back(std::move(t));
-                m_hasMore = result.value->next.has_value();
-                if (m_hasMore) m_next = *result.value->next;
-                m_loadedOnce = true;
-                // A short page read a stretch at a time reads on while the list, at its new height, ends in view.
-                if (m_hasMore && n < FinancialService::kPageSize)
-                    QTimer::singleShot(0, this, [this] {
-                        m_list->doItemsLayout();
-                        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                        const int end = m_list->mapTo(m_scroll->viewport(), QPoint(0, m_list->height())).y();
-                        if (end <= m_scroll->viewport()->height() + kLoadMoreMargin) loadMoreTransactions();
-                    });
-            } else {
-                // What was shown stays; no more pages are asked for until the next reload.
-                m_hasMore = false;
-                SnackBar::showError(this, QStringLiteral("Error loading ledger: ") + result.message());
-            }
-            m_loadingMore = false;
-            m_moreSpinner->hide();
-            m_pane->showContent();
-            renderList(!firstPage);
-            Q_EMIT loaded();
-        });
+    m_rowsModel->setSearch(search);
+    m_rowsModel->reload();
 }
+
+void LedgerScreen::loadMoreTransactions() {
+    if (!m_canView || isLoading()) return;
+    m_rowsModel->readMore();
+}
+
+void LedgerScreen::pageIn(int count) {
+    m_loadedOnce = true;
+    // A short page read a stretch at a time reads on while the list, at its new height, ends in view.
+    if (hasMore() && count < FinancialService::kPageSize)
+        QTimer::singleShot(0, this, [this] {
+            m_list->doItemsLayout();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const int end = m_list->mapTo(m_scroll->viewport(), QPoint(0, m_list->height())).y();
+            if (end <= m_scroll->viewport()->height() + kLoadMoreMargin) loadMoreTransactions();
+        });
+    m_moreSpinner->hide();
+    m_pane->showContent();
+    renderList();
+    Q_EMIT loaded();
+}
+
+void LedgerScreen::pageFailed(const QString& message) {
+    // What was shown stays; no more pages are asked for until the next reload.
+    SnackBar::showError(this, QStringLiteral("Error loading ledger: ") + message);
+    m_moreSpinner->hide();
+    m_pane->showContent();
+    renderList();
+    Q_EMIT loaded();
+}
+
+const std::vector<FinancialTransaction>& LedgerScreen::transactions() const {
+    static const std::vector<FinancialTransaction> none;
+    return m_rowsModel ? m_rowsModel->transactions() : none;
+}
+bool LedgerScreen::isLoadingMore() const { return m_rowsModel && m_rowsModel->isLoadingMore(); }
+// A failed read ends the paging until the next reload.
+bool LedgerScreen::hasMore() const {
+    return !m_rowsModel || (!m_rowsModel->isComplete() && m_rowsModel->failure().isEmpty());
+}
+int LedgerScreen::fetchCount() const { return m_rowsModel ? m_rowsModel->readCount() : 0; }
+int LedgerScreen::fetchesDone() const { return m_rowsModel ? m_rowsModel->answerCount() : 0; }
 
 // ---- rendering ----
 
@@ -384,35 +383,34 @@ void LedgerScreen::renderHeader() {
     theme::setRole(m_filterButton, active > 0 ? Role::primaryAction : Role::secondaryAction, tone::accent);
 }
 
-void LedgerScreen::renderList(bool pageAppended) {
+void LedgerScreen::renderList() {
     if (!m_canView) return;
     const bool narrow = widthClass() == Width::narrow;
     m_logCaption->setText(narrow ? QStringLiteral("TRANSACTION LOG")
                                  : QStringLiteral("AUDIT LOG / TRANSACTION LEDGER"));
-    m_records->setText(QStringLiteral("%1 RECORDS").arg(m_transactions.size()));
-    const bool any = !m_transactions.empty();
+    const std::vector<FinancialTransaction>& shown = transactions();
+    m_records->setText(QStringLiteral("%1 RECORDS").arg(shown.size()));
+    const bool any = !shown.empty();
     m_excel->setEnabled(any);
     m_pdf->setEnabled(any);
     renderSummary();
-    m_empty->setVisible(!any && m_loadedOnce && !m_hasMore);
+    m_empty->setVisible(!any && m_loadedOnce && !hasMore());
     const bool table = any && widthClass() == Width::wide;
-    // A page read after the others adds its rows below them; anything else shows the list anew.
-    if (pageAppended && table == m_showsTable && m_rowsModel->table() == table)
-        m_rowsModel->grow();
-    else
-        m_rowsModel->show(&m_transactions, table);
+    // A page read after the others came in below them, in the model; the table or the cards change
+    // only with the width or with rows coming or going.
+    m_rowsModel->setTable(table);
     m_showsTable = table;
     m_list->setObjectName(table ? QStringLiteral("ledgerTable") : QStringLiteral("ledgerCards"));
 }
 
 void LedgerScreen::renderSummary() {
     double debit = 0, credit = 0;
-    for (const FinancialTransaction& t : m_transactions) {
+    for (const FinancialTransaction& t : transactions()) {
         debit += t.debitAmount;
         credit += t.creditAmount;
     }
     const double net = credit - debit;
-    m_countValue->setText(QString::number(m_transactions.size()));
+    m_countValue->setText(QString::number(transactions().size()));
     m_totalDebit->setText(LedgerStyle::money(debit));
     m_totalCredit->setText(LedgerStyle::money(credit));
     // A net of exactly 0 reads "+₹0.00"; the minus is U+2212.
@@ -431,7 +429,7 @@ void LedgerScreen::renderSummary() {
         const int* c = kCells[narrow][i];
         m_summaryGrid->addWidget(m_summaryTiles[i], c[0], c[1], c[2], c[3]);
     }
-    m_summary->setVisible(!m_transactions.empty());
+    m_summary->setVisible(!transactions().empty());
 }
 
 bool LedgerScreen::isLoading() const { return m_pane && m_pane->state() == LoadingPane::State::busy; }

@@ -75,13 +75,13 @@ public:
 
     // ---- what is shown ----
     bool canView() const { return m_canView; }
-    const std::vector<FinancialTransaction>& transactions() const { return m_transactions; }
+    const std::vector<FinancialTransaction>& transactions() const;
     bool isLoading() const;
-    bool isLoadingMore() const { return m_loadingMore; }
-    bool hasMore() const { return m_hasMore; }
+    bool isLoadingMore() const;
+    bool hasMore() const;
     // Every page fetch the screen has started, and those ended.
-    int fetchCount() const { return m_fetches; }
-    int fetchesDone() const { return m_fetchesDone; }
+    int fetchCount() const;
+    int fetchesDone() const;
     const Filters& filters() const { return m_filters; }
     int countActiveFilters() const;
     // The labels of the active-filter chips, in order.
@@ -133,13 +133,14 @@ private:
     QWidget* buildBody();
     QWidget* buildSummaryStrip(QWidget* parent);
     QWidget* buildFilterPanel();
-    void fetchTransactions(int generation);
+    void pageIn(int count);
+    void pageFailed(const QString& message);
     void renderAll();
     void renderHeader();
     void renderQuickActions();
     void renderTools();
-    // Shows the transactions; `pageAppended` when the last read added a page below those shown.
-    void renderList(bool pageAppended = false);
+    // Shows the transactions read so far, as table rows or cards by the width.
+    void renderList();
     void renderSummary();
     void renderFilterBar();
     void renderFilterPanel();
@@ -155,13 +156,7 @@ private:
     bool m_canFilter = false;
     int m_refreshCounter = 0;
 
-    std::vector<FinancialTransaction> m_transactions;
-    bool m_loadingMore = false;
-    bool m_hasMore = true;
     bool m_loadedOnce = false;
-    FinancialService::Resume m_next; // where the next page begins
-    int m_fetches = 0;
-    int m_fetchesDone = 0;
     Filters m_filters;
     std::optional<Width> m_renderedWidth;
 
@@ -197,7 +192,7 @@ private:
     QLabel* m_countValue = nullptr;
     QWidget* m_empty = nullptr;
     PaintedRows::ListView* m_list = nullptr; // the transactions' rows, one part of the scrolled page
-    LedgerRowsModel* m_rowsModel = nullptr;
+    LedgerRowsModel* m_rowsModel = nullptr; // the transactions, read a page at a time
     QWidget* m_moreSpinner = nullptr;
     bool m_showsTable = false;
 

@@ -198,9 +198,9 @@ void LedgerScreen::openGstReturn() {
 }
 
 void LedgerScreen::showTransactionDetail(int index) {
-    if (index < 0 || index >= int(m_transactions.size())) return;
+    if (index < 0 || index >= int(transactions().size())) return;
     if (AppRouter* router = AppRouter::of(this))
-        router->pushScreen(new TransactionDetailScreen(m_context, m_transactions[size_t(index)]));
+        router->pushScreen(new TransactionDetailScreen(m_context, transactions()[size_t(index)]));
 }
 
 bool LedgerScreen::handleKey(const QKeyEvent& key, bool act) {
@@ -241,15 +241,15 @@ bool LedgerScreen::handleKey(const QKeyEvent& key, bool act) {
 // ---- exports ----
 
 void LedgerScreen::exportPdf() {
-    if (m_transactions.empty()) return;
+    if (transactions().empty()) return;
     const QLocale english(QLocale::English);
     std::vector<QStringList> rows;
-    for (const FinancialTransaction& t : m_transactions)
+    for (const FinancialTransaction& t : transactions())
         rows.push_back({english.toString(t.date, QStringLiteral("dd MMM yy")), t.entityName,
                         storedEnumName(t.type).toUpper(), t.referenceNo.value_or(QString()), rupees(t.debitAmount),
                         rupees(t.creditAmount)});
     const QString footer = QStringLiteral("Period: ") + dateSubtitle() +
-                           QStringLiteral("  |  Transactions: %1").arg(m_transactions.size());
+                           QStringLiteral("  |  Transactions: %1").arg(transactions().size());
     QPointer<LedgerScreen> self(this);
     ExportHelper::exportPdf(this, m_context.exportSources(), QStringLiteral("Transaction Ledger"),
                             {QStringLiteral("Date"), QStringLiteral("Entity"), QStringLiteral("Type"),
@@ -260,12 +260,12 @@ void LedgerScreen::exportPdf() {
 }
 
 void LedgerScreen::exportExcel() {
-    if (m_transactions.empty()) return;
+    if (transactions().empty()) return;
     const QLocale english(QLocale::English);
     std::vector<WorkbookRow> rows;
     double debit = 0;
     double credit = 0;
-    for (const FinancialTransaction& t : m_transactions) {
+    for (const FinancialTransaction& t : transactions()) {
         debit += t.debitAmount;
         credit += t.creditAmount;
         rows.push_back({english.toString(t.date, QStringLiteral("dd MMM yyyy HH:mm")), t.entityName,
@@ -274,7 +274,7 @@ void LedgerScreen::exportExcel() {
                         t.description});
     }
     const QString summary = QStringLiteral("Period: ") + dateSubtitle() +
-                            QStringLiteral("  |  Transactions: %1").arg(m_transactions.size()) +
+                            QStringLiteral("  |  Transactions: %1").arg(transactions().size()) +
                             QStringLiteral("  |  Total Debit: Rs. ") + NumberForms::twoDecimals(debit) +
                             QStringLiteral("  |  Total Credit: Rs. ") + NumberForms::twoDecimals(credit);
     QPointer<LedgerScreen> self(this);

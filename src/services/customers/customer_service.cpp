@@ -51,20 +51,22 @@ void CustomerService::requirePermission(const QString& key) const {
 
 // ---- Reads -------------------------------------------------------------------------------------
 
-std::vector<Customer> CustomerService::searchCustomers(const QString& text, int limit, int offset) {
+std::vector<Customer> CustomerService::searchCustomers(const QString& text, int limit, const std::optional<PageKey>& after) {
     const auto db = m_session.database();
-    return toCustomers(db->customerDao().searchCustomers(m_session.vendorId(), text, limit, offset));
+    return toCustomers(db->customerDao().searchCustomers(m_session.vendorId(), text, limit, after));
 }
 
-std::vector<Customer> CustomerService::getAllCustomers(int limit, int offset) {
+std::vector<Customer> CustomerService::getAllCustomers(int limit, const std::optional<PageKey>& after) {
     const auto db = m_session.database();
-    return toCustomers(db->customerDao().getAllCustomers(m_session.vendorId(), limit, offset));
+    return toCustomers(db->customerDao().getAllCustomers(m_session.vendorId(), limit, after));
 }
 
-std::vector<Customer> CustomerService::getOutstandingCustomers(int offset) {
+std::vector<Customer> CustomerService::getOutstandingCustomers(const std::optional<PageKey>& after) {
     const auto db = m_session.database();
-    return toCustomers(db->customerDao().getOutstandingCustomers(m_session.vendorId(), offset));
+    return toCustomers(db->customerDao().getOutstandingCustomers(m_session.vendorId(), after));
 }
+
+PageKey CustomerService::pageAfter(const Customer& last) { return CustomerDao::pageAfter(last.name, last.id); }
 
 std::optional<Customer> CustomerService::getCustomer(const QString& customerId) {
     const auto db = m_session.database();

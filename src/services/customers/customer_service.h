@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "models/party.h"
 #include "services/common/books_session.h"
 
@@ -27,11 +28,13 @@ public:
 
     // Live customers whose name, phone, e-mail or GST number contains `text` as given (ASCII letters
     // in any case; "%" and "_" act as wildcards), by name.
-    std::vector<Customer> searchCustomers(const QString& text, int limit = 50, int offset = 0);
+    // Each list is a page after `after` (pageAfter of the last customer shown) or the first.
+    std::vector<Customer> searchCustomers(const QString& text, int limit = 50, const std::optional<PageKey>& after = std::nullopt);
     // Live customers by name.
-    std::vector<Customer> getAllCustomers(int limit = 50, int offset = 0);
+    std::vector<Customer> getAllCustomers(int limit = 50, const std::optional<PageKey>& after = std::nullopt);
     // Live customers whose balance is above zero, 50 to a page by name.
-    std::vector<Customer> getOutstandingCustomers(int offset);
+    std::vector<Customer> getOutstandingCustomers(const std::optional<PageKey>& after = std::nullopt);
+    static PageKey pageAfter(const Customer& last);
     // Deleted or not.
     std::optional<Customer> getCustomer(const QString& customerId);
 

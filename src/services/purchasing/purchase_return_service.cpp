@@ -452,7 +452,7 @@ std::vector<Supplier> PurchaseReturnService::searchSuppliers(const QString& quer
     const auto db = m_session.database();
     std::vector<Supplier> out;
     for (const SupplierRow& row :
-         db->supplierDao().searchSuppliers(m_session.vendorId(), query, kSupplierSearchLimit, 0))
+         db->supplierDao().searchSuppliers(m_session.vendorId(), query, kSupplierSearchLimit))
         out.push_back(SupplierRowMapper::toModel(row));
     return out;
 }

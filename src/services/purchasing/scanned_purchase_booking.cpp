@@ -258,10 +258,11 @@ std::optional<Supplier> ScannedPurchaseBooking::automaticLink(const AiScannedSup
     const QString phone = lastTenDigits(scanned.phone);
     if (phone.isEmpty()) return std::nullopt;
     constexpr int kPage = 200;
-    for (int offset = 0;; offset += kPage) {
-        const auto page = m_suppliers.getAllSuppliers(kPage, offset);
+    for (std::optional<PageKey> after;;) {
+        const auto page = m_suppliers.getAllSuppliers(kPage, after);
         for (const Supplier& s : page)
             if (lastTenDigits(s.phone) == phone) return s;
         if (int(page.size()) < kPage) return std::nullopt;
+        after = SupplierService::pageAfter(page.back());
     }
 }

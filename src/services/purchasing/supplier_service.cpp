@@ -34,27 +34,29 @@ void SupplierService::requireView() const {
     if (!canView()) throw AppException(AppErrorHandler::kForbidden);
 }
 
-std::vector<Supplier> SupplierService::getAllSuppliers(int limit, int offset) {
+std::vector<Supplier> SupplierService::getAllSuppliers(int limit, const std::optional<PageKey>& after) {
     requireView();
     const auto db = m_session.database();
-    return toSuppliers(db->supplierDao().getAllSuppliers(m_session.vendorId(), limit, offset));
+    return toSuppliers(db->supplierDao().getAllSuppliers(m_session.vendorId(), limit, after));
 }
 
-std::vector<Supplier> SupplierService::searchSuppliers(const QString& query, int limit, int offset) {
+std::vector<Supplier> SupplierService::searchSuppliers(const QString& query, int limit, const std::optional<PageKey>& after) {
     requireView();
-    return search(query, limit, offset);
+    return search(query, limit, after);
 }
 
-std::vector<Supplier> SupplierService::search(const QString& query, int limit, int offset) {
+std::vector<Supplier> SupplierService::search(const QString& query, int limit, const std::optional<PageKey>& after) {
     const auto db = m_session.database();
-    return toSuppliers(db->supplierDao().searchSuppliers(m_session.vendorId(), query, limit, offset));
+    return toSuppliers(db->supplierDao().searchSuppliers(m_session.vendorId(), query, limit, after));
 }
 
-std::vector<Supplier> SupplierService::getOutstandingSuppliers(int offset) {
+std::vector<Supplier> SupplierService::getOutstandingSuppliers(const std::optional<PageKey>& after) {
     requireView();
     const auto db = m_session.database();
-    return toSuppliers(db->supplierDao().getOutstandingSuppliers(m_session.vendorId(), offset));
+    return toSuppliers(db->supplierDao().getOutstandingSuppliers(m_session.vendorId(), after));
 }
+
+PageKey SupplierService::pageAfter(const Supplier& last) { return SupplierDao::pageAfter(last.name, last.id); }
 
 std::optional<Supplier> SupplierService::getSupplierById(const QString& supplierId) {
     const auto db = m_session.database();
@@ -75,11 +77,11 @@ std::vector<Supplier> SupplierService::findPotentialDuplicates(const QString& na
     requireView();
     std::vector<Supplier> found;
     if (hasText(name)) {
-        auto hits = search(name, 50, 0);
+        auto hits = search(name, 50);
         found.insert(found.end(), hits.begin(), hits.end());
     }
     if (phone && hasText(*phone)) {
-        auto hits = search(*phone, 50, 0);
+        auto hits = search(*phone, 50);
         found.insert(found.end(), hits.begin(), hits.end());
     }
     std::vector<Supplier> once;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/core/page_key.h"
 #include "models/party.h"
 #include "services/common/books_session.h"
 
@@ -38,12 +39,14 @@ public:
     bool canView() const;
 
     // Live suppliers by name. This, the searches and the outstanding list need kViewRight.
-    std::vector<Supplier> getAllSuppliers(int limit = 50, int offset = 0);
+    // Each list is a page after `after` (pageAfter of the last supplier shown) or the first.
+    std::vector<Supplier> getAllSuppliers(int limit = 50, const std::optional<PageKey>& after = std::nullopt);
     // Live suppliers whose name, phone or GST number (not e-mail) contains the query as typed; "%"
     // and "_" act as wildcards.
-    std::vector<Supplier> searchSuppliers(const QString& query, int limit = 50, int offset = 0);
+    std::vector<Supplier> searchSuppliers(const QString& query, int limit = 50, const std::optional<PageKey>& after = std::nullopt);
     // Live suppliers the shop owes, 50 to a page by name.
-    std::vector<Supplier> getOutstandingSuppliers(int offset);
+    std::vector<Supplier> getOutstandingSuppliers(const std::optional<PageKey>& after = std::nullopt);
+    static PageKey pageAfter(const Supplier& last);
     // Deleted or not.
     std::optional<Supplier> getSupplierById(const QString& supplierId);
 
@@ -69,7 +72,7 @@ public:
 
 private:
     void requireView() const;
-    std::vector<Supplier> search(const QString& query, int limit, int offset);
+    std::vector<Supplier> search(const QString& query, int limit, const std::optional<PageKey>& after = std::nullopt);
 
     BooksSession m_session;
     FinancialService& m_financial;

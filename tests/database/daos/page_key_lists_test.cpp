@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "database/app_database.h"
 #include "database/core/table_ops.h"
+#include "database/daos/customer_dao.h"
 #include "database/daos/expenses_dao.h"
+#include "database/daos/financial_dao.h"
 #include "database/daos/misc_dao.h"
+#include "database/daos/payroll_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/returns_dao.h"
+#include "database/daos/supplier_dao.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -113,13 +118,13 @@ TEST_F(PageKeyListsTest, EveryRowComesOnceInOrderAcrossTiesAtThePageEdges) {
          },
          {1, 3},
          reversed(numbered("P", 0, 7))},
-        {"expenses, newest first, a hundred to a page: three to a date",
+        {"expenses, newest first, a hundred to a page: four to a date",
          [&] {
              for (int i = 0; i < 205; ++i) {
                  ExpensesCompanion c;
                  c.expenseId = id("E", i);
                  c.vendorId = kVendor;
-                 c.expenseDate = kBase.addMSecs(i / 3 * kMinute);
+                 c.expenseDate = kBase.addMSecs(i / 4 * kMinute);
                  c.amount = 10.0;
                  app->expensesDao().upsertExpense(c);
              }
@@ -173,7 +178,7 @@ TEST_F(PageKeyListsTest, EveryRowComesOnceInOrderAcrossTiesAtThePageEdges) {
                  b.lastModifiedAt = kBase;
                  sql::insert(db(), b);
              };
-             for (int i = 0; i < 103; ++i) batch(id("B", i), kBase.addDays(i / 4), "active", 5);
+             for (int i = 0; i < 97; ++i) batch(id("B", i), kBase.addDays(i / 4), "active", 5);
              // Marked expired without a date: they tie on the missing date across the third page's start.
              for (int i = 0; i < 7; ++i) batch(id("U", i), std::nullopt, "expired", 5);
              batch(QStringLiteral("B-empty"), kBase, "active", 0);
@@ -190,7 +195,7 @@ TEST_F(PageKeyListsTest, EveryRowComesOnceInOrderAcrossTiesAtThePageEdges) {
                                             });
          },
          {ProductDao::kExpiredPageSize},
-         numbered("B", 0, 103) + numbered("U", 0, 7)},
+         numbered("B", 0, 97) + numbered("U", 0, 7)},
         {"the catalogue by name: five of one name",
          [&] {
              const auto product = [&](const QString& productId, const QString& name, bool active = true,
@@ -218,6 +223,77 @@ TEST_F(PageKeyListsTest, EveryRowComesOnceInOrderAcrossTiesAtThePageEdges) {
          },
          {1, 2, 3},
          QStringList{QStringLiteral("A1")} + numbered("M", 0, 5) + QStringList{QStringLiteral("C1")}},
+        {"customers by name, all and owing: four of one name",
+         [&] {
+             for (int i = 0; i < 9; ++i) {
+                 CustomersCompanion c;
+                 c.customerId = id("K", i);
+                 c.vendorId = kVendor;
+                 c.name = i < 4 ? QStringLiteral("Ravi") : QStringLiteral("Asha");
+                 c.outstandingBalance = i % 2 == 0 ? 10.0 : 0.0;
+                 app->customerDao().upsertCustomer(c);
+             }
+             CustomersCompanion gone;
+             gone.customerId = QStringLiteral("K-deleted");
+             gone.vendorId = kVendor;
+             gone.name = QStringLiteral("Ravi");
+             gone.outstandingBalance = 10.0;
+             gone.isDeleted = true;
+             app->customerDao().upsertCustomer(gone);
+         },
+         [&](const std::optional<PageKey>& after, int limit) {
+             return listed<CustomerRow>(app->customerDao().getAllCustomers(kVendor, limit, after), [](const CustomerRow& r) {
+                 return Listed{r.customerId, CustomerDao::pageAfter(r.name, r.id)};
+             });
+         },
+         {1, 2, 3},
+         numbered("K", 4, 9) + numbered("K", 0, 4)},
+        {"customers who owe (of those above), by name",
+         [] {},
+         [&](const std::optional<PageKey>& after, int) {
+             return listed<CustomerRow>(app->customerDao().getOutstandingCustomers(kVendor, after),
+                                        [](const CustomerRow& r) {
+                                            return Listed{r.customerId, CustomerDao::pageAfter(r.name, r.id)};
+                                        });
+         },
+         {50},
+         QStringList{id("K", 4), id("K", 6), id("K", 8), id("K", 0), id("K", 2)}},
+        {"suppliers found by a text, by name: three of one name",
+         [&] {
+             for (int i = 0; i < 7; ++i) {
+                 SuppliersCompanion c;
+                 c.supplierId = id("U", i);
+                 c.vendorId = kVendor;
+                 c.name = i % 2 == 0 ? QStringLiteral("Kumar Agencies") : QStringLiteral("Mehta Traders");
+                 c.phone = std::optional<QString>(i == 6 ? QStringLiteral("1111") : QStringLiteral("98450"));
+                 app->supplierDao().upsertSupplier(c);
+             }
+         },
+         [&](const std::optional<PageKey>& after, int limit) {
+             return listed<SupplierRow>(app->supplierDao().searchSuppliers(kVendor, QStringLiteral("9845"), limit, after),
+                                        [](const SupplierRow& r) {
+                                            return Listed{r.supplierId, SupplierDao::pageAfter(r.name, r.id)};
+                                        });
+         },
+         {1, 2},
+         QStringList{id("U", 0), id("U", 2), id("U", 4), id("U", 1), id("U", 3), id("U", 5)}},
+        {"payroll runs, newest first, a hundred to a page: three to a date",
+         [&] {
+             for (int i = 0; i < 230; ++i) {
+                 PayrollRunsCompanion c;
+                 c.runId = id("R", i);
+                 c.vendorId = kVendor;
+                 c.runDate = kBase.addMSecs(i / 3 * kMinute);
+                 app->payrollDao().upsertPayrollRun(c);
+             }
+         },
+         [&](const std::optional<PageKey>& after, int) {
+             return listed<PayrollRunRow>(app->payrollDao().getPayrollRuns(kVendor, after), [](const PayrollRunRow& r) {
+                 return Listed{r.runId, {{r.runDate, r.runId}}};
+             });
+         },
+         {100},
+         reversed(numbered("R", 0, 230))},
     };
     for (const Case& c : cases) {
         db().transaction([&] { c.fill(); });
@@ -232,6 +308,93 @@ TEST_F(PageKeyListsTest, EveryRowComesOnceInOrderAcrossTiesAtThePageEdges) {
                 after = page.back().key;
             }
             EXPECT_EQ(paged, c.expected);
+        }
+    }
+}
+
+// The money ledger in each of its orders, with and without filters: ties in the date, the amount
+// shown and the party's name fall across the page edges. The order is checked against a sort of
+// the same rows made here: the ordering column, then the newest first, then the last written.
+TEST_F(PageKeyListsTest, TheMoneyLedgerPagesInEveryOrderAcrossTies) {
+    struct Row {
+        QString id;
+        qint64 date;
+        double amount;
+        QString name;
+        qint64 rowId;
+    };
+    std::vector<Row> rows;
+    db().transaction([&] {
+        for (int i = 0; i < 14; ++i) {
+            // Dates out of the order of writing, so the row id's tiebreak is seen; three amounts, two names.
+            const Row row{id("T", i), kBase.addMSecs((i * 5 % 7) / 2 * kMinute).toMSecsSinceEpoch(),
+                          double(10 * (i % 3 + 1)), i % 4 == 0 ? QStringLiteral("Ravi Rao") : QStringLiteral("Asha Nair"),
+                          0};
+            FinancialTransactionsCompanion c;
+            c.transactionId = row.id;
+            c.vendorId = kVendor;
+            c.date = QDateTime::fromMSecsSinceEpoch(row.date);
+            c.debitAmount = row.amount;
+            c.transactionEntityName = row.name;
+            c.description = QStringLiteral("Sale");
+            rows.push_back(row);
+            rows.back().rowId = sql::insert(db(), c);
+        }
+        FinancialTransactionsCompanion gone;
+        gone.transactionId = QStringLiteral("T-deleted");
+        gone.vendorId = kVendor;
+        gone.date = kBase;
+        gone.isDeleted = true;
+        sql::insert(db(), gone);
+    });
+    using Order = TransactionSearch::Order;
+    struct Case {
+        const char* what;
+        Order order;
+        bool ascending;
+        QString query;
+        std::optional<double> minAmount;
+    };
+    const std::vector<Case> cases{
+        {"by date, newest first", Order::date, false, {}, {}},
+        {"by date, oldest first", Order::date, true, {}, {}},
+        {"by amount, smallest first", Order::amount, true, {}, {}},
+        {"by amount, largest first, at least 20", Order::amount, false, {}, 20.0},
+        {"by party", Order::entityName, true, {}, {}},
+        {"by party, last first", Order::entityName, false, {}, {}},
+        {"by date, holding a text (read a stretch at a time)", Order::date, false, QStringLiteral("asha"), {}},
+    };
+    for (const Case& c : cases) {
+        TransactionSearch s;
+        s.vendorId = kVendor;
+        s.order = c.order;
+        s.ascending = c.ascending;
+        s.query = c.query;
+        s.minAmount = c.minAmount;
+        std::vector<Row> kept;
+        for (const Row& r : rows)
+            if ((c.query.isEmpty() || r.name.toLower().contains(c.query)) && (!c.minAmount || r.amount >= *c.minAmount))
+                kept.push_back(r);
+        std::sort(kept.begin(), kept.end(), [&](const Row& a, const Row& b) {
+            if (c.order == Order::amount && a.amount != b.amount) return c.ascending ? a.amount < b.amount : a.amount > b.amount;
+            if (c.order == Order::entityName && a.name != b.name) return c.ascending ? a.name < b.name : a.name > b.name;
+            const bool newestFirst = c.order != Order::date || !c.ascending;
+            if (a.date != b.date) return newestFirst ? a.date > b.date : a.date < b.date;
+            return newestFirst ? a.rowId > b.rowId : a.rowId < b.rowId;
+        });
+        QStringList expected;
+        for (const Row& r : kept) expected << r.id;
+        for (const int limit : {1, 2, 5}) {
+            SCOPED_TRACE(std::string(c.what) + ", pages of " + std::to_string(limit));
+            QStringList paged;
+            std::optional<PageKey> after;
+            for (int guard = 0; guard <= expected.size(); ++guard) {
+                const auto page = app->financialDao().searchTransactions(s, limit, after);
+                for (const FinancialTransactionRow& r : page) paged << r.transactionId;
+                if (int(page.size()) < limit) break;
+                after = FinancialDao::pageAfter(s, page.back());
+            }
+            EXPECT_EQ(paged, expected);
         }
     }
 }

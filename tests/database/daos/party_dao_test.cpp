@@ -168,28 +168,33 @@ TEST_F(PartyDaoTest, SearchesAndListsFilterAndOrderByName) {
     };
     const std::vector<Case> cases = {
         {"empty customer search: every live customer, upper case first",
-         [&] { return namesOf(customers().searchCustomers(kVendor, "", 100, 0)); },
+         [&] { return namesOf(customers().searchCustomers(kVendor, "", 100)); },
          {"Bob", "alice", "carol", "frank 100%"}},
-        {"customer search within limit and offset",
-         [&] { return namesOf(customers().searchCustomers(kVendor, "", 2, 1)); },
+        {"customer search within a limit, after a customer",
+         [&] {
+             const auto first = customers().searchCustomers(kVendor, "", 1);
+             if (first.empty()) return QStringList{};
+             return namesOf(customers().searchCustomers(kVendor, "", 2,
+                                                        CustomerDao::pageAfter(first.back().name, first.back().id)));
+         },
          {"alice", "carol"}},
         {"customer search by part of the e-mail",
-         [&] { return namesOf(customers().searchCustomers(kVendor, "AROL_K", 10, 0)); },
+         [&] { return namesOf(customers().searchCustomers(kVendor, "AROL_K", 10)); },
          {"carol"}},
         {"customer search by phone",
-         [&] { return namesOf(customers().searchCustomers(kVendor, "22222", 10, 0)); },
+         [&] { return namesOf(customers().searchCustomers(kVendor, "22222", 10)); },
          {"Bob"}},
         {"customer search by GST number",
-         [&] { return namesOf(customers().searchCustomers(kVendor, "1234F", 10, 0)); },
+         [&] { return namesOf(customers().searchCustomers(kVendor, "1234F", 10)); },
          {"alice"}},
         {"customer search: the deleted and the other vendor's are not found",
-         [&] { return namesOf(customers().searchCustomers(kVendor, "shop.in", 10, 0)); },
+         [&] { return namesOf(customers().searchCustomers(kVendor, "shop.in", 10)); },
          {"alice"}},
         {"customer search: an underscore matches any character",
-         [&] { return namesOf(customers().searchCustomers(kVendor, "a_i", 10, 0)); },
+         [&] { return namesOf(customers().searchCustomers(kVendor, "a_i", 10)); },
          {"alice"}},
         {"customer search: a percent sign matches everything",
-         [&] { return namesOf(customers().searchCustomers(kVendor, "%", 10, 0)); },
+         [&] { return namesOf(customers().searchCustomers(kVendor, "%", 10)); },
          {"Bob", "alice", "carol", "frank 100%"}},
         {"supplier search leaves deleted suppliers out",
          [&] { return namesOf(suppliers().searchSuppliers(kVendor, "98450", 10)); },
@@ -203,17 +208,22 @@ TEST_F(PartyDaoTest, SearchesAndListsFilterAndOrderByName) {
         {"all customers leave out the deleted",
          [&] { return namesOf(customers().getAllCustomers(kVendor, 10)); },
          {"Bob", "alice", "carol", "frank 100%"}},
-        {"all suppliers without an offset start at the first row",
+        {"all suppliers without a key start at the first row",
          [&] { return namesOf(suppliers().getAllSuppliers(kVendor, 2)); },
          {"Bob", "alice"}},
-        {"all suppliers with an offset",
-         [&] { return namesOf(suppliers().getAllSuppliers(kVendor, 10, 3)); },
+        {"all suppliers after the third",
+         [&] {
+             const auto first = suppliers().getAllSuppliers(kVendor, 3);
+             if (first.size() < 3) return QStringList{};
+             return namesOf(
+                 suppliers().getAllSuppliers(kVendor, 10, SupplierDao::pageAfter(first.back().name, first.back().id)));
+         },
          {"frank 100%"}},
         {"outstanding customers: above zero, live",
-         [&] { return namesOf(customers().getOutstandingCustomers(kVendor, 0)); },
+         [&] { return namesOf(customers().getOutstandingCustomers(kVendor)); },
          {"alice", "frank 100%"}},
         {"outstanding suppliers: above zero, live",
-         [&] { return namesOf(suppliers().getOutstandingSuppliers(kVendor, 0)); },
+         [&] { return namesOf(suppliers().getOutstandingSuppliers(kVendor)); },
          {"alice", "frank 100%"}},
         {"the other vendor's book", [&] { return namesOf(customers().getAllCustomers(kOtherVendor, 10)); }, {"Eve"}},
     };
@@ -228,12 +238,19 @@ TEST_F(PartyDaoTest, OutstandingListsPageFiftyAtATime) {
         }
         customers().upsertCustomer(customer({"C-zero", "owes 0050 zero", {}, {}, {}, 0.0}));
     });
-    const auto page = customers().getOutstandingCustomers(kVendor, 50);
+    // Each page begins after the last party of the one before.
+    const auto after = [](const auto& page) { return CustomerDao::pageAfter(page.back().name, page.back().id); };
+    const auto first = customers().getOutstandingCustomers(kVendor);
+    ASSERT_EQ(first.size(), 50u);
+    const auto page = customers().getOutstandingCustomers(kVendor, after(first));
     ASSERT_EQ(page.size(), 50u);
     EXPECT_EQ(page.front().name, QStringLiteral("owes 0050"));
     EXPECT_EQ(page.back().name, QStringLiteral("owes 0099"));
-    EXPECT_EQ(customers().getOutstandingCustomers(kVendor, 100).size(), 20u);
-    const auto supplierPage = suppliers().getOutstandingSuppliers(kVendor, 100);
+    EXPECT_EQ(customers().getOutstandingCustomers(kVendor, after(page)).size(), 20u);
+    auto supplierPage = suppliers().getOutstandingSuppliers(kVendor);
+    for (int n = 0; n < 2 && supplierPage.size() == 50u; ++n)
+        supplierPage = suppliers().getOutstandingSuppliers(
+            kVendor, SupplierDao::pageAfter(supplierPage.back().name, supplierPage.back().id));
     ASSERT_EQ(supplierPage.size(), 20u);
     EXPECT_EQ(supplierPage.front().name, QStringLiteral("owed 0100"));
 }

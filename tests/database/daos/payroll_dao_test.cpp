@@ -292,23 +292,27 @@ TEST_F(PayrollDaoTest, PagesOfRunsAndAdvancesNewestFirstWithoutDeletedOnes) {
         payroll().upsertSalaryAdvance(goneAdvance);
     });
 
+    // Each page begins after the last row of the one before.
     struct Page {
-        int offset;
         int size;
         int newest; // number of the first row on the page
     };
-    const std::vector<Page> pages = {{0, 100, 204}, {100, 100, 104}, {200, 5, 4}, {300, 0, -1}};
-    for (const Page& p : pages) {
-        const auto runs = payroll().getPayrollRuns(kVendor, p.offset);
-        const auto advances = payroll().getAllAdvances(kVendor, p.offset);
-        ASSERT_EQ(int(runs.size()), p.size) << p.offset;
-        ASSERT_EQ(int(advances.size()), p.size) << p.offset;
+    const std::vector<Page> pages = {{100, 204}, {100, 104}, {5, 4}, {0, -1}};
+    std::optional<PageKey> afterRun, afterAdvance;
+    for (std::size_t n = 0; n < pages.size(); ++n) {
+        const Page& p = pages[n];
+        const auto runs = payroll().getPayrollRuns(kVendor, afterRun);
+        const auto advances = payroll().getAllAdvances(kVendor, afterAdvance);
+        ASSERT_EQ(int(runs.size()), p.size) << n;
+        ASSERT_EQ(int(advances.size()), p.size) << n;
         for (int i = 0; i < p.size; ++i) {
-            EXPECT_EQ(runs[std::size_t(i)].runId, numbered(QStringLiteral("R"), p.newest - i)) << p.offset;
-            EXPECT_EQ(advances[std::size_t(i)].advanceId, numbered(QStringLiteral("A"), p.newest - i)) << p.offset;
+            EXPECT_EQ(runs[std::size_t(i)].runId, numbered(QStringLiteral("R"), p.newest - i)) << n;
+            EXPECT_EQ(advances[std::size_t(i)].advanceId, numbered(QStringLiteral("A"), p.newest - i)) << n;
         }
+        if (!runs.empty()) afterRun = PageKey{{runs.back().runDate, runs.back().runId}};
+        if (!advances.empty()) afterAdvance = PageKey{{advances.back().advanceDate, advances.back().advanceId}};
     }
-    EXPECT_TRUE(payroll().getPayrollRuns(kOtherVendor, 0).empty());
+    EXPECT_TRUE(payroll().getPayrollRuns(kOtherVendor).empty());
 }
 
 TEST_F(PayrollDaoTest, SlipAndAdvanceListsOfAStaffMemberOrRun) {

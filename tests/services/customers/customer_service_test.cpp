@@ -197,19 +197,22 @@ TEST_F(CustomerServiceTest, OutstandingCustomersOweSomethingAndComeFiftyAPage) {
         customerRow(QStringLiteral("Z1"), QStringLiteral("Advance"), -5);
         customerRow(QStringLiteral("Z2"), QStringLiteral("Gone"), 400, true);
     });
-    const auto first = service.getOutstandingCustomers(0);
+    // Each page begins after the last customer of the one before.
+    const auto first = service.getOutstandingCustomers();
     ASSERT_EQ(first.size(), 50u);
     EXPECT_EQ(first.front().name, QStringLiteral("Owing 000"));
-    const auto second = service.getOutstandingCustomers(50);
+    const auto second = service.getOutstandingCustomers(CustomerService::pageAfter(first.back()));
     ASSERT_EQ(second.size(), 50u);
     EXPECT_EQ(second.front().name, QStringLiteral("Owing 050"));
     EXPECT_EQ(second.back().name, QStringLiteral("Owing 099"));
-    const auto last = service.getOutstandingCustomers(100);
+    const auto last = service.getOutstandingCustomers(CustomerService::pageAfter(second.back()));
     EXPECT_EQ(last.size(), 20u);
     for (const auto& page : {first, second, last})
         for (const Customer& c : page) EXPECT_GT(c.outstandingBalance, 0) << c.name.toStdString();
-    // A page of all customers skips as asked ("Advance" comes first by name).
-    const auto all = service.getAllCustomers(20, 41);
+    // A page of all customers begins after the one asked ("Advance" comes first by name).
+    const auto head = service.getAllCustomers(41);
+    ASSERT_EQ(head.size(), 41u);
+    const auto all = service.getAllCustomers(20, CustomerService::pageAfter(head.back()));
     ASSERT_EQ(all.size(), 20u);
     EXPECT_EQ(all.front().name, QStringLiteral("Owing 040"));
 }
@@ -219,7 +222,7 @@ TEST_F(CustomerServiceTest, NobodySignedInSeesNoCustomerAndAClosedDatabaseSaysSo
     vendorId.clear();
     EXPECT_TRUE(service.getAllCustomers().empty());
     EXPECT_TRUE(service.searchCustomers(QStringLiteral("Anil")).empty());
-    EXPECT_TRUE(service.getOutstandingCustomers(0).empty());
+    EXPECT_TRUE(service.getOutstandingCustomers().empty());
     EXPECT_FALSE(service.getCustomer(QStringLiteral("C1")));
 
     vendorId = kVendor;

@@ -87,7 +87,7 @@ TEST_F(SupplierServiceTest, ThePagesAndSearchesNeedTheRightToSeeSuppliers) {
     const std::vector<std::pair<const char*, std::function<void()>>> reads{
         {"search", [&] { k7q.suppliers.searchSuppliers("ram"); }},
         {"all", [&] { k7q.suppliers.getAllSuppliers(); }},
-        {"outstanding", [&] { k7q.suppliers.getOutstandingSuppliers(0); }},
+        {"outstanding", [&] { k7q.suppliers.getOutstandingSuppliers(); }},
         {"duplicates by name", [&] { k7q.suppliers.findPotentialDuplicates("Ramesh", std::nullopt); }},
         {"duplicates by phone", [&] { k7q.suppliers.findPotentialDuplicates("", QStringLiteral("98450")); }},
         {"duplicates of nothing", [&] { k7q.suppliers.findPotentialDuplicates("  ", std::nullopt); }},
@@ -102,7 +102,7 @@ TEST_F(SupplierServiceTest, ThePagesAndSearchesNeedTheRightToSeeSuppliers) {
         }
     }
     k7q.permissions << "supplier_view";
-    EXPECT_EQ(namesOf(k7q.suppliers.getOutstandingSuppliers(0)), QStringList{"Ramesh Traders"});
+    EXPECT_EQ(namesOf(k7q.suppliers.getOutstandingSuppliers()), QStringList{"Ramesh Traders"});
     EXPECT_EQ(namesOf(k7q.suppliers.findPotentialDuplicates("Ramesh", std::nullopt)), QStringList{"Ramesh Traders"});
 }
 
@@ -249,7 +249,7 @@ TEST_F(SupplierServiceTest, DeletingNeedsTheRightAndHidesTheSupplierFromTheLists
     k7q.suppliers.deleteSupplier(rowId);
     EXPECT_TRUE(k7q.suppliers.getAllSuppliers().empty());
     EXPECT_TRUE(k7q.suppliers.searchSuppliers("Owed").empty());
-    EXPECT_TRUE(k7q.suppliers.getOutstandingSuppliers(0).empty());
+    EXPECT_TRUE(k7q.suppliers.getOutstandingSuppliers().empty());
     const auto kept = k7q.suppliers.getSupplierById("S1");
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->isDeleted);
