@@ -276,8 +276,9 @@ std::vector<InvoiceRow> InvoiceDao::getAllInvoices(const QString& vendorId, int 
 }
 
 QString InvoiceDao::searchWhere(const QString& query, const QString& vendorId, const InvoiceSearchFilters& filters,
-                                SqlParams& params) {
-    QString where = QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0");
+                                SqlParams& params, bool byOrder) {
+    QString where = byOrder ? QStringLiteral("WHERE +\"vendor_id\" = ? AND \"is_deleted\" = 0")
+                            : QStringLiteral("WHERE \"vendor_id\" = ? AND \"is_deleted\" = 0");
     params.push_back(vendorId);
     if (!query.isEmpty()) {
         where +=
@@ -315,7 +316,7 @@ QString InvoiceDao::searchWhere(const QString& query, const QString& vendorId, c
 std::vector<InvoiceRow> InvoiceDao::searchInvoices(int limit, const QString& query, const QString& vendorId,
                                                    const InvoiceSearchFilters& filters, const InvoiceSearchPage& page) {
     SqlParams params;
-    QString where = searchWhere(query, vendorId, filters, params);
+    QString where = searchWhere(query, vendorId, filters, params, true);
     const sql::KeyOrder order =
         sql::byColumnThenKey(sortColumn(page.sortBy), QStringLiteral("\"invoice_id\""), page.ascending);
     where += sql::afterKey(page.after, order, params) + sql::keyOrder(order) + QStringLiteral(" LIMIT ?");

@@ -194,9 +194,11 @@ public:
     int countPickedInvoices(const QString& vendorId, const QString& userId, const QDateTime& from, const QDateTime& to);
 
 private:
-    // The WHERE clause of a search and its values, without order or paging.
+    // The WHERE clause of a search and its values, without order or paging. `byOrder`: for a page
+    // in an order, the shop's own column kept off any index, since every bill of the file is the
+    // shop's: the engine would otherwise take an index that leads with it and sort every bill.
     static QString searchWhere(const QString& query, const QString& vendorId, const InvoiceSearchFilters& filters,
-                               SqlParams& params);
+                               SqlParams& params, bool byOrder = false);
     template <class Row>
     int countOf(const QString& where, const SqlParams& params);
 };
