@@ -48,9 +48,9 @@ struct Oldest {
             sqlite3_bind_text(count, 1, vendor.constData(), int(vendor.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int(count, 2, page);
             if (sqlite3_step(count) == SQLITE_ROW) {
-                const SqlValue id = textId ? SqlValue(QString::fromUtf8(reinterpret_cast<const char*>(
-                                                 sqlite3_column_text(count, 1))))
-                                           : SqlValue(qint64(sqlite3_column_int64(count, 1)));
+                const SqlValue id =
+                    textId ? SqlValue(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(count, 1))))
+                           : SqlValue(qint64(sqlite3_column_int64(count, 1)));
                 key = PageKey{{qint64(sqlite3_column_int64(count, 0)), id}};
                 before = sqlite3_column_int64(count, 2);
             }

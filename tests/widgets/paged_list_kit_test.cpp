@@ -60,7 +60,8 @@ Model::Read rowsOf(std::shared_ptr<Reads> reads, int total) {
         EXPECT_EQ(after.shown, offset) << "the row after which a page begins is the list's last";
         reads->add(search, offset, limit);
         std::vector<QString> page;
-        for (int i = offset; i < qMin(total, offset + limit); ++i) page.push_back(QStringLiteral("%1 %2").arg(search).arg(i));
+        for (int i = offset; i < qMin(total, offset + limit); ++i)
+            page.push_back(QStringLiteral("%1 %2").arg(search).arg(i));
         return page;
     };
 }

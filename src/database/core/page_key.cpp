@@ -42,7 +42,8 @@ QString afterKey(const std::optional<PageKey>& after, const KeyOrder& order, Sql
     const KeyColumn& first = order.front();
     const SqlValue& value = after->values.front();
     if (!value.isNull() && (first.ascending || !first.nullable)) {
-        text += QStringLiteral(" AND ") + first.expr + (first.ascending ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"));
+        text += QStringLiteral(" AND ") + first.expr +
+                (first.ascending ? QStringLiteral(" >= ?") : QStringLiteral(" <= ?"));
         params.push_back(value);
     }
     return text + QStringLiteral(" AND (") + beyondFrom(order, after->values, 0, params) + QStringLiteral(")");

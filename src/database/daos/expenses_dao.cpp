@@ -56,8 +56,8 @@ std::vector<ExpenseRow> ExpensesDao::getAllExpenses(const QString& vendorId, con
     static const sql::KeyOrder order =
         sql::byColumnThenKey(QStringLiteral("\"expense_date\""), QStringLiteral("\"expense_id\""), false);
     SqlParams params{vendorId};
-    const QString tail =
-        QStringLiteral("WHERE ") + kLive + sql::afterKey(after, order, params) + sql::keyOrder(order) + QStringLiteral(" LIMIT ?");
+    const QString tail = QStringLiteral("WHERE ") + kLive + sql::afterKey(after, order, params) + sql::keyOrder(order) +
+                         QStringLiteral(" LIMIT ?");
     params.push_back(kPageSize);
     return sql::select<ExpenseRow>(conn(), tail, params);
 }

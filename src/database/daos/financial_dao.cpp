@@ -63,7 +63,8 @@ std::vector<FinancialTransactionRow> FinancialDao::getTransactionsAfter(const QS
 
 std::vector<FinancialTransactionRow> FinancialDao::getAllTransactions(const QString& vendorId, int limit,
                                                                       const std::optional<PageKey>& after) {
-    static const sql::KeyOrder order = sql::byColumnThenKey(QStringLiteral("\"date\""), QStringLiteral("\"id\""), false);
+    static const sql::KeyOrder order =
+        sql::byColumnThenKey(QStringLiteral("\"date\""), QStringLiteral("\"id\""), false);
     SqlParams params{vendorId};
     const QString tail = QStringLiteral("WHERE \"vendor_id\" = ?") + sql::afterKey(after, order, params) +
                          sql::keyOrder(order) + QStringLiteral(" LIMIT ?");
@@ -132,18 +133,17 @@ const QString kShownAmount =
 sql::KeyOrder searchOrder(const TransactionSearch& s) {
     const sql::KeyColumn newest{QStringLiteral("\"date\""), false}, lastMade{QStringLiteral("\"id\""), false};
     switch (s.order) {
-    case TransactionSearch::Order::amount:
-        return {{kShownAmount, s.ascending}, newest, lastMade};
+    case TransactionSearch::Order::amount: return {{kShownAmount, s.ascending}, newest, lastMade};
     case TransactionSearch::Order::entityName:
         return {{QStringLiteral("\"entity_name\""), s.ascending}, newest, lastMade};
-    case TransactionSearch::Order::date:
-        break;
+    case TransactionSearch::Order::date: break;
     }
     return sql::byColumnThenKey(QStringLiteral("\"date\""), QStringLiteral("\"id\""), s.ascending);
 }
 
 // The WHERE and ORDER BY of a search from past `after` (or its start), its values put in `params`.
-QString searchClause(const TransactionSearch& s, SqlParams& params, const std::optional<PageKey>& after = std::nullopt) {
+QString searchClause(const TransactionSearch& s, SqlParams& params,
+                     const std::optional<PageKey>& after = std::nullopt) {
     params.clear();
     QString where = QStringLiteral("WHERE ") + rowFilters(s, foldedQuery(s.query), QStringLiteral("\"date\""), params);
     const sql::KeyOrder order = searchOrder(s);
@@ -249,10 +249,8 @@ PageKey FinancialDao::pageAfter(const TransactionSearch& s, const FinancialTrans
     switch (s.order) {
     case TransactionSearch::Order::amount:
         return {{last.debitAmount > 0 ? last.debitAmount : last.creditAmount, date, id}};
-    case TransactionSearch::Order::entityName:
-        return {{last.transactionEntityName, date, id}};
-    case TransactionSearch::Order::date:
-        break;
+    case TransactionSearch::Order::entityName: return {{last.transactionEntityName, date, id}};
+    case TransactionSearch::Order::date: break;
     }
     return {{date, id}};
 }
@@ -261,9 +259,9 @@ std::vector<FinancialTransactionRow> FinancialDao::searchTransactions(const Tran
                                                                       const std::optional<PageKey>& after) {
     if (limit > 0 && walksByDate(s)) {
         std::optional<std::pair<qint64, qint64>> from;
-        if (after && after->values.size() == 2) from = std::make_pair(after->values[0].integer(), after->values[1].integer());
-        DateWalk walk =
-            walkByDate(conn(), s, std::size_t(limit), std::numeric_limits<std::size_t>::max(), from);
+        if (after && after->values.size() == 2)
+            from = std::make_pair(after->values[0].integer(), after->values[1].integer());
+        DateWalk walk = walkByDate(conn(), s, std::size_t(limit), std::numeric_limits<std::size_t>::max(), from);
         return std::move(walk.found);
     }
     SqlParams params;

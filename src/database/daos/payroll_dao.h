@@ -43,7 +43,8 @@ public:
     std::optional<StaffLeaveBalanceRow> getLeaveBalance(const QString& vendorId, const QString& staffId, int leaveYear);
 
     // Live runs, newest run date first, 100 to a page.
-    std::vector<PayrollRunRow> getPayrollRuns(const QString& vendorId, const std::optional<PageKey>& after = std::nullopt);
+    std::vector<PayrollRunRow> getPayrollRuns(const QString& vendorId,
+                                              const std::optional<PageKey>& after = std::nullopt);
     // The same, a page after `after` (or from the newest), in (run date, id) order.
     std::vector<PayrollRunRow> getPayrollRunsAfter(const QString& vendorId, const std::optional<WalkPlace>& after,
                                                    int limit);
@@ -98,7 +99,8 @@ public:
     // The stored slips of these ids, deleted ones too, lowest row id first.
     std::vector<PaySlipRow> getPaySlipsBySlipIds(const QString& vendorId, const QStringList& slipIds);
     // Live advances, latest first, 100 to a page.
-    std::vector<SalaryAdvanceRow> getAllAdvances(const QString& vendorId, const std::optional<PageKey>& after = std::nullopt);
+    std::vector<SalaryAdvanceRow> getAllAdvances(const QString& vendorId,
+                                                 const std::optional<PageKey>& after = std::nullopt);
     // The same, a page after `after` (or from the newest), in (advance date, id) order.
     std::vector<SalaryAdvanceRow> getAdvancesAfter(const QString& vendorId, const std::optional<WalkPlace>& after,
                                                    int limit);

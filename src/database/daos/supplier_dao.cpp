@@ -55,10 +55,11 @@ const sql::KeyOrder& byName() {
 
 } // namespace
 
-std::vector<SupplierRow> SupplierDao::getAllSuppliers(const QString& vendorId, int limit, const std::optional<PageKey>& after) {
+std::vector<SupplierRow> SupplierDao::getAllSuppliers(const QString& vendorId, int limit,
+                                                      const std::optional<PageKey>& after) {
     SqlParams params{vendorId};
-    const QString tail = QStringLiteral("WHERE ") + kLive + sql::afterKey(after, byName(), params) + sql::keyOrder(byName()) +
-                         QStringLiteral(" LIMIT ?");
+    const QString tail = QStringLiteral("WHERE ") + kLive + sql::afterKey(after, byName(), params) +
+                         sql::keyOrder(byName()) + QStringLiteral(" LIMIT ?");
     params.push_back(limit);
     return sql::select<SupplierRow>(conn(), tail, params);
 }
@@ -67,17 +68,20 @@ std::vector<SupplierRow> SupplierDao::searchSuppliers(const QString& vendorId, c
                                                       const std::optional<PageKey>& after) {
     const QString pattern = u'%' + text + u'%';
     SqlParams params{vendorId, pattern, pattern, pattern};
-    const QString tail = QStringLiteral("WHERE ") + kLive + QStringLiteral(" AND (\"name\" LIKE ? OR \"phone\" LIKE ? OR \"gst_number\" LIKE ?)") +
+    const QString tail = QStringLiteral("WHERE ") + kLive +
+                         QStringLiteral(" AND (\"name\" LIKE ? OR \"phone\" LIKE ? OR \"gst_number\" LIKE ?)") +
                          sql::afterKey(after, byName(), params) + sql::keyOrder(byName()) + QStringLiteral(" LIMIT ?");
     params.push_back(limit);
     return sql::select<SupplierRow>(conn(), tail, params);
 }
 
-std::vector<SupplierRow> SupplierDao::getOutstandingSuppliers(const QString& vendorId, const std::optional<PageKey>& after) {
+std::vector<SupplierRow> SupplierDao::getOutstandingSuppliers(const QString& vendorId,
+                                                              const std::optional<PageKey>& after) {
     // The owing parties' name index gives the page in order, reading only its rows from the seek.
     SqlParams params{vendorId};
-    const QString tail = QStringLiteral("WHERE ") + figure_indexes::kOwingParty + QStringLiteral(" = 1 AND \"vendor_id\" = ?") +
-                         sql::afterKey(after, byName(), params) + sql::keyOrder(byName()) + QStringLiteral(" LIMIT 50");
+    const QString tail = QStringLiteral("WHERE ") + figure_indexes::kOwingParty +
+                         QStringLiteral(" = 1 AND \"vendor_id\" = ?") + sql::afterKey(after, byName(), params) +
+                         sql::keyOrder(byName()) + QStringLiteral(" LIMIT 50");
     return sql::select<SupplierRow>(conn(), tail, params);
 }
 

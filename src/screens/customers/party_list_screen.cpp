@@ -210,12 +210,10 @@ void PartyListScreen::buildBody(QWidget* body) {
 // The cards: the paged model of the parties under the list view, its delegate's buttons answered.
 void PartyListScreen::buildCards() {
     // The search text as typed, trimmed: the same parties for "ravi" and "ravi ".
-    m_model = new Model(
-        [fetch = m_kind.fetch](const QString& query, const PageAfter<PartyListRow>& after, int limit) {
-            return fetch(query.trimmed(), limit, after.row);
-        },
-        [this](const PartyListRow& row, int role) { return cardData(row, role); }, this, m_kind.pageSize,
-        kSearchDelayMs);
+    m_model = new Model([fetch = m_kind.fetch](const QString& query, const PageAfter<PartyListRow>& after,
+                                               int limit) { return fetch(query.trimmed(), limit, after.row); },
+                        [this](const PartyListRow& row, int role) { return cardData(row, role); }, this,
+                        m_kind.pageSize, kSearchDelayMs);
     m_list = new PagedListView(m_content, PagedListView::Rules::bounded);
     m_list->setObjectName(m_kind.cardName + QStringLiteral("s"));
     m_list->setFlow(QListView::LeftToRight);

@@ -47,9 +47,10 @@ namespace {
 
 // A side's look-up: its first parties by name for an empty query, else those that match it.
 template <class Service, class Party>
-PartySearchPage::Lookup lookupOf(Service* service, std::vector<Party> (Service::*all)(int, const std::optional<PageKey>&),
-                                 std::vector<Party> (Service::*search)(const QString&, int, const std::optional<PageKey>&),
-                                 QString Party::*id, int limit) {
+PartySearchPage::Lookup
+lookupOf(Service* service, std::vector<Party> (Service::*all)(int, const std::optional<PageKey>&),
+         std::vector<Party> (Service::*search)(const QString&, int, const std::optional<PageKey>&), QString Party::*id,
+         int limit) {
     return [=](const QString& query) {
         const std::vector<Party> found =
             query.isEmpty() ? (service->*all)(limit, std::nullopt) : (service->*search)(query, limit, std::nullopt);

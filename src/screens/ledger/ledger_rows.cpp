@@ -40,12 +40,14 @@ int LedgerRowsModel::applyPage(int, void* given) {
     if (readingFirst() || m_rows.empty()) {
         beginResetModel();
         if (readingFirst()) m_rows.clear();
-        m_rows.insert(m_rows.end(), std::make_move_iterator(page.rows.begin()), std::make_move_iterator(page.rows.end()));
+        m_rows.insert(m_rows.end(), std::make_move_iterator(page.rows.begin()),
+                      std::make_move_iterator(page.rows.end()));
         endResetModel();
     } else if (count > 0) {
         const int first = rowCount();
         beginInsertRows({}, first, first + count - 1);
-        m_rows.insert(m_rows.end(), std::make_move_iterator(page.rows.begin()), std::make_move_iterator(page.rows.end()));
+        m_rows.insert(m_rows.end(), std::make_move_iterator(page.rows.begin()),
+                      std::make_move_iterator(page.rows.end()));
         endInsertRows();
     }
     return count;

@@ -192,7 +192,7 @@ private:
     QLabel* m_countValue = nullptr;
     QWidget* m_empty = nullptr;
     PaintedRows::ListView* m_list = nullptr; // the transactions' rows, one part of the scrolled page
-    LedgerRowsModel* m_rowsModel = nullptr; // the transactions, read a page at a time
+    LedgerRowsModel* m_rowsModel = nullptr;  // the transactions, read a page at a time
     QWidget* m_moreSpinner = nullptr;
     bool m_showsTable = false;
 

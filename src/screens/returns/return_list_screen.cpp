@@ -118,9 +118,9 @@ ReturnListScreen::ReturnListScreen(AppContext& context, ReturnListKind kind, QWi
 
 QWidget* ReturnListScreen::buildList(QWidget* parent) {
     const auto fetch = m_kind.fetch;
-    m_pages = new RetryingPagedRows<ReturnListRow>([fetch](const QString&, const PageAfter<ReturnListRow>& after, int) { return fetch(after.row); },
-                        [this](const ReturnListRow& row, int role) { return rowData(row, role); },
-                        this, m_kind.pageSize, 0);
+    m_pages = new RetryingPagedRows<ReturnListRow>(
+        [fetch](const QString&, const PageAfter<ReturnListRow>& after, int) { return fetch(after.row); },
+        [this](const ReturnListRow& row, int role) { return rowData(row, role); }, this, m_kind.pageSize, 0);
     m_pages->retries = !m_kind.saysWhyALoadFailed;
     m_pages->onRead = [this](int offset) {
         ++m_requests;

@@ -155,10 +155,12 @@ FinancialService::Page FinancialService::searchPage(const Search& s, int scan) {
     std::optional<std::pair<qint64, qint64>> from;
     if (s.from.after && s.from.after->values.size() == 2)
         from = std::make_pair(s.from.after->values[0].integer(), s.from.after->values[1].integer());
-    std::optional<FinancialDao::TransactionStretch> stretch = dao.searchTransactionsStretch(search, kPageSize, from, scan);
+    std::optional<FinancialDao::TransactionStretch> stretch =
+        dao.searchTransactionsStretch(search, kPageSize, from, scan);
     if (!stretch) {
         const std::vector<FinancialTransactionRow> rows = dao.searchTransactions(search, kPageSize, s.from.after);
-        for (const FinancialTransactionRow& row : rows) page.rows.push_back(FinancialTransactionRowMapper::toModel(row));
+        for (const FinancialTransactionRow& row : rows)
+            page.rows.push_back(FinancialTransactionRowMapper::toModel(row));
         if (int(rows.size()) == kPageSize) page.next = Resume{FinancialDao::pageAfter(search, rows.back())};
         return page;
     }

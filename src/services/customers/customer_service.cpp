@@ -51,7 +51,8 @@ void CustomerService::requirePermission(const QString& key) const {
 
 // ---- Reads -------------------------------------------------------------------------------------
 
-std::vector<Customer> CustomerService::searchCustomers(const QString& text, int limit, const std::optional<PageKey>& after) {
+std::vector<Customer> CustomerService::searchCustomers(const QString& text, int limit,
+                                                       const std::optional<PageKey>& after) {
     const auto db = m_session.database();
     return toCustomers(db->customerDao().searchCustomers(m_session.vendorId(), text, limit, after));
 }

@@ -29,7 +29,8 @@ public:
     // Live customers whose name, phone, e-mail or GST number contains `text` as given (ASCII letters
     // in any case; "%" and "_" act as wildcards), by name.
     // Each list is a page after `after` (pageAfter of the last customer shown) or the first.
-    std::vector<Customer> searchCustomers(const QString& text, int limit = 50, const std::optional<PageKey>& after = std::nullopt);
+    std::vector<Customer> searchCustomers(const QString& text, int limit = 50,
+                                          const std::optional<PageKey>& after = std::nullopt);
     // Live customers by name.
     std::vector<Customer> getAllCustomers(int limit = 50, const std::optional<PageKey>& after = std::nullopt);
     // Live customers whose balance is above zero, 50 to a page by name.

@@ -451,8 +451,7 @@ std::map<QString, Product> PurchaseReturnService::getProductsForBatches(const st
 std::vector<Supplier> PurchaseReturnService::searchSuppliers(const QString& query) {
     const auto db = m_session.database();
     std::vector<Supplier> out;
-    for (const SupplierRow& row :
-         db->supplierDao().searchSuppliers(m_session.vendorId(), query, kSupplierSearchLimit))
+    for (const SupplierRow& row : db->supplierDao().searchSuppliers(m_session.vendorId(), query, kSupplierSearchLimit))
         out.push_back(SupplierRowMapper::toModel(row));
     return out;
 }

@@ -40,7 +40,8 @@ std::vector<Supplier> SupplierService::getAllSuppliers(int limit, const std::opt
     return toSuppliers(db->supplierDao().getAllSuppliers(m_session.vendorId(), limit, after));
 }
 
-std::vector<Supplier> SupplierService::searchSuppliers(const QString& query, int limit, const std::optional<PageKey>& after) {
+std::vector<Supplier> SupplierService::searchSuppliers(const QString& query, int limit,
+                                                       const std::optional<PageKey>& after) {
     requireView();
     return search(query, limit, after);
 }

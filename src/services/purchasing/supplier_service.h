@@ -43,7 +43,8 @@ public:
     std::vector<Supplier> getAllSuppliers(int limit = 50, const std::optional<PageKey>& after = std::nullopt);
     // Live suppliers whose name, phone or GST number (not e-mail) contains the query as typed; "%"
     // and "_" act as wildcards.
-    std::vector<Supplier> searchSuppliers(const QString& query, int limit = 50, const std::optional<PageKey>& after = std::nullopt);
+    std::vector<Supplier> searchSuppliers(const QString& query, int limit = 50,
+                                          const std::optional<PageKey>& after = std::nullopt);
     // Live suppliers the shop owes, 50 to a page by name.
     std::vector<Supplier> getOutstandingSuppliers(const std::optional<PageKey>& after = std::nullopt);
     static PageKey pageAfter(const Supplier& last);

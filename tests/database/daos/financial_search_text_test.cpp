@@ -78,8 +78,7 @@ protected:
         s.vendorId = kVendor;
         s.query = query;
         QStringList ids;
-        for (const FinancialTransactionRow& r : app->financialDao().searchTransactions(s, 1000))
-            ids << r.transactionId;
+        for (const FinancialTransactionRow& r : app->financialDao().searchTransactions(s, 1000)) ids << r.transactionId;
         return ids;
     }
 

@@ -359,7 +359,8 @@ TEST_F(MiscDaoTest, DamageRecordsPageNewestFirstAndListDeletedOnes) {
     const auto second = dao().getDamageRecords(kVendor, 50, PageKey{{first.back().recordedAt, first.back().damageId}});
     ASSERT_EQ(second.size(), 10u);
     EXPECT_EQ(second.front().damageId, QStringLiteral("D9"));
-    EXPECT_TRUE(dao().getDamageRecords(kVendor, 50, PageKey{{second.back().recordedAt, second.back().damageId}}).empty());
+    EXPECT_TRUE(
+        dao().getDamageRecords(kVendor, 50, PageKey{{second.back().recordedAt, second.back().damageId}}).empty());
 
     EXPECT_EQ(dao().getDamagesByProductIds(kVendor, {"P2", "P2", "none"}).size(), 20u);
     EXPECT_EQ(dao().getDamagesByDamageIds(kVendor, {"D59", "D0"}).size(), 2u);

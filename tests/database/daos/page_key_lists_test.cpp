@@ -27,7 +27,9 @@ const QDateTime kBase = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
 constexpr qint64 kMinute = 60000;
 
 // "k007": ids that sort as they are numbered.
-QString id(const char* prefix, int i) { return QString::fromLatin1(prefix) + QString::number(i).rightJustified(3, u'0'); }
+QString id(const char* prefix, int i) {
+    return QString::fromLatin1(prefix) + QString::number(i).rightJustified(3, u'0');
+}
 
 // A row as a list shows it: its id, and the key the page after it begins from.
 struct Listed {
@@ -188,11 +190,10 @@ TEST_F(PageKeyListsTest, EveryRowComesOnceInOrderAcrossTiesAtThePageEdges) {
          },
          [&](const std::optional<PageKey>& after, int) {
              const qint64 now = kBase.addDays(300).toMSecsSinceEpoch();
-             return listed<ProductBatchRow>(app->productDao().getExpiredBatches(kVendor, now, after),
-                                            [](const ProductBatchRow& r) {
-                                                return Listed{r.batchId,
-                                                              ProductDao::expiredPageAfter(r.expiryDate, r.batchId)};
-                                            });
+             return listed<ProductBatchRow>(
+                 app->productDao().getExpiredBatches(kVendor, now, after), [](const ProductBatchRow& r) {
+                     return Listed{r.batchId, ProductDao::expiredPageAfter(r.expiryDate, r.batchId)};
+                 });
          },
          {ProductDao::kExpiredPageSize},
          numbered("B", 0, 97) + numbered("U", 0, 7)},
@@ -217,9 +218,10 @@ TEST_F(PageKeyListsTest, EveryRowComesOnceInOrderAcrossTiesAtThePageEdges) {
              product(QStringLiteral("X-other"), QStringLiteral("Mask"), true, false, kOther);
          },
          [&](const std::optional<PageKey>& after, int limit) {
-             return listed<ProductRow>(app->productDao().getAllProducts(kVendor, limit, after), [](const ProductRow& r) {
-                 return Listed{r.productId, {{r.name, r.productId}}};
-             });
+             return listed<ProductRow>(app->productDao().getAllProducts(kVendor, limit, after),
+                                       [](const ProductRow& r) {
+                                           return Listed{r.productId, {{r.name, r.productId}}};
+                                       });
          },
          {1, 2, 3},
          QStringList{QStringLiteral("A1")} + numbered("M", 0, 5) + QStringList{QStringLiteral("C1")}},
@@ -242,9 +244,10 @@ TEST_F(PageKeyListsTest, EveryRowComesOnceInOrderAcrossTiesAtThePageEdges) {
              app->customerDao().upsertCustomer(gone);
          },
          [&](const std::optional<PageKey>& after, int limit) {
-             return listed<CustomerRow>(app->customerDao().getAllCustomers(kVendor, limit, after), [](const CustomerRow& r) {
-                 return Listed{r.customerId, CustomerDao::pageAfter(r.name, r.id)};
-             });
+             return listed<CustomerRow>(app->customerDao().getAllCustomers(kVendor, limit, after),
+                                        [](const CustomerRow& r) {
+                                            return Listed{r.customerId, CustomerDao::pageAfter(r.name, r.id)};
+                                        });
          },
          {1, 2, 3},
          numbered("K", 4, 9) + numbered("K", 0, 4)},
@@ -270,10 +273,11 @@ TEST_F(PageKeyListsTest, EveryRowComesOnceInOrderAcrossTiesAtThePageEdges) {
              }
          },
          [&](const std::optional<PageKey>& after, int limit) {
-             return listed<SupplierRow>(app->supplierDao().searchSuppliers(kVendor, QStringLiteral("9845"), limit, after),
-                                        [](const SupplierRow& r) {
-                                            return Listed{r.supplierId, SupplierDao::pageAfter(r.name, r.id)};
-                                        });
+             return listed<SupplierRow>(
+                 app->supplierDao().searchSuppliers(kVendor, QStringLiteral("9845"), limit, after),
+                 [](const SupplierRow& r) {
+                     return Listed{r.supplierId, SupplierDao::pageAfter(r.name, r.id)};
+                 });
          },
          {1, 2},
          QStringList{id("U", 0), id("U", 2), id("U", 4), id("U", 1), id("U", 3), id("U", 5)}},
@@ -328,8 +332,8 @@ TEST_F(PageKeyListsTest, TheMoneyLedgerPagesInEveryOrderAcrossTies) {
         for (int i = 0; i < 14; ++i) {
             // Dates out of the order of writing, so the row id's tiebreak is seen; three amounts, two names.
             const Row row{id("T", i), kBase.addMSecs((i * 5 % 7) / 2 * kMinute).toMSecsSinceEpoch(),
-                          double(10 * (i % 3 + 1)), i % 4 == 0 ? QStringLiteral("Ravi Rao") : QStringLiteral("Asha Nair"),
-                          0};
+                          double(10 * (i % 3 + 1)),
+                          i % 4 == 0 ? QStringLiteral("Ravi Rao") : QStringLiteral("Asha Nair"), 0};
             FinancialTransactionsCompanion c;
             c.transactionId = row.id;
             c.vendorId = kVendor;
@@ -376,8 +380,10 @@ TEST_F(PageKeyListsTest, TheMoneyLedgerPagesInEveryOrderAcrossTies) {
             if ((c.query.isEmpty() || r.name.toLower().contains(c.query)) && (!c.minAmount || r.amount >= *c.minAmount))
                 kept.push_back(r);
         std::sort(kept.begin(), kept.end(), [&](const Row& a, const Row& b) {
-            if (c.order == Order::amount && a.amount != b.amount) return c.ascending ? a.amount < b.amount : a.amount > b.amount;
-            if (c.order == Order::entityName && a.name != b.name) return c.ascending ? a.name < b.name : a.name > b.name;
+            if (c.order == Order::amount && a.amount != b.amount)
+                return c.ascending ? a.amount < b.amount : a.amount > b.amount;
+            if (c.order == Order::entityName && a.name != b.name)
+                return c.ascending ? a.name < b.name : a.name > b.name;
             const bool newestFirst = c.order != Order::date || !c.ascending;
             if (a.date != b.date) return newestFirst ? a.date > b.date : a.date < b.date;
             return newestFirst ? a.rowId > b.rowId : a.rowId < b.rowId;

@@ -244,9 +244,9 @@ TEST_F(ProductDaoTest, ExpiringAndExpiredLists) {
     const auto expired = dao.getExpiredBatches(kVendor, from);
     EXPECT_EQ(batchIds(expired), (QStringList{"BEFORE", "MARKED", "UNDATED-EXP"}));
     ASSERT_FALSE(expired.empty());
-    EXPECT_TRUE(
-        dao.getExpiredBatches(kVendor, from, ProductDao::expiredPageAfter(expired.back().expiryDate, expired.back().batchId))
-            .empty());
+    EXPECT_TRUE(dao.getExpiredBatches(kVendor, from,
+                                      ProductDao::expiredPageAfter(expired.back().expiryDate, expired.back().batchId))
+                    .empty());
 }
 
 TEST_F(ProductDaoTest, ExpiredListComesInPagesOfFifty) {
@@ -257,8 +257,8 @@ TEST_F(ProductDaoTest, ExpiredListComesInPagesOfFifty) {
     });
     const auto first = dao.getExpiredBatches(kVendor, 100 * kDay);
     ASSERT_EQ(first.size(), 50u);
-    const auto second =
-        dao.getExpiredBatches(kVendor, 100 * kDay, ProductDao::expiredPageAfter(first.back().expiryDate, first.back().batchId));
+    const auto second = dao.getExpiredBatches(
+        kVendor, 100 * kDay, ProductDao::expiredPageAfter(first.back().expiryDate, first.back().batchId));
     ASSERT_EQ(second.size(), 5u);
     EXPECT_EQ(first.front().batchId, QStringLiteral("B00"));
     EXPECT_EQ(second.back().batchId, QStringLiteral("B54"));
@@ -420,8 +420,9 @@ TEST_F(ProductDaoTest, ProductSearchLooksInEveryColumnWithLikeMeaning) {
     EXPECT_EQ(productIds(dao.getAllProducts(kVendor, 3)), (QStringList{"P2", "P3", "P1"}));
     const auto firstThree = dao.getAllProducts(kVendor, 3);
     ASSERT_EQ(firstThree.size(), 3u);
-    EXPECT_EQ(productIds(dao.getAllProducts(kVendor, 3, PageKey{{firstThree.back().name, firstThree.back().productId}})),
-              (QStringList{"P4"}));
+    EXPECT_EQ(
+        productIds(dao.getAllProducts(kVendor, 3, PageKey{{firstThree.back().name, firstThree.back().productId}})),
+        (QStringList{"P4"}));
 }
 
 // The counter takes the first row on Enter: the name typed whole comes first, then names that

@@ -181,8 +181,8 @@ TEST_F(BooksTest, TheSearchFindsTheOldestOfMoreThanAHundredThousandTransactions)
 
     // Paged without a filter, the page after the oldest of the others holds it alone.
     s.minAmount.reset();
-    const SqlValue firstNew = k7q.conn().queryScalar(
-        QStringLiteral("SELECT id FROM financial_transactions WHERE transaction_id = 'NEW-1'"));
+    const SqlValue firstNew =
+        k7q.conn().queryScalar(QStringLiteral("SELECT id FROM financial_transactions WHERE transaction_id = 'NEW-1'"));
     s.from.after = PageKey{{qint64(2000001), firstNew}};
     found = k7q.financial.searchTransactions(s);
     ASSERT_EQ(found.size(), 1u);
