@@ -145,7 +145,7 @@ QStringList declaredIndexes() {
     for (const document_series::NumberedTable* t : {&document_series::kInvoices, &document_series::kSalesReturns,
                                                     &document_series::kPurchaseReturns, &document_series::kChallans})
         out << QString::fromLatin1(t->table) + QStringLiteral(": ") + QString::fromLatin1(t->index) +
-                   QStringLiteral(" (vendor_id, <expression>, <expression>)");
+                   QStringLiteral(" (<expression>, <expression>, vendor_id)");
     // The back office's figure indexes, each led by an expression of the rows it serves.
     out << QStringLiteral("product_batches: ") + figure_indexes::kStockedExpiry +
                QStringLiteral(" (<expression>, vendor_id, status, expiry_date)")
@@ -356,6 +356,18 @@ TEST_F(AppDatabaseTest, TheCountersLookUpsHaveTheirIndexes) {
         {"customers a user registered in a period",
          "SELECT count(*) FROM customers WHERE vendor_id = 'V' AND created_by = 'U' AND created_at BETWEEN 1 AND 2",
          "idx_customers_created_by_created_at"},
+        // The day's and the month's takings and the lists by date: the numbering indexes must not
+        // draw these reads onto the shop's column, which every document shares.
+        {"the bills of a part day",
+         "SELECT COALESCE(SUM(total_amount), 0) FROM invoices WHERE vendor_id = 'V' AND invoice_date BETWEEN 1 AND 2 "
+         "AND is_deleted = 0 AND status NOT IN (0, 5)",
+         "idx_invoices_invoice_date"},
+        {"the sales returns of a period",
+         "SELECT * FROM sales_returns WHERE vendor_id = 'V' AND return_date BETWEEN 1 AND 2 AND is_deleted = 0",
+         "idx_sales_returns_return_date"},
+        {"the purchase returns of a period",
+         "SELECT * FROM purchase_returns WHERE vendor_id = 'V' AND return_date BETWEEN 1 AND 2 AND is_deleted = 0",
+         "idx_purchase_returns_return_date"},
     };
     for (const auto& p : plans) {
         QString plan;

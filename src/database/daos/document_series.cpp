@@ -6,10 +6,10 @@
 
 namespace document_series {
 
-const NumberedTable kInvoices{"invoices", "invoice_no", "idx_invoices_series_number"};
-const NumberedTable kSalesReturns{"sales_returns", "return_no", "idx_sales_returns_series_number"};
-const NumberedTable kPurchaseReturns{"purchase_returns", "return_no", "idx_purchase_returns_series_number"};
-const NumberedTable kChallans{"procurement_challans", "challan_no", "idx_procurement_challans_series_number"};
+const NumberedTable kInvoices{"invoices", "invoice_no", "idx_invoices_series"};
+const NumberedTable kSalesReturns{"sales_returns", "return_no", "idx_sales_returns_series"};
+const NumberedTable kPurchaseReturns{"purchase_returns", "return_no", "idx_purchase_returns_series"};
+const NumberedTable kChallans{"procurement_challans", "challan_no", "idx_procurement_challans_series"};
 
 namespace {
 
@@ -43,11 +43,18 @@ qint64 highest(Database& db, const NumberedTable& t, const QString& vendorId, co
 }
 
 void ensureIndexes(Database& db) {
-    db.executeScript(QStringLiteral("DROP INDEX IF EXISTS \"idx_invoices_running_number\";"));
+    // Earlier builds' indexes: the bill-number one read only the earlier form, and the series ones
+    // led with the shop's column. A file holds one shop, but the engine, knowing nothing of that,
+    // took the shop's equality for the most selective thing in any read of these tables and walked
+    // every document through the numbering index instead of seeking the date's.
+    for (const char* old : {"idx_invoices_running_number", "idx_invoices_series_number", "idx_sales_returns_series_number",
+                            "idx_purchase_returns_series_number", "idx_procurement_challans_series_number"})
+        db.executeScript(QStringLiteral("DROP INDEX IF EXISTS \"%1\";").arg(QLatin1String(old)));
     for (const NumberedTable* t : kAll)
         db.executeScript(QStringLiteral("CREATE INDEX IF NOT EXISTS \"") + QLatin1String(t->index) +
-                         QStringLiteral("\" ON \"") + QLatin1String(t->table) + QStringLiteral("\" (\"vendor_id\", ") +
-                         seriesExpression(*t) + QStringLiteral(", ") + runningExpression(*t) + QStringLiteral(");"));
+                         QStringLiteral("\" ON \"") + QLatin1String(t->table) + QStringLiteral("\" (") +
+                         seriesExpression(*t) + QStringLiteral(", ") + runningExpression(*t) +
+                         QStringLiteral(", \"vendor_id\");"));
 }
 
 QStringList indexNames() {
