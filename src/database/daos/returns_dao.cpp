@@ -50,8 +50,8 @@ std::vector<Row> livePage(Database& db, const QString& vendorId, int limit, cons
     static const sql::KeyOrder order =
         sql::byColumnThenKey(QStringLiteral("\"return_date\""), QStringLiteral("\"return_id\""), false);
     SqlParams params{vendorId};
-    // The shop's column kept off the indexes (every row of the file is the shop's): the engine would
-    // otherwise take the numbering index, which leads with it, and sort every return for a page.
+    // The shop's column kept off the indexes (every row of the file is the shop's): an index that led
+    // with it would draw the page's read off the date's and sort every return for a page.
     const QString tail = QStringLiteral("WHERE +\"vendor_id\" = ? AND \"is_deleted\" = 0") +
                          sql::afterKey(after, order, params) + sql::keyOrder(order) + QStringLiteral(" LIMIT ?");
     params.push_back(limit);
