@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "models/account.h"
 #include "models/attendance_record.h"
@@ -79,6 +80,21 @@ struct ChangeSetDecoders {
     static ChatMessage jsonToChatMessage(const QJsonObject& json, const Now& now);
 
     // ---- Documents and parties ----
+    // A document with its lines under "items": every line must be an object of the document's
+    // vendor, or the document is refused whole. `hasItems` is false when "items" is missing or null:
+    // such a version names no lines, and the lines held stay as they are.
+    template <class Header, class Line>
+    struct WithItems {
+        Header header;
+        std::vector<Line> lines;
+        bool hasItems = false;
+    };
+    static WithItems<Invoice, InvoiceLineItem> jsonToInvoiceWithItems(const QJsonObject& json, const Now& now);
+    static WithItems<SalesReturn, SalesReturnLineItem> jsonToSalesReturnWithItems(const QJsonObject& json,
+                                                                                   const Now& now);
+    static WithItems<PurchaseReturn, PurchaseReturnLineItem> jsonToPurchaseReturnWithItems(const QJsonObject& json,
+                                                                                          const Now& now);
+    static WithItems<ProcurementChallan, ChallanItem> jsonToChallanWithItems(const QJsonObject& json, const Now& now);
     static Invoice jsonToInvoice(const QJsonObject& json, const Now& now);
     static InvoiceLineItem jsonToInvoiceLineItem(const QJsonObject& json, const Now& now);
     static InvoiceStatusHistory jsonToStatusHistory(const QJsonObject& json, const Now& now);
@@ -87,6 +103,7 @@ struct ChangeSetDecoders {
     static SalesReturnLineItem jsonToSalesReturnLineItem(const QJsonObject& json, const Now& now);
     static PurchaseReturn jsonToPurchaseReturn(const QJsonObject& json, const Now& now);
     static PurchaseReturnLineItem jsonToPurchaseReturnLineItem(const QJsonObject& json, const Now& now);
+    static ProcurementChallan jsonToChallan(const QJsonObject& json, const Now& now);
     static ChallanItem jsonToChallanItem(const QJsonObject& json, const Now& now);
     static Customer jsonToCustomer(const QJsonObject& json, const Now& now);
     // "gstin" stands in for a missing "gstNumber".

@@ -14,7 +14,64 @@ int whole(const ChangeSetReader& r, const char* key) {
     if (n < INT_MIN || n > INT_MAX) throw RecordRefused(QStringLiteral("\"%1\" is out of range").arg(S(key)));
     return int(n);
 }
+
+template <class Header, class Line>
+ChangeSetDecoders::WithItems<Header, Line>
+withItems(Header header, const QJsonObject& json, const ChangeSetDecoders::Now& now,
+          Line (*readLine)(const QJsonObject&, const ChangeSetDecoders::Now&)) {
+    ChangeSetDecoders::WithItems<Header, Line> in{std::move(header), {}, false};
+    const QJsonValue items = json.value(S("items"));
+    in.hasItems = !items.isUndefined() && !items.isNull();
+    if (!in.hasItems) return in;
+    if (!items.isArray()) throw RecordRefused(QStringLiteral("\"items\" is not a list"));
+    // Read through a const list: a list that is shared would be copied whole to be walked.
+    const QJsonArray list = items.toArray();
+    for (const QJsonValue& item : list) {
+        if (!item.isObject()) throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
+        Line line = readLine(item.toObject(), now);
+        // A document is taken whole or not at all: a line of another shop refuses it.
+        if (line.vendorId != in.header.vendorId) throw RecordRefused(QStringLiteral("a line names another vendor"));
+        in.lines.push_back(std::move(line));
+    }
+    return in;
+}
 } // namespace
+
+ChangeSetDecoders::WithItems<Invoice, InvoiceLineItem>
+ChangeSetDecoders::jsonToInvoiceWithItems(const QJsonObject& json, const Now& now) {
+    return withItems(jsonToInvoice(json, now), json, now, &jsonToInvoiceLineItem);
+}
+
+ChangeSetDecoders::WithItems<SalesReturn, SalesReturnLineItem>
+ChangeSetDecoders::jsonToSalesReturnWithItems(const QJsonObject& json, const Now& now) {
+    return withItems(jsonToSalesReturn(json, now), json, now, &jsonToSalesReturnLineItem);
+}
+
+ChangeSetDecoders::WithItems<PurchaseReturn, PurchaseReturnLineItem>
+ChangeSetDecoders::jsonToPurchaseReturnWithItems(const QJsonObject& json, const Now& now) {
+    return withItems(jsonToPurchaseReturn(json, now), json, now, &jsonToPurchaseReturnLineItem);
+}
+
+ChangeSetDecoders::WithItems<ProcurementChallan, ChallanItem>
+ChangeSetDecoders::jsonToChallanWithItems(const QJsonObject& json, const Now& now) {
+    return withItems(jsonToChallan(json, now), json, now, &jsonToChallanItem);
+}
+
+ProcurementChallan ChangeSetDecoders::jsonToChallan(const QJsonObject& json, const Now& now) {
+    const ChangeSetReader r(json, now);
+    ProcurementChallan c(now());
+    c.challanId = r.requiredText(S("challanId"));
+    c.challanNo = r.requiredText(S("challanNo"));
+    c.supplierId = r.requiredText(S("supplierId"));
+    c.supplierName = r.requiredText(S("supplierName"));
+    c.totalEstimatedValue = r.number(S("totalAmount"));
+    c.generatedAt = r.dateOrNow(S("generatedAt"));
+    c.status = r.requiredText(S("status"));
+    c.vendorId = r.requiredText(S("vendorId"));
+    c.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
+    c.isDeleted = r.boolean(S("isDeleted"), false);
+    return c;
+}
 
 Invoice ChangeSetDecoders::jsonToInvoice(const QJsonObject& json, const Now& now) {
     const ChangeSetReader r(json, now);

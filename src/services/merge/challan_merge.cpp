@@ -25,34 +25,9 @@ VersionOrder::Version versionOf(const ProcurementChallan& c, const std::vector<C
 } // namespace
 
 ChallanMerge::Incoming ChallanMerge::read(const QJsonObject& json, const std::function<QDateTime()>& now) {
-    const ChangeSetReader r(json, now);
-    Incoming in{ProcurementChallan(now()), {}, false, QString()};
-    ProcurementChallan& c = in.challan;
-    c.challanId = r.requiredText(S("challanId"));
-    c.challanNo = r.requiredText(S("challanNo"));
-    c.supplierId = r.requiredText(S("supplierId"));
-    c.supplierName = r.requiredText(S("supplierName"));
-    c.totalEstimatedValue = r.number(S("totalAmount"));
-    c.generatedAt = r.dateOrNow(S("generatedAt"));
-    c.status = r.requiredText(S("status"));
-    c.vendorId = r.requiredText(S("vendorId"));
-    c.lastModifiedAt = r.requiredDate(S("lastModifiedAt"));
-    c.isDeleted = r.boolean(S("isDeleted"), false);
-    in.vendorId = c.vendorId;
-    const QJsonValue items = json.value(S("items"));
-    in.hasItems = !items.isUndefined() && !items.isNull();
-    if (in.hasItems) {
-        if (!items.isArray()) throw RecordRefused(QStringLiteral("\"items\" is not a list"));
-        const QJsonArray itemsList = items.toArray();
-        for (const QJsonValue& item : itemsList) {
-            if (!item.isObject())
-                throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
-            ChallanItem i = ChangeSetDecoders::jsonToChallanItem(item.toObject(), now);
-            if (i.vendorId != in.vendorId) throw RecordRefused(QStringLiteral("a line names another vendor"));
-            in.items.push_back(std::move(i));
-        }
-    }
-    return in;
+    auto read = ChangeSetDecoders::jsonToChallanWithItems(json, now);
+    const QString vendorId = read.header.vendorId;
+    return Incoming{std::move(read.header), std::move(read.lines), read.hasItems, vendorId};
 }
 
 QByteArray ChallanMerge::canonicalText(const ProcurementChallan& challan, const std::vector<ChallanItem>& items) {

@@ -13,7 +13,6 @@
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/user_dao.h"
 #include "database/schema_migration.h"
-#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_categories.h"
 #include "services/change_sets/change_set_reader.h"
 #include "services/merge/books_merge.h"
@@ -302,18 +301,6 @@ void ChangeApplication::applyChanges(const QJsonObject& changes, bool fromCloud,
 
 void ChangeApplication::applyChangesFrom(const QJsonObject& changes, const MergeSource& source, bool skipDelta) {
     apply(changes, source, skipDelta);
-}
-
-Invoice ChangeApplication::jsonToInvoice(const QJsonObject& invoice) const {
-    return ChangeSetDecoders::jsonToInvoice(invoice, m_dependencies.now);
-}
-
-InvoiceLineItem ChangeApplication::jsonToInvoiceLineItem(const QJsonObject& line) const {
-    return ChangeSetDecoders::jsonToInvoiceLineItem(line, m_dependencies.now);
-}
-
-SalesReturn ChangeApplication::jsonToSalesReturn(const QJsonObject& salesReturn) const {
-    return ChangeSetDecoders::jsonToSalesReturn(salesReturn, m_dependencies.now);
 }
 
 bool ChangeApplication::senderIsUnrestricted(AppDatabase& db, const QString& vendorId,

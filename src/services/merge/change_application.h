@@ -168,11 +168,6 @@ public:
     // A peer not named counts as restricted.
     void applyChanges(const QJsonObject& changes, bool fromCloud, bool skipDelta) override;
     void applyChangesFrom(const QJsonObject& changes, const MergeSource& source, bool skipDelta) override;
-    Invoice jsonToInvoice(const QJsonObject& invoice) const override;
-
-    // The readers other services share.
-    InvoiceLineItem jsonToInvoiceLineItem(const QJsonObject& line) const;
-    SalesReturn jsonToSalesReturn(const QJsonObject& salesReturn) const;
 
     // The applier of one category (the later merges register theirs). Replaces an earlier one.
     void setApplier(const QString& category, Applier applier);

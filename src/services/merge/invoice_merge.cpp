@@ -38,24 +38,9 @@ QByteArray InvoiceMerge::canonicalText(const Invoice& invoice, const std::vector
 }
 
 InvoiceMerge::Incoming InvoiceMerge::read(const QJsonObject& json, const std::function<QDateTime()>& now) {
-    Incoming in{ChangeSetDecoders::jsonToInvoice(json, now), {}, false, QString()};
-    in.vendorId = in.invoice.vendorId;
-    const QJsonValue items = json.value(S("items"));
-    in.hasItems = !items.isUndefined() && !items.isNull();
-    if (in.hasItems) {
-        if (!items.isArray()) throw RecordRefused(QStringLiteral("\"items\" is not a list"));
-        // Read through a const list: a list that is shared would be copied whole to be walked.
-        const QJsonArray itemsList = items.toArray();
-        for (const QJsonValue& item : itemsList) {
-            if (!item.isObject())
-                throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
-            InvoiceLineItem line = ChangeSetDecoders::jsonToInvoiceLineItem(item.toObject(), now);
-            // A bill is taken whole or not at all: a line of another shop refuses it.
-            if (line.vendorId != in.vendorId) throw RecordRefused(QStringLiteral("a line names another vendor"));
-            in.lines.push_back(std::move(line));
-        }
-    }
-    return in;
+    auto read = ChangeSetDecoders::jsonToInvoiceWithItems(json, now);
+    const QString vendorId = read.header.vendorId;
+    return Incoming{std::move(read.header), std::move(read.lines), read.hasItems, vendorId};
 }
 
 ChangeApplication::Applier InvoiceMerge::invoiceApplier(StockReconciler& reconciler) {

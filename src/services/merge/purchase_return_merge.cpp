@@ -27,22 +27,9 @@ VersionOrder::Version versionOf(const PurchaseReturn& r, const std::vector<Purch
 
 PurchaseReturnMerge::Incoming PurchaseReturnMerge::read(const QJsonObject& json,
                                                         const std::function<QDateTime()>& now) {
-    Incoming in{ChangeSetDecoders::jsonToPurchaseReturn(json, now), {}, false, QString()};
-    in.vendorId = in.purchaseReturn.vendorId;
-    const QJsonValue items = json.value(S("items"));
-    in.hasItems = !items.isUndefined() && !items.isNull();
-    if (in.hasItems) {
-        if (!items.isArray()) throw RecordRefused(QStringLiteral("\"items\" is not a list"));
-        const QJsonArray itemsList = items.toArray();
-        for (const QJsonValue& item : itemsList) {
-            if (!item.isObject())
-                throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
-            PurchaseReturnLineItem line = ChangeSetDecoders::jsonToPurchaseReturnLineItem(item.toObject(), now);
-            if (line.vendorId != in.vendorId) throw RecordRefused(QStringLiteral("a line names another vendor"));
-            in.lines.push_back(std::move(line));
-        }
-    }
-    return in;
+    auto read = ChangeSetDecoders::jsonToPurchaseReturnWithItems(json, now);
+    const QString vendorId = read.header.vendorId;
+    return Incoming{std::move(read.header), std::move(read.lines), read.hasItems, vendorId};
 }
 
 QByteArray PurchaseReturnMerge::canonicalText(const PurchaseReturn& purchaseReturn,

@@ -28,22 +28,9 @@ VersionOrder::Version versionOf(const SalesReturn& r, const std::vector<SalesRet
 } // namespace
 
 SalesReturnMerge::Incoming SalesReturnMerge::read(const QJsonObject& json, const std::function<QDateTime()>& now) {
-    Incoming in{ChangeSetDecoders::jsonToSalesReturn(json, now), {}, false, QString()};
-    in.vendorId = in.salesReturn.vendorId;
-    const QJsonValue items = json.value(S("items"));
-    in.hasItems = !items.isUndefined() && !items.isNull();
-    if (in.hasItems) {
-        if (!items.isArray()) throw RecordRefused(QStringLiteral("\"items\" is not a list"));
-        const QJsonArray itemsList = items.toArray();
-        for (const QJsonValue& item : itemsList) {
-            if (!item.isObject())
-                throw RecordRefused(QStringLiteral("\"items\" holds an element that is not an object"));
-            SalesReturnLineItem line = ChangeSetDecoders::jsonToSalesReturnLineItem(item.toObject(), now);
-            if (line.vendorId != in.vendorId) throw RecordRefused(QStringLiteral("a line names another vendor"));
-            in.lines.push_back(std::move(line));
-        }
-    }
-    return in;
+    auto read = ChangeSetDecoders::jsonToSalesReturnWithItems(json, now);
+    const QString vendorId = read.header.vendorId;
+    return Incoming{std::move(read.header), std::move(read.lines), read.hasItems, vendorId};
 }
 
 QByteArray SalesReturnMerge::canonicalText(const SalesReturn& salesReturn,

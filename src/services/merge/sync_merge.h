@@ -50,7 +50,4 @@ public:
     virtual void applyChangesFrom(const QJsonObject& changes, const MergeSource& source, bool skipDelta) {
         applyChanges(changes, source.fromCloud(), skipDelta);
     }
-
-    // One "invoices" record of a change set as an invoice.
-    virtual Invoice jsonToInvoice(const QJsonObject& invoice) const = 0;
 };

@@ -67,7 +67,6 @@ void SyncService::markHasSyncedData() {
     notifyListeners();
 }
 
-Invoice SyncService::jsonToInvoice(const QJsonObject& invoice) const { return requireMerge().jsonToInvoice(invoice); }
 
 void SyncService::notifyListeners() {
     // Listeners are told on this object's thread, whichever thread changed the state.

@@ -133,7 +133,6 @@ public:
     void applyChangesFrom(const QJsonObject& changes, const MergeSource& source, bool skipDelta = false);
     // A merge applied a change set with data: the screens that wait for a first sync refresh.
     void markHasSyncedData();
-    Invoice jsonToInvoice(const QJsonObject& invoice) const;
 
     // The taxonomy the sign-in sequence refreshes; none until one is registered (those steps are
     // then skipped). It must outlive its registration.

@@ -12,6 +12,7 @@
 #include "database/mappers/bank_account_mapper.h"
 #include "database/mappers/user_mapper.h"
 #include "services/cloud/cloud_http_client.h"
+#include "services/change_sets/change_set_decoders.h"
 #include "services/change_sets/change_set_encoders.h"
 #include "services/sync/sync_service.h"
 #include "utils/app_exception.h"
@@ -79,7 +80,7 @@ std::optional<QList<Invoice>> SyncService::searchRemoteInvoices(const QString& q
         if (response.statusCode != 200) return std::nullopt;
         QList<Invoice> invoices;
         for (const QJsonObject& record : objectsOf(response.body, QStringLiteral("the answer")))
-            invoices.append(jsonToInvoice(record));
+            invoices.append(ChangeSetDecoders::jsonToInvoice(record, [this] { return now(); }));
         return invoices;
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("SyncService: Error searching remote invoices: ") + describe(e);

@@ -69,7 +69,6 @@ public:
         QMutexLocker lock(&m_mutex);
         m_applied.append({changes, fromCloud, skipDelta});
     }
-    Invoice jsonToInvoice(const QJsonObject&) const override { throw AppException(QStringLiteral("not used")); }
     QList<Applied> applied() const {
         QMutexLocker lock(&m_mutex);
         return m_applied;

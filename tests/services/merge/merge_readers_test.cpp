@@ -1,5 +1,7 @@
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "services/change_sets/change_set_decoders.h"
@@ -204,6 +206,54 @@ TEST(ChangeSetDecoders, SalesReturnsTakeTheInvoiceNumberAndTheirDefaults) {
     const InvoiceStatusHistory h = ChangeSetDecoders::jsonToStatusHistory(change, kClock);
     EXPECT_EQ(h.fromStatus, InvoiceStatus::draft);
     EXPECT_EQ(h.toStatus, InvoiceStatus::completed);
+}
+
+TEST(ChangeSetDecoders, ADocumentsItemsAreReadWholeOrRefuseIt) {
+    const QJsonObject challan{{"challanId", "CH1"},     {"challanNo", "PO-1"},
+                              {"supplierId", "S1"},     {"supplierName", "Kaveri Traders"},
+                              {"status", "sent"},       {"vendorId", "V1"},
+                              {"lastModifiedAt", "2026-12-15T10:00:00.000Z"}};
+    const auto item = [](const char* product, const char* vendor) {
+        return QJsonObject{{"challanId", "CH1"}, {"productId", product}, {"productName", "Tea"}, {"vendorId", vendor}};
+    };
+    struct Case {
+        const char* name;
+        std::optional<QJsonValue> items; // none leaves the key out
+        const char* refusal;             // nullptr: read
+        int lines;
+        bool hasItems;
+    };
+    const Case cases[] = {
+        {"no items", std::nullopt, nullptr, 0, false},
+        {"null items", QJsonValue(), nullptr, 0, false},
+        {"an empty list", QJsonArray{}, nullptr, 0, true},
+        {"two lines", QJsonArray{item("P1", "V1"), item("P2", "V1")}, nullptr, 2, true},
+        {"not a list", QJsonObject{}, "\"items\" is not a list", 0, false},
+        {"an element that is no object", QJsonArray{item("P1", "V1"), 7},
+         "\"items\" holds an element that is not an object", 0, false},
+        {"a line of another shop", QJsonArray{item("P1", "V1"), item("P2", "V2")}, "a line names another vendor", 0,
+         false},
+        {"a line that cannot be read", QJsonArray{QJsonObject{{"challanId", "CH1"}, {"vendorId", "V1"}}},
+         "\"productId\" is missing", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject o = challan;
+        if (c.items) o.insert("items", *c.items);
+        try {
+            const auto read = ChangeSetDecoders::jsonToChallanWithItems(o, kClock);
+            EXPECT_FALSE(c.refusal) << "read";
+            EXPECT_EQ(read.header.challanNo, QStringLiteral("PO-1"));
+            EXPECT_EQ(read.hasItems, c.hasItems);
+            ASSERT_EQ(int(read.lines.size()), c.lines);
+            if (c.lines == 2) {
+                EXPECT_EQ(read.lines[1].productId, QStringLiteral("P2")) << "in the order sent";
+            }
+        } catch (const RecordRefused& e) {
+            ASSERT_TRUE(c.refusal) << e.message().toStdString();
+            EXPECT_EQ(e.message(), QString::fromLatin1(c.refusal));
+        }
+    }
 }
 
 TEST(MoneyReader, UnknownNamesReadAsAdjustmentAndInternal) {

@@ -86,16 +86,28 @@ TEST_F(CloudLookupsTest, AnswersOfTheWrongShapeAreNone) {
     }
 }
 
-TEST_F(CloudLookupsTest, RemoteInvoicesComeThroughTheMergesConversion) {
+TEST_F(CloudLookupsTest, RemoteInvoicesAreReadAsTheChangeSetsCarryThem) {
+    const QString record = QStringLiteral(
+        R"({"invoiceId":"%1","invoiceNo":"T1/INV/%1","customerId":"C1","customerName":"Meera Pillai",)"
+        R"("vendorId":"V1","invoiceDate":"2026-12-01T10:00:00.000Z","paymentMode":"cash",)"
+        R"("totalAmount":250.5,"lastModifiedAt":"2026-12-01T10:00:00.000Z"})");
     server.setOverride("GET", kSync + QStringLiteral("search/invoices"),
-                       answer(200, R"([{"invoiceId":"R-1"},{"invoiceId":"R-2"}])"));
+                       answer(200, (u'[' + record.arg(QStringLiteral("R-1")) + u',' + record.arg(QStringLiteral("R-2")) +
+                                    u']')
+                                       .toUtf8()));
     const auto found = sync->searchRemoteInvoices(QStringLiteral("R"));
     ASSERT_TRUE(found);
     ASSERT_EQ(found->size(), 2);
     EXPECT_EQ(found->at(1).invoiceId, QStringLiteral("R-2"));
+    EXPECT_EQ(found->at(1).invoiceNo, QStringLiteral("T1/INV/R-2"));
+    EXPECT_DOUBLE_EQ(found->at(1).totalAmount, 250.5);
     EXPECT_EQ(QUrlQuery(server.requests().last().query).queryItemValue(QStringLiteral("query")), QStringLiteral("R"));
-    // No merge registered: nothing can read them.
+    // The sync engine reads them itself: no merge is needed for it.
     sync->setMerge(nullptr);
+    EXPECT_TRUE(sync->searchRemoteInvoices(QStringLiteral("R")));
+    // A record without its number cannot be read, and an answer holding one gives none.
+    server.setOverride("GET", kSync + QStringLiteral("search/invoices"),
+                       answer(200, (u'[' + record.arg(QStringLiteral("R-1")) + QStringLiteral(R"(,{"invoiceId":"R-3"}])")).toUtf8()));
     EXPECT_FALSE(sync->searchRemoteInvoices(QStringLiteral("R")));
 }
 

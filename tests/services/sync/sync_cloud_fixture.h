@@ -39,11 +39,6 @@ public:
         if (refuse) throw AppException(QStringLiteral("the merge refused the change set"));
         m_calls.push_back({changes, fromCloud, skipDelta});
     }
-    Invoice jsonToInvoice(const QJsonObject& record) const override {
-        Invoice invoice(QDateTime::fromMSecsSinceEpoch(0));
-        invoice.invoiceId = record.value(QStringLiteral("invoiceId")).toString();
-        return invoice;
-    }
     std::vector<Call> calls() const {
         std::lock_guard lock(m_mutex);
         return m_calls;

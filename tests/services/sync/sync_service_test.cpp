@@ -23,11 +23,6 @@ public:
     void applyChanges(const QJsonObject& changes, bool fromCloud, bool skipDelta) override {
         calls.push_back({changes, fromCloud, skipDelta});
     }
-    Invoice jsonToInvoice(const QJsonObject& invoice) const override {
-        Invoice i(QDateTime::fromMSecsSinceEpoch(0));
-        i.invoiceId = invoice.value(QStringLiteral("invoiceId")).toString();
-        return i;
-    }
     std::vector<Call> calls;
 };
 
@@ -39,7 +34,6 @@ protected:
 TEST_F(SyncServiceTest, WithoutAMergeNothingIsApplied) {
     const QJsonObject changes{{QStringLiteral("invoices"), QJsonArray{}}};
     EXPECT_THROW(sync.applyChanges(changes, true), AppException);
-    EXPECT_THROW(sync.jsonToInvoice(QJsonObject{}), AppException);
 }
 
 TEST_F(SyncServiceTest, ChangeSetsGoToTheRegisteredMergeWithTheirFlags) {
@@ -60,8 +54,6 @@ TEST_F(SyncServiceTest, ChangeSetsGoToTheRegisteredMergeWithTheirFlags) {
     EXPECT_TRUE(merge.calls[0].skipDelta);
     EXPECT_TRUE(merge.calls[1].fromCloud);
     EXPECT_FALSE(merge.calls[1].skipDelta);
-    EXPECT_EQ(sync.jsonToInvoice(QJsonObject{{QStringLiteral("invoiceId"), QStringLiteral("INV-9")}}).invoiceId,
-              QStringLiteral("INV-9"));
 
     sync.setMerge(nullptr);
     EXPECT_THROW(sync.applyChanges(pulled, false), AppException);
