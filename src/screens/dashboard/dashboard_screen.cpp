@@ -168,7 +168,11 @@ void DashboardScreen::render() {
 void DashboardScreen::setContent(QWidget* content) {
     if (m_content) {
         m_holder->removeWidget(m_content);
-        // Out of the screen at once (hidden with it), so nothing finds the page being replaced.
+        // Out of the screen at once, so nothing finds the page being replaced. Hidden first: the
+        // layout shows a page it was given on the next turn of the event loop, and a page that
+        // lost its parent before then would be shown as a window of its own, taking the focus from
+        // the application's window and, once deleted, leaving no window active.
+        m_content->hide();
         m_content->setParent(nullptr);
         m_content->deleteLater();
     }

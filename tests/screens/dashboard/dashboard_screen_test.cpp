@@ -1,8 +1,10 @@
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "config/app_router.h"
@@ -199,6 +201,27 @@ TEST_F(DashboardScreenTest, AnInvalidationKeepsTheShownPageUntilTheNewFiguresArr
     ASSERT_TRUE(shows(screen, DashboardScreen::View::data));
     processEventsUntil([&] { return screen->moneyAmounts()[0]->text() == QStringLiteral("₹15.00"); }, 20000);
     EXPECT_EQ(screen->moneyAmounts()[0]->text(), QStringLiteral("₹15.00"));
+}
+
+// A page replaced in the same turn of the event loop as it was put up, before the layout's own
+// showing of it came, leaves with nothing of it shown: the application's window keeps the focus,
+// and no window of the old page appears and goes, leaving none active.
+TEST_F(DashboardScreenTest, APageReplacedAsSoonAsItCameTakesNoFocusFromTheWindow) {
+    signIn();
+    openDatabase();
+    DashboardScreen* screen = openDashboard();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(shows(screen, DashboardScreen::View::data));
+    DashboardNotifier& notifier = terminal->home().dashboard();
+    // Two tellings of the figures before the event loop turns: each puts up a page of its own.
+    Q_EMIT notifier.changed();
+    Q_EMIT notifier.changed();
+    // The turns of the old pages: the layout's showing, the deletion.
+    QTest::qWait(100);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_TRUE(top == window.get() || !top->isVisible()) << top->metaObject()->className();
+    EXPECT_EQ(QGuiApplication::focusWindow(), window->windowHandle());
 }
 
 TEST_F(DashboardScreenTest, ConsolesArrangeByTheirWidth) {
