@@ -42,7 +42,10 @@
 #include "database/daos/cashbook_kinds_dao.h"
 #include "database/daos/figure_indexes.h"
 #include "database/daos/financial_search_text.h"
+#include "database/daos/journal_totals_dao.h"
 #include "database/daos/journal_type_days_dao.h"
+#include "database/daos/kept_gst_months_dao.h"
+#include "database/daos/kept_totals_dao.h"
 #include "database/daos/user_dao.h"
 #include "database/mappers/user_mapper.h"
 #include "providers/app_context.h"
@@ -253,21 +256,30 @@ double medianRunRatio(const std::vector<double>& of, const std::vector<double>& 
     return median(ratios);
 }
 
-// The copy in `folder` as an earlier build left it: the stores, their triggers, the journal's index by type and the fill's
-// progress gone.
+// The copy in `folder` as an earlier build left it, one from before the kept totals: the derived
+// stores (the kept totals, the journal's running totals, the GST months, the money ledger's words
+// by date, the cashbook's kinds, the journal's days by type), their triggers and the fill's
+// progress gone. The ledger's full-text table and the screens' indexes stay: the opening still
+// makes those itself when they are missing.
 void dropStores(const QString& folder) {
     AppDatabase app(large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); });
     Database& db = app.connection();
     db.transaction([&] {
-        for (const QString& t :
-             financial_search_text::triggerNames() + CashbookKindsDao::triggerNames() + JournalTypeDaysDao::triggerNames())
+        for (const QString& t : KeptTotalsDao::triggerNames() + JournalTotalsDao::triggerNames() +
+                                    KeptGstMonthsDao::triggerNames() + financial_search_text::triggerNames() +
+                                    CashbookKindsDao::triggerNames() + JournalTypeDaysDao::triggerNames())
             if (!t.startsWith(QStringLiteral("financial_search_")) || t.startsWith(QStringLiteral("financial_search_words")))
                 db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS \"") + t + QStringLiteral("\";"));
-        db.executeScript(QStringLiteral("DROP TABLE IF EXISTS financial_search_words; DROP TABLE IF EXISTS "
-                                        "cashbook_entry_kinds; DROP TABLE IF EXISTS cashbook_days; DROP TABLE IF "
-                                        "EXISTS store_fill_progress; DROP TABLE IF EXISTS journal_type_days; DROP TABLE IF EXISTS "
-                                        "journal_type_days_fill; DROP INDEX IF EXISTS \"") +
-                         figure_indexes::kLiveEntryType + QStringLiteral("\";"));
+        for (const QString& t : KeptTotalsDao::tableNames() + KeptGstMonthsDao::tableNames() +
+                                    QStringList{QStringLiteral("journal_running_totals"),
+                                                financial_search_text::kWordsTable,
+                                                QStringLiteral("cashbook_entry_kinds"), QStringLiteral("cashbook_days"),
+                                                QStringLiteral("store_fill_progress"),
+                                                QStringLiteral("journal_type_days"),
+                                                QStringLiteral("journal_type_days_fill"),
+                                                QStringLiteral("journal_type_months")})
+            db.executeScript(QStringLiteral("DROP TABLE IF EXISTS \"") + t + QStringLiteral("\";"));
+        db.executeScript(QStringLiteral("DROP INDEX IF EXISTS \"") + figure_indexes::kLiveEntryType + QStringLiteral("\";"));
     });
 }
 
@@ -314,8 +326,9 @@ int withoutStores() {
         std::sort(ms.begin(), ms.end());
         return ms.empty() ? 0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     };
-    std::printf("The %s shop's file from an earlier build (without the ledger's words by date, the cashbook's "
-                "kinds, the journal's days by type and its index by type), ms since the process's start:\n",
+    std::printf("The %s shop's file from before the kept totals (without them, the journal's running totals, the "
+                "GST months, the ledger's words by date, the cashbook's kinds, the journal's days by type and its "
+                "index by type), ms since the process's start:\n",
                 qPrintable(label));
     std::printf("  opened lacking the stores (median of %d): file open %.1f, figures %.1f\n", kRuns, lacking.opened,
                 lacking.figures);

@@ -9,9 +9,7 @@
 #include "database/daos/financial_search_levels.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/invoice_dao.h"
-#include "database/daos/journal_totals_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
-#include "database/daos/kept_totals_dao.h"
 #include "database/daos/pending_counts.h"
 #include "database/daos/product_search_index.h"
 
@@ -28,10 +26,6 @@ void create(Database& db, const QString& table) { db.executeScript(schemaOf(tabl
 void createWhenMissing(Database& db, const QString& table) {
     if (!SchemaMigration::tableExists(db, table)) create(db, table);
 }
-
-// Version 16: the totals the back office opens with (row counts, sales days, party balances), kept
-// by triggers and summed once here from the tables of the file being upgraded.
-void addKeptTotals(Database& db) { KeptTotalsDao::ensureStore(db); }
 
 void addColumns(Database& db, const QString& table, const QStringList& columns) {
     const TableSchema& schema = schemaOf(table);
@@ -94,20 +88,16 @@ void SchemaMigration::createIndexes(Database& db) {
         figure_indexes::ensure(db);
         pending_counts::ensureIndexes(db);
         ProductSearchIndex::createStore(db);
-        // Derived from the journal like the search's store from the products: a file that lacks
-        // the running totals (one made before them) gets them summed from its journal here.
-        JournalTotalsDao::ensureStore(db);
-        // The same for the counts, sales days and party balances the back office opens with.
-        KeptTotalsDao::ensureStore(db);
         // The money ledger's words, filled from the ledger when the file lacks them.
         financial_search_text::ensureText(db);
         // Its bulk out of the way of the bills' own folds (once, after a fill).
         financial_search_levels::settle(db);
         // The GST figures of past months with the counters their documents' writes move.
         KeptGstMonthsDao::ensureStore(db);
-        // The stores a file from an earlier build lacks that the screens can do without for a
-        // while (the words by date, the cashbook's kinds of entry, the journal's days by type): made
-        // here, empty, and filled after the first screen.
+        // The stores a file from an earlier build lacks, which the screens do without until they
+        // are filled (the kept counts, sales days, users' days and party balances, the journal's
+        // running totals, the words by date, the cashbook's kinds of entry, the journal's days by
+        // type): made here, empty, and filled after the first screen, a short step at a time.
         background_fill::prepare(db);
     });
 }
@@ -193,8 +183,9 @@ void SchemaMigration::upgrade(Database& db, int from) {
                    {QStringLiteral("last_modified_at"), QStringLiteral("is_synced")});
     if (from < 15) addColumns(db, QStringLiteral("products"), {QStringLiteral("hsn_applicable")});
     if (from < 16) {
+        // Version 16 also brought the kept totals: like every derived store they are made empty
+        // by the opening's index step and summed in the background.
         addPayrollStatutoryColumns(db);
-        addKeptTotals(db);
     }
     if (from < 17) {
         // A file stamped 16 by the branch that lacked them gets version 16's payroll columns here.

@@ -184,23 +184,22 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtTheCurrentVersionAndIsUnr
     QStringList expected;
     for (const TableSchema* s : AppDatabase::allTables()) expected << s->sqlName;
     EXPECT_EQ(expected.size(), 45);
-    // After them the catalogue search's own store, kept by the products table's triggers, the
-    // journal's running totals, kept by the journal tables' triggers, and the back office's kept
-    // totals, kept by the triggers of the tables they count and sum, and the GST months kept with
-    // the counters their documents' triggers move.
-    expected << QStringLiteral("product_search_log") << QStringLiteral("product_search_copy")
-             << QStringLiteral("journal_running_totals") << QStringLiteral("kept_row_counts")
-             << QStringLiteral("kept_sales_days") << QStringLiteral("kept_party_balances")
-             << QStringLiteral("kept_user_days") << QStringLiteral("kept_user_days_moves");
-    // Then the money ledger's full-text table with the engine's own tables behind it.
+    // After them the catalogue search's own store, kept by the products table's triggers, then the
+    // money ledger's full-text table with the engine's own tables behind it, and the GST months
+    // kept with the counters their documents' triggers move.
+    expected << QStringLiteral("product_search_log") << QStringLiteral("product_search_copy");
     for (const char* t : {"", "_content", "_segments", "_segdir", "_docsize", "_stat"})
         expected << QStringLiteral("financial_search_text") + QString::fromLatin1(t);
     expected << QStringLiteral("kept_gst_month_changes") << QStringLiteral("kept_gst_months");
-    // Then the progress of the stores a file from an earlier build has filled after the first
-    // screen, and those stores: the ledger's words by date with the tokenizer their triggers read
-    // through, and the cashbook's kinds of entry and their days, kept by the journal's and the
-    // chart's triggers.
+    // Then the progress of the stores a file from an earlier build fills after the first screen,
+    // and those stores: the back office's kept totals, kept by the triggers of the tables they
+    // count and sum, the journal's running totals, kept by the journal tables' triggers, the
+    // ledger's words by date with the tokenizer their triggers read through, and the cashbook's
+    // kinds of entry and their days, kept by the journal's and the chart's triggers.
     expected << QStringLiteral("store_fill_progress");
+    expected << QStringLiteral("kept_row_counts") << QStringLiteral("kept_sales_days")
+             << QStringLiteral("kept_party_balances") << QStringLiteral("kept_user_days")
+             << QStringLiteral("kept_user_days_moves") << QStringLiteral("journal_running_totals");
     expected << QStringLiteral("financial_search_tokens") << QStringLiteral("financial_search_words");
     expected << QStringLiteral("cashbook_entry_kinds") << QStringLiteral("cashbook_days");
     // And the journal's days by type with the mark of how far they are summed.

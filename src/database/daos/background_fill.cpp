@@ -7,8 +7,10 @@
 #include "database/core/row_view.h"
 #include "database/daos/cashbook_kinds_dao.h"
 #include "database/daos/financial_search_text.h"
+#include "database/daos/journal_totals_dao.h"
 #include "database/daos/journal_type_days_dao.h"
 #include "database/daos/journal_type_months.h"
+#include "database/daos/kept_totals_dao.h"
 
 namespace background_fill {
 
@@ -26,18 +28,41 @@ bool progressTableExists(Database& db) {
 
 const std::vector<Store>& stores() {
     // One line a store; its DAO says how it is made, filled by ranges and filled at once.
-    static const std::vector<Store> list = {
-        financial_search_text::wordsFill(),
-        CashbookKindsDao::backgroundFill(),
-        JournalTypeDaysDao::backgroundFill(),
-    };
+    // The back office's opening figures first: until their stores are filled the dashboard, the
+    // dues and the balances read the tables themselves.
+    static const std::vector<Store> list = [] {
+        std::vector<Store> out = KeptTotalsDao::backgroundFills();
+        out.push_back(JournalTotalsDao::backgroundFill());
+        out.push_back(financial_search_text::wordsFill());
+        out.push_back(CashbookKindsDao::backgroundFill());
+        out.push_back(JournalTypeDaysDao::backgroundFill());
+        return out;
+    }();
     return list;
+}
+
+void ensureProgressTable(Database& db) {
+    db.executeScript(QStringLiteral("CREATE TABLE IF NOT EXISTS \"store_fill_progress\" (\"store\" TEXT PRIMARY "
+                                    "KEY, \"next_row\" INTEGER NOT NULL, \"last_row\" INTEGER NOT NULL);"));
+}
+
+QString markOf(const QString& name) {
+    // The names are this build's own constants, never outside input.
+    return QStringLiteral("IFNULL((SELECT \"next_row\" FROM \"store_fill_progress\" WHERE \"store\" = '") + name +
+           QStringLiteral("'), 9223372036854775807)");
+}
+
+std::optional<std::pair<qint64, qint64>> rangeLeft(Database& db, const QString& name) {
+    std::optional<std::pair<qint64, qint64>> out;
+    if (!progressTableExists(db)) return out;
+    db.queryEach(QStringLiteral("SELECT \"next_row\", \"last_row\" FROM ") + kProgress + QStringLiteral(" WHERE \"store\" = ?"),
+                 {name}, [&](const RowView& r) { out = std::make_pair(r.integer(0), r.integer(1)); });
+    return out;
 }
 
 void prepare(Database& db) {
     db.transaction([&] {
-        db.executeScript(QStringLiteral("CREATE TABLE IF NOT EXISTS \"store_fill_progress\" (\"store\" TEXT PRIMARY "
-                                        "KEY, \"next_row\" INTEGER NOT NULL, \"last_row\" INTEGER NOT NULL);"));
+        ensureProgressTable(db);
         for (const Store& s : stores()) {
             if (s.whole(db)) continue;
             s.makeEmpty(db);
@@ -61,6 +86,14 @@ bool isFilled(Database& db, const QString& name) {
     return db.queryScalar(QStringLiteral("SELECT count(*) FROM ") + kProgress + QStringLiteral(" WHERE \"store\" = ?"),
                           {name})
                .integer() == 0;
+}
+
+std::set<QString> unfilled(Database& db) {
+    std::set<QString> out;
+    if (progressTableExists(db))
+        db.queryEach(QStringLiteral("SELECT \"store\" FROM ") + kProgress, {},
+                     [&](const RowView& r) { out.insert(QString::fromUtf8(r.utf8(0))); });
+    return out;
 }
 
 bool anyUnfilled(Database& db) {

@@ -2,7 +2,11 @@
 
 #include <QString>
 #include <functional>
+#include <limits>
+#include <optional>
+#include <utility>
 #include <map>
+#include <set>
 #include <vector>
 
 class Database;
@@ -19,6 +23,10 @@ class Database;
 // A step puts in its rows' entries as the rows are now. A row written meanwhile was kept by the
 // triggers, which wrote the same entries (a per-row store) or moved the sums by what they wrote,
 // so a step that replaces its range's entries leaves the store exact whatever was written before.
+// A summed store whose triggers follow only the rows below its mark (markOf: the progress row's
+// next row) holds the sums of exactly those rows: a step adds its range's sums and moves the mark
+// past them in one transaction, and its last step (finish) sums the rows made since the range was
+// taken, which lie beyond it.
 namespace background_fill {
 
 struct Store {
@@ -43,8 +51,20 @@ const std::vector<Store>& stores();
 // At the opening (inside its transaction): the progress table, and each store that is not whole
 // made empty with its range to fill; a store whose source holds no row is filled at once.
 void prepare(Database& db);
+// The progress table, made when missing (a store's triggers that read its mark need it).
+void ensureProgressTable(Database& db);
+// For a summed store whose triggers follow only the rows already summed: an SQL expression of the
+// first source row id not yet summed (every row id beyond any there can be once it is filled).
+// The progress row's own next row is that mark, moved by each step in the step's transaction.
+QString markOf(const QString& name);
+// The store's range still to fill (its next and last source row ids), none once it is filled.
+std::optional<std::pair<qint64, qint64>> rangeLeft(Database& db, const QString& name);
+// A source row id beyond any there can be: a range to it takes every row from its start on.
+constexpr qint64 kBeyondEveryRow = std::numeric_limits<qint64>::max() - 1;
 // Whether the store `name` holds every row of its source (no progress row is left for it).
 bool isFilled(Database& db, const QString& name);
+// The stores still to fill, by name (one read for a reader that asks about several).
+std::set<QString> unfilled(Database& db);
 // Whether any store is still to fill.
 bool anyUnfilled(Database& db);
 // Removes the store's progress row: it was filled whole (inside the caller's transaction).

@@ -29,6 +29,8 @@ QString quotedNames(const QStringList& names) {
     return QStringLiteral("('") + names.join(QStringLiteral("', '")) + QStringLiteral("')");
 }
 
+} // namespace
+
 QStringList staleTriggers(Database& db, const std::vector<Trigger>& triggers, const QString& prefix) {
     QStringList stale;
     QString like = prefix;
@@ -40,15 +42,14 @@ QStringList staleTriggers(Database& db, const std::vector<Trigger>& triggers, co
     return stale;
 }
 
-} // namespace
+bool present(Database& db, const QStringList& names) {
+    return db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'trigger') AND name IN ") +
+                          quotedNames(names))
+               .integer() == qint64(names.size());
+}
 
 bool whole(Database& db, const QStringList& tables, const std::vector<Trigger>& triggers, const QString& prefix) {
-    const QStringList names = namesOf(triggers) + tables;
-    const qint64 present =
-        db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'trigger') AND name IN ") +
-                       quotedNames(names))
-            .integer();
-    return present == qint64(names.size()) && staleTriggers(db, triggers, prefix).isEmpty();
+    return present(db, namesOf(triggers) + tables) && staleTriggers(db, triggers, prefix).isEmpty();
 }
 
 void make(Database& db, const std::vector<Trigger>& triggers, const QString& prefix, const QString& createTables) {

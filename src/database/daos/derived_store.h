@@ -32,6 +32,10 @@ void ensure(Database& db, const QStringList& tables, const std::vector<Trigger>&
             const QString& createTables, const std::function<void()>& whenMade);
 // Whether every table and trigger is there and no other trigger under `prefix` is.
 bool whole(Database& db, const QStringList& tables, const std::vector<Trigger>& triggers, const QString& prefix);
+// Whether every one of `names` (tables and triggers) is there.
+bool present(Database& db, const QStringList& names);
+// The triggers under `prefix` that `triggers` does not hold (left by another build's shape).
+QStringList staleTriggers(Database& db, const std::vector<Trigger>& triggers, const QString& prefix);
 // Drops the triggers under `prefix` that `triggers` does not hold, then makes the tables and the
 // triggers missing; inside the caller's transaction.
 void make(Database& db, const std::vector<Trigger>& triggers, const QString& prefix, const QString& createTables);

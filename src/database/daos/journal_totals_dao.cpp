@@ -6,6 +6,7 @@
 
 #include "database/core/row_view.h"
 #include "database/core/table_ops.h"
+#include "database/daos/background_fill.h"
 #include "database/tables/journal_totals_table.h"
 
 namespace {
@@ -25,6 +26,16 @@ QString paise(const QString& amount) { return QStringLiteral("CAST(round((") + a
 // The row of each line's day, of its month and of all time (period 0).
 QString threePeriods() { return QStringLiteral("(SELECT 0 AS n UNION ALL SELECT 1 UNION ALL SELECT 2) k"); }
 
+const QString kStore = QStringLiteral("journal_running_totals");
+
+// Whether entry `e` ("new", "old" or a table's alias) counts: live and among the entries the
+// store has summed (all of them once it is filled); an entry beyond the fill's mark is summed, as
+// it then stands, by the step that reaches it.
+QString counts(const QString& e) {
+    return u'(' + e + QStringLiteral(".\"is_deleted\" = 0 AND ") + e + QStringLiteral(".\"id\" < ") +
+           background_fill::markOf(kStore) + u')';
+}
+
 QString insertColumns() {
     return QStringLiteral("INSERT OR IGNORE INTO ") + kTable +
            QStringLiteral(" (\"vendor_id\", \"account_id\", \"period\", \"debit_paise\", \"credit_paise\", "
@@ -42,15 +53,15 @@ QString lineStep(const char* l, int sign) {
            QStringLiteral(".\"account_id\", CASE k.n WHEN 0 THEN ") + dayKey(QStringLiteral("e.\"entry_date\"")) +
            QStringLiteral(" WHEN 1 THEN ") + monthKey(QStringLiteral("e.\"entry_date\"")) +
            QStringLiteral(" ELSE 0 END, 0, 0, 0 FROM \"journal_entries\" e, ") + threePeriods() +
-           QStringLiteral(" WHERE e.\"entry_id\" = ") + line +
-           QStringLiteral(".\"entry_id\" AND e.\"is_deleted\" = 0;\n") + QStringLiteral("UPDATE ") + kTable +
+           QStringLiteral(" WHERE e.\"entry_id\" = ") + line + QStringLiteral(".\"entry_id\" AND ") +
+           counts(QStringLiteral("e")) + QStringLiteral(";\n") + QStringLiteral("UPDATE ") + kTable +
            QStringLiteral(" SET \"debit_paise\" = \"debit_paise\" + ") + s + u'*' +
            paise(line + QStringLiteral(".\"debit_amount\"")) +
            QStringLiteral(", \"credit_paise\" = \"credit_paise\" + ") + s + u'*' +
            paise(line + QStringLiteral(".\"credit_amount\"")) + QStringLiteral(", \"line_count\" = \"line_count\" + ") +
            s + QStringLiteral(" WHERE \"account_id\" = ") + line +
            QStringLiteral(".\"account_id\" AND \"vendor_id\" = (SELECT e.\"vendor_id\" ") + entryOf +
-           QStringLiteral(" AND e.\"is_deleted\" = 0) AND \"period\" IN (SELECT ") +
+           QStringLiteral(" AND ") + counts(QStringLiteral("e")) + QStringLiteral(") AND \"period\" IN (SELECT ") +
            dayKey(QStringLiteral("e.\"entry_date\"")) + u' ' + entryOf + QStringLiteral(" UNION ALL SELECT ") +
            monthKey(QStringLiteral("e.\"entry_date\"")) + u' ' + entryOf + QStringLiteral(" UNION ALL SELECT 0);\n");
 }
@@ -67,15 +78,14 @@ QString entryStep(const char* e, int sign) {
            QStringLiteral(".\"vendor_id\", l.\"account_id\", CASE k.n WHEN 0 THEN ") + dayKey(date) +
            QStringLiteral(" WHEN 1 THEN ") + monthKey(date) +
            QStringLiteral(" ELSE 0 END, 0, 0, 0 FROM \"journal_entry_lines\" l, ") + threePeriods() +
-           QStringLiteral(" WHERE l.\"entry_id\" = ") + entry + QStringLiteral(".\"entry_id\" AND ") + entry +
-           QStringLiteral(".\"is_deleted\" = 0;\n") + QStringLiteral("UPDATE ") + kTable +
+           QStringLiteral(" WHERE l.\"entry_id\" = ") + entry + QStringLiteral(".\"entry_id\" AND ") + counts(entry) +
+           QStringLiteral(";\n") + QStringLiteral("UPDATE ") + kTable +
            QStringLiteral(" SET \"debit_paise\" = \"debit_paise\" + ") + s + QStringLiteral(" * (SELECT SUM(") +
            paise(QStringLiteral("l.\"debit_amount\"")) + QStringLiteral(") ") + linesOf + sameAccount +
            QStringLiteral("), \"credit_paise\" = \"credit_paise\" + ") + s + QStringLiteral(" * (SELECT SUM(") +
            paise(QStringLiteral("l.\"credit_amount\"")) + QStringLiteral(") ") + linesOf + sameAccount +
            QStringLiteral("), \"line_count\" = \"line_count\" + ") + s + QStringLiteral(" * (SELECT COUNT(*) ") +
-           linesOf + sameAccount + QStringLiteral(") WHERE ") + entry +
-           QStringLiteral(".\"is_deleted\" = 0 AND \"vendor_id\" = ") + entry +
+           linesOf + sameAccount + QStringLiteral(") WHERE ") + counts(entry) + QStringLiteral(" AND \"vendor_id\" = ") + entry +
            QStringLiteral(".\"vendor_id\" AND \"period\" IN (") + dayKey(date) + QStringLiteral(", ") + monthKey(date) +
            QStringLiteral(", 0) AND \"account_id\" IN (SELECT l.\"account_id\" ") + linesOf + QStringLiteral(");\n");
 }
@@ -104,8 +114,9 @@ const std::vector<Trigger>& triggers() {
          QStringLiteral("AFTER DELETE ON \"journal_entries\" BEGIN\n") + entryStep("old", -1) + QStringLiteral("END")},
         {"journal_totals_change_entry",
          QStringLiteral(
-             "AFTER UPDATE OF \"entry_id\", \"vendor_id\", \"entry_date\", \"is_deleted\" ON "
-             "\"journal_entries\" WHEN old.\"entry_id\" IS NOT new.\"entry_id\" OR old.\"vendor_id\" IS NOT "
+             "AFTER UPDATE OF \"id\", \"entry_id\", \"vendor_id\", \"entry_date\", \"is_deleted\" ON "
+             "\"journal_entries\" WHEN old.\"id\" IS NOT new.\"id\" OR old.\"entry_id\" IS NOT new.\"entry_id\" OR "
+             "old.\"vendor_id\" IS NOT "
              "new.\"vendor_id\" OR old.\"entry_date\" IS NOT new.\"entry_date\" OR old.\"is_deleted\" IS NOT "
              "new.\"is_deleted\" BEGIN\n") +
              entryStep("old", -1) + entryStep("new", 1) + QStringLiteral("END")},
@@ -197,10 +208,28 @@ const QStringList& JournalTotalsDao::triggerNames() {
     return names;
 }
 
-void JournalTotalsDao::ensureStore(Database& db) {
+namespace {
+
+// The table made when missing and its triggers made again as this build makes them (a trigger of
+// an earlier shape, or of a build that followed every entry, goes), the table emptied.
+void makeEmpty(Database& db) {
+    QStringList ours;
+    db.queryEach(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                                "'journal\\_totals\\_%' ESCAPE '\\'"),
+                 {}, [&](const RowView& r) { ours << QString::fromUtf8(r.utf8(0)); });
+    for (const QString& name : ours) db.executeScript(QStringLiteral("DROP TRIGGER \"") + name + QStringLiteral("\";"));
+    background_fill::ensureProgressTable(db);
+    db.executeScript(JournalRunningTotalRow::schema().createStatement());
+    db.executeScript(QStringLiteral("DELETE FROM ") + kTable + QStringLiteral(" WHERE 1;"));
+    for (const Trigger& t : triggers())
+        db.executeScript(QStringLiteral("CREATE TRIGGER \"") + QString::fromLatin1(t.name) + QStringLiteral("\" ") + t.body +
+                         u';');
+}
+
+bool whole(Database& db) {
     const qint64 present =
         db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name IN ('") +
-                       triggerNames().join(QStringLiteral("', '")) +
+                       JournalTotalsDao::triggerNames().join(QStringLiteral("', '")) +
                        QStringLiteral("')) OR (type = 'table' AND name = 'journal_running_totals')"))
             .integer();
     // A trigger of another shape beside ours means the file was opened by a build that keeps other
@@ -208,26 +237,48 @@ void JournalTotalsDao::ensureStore(Database& db) {
     const qint64 others =
         db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
                                       "name LIKE 'journal\\_totals\\_%' ESCAPE '\\' AND name NOT IN ('") +
-                       triggerNames().join(QStringLiteral("', '")) + QStringLiteral("')"))
+                       JournalTotalsDao::triggerNames().join(QStringLiteral("', '")) + QStringLiteral("')"))
             .integer();
-    if (present == qint64(triggers().size()) + 1 && others == 0) return;
-    db.transaction([&] {
-        // Triggers of an earlier shape of the totals go; the totals are then summed afresh in the new one.
-        QStringList stale;
-        db.queryEach(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
-                                    "'journal\\_totals\\_%' ESCAPE '\\'"),
-                     {}, [&](const RowView& r) {
-                         const QString name = QString::fromUtf8(r.utf8(0));
-                         if (!triggerNames().contains(name)) stale << name;
-                     });
-        for (const QString& name : stale) db.executeScript(QStringLiteral("DROP TRIGGER \"") + name + u'"' + u';');
-        db.executeScript(JournalRunningTotalRow::schema().createStatement());
-        for (const Trigger& t : triggers())
-            db.executeScript(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"") + QString::fromLatin1(t.name) +
-                             QStringLiteral("\" ") + t.body + u';');
-        fill(db);
-    });
+    return present == qint64(triggers().size()) + 1 && others == 0;
 }
+
+// The lines of the live entries with row ids first..last added to their days, months and all time.
+void addRange(Database& db, qint64 first, qint64 last) {
+    db.execute(insertColumns().replace(QStringLiteral("INSERT OR IGNORE"), QStringLiteral("INSERT OR REPLACE")) +
+                   QStringLiteral("SELECT g.v, g.a, g.p, g.dr + IFNULL(o.\"debit_paise\", 0), g.cr + IFNULL(o.\"credit_paise\", "
+                                  "0), g.n + IFNULL(o.\"line_count\", 0) FROM (SELECT e.\"vendor_id\" AS v, l.\"account_id\" "
+                                  "AS a, CASE k.n WHEN 0 THEN ") +
+                   dayKey(QStringLiteral("e.\"entry_date\"")) + QStringLiteral(" WHEN 1 THEN ") +
+                   monthKey(QStringLiteral("e.\"entry_date\"")) + QStringLiteral(" ELSE 0 END AS p, SUM(") +
+                   paise(QStringLiteral("l.\"debit_amount\"")) + QStringLiteral(") AS dr, SUM(") +
+                   paise(QStringLiteral("l.\"credit_amount\"")) +
+                   QStringLiteral(") AS cr, COUNT(*) AS n FROM \"journal_entries\" e CROSS JOIN \"journal_entry_lines\" l ON "
+                                  "l.\"entry_id\" = e.\"entry_id\", ") +
+                   threePeriods() +
+                   QStringLiteral(" WHERE e.\"id\" BETWEEN ?1 AND ?2 AND e.\"is_deleted\" = 0 GROUP BY 1, 2, 3) g LEFT JOIN ") +
+                   kTable + QStringLiteral(" o ON o.\"vendor_id\" = g.v AND o.\"period\" = g.p AND o.\"account_id\" = g.a"),
+               {first, last});
+}
+
+} // namespace
+
+background_fill::Store JournalTotalsDao::backgroundFill() {
+    background_fill::Store s;
+    s.name = kStore;
+    s.sourceTable = QStringLiteral("journal_entries");
+    s.whole = whole;
+    s.makeEmpty = makeEmpty;
+    s.fillRows = addRange;
+    // The entries made since the range was taken lie beyond it and the mark: no trigger followed them.
+    s.finish = [](Database& db) {
+        if (const auto left = background_fill::rangeLeft(db, kStore))
+            addRange(db, left->second + 1, background_fill::kBeyondEveryRow);
+    };
+    s.fillAtOnce = [](Database& db) { fill(db); };
+    return s;
+}
+
+bool JournalTotalsDao::filled() { return background_fill::isFilled(conn(), kStore); }
 
 void JournalTotalsDao::fill(Database& db) {
     db.transaction([&] {
@@ -250,10 +301,12 @@ void JournalTotalsDao::fill(Database& db) {
                            "\"line_count\") SELECT \"vendor_id\", \"account_id\", 0, SUM(\"debit_paise\"), "
                            "SUM(\"credit_paise\"), SUM(\"line_count\") FROM ") +
             kTable + QStringLiteral(" WHERE \"period\" >= 10000000 GROUP BY 1, 2;\n"));
+        background_fill::markFilled(db, kStore);
     });
 }
 
 bool JournalTotalsDao::agreeWithJournal() {
+    if (!filled()) return false;
     const QString live = QStringLiteral(" FROM \"journal_entries\" e JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = "
                                         "e.\"entry_id\" WHERE e.\"is_deleted\" = 0 GROUP BY 1, 2, 3");
     const QString sums = QStringLiteral(", SUM(") + paise(QStringLiteral("l.\"debit_amount\"")) + QStringLiteral("), SUM(") +
@@ -281,7 +334,9 @@ void JournalTotalsDao::rebuild() {
     // the journal, so what disagreed still does).
     {
         const ReportReads beside{ReportReads::OwnReader{}};
-        if (agreeWithJournal()) return;
+        // The background's steps fill it from the journal; summed whole here as well, it would
+        // take their entries twice.
+        if (!filled() || agreeWithJournal()) return;
     }
     m_db.writerConnection().transaction([&] { fill(m_db.writerConnection()); });
 }
@@ -310,6 +365,8 @@ std::map<QString, std::pair<double, double>> JournalTotalsDao::lineTotals(const 
 std::map<QString, std::pair<double, double>> JournalTotalsDao::ledgerTotals(const QString& vendorId, qint64 fromMs,
                                                                             qint64 toMs, const QStringList& accounts) {
     if (fromMs > toMs) return {};
+    // Until the totals are filled the range is read from the journal's lines, as before them.
+    if (!filled()) return lineTotals(vendorId, fromMs, toMs, accounts);
     // The whole local days inside the range: [firstDay, endDay).
     const QDate fromDate = QDateTime::fromMSecsSinceEpoch(fromMs).date();
     const QDate firstDay = fromDate.startOfDay().toMSecsSinceEpoch() == fromMs ? fromDate : fromDate.addDays(1);

@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "database/daos/background_fill.h"
 #include "database/daos/dao_base.h"
 
 // The journal's running totals (journal_running_totals): every account's live lines summed per
@@ -35,10 +36,14 @@ public:
     // agree with it (then in one transaction of its own, a savepoint inside the caller's).
     void rebuild();
 
-    // The table and the triggers that keep it, made when missing; a file that lacked either is
-    // summed from its journal, as writes may have passed without them. Run at every opening.
-    static void ensureStore(Database& db);
-    // Sums the totals from the journal; the table must exist.
+    // The totals as the background fills them: at the opening a file that lacks the table or its
+    // triggers (or holds another build's) gets them, empty, with triggers that follow only the
+    // entries already summed, and the journal is summed a range of entry row ids at a time after
+    // the first screen. Until then ledgerTotals reads the lines, as before the totals.
+    static background_fill::Store backgroundFill();
+    // Whether every entry is summed.
+    bool filled();
+    // Sums the totals from the journal and marks them filled; the table must exist.
     static void fill(Database& db);
     // The trigger names, for whoever must set them aside while writing rows in bulk.
     static const QStringList& triggerNames();

@@ -3,16 +3,16 @@
 #include <QDate>
 #include <QDateTime>
 #include <map>
+#include <set>
 
 #include "database/core/row_view.h"
+#include "database/daos/background_fill.h"
 #include "database/daos/derived_store.h"
 #include "database/daos/kept_day_ranges.h"
 #include "database/daos/kept_sql.h"
 #include "database/daos/kept_user_days_dao.h"
 
-namespace {
-
-// ---- the kept row counts ----
+namespace kept_totals_detail {
 
 // A counted table: the statistics' name for it, the table, and which of its rows count (`%1` the
 // row's prefix: "new.", "old." or none), with the columns that decide it.
@@ -22,6 +22,14 @@ struct Counted {
     const char* live; // nullptr: every row of the vendor
     QStringList decidedBy;
 };
+
+} // namespace kept_totals_detail
+
+namespace {
+
+// ---- the kept row counts ----
+
+using kept_totals_detail::Counted;
 
 const std::vector<Counted>& counted() {
     static const std::vector<Counted> list = {
@@ -44,10 +52,16 @@ QString liveOf(const Counted& c, const QString& prefix) {
     return c.live ? u'(' + QString::fromLatin1(c.live).arg(prefix) + u')' : QStringLiteral("1");
 }
 
+// Whether row `r` of `table` is among those its store has summed (all of them once it is filled):
+// a row beyond the fill's mark is summed, as it then stands, by the step that reaches it.
+QString summed(const QString& r, const QString& table) {
+    return u'(' + r + QStringLiteral("\"id\" < ") + background_fill::markOf(KeptTotalsDao::storeOf(table)) + u')';
+}
+
 // Moves the count of row `r` ("new." or "old.") by `sign` when it counts.
 QString countStep(const Counted& c, const QString& r, int sign) {
     const QString kind = QString::fromLatin1(c.kind);
-    const QString live = liveOf(c, r);
+    const QString live = liveOf(c, r) + QStringLiteral(" AND ") + summed(r, QString::fromLatin1(c.table));
     return QStringLiteral("INSERT OR IGNORE INTO \"kept_row_counts\" (\"vendor_id\", \"kind\", \"row_count\") SELECT ") +
            r + QStringLiteral("\"vendor_id\", '") + kind + QStringLiteral("', 0 WHERE ") + live +
            QStringLiteral(";\nUPDATE \"kept_row_counts\" SET \"row_count\" = \"row_count\" + (") +
@@ -61,15 +75,20 @@ using kept_sql::dayOf;
 using kept_sql::paiseOf;
 using kept_sql::saleOf;
 
+// A sale among the bills the store has summed.
+QString summedSale(const QString& r) {
+    return u'(' + saleOf(r) + QStringLiteral(" AND ") + summed(r, QStringLiteral("invoices")) + u')';
+}
+
 QString salesStep(const QString& r, int sign) {
     const QString s = QString::number(sign);
     return QStringLiteral("INSERT OR IGNORE INTO \"kept_sales_days\" (\"vendor_id\", \"day\", \"bills\", "
                           "\"revenue_paise\") SELECT ") +
-           r + QStringLiteral("\"vendor_id\", ") + dayOf(r) + QStringLiteral(", 0, 0 WHERE ") + saleOf(r) +
+           r + QStringLiteral("\"vendor_id\", ") + dayOf(r) + QStringLiteral(", 0, 0 WHERE ") + summedSale(r) +
            QStringLiteral(";\nUPDATE \"kept_sales_days\" SET \"bills\" = \"bills\" + (") + s +
            QStringLiteral("), \"revenue_paise\" = \"revenue_paise\" + (") + s + QStringLiteral(") * ") +
            paiseOf(r + QStringLiteral("\"total_amount\"")) + QStringLiteral(" WHERE \"vendor_id\" = ") + r +
-           QStringLiteral("\"vendor_id\" AND \"day\" = ") + dayOf(r) + QStringLiteral(" AND ") + saleOf(r) +
+           QStringLiteral("\"vendor_id\" AND \"day\" = ") + dayOf(r) + QStringLiteral(" AND ") + summedSale(r) +
            QStringLiteral(";\n");
 }
 
@@ -84,16 +103,19 @@ QString owingOf(const QString& r) {
            paiseOf(r + QStringLiteral("\"outstanding_balance\"")) + QStringLiteral(" ELSE 0 END");
 }
 QString partyLive(const QString& r) { return u'(' + r + QStringLiteral("\"is_deleted\" = 0)"); }
+QString summedParty(const QString& side, const QString& r) {
+    return u'(' + partyLive(r) + QStringLiteral(" AND ") + summed(r, side) + u')';
+}
 
 QString balanceStep(const QString& side, const QString& r, int sign) {
     const QString s = QString::number(sign);
     return QStringLiteral("INSERT OR IGNORE INTO \"kept_party_balances\" (\"vendor_id\", \"side\", \"owed_paise\", "
                           "\"owing_paise\") SELECT ") +
-           r + QStringLiteral("\"vendor_id\", '") + side + QStringLiteral("', 0, 0 WHERE ") + partyLive(r) +
+           r + QStringLiteral("\"vendor_id\", '") + side + QStringLiteral("', 0, 0 WHERE ") + summedParty(side, r) +
            QStringLiteral(";\nUPDATE \"kept_party_balances\" SET \"owed_paise\" = \"owed_paise\" + (") + s +
            QStringLiteral(") * (") + owedOf(r) + QStringLiteral("), \"owing_paise\" = \"owing_paise\" + (") + s +
            QStringLiteral(") * (") + owingOf(r) + QStringLiteral(") WHERE \"vendor_id\" = ") + r +
-           QStringLiteral("\"vendor_id\" AND \"side\" = '") + side + QStringLiteral("' AND ") + partyLive(r) +
+           QStringLiteral("\"vendor_id\" AND \"side\" = '") + side + QStringLiteral("' AND ") + summedParty(side, r) +
            QStringLiteral(";\n");
 }
 
@@ -146,28 +168,43 @@ void addTriggers(std::vector<Trigger>& out, const QString& prefix, const QString
                        step(QStringLiteral("new."), 1) + QStringLiteral("END")});
 }
 
+// The triggers of the totals summed from `table`'s rows: its count, and the sales and the users'
+// days of the bills, or the balances of a party table.
+std::vector<Trigger> triggersOf(const QString& table) {
+    std::vector<Trigger> out;
+    for (const Counted& c : counted()) {
+        if (QString::fromLatin1(c.table) != table) continue;
+        const auto live = [&c, &table](const QString& r) {
+            return u'(' + liveOf(c, r) + QStringLiteral(" AND ") + summed(r, table) + u')';
+        };
+        addTriggers(out, QStringLiteral("kept_count_") + table, table, live(QStringLiteral("new.")),
+                    live(QStringLiteral("old.")),
+                    QStringList{QStringLiteral("id"), QStringLiteral("vendor_id")} + c.decidedBy,
+                    [&c](const QString& r, int sign) { return countStep(c, r, sign); });
+    }
+    if (table == QLatin1String("invoices")) {
+        addTriggers(out, QStringLiteral("kept_sales"), table, summedSale(QStringLiteral("new.")),
+                    summedSale(QStringLiteral("old.")),
+                    {QStringLiteral("id"), QStringLiteral("vendor_id"), QStringLiteral("invoice_date"),
+                     QStringLiteral("status"), QStringLiteral("is_deleted"), QStringLiteral("total_amount")},
+                    salesStep);
+        for (auto& [name, body] : KeptUserDaysDao::triggers(background_fill::markOf(KeptTotalsDao::storeOf(table))))
+            out.push_back({name, body});
+    }
+    if (table == QLatin1String("customers") || table == QLatin1String("suppliers"))
+        addTriggers(out, QStringLiteral("kept_balance_") + table, table, summedParty(table, QStringLiteral("new.")),
+                    summedParty(table, QStringLiteral("old.")),
+                    {QStringLiteral("id"), QStringLiteral("vendor_id"), QStringLiteral("is_deleted"),
+                     QStringLiteral("outstanding_balance")},
+                    [table](const QString& r, int sign) { return balanceStep(table, r, sign); });
+    return out;
+}
+
 const std::vector<Trigger>& triggers() {
     static const std::vector<Trigger> list = [] {
         std::vector<Trigger> out;
-        for (const Counted& c : counted()) {
-            const QString table = QString::fromLatin1(c.table);
-            addTriggers(out, QStringLiteral("kept_count_") + table, table, liveOf(c, QStringLiteral("new.")),
-                        liveOf(c, QStringLiteral("old.")), QStringList{QStringLiteral("vendor_id")} + c.decidedBy,
-                        [&c](const QString& r, int sign) { return countStep(c, r, sign); });
-        }
-        addTriggers(out, QStringLiteral("kept_sales"), QStringLiteral("invoices"), saleOf(QStringLiteral("new.")),
-                    saleOf(QStringLiteral("old.")),
-                    {QStringLiteral("vendor_id"), QStringLiteral("invoice_date"), QStringLiteral("status"),
-                     QStringLiteral("is_deleted"), QStringLiteral("total_amount")},
-                    salesStep);
-        for (const char* table : {"customers", "suppliers"}) {
-            const QString side = QString::fromLatin1(table);
-            addTriggers(out, QStringLiteral("kept_balance_") + side, side, partyLive(QStringLiteral("new.")),
-                        partyLive(QStringLiteral("old.")),
-                        {QStringLiteral("vendor_id"), QStringLiteral("is_deleted"), QStringLiteral("outstanding_balance")},
-                        [side](const QString& r, int sign) { return balanceStep(side, r, sign); });
-        }
-        for (auto& [name, body] : KeptUserDaysDao::triggers()) out.push_back({name, body});
+        for (const Counted& c : counted())
+            for (Trigger& t : triggersOf(QString::fromLatin1(c.table))) out.push_back(std::move(t));
         return out;
     }();
     return list;
@@ -242,13 +279,132 @@ const QStringList& KeptTotalsDao::triggerNames() {
 
 const QStringList& KeptTotalsDao::tableNames() { return kTables; }
 
-void KeptTotalsDao::ensureStore(Database& db) {
-    derived_store::ensure(db, kTables, triggers(), QStringLiteral("kept_"), kCreateTables, [&] { fill(db); });
+QString KeptTotalsDao::storeOf(const QString& table) { return QStringLiteral("kept_totals_") + table; }
+
+namespace {
+
+// The totals summed from `table`'s rows with row ids first..last, added to what the store holds.
+void addRange(Database& db, const QString& table, qint64 first, qint64 last) {
+    const SqlParams range{first, last};
+    const QString rows = QStringLiteral(" FROM \"") + table + QStringLiteral("\" WHERE \"id\" BETWEEN ?1 AND ?2 AND ");
+    for (const Counted& c : counted()) {
+        if (QString::fromLatin1(c.table) != table) continue;
+        const QString kind = QString::fromLatin1(c.kind);
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO \"kept_row_counts\" (\"vendor_id\", \"kind\", \"row_count\") "
+                                  "SELECT g.v, '") +
+                       kind + QStringLiteral("', g.n + IFNULL(o.\"row_count\", 0) FROM (SELECT \"vendor_id\" AS v, COUNT(*) AS n") +
+                       rows + liveOf(c, QString()) +
+                       QStringLiteral(" GROUP BY \"vendor_id\") g LEFT JOIN \"kept_row_counts\" o ON o.\"vendor_id\" = g.v "
+                                      "AND o.\"kind\" = '") +
+                       kind + u'\'',
+                   range);
+    }
+    if (table == QLatin1String("invoices")) {
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO \"kept_sales_days\" (\"vendor_id\", \"day\", \"bills\", "
+                                  "\"revenue_paise\") SELECT g.v, g.d, g.n + IFNULL(o.\"bills\", 0), g.r + "
+                                  "IFNULL(o.\"revenue_paise\", 0) FROM (SELECT \"vendor_id\" AS v, ") +
+                       dayOf(QString()) + QStringLiteral(" AS d, COUNT(*) AS n, COALESCE(SUM(") +
+                       paiseOf(QStringLiteral("\"total_amount\"")) + QStringLiteral("), 0) AS r") + rows +
+                       saleOf(QString()) +
+                       QStringLiteral(" GROUP BY 1, 2) g LEFT JOIN \"kept_sales_days\" o ON o.\"vendor_id\" = g.v AND "
+                                      "o.\"day\" = g.d"),
+                   range);
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO \"kept_user_days\" (") + KeptUserDaysDao::columns() +
+                       QStringLiteral(") SELECT g.v, g.d, g.u, g.n + IFNULL(o.\"bills\", 0), g.r + IFNULL(o.\"revenue_paise\", "
+                                      "0), g.s + IFNULL(o.\"sold_paise\", 0), g.c + IFNULL(o.\"cost_paise\", 0) FROM (") +
+                       KeptUserDaysDao::rangeStatement() +
+                       QStringLiteral(") g LEFT JOIN \"kept_user_days\" o ON o.\"vendor_id\" = g.v AND o.\"day\" = g.d AND "
+                                      "o.\"user_id\" = g.u"),
+                   range);
+    }
+    if (table == QLatin1String("customers") || table == QLatin1String("suppliers"))
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO \"kept_party_balances\" (\"vendor_id\", \"side\", "
+                                  "\"owed_paise\", \"owing_paise\") SELECT g.v, '") +
+                       table +
+                       QStringLiteral("', g.a + IFNULL(o.\"owed_paise\", 0), g.b + IFNULL(o.\"owing_paise\", 0) FROM (SELECT "
+                                      "\"vendor_id\" AS v, COALESCE(SUM(") +
+                       owedOf(QString()) + QStringLiteral("), 0) AS a, COALESCE(SUM(") + owingOf(QString()) +
+                       QStringLiteral("), 0) AS b") + rows + partyLive(QString()) +
+                       QStringLiteral(" GROUP BY \"vendor_id\") g LEFT JOIN \"kept_party_balances\" o ON o.\"vendor_id\" = "
+                                      "g.v AND o.\"side\" = '") +
+                       table + u'\'',
+                   range);
 }
+
+// The totals summed from `table`'s rows taken out of the store.
+void emptyOf(Database& db, const QString& table) {
+    for (const Counted& c : counted())
+        if (QString::fromLatin1(c.table) == table)
+            db.execute(QStringLiteral("DELETE FROM \"kept_row_counts\" WHERE \"kind\" = ?"), {QString::fromLatin1(c.kind)});
+    if (table == QLatin1String("invoices"))
+        db.executeScript(QStringLiteral("DELETE FROM \"kept_sales_days\" WHERE 1;\nDELETE FROM \"kept_user_days\" WHERE 1;\n"));
+    if (table == QLatin1String("customers") || table == QLatin1String("suppliers"))
+        db.execute(QStringLiteral("DELETE FROM \"kept_party_balances\" WHERE \"side\" = ?"), {table});
+}
+
+bool wholeOf(Database& db, const QString& table) {
+    return derived_store::present(db, derived_store::namesOf(triggersOf(table)) + kTables) &&
+           derived_store::staleTriggers(db, triggers(), QStringLiteral("kept_")).isEmpty();
+}
+
+// Its tables made when missing, its part of them emptied, its triggers made again as this build
+// makes them (a trigger of an earlier build would follow every row, summed or not).
+void makeEmpty(Database& db, const QString& table) {
+    for (const QString& name : derived_store::staleTriggers(db, triggers(), QStringLiteral("kept_")))
+        db.executeScript(QStringLiteral("DROP TRIGGER \"") + name + QStringLiteral("\";"));
+    const std::vector<Trigger> own = triggersOf(table);
+    for (const Trigger& t : own) db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS \"") + t.name + QStringLiteral("\";"));
+    background_fill::ensureProgressTable(db);
+    db.executeScript(kCreateTables);
+    emptyOf(db, table);
+    for (const Trigger& t : own)
+        db.executeScript(QStringLiteral("CREATE TRIGGER \"") + t.name + QStringLiteral("\" ") + t.body + u';');
+}
+
+bool anyUnfilled(Database& db) {
+    for (const background_fill::Store& s : KeptTotalsDao::backgroundFills())
+        if (!background_fill::isFilled(db, s.name)) return true;
+    return false;
+}
+
+} // namespace
+
+std::vector<background_fill::Store> KeptTotalsDao::backgroundFills() {
+    // The small tables first, so the figures they give are read from the store soonest.
+    std::vector<background_fill::Store> out;
+    for (const char* source : {"users", "suppliers", "customers", "procurement_challans", "purchase_returns",
+                               "sales_returns", "payments", "products", "product_batches", "invoices"}) {
+        const QString table = QString::fromLatin1(source);
+        background_fill::Store s;
+        s.name = storeOf(table);
+        s.sourceTable = table;
+        s.whole = [table](Database& db) { return wholeOf(db, table); };
+        s.makeEmpty = [table](Database& db) { makeEmpty(db, table); };
+        s.fillRows = [table](Database& db, qint64 first, qint64 last) { addRange(db, table, first, last); };
+        // The rows written since the range was taken lie beyond it, and beyond the mark, so no
+        // trigger followed them.
+        s.finish = [table, name = s.name](Database& db) {
+            if (const auto left = background_fill::rangeLeft(db, name))
+                addRange(db, table, left->second + 1, background_fill::kBeyondEveryRow);
+        };
+        s.fillAtOnce = [table, name = s.name](Database& db) {
+            db.transaction([&] {
+                emptyOf(db, table);
+                addRange(db, table, 0, background_fill::kBeyondEveryRow);
+                background_fill::markFilled(db, name);
+            });
+        };
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+bool KeptTotalsDao::filled(const QString& table) { return background_fill::isFilled(conn(), storeOf(table)); }
 
 void KeptTotalsDao::fill(Database& db) {
     db.transaction([&] {
         for (const Store& s : stores()) fillStore(db, s);
+        for (const background_fill::Store& s : backgroundFills()) background_fill::markFilled(db, s.name);
     });
 }
 
@@ -266,6 +422,8 @@ QStringList KeptTotalsDao::disagreements() {
 
 QStringList KeptTotalsDao::disagreementsIn(const QString& store) {
     QStringList out;
+    // A store still being filled stands for nothing yet: its readers read the tables meanwhile.
+    if (anyUnfilled(conn())) return out;
     for (const Store& s : stores()) {
         if (s.table != store) continue;
         QStringList names;
@@ -296,6 +454,9 @@ void KeptTotalsDao::rebuild() {
     std::vector<const Store*> off;
     {
         const ReportReads beside{ReportReads::OwnReader{}};
+        // The background's steps fill it from the tables; summed whole here as well, it would
+        // take their rows twice.
+        if (anyUnfilled(conn())) return;
         for (const Store& s : stores())
             if (!disagreementsIn(s.table).isEmpty()) off.push_back(&s);
     }
@@ -303,11 +464,16 @@ void KeptTotalsDao::rebuild() {
 }
 
 std::vector<std::pair<QString, qint64>> KeptTotalsDao::rowCounts(const QString& vendorId) {
+    const std::set<QString> unfilled = background_fill::unfilled(conn());
     std::map<QString, qint64> kept;
     conn().queryEach(QStringLiteral("SELECT \"kind\", \"row_count\" FROM \"kept_row_counts\" WHERE \"vendor_id\" = ?"),
                      {vendorId}, [&](const RowView& r) { kept[QString::fromUtf8(r.utf8(0))] = r.integer(1); });
     std::vector<std::pair<QString, qint64>> out;
     for (const Counted& c : counted()) {
+        if (unfilled.count(storeOf(QString::fromLatin1(c.table)))) {
+            out.emplace_back(QString::fromLatin1(c.kind), countedRows(vendorId, c));
+            continue;
+        }
         const auto it = kept.find(QString::fromLatin1(c.kind));
         out.emplace_back(QString::fromLatin1(c.kind), it == kept.end() ? 0 : it->second);
     }
@@ -315,20 +481,25 @@ std::vector<std::pair<QString, qint64>> KeptTotalsDao::rowCounts(const QString& 
 }
 
 qint64 KeptTotalsDao::rowCount(const QString& vendorId, const QString& kind) {
+    for (const Counted& c : counted())
+        if (QString::fromLatin1(c.kind) == kind && !filled(QString::fromLatin1(c.table))) return countedRows(vendorId, c);
     const SqlValue kept = conn().queryScalar(
         QStringLiteral("SELECT \"row_count\" FROM \"kept_row_counts\" WHERE \"vendor_id\" = ? AND \"kind\" = ?"),
         {vendorId, kind});
     return kept.type() == SqlValue::Type::Integer ? kept.integer() : 0;
 }
 
+qint64 KeptTotalsDao::countedRows(const QString& vendorId, const Counted& c) {
+    return conn()
+        .queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"") + QString::fromLatin1(c.table) +
+                         QStringLiteral("\" WHERE \"vendor_id\" = ? AND ") + liveOf(c, QString()),
+                     {vendorId})
+        .integer();
+}
+
 std::vector<std::pair<QString, qint64>> KeptTotalsDao::countedRows(const QString& vendorId) {
     std::vector<std::pair<QString, qint64>> out;
-    for (const Counted& c : counted())
-        out.emplace_back(QString::fromLatin1(c.kind),
-                         conn().queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"") + QString::fromLatin1(c.table) +
-                                                QStringLiteral("\" WHERE \"vendor_id\" = ? AND ") + liveOf(c, QString()),
-                                            {vendorId})
-                             .integer());
+    for (const Counted& c : counted()) out.emplace_back(QString::fromLatin1(c.kind), countedRows(vendorId, c));
     return out;
 }
 
@@ -345,6 +516,7 @@ qint64 KeptTotalsDao::billedRevenuePaise(const QString& vendorId, qint64 fromMs,
 }
 
 qint64 KeptTotalsDao::salesRevenuePaise(const QString& vendorId, qint64 fromMs, qint64 toMs) {
+    if (!filled(QStringLiteral("invoices"))) return billedRevenuePaise(vendorId, fromMs, toMs);
     return kept_day_ranges::overRange<qint64>(
         fromMs, toMs,
         [&](const QDate& first, const QDate& last) -> qint64 {
@@ -359,6 +531,15 @@ qint64 KeptTotalsDao::salesRevenuePaise(const QString& vendorId, qint64 fromMs, 
 
 std::pair<qint64, qint64> KeptTotalsDao::partyBalancesPaise(const QString& vendorId, bool customers) {
     std::pair<qint64, qint64> out{0, 0};
+    const QString side = customers ? QStringLiteral("customers") : QStringLiteral("suppliers");
+    if (!filled(side)) {
+        // Read from the parties themselves until their store is filled.
+        conn().queryEach(QStringLiteral("SELECT COALESCE(SUM(") + owedOf(QString()) + QStringLiteral("), 0), COALESCE(SUM(") +
+                             owingOf(QString()) + QStringLiteral("), 0) FROM \"") + side +
+                             QStringLiteral("\" WHERE \"vendor_id\" = ? AND ") + partyLive(QString()),
+                         {vendorId}, [&](const RowView& r) { out = {r.integer(0), r.integer(1)}; });
+        return out;
+    }
     conn().queryEach(QStringLiteral("SELECT \"owed_paise\", \"owing_paise\" FROM \"kept_party_balances\" WHERE "
                                     "\"vendor_id\" = ? AND \"side\" = ?"),
                      {vendorId, customers ? QStringLiteral("customers") : QStringLiteral("suppliers")},

@@ -5,7 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "database/daos/background_fill.h"
 #include "database/daos/dao_base.h"
+
+namespace kept_totals_detail {
+struct Counted;
+}
 
 // Totals the back office opens with, kept so that a figure costs what it shows rather than what the
 // shop has kept:
@@ -54,11 +59,21 @@ public:
     // transaction, a savepoint inside the caller's); one that agrees is left unwritten.
     void rebuild();
 
-    // The tables and the triggers that keep them, made when missing; a file that lacked any of them
-    // is summed afresh, as writes may have passed without them. Run at every opening.
-    static void ensureStore(Database& db);
-    // Sums every kept total from its table; the stores must exist.
+    // The totals as the background fills them, one store per table they are summed from (its
+    // count, and the bills' sales and users' days or a party table's balances): at the opening a
+    // store that is missing or not as this build makes it is made empty, with triggers that follow
+    // only the rows already summed, and filled a range of its table's row ids at a time after the
+    // first screen. Until a store is filled its figures are read from its table.
+    static std::vector<background_fill::Store> backgroundFills();
+    // The name of the store summed from `table`.
+    static QString storeOf(const QString& table);
+    // Whether the store summed from `table` is filled.
+    bool filled(const QString& table);
+    // Sums every kept total from its table and marks every store filled; the stores must exist.
     static void fill(Database& db);
     static const QStringList& triggerNames();
     static const QStringList& tableNames();
+
+private:
+    qint64 countedRows(const QString& vendorId, const kept_totals_detail::Counted& c);
 };

@@ -1,9 +1,13 @@
 #include "database/daos/kept_user_days_dao.h"
 
+#include <functional>
+
 #include "database/core/row_view.h"
+#include "database/daos/background_fill.h"
 #include "database/daos/figure_indexes.h"
 #include "database/daos/kept_day_ranges.h"
 #include "database/daos/kept_sql.h"
+#include "database/daos/kept_totals_dao.h"
 
 using kept_sql::dayOf;
 using kept_sql::paiseOf;
@@ -72,23 +76,28 @@ QString linesOf(const QString& r, const QString& expr) {
 QString soldLinesOf(const QString& r) { return linesOf(r, soldOf(QStringLiteral("li."))); }
 QString costLinesOf(const QString& r) { return linesOf(r, costOf(QStringLiteral("p."), QStringLiteral("li."))); }
 
+// A sale among the bills already summed (`mark` the first row id not yet summed), `r` the bill.
+QString summedSale(const QString& r, const QString& mark) {
+    return u'(' + saleOf(r) + QStringLiteral(" AND ") + r + QStringLiteral("\"id\" < ") + mark + u')';
+}
+
 // Bill `r` (with its lines) moves its day's row by `s`.
-QString billStep(const QString& r, const QString& s) {
+QString billStep(const QString& r, const QString& s, const QString& mark) {
     return QStringLiteral("INSERT OR IGNORE INTO \"kept_user_days\" (\"vendor_id\", \"day\", \"user_id\", \"bills\", "
                           "\"revenue_paise\", \"sold_paise\", \"cost_paise\") SELECT ") +
            r + QStringLiteral("\"vendor_id\", ") + dayOf(r) + QStringLiteral(", ") + r +
-           QStringLiteral("\"user_id\", 0, 0, 0, 0 WHERE ") + saleOf(r) +
+           QStringLiteral("\"user_id\", 0, 0, 0, 0 WHERE ") + summedSale(r, mark) +
            QStringLiteral(";\nUPDATE \"kept_user_days\" SET \"bills\" = \"bills\" + (") + s +
            QStringLiteral("), \"revenue_paise\" = \"revenue_paise\" + (") + s + QStringLiteral(") * ") +
            paiseOf(r + QStringLiteral("\"total_amount\"")) + QStringLiteral(", \"sold_paise\" = \"sold_paise\" + (") + s +
            QStringLiteral(") * ") + soldLinesOf(r) + QStringLiteral(", \"cost_paise\" = \"cost_paise\" + (") + s +
            QStringLiteral(") * ") + costLinesOf(r) + QStringLiteral(" WHERE \"vendor_id\" = ") + r +
            QStringLiteral("\"vendor_id\" AND \"day\" = ") + dayOf(r) + QStringLiteral(" AND \"user_id\" = ") + r +
-           QStringLiteral("\"user_id\" AND ") + saleOf(r) + QStringLiteral(";\n");
+           QStringLiteral("\"user_id\" AND ") + summedSale(r, mark) + QStringLiteral(";\n");
 }
 
 // Line `r` moves the row of its bill's day, when the bill is a sale and the product is there.
-QString lineStep(const QString& r, const QString& s) {
+QString lineStep(const QString& r, const QString& s, const QString& mark) {
     return QStringLiteral("UPDATE \"kept_user_days\" SET \"sold_paise\" = \"sold_paise\" + (") + s + QStringLiteral(") * ") +
            soldOf(r) + QStringLiteral(", \"cost_paise\" = \"cost_paise\" + (") + s + QStringLiteral(") * (SELECT ") +
            costOf(QStringLiteral("p."), r) + QStringLiteral(" FROM \"products\" p WHERE ") +
@@ -97,12 +106,12 @@ QString lineStep(const QString& r, const QString& s) {
                           "k.\"vendor_id\" = i.\"vendor_id\" AND k.\"day\" = ") +
            dayOf(QStringLiteral("i.")) + QStringLiteral(" AND k.\"user_id\" = i.\"user_id\" WHERE i.\"invoice_id\" = ") +
            r + QStringLiteral("\"invoice_id\" AND i.\"vendor_id\" = ") + r + QStringLiteral("\"vendor_id\" AND ") +
-           saleOf(QStringLiteral("i.")) + QStringLiteral(") AND EXISTS (SELECT 1 FROM \"products\" p WHERE ") +
+           summedSale(QStringLiteral("i."), mark) + QStringLiteral(") AND EXISTS (SELECT 1 FROM \"products\" p WHERE ") +
            productOf(QStringLiteral("p."), r) + QStringLiteral(");\n");
 }
 
 // Product `r` moves every day it was sold on, by what its lines sold and cost there.
-QString productStep(const QString& r, const QString& s) {
+QString productStep(const QString& r, const QString& s, const QString& mark) {
     const auto moved = [&s](const char* column) {
         const QString c = QString::fromLatin1(column);
         return u'"' + c + QStringLiteral("\" = \"") + c + QStringLiteral("\" + (") + s + QStringLiteral(") * (SELECT m.\"") +
@@ -116,7 +125,7 @@ QString productStep(const QString& r, const QString& s) {
            QStringLiteral("), SUM(") + costOf(r, QStringLiteral("li.")) +
            QStringLiteral(") FROM \"invoice_line_items\" li JOIN \"invoices\" i ON i.\"invoice_id\" = li.\"invoice_id\" "
                           "AND i.\"vendor_id\" = li.\"vendor_id\" WHERE ") +
-           productOf(r, QStringLiteral("li.")) + QStringLiteral(" AND ") + saleOf(QStringLiteral("i.")) +
+           productOf(r, QStringLiteral("li.")) + QStringLiteral(" AND ") + summedSale(QStringLiteral("i."), mark) +
            QStringLiteral(" GROUP BY 1, 2, 3;\nUPDATE \"kept_user_days\" SET ") + moved("sold_paise") +
            QStringLiteral(", ") + moved("cost_paise") +
            QStringLiteral(" WHERE rowid IN (SELECT k.rowid FROM \"kept_user_days_moves\" m JOIN \"kept_user_days\" k ON "
@@ -141,7 +150,7 @@ QString changedWhen(const QStringList& columns) {
 // A row of `table` added, removed, or changed in `watched`: its old self taken back, its new added.
 void addTriggers(std::vector<std::pair<QString, QString>>& out, const QString& prefix, const QString& table,
                  const QString& whenNew, const QString& whenOld, const QStringList& watched,
-                 QString (*step)(const QString&, const QString&)) {
+                 const std::function<QString(const QString&, const QString&)>& step) {
     const QString on = QStringLiteral(" ON \"") + table + QStringLiteral("\" ");
     const QString added = step(QStringLiteral("new."), QStringLiteral("1"));
     const QString removed = step(QStringLiteral("old."), QStringLiteral("-1"));
@@ -181,22 +190,26 @@ QString KeptUserDaysDao::createTables() {
         "PRIMARY KEY (\"vendor_id\", \"day\", \"user_id\"));\n");
 }
 
-std::vector<std::pair<QString, QString>> KeptUserDaysDao::triggers() {
+std::vector<std::pair<QString, QString>> KeptUserDaysDao::triggers(const QString& billsMark) {
     std::vector<std::pair<QString, QString>> out;
-    addTriggers(out, QStringLiteral("kept_user_bills"), QStringLiteral("invoices"), saleOf(QStringLiteral("new.")),
-                saleOf(QStringLiteral("old.")),
-                {QStringLiteral("vendor_id"), QStringLiteral("invoice_id"), QStringLiteral("invoice_date"),
-                 QStringLiteral("user_id"), QStringLiteral("status"), QStringLiteral("is_deleted"),
-                 QStringLiteral("total_amount")},
-                billStep);
+    const auto with = [billsMark](QString (*step)(const QString&, const QString&, const QString&)) {
+        return [step, billsMark](const QString& r, const QString& s) { return step(r, s, billsMark); };
+    };
+    addTriggers(out, QStringLiteral("kept_user_bills"), QStringLiteral("invoices"),
+                summedSale(QStringLiteral("new."), billsMark), summedSale(QStringLiteral("old."), billsMark),
+                {QStringLiteral("id"), QStringLiteral("vendor_id"), QStringLiteral("invoice_id"),
+                 QStringLiteral("invoice_date"), QStringLiteral("user_id"), QStringLiteral("status"),
+                 QStringLiteral("is_deleted"), QStringLiteral("total_amount")},
+                with(billStep));
     addTriggers(out, QStringLiteral("kept_user_lines"), QStringLiteral("invoice_line_items"), QStringLiteral("1"),
                 QStringLiteral("1"),
                 {QStringLiteral("invoice_id"), QStringLiteral("vendor_id"), QStringLiteral("product_id"),
                  QStringLiteral("rate"), QStringLiteral("ordered_quantity")},
-                lineStep);
+                with(lineStep));
     addTriggers(out, QStringLiteral("kept_user_costs"), QStringLiteral("products"), QStringLiteral("1"),
                 QStringLiteral("1"),
-                {QStringLiteral("product_id"), QStringLiteral("vendor_id"), QStringLiteral("cost_price")}, productStep);
+                {QStringLiteral("product_id"), QStringLiteral("vendor_id"), QStringLiteral("cost_price")},
+                with(productStep));
     return out;
 }
 
@@ -213,6 +226,26 @@ QString KeptUserDaysDao::fullStatement() {
            productOf(QStringLiteral("p."), QStringLiteral("li.")) +
            QStringLiteral(" GROUP BY li.\"invoice_id\", li.\"vendor_id\") l ON l.\"invoice_id\" = i.\"invoice_id\" AND "
                           "l.\"vendor_id\" = i.\"vendor_id\" WHERE ") +
+           saleOf(QStringLiteral("i.")) + QStringLiteral(" GROUP BY 1, 2, 3");
+}
+
+QString KeptUserDaysDao::rangeStatement() {
+    // The bills of the range (?1..?2, row ids) and their lines only, each bill's lines by its
+    // bill's index: a step of the fill reads what it sums, never the rest of the history.
+    return QStringLiteral("SELECT i.\"vendor_id\" AS v, ") + dayOf(QStringLiteral("i.")) +
+           QStringLiteral(" AS d, i.\"user_id\" AS u, COUNT(*) AS n, COALESCE(SUM(") +
+           paiseOf(QStringLiteral("i.\"total_amount\"")) +
+           QStringLiteral("), 0) AS r, COALESCE(SUM(l.\"sold\"), 0) AS s, COALESCE(SUM(l.\"cost\"), 0) AS c FROM "
+                          "\"invoices\" i LEFT JOIN (SELECT li.\"invoice_id\" AS \"invoice_id\", li.\"vendor_id\" AS "
+                          "\"vendor_id\", SUM(") +
+           soldOf(QStringLiteral("li.")) + QStringLiteral(") AS \"sold\", SUM(") +
+           costOf(QStringLiteral("p."), QStringLiteral("li.")) +
+           QStringLiteral(") AS \"cost\" FROM \"invoices\" b CROSS JOIN \"invoice_line_items\" li ON li.\"invoice_id\" = "
+                          "b.\"invoice_id\" AND li.\"vendor_id\" = b.\"vendor_id\" JOIN \"products\" p ON ") +
+           productOf(QStringLiteral("p."), QStringLiteral("li.")) +
+           QStringLiteral(" WHERE b.\"id\" BETWEEN ?1 AND ?2 GROUP BY li.\"invoice_id\", li.\"vendor_id\") l ON "
+                          "l.\"invoice_id\" = i.\"invoice_id\" AND l.\"vendor_id\" = i.\"vendor_id\" WHERE i.\"id\" "
+                          "BETWEEN ?1 AND ?2 AND ") +
            saleOf(QStringLiteral("i.")) + QStringLiteral(" GROUP BY 1, 2, 3");
 }
 
@@ -275,6 +308,9 @@ UserDayTotalsByUser KeptUserDaysDao::billedTotals(const QString& vendorId, qint6
 
 UserDayTotalsByUser KeptUserDaysDao::totals(const QString& vendorId, qint64 fromMs, qint64 toMs,
                                             const std::optional<QString>& userId) {
+    // Until the bills' store is filled the range is read from its bills, as before the store.
+    if (!background_fill::isFilled(conn(), KeptTotalsDao::storeOf(QStringLiteral("invoices"))))
+        return billedTotals(vendorId, fromMs, toMs, userId);
     return kept_day_ranges::overRange<UserDayTotalsByUser>(
         fromMs, toMs,
         [&](const QDate& first, const QDate& last) {

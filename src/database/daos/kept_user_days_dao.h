@@ -53,13 +53,17 @@ public:
 
     // The store's parts, for the kept totals that make, fill and check it.
     static QString createTables();
-    static std::vector<std::pair<QString, QString>> triggers(); // name, body after CREATE TRIGGER "name"
+    // Name, body after CREATE TRIGGER "name"; they follow the bills whose row ids are below
+    // `billsMark` (an SQL expression: the first bill not yet summed while the store fills).
+    static std::vector<std::pair<QString, QString>> triggers(const QString& billsMark);
     static QStringList tableNames();
     static QString table();
     static QString columns();
     static int columnCount();
     // The store's rows summed from the bills themselves.
     static QString fullStatement();
+    // The store's rows of the bills with row ids ?1..?2, under v, d, u, n, r, s, c.
+    static QString rangeStatement();
     // billedTotals' statement: ?1 the vendor, ?2 and ?3 the range's ends, ?4 the user when `oneUser`.
     static QString billedStatement(bool oneUser);
 

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
+#include "database/daos/background_fill.h"
 #include "database/daos/kept_day_ranges.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/kept_user_days_dao.h"
@@ -302,7 +303,14 @@ TEST_F(KeptTotals, TheRepairsSumThemAgainWhenTheyDrift) {
     }
 }
 
-TEST(KeptTotalsOfAnOlderFile, AreMadeAtTheUpgradeAndKeptFromThen) {
+// The steps the background takes after the first screen, all of them.
+void fillAsTheBackgroundDoes(Database& db) {
+    background_fill::Pace pace;
+    while (background_fill::step(db, pace).worked) {
+    }
+}
+
+TEST(KeptTotalsOfAnOlderFile, AreFilledAfterTheUpgradeAndKeptFromThen) {
     TempFolder folder;
     const QString vendor = kVendor;
     {
@@ -324,9 +332,15 @@ TEST(KeptTotalsOfAnOlderFile, AreMadeAtTheUpgradeAndKeptFromThen) {
     }
     AppDatabase app(vendor, folder.path(), [](const QString&) { return kTestPassphrase; });
     EXPECT_EQ(app.connection().userVersion(), AppDatabase::schemaVersion);
-    EXPECT_GT(app.connection().queryScalar(QStringLiteral("SELECT count(*) FROM kept_sales_days")).integer(), 0);
+    // Made empty by the opening, and read from the tables until the background has filled them.
+    EXPECT_EQ(app.connection().queryScalar(QStringLiteral("SELECT count(*) FROM kept_sales_days")).integer(), 0);
+    EXPECT_FALSE(KeptTotalsDao(app).filled(QStringLiteral("invoices")));
     const QDateTime now(QDate(2026, 12, 14), QTime(15, 0));
-    expectKeptTotalsHold(app, now, "the upgrade");
+    expectKeptTotalsHold(app, now, "the upgrade, before the fill");
+    EXPECT_EQ(KeptTotalsDao(app).partyBalancesPaise(vendor, true), std::make_pair(qint64(1230), qint64(-450)));
+    fillAsTheBackgroundDoes(app.connection());
+    EXPECT_GT(app.connection().queryScalar(QStringLiteral("SELECT count(*) FROM kept_sales_days")).integer(), 0);
+    expectKeptTotalsHold(app, now, "the fill");
     EXPECT_EQ(KeptTotalsDao(app).partyBalancesPaise(vendor, true), std::make_pair(qint64(1230), qint64(-450)));
     app.connection().executeScript(QStringLiteral("UPDATE invoices SET is_deleted = 1 - is_deleted;"));
     expectKeptTotalsHold(app, now, "writes after the upgrade");
@@ -348,6 +362,9 @@ TEST(KeptTotalsOfAFileOpenedByAnotherBuild, AreMadeAgainWithoutItsTriggers) {
                   .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'kept_sales_other'"))
                   .integer(),
               0);
+    EXPECT_EQ(KeptTotalsDao(app).salesRevenuePaise(kVendor, 0, 1766000000000), 11850);
+    fillAsTheBackgroundDoes(app.connection());
+    EXPECT_TRUE(KeptTotalsDao(app).filled(QStringLiteral("invoices")));
     EXPECT_EQ(KeptTotalsDao(app).disagreements(), QStringList());
     EXPECT_EQ(KeptTotalsDao(app).salesRevenuePaise(kVendor, 0, 1766000000000), 11850);
 }

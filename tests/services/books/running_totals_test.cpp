@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "books_fixture.h"
+#include "database/daos/background_fill.h"
 #include "database/daos/journal_totals_dao.h"
 #include "database/schema_migration.h"
 #include "services/books/journal_rebuild_service.h"
@@ -136,7 +137,7 @@ TEST_F(RunningTotals, TheJournalRebuildSumsThemAgain) {
     expectTotalsFollowTheJournal(t.app, kVendor, "the rebuild");
 }
 
-TEST(RunningTotalsOfAFileMadeBeforeThem, AreSummedFromItsJournalAtItsOpening) {
+TEST(RunningTotalsOfAFileMadeBeforeThem, AreSummedFromItsJournalAfterItsOpening) {
     TempFolder folder;
     const QString vendor = QStringLiteral("V1");
     {
@@ -159,8 +160,17 @@ TEST(RunningTotalsOfAFileMadeBeforeThem, AreSummedFromItsJournalAtItsOpening) {
         old->setUserVersion(AppDatabase::schemaVersion);
     }
     AppDatabase app(vendor, folder.path(), [](const QString&) { return kTestPassphrase; });
+    // Made empty by the opening; the balances read the lines until the background has summed them.
+    EXPECT_EQ(app.connection().queryScalar(QStringLiteral("SELECT count(*) FROM journal_running_totals")).integer(), 0);
+    JournalTotalsDao totals(app);
+    EXPECT_FALSE(totals.filled());
+    const qint64 from = local(2025, 1, 1).toMSecsSinceEpoch(), to = local(2026, 1, 1).toMSecsSinceEpoch();
+    EXPECT_EQ(totals.ledgerTotals(vendor, from, to), totals.lineTotals(vendor, from, to));
+    background_fill::Pace pace;
+    while (background_fill::step(app.connection(), pace).worked) {
+    }
     EXPECT_GT(app.connection().queryScalar(QStringLiteral("SELECT count(*) FROM journal_running_totals")).integer(), 0);
-    expectTotalsFollowTheJournal(app, vendor, "the opening");
+    expectTotalsFollowTheJournal(app, vendor, "the fill");
     // From then on the triggers keep them.
     app.connection().executeScript(QStringLiteral("UPDATE journal_entries SET is_deleted = 1 - is_deleted;"));
     expectTotalsFollowTheJournal(app, vendor, "writes after the opening");
@@ -189,7 +199,10 @@ TEST(RunningTotalsOfAFileOpenedByAnotherBuild, AreSummedAgainWithoutItsTriggers)
                                               "'journal_totals_line_insert'"))
                   .integer(),
               0);
-    expectTotalsFollowTheJournal(app, vendor, "the opening after another build's");
+    background_fill::Pace pace;
+    while (background_fill::step(app.connection(), pace).worked) {
+    }
+    expectTotalsFollowTheJournal(app, vendor, "the fill after another build's");
 }
 
 TEST(RunningTotalsOfMergedEntries, FollowEveryVersionAPeerSends) {

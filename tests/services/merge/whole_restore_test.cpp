@@ -15,6 +15,7 @@
 
 #include "database/app_database.h"
 #include "database/daos/financial_search_text.h"
+#include "database/daos/background_fill.h"
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/journal_type_days_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
@@ -174,6 +175,7 @@ qint64 screenIndexesHeld(Database& db) {
 // and so is every index a restore set aside.
 void expectDerivedStoresWhole(AppDatabase& app) {
     EXPECT_EQ(screenIndexesHeld(app.connection()), SchemaMigration::screenIndexes().size());
+    EXPECT_FALSE(background_fill::anyUnfilled(app.connection()));
     EXPECT_EQ(KeptTotalsDao(app).disagreements(), QStringList());
     EXPECT_TRUE(JournalTotalsDao(app).agreeWithJournal());
     EXPECT_TRUE(JournalTypeDaysDao(app).agreeWithJournal());
@@ -474,6 +476,10 @@ TEST(WholeRestore, ARestoreKilledMidwayIsCompletedByTheNextOne) {
     ASSERT_TRUE(interrupted.count(firstTable));
     EXPECT_EQ(interrupted.at(firstTable), whole.at(firstTable)) << "the first categories were not kept";
     EXPECT_NE(differingTables(interrupted, whole), "") << "the restore did not die midway";
+    // After the first screen the background fills the stores the opening made empty.
+    background_fill::Pace pace;
+    while (background_fill::step(again.app->connection(), pace).worked) {
+    }
     expectDerivedStoresWhole(*again.app);
 
     // What the next restore finds held comes again as it would to any file that holds it: the
