@@ -14,8 +14,10 @@ QString index(const QString& name, const char* table, const QString& expression,
 
 } // namespace
 
-void ensure(Database& db) {
-    db.executeScript(index(kStockedExpiry, "product_batches", kStockedBatch, "\"vendor_id\", \"status\", \"expiry_date\"") +
+void ensure(Database& db) { db.executeScript(script()); }
+
+QString script() {
+    return index(kStockedExpiry, "product_batches", kStockedBatch, "\"vendor_id\", \"status\", \"expiry_date\"") +
                      index(kLiveStock, "products", kLiveProduct, "\"vendor_id\", \"total_stock\"") +
                      index(kLiveName, "products", kLiveProduct, "\"vendor_id\", \"name\"") +
                      index(kProductCosts, "products", kCostedProduct, "\"product_id\", \"vendor_id\", \"cost_price\"") +
@@ -24,7 +26,7 @@ void ensure(Database& db) {
                      index(kLiveEntryType, "journal_entries", kLiveEntry,
                            "\"vendor_id\", \"reference_type\", \"entry_date\"") +
                      QStringLiteral("CREATE INDEX IF NOT EXISTS \"") + kEntryAccountLines +
-                     QStringLiteral("\" ON \"journal_entry_lines\" (\"entry_id\", \"account_id\");\n"));
+                     QStringLiteral("\" ON \"journal_entry_lines\" (\"entry_id\", \"account_id\");\n");
 }
 
 } // namespace figure_indexes

@@ -42,5 +42,7 @@ inline const QString kLiveEntryType = QStringLiteral("idx_journal_entries_live_t
 inline const QString kEntryAccountLines = QStringLiteral("idx_journal_entry_lines_entry_account");
 
 void ensure(Database& db);
+// The statements ensure() runs, one CREATE INDEX IF NOT EXISTS each.
+QString script();
 
 } // namespace figure_indexes

@@ -242,7 +242,8 @@ bool whole(Database& db) {
     return present == qint64(triggers().size()) + 1 && others == 0;
 }
 
-// The lines of the live entries with row ids first..last added to their days, months and all time.
+// The lines of the live entries with row ids first..last added to their days, months and all time;
+// the entries read by their row ids alone, each entry's lines by their entry's index.
 void addRange(Database& db, qint64 first, qint64 last) {
     db.execute(insertColumns().replace(QStringLiteral("INSERT OR IGNORE"), QStringLiteral("INSERT OR REPLACE")) +
                    QStringLiteral("SELECT g.v, g.a, g.p, g.dr + IFNULL(o.\"debit_paise\", 0), g.cr + IFNULL(o.\"credit_paise\", "
@@ -252,7 +253,7 @@ void addRange(Database& db, qint64 first, qint64 last) {
                    monthKey(QStringLiteral("e.\"entry_date\"")) + QStringLiteral(" ELSE 0 END AS p, SUM(") +
                    paise(QStringLiteral("l.\"debit_amount\"")) + QStringLiteral(") AS dr, SUM(") +
                    paise(QStringLiteral("l.\"credit_amount\"")) +
-                   QStringLiteral(") AS cr, COUNT(*) AS n FROM \"journal_entries\" e CROSS JOIN \"journal_entry_lines\" l ON "
+                   QStringLiteral(") AS cr, COUNT(*) AS n FROM \"journal_entries\" e NOT INDEXED CROSS JOIN \"journal_entry_lines\" l ON "
                                   "l.\"entry_id\" = e.\"entry_id\", ") +
                    threePeriods() +
                    QStringLiteral(" WHERE e.\"id\" BETWEEN ?1 AND ?2 AND e.\"is_deleted\" = 0 GROUP BY 1, 2, 3) g LEFT JOIN ") +

@@ -286,7 +286,10 @@ namespace {
 // The totals summed from `table`'s rows with row ids first..last, added to what the store holds.
 void addRange(Database& db, const QString& table, qint64 first, qint64 last) {
     const SqlParams range{first, last};
-    const QString rows = QStringLiteral(" FROM \"") + table + QStringLiteral("\" WHERE \"id\" BETWEEN ?1 AND ?2 AND ");
+    // By row ids alone: for its grouping the planner would otherwise walk the whole table in an
+    // index's order.
+    const QString rows =
+        QStringLiteral(" FROM \"") + table + QStringLiteral("\" NOT INDEXED WHERE \"id\" BETWEEN ?1 AND ?2 AND ");
     for (const Counted& c : counted()) {
         if (QString::fromLatin1(c.table) != table) continue;
         const QString kind = QString::fromLatin1(c.kind);

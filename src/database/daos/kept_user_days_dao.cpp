@@ -231,16 +231,18 @@ QString KeptUserDaysDao::fullStatement() {
 
 QString KeptUserDaysDao::rangeStatement() {
     // The bills of the range (?1..?2, row ids) and their lines only, each bill's lines by its
-    // bill's index: a step of the fill reads what it sums, never the rest of the history.
+    // bill's index: a step of the fill reads what it sums, never the rest of the history. The
+    // bills are read by their row ids alone: for its grouping the planner would otherwise walk
+    // every bill in an index's order.
     return QStringLiteral("SELECT i.\"vendor_id\" AS v, ") + dayOf(QStringLiteral("i.")) +
            QStringLiteral(" AS d, i.\"user_id\" AS u, COUNT(*) AS n, COALESCE(SUM(") +
            paiseOf(QStringLiteral("i.\"total_amount\"")) +
            QStringLiteral("), 0) AS r, COALESCE(SUM(l.\"sold\"), 0) AS s, COALESCE(SUM(l.\"cost\"), 0) AS c FROM "
-                          "\"invoices\" i LEFT JOIN (SELECT li.\"invoice_id\" AS \"invoice_id\", li.\"vendor_id\" AS "
+                          "\"invoices\" i NOT INDEXED LEFT JOIN (SELECT li.\"invoice_id\" AS \"invoice_id\", li.\"vendor_id\" AS "
                           "\"vendor_id\", SUM(") +
            soldOf(QStringLiteral("li.")) + QStringLiteral(") AS \"sold\", SUM(") +
            costOf(QStringLiteral("p."), QStringLiteral("li.")) +
-           QStringLiteral(") AS \"cost\" FROM \"invoices\" b CROSS JOIN \"invoice_line_items\" li ON li.\"invoice_id\" = "
+           QStringLiteral(") AS \"cost\" FROM \"invoices\" b NOT INDEXED CROSS JOIN \"invoice_line_items\" li ON li.\"invoice_id\" = "
                           "b.\"invoice_id\" AND li.\"vendor_id\" = b.\"vendor_id\" JOIN \"products\" p ON ") +
            productOf(QStringLiteral("p."), QStringLiteral("li.")) +
            QStringLiteral(" WHERE b.\"id\" BETWEEN ?1 AND ?2 GROUP BY li.\"invoice_id\", li.\"vendor_id\") l ON "
