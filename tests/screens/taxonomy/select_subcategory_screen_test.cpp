@@ -136,8 +136,12 @@ TEST_F(SubcategoryPickerTest, TheLayoutFollowsTheWidth) {
     } cases[] = {{1280, "wide", true, false}, {961, "wide", true, false}, {960, "medium", false, false},
                  {601, "medium", false, false}, {600, "narrow", false, true}, {400, "narrow", false, true}};
     for (const auto& c : cases) {
-        win->resize(c.width, 800);
-        ASSERT_TRUE(waitUntil([&] { return screen->width() == c.width; })) << c.width;
+        // Asked again until it takes: the window keeps the minimum width of the layout before
+        // until that layout has let go, which under the application's theme is wider than 601.
+        ASSERT_TRUE(waitUntil([&] {
+            win->resize(c.width, 800);
+            return screen->width() == c.width;
+        })) << c.width;
         QCoreApplication::processEvents();
         EXPECT_EQ(screen->layoutName(), QString::fromLatin1(c.layout)) << c.width;
         EXPECT_EQ(namedChild<QWidget>(screen, QStringLiteral("infoPanel"))->isVisible(), c.panel) << c.width;
