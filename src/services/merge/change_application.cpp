@@ -276,6 +276,9 @@ bool ChangeApplication::isAdminOrManager(const QString& role) {
 }
 
 void ChangeApplication::setApplier(const QString& category, Applier applier) {
+    // A category the table does not name would never be merged: the merge walks the table.
+    if (!change_set_categories::find(category))
+        throw AppException(QStringLiteral("No change-set category \"%1\" to merge.").arg(category));
     std::lock_guard lock(m_fieldMutex);
     m_appliers[category] = std::move(applier);
 }

@@ -169,7 +169,8 @@ public:
     void applyChanges(const QJsonObject& changes, bool fromCloud, bool skipDelta) override;
     void applyChangesFrom(const QJsonObject& changes, const MergeSource& source, bool skipDelta) override;
 
-    // The applier of one category (the later merges register theirs). Replaces an earlier one.
+    // The applier of one category of change_set_categories (the later merges register theirs).
+    // Replaces an earlier one; a category the table does not name fails.
     void setApplier(const QString& category, Applier applier);
     bool hasApplier(const QString& category) const;
     void setTaxonomy(TaxonomyHydration* taxonomy) { m_taxonomy.store(taxonomy); }

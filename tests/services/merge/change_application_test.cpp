@@ -4,6 +4,7 @@
 
 #include "database/daos/user_dao.h"
 #include "database/mappers/financial_transaction_mapper.h"
+#include "services/change_sets/change_set_categories.h"
 #include "services/change_sets/change_set_decoders.h"
 #include "services/merge/merge_fixture.h"
 #include "services/merge/money_merge.h"
@@ -240,6 +241,13 @@ TEST(ChangeApplicationRefusals, TheDatabaseClosingMidSetEndsItAndKeepsTheGroupsC
     QStringList ids;
     for (int i = 0; i < 700; ++i) ids << QStringLiteral("T%1").arg(i, 4, 10, QChar('0'));
     EXPECT_EQ(reopened.financialDao().getTransactionsByIds(kVendor, ids).size(), 500u);
+}
+
+TEST(ChangeApplicationRefusals, EveryCategoryOfTheTableHasItsMergeAndNoOtherTakesOne) {
+    Terminal t;
+    for (const change_set_categories::Category& c : change_set_categories::all())
+        EXPECT_TRUE(t.merge->hasApplier(QString::fromLatin1(c.key))) << c.key;
+    EXPECT_THROW(t.merge->setApplier(QStringLiteral("stockTakes"), {}), AppException);
 }
 
 TEST(ChangeApplicationRefusals, RecordsOfACategoryWithNoMergeHereFailTheApplication) {
