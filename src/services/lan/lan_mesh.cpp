@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include "services/change_sets/change_set_categories.h"
 #include "services/lan/lan_mesh_support.h"
 #include "services/lan/peer_server.h"
 
@@ -14,17 +15,9 @@ using lan_mesh::isIpv4;
 using lan_mesh::kBaseHubSecs;
 
 const QStringList& LanMesh::administrativeCategories() {
-    static const QStringList kKeys{
-        QStringLiteral("users"),
-        QStringLiteral("vendors"),
-        QStringLiteral("bankAccounts"),
-        QStringLiteral("salaryStructures"),
-        QStringLiteral("payrollRuns"),
-        QStringLiteral("paySlips"),
-        QStringLiteral("staffLeaveBalances"),
-        QStringLiteral("salaryAdvances"),
-        QStringLiteral("accounts"),
-    };
+    // What a peer's merge refuses from one who is not an active administrator or manager.
+    static const QStringList kKeys =
+        change_set_categories::keys([](const change_set_categories::Category& c) { return c.peerRestricted; });
     return kKeys;
 }
 

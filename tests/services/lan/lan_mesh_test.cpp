@@ -13,7 +13,6 @@
 #include "database/daos/user_dao.h"
 #include "database/mappers/user_mapper.h"
 #include "models/user.h"
-#include "services/change_sets/change_set_categories.h"
 #include "services/lan/lan_mesh.h"
 #include "services/lan/lan_terminal.h"
 #include "services/lan/lan_test_support.h"
@@ -318,13 +317,6 @@ TEST_F(LanPassTest, ACashiersPullGetsNoRestrictedCategoryAndTheFirstAsksFromTwoT
     EXPECT_TRUE(applied[0].skipDelta) << "the first pull from that peer";
     EXPECT_FALSE(applied[0].fromCloud);
     EXPECT_TRUE(applied[0].changes.contains(QStringLiteral("invoices")));
-    // What the mesh withholds from a restricted peer is what the merge refuses from one.
-    QStringList withheld = LanMesh::administrativeCategories();
-    QStringList refused =
-        change_set_categories::keys([](const change_set_categories::Category& c) { return c.peerRestricted; });
-    withheld.sort();
-    refused.sort();
-    EXPECT_EQ(withheld, refused);
     const QStringList restricted =
         LanMesh::administrativeCategories() +
         QStringList{QStringLiteral("transactions"), QStringLiteral("journalEntries"), QStringLiteral("expenses")};

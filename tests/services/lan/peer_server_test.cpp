@@ -371,14 +371,25 @@ TEST_F(PeerServerGuardTest, AThousandStalledConnectionsLeaveTheCounterItsHandles
         }
     } restore{before, {}};
 
+    // The few it holds are closed as well once their head's time runs out: a count that took longer
+    // than that (a loaded machine opens and polls a thousand sockets slowly) may include them.
+    const auto refusedAtOnce = [&](int closed, int refused, const QElapsedTimer& since) {
+        if (since.elapsed() < limits.headTimeoutMs)
+            EXPECT_EQ(closed, refused) << "all but a few are refused at once";
+        else
+            EXPECT_GE(closed, refused) << "all but a few are refused at once";
+    };
+
     // One stranger, a thousand connections that never send a byte.
+    QElapsedTimer since;
+    since.start();
     for (int i = 0; i < 1000; ++i) {
         const int fd = connectFrom("127.0.0.9", port);
         ASSERT_GE(fd, 0) << i;
         restore.fds.push_back(fd);
     }
-    EXPECT_EQ(closedByCounter(restore.fds, 1000 - limits.maxPerAddress, 10000), 1000 - limits.maxPerAddress)
-        << "all but a few are refused at once";
+    refusedAtOnce(closedByCounter(restore.fds, 1000 - limits.maxPerAddress, 10000), 1000 - limits.maxPerAddress,
+                  since);
     EXPECT_LE(held(), limits.maxPerAddress);
     QTemporaryFile file;
     EXPECT_TRUE(file.open()) << "the counter can still open its files";
@@ -386,14 +397,15 @@ TEST_F(PeerServerGuardTest, AThousandStalledConnectionsLeaveTheCounterItsHandles
 
     // Strangers from many addresses: a few dozen at most are held, and none past its head's time.
     std::vector<int> many;
+    since.start();
     for (int i = 0; i < 40; ++i) {
         const int fd = connectFrom(QByteArray("127.0.1." + QByteArray::number(i + 1)).constData(), port);
         ASSERT_GE(fd, 0);
         many.push_back(fd);
         restore.fds.push_back(fd);
     }
-    EXPECT_EQ(closedByCounter(many, 40 - limits.maxConnections + limits.maxPerAddress, 5000),
-              40 - limits.maxConnections + limits.maxPerAddress);
+    refusedAtOnce(closedByCounter(many, 40 - limits.maxConnections + limits.maxPerAddress, 5000),
+                  40 - limits.maxConnections + limits.maxPerAddress, since);
     EXPECT_LE(held(), limits.maxConnections);
     EXPECT_TRUE(eventually([&] { return held() == 0; }, 3000)) << "each head's time ran out";
     expectAGoodPeerAnswered();
