@@ -1,6 +1,7 @@
 #include "services/inventory/batch_expiry_service.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -425,8 +426,23 @@ bool BatchExpiryService::performDailyExpiryCheck() {
         last = products.lastBatchRowId();
     }
     int total = 0;
+    // The place is kept at most once a second: each keeping writes the preferences file through to
+    // the disk, and a large shop's walk has thousands of steps. A resume redoes at most that second's
+    // steps, which find their write-offs made and their alerts as they left them.
+    QElapsedTimer sinceKept;
+    sinceKept.start();
+    qint64 kept = done;
+    const auto keepPlace = [&] {
+        if (done == kept) return;
+        m_preferences.setString(checkPlaceKey(vendorId), today + u' ' + QString::number(done));
+        kept = done;
+        sinceKept.restart();
+    };
     while (done < last) {
-        if (m_stopping.load()) return false;
+        if (m_stopping.load()) {
+            keepPlace();
+            return false;
+        }
         const qint64 through = std::min(last, done + kRowsPerStep);
         std::vector<ProductBatchRow> candidates;
         {
@@ -500,7 +516,7 @@ bool BatchExpiryService::performDailyExpiryCheck() {
         for (const WriteOff& w : writeOffs) m_bridge.bridgeInventoryWriteoff(w.at, w.narration, w.damageId, w.loss);
         total += int(writeOffs.size());
         done = through;
-        m_preferences.setString(checkPlaceKey(vendorId), today + u' ' + QString::number(done));
+        if (sinceKept.elapsed() >= kKeepPlaceMs) keepPlace();
     }
     m_preferences.remove(checkPlaceKey(vendorId));
 

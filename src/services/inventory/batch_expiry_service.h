@@ -114,6 +114,8 @@ public:
 
     // How many of the batches' rows one step of the check reads.
     static constexpr qint64 kRowsPerStep = 100;
+    // How often, at most, the walk keeps its place (and at its stop).
+    static constexpr qint64 kKeepPlaceMs = 1000;
     // Needs "settings_inventory_loss". Writes off `quantity` (1 or more, at most what is available)
     // units of the batch for the user's reason; the batch keeps its status.
     void markAsDamaged(const QString& batchId, int quantity, const QString& reason);
