@@ -18,6 +18,7 @@
 
 #include "database/app_database.h"
 #include "database/daos/background_fill.h"
+#include "database/schema_migration.h"
 #include "database/daos/journal_totals_dao.h"
 #include "models/account.h"
 #include "models/enums.h"
@@ -1001,9 +1002,11 @@ Built generate(const QString& folder, const Size& size) {
     }
     sqlite3_close_v2(db);
     {
-        // The application's own opening: indexes and triggers back, the totals summed; the stores it
-        // leaves to the background filled here at once, as a shop that ran for years holds them.
+        // The application's own opening: indexes and triggers back; the indexes and stores it
+        // leaves to the background made and filled here at once, as a shop that ran for years
+        // holds them.
         AppDatabase app(vendorId(), folder, [](const QString&) { return passphrase(); }, [] { return now(); });
+        SchemaMigration::createIndexes(app.connection());
         background_fill::fillAll(app.connection());
         app.connection().executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
         app.close();

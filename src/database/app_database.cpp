@@ -596,7 +596,8 @@ void AppDatabase::openWriter() {
     else
         db->executeScript(QStringLiteral("PRAGMA synchronous = EXTRA;"));
     SchemaMigration::run(*db, m_vendorId);
-    SchemaMigration::createIndexes(*db);
+    // The screens' indexes a big table lacks are built after the first screen (StoreFill).
+    SchemaMigration::createIndexes(*db, true);
     if (!marker.provesKey(passphrase, m_vendorId)) CreationMarker::write(markerPath(), passphrase, m_vendorId, now());
     m_keyCheck = keyCheckOf(passphrase, m_vendorId);
     db->setDamageHook([this] { onDamageReported(); });

@@ -1,8 +1,14 @@
 #include "database/schema_migration.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSet>
+#include <map>
+#include <set>
 
 #include "database/app_database.h"
+#include "database/core/row_view.h"
 #include "database/daos/background_fill.h"
 #include "database/daos/document_series.h"
 #include "database/daos/figure_indexes.h"
@@ -79,14 +85,76 @@ void SchemaMigration::createAll(Database& db) {
     });
 }
 
-void SchemaMigration::createIndexes(Database& db) {
-    db.transaction([&] {
+namespace {
+
+// A table holding more rows than this makes the opening wait for an index built over it.
+constexpr qint64 kDeferAboveRows = 20000;
+
+struct IndexStatement {
+    QString name;
+    QString table;
+    QString sql;
+};
+
+// Every secondary index the opening makes, in the order it makes them.
+const std::vector<IndexStatement>& indexStatements() {
+    static const std::vector<IndexStatement> list = [] {
+        QString script;
         for (const TableSchema* table : AppDatabase::allTables())
-            for (const QString& statement : table->createIndexStatements()) db.executeScript(statement);
+            for (const QString& statement : table->createIndexStatements()) script += statement + u'\n';
         // Over expressions of the document numbers, which a table's declared indexes cannot name.
-        document_series::ensureIndexes(db);
-        figure_indexes::ensure(db);
-        pending_counts::ensureIndexes(db);
+        script += document_series::indexScript() + figure_indexes::script() + pending_counts::indexScript();
+        static const QRegularExpression one(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS \"([^\"]+)\" ON \"([^\"]+)\"[^;]*;"));
+        std::vector<IndexStatement> out;
+        for (auto it = one.globalMatch(script); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            out.push_back({m.captured(1), m.captured(2), m.captured(0)});
+        }
+        if (qsizetype(out.size()) != script.count(QStringLiteral("CREATE INDEX")))
+            throw AppException(QStringLiteral("SchemaMigration: an index statement is not one the opening reads"));
+        return out;
+    }();
+    return list;
+}
+
+QSet<QString> existingIndexes(Database& db) {
+    QSet<QString> out;
+    db.queryEach(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"), {},
+                 [&](const RowView& r) { out.insert(QString::fromUtf8(r.utf8(0))); });
+    return out;
+}
+
+// The screens' indexes missing from the file whose tables are too big to build them inside the
+// opening; the screens read without them (as a restore's file does) until the background makes
+// them.
+std::vector<const IndexStatement*> deferredIndexes(Database& db) {
+    std::vector<const IndexStatement*> out;
+    const QSet<QString> existing = existingIndexes(db);
+    std::map<QString, bool> big;
+    for (const IndexStatement& s : indexStatements()) {
+        if (existing.contains(s.name) || !SchemaMigration::screenIndexes().contains(s.name)) continue;
+        auto [at, fresh] = big.try_emplace(s.table, false);
+        // The highest row id is one page of the table's tree; a count would read them all.
+        if (fresh) {
+            const SqlValue highest = db.queryScalar(QStringLiteral("SELECT max(rowid) FROM \"") + s.table + u'"');
+            at->second = highest.type() == SqlValue::Type::Integer && highest.integer() > kDeferAboveRows;
+        }
+        if (at->second) out.push_back(&s);
+    }
+    return out;
+}
+
+} // namespace
+
+void SchemaMigration::createIndexes(Database& db, bool deferLarge) {
+    db.transaction([&] {
+        std::set<const void*> deferred;
+        if (deferLarge)
+            for (const IndexStatement* s : deferredIndexes(db)) deferred.insert(s);
+        document_series::dropEarlierIndexes(db);
+        for (const IndexStatement& s : indexStatements())
+            if (!deferred.count(&s)) db.executeScript(s.sql);
         ProductSearchIndex::createStore(db);
         // The money ledger's words, filled from the ledger when the file lacks them.
         financial_search_text::ensureText(db);
@@ -135,6 +203,25 @@ const QStringList& SchemaMigration::screenIndexes() {
         return out;
     }();
     return names;
+}
+
+background_fill::StepDone SchemaMigration::createDeferredIndex(Database& db) {
+    background_fill::StepDone done;
+    QElapsedTimer timer;
+    timer.start();
+    db.transaction([&] {
+        const QSet<QString> existing = existingIndexes(db);
+        for (const IndexStatement& s : indexStatements()) {
+            if (existing.contains(s.name) || !screenIndexes().contains(s.name)) continue;
+            db.executeScript(s.sql);
+            done.worked = true;
+            done.finished = true;
+            done.store = s.name;
+            return;
+        }
+    });
+    done.ms = double(timer.nsecsElapsed()) / 1e6;
+    return done;
 }
 
 void SchemaMigration::dropScreenIndexes(Database& db) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "database/daos/background_fill.h"
+
 class Database;
 struct TableSchema;
 
@@ -16,8 +18,13 @@ public:
 
     // The secondary indexes every table declares and the catalogue search's store, made when missing,
     // in one transaction. Run at each opening after the schema steps; the stored version does not
-    // change.
-    static void createIndexes(Database& db);
+    // change. With `deferLarge` (the opening), an index of screenIndexes() the file lacks over a
+    // table of more than a few thousand rows is left for createDeferredIndex after the first
+    // screen: the screens read without it meanwhile, as they do in a restore.
+    static void createIndexes(Database& db, bool deferLarge = false);
+    // One of the screens' indexes the file lacks made, in a transaction of its own (the
+    // background's step after the first screen); `worked` false when none is missing.
+    static background_fill::StepDone createDeferredIndex(Database& db);
 
     // The indexes only the screens, the reports and the counter's own look-ups read by (dates,
     // people, the figures' expressions, the document numbers): no merge or reconciliation statement names

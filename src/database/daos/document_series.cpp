@@ -43,6 +43,11 @@ qint64 highest(Database& db, const NumberedTable& t, const QString& vendorId, co
 }
 
 void ensureIndexes(Database& db) {
+    dropEarlierIndexes(db);
+    db.executeScript(indexScript());
+}
+
+void dropEarlierIndexes(Database& db) {
     // Earlier builds' indexes: the bill-number one read only the earlier form, and the series ones
     // led with the shop's column. A file holds one shop, but the engine, knowing nothing of that,
     // took the shop's equality for the most selective thing in any read of these tables and walked
@@ -50,11 +55,15 @@ void ensureIndexes(Database& db) {
     for (const char* old : {"idx_invoices_running_number", "idx_invoices_series_number", "idx_sales_returns_series_number",
                             "idx_purchase_returns_series_number", "idx_procurement_challans_series_number"})
         db.executeScript(QStringLiteral("DROP INDEX IF EXISTS \"%1\";").arg(QLatin1String(old)));
+}
+
+QString indexScript() {
+    QString script;
     for (const NumberedTable* t : kAll)
-        db.executeScript(QStringLiteral("CREATE INDEX IF NOT EXISTS \"") + QLatin1String(t->index) +
-                         QStringLiteral("\" ON \"") + QLatin1String(t->table) + QStringLiteral("\" (") +
-                         seriesExpression(*t) + QStringLiteral(", ") + runningExpression(*t) +
-                         QStringLiteral(", \"vendor_id\");"));
+        script += QStringLiteral("CREATE INDEX IF NOT EXISTS \"") + QLatin1String(t->index) + QStringLiteral("\" ON \"") +
+                  QLatin1String(t->table) + QStringLiteral("\" (") + seriesExpression(*t) + QStringLiteral(", ") +
+                  runningExpression(*t) + QStringLiteral(", \"vendor_id\");\n");
+    return script;
 }
 
 QStringList indexNames() {

@@ -32,6 +32,10 @@ QString seekStatement(const NumberedTable& table);
 // Makes the series indexes a file lacks, and drops the bill-number index of earlier builds, which
 // read only the earlier form.
 void ensureIndexes(Database& db);
+// Its two halves: the earlier builds' index dropped, and the statements that make the series
+// indexes, one CREATE INDEX IF NOT EXISTS each.
+void dropEarlierIndexes(Database& db);
+QString indexScript();
 
 // The names of the indexes ensureIndexes() makes.
 QStringList indexNames();

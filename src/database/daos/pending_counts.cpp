@@ -73,7 +73,9 @@ std::vector<PendingIndex> indexes() {
     return out;
 }
 
-void ensureIndexes(Database& db) {
+void ensureIndexes(Database& db) { db.executeScript(indexScript()); }
+
+QString indexScript() {
     QString script;
     for (const PendingIndex& index : indexes()) {
         QStringList quoted;
@@ -83,7 +85,7 @@ void ensureIndexes(Database& db) {
                   index.table + QStringLiteral("\" (") + quoted.join(QStringLiteral(", ")) + u')' +
                   (index.unsyncedOnly ? QStringLiteral(" WHERE \"is_synced\" = 0;\n") : QStringLiteral(";\n"));
     }
-    db.executeScript(script);
+    return script;
 }
 
 qint64 count(Database& db, const QString& vendorId, qint64 sinceMs, bool withAdministrative) {

@@ -15,6 +15,8 @@ class Database;
 namespace pending_counts {
 
 void ensureIndexes(Database& db);
+// The statements ensureIndexes() runs, one CREATE INDEX IF NOT EXISTS each.
+QString indexScript();
 
 // The indexes the counts read: per table, its name, the expression it leads with (none for the
 // partial one, which holds the rows not yet synced only) and its columns. The rows by time of

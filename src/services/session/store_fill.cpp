@@ -8,6 +8,7 @@
 #include "database/core/database.h"
 #include "database/daos/background_fill.h"
 #include "database/daos/journal_type_months.h"
+#include "database/schema_migration.h"
 #include "services/session/database_service.h"
 
 namespace {
@@ -98,7 +99,11 @@ void StoreFill::fill(AppDatabase& db) {
             if (m_stopping || m_pending) return;
         }
         if (db.isDamaged()) return;
-        background_fill::StepDone done = background_fill::step(*writer, pace);
+        // The screens' indexes the opening left first: the counter's and the screens' reads want
+        // them most. Each is one statement over its whole table, the one step longer than a few
+        // milliseconds; then the stores, a short step at a time.
+        background_fill::StepDone done = SchemaMigration::createDeferredIndex(*writer);
+        if (!done.worked) done = background_fill::step(*writer, pace);
         // Every store filled: then what is summed over them, until nothing is left to keep.
         if (!done.worked) done = journal_type_months::keepStep(*writer, db.now().date());
         if (!done.worked) return;

@@ -13,6 +13,8 @@
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/kept_user_days_dao.h"
+#include "database/core/row_view.h"
+#include "database/schema_migration.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -318,6 +320,45 @@ TEST_F(KeptTotalsFillTest, ARestoreFillsEveryStoreAtOnce) {
     expectStoresWhole();
     background_fill::Pace pace;
     EXPECT_FALSE(background_fill::step(db(), pace).worked);
+}
+
+TEST_F(KeptTotalsFillTest, TheScreensIndexesOverABigTableAreMadeAfterTheOpening) {
+    history(10);
+    // A table past what the opening builds an index over, and the screens' indexes gone, as in a
+    // file from before them.
+    db().transaction([&] {
+        for (int i = 0; i < 20050; ++i)
+            db().execute(QStringLiteral("INSERT INTO payments (payment_id, vendor_id, amount) VALUES (?, ?, 1)"),
+                         {QStringLiteral("BULK%1").arg(i), kVendor});
+    });
+    SchemaMigration::dropScreenIndexes(db());
+    open();
+    const auto held = [&](const QString& table) {
+        QStringList names;
+        db().queryEach(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"), {table},
+                       [&](const RowView& r) {
+                           if (SchemaMigration::screenIndexes().contains(QString::fromUtf8(r.utf8(0))))
+                               names << QString::fromUtf8(r.utf8(0));
+                       });
+        return names;
+    };
+    EXPECT_EQ(held(QStringLiteral("payments")), QStringList()) << "the big table's are left for after the opening";
+    EXPECT_FALSE(held(QStringLiteral("invoices")).isEmpty()) << "a small table's are made at once";
+    EXPECT_EQ(shown(), fromTheTables());
+
+    int made = 0;
+    for (background_fill::StepDone done = SchemaMigration::createDeferredIndex(db()); done.worked;
+         done = SchemaMigration::createDeferredIndex(db()))
+        ++made;
+    EXPECT_GT(made, 0);
+    EXPECT_FALSE(held(QStringLiteral("payments")).isEmpty());
+    qsizetype all = 0;
+    for (const QString& name : SchemaMigration::screenIndexes())
+        all += db().queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                                {name})
+                   .integer();
+    EXPECT_EQ(all, SchemaMigration::screenIndexes().size());
+    EXPECT_FALSE(SchemaMigration::createDeferredIndex(db()).worked);
 }
 
 } // namespace
