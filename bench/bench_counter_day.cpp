@@ -93,8 +93,6 @@ public:
 
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-QString shopFile(const QString& folder) { return QDir(folder).filePath(AppDatabase::fileNameFor(large_shop::vendorId())); }
-
 // One child's shop, opened as the counter opens it, its owner signed in and its figures in.
 struct OpenedShop {
     std::unique_ptr<AppContext> context;
@@ -317,33 +315,6 @@ int billsChild(const QString& label, const QString& folder) {
     }
 }
 
-// An empty shop: the shop's record and its owner, nothing else.
-QString emptyShop() {
-    const QString folder = benchTemporaryRoot() + QStringLiteral("/day-empty-shop");
-    QDir(folder).removeRecursively();
-    AppDatabase app(large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); });
-    Database& db = app.connection();
-    const qint64 at = large_shop::now().toMSecsSinceEpoch();
-    db.execute(QStringLiteral("INSERT INTO vendors (vendor_id, business_name, created_at, last_modified_at, is_synced) "
-                              "VALUES (?, 'Empty Pharmacy', ?, ?, 1)"),
-               {large_shop::vendorId(), at, at});
-    db.execute(QStringLiteral("INSERT INTO users (user_id, role, vendor_id, full_name, created_at, last_modified_at, "
-                              "is_synced) VALUES (?, 'admin', ?, 'Owner', ?, ?, 1)"),
-               {large_shop::userId(0), large_shop::vendorId(), at, at});
-    return folder;
-}
-
-void dropFromCache(const QString& folder) {
-    const QString path = shopFile(folder);
-    for (const QString& name : {path, path + QStringLiteral("-wal")}) {
-        const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY);
-        if (fd < 0) continue;
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
-
 // A child's last line of figures, or none when it failed.
 std::optional<std::vector<double>> runChild(const QStringList& arguments, std::size_t fields) {
     QProcess child;
@@ -400,7 +371,7 @@ int main(int argc, char** argv) {
         }
     QCoreApplication app(argc, argv);
 
-    std::vector<std::pair<QString, QString>> shops{{QStringLiteral("empty"), emptyShop()}};
+    std::vector<std::pair<QString, QString>> shops{{QStringLiteral("empty"), emptyShop(QStringLiteral("day-empty-shop"))}};
     for (const large_shop::Size& size : benchSizes()) shops.emplace_back(size.label(), shopCopy(size).folder);
     const auto day = [](const QString& label, const QString& folder) {
         return runChild({QStringLiteral("--one=day"), folder, label}, 7);

@@ -277,8 +277,8 @@ void BM_DuesPage(benchmark::State& state, OpenShop& shop) {
     const QString v = large_shop::vendorId();
     for (auto _ : state) {
         double figures = owedEitherWay(financial(shop));
-        figures += double(db.customerDao().getOutstandingCustomers(v, 0).size() +
-                          db.supplierDao().getOutstandingSuppliers(v, 0).size());
+        figures += double(db.customerDao().getOutstandingCustomers(v).size() +
+                          db.supplierDao().getOutstandingSuppliers(v).size());
         benchmark::DoNotOptimize(figures);
     }
 }

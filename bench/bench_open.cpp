@@ -153,34 +153,6 @@ int measureOne(const QString& label, const QString& folder, bool checkPages) {
     return 0;
 }
 
-// An empty shop: the shop's record and its owner, nothing else.
-QString emptyShop() {
-    const QString folder = benchTemporaryRoot() + QStringLiteral("/open-empty-shop");
-    QDir(folder).removeRecursively();
-    AppDatabase app(large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); });
-    Database& db = app.connection();
-    const qint64 at = large_shop::now().toMSecsSinceEpoch();
-    db.execute(QStringLiteral("INSERT INTO vendors (vendor_id, business_name, created_at, last_modified_at, is_synced) "
-                              "VALUES (?, 'Empty Pharmacy', ?, ?, 1)"),
-               {large_shop::vendorId(), at, at});
-    db.execute(QStringLiteral("INSERT INTO users (user_id, role, vendor_id, full_name, created_at, last_modified_at, "
-                              "is_synced) VALUES (?, 'admin', ?, 'Owner', ?, ?, 1)"),
-               {large_shop::userId(0), large_shop::vendorId(), at, at});
-    return folder;
-}
-
-// Drops the shop's file and its log from the page cache, as after a restart of the computer.
-void dropFromCache(const QString& folder) {
-    const QString path = QDir(folder).filePath(AppDatabase::fileNameFor(large_shop::vendorId()));
-    for (const QString& name : {path, path + QStringLiteral("-wal")}) {
-        const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY);
-        if (fd < 0) continue;
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
-
 struct Figures {
     double opened = 0, signedIn = 0, figures = 0, check = 0;
 };
@@ -366,7 +338,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--without-stores") == 0) return withoutStores();
 
-    std::vector<std::pair<QString, QString>> shops{{QStringLiteral("empty"), emptyShop()}};
+    std::vector<std::pair<QString, QString>> shops{{QStringLiteral("empty"), emptyShop(QStringLiteral("open-empty-shop"))}};
     // The opening writes (its log, the clean-close mark), so each shop is opened from a copy made
     // once per run: the cached shop stays as it was closed, and a benchmark reading it meanwhile
     // never sees it left open and checks it whole.

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <ftw.h>
 #include <sqlite3.h>
 #include <string>
@@ -86,6 +87,36 @@ void RateCollector::ReportRuns(const std::vector<Run>& runs) {
         auto& counters = m_values[name];
         for (const auto& [key, counter] : run.counters) counters[key] = counter.value;
         counters["real_time"] = run.GetAdjustedRealTime();
+    }
+}
+
+QString shopFile(const QString& folder) {
+    return QDir(folder).filePath(AppDatabase::fileNameFor(large_shop::vendorId()));
+}
+
+QString emptyShop(const QString& name) {
+    const QString folder = benchTemporaryRoot() + u'/' + name;
+    QDir(folder).removeRecursively();
+    AppDatabase app(large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); });
+    Database& db = app.connection();
+    const qint64 at = large_shop::now().toMSecsSinceEpoch();
+    db.execute(QStringLiteral("INSERT INTO vendors (vendor_id, business_name, created_at, last_modified_at, is_synced) "
+                              "VALUES (?, 'Empty Pharmacy', ?, ?, 1)"),
+               {large_shop::vendorId(), at, at});
+    db.execute(QStringLiteral("INSERT INTO users (user_id, role, vendor_id, full_name, created_at, last_modified_at, "
+                              "is_synced) VALUES (?, 'admin', ?, 'Owner', ?, ?, 1)"),
+               {large_shop::userId(0), large_shop::vendorId(), at, at});
+    return folder;
+}
+
+void dropFromCache(const QString& folder) {
+    const QString path = shopFile(folder);
+    for (const QString& name : {path, path + QStringLiteral("-wal")}) {
+        const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY);
+        if (fd < 0) continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
     }
 }
 

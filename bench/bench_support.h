@@ -83,6 +83,15 @@ RateCollector& runBenchmarks(int argc, char** argv);
 // when it fails, aborts or is interrupted. The generated shops live in their cache folder instead.
 const QString& benchTemporaryRoot();
 
+// The generated shops' file in `folder` (the vendor's file name).
+QString shopFile(const QString& folder);
+// An empty shop in the program's temporary folder under `name`, made afresh: the shop's record and
+// its owner, nothing else.
+QString emptyShop(const QString& name);
+// Drops the shop's file in `folder` and its log from the page cache, as after a restart of the
+// computer.
+void dropFromCache(const QString& folder);
+
 // ---- The generated shops ----
 
 // A generated shop opened for reading: the application's handle and a books session over it on the

@@ -4,6 +4,7 @@
 
 #include "database/app_database.h"
 #include "database/core/database_error.h"
+#include "database/core/page_cache_room.h"
 #include "database/daos/background_fill.h"
 #include "database/daos/cashbook_kinds_dao.h"
 #include "database/daos/financial_search_text.h"
@@ -66,7 +67,7 @@ bool holdsNoHistory(AppDatabase& db, const QString& vendorId) {
 // next opening, which makes whatever of them is missing.
 class RestorePause {
 public:
-    explicit RestorePause(Database& db) : m_db(db) {
+    explicit RestorePause(Database& db) : m_db(db), m_room(db, kRoomKibibytes) {
         const QStringList triggers = KeptTotalsDao::triggerNames() + JournalTotalsDao::triggerNames() +
                                      financial_search_text::triggerNames() + KeptGstMonthsDao::triggerNames() +
                                      CashbookKindsDao::triggerNames() + JournalTypeDaysDao::triggerNames();
@@ -75,13 +76,6 @@ public:
                 m_db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS \"") + trigger + QStringLiteral("\";"));
             SchemaMigration::dropScreenIndexes(m_db);
         });
-        // Every category is one transaction writing its table, its lines' table and their unique
-        // indexes side by side: with the connection's small page cache the pages of one are
-        // pushed out (encrypted and written) by the others' and read and decrypted again on the
-        // next row. A cache of 64 MiB keeps them for the restore's time; the connection's own size
-        // is given back when it ends.
-        m_cacheSize = m_db.queryScalar(QStringLiteral("PRAGMA cache_size;")).integer();
-        m_db.executeScript(QStringLiteral("PRAGMA cache_size = -65536;"));
     }
     ~RestorePause() {
         try {
@@ -94,18 +88,19 @@ public:
             qDebug().noquote() << "SyncService: [MERGE] ✗ indexes and derived stores not made again: " +
                                       QString::fromUtf8(e.what());
         }
-        try {
-            m_db.executeScript(QStringLiteral("PRAGMA cache_size = %1;").arg(m_cacheSize));
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "SyncService: [MERGE] ✗ the page cache not given back: " + QString::fromUtf8(e.what());
-        }
     }
     RestorePause(const RestorePause&) = delete;
     RestorePause& operator=(const RestorePause&) = delete;
 
 private:
+    // Every category is one transaction writing its table, its lines' table and their unique
+    // indexes side by side: with the connection's small page cache the pages of one are pushed out
+    // (encrypted and written) by the others' and read and decrypted again on the next row. A cache
+    // of 64 MiB keeps them for the restore's time, the indexes and stores made at its end included;
+    // the connection's own size is given back after.
+    static constexpr qint64 kRoomKibibytes = 64 * 1024;
     Database& m_db;
-    qint64 m_cacheSize = -2000;
+    PageCacheRoom m_room;
 };
 
 void dropped(const QString& category, const char* reason) {
