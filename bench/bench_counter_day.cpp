@@ -74,6 +74,7 @@
 #include "utils/local_time_zone.h"
 #include "utils/preferences.h"
 #include "utils/secure_storage.h"
+#include "utils/terminal_id.h"
 
 namespace {
 
@@ -116,6 +117,9 @@ struct OpenedShop {
         roots.databasePassphrase = [](const QString&) { return large_shop::passphrase(); };
         context = std::make_unique<AppContext>(std::move(roots));
         context->session().shopFileCheck();
+        // The program takes this counter's key before it opens the file; left to the first bill, it
+        // would be timed there.
+        context->terminalId().take();
         const QString vendor = large_shop::vendorId();
         context->database().initialize(vendor);
         db = context->database().db();
