@@ -70,6 +70,7 @@
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "services/session/shop_file_check.h"
+#include "services/sync/sync_service.h"
 #include "utils/clock.h"
 #include "utils/local_time_zone.h"
 #include "utils/preferences.h"
@@ -133,6 +134,10 @@ struct OpenedShop {
             return false;
         }
         context->auth().setCurrentUser(*owner);
+        // A counter backs up to the cloud all day: what waits for the cloud is the last hour's,
+        // not the shop's whole history, which only a counter never backed up would count.
+        context->preferences().setString(context->session().sync().lastBackupKey(),
+                                         large_shop::now().addSecs(-3600).toUTC().toString(Qt::ISODateWithMs));
         if (homeStartup) {
             context->preferences().setBool(JournalRebuildService::backfillDoneKey(vendor), true);
             HomeStartup::run(*context, [] {});
@@ -163,10 +168,10 @@ struct OpenedShop {
         return true;
     }
 
-    // What bills may sell (read plainly, after the figures).
-    bool readStock() {
+    // What bills may sell (read plainly, after the figures): `batches` enough that no batch runs out.
+    bool readStock(int batches = 600) {
         try {
-            sale = saleStockOf(db->filePath(), 600, 5, 50);
+            sale = saleStockOf(db->filePath(), batches, 5, 50);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "no stock to bill from: %s\n", e.what());
             return false;
@@ -275,7 +280,8 @@ int logChild(const QString& label, const QString& folder, int seconds) {
     QElapsedTimer since;
     since.start();
     OpenedShop shop;
-    if (!shop.open(label, folder, since) || !shop.readStock()) return 1;
+    // A minute of bills sells some 5,000 units: spread over as many batches.
+    if (!shop.open(label, folder, since) || !shop.readStock(6000)) return 1;
     const QString log = shopFile(folder) + QStringLiteral("-wal");
     std::atomic<bool> done = false;
     qint64 peak = 0, grown = 0;
