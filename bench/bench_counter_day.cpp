@@ -118,9 +118,9 @@ struct OpenedShop {
         roots.databasePassphrase = [](const QString&) { return large_shop::passphrase(); };
         context = std::make_unique<AppContext>(std::move(roots));
         context->session().shopFileCheck();
-        // The program takes this counter's key before it opens the file; left to the first bill, it
-        // would be timed there.
-        context->terminalId().take();
+        // The program takes this counter's key, and keeps a key drawn on a first start, before it
+        // opens the file; left to the first bill, the bench's new data folder's would be timed there.
+        context->terminalId().init();
         const QString vendor = large_shop::vendorId();
         context->database().initialize(vendor);
         db = context->database().db();
