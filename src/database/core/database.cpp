@@ -6,9 +6,6 @@
 #include <QDebug>
 #include <QRegularExpression>
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sqlite3.h>
@@ -157,7 +154,6 @@ bool isWriteAction(int action) {
 }
 } // namespace
 
-std::atomic<bool> qx_profile_on{false};
 Database::Database(QString path) : m_path(std::move(path)) {}
 
 std::unique_ptr<Database> Database::openUnkeyed(const QString& path, bool readOnly) {
@@ -178,10 +174,6 @@ std::unique_ptr<Database> Database::openUnkeyed(const QString& path, bool readOn
     sqlite3_busy_timeout(db->m_db, kBusyTimeoutMs);
     sqlite3_update_hook(db->m_db, &Database::onRowChange, db.get());
     sqlite3_set_authorizer(db->m_db, &Database::onAuthorize, db.get());
-    if (qEnvironmentVariableIsSet("QX_PROFILE"))
-        sqlite3_profile(db->m_db, [](void* c, const char* sql, sqlite3_uint64 ns) {
-            if (qx_profile_on && ns > 200000) std::fprintf(stderr, "QXP %p %.2f ms %.160s\n", c, ns / 1e6, sql);
-        }, db->m_db);
     return db;
 }
 
@@ -426,9 +418,7 @@ sqlite3_stmt* Database::compile(const QByteArray& utf8) {
     StatementWrites writes;
     m_collecting = &writes;
     sqlite3_stmt* stmt = nullptr;
-    const auto qx0 = std::chrono::steady_clock::now();
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-    if (qx_profile_on) std::fprintf(stderr, "QXC %p %.3f ms %.100s\n", (void*)m_db, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - qx0).count(), utf8.constData());
     m_collecting = nullptr;
     if (rc != SQLITE_OK) fail(rc, QString::fromUtf8(utf8));
     if (!writes.tables.isEmpty()) {

@@ -1,6 +1,3 @@
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include "services/billing/invoice_service.h"
 #include "services/billing/line_ownership.h"
 
@@ -222,19 +219,13 @@ void InvoiceService::nudgeAfterCommit(AppDatabase& db) const {
     db.connection().afterCommit([session = m_deps.session] { session.nudgePeers(); });
 }
 
-extern std::atomic<bool> qx_profile_on;
 Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
-    auto qxt = std::chrono::steady_clock::now();
-    auto qxlap = [&](const char* what) { auto n = std::chrono::steady_clock::now(); if (qx_profile_on) std::fprintf(stderr, "QXT %s %.3f\n", what, std::chrono::duration<double, std::milli>(n - qxt).count()); qxt = n; };
     requirePermission(QStringLiteral("sales_add_invoice"));
-    qxlap("perm");
     SaleRules::requireRecordable(bill.items);
     const auto db = m_deps.session.database();
     const QString vendorId = m_deps.session.vendorId();
     const QString userId = m_deps.session.userId();
-    qxlap("ids");
     const QString terminalKey = m_deps.session.terminalKey();
-    qxlap("terminal");
     const bool completed = bill.status == InvoiceStatus::completed;
     const QDateTime now = m_deps.session.now();
     // A draft is not yet a supply: it may hold such a line until it is finalized.
@@ -286,7 +277,6 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
         invoice.paymentStatus = PaymentStatus::unpaid;
     }
     invoice.isSynced = false;
-    qxlap("prep");
 
     // Given back if anything below throws.
     BillReservation held = completed && !bill.batchesOnlyHere
@@ -294,14 +284,10 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
                                : BillReservation{};
     // Any failure below loses the whole bill, so its parts need no savepoints of their own; the
     // postings, whose failure loses only the entry, keep theirs.
-    qxlap("reserve");
     db->connection().allOrNothing([&] {
-        qxlap("begin");
         LineOwnership::requireOwnLines(*db, invoice.invoiceId, items);
-        qxlap("own");
         invoice.customerGst = buyerGstin(*db, vendorId, invoice.customerId);
         if (completed) checkCreditLimit(*db, invoice);
-        qxlap("gstin+credit");
         double costOfGoods = 0;
         if (completed)
             costOfGoods = takeStock(*db, invoice, items, [](const BatchNeed& n, qint64 available) {
@@ -310,24 +296,19 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
                        n.productName + QStringLiteral(", but ") + QString::number(n.units) +
                        QStringLiteral(" requested.");
             });
-        qxlap("stock");
         // Last of all, once every check has passed: a refused bill takes no number, and a draft none
         // until it is completed.
         if (completed)
             invoice.invoiceNo = m_numbers.take(*db, DocumentKind::taxInvoice, vendorId, terminalKey, now.date());
-        qxlap("number");
         db->invoiceDao().upsertInvoice(InvoiceMapper::toCompanion(invoice));
         std::vector<InvoiceLineItemsCompanion> lines;
         for (const InvoiceLineItem& line : items) lines.push_back(InvoiceLineItemMapper::toCompanion(line));
         db->invoiceDao().upsertLineItems(lines);
-        qxlap("rows");
         // The lines just written are these, each once, unless two share an id and the second
         // overwrote the first: then the posting reads what was stored.
         if (completed) recordFinancials(invoice, distinctLineIds(items) ? std::optional(costOfGoods) : std::nullopt);
-        qxlap("financials");
         nudgeAfterCommit(*db);
     });
-    qxlap("commit");
     held.commit();
     return invoice;
 }
