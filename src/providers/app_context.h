@@ -230,8 +230,9 @@ public:
     // drawn on a first start is only held), then the storing of a key drawn.
     void restoreSessionForFirstScreen();
     void storeDrawnTerminalKey();
-    // The window has closed: the long walks under way (the journal's backfill or rebuild) stop
-    // before their next step, and those started from now on at once, so the process can end.
+    // The window has closed: the long jobs under way (the journal's backfill or rebuild, the expiry
+    // check, the balance and stock recalculations) stop before their next step, and those started
+    // from now on at once, so the process can end.
     void stopLongJobs();
 
 private:

@@ -70,8 +70,11 @@ FinancialService& BooksServices::financial() {
 }
 
 FinancialMaintenanceService& BooksServices::financialMaintenance() {
-    return m_registry.lazy(m_financialMaintenance,
-                           [this] { return std::make_unique<FinancialMaintenanceService>(session(), prunedBefore()); });
+    return m_registry.lazy(m_financialMaintenance, [this] {
+        auto made = std::make_unique<FinancialMaintenanceService>(session(), prunedBefore());
+        if (m_closing) made->stop();
+        return made;
+    });
 }
 
 JournalRebuildService& BooksServices::journalRebuild() {
@@ -87,4 +90,5 @@ void BooksServices::stopLongJobs() {
     QMutexLocker lock(&m_registry.mutex());
     m_closing = true;
     if (m_journalRebuild) m_journalRebuild->stop();
+    if (m_financialMaintenance) m_financialMaintenance->stop();
 }

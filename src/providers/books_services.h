@@ -33,8 +33,8 @@ public:
     FinancialMaintenanceService& financialMaintenance();
     // "Rebuild Journal" (`reconcileJournal`) and the once-per-installation backfill.
     JournalRebuildService& journalRebuild();
-    // The program is closing: the journal's walk under way stops before its next record, and one
-    // made or started from now on stops at once.
+    // The program is closing: the journal's walk under way stops before its next record, the
+    // balance recalculation before its next step, and one made or started from now on at once.
     void stopLongJobs();
 
     // The cut the sync engine's pruning recorded for the signed-in vendor, read when called.

@@ -53,6 +53,7 @@ void InventoryServices::stopLongJobs() {
     QMutexLocker lock(&m_registry.mutex());
     m_closing = true;
     if (m_batchExpiry) m_batchExpiry->stop();
+    if (m_stockMaintenance) m_stockMaintenance->stop();
 }
 
 ProductSuggestionService& InventoryServices::suggestions() {
@@ -65,7 +66,9 @@ RefillService& InventoryServices::refills() {
 
 StockMaintenanceService& InventoryServices::stockMaintenance() {
     return m_registry.lazy(m_stockMaintenance, [this] {
-        return std::make_unique<StockMaintenanceService>(session(), m_context.books().prunedBefore());
+        auto made = std::make_unique<StockMaintenanceService>(session(), m_context.books().prunedBefore());
+        if (m_closing) made->stop();
+        return made;
     });
 }
 

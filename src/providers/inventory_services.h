@@ -43,7 +43,8 @@ public:
     // brought in line.
     StockMaintenanceService& stockMaintenance();
 
-    // The program is closing: the daily expiry check ends before its next step, made now or later.
+    // The program is closing: the daily expiry check and the stock recalculation end before their
+    // next step, made now or later.
     void stopLongJobs();
 
 private:

@@ -29,6 +29,7 @@
 #include "services/session/directive_service.h"
 #include "services/session/user_admin_service.h"
 #include "services/session/vendor_service.h"
+#include "utils/app_exception.h"
 #include "utils/clock.h"
 #include "utils/terminal_id.h"
 #include "services/shell/notification_service.h"
@@ -41,11 +42,15 @@
 namespace {
 
 // The books' "Recalculate Balances", run by the merge after a terminal that had dropped the money
-// records first applies them.
+// records first applies them. A run the close stopped is no recalculation: it fails, so the merge
+// keeps its mark and the next application runs it again.
 class BooksBalanceRecalculation : public BalanceRecalculation {
 public:
     explicit BooksBalanceRecalculation(FinancialMaintenanceService& maintenance) : m_maintenance(maintenance) {}
-    void recalculateBalances() override { m_maintenance.healBalances(); }
+    void recalculateBalances() override {
+        if (m_maintenance.healBalances().stopped)
+            throw AppException(QStringLiteral("the balance recalculation was stopped by the close"));
+    }
 
 private:
     FinancialMaintenanceService& m_maintenance;

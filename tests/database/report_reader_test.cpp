@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <latch>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "database/app_database.h"
+#include "database/core/read_stop.h"
 #include "database/daos/product_dao.h"
 #include "services/session/database_service.h"
 #include "support/child_process.h"
@@ -81,6 +83,45 @@ TEST_F(ReportReaderTest, AReportReadsCommittedRowsOnAReadOnlyConnectionOfItsOwn)
     }
     EXPECT_FALSE(app.connection().isReadOnly()) << "after the guard the thread is back on the writer";
     EXPECT_TRUE(app.isReaderOpen()) << "the reader stays open for the next report";
+}
+
+// A job told to stop has its long read cut short on the reader, on its own thread only; the
+// writer's statements and other threads' reads run to their end.
+TEST_F(ReportReaderTest, AStoppedJobsLongReadIsCutShortAndNothingElseIs) {
+    // Far more than any test would wait for, were it not cut.
+    const QString longRead = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000000000) SELECT count(*) FROM n");
+    const QString shortRead = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) SELECT count(*) FROM n");
+    std::atomic<bool> stopping = false;
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stopping = true;
+    });
+    {
+        const ReportReads reads{ReportReads::OwnReader{}};
+        const ReadStop cut(stopping);
+        try {
+            app.connection().queryScalar(longRead);
+            ADD_FAILURE() << "the read was not cut";
+        } catch (const DatabaseException& e) {
+            EXPECT_EQ(e.code(), ReadStop::kInterrupted);
+        }
+        closer.join();
+        // The flag stays set: the writer still runs this thread's statements to their end, and
+        // the reader another thread's.
+        EXPECT_EQ(app.writerConnection().queryScalar(shortRead).integer(), 100000);
+        addProduct(app.writerConnection(), QStringLiteral("P1"), QStringLiteral("Syrup"));
+        const qint64 elsewhere = std::async(std::launch::async, [&] {
+                                     const ReportReads own{ReportReads::OwnReader{}};
+                                     return app.connection().queryScalar(shortRead).integer();
+                                 }).get();
+        EXPECT_EQ(elsewhere, 100000);
+    }
+    // Out of the scope the same thread's reads run whole again.
+    const ReportReads reads{ReportReads::OwnReader{}};
+    EXPECT_EQ(app.connection().queryScalar(shortRead).integer(), 100000);
+    EXPECT_EQ(productIds(app.connection()), QStringList{QStringLiteral("P1=Syrup")});
 }
 
 TEST_F(ReportReaderTest, AThreadInsideItsOwnWriteTransactionReadsWhatItWrote) {

@@ -17,9 +17,17 @@
 #include "providers/books_services.h"
 #include "providers/dashboard_notifier.h"
 #include "providers/home_services.h"
+#include "providers/inventory_services.h"
+#include "providers/session_services.h"
+#include "providers/settings_services.h"
+#include "services/books/financial_maintenance_service.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/books/journal_rebuild_service.h"
 #include "services/inventory/batch_expiry_service.h"
+#include "services/inventory/stock_maintenance_service.h"
+#include "services/merge/change_application.h"
+#include "services/merge/catalogue_fixture.h"
+#include "services/settings/maintenance_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
 #include "support/app_context_fixture.h"
@@ -175,42 +183,82 @@ TEST_F(AdminStartupTest, AManagerRunsThemToo) {
     EXPECT_EQ(count(QStringLiteral("damage_records")), 1);
 }
 
-// The window's close while each long start-up job walks a history big enough to run a while: the
-// walk stops at its next step, keeps its place for the next start without marking its work done,
-// and the shop's file is closed cleanly (its mark written).
-struct LongStartupJob {
-    const char* name;
-    std::function<void(AdminStartupTest&, Database&)> fill; // inside one transaction
-    std::function<bool(AdminStartupTest&)> underWay;
-    std::function<QString(const QString&)> doneKey, placeKey;
+// The window's close while each long job runs: the long start-up walks over a history big enough
+// to run a while, and the repairs, held at one of their steps until the close has come. Each stops
+// at its next step without marking its work done (a walk keeps its place for the next start), and
+// the shop's file is closed cleanly (its mark written).
+struct CloseCue {
+    std::atomic<bool> reached = false, closed = false;
+    // A repair's own word that it stopped rather than finished.
+    std::future<bool> stopped;
+    // Where a repair waits for the close (at most half a minute, so a fault fails rather than hangs).
+    void holdUntilClosed() {
+        reached = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!closed && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 };
 
-struct CloseDuringLongJobTest : AdminStartupTest, ::testing::WithParamInterface<LongStartupJob> {};
+struct LongJob {
+    const char* name;
+    std::function<void(AdminStartupTest&, Database&)> fill; // inside one transaction
+    std::function<void(AdminStartupTest&, CloseCue&)> start;
+    std::function<bool(AdminStartupTest&, CloseCue&)> underWay;
+    // Read once the context has ended: the job's work is not marked done, and a walk kept a place.
+    std::function<void(Preferences&)> notDone;
+};
 
-TEST_P(CloseDuringLongJobTest, TheJobStopsKeepingItsPlaceAndTheFileClosesCleanly) {
-    const LongStartupJob& job = GetParam();
-    const QString v1 = QStringLiteral("V1");
+struct CloseDuringLongJobTest : AdminStartupTest, ::testing::WithParamInterface<LongJob> {};
+
+TEST_P(CloseDuringLongJobTest, TheJobStopsWithoutFinishingAndTheFileClosesCleanly) {
+    const LongJob& job = GetParam();
     openShop(QStringLiteral("Admin"));
     onWorker([&] {
         Database& db = ctx->database().db()->connection();
         db.transaction([&] { job.fill(*this, db); });
     });
     const QString closedMark = ctx->database().db()->cleanCloseMarkPath();
-    onWorker([&] { ctx->home().runAdministratorStartup(ctx->auth().currentUser()); });
+    CloseCue cue;
+    job.start(*this, cue);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!job.underWay(*this) && std::chrono::steady_clock::now() < deadline)
+    while (!job.underWay(*this, cue) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(job.underWay(*this)) << "the job never began";
+    ASSERT_TRUE(job.underWay(*this, cue)) << "the job never began";
 
     ctx->stopLongJobs();
+    cue.closed = true;
+    if (cue.stopped.valid()) {
+        EXPECT_TRUE(cue.stopped.get()) << "the repair did not say it stopped";
+    }
     ctx.context.reset();
     Preferences preferences(ctx.folder.path());
-    EXPECT_FALSE(preferences.contains(job.doneKey(v1))) << "the walk went on to its end after the close";
-    EXPECT_TRUE(preferences.contains(job.placeKey(v1))) << "the walk kept no place";
+    job.notDone(preferences);
     EXPECT_TRUE(QFile::exists(closedMark)) << "the file was not closed cleanly";
 }
 
-const LongStartupJob kLongStartupJobs[] = {
+// A walk the administrators' start-up begins.
+std::function<void(AdminStartupTest&, CloseCue&)> startupWalk() {
+    return [](AdminStartupTest& t, CloseCue&) {
+        onWorker([&] { t.ctx->home().runAdministratorStartup(t.ctx->auth().currentUser()); });
+    };
+}
+
+// Parties whose stored balances are off their money rows, many steps' worth.
+void partiesOff(AdminStartupTest&, Database& db) {
+    for (int n = 0; n < 4 * FinancialMaintenanceService::kPartiesPerStep; ++n) {
+        CustomersCompanion c;
+        c.customerId = QStringLiteral("C%1").arg(n);
+        c.vendorId = QStringLiteral("V1");
+        c.name = QStringLiteral("Customer %1").arg(n);
+        c.outstandingBalance = 1.0;
+        sql::insert(db, c);
+    }
+}
+
+bool held(AdminStartupTest&, CloseCue& cue) { return cue.reached; }
+
+const LongJob kLongJobs[] = {
     {"JournalBackfill",
      [](AdminStartupTest& t, Database& db) {
          for (int n = 2; n <= 3000; ++n) {
@@ -224,10 +272,16 @@ const LongStartupJob kLongStartupJobs[] = {
              sql::insert(db, i);
          }
      },
-     [](AdminStartupTest& t) {
+     startupWalk(),
+     [](AdminStartupTest& t, CloseCue&) {
          return t.count(QStringLiteral("journal_entries WHERE reference_type = 'invoice'")) >= 150;
      },
-     &JournalRebuildService::backfillDoneKey, &JournalRebuildService::backfillPlaceKey},
+     [](Preferences& p) {
+         EXPECT_FALSE(p.contains(JournalRebuildService::backfillDoneKey(QStringLiteral("V1"))))
+             << "the walk went on to its end after the close";
+         EXPECT_TRUE(p.contains(JournalRebuildService::backfillPlaceKey(QStringLiteral("V1"))))
+             << "the walk kept no place";
+     }},
     {"DailyExpiryCheck",
      [](AdminStartupTest& t, Database& db) {
          // Many steps' worth of expired batches, each written off with its journal entry.
@@ -243,13 +297,54 @@ const LongStartupJob kLongStartupJobs[] = {
              sql::insert(db, b);
          }
      },
-     [](AdminStartupTest& t) {
+     startupWalk(),
+     [](AdminStartupTest& t, CloseCue&) {
          return t.ctx->preferences().contains(BatchExpiryService::checkPlaceKey(QStringLiteral("V1")));
      },
-     &BatchExpiryService::lastCheckKey, &BatchExpiryService::checkPlaceKey},
+     [](Preferences& p) {
+         EXPECT_FALSE(p.contains(BatchExpiryService::lastCheckKey(QStringLiteral("V1"))))
+             << "the walk went on to its end after the close";
+         EXPECT_TRUE(p.contains(BatchExpiryService::checkPlaceKey(QStringLiteral("V1")))) << "the walk kept no place";
+     }},
+    {"RecalculateBalances", partiesOff,
+     [](AdminStartupTest& t, CloseCue& cue) {
+         t.ctx->books().financialMaintenance().setAfterStep([&cue] { cue.holdUntilClosed(); });
+         cue.stopped = std::async(std::launch::async,
+                                  [&t] { return t.ctx->settings().maintenance().recalculateBalances().stopped; });
+     },
+     held, [](Preferences&) {}},
+    {"RecalculateStock",
+     [](AdminStartupTest&, Database& db) {
+         db.execute(QStringLiteral("UPDATE product_batches SET quantity_reserved = 1"));
+     },
+     [](AdminStartupTest& t, CloseCue& cue) {
+         t.ctx->inventory().stockMaintenance().setAfterSnapshot([&cue] { cue.holdUntilClosed(); });
+         cue.stopped = std::async(std::launch::async,
+                                  [&t] { return t.ctx->settings().maintenance().recalculateStock().stopped; });
+     },
+     held, [](Preferences&) {}},
+    {"MergeBalanceRecalculation", partiesOff,
+     [](AdminStartupTest& t, CloseCue& cue) {
+         t.ctx->books().financialMaintenance().setAfterStep([&cue] { cue.holdUntilClosed(); });
+         // A terminal that had dropped the money records applies its first ones.
+         t.ctx->preferences().setBool(ChangeApplication::recalculationKey(QStringLiteral("V1")), true);
+         cue.stopped = std::async(std::launch::async, [&t] {
+             const QJsonObject sale = merge_test::with(merge_test::txn(QStringLiteral("T-1"), 10, 5, "C0"),
+                                                       {{"vendorId", QStringLiteral("V1")}});
+             t.ctx->session().syncMerge().applyChangesFrom(QJsonObject{{"transactions", QJsonArray{sale}}},
+                                                           MergeSource::fromTheCloud(), false);
+             return t.ctx->preferences().getBool(ChangeApplication::recalculationKey(QStringLiteral("V1")))
+                 .value_or(false);
+         });
+     },
+     held,
+     [](Preferences& p) {
+         EXPECT_TRUE(p.getBool(ChangeApplication::recalculationKey(QStringLiteral("V1"))).value_or(false))
+             << "a stopped recalculation let go of its mark";
+     }},
 };
 
-INSTANTIATE_TEST_SUITE_P(LongStartupJobs, CloseDuringLongJobTest, ::testing::ValuesIn(kLongStartupJobs),
-                         [](const ::testing::TestParamInfo<LongStartupJob>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LongJobs, CloseDuringLongJobTest, ::testing::ValuesIn(kLongJobs),
+                         [](const ::testing::TestParamInfo<LongJob>& info) { return std::string(info.param.name); });
 
 } // namespace

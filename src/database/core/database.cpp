@@ -1,5 +1,6 @@
 #include "database/core/database.h"
 #include "database/core/row_view.h"
+#include "database/core/read_stop.h"
 #include "database/core/read_watch.h"
 #include "database/core/write_turns.h"
 
@@ -174,6 +175,11 @@ std::unique_ptr<Database> Database::openUnkeyed(const QString& path, bool readOn
     sqlite3_busy_timeout(db->m_db, kBusyTimeoutMs);
     sqlite3_update_hook(db->m_db, &Database::onRowChange, db.get());
     sqlite3_set_authorizer(db->m_db, &Database::onAuthorize, db.get());
+    // A long job's reads end soon after the job is told to stop (ReadStop); a few thousand steps
+    // between looks cost nothing beside the statement's own work.
+    if (readOnly)
+        sqlite3_progress_handler(
+            db->m_db, 4000, [](void*) { return ReadStop::stopAsked() ? 1 : 0; }, nullptr);
     return db;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "database/app_database.h"
+#include "database/core/database_error.h"
+#include "database/core/read_stop.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
@@ -59,6 +61,10 @@ FinancialMaintenanceService::FinancialMaintenanceService(BooksSession session,
     : m_session(std::move(session)), m_prunedBefore(std::move(prunedBefore)) {}
 
 QString FinancialMaintenanceService::resultText(const BalanceHealResult& r) {
+    if (r.stopped)
+        return QStringLiteral("Balance recalculation stopped before its end: ") + QString::number(r.customersCorrected) +
+               QStringLiteral(" customer(s) and ") + QString::number(r.suppliersCorrected) +
+               QStringLiteral(" supplier(s) corrected so far. Run it again to finish.");
     if (r.customersCorrected < 1 && r.suppliersCorrected < 1 && r.partiesSkipped < 1)
         return QStringLiteral("Balances are already consistent — nothing to correct.");
     const QString text = QStringLiteral("Balances recalculated: ") + QString::number(r.customersCorrected) +
@@ -73,6 +79,27 @@ BalanceHealResult FinancialMaintenanceService::healBalances() {
     BalanceHealResult result;
     const QString vendorId = m_session.vendorId();
     if (vendorId.isEmpty()) return result;
+    // The close ends the run between its steps, and cuts its long reads short; each write is a
+    // step of its own, so what was written before the stop is whole.
+    struct Stopped {};
+    const auto stopPoint = [this] {
+        if (m_stopping.load()) throw Stopped{};
+    };
+    const ReadStop cut(m_stopping);
+    try {
+        runSteps(vendorId, result, stopPoint);
+    } catch (const Stopped&) {
+        result.stopped = true;
+    } catch (const DatabaseException& e) {
+        if (e.code() != ReadStop::kInterrupted || !m_stopping.load()) throw;
+        result.stopped = true;
+    }
+    return result;
+}
+
+void FinancialMaintenanceService::runSteps(const QString& vendorId, BalanceHealResult& result,
+                                           const std::function<void()>& stopPoint) {
+    stopPoint();
     const auto db = m_session.database();
     const std::optional<QDateTime> cut = m_prunedBefore ? m_prunedBefore() : std::nullopt;
     const auto beforePrune = [&](const QDateTime& createdAt) { return cut && createdAt < *cut; };
@@ -98,6 +125,7 @@ BalanceHealResult FinancialMaintenanceService::healBalances() {
     // Each party found off, read again and derived again in the write that corrects it.
     const auto correctInSteps = [&](const QStringList& ids, int side, auto readRow, auto write, qint64& corrected) {
         for (qsizetype from = 0; from < ids.size(); from += kPartiesPerStep) {
+            stopPoint();
             writer.transaction([&] {
                 for (const QString& id : ids.mid(from, kPartiesPerStep)) {
                     const auto row = readRow(id);
@@ -112,6 +140,7 @@ BalanceHealResult FinancialMaintenanceService::healBalances() {
                     ++corrected;
                 }
             });
+            if (m_afterStep) m_afterStep();
         }
     };
     correctInSteps(
@@ -134,7 +163,10 @@ BalanceHealResult FinancialMaintenanceService::healBalances() {
         result.suppliersCorrected);
     // The kept sums of the balances follow the corrections by their triggers; summed again only
     // where they had drifted from the parties. Both compare beside the writer.
+    stopPoint();
     KeptTotalsDao(*db).rebuild();
+    if (m_afterStep) m_afterStep();
+    stopPoint();
     {
         // The ledger's words likewise, filled again only where they no longer match its rows.
         bool textAgrees = false, wordsAgree = false;
@@ -146,6 +178,6 @@ BalanceHealResult FinancialMaintenanceService::healBalances() {
         if (!textAgrees || !wordsAgree) financial_search_text::refill(writer, !textAgrees, !wordsAgree);
     }
     // The GST months kept are worked again from their documents when next asked for.
+    stopPoint();
     writer.transaction([&] { KeptGstMonthsDao(*db).forget(); });
-    return result;
 }

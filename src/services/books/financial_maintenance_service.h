@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -14,6 +15,9 @@ struct BalanceHealResult {
     // Parties off their transactions that were left alone: created before the prune, so their
     // history here is no longer whole.
     qint64 partiesSkipped = 0;
+    // The run was told to stop (the program closes) before its end: the corrections counted are
+    // written, each step whole, and a run again finishes the rest.
+    bool stopped = false;
     bool operator==(const BalanceHealResult&) const = default;
 };
 
@@ -34,12 +38,19 @@ public:
 
     // For the signed-in vendor; (0, 0) and nothing read when nobody is signed in. Throws the
     // not-initialized failure without an open database; a failure rolls back the step it met, and
-    // leaves the steps before it written (each a correction of its own).
+    // leaves the steps before it written (each a correction of its own). Told to stop, it ends
+    // within its step under way (a long read is cut short) and says `stopped`.
     BalanceHealResult healBalances();
+
+    // The run under way ends at its next step, and every later run at once: the program closes.
+    void stop() { m_stopping.store(true); }
 
     // Runs inside the ledger's read on the reader, its snapshot pinned and no write open: where the
     // counter's bills meet a run in progress.
     void setDuringCompare(std::function<void()> hook) { m_duringCompare = std::move(hook); }
+    // Runs after each step's write (the parties' corrections, the kept sums): where the close meets
+    // a run in progress.
+    void setAfterStep(std::function<void()> hook) { m_afterStep = std::move(hook); }
 
     static constexpr int kPageSize = 5000;
     // The parties derived again and corrected in one write.
@@ -50,7 +61,12 @@ public:
     static QString failureText(const QString& error) { return QStringLiteral("Recalculation failed: ") + error; }
 
 private:
+    // The run's steps, `stopPoint` called before each.
+    void runSteps(const QString& vendorId, BalanceHealResult& result, const std::function<void()>& stopPoint);
+
     BooksSession m_session;
     std::function<std::optional<QDateTime>()> m_prunedBefore;
     std::function<void()> m_duringCompare;
+    std::function<void()> m_afterStep;
+    std::atomic<bool> m_stopping = false;
 };

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "database/app_database.h"
+#include "database/core/database_error.h"
 #include "database/core/page_cache_room.h"
+#include "database/core/read_stop.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/kept_user_days_dao.h"
 #include "database/daos/product_dao.h"
@@ -35,7 +37,7 @@ constexpr qint64 kRoomKibibytes = 64 * 1024;
 // triggers keep the totals in the statement that writes their rows.
 class KeptTotalsCheck {
 public:
-    explicit KeptTotalsCheck(std::shared_ptr<AppDatabase> db) {
+    KeptTotalsCheck(std::shared_ptr<AppDatabase> db, const std::atomic<bool>& stopping) : m_stopping(stopping) {
         QStringList others = KeptTotalsDao::comparedStores();
         others.removeAll(KeptUserDaysDao::table());
         try {
@@ -61,6 +63,7 @@ private:
     void compare(AppDatabase& db, const QStringList& stores) {
         try {
             const ReportReads reads{ReportReads::OwnReader{}};
+            const ReadStop cut(m_stopping);
             const PageCacheRoom cache(db.connection(), kRoomKibibytes);
             for (const QString& store : stores)
                 if (!KeptTotalsDao(db).disagreementsIn(store).isEmpty()) m_off = true;
@@ -74,6 +77,7 @@ private:
             if (helper.joinable()) helper.join();
     }
 
+    const std::atomic<bool>& m_stopping;
     std::vector<std::thread> m_helpers;
     std::atomic<bool> m_off{false};
     std::mutex m_mutex;
@@ -173,6 +177,10 @@ StockMaintenanceService::StockMaintenanceService(BooksSession session,
     : m_session(std::move(session)), m_prunedBefore(std::move(prunedBefore)) {}
 
 QString StockMaintenanceService::resultText(const StockHealResult& r) {
+    if (r.stopped)
+        return QStringLiteral("Stock recalculation stopped before its end: ") +
+               QString::number(r.availabilityCorrected + r.reservationsCorrected + r.productTotalsCorrected) +
+               QStringLiteral(" figure(s) corrected so far. Run it again to finish.");
     if (r.availabilityCorrected < 1 && r.reservationsCorrected < 1 && r.productTotalsCorrected < 1 &&
         r.availabilityDeferred < 1)
         return QStringLiteral("Stock is already consistent — nothing to correct.");
@@ -196,6 +204,27 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
     StockHealResult result;
     const QString vendorId = m_session.vendorId();
     if (vendorId.isEmpty()) return result;
+    // The close ends the run between its steps and cuts its long reads short; the corrections are
+    // one write, made whole or not at all.
+    struct Stopped {};
+    const auto stopPoint = [this] {
+        if (m_stopping.load()) throw Stopped{};
+    };
+    const ReadStop cut(m_stopping);
+    try {
+        runSteps(vendorId, result, stopPoint);
+    } catch (const Stopped&) {
+        result.stopped = true;
+    } catch (const DatabaseException& e) {
+        if (e.code() != ReadStop::kInterrupted || !m_stopping.load()) throw;
+        result.stopped = true;
+    }
+    return result;
+}
+
+void StockMaintenanceService::runSteps(const QString& vendorId, StockHealResult& result,
+                                       const std::function<void()>& stopPoint) {
+    stopPoint();
     const auto db = m_session.database();
     const std::optional<QDateTime> cut = m_prunedBefore ? m_prunedBefore() : std::nullopt;
 
@@ -210,7 +239,7 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
             const Snapshot snapshot = readSnapshot(*db, vendorId);
             correct(*db, vendorId, cut, snapshot, nullptr, result);
         });
-        return result;
+        return;
     }
 
     // Every watch the run made, kept to its end, and let go of all on any way out.
@@ -225,7 +254,7 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
     } watch{writer, watches};
     // Made before the snapshot's transaction, so that a failure there has the helpers joined
     // only once that reader is let go.
-    KeptTotalsCheck keptCheck(db);
+    KeptTotalsCheck keptCheck(db, m_stopping);
     const PageCacheRoom cache(reader, kRoomKibibytes);
     Snapshot snapshot = reader.transaction([&] {
         // The snapshot is pinned by the reader's first read, and the watch begins, while the writer
@@ -239,6 +268,7 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
     });
     snapshot.keptTotalsOff = keptCheck.off();
     if (m_afterSnapshot) m_afterSnapshot();
+    stopPoint();
     // What the counter moved during the long read is derived again on a newer snapshot of the
     // reader, still outside any write (at a large shop that is thousands of batches by index, some
     // seconds, while the counter moves hundreds more): so again, on a newer snapshot each time,
@@ -266,15 +296,17 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
         // Where the counter moves stock faster than it can be derived again, the write takes
         // what is left after a few rounds.
         if (watches.back()->few() || round + 1 >= kMostCatchUps) break;
+        stopPoint();
     }
+    stopPoint();
     MovedRows& movedAgain = *watches.back();
     writer.transaction([&] {
         writer.removeRowChangeObserver(&movedAgain);
         correct(*db, vendorId, cut, snapshot, &movedAgain, result);
     });
     // Summed again after the write, each store found off in a step of its own.
+    stopPoint();
     if (snapshot.keptTotalsOff) KeptTotalsDao(*db).rebuild();
-    return result;
 }
 
 void StockMaintenanceService::correct(AppDatabase& db, const QString& vendorId, const std::optional<QDateTime>& cut,

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -13,6 +14,9 @@ struct StockHealResult {
     qint64 productTotalsCorrected = 0; // products whose total stock was set to their batches' sum
     qint64 availabilityCorrected = 0;  // batches whose available quantity was re-derived
     qint64 availabilityDeferred = 0;   // batches left alone: derived out of bounds, or before the prune
+    // Told to stop (the program closes) before its end: nothing was corrected unless the counts say
+    // so, and a run again finishes.
+    bool stopped = false;
     bool operator==(const StockHealResult&) const = default;
 };
 
@@ -42,8 +46,12 @@ public:
 
     // For the signed-in vendor; (0, 0, 0, 0) and nothing read when nobody is signed in. Throws the
     // not-initialized failure without an open database, and any failure of the reads or writes
-    // (then nothing is corrected).
+    // (then nothing is corrected). Told to stop, it ends within its step under way (a long read is
+    // cut short) and says `stopped`.
     StockHealResult healStockConsistency();
+
+    // The run under way ends at its next step, and every later run at once: the program closes.
+    void stop() { m_stopping.store(true); }
 
     // What the settings screen says after a run, and before the failure's text.
     static QString resultText(const StockHealResult& result);
@@ -60,6 +68,8 @@ private:
     struct Snapshot;
     class MovedRows;
     static Snapshot readSnapshot(AppDatabase& db, const QString& vendorId);
+    // The run's steps, `stopPoint` called before each.
+    void runSteps(const QString& vendorId, StockHealResult& result, const std::function<void()>& stopPoint);
     static void correct(AppDatabase& db, const QString& vendorId, const std::optional<QDateTime>& cut,
                         const Snapshot& snapshot, const MovedRows* moved, StockHealResult& result);
 
@@ -67,6 +77,7 @@ private:
     std::function<std::optional<QDateTime>()> m_prunedBefore;
     std::function<void()> m_afterSnapshot;
     std::function<void(int)> m_duringCatchUp;
+    std::atomic<bool> m_stopping = false;
     // The catch-ups on newer snapshots before the write, at most.
     static constexpr int kMostCatchUps = 8;
 };

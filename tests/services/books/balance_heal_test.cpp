@@ -185,6 +185,75 @@ TEST_F(BalanceHealTest, ManyPartiesOffAreCorrectedInStepsABillGoesBetween) {
     EXPECT_EQ(k7q.customerBalance(QStringLiteral("C100")), 1);
 }
 
+// The close meets a run at each of its steps: the run ends there saying it stopped, every step it
+// wrote is whole, and a run afterwards (a new one, as at the next start) leaves the books as one
+// whole run does, each party corrected once.
+TEST_F(BalanceHealTest, ARunStoppedAtAnyStepIsFinishedByTheNextAsOneWholeRun) {
+    constexpr int kCustomers = FinancialMaintenanceService::kPartiesPerStep * 3 + 30; // four steps
+    constexpr int kSuppliers = FinancialMaintenanceService::kPartiesPerStep + 10;     // two
+    struct Case {
+        int stopAfter; // steps written before the close comes
+        qint64 customersBefore, suppliersBefore;
+    };
+    k7q.conn().transaction([&] {
+        for (int i = 0; i < kCustomers; ++i) {
+            const QString id = QStringLiteral("C%1").arg(i, 3, 10, QChar(u'0'));
+            k7q.customer(id, 0);
+            money(EntityType::customer, id, 10 + i, 0);
+        }
+        for (int i = 0; i < kSuppliers; ++i) {
+            const QString id = QStringLiteral("S%1").arg(i, 3, 10, QChar(u'0'));
+            k7q.supplier(id, 5);
+            money(EntityType::supplier, id, 0, 20 + i);
+        }
+    });
+    // The customers' steps, the suppliers', then the kept sums'.
+    for (const Case& c : {Case{1, 50, 0}, Case{4, kCustomers, 0}, Case{5, kCustomers, 50},
+                          Case{6, kCustomers, kSuppliers}, Case{7, kCustomers, kSuppliers}}) {
+        SCOPED_TRACE(c.stopAfter);
+        k7q.conn().executeScript(QStringLiteral("UPDATE customers SET outstanding_balance = 0;\n"
+                                                "UPDATE suppliers SET outstanding_balance = 5;"));
+        FinancialMaintenanceService first{k7q.session(), [this] { return cut; }};
+        int steps = 0;
+        first.setAfterStep([&] {
+            if (++steps == c.stopAfter) first.stop();
+        });
+        const BalanceHealResult stopped = first.healBalances();
+        EXPECT_TRUE(stopped.stopped);
+        EXPECT_EQ(stopped.customersCorrected, c.customersBefore);
+        EXPECT_EQ(stopped.suppliersCorrected, c.suppliersBefore);
+        EXPECT_TRUE(FinancialMaintenanceService::resultText(stopped).startsWith(
+            QStringLiteral("Balance recalculation stopped before its end: ")));
+        // What was written is whole: each party is either as it was or as its rows have it.
+        for (int i = 0; i < kCustomers; ++i) {
+            const double b = k7q.customerBalance(QStringLiteral("C%1").arg(i, 3, 10, QChar(u'0')));
+            EXPECT_TRUE(b == 0 || b == 10 + i) << i;
+        }
+
+        FinancialMaintenanceService next{k7q.session(), [this] { return cut; }};
+        const BalanceHealResult rest = next.healBalances();
+        EXPECT_FALSE(rest.stopped);
+        EXPECT_EQ(stopped.customersCorrected + rest.customersCorrected, kCustomers);
+        EXPECT_EQ(stopped.suppliersCorrected + rest.suppliersCorrected, kSuppliers);
+        for (int i = 0; i < kCustomers; ++i)
+            EXPECT_EQ(k7q.customerBalance(QStringLiteral("C%1").arg(i, 3, 10, QChar(u'0'))), 10 + i) << i;
+        for (int i = 0; i < kSuppliers; ++i)
+            EXPECT_EQ(k7q.supplierBalance(QStringLiteral("S%1").arg(i, 3, 10, QChar(u'0'))), 20 + i) << i;
+        EXPECT_EQ(next.healBalances(), BalanceHealResult{}) << "the two runs left something to correct";
+    }
+}
+
+// Told to stop before it begins (the program is closing), a run reads and writes nothing.
+TEST_F(BalanceHealTest, ARunAfterTheCloseEndsAtOnce) {
+    k7q.customer(QStringLiteral("C1"), 80);
+    money(EntityType::customer, QStringLiteral("C1"), 30, 0);
+    heal.stop();
+    const BalanceHealResult r = heal.healBalances();
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.customersCorrected, 0);
+    EXPECT_EQ(k7q.customerBalance(QStringLiteral("C1")), 80);
+}
+
 TEST_F(BalanceHealTest, PartiesOlderThanThePruneKeepTheirBalances) {
     k7q.customer(QStringLiteral("OLD"), 700);
     k7q.conn().execute(QStringLiteral("UPDATE customers SET created_at = 1000 WHERE customer_id = 'OLD'"));

@@ -117,6 +117,45 @@ TEST_F(StockHealTest, AvailabilityIsReceivedLessCountedDocumentsInWholeUnits) {
     EXPECT_EQ(heal.healStockConsistency(), StockHealResult{});
 }
 
+// The close meets a run between its reads and before its one write: the run ends saying it
+// stopped and corrects nothing, and a run afterwards (a new one, as at the next start) corrects
+// what one whole run does.
+TEST_F(StockHealTest, ARunStoppedBeforeItsWriteCorrectsNothingAndTheNextCorrectsAll) {
+    struct Case {
+        const char* where;
+        std::function<void(StockMaintenanceService&)> stopThere;
+    };
+    const std::vector<Case> cases{
+        {"after the snapshot", [](StockMaintenanceService& s) { s.setAfterSnapshot([&s] { s.stop(); }); }},
+        {"in a catch-up",
+         [](StockMaintenanceService& s) { s.setDuringCatchUp([&s](int) { s.stop(); }); }},
+        {"before it begins", [](StockMaintenanceService& s) { s.stop(); }},
+    };
+    product(QStringLiteral("P1"), 0);
+    k7q.batchWith(QStringLiteral("B1"), 20, 20, 0);
+    invoice(InvoiceStatus::completed, QStringLiteral("B1"), 5);
+    setReserved(QStringLiteral("B1"), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        k7q.conn().executeScript(QStringLiteral("UPDATE product_batches SET quantity_available = 20, "
+                                                "quantity_reserved = 2;\nUPDATE products SET total_stock = 0;"));
+        StockMaintenanceService first{k7q.session()};
+        c.stopThere(first);
+        const StockHealResult stopped = first.healStockConsistency();
+        EXPECT_EQ(stopped, (StockHealResult{.stopped = true}));
+        EXPECT_EQ(StockMaintenanceService::resultText(stopped),
+                  QStringLiteral("Stock recalculation stopped before its end: 0 figure(s) corrected so far. Run it "
+                                 "again to finish."));
+        EXPECT_EQ(k7q.available(QStringLiteral("B1")), 20);
+        EXPECT_EQ(totalStock(QStringLiteral("P1")), 0);
+
+        StockMaintenanceService next{k7q.session()};
+        EXPECT_EQ(next.healStockConsistency(), (StockHealResult{1, 1, 1, 0}));
+        EXPECT_EQ(k7q.available(QStringLiteral("B1")), 15);
+        EXPECT_EQ(totalStock(QStringLiteral("P1")), 15);
+    }
+}
+
 TEST_F(StockHealTest, PurchaseReturnsAndDamageTakeUnitsAndReturnedInvoicesStillCount) {
     product(QStringLiteral("P1"), 20);
     k7q.batchWith(QStringLiteral("B1"), 20, 20, 0);
