@@ -70,12 +70,27 @@ void PagedListModel::takePage(quint64 generation, int offset, void* rows, const 
     Q_EMIT pageLoaded(offset, count);
 }
 
-void PagedListModel::settle(int count) {
+void PagedListModel::readPage(quint64, const QString&, int, int) {
+    if (m_pageReader)
+        m_pageReader();
+    else
+        settle(rowCount());
+}
+
+void PagedListModel::given(int count, bool more) {
     m_pause.stop();
     ++m_generation;
     m_started = true;
     m_loading = false;
-    m_complete = true;
+    m_complete = !more;
     m_failure.clear();
     Q_EMIT pageLoaded(0, count);
+}
+
+void PagedListModel::grown(int offset, int count, bool more) {
+    ++m_answers;
+    m_loading = false;
+    m_complete = !more;
+    m_failure.clear();
+    Q_EMIT pageLoaded(offset, count);
 }

@@ -19,6 +19,12 @@
 // list is read again from its start; every new read (a search, a reload) starts a new generation,
 // and an answer of an older generation is dropped, so a slow answer to an old search never lands
 // over a newer one.
+//
+// A list whose pages change more than its rows (a book's running balances, a period's sums, the
+// entries a filter or an export needs) has them read by its screen instead: `setPageReader` gives
+// what the view's asking for more starts, and the screen puts the page's rows in and says so with
+// `grown` (or `readEnded` when the page did not come). The rest of such a period, for a filter or an
+// export, is read through the screen's `PageReading`.
 class PagedListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -66,6 +72,11 @@ public:
     // The view showing the rows was scrolled (told before the view looks for more rows).
     virtual void viewScrolled() {}
 
+    // What starts the read of the next page of a list whose screen reads its pages.
+    void setPageReader(std::function<void()> read) { m_pageReader = std::move(read); }
+    // The page asked for did not come (it failed, or the screen let it go): it may be asked for again.
+    void readEnded() { m_loading = false; }
+
 Q_SIGNALS:
     // A read of the page from row `offset` has started (offset 0: the list is read afresh).
     void readStarted(int offset);
@@ -77,10 +88,10 @@ Q_SIGNALS:
 protected:
     // Starts the read of at most `limit` rows for `search`: the first page when `offset` is 0, else
     // the page after the last row the list holds (row `offset` − 1). Its answer is handed to
-    // `takePage` with the same `generation`.
-    virtual void readPage(quint64 generation, const QString& search, int offset, int limit) = 0;
+    // `takePage` with the same `generation`. A list whose screen reads its pages asks its reader.
+    virtual void readPage(quint64 generation, const QString& search, int offset, int limit);
     // Puts the rows of a page in (a first page replaces the list); returns how many it put in.
-    virtual int applyPage(int offset, void* rows) = 0;
+    virtual int applyPage(int, void*) { return 0; }
     // Whether a page of `count` rows, just put in, is the list's last: one short of a full page,
     // unless the source says otherwise.
     virtual bool endsList(int count) const { return count < m_pageSize; }
@@ -88,7 +99,12 @@ protected:
     // Applies an answer when it is still wanted: `rows` is null when the read failed with `message`.
     void takePage(quint64 generation, int offset, void* rows, const QString& message);
     // Every read still running is dropped and the list is whole as it stands (a list given at once).
-    void settle(int count);
+    void settle(int count) { given(count, false); }
+    // For a list whose screen reads its pages: every read still running is dropped and the `count`
+    // rows the screen holds are the list, whole or with `more` to come.
+    void given(int count, bool more);
+    // The page the screen read is in, its `count` rows put in from row `offset`; `more` to come or not.
+    void grown(int offset, int count, bool more);
 
 private:
     void startRead(int offset, bool first);
@@ -104,6 +120,7 @@ private:
     int m_reads = 0;
     int m_answers = 0;
     QString m_failure;
+    std::function<void()> m_pageReader;
 };
 
 // Where a later page of a list of `Row`s begins: after `row`, a copy of the list's last (none for

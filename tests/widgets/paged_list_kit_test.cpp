@@ -232,6 +232,77 @@ TEST(PagedListModel, AListGivenAtOnceIsWholeAndDropsAReadOnItsWay) {
     EXPECT_FALSE(model.canFetchMore());
 }
 
+// A list whose screen reads its pages (the pages change more than its rows), as the cashbook's,
+// the journal's, the ledger's and the dues lists are: the screen puts the rows in and says so.
+class ScreenReadRows : public PagedListModel {
+public:
+    ScreenReadRows() : PagedListModel(kDefaultPageSize, 0, nullptr) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        return role == Qt::DisplayRole ? QVariant(rows.at(size_t(index.row()))) : QVariant();
+    }
+    void show(std::vector<QString> all, bool more) {
+        beginResetModel();
+        rows = std::move(all);
+        endResetModel();
+        given(rowCount(), more);
+    }
+    void add(std::vector<QString> page, bool more) {
+        const int at = rowCount();
+        if (!page.empty()) {
+            beginInsertRows({}, at, at + int(page.size()) - 1);
+            rows.insert(rows.end(), page.begin(), page.end());
+            endInsertRows();
+        }
+        grown(at, int(page.size()), more);
+    }
+    std::vector<QString> rows;
+};
+
+// The view's asking starts the screen's read once however often it asks meanwhile; a page put in
+// lets it ask again, a page that did not come may be asked for again, and the list's end (or a new
+// list given whole) stops it. Without a reader nothing is ever asked.
+TEST(PagedListModel, AListItsScreenReadsAsksItsReaderOncePerPageUntilItsEnd) {
+    ScreenReadRows model;
+    int asked = 0;
+    model.show({QStringLiteral("a")}, true);
+    model.fetchMore();
+    EXPECT_FALSE(model.canFetchMore()) << "without a reader the list is whole";
+    EXPECT_EQ(asked, 0);
+
+    model.setPageReader([&asked] { ++asked; });
+    model.show({QStringLiteral("a")}, true);
+    QSignalSpy loaded(&model, &PagedListModel::pageLoaded);
+    ASSERT_TRUE(model.canFetchMore());
+    model.fetchMore();
+    model.fetchMore();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(model.canFetchMore());
+    model.add({QStringLiteral("b"), QStringLiteral("c")}, true);
+    ASSERT_EQ(loaded.count(), 1);
+    EXPECT_EQ(loaded.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(loaded.at(0).at(1).toInt(), 2);
+    model.fetchMore();
+    EXPECT_EQ(asked, 2);
+    model.readEnded();
+    ASSERT_TRUE(model.canFetchMore()) << "a page that did not come is asked for again";
+    model.fetchMore();
+    EXPECT_EQ(asked, 3);
+    model.add({QStringLiteral("d")}, false);
+    EXPECT_FALSE(model.canFetchMore());
+    EXPECT_TRUE(model.isComplete());
+    EXPECT_EQ(shown(model), (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                                  QStringLiteral("d")}));
+
+    // A list given anew while its page is on the way: what it says of itself counts.
+    model.show({QStringLiteral("x")}, true);
+    model.fetchMore();
+    EXPECT_EQ(asked, 4);
+    model.show({QStringLiteral("x")}, false);
+    model.fetchMore();
+    EXPECT_EQ(asked, 4);
+}
+
 // A parent that sees the keys the list lets through.
 class Window : public QWidget {
 public:

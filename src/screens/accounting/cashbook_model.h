@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "screens/accounting/cashbook_screen.h"
-#include "screens/accounting/fetching_list_model.h"
+#include "widgets/paged_list_model.h"
 
 // The rows of the cashbook's list. The table (wide) has its heading, the balances brought forward,
 // the entries with their running balances and the period's totals; the cards (narrow) the balances
 // brought forward and the entries. A render hands over the whole list at once: the filter and the
 // search change which entries run the balances, so no row keeps its figures across them.
-class CashbookModel : public FetchingListModel {
+class CashbookModel : public PagedListModel {
     Q_OBJECT
 public:
     enum Kind { HeaderRow, OpeningRow, EntryRow, TotalsRow };
@@ -24,7 +24,7 @@ public:
         double bankOut = 0;
     };
 
-    explicit CashbookModel(QObject* parent = nullptr) : FetchingListModel(parent) {}
+    explicit CashbookModel(QObject* parent = nullptr) : PagedListModel(kDefaultPageSize, 0, parent) {}
 
     // `table` adds the heading and the totals; `balances` the running balance columns.
     void setRows(const Cashbook& book, std::vector<CashbookScreen::Row> rows, bool table, bool balances);
@@ -32,7 +32,7 @@ public:
     // While the book's entries come a page at a time (every entry listed, nothing filtered), the
     // view's scrolling to the end asks `fetch` for the next page, which arrives by appendRows; the
     // totals row shows the period's flows meanwhile.
-    void setFetch(std::function<void()> fetch) { setFetcher(std::move(fetch)); }
+    void setFetch(std::function<void()> fetch) { setPageReader(std::move(fetch)); }
     void appendRows(std::vector<CashbookScreen::Row> rows, bool more);
     const CashbookScreen::Row* lastEntry() const { return m_rows.empty() ? nullptr : &m_rows.back(); }
 

@@ -121,7 +121,7 @@ void CashbookScreen::pagesRead(const std::shared_ptr<PageReading::Read>& read, q
     if (!m_reading.answered(read, period, [this] { startRead(); })) return;
     if (!page) {
         cancelReading();
-        if (m_list) m_list->fetchEnded();
+        if (m_list) m_list->readEnded();
         showFailure(failure);
         return;
     }

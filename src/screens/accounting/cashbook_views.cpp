@@ -163,23 +163,26 @@ void CashbookModel::setRows(const Cashbook& book, std::vector<CashbookScreen::Ro
     m_openingBank = book.openingBank();
     m_closingCash = book.closingCash();
     m_closingBank = book.closingBank();
-    setMore(!book.hasEveryEntry());
+    const bool more = !book.hasEveryEntry();
     // Paging every entry or a kind, the totals are its flows to come; a search's, its matches' sums.
-    m_summed = !more() || !book.pagedSearch().isEmpty();
+    m_summed = !more || !book.pagedSearch().isEmpty();
     const Cashbook::Flows f = m_summed ? Cashbook::Flows() : book.flows();
     m_sums = {f.cashIn, f.bankIn, f.cashOut, f.bankOut};
     if (m_summed) addUp(m_sums, m_rows);
     endResetModel();
+    given(rowCount(), more);
 }
 
 void CashbookModel::appendRows(std::vector<CashbookScreen::Row> rows, bool more) {
-    setMore(more);
     if (m_summed) addUp(m_sums, rows);
-    if (rows.empty()) return;
+    const int count = int(rows.size());
     const int at = m_first + int(m_rows.size());
-    beginInsertRows({}, at, at + int(rows.size()) - 1);
-    for (CashbookScreen::Row& r : rows) m_rows.push_back(std::move(r));
-    endInsertRows();
+    if (count > 0) {
+        beginInsertRows({}, at, at + count - 1);
+        for (CashbookScreen::Row& r : rows) m_rows.push_back(std::move(r));
+        endInsertRows();
+    }
+    grown(at, count, more);
 }
 
 int CashbookModel::rowCount(const QModelIndex& parent) const {

@@ -130,19 +130,23 @@ void JournalListModel::setEntries(std::vector<JournalEntry> list, bool wide, boo
     }
     m_open.assign(m_entries.size(), false);
     endResetModel();
+    given(rowCount(), false);
 }
 
 void JournalListModel::setFetch(std::function<void()> fetch, double periodDebit, double periodCredit) {
-    setMore(bool(fetch));
-    setFetcher(std::move(fetch));
+    const bool more = bool(fetch);
+    setPageReader(std::move(fetch));
+    given(rowCount(), more);
     m_debit = periodDebit;
     m_credit = periodCredit;
     if (m_wide && !m_rows.empty()) Q_EMIT dataChanged(index(int(m_rows.size()) - 1), index(int(m_rows.size()) - 1));
 }
 
 void JournalListModel::appendEntries(std::vector<JournalEntry> list, bool more) {
-    setMore(more);
-    if (list.empty()) return;
+    if (list.empty()) {
+        grown(rowCount(), 0, more);
+        return;
+    }
     // The wide table's entries go in before its totals row; the narrow groups' at the end.
     const int at = m_wide ? int(m_rows.size()) - 1 : int(m_rows.size());
     std::vector<Row> added;
@@ -173,6 +177,7 @@ void JournalListModel::appendEntries(std::vector<JournalEntry> list, bool more) 
     beginInsertRows({}, at, at + int(added.size()) - 1);
     m_rows.insert(m_rows.begin() + at, added.begin(), added.end());
     endInsertRows();
+    grown(at, int(added.size()), more);
 }
 
 int JournalListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }

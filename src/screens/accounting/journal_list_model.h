@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "models/journal_entry.h"
-#include "screens/accounting/fetching_list_model.h"
+#include "widgets/paged_list_model.h"
 #include "widgets/journal_painted_rows.h"
 
 // The rows of the journal's entries view. Wide, the table: its heading, one row per entry and the
 // totals. Narrow, the day groups: each day's heading (its date, count and debit sum) before its
 // entries, the days in the list's order. An entry opens to its lines and closes again; a new list
 // starts with every entry closed.
-class JournalListModel : public FetchingListModel {
+class JournalListModel : public PagedListModel {
     Q_OBJECT
 public:
     enum Kind { HeadingRow, DayRow, EntryRow, TotalRow };
@@ -24,7 +24,7 @@ public:
         double debit = 0;
     };
 
-    explicit JournalListModel(QObject* parent = nullptr) : FetchingListModel(parent) {}
+    explicit JournalListModel(QObject* parent = nullptr) : PagedListModel(kDefaultPageSize, 0, parent) {}
 
     // `list` is already filtered and ordered; `newestFirst` orders the days of the groups.
     void setEntries(std::vector<JournalEntry> list, bool wide, bool newestFirst);

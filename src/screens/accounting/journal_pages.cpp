@@ -128,7 +128,7 @@ void JournalScreen::pagesRead(const std::shared_ptr<PageReading::Read>& read, qu
     if (!m_reading.answered(read, period, [this] { startRead(); })) return;
     if (!page) {
         cancelReading();
-        if (m_list) m_list->fetchEnded();
+        if (m_list) m_list->readEnded();
         showFailure(failure);
         return;
     }

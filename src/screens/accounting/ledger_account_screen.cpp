@@ -10,8 +10,6 @@
 #include <cmath>
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -108,9 +106,8 @@ LedgerAccountScreen::LedgerAccountScreen(AppContext& context, std::optional<Acco
     m_list->setModel(m_model);
     m_list->setRoom(6, 12);
     m_pane->setContent(m_list);
-    QScrollBar* bar = m_list->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, &LedgerAccountScreen::loadMoreWhenAtEnd);
-    connect(bar, &QScrollBar::rangeChanged, this, &LedgerAccountScreen::loadMoreWhenAtEnd);
+    // The table asks for the next page as its end comes into sight, or while it does not fill its view.
+    m_model->setPageReader([this] { loadMore(); });
     render();
     loadAccounts();
 }
@@ -177,7 +174,6 @@ void LedgerAccountScreen::loadLedger() {
     if (!m_selected) return;
     const int generation = nextLoad();
     m_ledgerLoading = true;
-    m_pageLoading = false;
     m_loadError.clear();
     m_lines.clear();
     m_after.clear();
@@ -212,41 +208,77 @@ void LedgerAccountScreen::loadLedger() {
                 m_after = running(*m_selected, m_opening, m_lines);
             }
             render();
-            checkEndSoon();
             Q_EMIT loaded();
         });
 }
 
 int LedgerAccountScreen::nextLoad() {
+    m_reading.newPeriod();
     m_pane->cancel();
     return m_pane->generation();
 }
 
-LedgerAccountScreen::PageAsk LedgerAccountScreen::askNextPage() {
-    m_pageLoading = true;
-    renderAppBar();
-    return PageAsk{m_source, m_selected->accountId, FinancialYear::startOfDay(m_from.date()),
-                   FinancialYear::endOfDay(m_to), *m_next};
+namespace {
+// The lines of the pages read at once, and where the period goes on.
+struct LinesRead {
+    std::vector<Line> entries;
+    std::optional<AccountingService::LedgerMark> next;
+};
+} // namespace
+
+void LedgerAccountScreen::loadMore() { readPages(false, {}); }
+
+void LedgerAccountScreen::readPages(bool all, std::function<void()> then) {
+    if (!m_next) {
+        if (then) then();
+        return;
+    }
+    if (!m_permitted || !m_selected || m_ledgerLoading || !m_loadError.isEmpty()) {
+        m_model->readEnded();
+        return;
+    }
+    if (m_reading.ask(this, QString(), all, false, std::move(then), [this] { m_reading.cancel(); })) startRead();
 }
 
-void LedgerAccountScreen::loadMore() {
-    if (!m_permitted || !m_selected || !m_next || m_pageLoading || m_ledgerLoading || !m_loadError.isEmpty()) return;
-    const int generation = m_pane->generation();
-    const PageAsk ask = askNextPage();
+void LedgerAccountScreen::startRead() {
+    std::shared_ptr<PageReading::Read> read = m_reading.begin();
+    renderAppBar();
     runAsync(
-        this, [ask] { return ask.source.page(ask.accountId, ask.from, ask.end, ask.after); },
-        [this, generation](AsyncResult<AccountingService::LedgerPage> result) {
+        this,
+        [page = m_source.page, id = m_selected->accountId, from = FinancialYear::startOfDay(m_from.date()),
+         end = FinancialYear::endOfDay(m_to), after = m_next, read, all = m_reading.wantsAll()] {
+            return PageReading::readOn<LinesRead>(
+                *read, all, after,
+                [&](const auto& mark) {
+                    AccountingService::LedgerPage p = page(id, from, end, mark);
+                    return LinesRead{std::move(p.lines), p.next};
+                },
+                [](const auto&) { return 0; });
+        },
+        [this, read, period = m_reading.period()](AsyncResult<LinesRead> result) {
             ++m_loadsEnded;
-            if (generation != m_pane->generation()) return;
-            m_pageLoading = false;
+            // A page of an account or period chosen before the latest one is dropped.
+            if (!m_reading.answered(read, period, [this] { startRead(); })) return;
+            const bool all = m_reading.wantsAll();
             if (!result.ok()) {
                 // The lines already shown stay; the next scroll to the end tries the page again.
-                qDebug().noquote() << QStringLiteral("LedgerAccountScreen: ✗ ledger page failed: ") + result.message();
-                Q_EMIT loaded();
+                m_reading.cancel();
+                m_model->readEnded();
+                if (all)
+                    SnackBar::showError(this, result.message());
+                else
+                    qDebug().noquote() << QStringLiteral("LedgerAccountScreen: ✗ ledger page failed: ") + result.message();
+                renderAppBar();
+                if (!all) Q_EMIT loaded();
                 return;
             }
-            append(std::move(result.value->lines), result.value->next);
-            Q_EMIT loaded();
+            append(std::move(result.value->entries), result.value->next);
+            if (m_next && m_reading.wantsAll()) {
+                startRead();
+                return;
+            }
+            for (const std::function<void()>& then : m_reading.finish()) then();
+            if (!all) Q_EMIT loaded();
         });
 }
 
@@ -260,58 +292,11 @@ void LedgerAccountScreen::append(std::vector<Line> more, std::optional<Accountin
     }
     m_next = std::move(next);
     if (m_tableShown && first > 0) {
-        m_model->grow();
+        m_model->grow(hasMore());
         renderAppBar();
     } else {
         render();
     }
-    checkEndSoon();
-}
-
-void LedgerAccountScreen::checkEndSoon() {
-    // Once the new rows are laid out: rows that still do not fill the view change no scroll range.
-    if (m_next) QTimer::singleShot(0, this, &LedgerAccountScreen::loadMoreWhenAtEnd);
-}
-
-void LedgerAccountScreen::loadMoreWhenAtEnd() {
-    if (!m_next || m_pageLoading || !m_tableShown) return;
-    // Within a screenful of the end, or with no scrolling at all while the rows do not fill the view.
-    const QScrollBar* bar = m_list->verticalScrollBar();
-    if (bar->maximum() - bar->value() <= m_list->viewport()->height()) loadMore();
-}
-
-void LedgerAccountScreen::whenWhole(std::function<void()> then) {
-    if (!m_next) {
-        then();
-        return;
-    }
-    if (m_pageLoading || m_ledgerLoading) return;
-    const int generation = m_pane->generation();
-    const PageAsk ask = askNextPage();
-    runAsync(
-        this,
-        [ask] {
-            std::vector<Line> rest;
-            std::optional<AccountingService::LedgerMark> next = ask.after;
-            while (next) {
-                AccountingService::LedgerPage page = ask.source.page(ask.accountId, ask.from, ask.end, next);
-                for (Line& l : page.lines) rest.push_back(std::move(l));
-                next = page.next;
-            }
-            return rest;
-        },
-        [this, generation, then = std::move(then)](AsyncResult<std::vector<Line>> result) {
-            ++m_loadsEnded;
-            if (generation != m_pane->generation()) return;
-            m_pageLoading = false;
-            if (!result.ok()) {
-                SnackBar::showError(this, result.message());
-                renderAppBar();
-                return;
-            }
-            append(std::move(*result.value), std::nullopt);
-            then();
-        });
 }
 
 void LedgerAccountScreen::retry() {
@@ -475,7 +460,7 @@ QWidget* LedgerAccountScreen::sumChip(const QString& caption, double value, cons
 // ---- the table ----
 
 void LedgerAccountModel::show(const QDateTime& from, double opening, const std::vector<Line>* lines,
-                              const std::vector<double>* after) {
+                              const std::vector<double>* after, bool more) {
     beginResetModel();
     m_from = from;
     m_opening = opening;
@@ -484,15 +469,19 @@ void LedgerAccountModel::show(const QDateTime& from, double opening, const std::
     m_shown = int(std::min(lines->size(), after->size()));
     m_open = true;
     endResetModel();
+    given(rowCount(), more);
 }
 
-void LedgerAccountModel::grow() {
+void LedgerAccountModel::grow(bool more) {
     if (!m_open) return;
-    const int now = int(std::min(m_lines->size(), m_after->size()));
-    if (now <= m_shown) return;
-    beginInsertRows({}, kHeads + m_shown, kHeads + now - 1);
-    m_shown = now;
-    endInsertRows();
+    const int was = m_shown;
+    const int now = std::max(was, int(std::min(m_lines->size(), m_after->size())));
+    if (now > was) {
+        beginInsertRows({}, kHeads + was, kHeads + now - 1);
+        m_shown = now;
+        endInsertRows();
+    }
+    grown(kHeads + was, now - was, more);
 }
 
 void LedgerAccountModel::clear() {
@@ -503,6 +492,7 @@ void LedgerAccountModel::clear() {
     m_after = nullptr;
     m_shown = 0;
     endResetModel();
+    given(0, false);
 }
 
 int LedgerAccountModel::rowCount(const QModelIndex& parent) const {
@@ -603,7 +593,7 @@ PaintedRows::Row LedgerAccountModel::draw(const QModelIndex& index, int width, c
 }
 
 void LedgerAccountScreen::showTable() {
-    m_model->show(m_from, m_opening, &m_lines, &m_after);
+    m_model->show(m_from, m_opening, &m_lines, &m_after, hasMore());
     m_pane->showContent();
     m_tableShown = true;
 }
@@ -626,7 +616,7 @@ void LedgerAccountScreen::exportExcel() { exportWhole(&StatementExporting::excel
 
 void LedgerAccountScreen::exportWhole(StatementExporting::Writer write) {
     if (!canExport()) return;
-    whenWhole([this, write] {
+    readPages(true, [this, write] {
         QPointer<LedgerAccountScreen> self(this);
         write(this, m_context.exportSources(), exportTables(), [self] {
             if (self) Q_EMIT self->exportFinished();

@@ -11,6 +11,7 @@
 #include "screens/accounting/ledger_account_figures.h"
 #include "screens/accounting/statement_exporting.h"
 #include "widgets/loading_pane.h"
+#include "widgets/page_reading.h"
 #include "widgets/statement_bars.h"
 
 class AccountingPeriodBar;
@@ -30,7 +31,7 @@ class ListView;
 //
 // A ledger opens on its first page of lines, its opening and its totals taken from the running
 // totals, so a long history costs no more to open than a short one; the next page is read as the
-// table is scrolled near its end (or while it does not fill its view), and an export reads every page
+// table is scrolled to its end (or while it does not fill its view), and an export reads every page
 // left first.
 class LedgerAccountScreen : public QWidget {
     Q_OBJECT
@@ -56,7 +57,7 @@ public:
     // ---- state ----
     // Without "accounting_view" the screen shows only "Access Denied" and reads nothing.
     bool permitted() const { return m_permitted; }
-    bool isLoading() const { return m_accountsLoading || m_ledgerLoading || m_pageLoading; }
+    bool isLoading() const { return m_accountsLoading || m_ledgerLoading || m_reading.running(); }
     // Whether the period has lines past those loaded.
     bool hasMore() const { return m_next.has_value(); }
     const QString& loadError() const { return m_loadError; }
@@ -72,7 +73,7 @@ public:
     QDateTime to() const { return m_to; }
     int loadsEnded() const { return m_loadsEnded; }
     bool canExport() const {
-        return m_selected && !m_ledgerLoading && !m_pageLoading && m_loadError.isEmpty() && !m_lines.empty();
+        return m_selected && !m_ledgerLoading && !m_reading.running() && m_loadError.isEmpty() && !m_lines.empty();
     }
 
     // ---- actions (the widgets call these too) ----
@@ -99,22 +100,14 @@ private:
     QWidget* buildSelectorBar();
     void loadAccounts();
     void loadLedger();
-    void loadMoreWhenAtEnd();
     // Drops the answer of every load still running and numbers the next.
     int nextLoad();
-    // The page after the last line shown, for a read off the GUI thread; marks a page as loading.
-    struct PageAsk {
-        Source source;
-        QString accountId;
-        QDateTime from, end;
-        AccountingService::LedgerMark after;
-    };
-    PageAsk askNextPage();
-    void checkEndSoon();
+    // Reads the lines the period still has off the GUI thread: the next page (`all` false, the table
+    // scrolled to its end) or every one, then runs `then`.
+    void readPages(bool all, std::function<void()> then);
+    void startRead();
     // Adds a page's lines with the balance after each, and their rows to the table on show.
     void append(std::vector<LedgerFigures::Line> more, std::optional<AccountingService::LedgerMark> next);
-    // Runs `then` once every line of the period is loaded.
-    void whenWhole(std::function<void()> then);
     // Writes the whole period's lines, read first where they are not yet.
     void exportWhole(StatementExporting::Writer write);
     void render();
@@ -140,7 +133,7 @@ private:
     std::optional<AccountingService::LedgerMark> m_next;
     LedgerFigures::Totals m_totals;
     double m_opening = 0;
-    bool m_pageLoading = false;
+    PageReading m_reading;
     bool m_permitted = false;
     bool m_accountsLoading = true;
     bool m_ledgerLoading = false;

@@ -175,13 +175,16 @@ void DuesPartyCard::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->restore();
 }
 
-DuesRowsModel::DuesRowsModel(std::function<bool()> canFetch, std::function<void()> fetch, QObject* parent)
-    : QAbstractListModel(parent), m_canFetch(std::move(canFetch)), m_fetch(std::move(fetch)) {}
+DuesRowsModel::DuesRowsModel(std::function<void()> fetch, QObject* parent)
+    : PagedListModel(kDefaultPageSize, 0, parent) {
+    setPageReader(std::move(fetch));
+}
 
-void DuesRowsModel::setParties(std::vector<DuesPartyCard::Party> parties) {
+void DuesRowsModel::setParties(std::vector<DuesPartyCard::Party> parties, bool more) {
     beginResetModel();
     m_parties = std::move(parties);
     endResetModel();
+    given(rowCount(), more);
 }
 
 int DuesRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_parties.size()); }
@@ -194,8 +197,3 @@ QVariant DuesRowsModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-bool DuesRowsModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && m_canFetch && m_canFetch(); }
-
-void DuesRowsModel::fetchMore(const QModelIndex& parent) {
-    if (canFetchMore(parent)) m_fetch();
-}

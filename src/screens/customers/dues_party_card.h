@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QAbstractListModel>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "widgets/paged_list_model.h"
 
 // One party of the dues lists as a painted card: the initials in the party's colour, the name, the
 // phone and city, the GSTIN, a customer's use of the credit limit, and the amount owed with what
@@ -47,25 +48,22 @@ private:
 };
 
 // The parties one dues tab shows (those its search lets through), read a page at a time: the view
-// asks for the next page through `fetchMore` when its end comes into sight, and the screen reads it.
-class DuesRowsModel : public QAbstractListModel {
+// asks for the next page when its end comes into sight, and the screen reads it (`fetch`): a page
+// read goes into the screen's parties, which the search then narrows into a new list of rows.
+class DuesRowsModel : public PagedListModel {
     Q_OBJECT
 public:
     // Every text a party's card shows (a QStringList), besides its name as the display text.
     static constexpr int TextsRole = Qt::UserRole + 180;
 
-    DuesRowsModel(std::function<bool()> canFetch, std::function<void()> fetch, QObject* parent);
+    DuesRowsModel(std::function<void()> fetch, QObject* parent);
 
-    void setParties(std::vector<DuesPartyCard::Party> parties);
+    // The rows shown, and whether the screen has more parties to read.
+    void setParties(std::vector<DuesPartyCard::Party> parties, bool more);
     const DuesPartyCard::Party& party(int row) const { return m_parties.at(size_t(row)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
-
 private:
-    std::function<bool()> m_canFetch;
-    std::function<void()> m_fetch;
     std::vector<DuesPartyCard::Party> m_parties;
 };

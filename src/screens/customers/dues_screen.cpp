@@ -1,6 +1,5 @@
 #include "screens/customers/dues_screen.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -54,11 +53,10 @@ DuesScreen::DuesScreen(Services services, QWidget* parent) : QWidget(parent), m_
         return;
     }
     build();
-    qApp->installEventFilter(this);
     fullLoad();
 }
 
-DuesScreen::~DuesScreen() { qApp->removeEventFilter(this); }
+DuesScreen::~DuesScreen() = default;
 
 void DuesScreen::buildDenied() { layOutAccessDenied(this, QStringLiteral("You do not have permission to view dues.")); }
 
@@ -71,6 +69,8 @@ void DuesScreen::build() {
     m_search->setObjectName(QStringLiteral("duesSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search by name or phone…   Ctrl+F"));
     m_search->setClearButtonEnabled(true);
+    // The screen's keys work from the field as from the screen: the typing focus may stay there.
+    m_search->installEventFilter(this);
     outer->addWidget(m_search);
     m_tabBar = new QTabBar(this);
     m_tabBar->setFocusPolicy(Qt::NoFocus);
@@ -148,12 +148,7 @@ QWidget* DuesScreen::buildTab(int tab) {
     auto* page = new QWidget;
     auto* centring = new QHBoxLayout(page);
     auto* column = new QVBoxLayout;
-    t.model = new DuesRowsModel(
-        [this, tab] {
-            const TabState& state = m_tabs[size_t(tab)];
-            return !isLoading() && !state.loadingMore && state.hasMore;
-        },
-        [this, tab] { loadMore(tab); }, this);
+    t.model = new DuesRowsModel([this, tab] { loadMore(tab); }, this);
     t.view = new PagedListView(page, PagedListView::Rules::bounded);
     t.view->setObjectName(tab == customersTab ? QStringLiteral("customerDues") : QStringLiteral("supplierDues"));
     // The screen keeps the keys: its arrows and Enter move the focus mark whatever has the focus.
@@ -201,6 +196,8 @@ void DuesScreen::fullLoad() {
         t.loadingMore = false;
         t.customers.clear();
         t.suppliers.clear();
+        // Nothing more is asked for until the lists are read again.
+        t.model->setParties({}, false);
     }
     CustomerService* customers = &m_services.customers;
     SupplierService* suppliers = &m_services.suppliers;
@@ -264,7 +261,10 @@ void DuesScreen::appendPage(int tab, std::vector<Customer> customers, std::vecto
 
 void DuesScreen::loadMore(int tab) {
     TabState& t = m_tabs[size_t(tab)];
-    if (isLoading() || t.loadingMore || !t.hasMore) return;
+    if (isLoading() || t.loadingMore || !t.hasMore) {
+        t.model->readEnded();
+        return;
+    }
     t.loadingMore = true;
     t.more->show();
     const int generation = m_pages->generation();
@@ -344,7 +344,7 @@ void DuesScreen::rebuildList(int tab) {
     const std::vector<int> rows = visible(tab);
     parties.reserve(rows.size());
     for (int index : rows) parties.push_back(partyOf(tab, index));
-    t.model->setParties(std::move(parties));
+    t.model->setParties(std::move(parties), t.hasMore && !isLoading());
     const bool isCustomers = tab == customersTab;
     if (!m_searchText.isEmpty())
         t.empty->setText(
@@ -409,11 +409,19 @@ void DuesScreen::refreshTabs() {
 // ---- Keys, focus and settling -------------------------------------------------------------------
 
 bool DuesScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !isVisible()) return QWidget::eventFilter(watched, event);
-    auto* target = qobject_cast<QWidget*>(watched);
-    if (!target || (target != this && !isAncestorOf(target))) return QWidget::eventFilter(watched, event);
-    if (handleKey(static_cast<QKeyEvent*>(event))) return true;
+    if (watched == m_search && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+void DuesScreen::keyPressEvent(QKeyEvent* event) {
+    // The keys of the screen's own and of its children that let them through (the lists and bars
+    // take no focus).
+    if (!m_denied && handleKey(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool DuesScreen::handleKey(QKeyEvent* key) {

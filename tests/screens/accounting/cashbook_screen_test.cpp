@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QToolButton>
 #include <atomic>
@@ -519,6 +520,70 @@ TEST_F(CashbookTest, ThePeriodOpensOnItsFirstPageAndReadsOnAsNeeded) {
     QStringList cells;
     for (const XlsxReader::Cell& c : XlsxReader::read(files.opened[0]).cells) cells << c.value;
     EXPECT_TRUE(cells.contains(QStringLiteral("Entry 8")));
+}
+
+// A period of many pages read by scrolling the table to its end, again and again, as a user does:
+// every entry is listed once, in the book's order, and the running balances of the last row are the
+// period's closing ones.
+TEST_F(CashbookTest, ScrollingToTheEndReadsEveryPageOnceAndTheLastRowClosesThePeriod) {
+    signIn();
+    constexpr int kEntries = 41, kPage = 4;
+    for (int i = 0; i < kEntries; ++i) {
+        const double amount = 50.0 + i;
+        const QDateTime when = at(2026, 5, 1 + i % 28, 9 + i / 28);
+        if (i % 4 == 3)
+            post(when, QStringLiteral("expense"), QStringLiteral("Paid %1").arg(i),
+                 {{"5201", amount, 0}, {i % 8 == 3 ? "1002" : "1001", 0, amount}});
+        else
+            post(when, QStringLiteral("invoice"), QStringLiteral("Sold %1").arg(i),
+                 {{i % 2 ? "1002" : "1001", amount, 0}, {"4001", 0, amount}});
+    }
+    AccountingService* books = &accounting();
+    const Cashbook whole = *StatementLoader(*books).cashbook(at(2026, 4, 1, 0), at(2026, 12, 14)).value;
+    ASSERT_EQ(whole.entries().size(), std::size_t(kEntries));
+    window->resize(window->width(), 420);
+    auto* screen = new CashbookScreen(
+        ctx(), nullptr,
+        [books](const QDateTime& from, const QDateTime& to) {
+            return *StatementLoader(*books).cashbookFirstPage(from, to, kPage).value;
+        },
+        [books](const Cashbook::PageRequest& r) { return StatementLoader(*books).cashbookPage(r, kPage); });
+    router->pushScreen(screen);
+    ASSERT_TRUE(waitIdle(screen));
+    screen->setPeriod(at(2026, 4, 1, 0), at(2026, 12, 14));
+    ASSERT_TRUE(waitIdle(screen, 2));
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->readingPages(); }));
+    const PaintedRows::ListView* view = listOf(screen);
+    ASSERT_TRUE(view);
+    for (int turn = 0; !screen->book().hasEveryEntry() && turn < 2 * kEntries; ++turn) {
+        const std::size_t held = screen->book().entries().size();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(listOf(screen), view) << "the list grows in place";
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        ASSERT_TRUE(processEventsUntil([&] {
+            return !screen->readingPages() &&
+                   (screen->book().entries().size() > held || screen->book().hasEveryEntry());
+        }));
+    }
+    ASSERT_TRUE(screen->book().hasEveryEntry());
+    const auto* model = qobject_cast<CashbookModel*>(view->model());
+    ASSERT_TRUE(model);
+    EXPECT_FALSE(model->canFetchMore({}));
+    ASSERT_EQ(model->entryCount(), kEntries);
+    QStringList listed, expected;
+    const CashbookScreen::Row* last = nullptr;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (const CashbookScreen::Row* row = model->entryAt(r)) {
+            listed << row->entry.narration;
+            last = row;
+        }
+    for (const CashbookEntry& e : whole.entries()) expected << e.narration;
+    EXPECT_EQ(listed, expected);
+    ASSERT_TRUE(last);
+    EXPECT_NEAR(last->cash, whole.closingCash(), 0.001);
+    EXPECT_NEAR(last->bank, whole.closingBank(), 0.001);
+    EXPECT_EQ(paintedText(screen, QStringLiteral("cashBalTotal")), StatementFormat::amount(whole.closingCash()));
+    EXPECT_EQ(paintedText(screen, QStringLiteral("bankBalTotal")), StatementFormat::amount(whole.closingBank()));
 }
 
 // A search pages through its own matches as the list scrolls: its rows, their running balances from

@@ -3,6 +3,7 @@
 // narrow day groups.
 
 #include <QPointer>
+#include <QScrollBar>
 #include <QToolButton>
 #include <atomic>
 #include <memory>
@@ -192,6 +193,32 @@ TEST_F(JournalPagingTest, PagedRowsTotalsAndSummaryEqualTheWholeRead) {
             }
         }
     }
+}
+
+// Scrolled to its end again and again, as a user does, the table lists every entry once in the
+// order shown, its totals those of the period.
+TEST_F(JournalPagingTest, ScrollingTheTableToItsEndListsEveryEntryOnceInOrder) {
+    fill();
+    window->resize(1280, 300);
+    JournalScreen* screen = paged();
+    ASSERT_TRUE(screen);
+    const QString list = QStringLiteral("wideTable");
+    const PaintedRows::ListView* view = listOf(screen, list);
+    ASSERT_TRUE(view);
+    for (int turn = 0; !screen->hasEveryEntry() && turn < 20; ++turn) {
+        const std::size_t held = screen->entries().size();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(listOf(screen, list), view) << "the list grows in place";
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        ASSERT_TRUE(processEventsUntil([&] {
+            return !screen->readingPages() && (screen->entries().size() > held || screen->hasEveryEntry());
+        }));
+    }
+    ASSERT_TRUE(screen->hasEveryEntry());
+    EXPECT_FALSE(view->model()->canFetchMore({}));
+    const std::vector<JournalEntry> all = whole(screen, true);
+    EXPECT_EQ(shownIds(screen, list), idsOf(all));
+    EXPECT_EQ(paintedText(screen, QStringLiteral("wideTotalDebit")), JournalFigures::money(JournalFigures::sumDr(all)));
 }
 
 TEST_F(JournalPagingTest, AFilterAViewAndAnExportReadEveryEntryFirst) {

@@ -6,8 +6,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QThreadPool>
 #include <QToolButton>
 #include <atomic>
+#include <mutex>
 
 #include "journal_fixture.h"
 #include "providers/demo_shop_seeder.h"
@@ -450,6 +452,85 @@ TEST_F(LedgerTest, ALongLedgerOpensOnAPageAndReadsTheRestAsItScrollsOrExports) {
     EXPECT_EQ(e.pdfFooter, QStringLiteral("Total Dr: ") + StatementFormat::amount(all.at(QStringLiteral("A")).first) +
                                QStringLiteral("  |  Total Cr: ") + StatementFormat::amount(all.at(QStringLiteral("A")).second) +
                                QStringLiteral("  |  Closing: ") + LedgerFigures::balance(closing));
+}
+
+// Short pages: the table reads on by itself while its rows do not fill it; a page that fails keeps
+// the lines shown and is read again at the next scroll to the end; an export reads what is left, each
+// page once, and its rows run their balances on from the lines read before.
+TEST_F(LedgerTest, AShortPageReadsOnToFillTheTableAFailedPageIsAskedAgainAndAnExportReadsEachPageOnce) {
+    constexpr int kLines = 40, kPage = 3;
+    // Every read started has answered and its answer is in.
+    const auto drain = [] {
+        for (int i = 0; i < 3; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+    };
+    std::vector<JournalEntry> entries;
+    for (int i = 0; i < kLines; ++i)
+        entries.push_back(on(QStringLiteral("e%1").arg(i), at(2026, 12, 1, 9).addSecs(60 * i), "A", i % 4 ? 2.5 : 0,
+                             i % 4 ? 0 : 1.0));
+    std::atomic<int> pages{0};
+    std::atomic<bool> failNext{false};
+    std::mutex reading;
+    std::vector<int> firsts; // the first line of each page read
+    LedgerAccountScreen::Source source;
+    source.activeAccounts = [] { return std::vector<Account>{account("A", "1001", "Cash")}; };
+    source.totals = [](const QDateTime&, const QDateTime&) { return LedgerTotals{}; };
+    source.page = [&](const QString& accountId, const QDateTime&, const QDateTime&, const Mark& after) {
+        const int first = after ? int(after->lineRowId) + 1 : 0;
+        if (first > 0 && failNext.exchange(false)) throw AppException(QStringLiteral("disk gone"));
+        ++pages;
+        const std::lock_guard lock(reading);
+        firsts.push_back(first);
+        const int last = std::min(kLines, first + kPage);
+        AccountingService::LedgerPage page =
+            onePage(std::vector<JournalEntry>(entries.begin() + first, entries.begin() + last), accountId);
+        if (last < kLines) page.next = AccountingService::LedgerMark{0, 0, 0, last - 1};
+        return page;
+    };
+    window->resize(window->width(), 700);
+    auto* screen = new LedgerAccountScreen(ctx(), account("A", "1001", "Cash"), nullptr, source);
+    router->pushScreen(screen);
+    ASSERT_TRUE(waitIdle(screen));
+    PaintedRows::ListView* table = listOf(screen, QStringLiteral("ledgerTable"));
+    ASSERT_TRUE(table);
+    // Without a scroll, the table has read on past its first page until its rows fill it.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !screen->isLoading() && table->verticalScrollBar()->maximum() > 0 && screen->lines().size() > kPage;
+    }));
+    ASSERT_TRUE(screen->hasMore());
+    drain();
+    const std::size_t filled = screen->lines().size();
+
+    failNext = true;
+    QScrollBar* bar = table->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(processEventsUntil([&] { return !failNext && !screen->isLoading(); }));
+    drain();
+    EXPECT_EQ(screen->lines().size(), filled) << "a failed page adds nothing and keeps what is shown";
+    ASSERT_TRUE(screen->hasMore());
+    bar->setValue(bar->maximum() - 1);
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(processEventsUntil([&] { return screen->lines().size() > filled && !screen->isLoading(); }));
+
+    bool ended = false;
+    QObject::connect(screen, &LedgerAccountScreen::exportFinished, [&ended] { ended = true; });
+    screen->exportPdf();
+    ASSERT_TRUE(processEventsUntil([&] { return ended; }, 20000));
+    EXPECT_FALSE(screen->hasMore());
+    EXPECT_EQ(pages.load(), (kLines + kPage - 1) / kPage);
+    std::vector<int> expected;
+    for (int first = 0; first < kLines; first += kPage) expected.push_back(first);
+    EXPECT_EQ(firsts, expected);
+    const StatementExport e = screen->exportTables();
+    ASSERT_EQ(e.pdfRows.size(), size_t(kLines + 1));
+    double balance = 0;
+    for (int i = 0; i < kLines; ++i) {
+        balance += entries[size_t(i)].lines[0].debitAmount - entries[size_t(i)].lines[0].creditAmount;
+        EXPECT_EQ(e.pdfRows[size_t(i + 1)][1], entries[size_t(i)].narration) << i;
+        EXPECT_EQ(e.pdfRows[size_t(i + 1)][4], LedgerFigures::balance(balance)) << i;
+    }
 }
 
 // The demo shop: the chart's "Cash in Hand" opens its ledger, whose closing is the chart's balance.

@@ -11,10 +11,12 @@
 class QProgressDialog;
 class QWidget;
 
-// A statement's reading of the pages of its period it has not read yet, off the GUI thread: the
-// read in flight, whether every page is wanted (a filter, a summing view or an export needs them
-// all), what waits for the reading to end, and the progress shown meanwhile. The cashbook and the
-// journal page alike; each says how a page is read and what the pages read change.
+// The reading of the pages of a period a list has not read yet, off the GUI thread, for a list whose
+// screen reads its pages (a `PagedListModel` given a page reader): the read in flight, whether every
+// page is wanted (a filter, a summing view or an export needs them all), what waits for the reading
+// to end, and the progress shown meanwhile. The next page the view asks for is read through it too,
+// so a period is read one way whatever wants it; each screen says how a page is read and what the
+// pages read change.
 class PageReading {
 public:
     // One read on the pool: it stops between pages once cancelled and says how far it has come.

@@ -1,4 +1,4 @@
-#include "screens/accounting/page_reading.h"
+#include "widgets/page_reading.h"
 
 #include <QProgressDialog>
 #include <QTimer>
