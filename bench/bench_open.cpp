@@ -39,14 +39,9 @@
 #include "database/app_database.h"
 #include "database/core/database.h"
 #include "database/daos/background_fill.h"
-#include "database/daos/cashbook_kinds_dao.h"
 #include "database/daos/figure_indexes.h"
-#include "database/daos/financial_search_text.h"
-#include "database/daos/journal_totals_dao.h"
-#include "database/daos/journal_type_days_dao.h"
-#include "database/daos/kept_gst_months_dao.h"
-#include "database/daos/kept_totals_dao.h"
 #include "database/daos/user_dao.h"
+#include "database/derived_stores.h"
 #include "database/mappers/user_mapper.h"
 #include "providers/app_context.h"
 #include "providers/dashboard_notifier.h"
@@ -237,20 +232,14 @@ void dropStores(const QString& folder) {
     AppDatabase app(large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); });
     Database& db = app.connection();
     db.transaction([&] {
-        for (const QString& t : KeptTotalsDao::triggerNames() + JournalTotalsDao::triggerNames() +
-                                    KeptGstMonthsDao::triggerNames() + financial_search_text::triggerNames() +
-                                    CashbookKindsDao::triggerNames() + JournalTypeDaysDao::triggerNames())
-            if (!t.startsWith(QStringLiteral("financial_search_")) || t.startsWith(QStringLiteral("financial_search_words")))
+        for (const DerivedStore& store : derived_stores::all()) {
+            if (store.name == QLatin1String("catalogue search") || store.name == QLatin1String("ledger texts")) continue;
+            for (const QString& t : store.triggers())
                 db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS \"") + t + QStringLiteral("\";"));
-        for (const QString& t : KeptTotalsDao::tableNames() + KeptGstMonthsDao::tableNames() +
-                                    QStringList{QStringLiteral("journal_running_totals"),
-                                                financial_search_text::kWordsTable,
-                                                QStringLiteral("cashbook_entry_kinds"), QStringLiteral("cashbook_days"),
-                                                QStringLiteral("store_fill_progress"),
-                                                QStringLiteral("journal_type_days"),
-                                                QStringLiteral("journal_type_days_fill"),
-                                                QStringLiteral("journal_type_months")})
-            db.executeScript(QStringLiteral("DROP TABLE IF EXISTS \"") + t + QStringLiteral("\";"));
+            for (const QString& t : store.tables)
+                db.executeScript(QStringLiteral("DROP TABLE IF EXISTS \"") + t + QStringLiteral("\";"));
+        }
+        db.executeScript(QStringLiteral("DROP TABLE IF EXISTS \"store_fill_progress\";"));
         db.executeScript(QStringLiteral("DROP INDEX IF EXISTS \"") + figure_indexes::kLiveEntryType + QStringLiteral("\";"));
     });
 }

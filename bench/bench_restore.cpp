@@ -49,12 +49,7 @@
 #include "database/app_database.h"
 #include "database/core/database.h"
 #include "database/daos/background_fill.h"
-#include "database/daos/cashbook_kinds_dao.h"
-#include "database/daos/financial_search_text.h"
-#include "database/daos/journal_totals_dao.h"
-#include "database/daos/journal_type_days_dao.h"
-#include "database/daos/kept_gst_months_dao.h"
-#include "database/daos/kept_totals_dao.h"
+#include "database/derived_stores.h"
 #include "database/schema_migration.h"
 #include "models/enums.h"
 #include "models/party.h"
@@ -365,9 +360,7 @@ qint64 writeRaw(const QString& path, const std::vector<Table>& tables, bool* fai
         // ratio compares the work done and not the cache.
         if (sqlite3_exec(raw.db, "PRAGMA cache_size = -65536;", nullptr, nullptr, nullptr) != SQLITE_OK) *failed = true;
         QByteArray drop = "BEGIN;";
-        for (const QString& trigger : KeptTotalsDao::triggerNames() + JournalTotalsDao::triggerNames() +
-                                          financial_search_text::triggerNames() + KeptGstMonthsDao::triggerNames() +
-                                          CashbookKindsDao::triggerNames() + JournalTypeDaysDao::triggerNames())
+        for (const QString& trigger : derived_stores::setAsideTriggers())
             drop += "DROP TRIGGER IF EXISTS \"" + trigger.toUtf8() + "\";";
         for (const QString& index : SchemaMigration::screenIndexes())
             drop += "DROP INDEX IF EXISTS \"" + index.toUtf8() + "\";";

@@ -12,12 +12,9 @@
 #include "database/daos/background_fill.h"
 #include "database/daos/document_series.h"
 #include "database/daos/figure_indexes.h"
-#include "database/daos/financial_search_levels.h"
-#include "database/daos/financial_search_text.h"
 #include "database/daos/invoice_dao.h"
-#include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/pending_counts.h"
-#include "database/daos/product_search_index.h"
+#include "database/derived_stores.h"
 
 namespace {
 
@@ -155,18 +152,9 @@ void SchemaMigration::createIndexes(Database& db, bool deferLarge) {
         document_series::dropEarlierIndexes(db);
         for (const IndexStatement& s : indexStatements())
             if (!deferred.count(&s)) db.executeScript(s.sql);
-        ProductSearchIndex::createStore(db);
-        // The money ledger's words, filled from the ledger when the file lacks them.
-        financial_search_text::ensureText(db);
-        // Its bulk out of the way of the bills' own folds (once, after a fill).
-        financial_search_levels::settle(db);
-        // The GST figures of past months with the counters their documents' writes move.
-        KeptGstMonthsDao::ensureStore(db);
-        // The stores a file from an earlier build lacks, which the screens do without until they
-        // are filled (the kept counts, sales days, users' days and party balances, the journal's
-        // running totals, the words by date, the cashbook's kinds of entry, the journal's days by
-        // type): made here, empty, and filled after the first screen, a short step at a time.
-        background_fill::prepare(db);
+        // The derived stores a file lacks: those the screens do without until they are filled made
+        // here empty, and filled after the first screen a short step at a time.
+        derived_stores::makeMissing(db);
     });
 }
 

@@ -27,6 +27,10 @@ clean=(
   'screens/home/home_screen.cpp:#include "screens/invoices/invoices_screen.h"'
   'screens/shell/shell_routes.cpp:#include "screens/billing/billing_routes.h"'
   'screens/billing/bill_line_card.cpp:#include "screens/billing/bill_line_card.h"'
+  'database/daos/user_dao.cpp:db.query(QStringLiteral("SELECT * FROM \"users\" WHERE \"id\" = ?"));'
+  'database/core/table_ops.cpp:db.execute(QStringLiteral("DELETE FROM \"") + table);'
+  'screens/reports/gst_period_pickers.cpp:setWindowTitle(QStringLiteral("SELECT MONTH"));'
+  'screens/billing/bill_summary_panel.cpp:button(QStringLiteral("UPDATE & FINALIZE"));'
 )
 
 # name | the files added to the clean tree (space-separated path:include pairs, ~ for a space) | the
@@ -67,6 +71,11 @@ cases=(
   'the device module reaching a screen|devices/camera.cpp:#include~"screens/billing/bill_parts.h"|devices/camera.cpp'
   'a relative include|services/billing/x.cpp:#include~"../books/posting.h"|services/billing/x.cpp'
   'a relative include of a neighbour|widgets/a.cpp:#include~"./a.h"|widgets/a.cpp'
+  'a service running its own query|services/change_sets/rows.cpp:QStringLiteral("SELECT~")~+~list~+~QStringLiteral("~FROM~\"")|services/change_sets/rows.cpp'
+  'a service setting triggers aside|services/merge/apply.cpp:db.executeScript(QStringLiteral("DROP~TRIGGER~IF~EXISTS~\"")~+~name);|services/merge/apply.cpp'
+  'a screen writing a row|screens/home/home.cpp:db.execute(QStringLiteral("UPDATE~\"users\"~SET~\"name\"~=~?"));|screens/home/home.cpp'
+  'a model making a table|models/user.h:inline~const~char*~kMake~=~"CREATE~TABLE~IF~NOT~EXISTS~users~(id)";|models/user.h'
+  'a provider setting a pragma|providers/app_context.cpp:run("PRAGMA~cache_size~=~-2000");|providers/app_context.cpp'
   'every breach is named|screens/a/a.cpp:#include~"database/daos/a_dao.h" services/b/b.cpp:#include~"providers/app_context.h" utils/c.cpp:#include~<QDialog>|screens/a/a.cpp services/b/b.cpp utils/c.cpp'
 )
 

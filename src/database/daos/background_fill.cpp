@@ -5,12 +5,9 @@
 
 #include "database/core/database.h"
 #include "database/core/row_view.h"
-#include "database/daos/cashbook_kinds_dao.h"
-#include "database/daos/financial_search_text.h"
-#include "database/daos/journal_totals_dao.h"
-#include "database/daos/journal_type_days_dao.h"
 #include "database/daos/journal_type_months.h"
-#include "database/daos/kept_totals_dao.h"
+#include "database/derived_stores.h"
+#include "database/tables/derived_tables.h"
 
 namespace background_fill {
 
@@ -27,23 +24,13 @@ bool progressTableExists(Database& db) {
 } // namespace
 
 const std::vector<Store>& stores() {
-    // One line a store; its DAO says how it is made, filled by ranges and filled at once.
-    // The back office's opening figures first: until their stores are filled the dashboard, the
-    // dues and the balances read the tables themselves.
-    static const std::vector<Store> list = [] {
-        std::vector<Store> out = KeptTotalsDao::backgroundFills();
-        out.push_back(JournalTotalsDao::backgroundFill());
-        out.push_back(financial_search_text::wordsFill());
-        out.push_back(CashbookKindsDao::backgroundFill());
-        out.push_back(JournalTypeDaysDao::backgroundFill());
-        return out;
-    }();
+    // The derived stores' list says which are filled here and in what order.
+    static const std::vector<Store> list = derived_stores::backgroundFills();
     return list;
 }
 
 void ensureProgressTable(Database& db) {
-    db.executeScript(QStringLiteral("CREATE TABLE IF NOT EXISTS \"store_fill_progress\" (\"store\" TEXT PRIMARY "
-                                    "KEY, \"next_row\" INTEGER NOT NULL, \"last_row\" INTEGER NOT NULL);"));
+    db.executeScript(derived_tables::named(QStringLiteral("store_fill_progress")).createStatement());
 }
 
 QString markOf(const QString& name) {

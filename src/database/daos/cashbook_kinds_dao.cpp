@@ -2,6 +2,7 @@
 
 #include "database/core/row_view.h"
 #include "database/daos/derived_store.h"
+#include "database/tables/derived_tables.h"
 
 namespace {
 
@@ -12,18 +13,8 @@ const QString kColumns =
                    "\"cash_cr_paise\", \"bank_dr_paise\", \"bank_cr_paise\"");
 
 // Rows with row ids, as the connection's change hook names only their rows.
-const QString kCreateTables = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS \"cashbook_entry_kinds\" (\"entry_row\" INTEGER PRIMARY KEY, \"vendor_id\" TEXT "
-    "NOT "
-    "NULL, "
-    "\"entry_date\" INTEGER NOT NULL, \"day\" INTEGER NOT NULL, \"kind\" INTEGER NOT NULL, "
-    "\"cash_dr_paise\" INTEGER NOT NULL, \"cash_cr_paise\" INTEGER NOT NULL, \"bank_dr_paise\" INTEGER NOT NULL, "
-    "\"bank_cr_paise\" INTEGER NOT NULL);\n"
-    "CREATE TABLE IF NOT EXISTS \"cashbook_days\" (\"vendor_id\" TEXT NOT NULL, \"day\" INTEGER NOT NULL, "
-    "\"kind\" INTEGER NOT NULL, \"entries\" INTEGER NOT NULL DEFAULT 0, \"cash_dr_paise\" INTEGER NOT NULL DEFAULT "
-    "0, "
-    "\"cash_cr_paise\" INTEGER NOT NULL DEFAULT 0, \"bank_dr_paise\" INTEGER NOT NULL DEFAULT 0, "
-    "\"bank_cr_paise\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"vendor_id\", \"day\", \"kind\"));\n");
+const QString kCreateTables =
+    derived_tables::createScript({QStringLiteral("cashbook_entry_kinds"), QStringLiteral("cashbook_days")});
 
 // The account the cashbook reads as cash in hand ("1001") or the bank ("1002") for a vendor: its
 // first live one of the code, as the chart lists accounts of one code.

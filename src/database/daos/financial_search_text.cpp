@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "database/core/database.h"
+#include "database/tables/derived_tables.h"
 
 namespace financial_search_text {
 
@@ -12,11 +13,7 @@ namespace {
 
 const QString kColumns = QStringLiteral("\"entity_name\", \"reference_no\", \"description\"");
 
-// The words are split as the engine's own tokenizer splits them (letters and digits of any script
-// form words, case folded); diacritics are kept so an accented letter is its own.
-const QString kCreate = QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS \"financial_search_text\" USING fts4("
-                                       "\"entity_name\", \"reference_no\", \"description\", "
-                                       "tokenize=unicode61 \"remove_diacritics=0\");\n");
+const QString kCreate = derived_tables::createScript({QStringLiteral("financial_search_text")});
 
 // The table keeps its own copy of the texts, so a row is taken out by its row id alone whatever
 // the ledger holds by then; a row id met again (a replaced row) is taken out before it is put back.
@@ -49,13 +46,8 @@ const std::vector<Trigger>& triggers() {
     return list;
 }
 
-// The words by date are split by the engine's own tokenizer (the one the full-text table uses),
-// read as a table, so the triggers of any writer put in the same words the search looks for.
 const QString kCreateWords =
-    QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS \"financial_search_tokens\" USING fts3tokenize(unicode61, "
-                   "\"remove_diacritics=0\");\n"
-                   "CREATE TABLE IF NOT EXISTS \"financial_search_words\" (\"head\" TEXT NOT NULL, \"date\" INTEGER "
-                   "NOT NULL, \"id\" INTEGER NOT NULL, PRIMARY KEY (\"head\", \"date\", \"id\")) WITHOUT ROWID;\n");
+    derived_tables::createScript({QStringLiteral("financial_search_tokens"), QStringLiteral("financial_search_words")});
 
 // The three texts of row `r` as one input to the tokenizer.
 QString textsOf(const char* r) {

@@ -9,6 +9,7 @@
 #include "database/daos/derived_store.h"
 #include "database/daos/journal_type_months.h"
 #include "database/schema_migration.h"
+#include "database/tables/derived_tables.h"
 
 namespace {
 
@@ -16,13 +17,8 @@ const QString kDays = QStringLiteral("\"journal_type_days\"");
 const QString kMarkTable = QStringLiteral("\"journal_type_days_fill\"");
 constexpr qint64 kFilled = std::numeric_limits<qint64>::max();
 
-const QString kCreateTables = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS \"journal_type_days\" (\"vendor_id\" TEXT NOT NULL, \"day\" INTEGER NOT NULL, "
-    "\"reference_type\" TEXT NOT NULL, \"entries\" INTEGER NOT NULL DEFAULT 0, \"debit_paise\" INTEGER NOT NULL "
-    "DEFAULT 0, \"credit_paise\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"vendor_id\", \"day\", "
-    "\"reference_type\"));\n"
-    "CREATE TABLE IF NOT EXISTS \"journal_type_days_fill\" (\"only\" INTEGER PRIMARY KEY CHECK (\"only\" = 0), "
-    "\"next_row\" INTEGER NOT NULL);\n");
+const QString kCreateTables =
+    derived_tables::createScript({QStringLiteral("journal_type_days"), QStringLiteral("journal_type_days_fill")});
 
 const QString kMark = QStringLiteral("(SELECT \"next_row\" FROM \"journal_type_days_fill\")");
 
@@ -141,11 +137,7 @@ const std::vector<Trigger>& triggers() {
 const QString kMonths = QStringLiteral("\"journal_type_months\"");
 const QString kMonthsPrefix = QStringLiteral("journal_type_months_");
 const QStringList kMonthTables{QStringLiteral("journal_type_months")};
-const QString kCreateMonths = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS \"journal_type_months\" (\"vendor_id\" TEXT NOT NULL, \"month\" INTEGER NOT NULL, "
-    "\"reference_type\" TEXT NOT NULL, \"first_day\" INTEGER NOT NULL, \"entries\" INTEGER NOT NULL, "
-    "\"debit_paise\" INTEGER NOT NULL, \"credit_paise\" INTEGER NOT NULL, PRIMARY KEY (\"vendor_id\", \"month\", "
-    "\"reference_type\"));\n");
+const QString kCreateMonths = derived_tables::createScript({QStringLiteral("journal_type_months")});
 
 // The kept rows of the month of the day row `r` (new or old).
 QString monthOf(const char* r) {

@@ -5,6 +5,7 @@
 
 #include "database/core/row_view.h"
 #include "database/daos/derived_store.h"
+#include "database/tables/derived_tables.h"
 #include "models/enums.h"
 #include "models/stored_enum.h"
 
@@ -14,12 +15,7 @@ const QString kChanges = QStringLiteral("kept_gst_month_changes");
 const QString kMonths = QStringLiteral("kept_gst_months");
 const QStringList kTables = {kChanges, kMonths};
 
-const QString kCreateTables = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS \"kept_gst_month_changes\" (\"vendor_id\" TEXT NOT NULL, \"month\" INTEGER NOT "
-    "NULL, \"changes\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"vendor_id\", \"month\"));\n"
-    "CREATE TABLE IF NOT EXISTS \"kept_gst_months\" (\"vendor_id\" TEXT NOT NULL, \"month\" INTEGER NOT NULL, "
-    "\"changes\" INTEGER NOT NULL, \"catalogue_changes\" INTEGER NOT NULL, \"shop_state\" TEXT NOT NULL, "
-    "\"figures\" BLOB NOT NULL, PRIMARY KEY (\"vendor_id\", \"month\"));\n");
+const QString kCreateTables = derived_tables::createScript(kTables);
 
 // The local month of a stored time (milliseconds) as YYYYMM, as the engine reads the zone (the one
 // the application reads in).

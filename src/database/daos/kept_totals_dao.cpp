@@ -11,6 +11,7 @@
 #include "database/daos/kept_day_ranges.h"
 #include "database/daos/kept_sql.h"
 #include "database/daos/kept_user_days_dao.h"
+#include "database/tables/derived_tables.h"
 
 namespace kept_totals_detail {
 
@@ -127,15 +128,9 @@ const QStringList kTables = QStringList{QStringLiteral("kept_row_counts"), QStri
 
 // Tables with row ids, as the connection's change hook names only their rows: a write it did not
 // name would make the observers of the written table (the catalogue search) read it all again.
-const QString kCreateTables = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS \"kept_row_counts\" (\"vendor_id\" TEXT NOT NULL, \"kind\" TEXT NOT NULL, "
-    "\"row_count\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"vendor_id\", \"kind\"));\n"
-    "CREATE TABLE IF NOT EXISTS \"kept_sales_days\" (\"vendor_id\" TEXT NOT NULL, \"day\" INTEGER NOT NULL, "
-    "\"bills\" INTEGER NOT NULL DEFAULT 0, \"revenue_paise\" INTEGER NOT NULL DEFAULT 0, "
-    "PRIMARY KEY (\"vendor_id\", \"day\"));\n"
-    "CREATE TABLE IF NOT EXISTS \"kept_party_balances\" (\"vendor_id\" TEXT NOT NULL, \"side\" TEXT NOT NULL, "
-    "\"owed_paise\" INTEGER NOT NULL DEFAULT 0, \"owing_paise\" INTEGER NOT NULL DEFAULT 0, "
-    "PRIMARY KEY (\"vendor_id\", \"side\"));\n") +
+const QString kCreateTables = derived_tables::createScript({QStringLiteral("kept_row_counts"),
+                                                             QStringLiteral("kept_sales_days"),
+                                                             QStringLiteral("kept_party_balances")}) +
                              KeptUserDaysDao::createTables();
 
 using derived_store::Trigger;

@@ -8,6 +8,7 @@
 #include "database/daos/kept_day_ranges.h"
 #include "database/daos/kept_sql.h"
 #include "database/daos/kept_totals_dao.h"
+#include "database/tables/derived_tables.h"
 
 using kept_sql::dayOf;
 using kept_sql::paiseOf;
@@ -180,14 +181,7 @@ QString KeptUserDaysDao::columns() {
 int KeptUserDaysDao::columnCount() { return 7; }
 
 QString KeptUserDaysDao::createTables() {
-    return QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS \"kept_user_days\" (\"vendor_id\" TEXT NOT NULL, \"day\" INTEGER NOT NULL, "
-        "\"user_id\" TEXT NOT NULL, \"bills\" INTEGER NOT NULL DEFAULT 0, \"revenue_paise\" INTEGER NOT NULL DEFAULT 0, "
-        "\"sold_paise\" INTEGER NOT NULL DEFAULT 0, \"cost_paise\" INTEGER NOT NULL DEFAULT 0, "
-        "PRIMARY KEY (\"vendor_id\", \"day\", \"user_id\"));\n"
-        "CREATE TABLE IF NOT EXISTS \"kept_user_days_moves\" (\"vendor_id\" TEXT NOT NULL, \"day\" INTEGER NOT NULL, "
-        "\"user_id\" TEXT NOT NULL, \"sold_paise\" INTEGER NOT NULL, \"cost_paise\" INTEGER NOT NULL, "
-        "PRIMARY KEY (\"vendor_id\", \"day\", \"user_id\"));\n");
+    return derived_tables::createScript({QStringLiteral("kept_user_days"), QStringLiteral("kept_user_days_moves")});
 }
 
 std::vector<std::pair<QString, QString>> KeptUserDaysDao::triggers(const QString& billsMark) {

@@ -12,6 +12,7 @@
 #include "database/core/table_ops.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/product_search_parts.h"
+#include "database/tables/derived_tables.h"
 
 using namespace product_search;
 
@@ -161,8 +162,6 @@ void ProductSearchIndex::Shelf::scan(int vendor, std::string_view needle, F&& vi
 // ---- The packed copy's store ----
 
 void ProductSearchIndex::createStore(Database& db) {
-    // The log's numbers never come back (AUTOINCREMENT): entries after the copy's are told apart
-    // even once every older one is deleted.
     QString changed;
     for (const char* c : {"id", "vendor_id", "is_active", "is_deleted"})
         changed += (changed.isEmpty() ? QString() : QStringLiteral(" OR ")) +
@@ -171,15 +170,10 @@ void ProductSearchIndex::createStore(Database& db) {
         changed += QStringLiteral(" OR old.\"%1\" IS NOT new.\"%1\"").arg(QLatin1String(c));
     const QString log = u'"' + kLogTable + u'"';
     db.executeScript(
-        QStringLiteral("CREATE TABLE IF NOT EXISTS ") + log +
-        QStringLiteral(" (\"seq\" INTEGER PRIMARY KEY AUTOINCREMENT, \"product_row\" INTEGER NOT NULL);\n"
-                       "CREATE TABLE IF NOT EXISTS \"") +
-        kCopyTable +
-        QStringLiteral("\" (\"id\" INTEGER PRIMARY KEY, \"log_seq\" INTEGER NOT NULL, "
-                       "\"products\" INTEGER NOT NULL, \"data\" BLOB NOT NULL);\n"
-                       // A REPLACE throws out the row holding the same id or product id without a
-                       // delete trigger: the rows it may throw out are logged before it.
-                       "CREATE TRIGGER IF NOT EXISTS \"products_search_before_insert\" BEFORE INSERT ON \"products\" "
+        derived_tables::createScript({kLogTable, kCopyTable}) +
+        // A REPLACE throws out the row holding the same id or product id without a delete trigger:
+        // the rows it may throw out are logged before it.
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"products_search_before_insert\" BEFORE INSERT ON \"products\" "
                        "BEGIN INSERT INTO ") +
         log +
         QStringLiteral(" (\"product_row\") SELECT \"id\" FROM \"products\" "

@@ -1,5 +1,7 @@
 #include "services/change_sets/change_set_categories.h"
 
+#include "utils/app_exception.h"
+
 namespace change_set_categories {
 
 namespace {
@@ -61,6 +63,12 @@ const Category* find(QStringView key) {
     for (const Category& c : kCategories)
         if (key == QLatin1StringView(c.key)) return &c;
     return nullptr;
+}
+
+const Category& ofTable(QStringView table) {
+    for (const Category& c : kCategories)
+        if (table == QLatin1StringView(c.table)) return c;
+    throw AppException(QStringLiteral("change_set_categories: no category keeps the table ") + table.toString());
 }
 
 QStringList keys(bool (*pick)(const Category&)) {

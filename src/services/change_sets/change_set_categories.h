@@ -38,6 +38,9 @@ struct Category {
 std::span<const Category> all();
 // The category of a member, or none for a member no category names.
 const Category* find(QStringView key);
+// The category whose records `table` keeps (each table is one category's); throws for a table no
+// category names.
+const Category& ofTable(QStringView table);
 // The keys of the categories `pick` chooses, in merge order.
 QStringList keys(bool (*pick)(const Category&));
 

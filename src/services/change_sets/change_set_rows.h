@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QStringList>
-#include <functional>
-
 #include "database/core/database.h"
 #include "database/core/row_view.h"
 #include "database/core/table.h"
 
-// The rows a change set is built from, read one at a time straight off the statement. The change
-// set reads whole tables' backlogs, so it does not go through lists of copied rows, and each row is
-// read on its own: one that cannot be read costs only itself, not the change set.
+// The rows a change set is built from (changed_rows selects them), read one at a time straight off
+// the statement. The change set reads whole tables' backlogs, so it does not go through lists of
+// copied rows, and each row is read on its own: one that cannot be read costs only itself, not the
+// change set.
 namespace change_set_rows {
 
 // Reads a row of `Row`'s table from a statement that selects the table's columns in declared order
@@ -17,24 +15,6 @@ namespace change_set_rows {
 // fails (RowReadException).
 template <class Row>
 Row read(const RowView& view);
-
-// The selections of the change set, each over the table's full column list:
-// rows of the vendor changed after `sinceMs` or never acknowledged (`last_modified_at`),
-QString changedSince(const TableSchema& schema);
-// the same by `updated_at` (the shop's own taxonomy),
-QString updatedSince(const TableSchema& schema);
-// changed after `sinceMs` only (chat: a message is not sent again for being unacknowledged).
-QString modifiedAfter(const TableSchema& schema);
-
-// Hands each row that `sql` (from the functions above) selects for the vendor and cursor to `onRow`.
-void each(Database& db, const QString& sql, const QString& vendorId, qint64 sinceMs,
-          const std::function<void(const RowView&)>& onRow);
-
-// Hands each row of `schema`'s table whose `column` holds one of `keys` to `onRow`, the keys
-// de-duplicated and sent 500 to a statement; with `vendorId`, only that vendor's rows. Rows come
-// slice after slice, in each slice's query order.
-void eachByKeys(Database& db, const TableSchema& schema, const QString& column, const QStringList& keys,
-                const std::optional<QString>& vendorId, const std::function<void(const RowView&)>& onRow);
 
 // ---- The reading of each kind of column, as the columns' own readers do it ----
 

@@ -3,16 +3,13 @@
 #include <QDebug>
 
 #include "database/app_database.h"
+#include "database/core/changed_rows.h"
 #include "database/core/database_error.h"
 #include "database/core/page_cache_room.h"
 #include "database/daos/background_fill.h"
-#include "database/daos/cashbook_kinds_dao.h"
-#include "database/daos/financial_search_text.h"
-#include "database/daos/journal_totals_dao.h"
-#include "database/daos/journal_type_days_dao.h"
-#include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/user_dao.h"
+#include "database/derived_stores.h"
 #include "database/schema_migration.h"
 #include "services/change_sets/change_set_categories.h"
 #include "services/change_sets/change_set_reader.h"
@@ -68,12 +65,8 @@ bool holdsNoHistory(AppDatabase& db, const QString& vendorId) {
 class RestorePause {
 public:
     explicit RestorePause(Database& db) : m_db(db), m_room(db, kRoomKibibytes) {
-        const QStringList triggers = KeptTotalsDao::triggerNames() + JournalTotalsDao::triggerNames() +
-                                     financial_search_text::triggerNames() + KeptGstMonthsDao::triggerNames() +
-                                     CashbookKindsDao::triggerNames() + JournalTypeDaysDao::triggerNames();
         m_db.transaction([&] {
-            for (const QString& trigger : triggers)
-                m_db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS \"") + trigger + QStringLiteral("\";"));
+            derived_stores::dropSetAsideTriggers(m_db);
             SchemaMigration::dropScreenIndexes(m_db);
         });
     }
@@ -124,11 +117,7 @@ QString CategoryApplication::currentUserId() const { return m_userId; }
 
 bool CategoryApplication::wholeIntoEmpty(const QString& table) const {
     if (!m_whole) return false;
-    bool held = false;
-    m_db.connection().queryEach(QStringLiteral("SELECT 1 FROM \"") + table +
-                                    QStringLiteral("\" WHERE \"vendor_id\" = ? LIMIT 1"),
-                                {m_vendorId}, [&](const RowView&) { held = true; });
-    return !held;
+    return !changed_rows::anyOf(m_db.connection(), table, m_vendorId);
 }
 
 StockReconciler* CategoryApplication::stockReconciler() const { return m_owner.m_dependencies.stockReconciler; }

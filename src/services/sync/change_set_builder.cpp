@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "database/app_database.h"
+#include "database/core/changed_rows.h"
 #include "database/core/table_ops.h"
 #include "database/daos/misc_dao.h"
 #include "database/daos/vendor_taxonomy_dao.h"
@@ -32,6 +33,7 @@
 #include "database/mappers/user_mapper.h"
 #include "database/mappers/vendor_mapper.h"
 #include "services/sync/change_set_direct.h"
+#include "services/change_sets/change_set_categories.h"
 #include "services/change_sets/change_set_encoders.h"
 #include "services/change_sets/change_set_rows.h"
 
@@ -130,17 +132,34 @@ QString keyText(const RowView& view, int column) {
 }
 
 int columnIndex(const TableSchema& schema, const char* sqlName) {
+    if (!sqlName) return -1;
     const ColumnInfo* column = schema.column(QLatin1String(sqlName));
     return column ? int(column - schema.columns.data()) : -1;
 }
 
+// The category whose records `Row`'s table keeps: its member and the business key's column.
+template <class Row>
+const change_set_categories::Category& categoryOf() {
+    static const change_set_categories::Category& category = change_set_categories::ofTable(Row::schema().sqlName);
+    return category;
+}
+
+// The column a record that cannot be written is named by in the log: the category's business key,
+// or `keyColumn` for a category an upload does not mark.
+template <class Row>
+int logKeyAt(const char* keyColumn) {
+    return columnIndex(Row::schema(), keyColumn ? keyColumn : categoryOf<Row>().keyColumn);
+}
+
+using changed_rows::Since;
+
 // The rows of one selection, each read, converted and written on its own.
 template <class Row, class ToModel>
-void simpleCategory(Members& out, Database& db, const char* key, const QString& sql, const QString& vendorId,
-                    qint64 sinceMs, ToModel toModel, const char* keyColumn) {
-    const int keyAt = columnIndex(Row::schema(), keyColumn);
-    CategoryOut category(out, key);
-    change_set_rows::each(db, sql, vendorId, sinceMs, [&](const RowView& view) {
+void simpleCategory(Members& out, Database& db, Since since, const QString& vendorId, qint64 sinceMs, ToModel toModel,
+                    const char* keyColumn = nullptr) {
+    const int keyAt = logKeyAt<Row>(keyColumn);
+    CategoryOut category(out, categoryOf<Row>().key);
+    changed_rows::each(db, Row::schema(), since, vendorId, sinceMs, [&](const RowView& view) {
         category.add([&] { return keyText(view, keyAt); },
                      [&](JsonWriter& w) { ChangeSetEncoders::write(w, toModel(change_set_rows::read<Row>(view))); });
     });
@@ -148,8 +167,8 @@ void simpleCategory(Members& out, Database& db, const char* key, const QString& 
 
 // Rows already read (the global taxonomy's look-ups), converted and written one by one.
 template <class Row, class ToModel, class KeyOf>
-void listedCategory(Members& out, const char* key, const std::vector<Row>& rows, ToModel toModel, KeyOf keyOf) {
-    CategoryOut category(out, key);
+void listedCategory(Members& out, const std::vector<Row>& rows, ToModel toModel, KeyOf keyOf) {
+    CategoryOut category(out, categoryOf<Row>().key);
     for (const Row& row : rows)
         category.add([&] { return keyOf(row); }, [&](JsonWriter& w) { ChangeSetEncoders::write(w, toModel(row)); });
 }
@@ -157,15 +176,15 @@ void listedCategory(Members& out, const char* key, const std::vector<Row>& rows,
 // The documents of one selection, read first so that their lines can be looked up by their keys;
 // one that cannot be read is left out here.
 template <class Row>
-std::vector<Row> readDocuments(Database& db, const char* category, const QString& sql, const QString& vendorId,
-                               qint64 sinceMs, const char* keyColumn) {
-    const int keyAt = columnIndex(Row::schema(), keyColumn);
+std::vector<Row> readDocuments(Database& db, Since since, const QString& vendorId, qint64 sinceMs,
+                               const char* keyColumn = nullptr) {
+    const int keyAt = logKeyAt<Row>(keyColumn);
     std::vector<Row> rows;
-    change_set_rows::each(db, sql, vendorId, sinceMs, [&](const RowView& view) {
+    changed_rows::each(db, Row::schema(), since, vendorId, sinceMs, [&](const RowView& view) {
         try {
             rows.push_back(change_set_rows::read<Row>(view));
         } catch (const std::exception&) {
-            logLeftOut(category, keyText(view, keyAt));
+            logLeftOut(categoryOf<Row>().key, keyText(view, keyAt));
         }
     });
     return rows;
@@ -191,7 +210,7 @@ LinesByDocument<Line> readLines(Database& db, const QString& parentColumn, const
     LinesByDocument<Line> grouped;
     if (documentKeys.isEmpty()) return grouped;
     const int parentAt = columnIndex(LineRow::schema(), parentColumn.toLatin1().constData());
-    change_set_rows::eachByKeys(db, LineRow::schema(), parentColumn, documentKeys, vendorId, [&](const RowView& view) {
+    changed_rows::eachByKeys(db, LineRow::schema(), parentColumn, documentKeys, vendorId, [&](const RowView& view) {
         const QString parent = keyText(view, parentAt);
         if (grouped.broken.contains(parent)) return;
         try {
@@ -214,9 +233,9 @@ QStringList keysOf(const std::vector<Row>& rows, KeyOf keyOf) {
 
 // Documents with their lines: a document is left out whole when one of its lines is.
 template <class Row, class Line, class ToModel, class KeyOf>
-void documentCategory(Members& out, const char* key, const std::vector<Row>& rows, const LinesByDocument<Line>& lines,
-                      ToModel toModel, KeyOf keyOf) {
-    CategoryOut category(out, key);
+void documentCategory(Members& out, const std::vector<Row>& rows, const LinesByDocument<Line>& lines, ToModel toModel,
+                      KeyOf keyOf) {
+    CategoryOut category(out, categoryOf<Row>().key);
     for (const Row& row : rows) {
         const QString& documentKey = keyOf(row);
         category.add([&] { return documentKey; },
@@ -228,29 +247,29 @@ void documentCategory(Members& out, const char* key, const std::vector<Row>& row
     }
 }
 
-// One kind of document with lines: the documents, then all their lines in one look-up.
+// One kind of document with lines: the documents, then all their lines in one look-up (of the
+// vendor's lines only with `lineVendor`).
 template <class Row, class LineRow, class Line, class ToModel, class LineToModel, class KeyOf>
-void documentsWithLines(Members& out, Database& db, const char* key, const QString& vendorId, qint64 sinceMs,
-                        const char* keyColumn, ToModel toModel, KeyOf keyOf, const char* parentColumn,
-                        std::optional<QString> lineVendor, LineToModel lineToModel) {
-    const std::vector<Row> rows =
-        readDocuments<Row>(db, key, change_set_rows::changedSince(Row::schema()), vendorId, sinceMs, keyColumn);
+void documentsWithLines(Members& out, Database& db, const QString& vendorId, qint64 sinceMs, ToModel toModel,
+                        KeyOf keyOf, std::optional<QString> lineVendor, LineToModel lineToModel) {
+    // A document's lines name it by its business key's column.
+    const char* parentColumn = categoryOf<Row>().keyColumn;
+    const std::vector<Row> rows = readDocuments<Row>(db, Since::modifiedOrUnsent, vendorId, sinceMs);
     const LinesByDocument<Line> lines =
         readLines<LineRow, Line>(db, QLatin1String(parentColumn), keysOf(rows, keyOf), lineVendor, lineToModel);
-    documentCategory(out, key, rows, lines, toModel, keyOf);
+    documentCategory(out, rows, lines, toModel, keyOf);
 }
 
 // ---- Straight from the rows ----
 
 template <class Row>
-void directCategory(Members& out, Database& db, const char* key, const char* keyColumn,
-                    void (*write)(JsonWriter&, const RowView&), const QString& vendorId, qint64 sinceMs) {
-    const int keyAt = columnIndex(Row::schema(), keyColumn);
-    CategoryOut category(out, key);
-    change_set_rows::each(
-        db, change_set_rows::changedSince(Row::schema()), vendorId, sinceMs, [&](const RowView& view) {
-            category.add([&] { return keyText(view, keyAt); }, [&](JsonWriter& w) { write(w, view); });
-        });
+void directCategory(Members& out, Database& db, void (*write)(JsonWriter&, const RowView&), const QString& vendorId,
+                    qint64 sinceMs) {
+    const int keyAt = logKeyAt<Row>(nullptr);
+    CategoryOut category(out, categoryOf<Row>().key);
+    changed_rows::each(db, Row::schema(), Since::modifiedOrUnsent, vendorId, sinceMs, [&](const RowView& view) {
+        category.add([&] { return keyText(view, keyAt); }, [&](JsonWriter& w) { write(w, view); });
+    });
 }
 
 // Where one piece of JSON lies in a scratch writer.
@@ -278,30 +297,31 @@ void directInvoices(Members& out, Database& db, const QString& vendorId, qint64 
     std::vector<Head> pending;
     QHash<QString, std::vector<Span>> linesOf;
     QSet<QString> broken;
-    const int keyAt = columnIndex(InvoiceRow::schema(), "invoice_id");
-    const int parentAt = columnIndex(InvoiceLineItemRow::schema(), "invoice_id");
+    const change_set_categories::Category& invoices = categoryOf<InvoiceRow>();
+    const int keyAt = columnIndex(InvoiceRow::schema(), invoices.keyColumn);
+    const int parentAt = columnIndex(InvoiceLineItemRow::schema(), invoices.keyColumn);
     static const std::vector<Span> none;
-    CategoryOut category(out, "invoices");
+    CategoryOut category(out, invoices.key);
 
     const auto flush = [&] {
         if (pending.empty()) return;
         QStringList keys;
         keys.reserve(qsizetype(pending.size()));
         for (const Head& d : pending) keys.append(d.key);
-        change_set_rows::eachByKeys(db, InvoiceLineItemRow::schema(), QStringLiteral("invoice_id"), keys, vendorId,
-                                    [&](const RowView& view) {
-                                        const QString parent = keyText(view, parentAt);
-                                        if (broken.contains(parent)) return;
-                                        const qsizetype from = startPiece(lines);
-                                        try {
-                                            change_set_direct::invoiceLine(lines, view);
-                                            linesOf[parent].push_back({from, lines.size()});
-                                        } catch (const std::exception&) {
-                                            lines.rewind(JsonWriter::Mark{from, false});
-                                            broken.insert(parent);
-                                            linesOf.remove(parent);
-                                        }
-                                    });
+        changed_rows::eachByKeys(db, InvoiceLineItemRow::schema(), QLatin1String(invoices.keyColumn), keys, vendorId,
+                                 [&](const RowView& view) {
+                                     const QString parent = keyText(view, parentAt);
+                                     if (broken.contains(parent)) return;
+                                     const qsizetype from = startPiece(lines);
+                                     try {
+                                         change_set_direct::invoiceLine(lines, view);
+                                         linesOf[parent].push_back({from, lines.size()});
+                                     } catch (const std::exception&) {
+                                         lines.rewind(JsonWriter::Mark{from, false});
+                                         broken.insert(parent);
+                                         linesOf.remove(parent);
+                                     }
+                                 });
         for (const Head& d : pending) {
             category.add([&] { return d.key; },
                          [&](JsonWriter& w) {
@@ -324,19 +344,18 @@ void directInvoices(Members& out, Database& db, const QString& vendorId, qint64 
         lines.rewind(JsonWriter::Mark{0, false});
     };
 
-    change_set_rows::each(db, change_set_rows::changedSince(InvoiceRow::schema()), vendorId, sinceMs,
-                          [&](const RowView& view) {
-                              const qsizetype from = startPiece(heads);
-                              try {
-                                  change_set_direct::invoiceWithoutItems(heads, view);
-                                  pending.push_back({keyText(view, keyAt), {from, heads.size()}});
-                              } catch (const std::exception&) {
-                                  heads.rewind(JsonWriter::Mark{from, false});
-                                  logLeftOut("invoices", keyText(view, keyAt));
-                              }
-                              // The lines are looked up while the invoices' statement stands on its row.
-                              if (qsizetype(pending.size()) == sql::kInListChunk) flush();
-                          });
+    changed_rows::each(db, InvoiceRow::schema(), Since::modifiedOrUnsent, vendorId, sinceMs, [&](const RowView& view) {
+        const qsizetype from = startPiece(heads);
+        try {
+            change_set_direct::invoiceWithoutItems(heads, view);
+            pending.push_back({keyText(view, keyAt), {from, heads.size()}});
+        } catch (const std::exception&) {
+            heads.rewind(JsonWriter::Mark{from, false});
+            logLeftOut(invoices.key, keyText(view, keyAt));
+        }
+        // The lines are looked up while the invoices' statement stands on its row.
+        if (qsizetype(pending.size()) == sql::kInListChunk) flush();
+    });
     flush();
 }
 
@@ -381,7 +400,7 @@ void attachSelectedTaxonomy(Members& out, AppDatabase& db, const QString& vendor
 
     const std::vector<SubCategoryRow> subCategories = misc.getSubCategoriesByRemoteIds(vendorId, selected);
     if (subCategories.empty()) return;
-    listedCategory(out, "subCategories", subCategories, SubCategoryRowMapper::toModel,
+    listedCategory(out, subCategories, SubCategoryRowMapper::toModel,
                    [](const SubCategoryRow& r) { return QString::number(r.remoteId); });
 
     std::vector<qint64> categoryIds;
@@ -391,7 +410,7 @@ void attachSelectedTaxonomy(Members& out, AppDatabase& db, const QString& vendor
             seen.insert(s.categoryId);
             categoryIds.push_back(s.categoryId);
         }
-    listedCategory(out, "categories", misc.getCategoriesByRemoteIds(vendorId, categoryIds), CategoryRowMapper::toModel,
+    listedCategory(out, misc.getCategoriesByRemoteIds(vendorId, categoryIds), CategoryRowMapper::toModel,
                    [](const CategoryRow& r) { return QString::number(r.remoteId); });
 
     std::vector<ProductTypeRow> productTypes;
@@ -401,7 +420,7 @@ void attachSelectedTaxonomy(Members& out, AppDatabase& db, const QString& vendor
                             std::make_move_iterator(under.end()));
     }
     if (productTypes.empty()) return;
-    listedCategory(out, "productTypes", productTypes, ProductTypeRowMapper::toModel,
+    listedCategory(out, productTypes, ProductTypeRowMapper::toModel,
                    [](const ProductTypeRow& r) { return QString::number(r.remoteId); });
 
     std::vector<AttributeDefinitionRow> attributes;
@@ -409,7 +428,7 @@ void attachSelectedTaxonomy(Members& out, AppDatabase& db, const QString& vendor
         std::vector<AttributeDefinitionRow> of = misc.getAttributeDefinitions(vendorId, type.remoteId);
         attributes.insert(attributes.end(), std::make_move_iterator(of.begin()), std::make_move_iterator(of.end()));
     }
-    listedCategory(out, "attributes", attributes, AttributeDefinitionRowMapper::toModel,
+    listedCategory(out, attributes, AttributeDefinitionRowMapper::toModel,
                    [](const AttributeDefinitionRow& r) { return QString::number(r.remoteId); });
 }
 
@@ -428,7 +447,6 @@ bool ChangeSetBuilder::isAdminOrManager(const QString& role) {
 
 ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted, bool withCloudOnly,
                                   bool unacknowledgedOnly) const {
-    using namespace change_set_rows;
     const ChangeSetSession session = m_session();
     const QString& v = session.vendorId;
     // Past every time stamp, a row is chosen by its missing acknowledgement alone.
@@ -443,102 +461,78 @@ ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted, bool 
     const bool direct = m_options.directForms;
 
     if (direct) {
-        directCategory<ProductRow>(out, db, "products", "product_id", change_set_direct::product, v, t);
-        directCategory<ProductBatchRow>(out, db, "batches", "batch_id", change_set_direct::batch, v, t);
+        directCategory<ProductRow>(out, db, change_set_direct::product, v, t);
+        directCategory<ProductBatchRow>(out, db, change_set_direct::batch, v, t);
         directInvoices(out, db, v, t);
     } else {
-        simpleCategory<ProductRow>(out, db, "products", changedSince(ProductRow::schema()), v, t,
-                                   ProductRowMapper::toModel, "product_id");
-        simpleCategory<ProductBatchRow>(out, db, "batches", changedSince(ProductBatchRow::schema()), v, t,
-                                        ProductBatchRowMapper::toModel, "batch_id");
+        simpleCategory<ProductRow>(out, db, Since::modifiedOrUnsent, v, t, ProductRowMapper::toModel);
+        simpleCategory<ProductBatchRow>(out, db, Since::modifiedOrUnsent, v, t, ProductBatchRowMapper::toModel);
         documentsWithLines<InvoiceRow, InvoiceLineItemRow, InvoiceLineItem>(
-            out, db, "invoices", v, t, "invoice_id", InvoiceRowMapper::toModel,
-            [](const InvoiceRow& r) -> const QString& { return r.invoiceId; }, "invoice_id", v,
-            InvoiceLineItemRowMapper::toModel);
+            out, db, v, t, InvoiceRowMapper::toModel, [](const InvoiceRow& r) -> const QString& { return r.invoiceId; },
+            v, InvoiceLineItemRowMapper::toModel);
     }
-    simpleCategory<PaymentRow>(out, db, "payments", changedSince(PaymentRow::schema()), v, t, PaymentRowMapper::toModel,
-                               "payment_id");
-    simpleCategory<DamageRecordRow>(out, db, "damages", changedSince(DamageRecordRow::schema()), v, t,
-                                    DamageRecordRowMapper::toModel, "damage_id");
-    simpleCategory<AttendanceRecordRow>(out, db, "attendance", changedSince(AttendanceRecordRow::schema()), v, t,
-                                        AttendanceRecordRowMapper::toModel, "record_id");
-    simpleCategory<StaffRow>(out, db, "staff", changedSince(StaffRow::schema()), v, t, StaffRowMapper::toModel,
-                             "staff_id");
-    simpleCategory<StaffLeaveRow>(out, db, "staffLeaves", changedSince(StaffLeaveRow::schema()), v, t,
-                                  StaffLeaveRowMapper::toModel, "leave_id");
+    simpleCategory<PaymentRow>(out, db, Since::modifiedOrUnsent, v, t, PaymentRowMapper::toModel);
+    simpleCategory<DamageRecordRow>(out, db, Since::modifiedOrUnsent, v, t, DamageRecordRowMapper::toModel);
+    simpleCategory<AttendanceRecordRow>(out, db, Since::modifiedOrUnsent, v, t, AttendanceRecordRowMapper::toModel);
+    simpleCategory<StaffRow>(out, db, Since::modifiedOrUnsent, v, t, StaffRowMapper::toModel);
+    simpleCategory<StaffLeaveRow>(out, db, Since::modifiedOrUnsent, v, t, StaffLeaveRowMapper::toModel);
     documentsWithLines<SalesReturnRow, SalesReturnLineItemRow, SalesReturnLineItem>(
-        out, db, "salesReturns", v, t, "return_id", SalesReturnRowMapper::toModel,
-        [](const SalesReturnRow& r) -> const QString& { return r.returnId; }, "return_id", v,
-        SalesReturnLineItemRowMapper::toModel);
+        out, db, v, t, SalesReturnRowMapper::toModel,
+        [](const SalesReturnRow& r) -> const QString& { return r.returnId; }, v, SalesReturnLineItemRowMapper::toModel);
     documentsWithLines<PurchaseReturnRow, PurchaseReturnLineItemRow, PurchaseReturnLineItem>(
-        out, db, "purchaseReturns", v, t, "return_id", PurchaseReturnRowMapper::toModel,
-        [](const PurchaseReturnRow& r) -> const QString& { return r.returnId; }, "return_id", v,
+        out, db, v, t, PurchaseReturnRowMapper::toModel,
+        [](const PurchaseReturnRow& r) -> const QString& { return r.returnId; }, v,
         PurchaseReturnLineItemRowMapper::toModel);
     documentsWithLines<ProcurementChallanRow, ChallanItemRow, ChallanItem>(
-        out, db, "challans", v, t, "challan_id", ProcurementChallanMapper::toModel,
-        [](const ProcurementChallanRow& r) -> const QString& { return r.challanId; }, "challan_id", v,
-        ChallanItemRowMapper::toModel);
+        out, db, v, t, ProcurementChallanMapper::toModel,
+        [](const ProcurementChallanRow& r) -> const QString& { return r.challanId; }, v, ChallanItemRowMapper::toModel);
     if (direct)
-        directCategory<CustomerRow>(out, db, "customers", "customer_id", change_set_direct::customer, v, t);
+        directCategory<CustomerRow>(out, db, change_set_direct::customer, v, t);
     else
-        simpleCategory<CustomerRow>(out, db, "customers", changedSince(CustomerRow::schema()), v, t,
-                                    CustomerRowMapper::toModel, "customer_id");
-    simpleCategory<SupplierRow>(out, db, "suppliers", changedSince(SupplierRow::schema()), v, t,
-                                SupplierRowMapper::toModel, "supplier_id");
-    simpleCategory<InvoiceStatusHistoryRow>(out, db, "statusHistory", changedSince(InvoiceStatusHistoryRow::schema()),
-                                            v, t, InvoiceStatusHistoryRowMapper::toModel, "invoice_id");
+        simpleCategory<CustomerRow>(out, db, Since::modifiedOrUnsent, v, t, CustomerRowMapper::toModel);
+    simpleCategory<SupplierRow>(out, db, Since::modifiedOrUnsent, v, t, SupplierRowMapper::toModel);
+    simpleCategory<InvoiceStatusHistoryRow>(out, db, Since::modifiedOrUnsent, v, t,
+                                            InvoiceStatusHistoryRowMapper::toModel, "invoice_id");
     // A chat message goes once more only when it changes again.
-    simpleCategory<ChatMessageRow>(out, db, "chatMessages", modifiedAfter(ChatMessageRow::schema()), v, chatSince,
-                                   ChatMessageRowMapper::toModel, "message_id");
+    simpleCategory<ChatMessageRow>(out, db, Since::modifiedOnly, v, chatSince, ChatMessageRowMapper::toModel);
 
     if (!restricted) {
-        simpleCategory<FinancialTransactionRow>(out, db, "transactions",
-                                                changedSince(FinancialTransactionRow::schema()), v, t,
-                                                FinancialTransactionRowMapper::toModel, "transaction_id");
+        simpleCategory<FinancialTransactionRow>(out, db, Since::modifiedOrUnsent, v, t,
+                                                FinancialTransactionRowMapper::toModel);
         // Journal lines are found by entry id alone; the entry's form puts them in sort order.
         documentsWithLines<JournalEntryRow, JournalEntryLineRow, JournalEntryLine>(
-            out, db, "journalEntries", v, t, "entry_id", JournalEntryRowMapper::toModel,
-            [](const JournalEntryRow& r) -> const QString& { return r.entryId; }, "entry_id", std::nullopt,
+            out, db, v, t, JournalEntryRowMapper::toModel,
+            [](const JournalEntryRow& r) -> const QString& { return r.entryId; }, std::nullopt,
             JournalEntryLineRowMapper::toModel);
-        simpleCategory<ExpenseRow>(out, db, "expenses", changedSince(ExpenseRow::schema()), v, t,
-                                   ExpenseRowMapper::toModel, "expense_id");
+        simpleCategory<ExpenseRow>(out, db, Since::modifiedOrUnsent, v, t, ExpenseRowMapper::toModel);
 
         if (isAdminOrManager(session.role)) {
             if (withCloudOnly) {
-                simpleCategory<UserRow>(out, db, "users", changedSince(UserRow::schema()), v, t, UserRowMapper::toModel,
-                                        "user_id");
-                simpleCategory<VendorRow>(out, db, "vendors", changedSince(VendorRow::schema()), v, t,
-                                          VendorRowMapper::toModel, "vendor_id");
-                simpleCategory<BankAccountRow>(out, db, "bankAccounts", changedSince(BankAccountRow::schema()), v, t,
-                                               BankAccountRowMapper::toModel, "account_id");
+                simpleCategory<UserRow>(out, db, Since::modifiedOrUnsent, v, t, UserRowMapper::toModel);
+                simpleCategory<VendorRow>(out, db, Since::modifiedOrUnsent, v, t, VendorRowMapper::toModel);
+                simpleCategory<BankAccountRow>(out, db, Since::modifiedOrUnsent, v, t, BankAccountRowMapper::toModel);
             }
-            simpleCategory<SalaryStructureRow>(out, db, "salaryStructures", changedSince(SalaryStructureRow::schema()),
-                                               v, t, SalaryStructureRowMapper::toModel, "structure_id");
-            simpleCategory<PayrollRunRow>(out, db, "payrollRuns", changedSince(PayrollRunRow::schema()), v, t,
-                                          PayrollRunRowMapper::toModel, "run_id");
-            simpleCategory<PaySlipRow>(out, db, "paySlips", changedSince(PaySlipRow::schema()), v, t,
-                                       PaySlipRowMapper::toModel, "slip_id");
-            simpleCategory<StaffLeaveBalanceRow>(out, db, "staffLeaveBalances",
-                                                 changedSince(StaffLeaveBalanceRow::schema()), v, t,
-                                                 StaffLeaveBalanceRowMapper::toModel, "balance_id");
-            simpleCategory<SalaryAdvanceRow>(out, db, "salaryAdvances", changedSince(SalaryAdvanceRow::schema()), v, t,
-                                             SalaryAdvanceRowMapper::toModel, "advance_id");
+            simpleCategory<SalaryStructureRow>(out, db, Since::modifiedOrUnsent, v, t,
+                                               SalaryStructureRowMapper::toModel);
+            simpleCategory<PayrollRunRow>(out, db, Since::modifiedOrUnsent, v, t, PayrollRunRowMapper::toModel);
+            simpleCategory<PaySlipRow>(out, db, Since::modifiedOrUnsent, v, t, PaySlipRowMapper::toModel);
+            simpleCategory<StaffLeaveBalanceRow>(out, db, Since::modifiedOrUnsent, v, t,
+                                                 StaffLeaveBalanceRowMapper::toModel);
+            simpleCategory<SalaryAdvanceRow>(out, db, Since::modifiedOrUnsent, v, t, SalaryAdvanceRowMapper::toModel);
             if (withCloudOnly)
-                simpleCategory<AccountRow>(out, db, "accounts", changedSince(AccountRow::schema()), v, t,
-                                           AccountRowMapper::toModel, "account_id");
+                simpleCategory<AccountRow>(out, db, Since::modifiedOrUnsent, v, t, AccountRowMapper::toModel);
         }
     }
 
     // The shop's own taxonomy travels from its rows; children name their parents by remote id.
     VendorTaxonomyDao& shopTaxonomy = app.vendorTaxonomyDao();
     simpleCategory<VendorCategoryRow>(
-        out, db, "vendorCategories", updatedSince(VendorCategoryRow::schema()), v, t,
-        [](const VendorCategoryRow& r) -> const VendorCategoryRow& { return r; }, "remote_id");
+        out, db, Since::updatedOrUnsent, v, t, [](const VendorCategoryRow& r) -> const VendorCategoryRow& { return r; },
+        "remote_id");
     {
-        const auto rows = readDocuments<VendorSubcategoryRow>(
-            db, "vendorSubcategories", updatedSince(VendorSubcategoryRow::schema()), v, t, "remote_id");
+        const auto rows = readDocuments<VendorSubcategoryRow>(db, Since::updatedOrUnsent, v, t, "remote_id");
         ParentRemoteIds parents([&](qint64 id) { return shopTaxonomy.getCategoryById(id); });
-        CategoryOut category(out, "vendorSubcategories");
+        CategoryOut category(out, categoryOf<VendorSubcategoryRow>().key);
         for (const VendorSubcategoryRow& row : rows) {
             const std::optional<QString> parent = parents.of(row.categoryId);
             category.add([&] { return rowKey(row.remoteId, row.id); },
@@ -546,10 +540,9 @@ ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted, bool 
         }
     }
     {
-        const auto rows = readDocuments<VendorProductTypeRow>(
-            db, "vendorProductTypes", updatedSince(VendorProductTypeRow::schema()), v, t, "remote_id");
+        const auto rows = readDocuments<VendorProductTypeRow>(db, Since::updatedOrUnsent, v, t, "remote_id");
         ParentRemoteIds parents([&](qint64 id) { return shopTaxonomy.getSubcategoryById(id); });
-        CategoryOut category(out, "vendorProductTypes");
+        CategoryOut category(out, categoryOf<VendorProductTypeRow>().key);
         for (const VendorProductTypeRow& row : rows) {
             const std::optional<QString> parent = parents.of(row.subcategoryId);
             category.add([&] { return rowKey(row.remoteId, row.id); },
@@ -557,8 +550,8 @@ ChangeSet ChangeSetBuilder::build(const QDateTime& since, bool restricted, bool 
         }
     }
 
-    if (out.has("vendors") || out.has("vendorCategories") || out.has("vendorSubcategories") ||
-        out.has("vendorProductTypes"))
+    if (out.has(categoryOf<VendorRow>().key) || out.has(categoryOf<VendorCategoryRow>().key) ||
+        out.has(categoryOf<VendorSubcategoryRow>().key) || out.has(categoryOf<VendorProductTypeRow>().key))
         attachSelectedTaxonomy(out, app, v);
     ChangeSet built = out.finish();
     m_lastSize.store(built.json.size());

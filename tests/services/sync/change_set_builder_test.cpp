@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "database/core/table_ops.h"
+#include "services/change_sets/change_set_categories.h"
 #include "support/change_set_fixture.h"
 #include "support/log_capture.h"
 
@@ -525,6 +526,18 @@ TEST_F(ChangeSetTest, TheBusiestFormsStraightFromTheirRowsAreTheirRecordsForms) 
         EXPECT_GT(it->records, 20) << category;
         EXPECT_LT(it->records, 580) << category;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The builder names each member by the table its rows come from: a table two categories kept, or
+// none, would send records under the wrong member.
+TEST(ChangeSetCategoriesTest, EachTableIsOneCategorysAndATableOfNoneIsRefused) {
+    for (const change_set_categories::Category& c : change_set_categories::all())
+        EXPECT_STREQ(change_set_categories::ofTable(QString::fromLatin1(c.table)).key, c.key) << c.table;
+    EXPECT_THROW(change_set_categories::ofTable(u"journal_running_totals"), AppException);
 }
 
 } // namespace

@@ -1,32 +1,32 @@
-#include "services/change_sets/change_set_rows.h"
+#include "database/core/changed_rows.h"
 
 #include "database/core/table_ops.h"
 
-namespace change_set_rows {
+namespace changed_rows {
 
 namespace {
+
 QString selectFrom(const TableSchema& schema) {
     return QStringLiteral("SELECT ") + schema.selectList() + QStringLiteral(" FROM \"") + schema.sqlName +
            QStringLiteral("\" ");
 }
+
+QString condition(Since since) {
+    switch (since) {
+    case Since::modifiedOrUnsent:
+        return QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
+    case Since::updatedOrUnsent:
+        return QStringLiteral("WHERE \"vendor_id\" = ? AND (\"updated_at\" > ? OR \"is_synced\" = 0)");
+    case Since::modifiedOnly: break;
+    }
+    return QStringLiteral("WHERE \"vendor_id\" = ? AND \"last_modified_at\" > ?");
+}
+
 } // namespace
 
-QString changedSince(const TableSchema& schema) {
-    return selectFrom(schema) +
-           QStringLiteral("WHERE \"vendor_id\" = ? AND (\"last_modified_at\" > ? OR \"is_synced\" = 0)");
-}
-
-QString updatedSince(const TableSchema& schema) {
-    return selectFrom(schema) + QStringLiteral("WHERE \"vendor_id\" = ? AND (\"updated_at\" > ? OR \"is_synced\" = 0)");
-}
-
-QString modifiedAfter(const TableSchema& schema) {
-    return selectFrom(schema) + QStringLiteral("WHERE \"vendor_id\" = ? AND \"last_modified_at\" > ?");
-}
-
-void each(Database& db, const QString& sql, const QString& vendorId, qint64 sinceMs,
+void each(Database& db, const TableSchema& schema, Since since, const QString& vendorId, qint64 sinceMs,
           const std::function<void(const RowView&)>& onRow) {
-    db.queryEach(sql, {vendorId, sinceMs}, onRow);
+    db.queryEach(selectFrom(schema) + condition(since), {vendorId, sinceMs}, onRow);
 }
 
 void eachByKeys(Database& db, const TableSchema& schema, const QString& column, const QStringList& keys,
@@ -47,4 +47,12 @@ void eachByKeys(Database& db, const TableSchema& schema, const QString& column, 
     }
 }
 
-} // namespace change_set_rows
+bool anyOf(Database& db, const QString& table, const QString& vendorId) {
+    // The table names are this build's own declarations, never outside input.
+    bool held = false;
+    db.queryEach(QStringLiteral("SELECT 1 FROM \"") + table + QStringLiteral("\" WHERE \"vendor_id\" = ? LIMIT 1"),
+                 {vendorId}, [&](const RowView&) { held = true; });
+    return held;
+}
+
+} // namespace changed_rows
