@@ -84,19 +84,19 @@ AppRouter* AppRouter::of(const QWidget* widget) {
 
 void AppRouter::addRoute(const QString& path, ScreenBuilder build, const QString& parent) {
     Q_ASSERT(parent.isEmpty() || find(parent));
-    m_routes.push_back(Route{path, parent, std::move(build)});
+    m_routes.push_back(Entry{path, parent, std::move(build)});
 }
 
 bool AppRouter::hasRoute(const QString& path) const { return find(path) != nullptr; }
 
 QStringList AppRouter::routePaths() const {
     QStringList paths;
-    for (const Route& route : m_routes) paths << route.path;
+    for (const Entry& route : m_routes) paths << route.path;
     return paths;
 }
 
-const AppRouter::Route* AppRouter::find(const QString& path) const {
-    for (const Route& route : m_routes)
+const AppRouter::Entry* AppRouter::find(const QString& path) const {
+    for (const Entry& route : m_routes)
         if (route.path == path) return &route;
     return nullptr;
 }
@@ -129,7 +129,7 @@ QWidget* AppRouter::errorPage(const QString& location, const QString& reason) {
 }
 
 QWidget* AppRouter::build(const QString& location, const QString& path, const RouteArgument& argument) {
-    const Route* route = find(path);
+    const Entry* route = find(path);
     RouteRequest request{location, path, queryOf(location), argument, this, m_view};
     return route->build(request);
 }
@@ -173,7 +173,7 @@ void AppRouter::go(const RouteTarget& target) {
         return;
     }
     const QString path = pathOf(*resolved);
-    const Route* route = find(path);
+    const Entry* route = find(path);
     if (!route) {
         pushPage(Page{*resolved, errorPage(*resolved, QStringLiteral("No route for this path")), {}});
         showTop();
@@ -181,7 +181,7 @@ void AppRouter::go(const RouteTarget& target) {
     }
     // The route and every route it is nested under, outermost first.
     QStringList chain;
-    for (const Route* r = route; r; r = r->parent.isEmpty() ? nullptr : find(r->parent)) chain.prepend(r->path);
+    for (const Entry* r = route; r; r = r->parent.isEmpty() ? nullptr : find(r->parent)) chain.prepend(r->path);
     for (const QString& p : chain) {
         const QString pageLocation = p == path ? *resolved : p;
         pushPage(Page{pageLocation, build(pageLocation, p, target.argument()), {}});
@@ -189,7 +189,7 @@ void AppRouter::go(const RouteTarget& target) {
     showTop();
 }
 
-void AppRouter::push(const RouteTarget& target, PopCallback onPopped) {
+void AppRouter::pushTarget(const RouteTarget& target, Slot onPopped) {
     const QString& location = target.location();
     const auto resolved = resolve(location);
     if (resolved && *resolved != location) {
@@ -214,24 +214,24 @@ void AppRouter::replace(const RouteTarget& target) {
         go(RouteTarget(*resolved, target.argument()));
         return;
     }
-    PopCallback replacedCallback;
+    Slot replacedSlot;
     if (!m_pages.empty()) {
         Page replaced = std::move(m_pages.back());
         m_pages.pop_back();
         m_view->removeWidget(replaced.screen);
         replaced.screen->deleteLater();
-        replacedCallback = std::move(replaced.onPopped);
+        replacedSlot = std::move(replaced.onPopped);
     }
     push(target);
-    if (replacedCallback) replacedCallback(std::any());
+    if (replacedSlot) replacedSlot->closed();
 }
 
-void AppRouter::pushScreen(QWidget* screen, PopCallback onPopped) {
+void AppRouter::pushScreenWith(QWidget* screen, Slot onPopped) {
     pushPage(Page{location(), screen, std::move(onPopped)});
     showTop();
 }
 
-bool AppRouter::maybePop(std::any result) {
+bool AppRouter::takeTop(Slot& slot) {
     if (!canPop()) return false;
     if (const auto* guard = dynamic_cast<const PopGuard*>(m_pages.back().screen); guard && !guard->allowPop())
         return false;
@@ -240,8 +240,21 @@ bool AppRouter::maybePop(std::any result) {
     m_view->removeWidget(page.screen);
     page.screen->deleteLater();
     showTop();
-    if (page.onPopped) page.onPopped(result);
+    slot = std::move(page.onPopped);
     return true;
+}
+
+bool AppRouter::maybePop() {
+    Slot slot;
+    if (!takeTop(slot)) return false;
+    if (slot) slot->closed();
+    return true;
+}
+
+void AppRouter::closedWithout(route_detail::PopSlot& slot) {
+    // A screen registered under a key whose result is not the one it closes with.
+    qWarning() << "AppRouter: a screen closed with a result its route does not name";
+    slot.closed();
 }
 
 void AppRouter::refresh() {

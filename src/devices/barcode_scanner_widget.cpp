@@ -157,12 +157,11 @@ void BarcodeScannerWidget::handleDetection(const std::vector<DetectedBarcode>& b
 }
 
 void BarcodeScannerWidget::close(const std::optional<QString>& code) {
-    AppRouter* router = AppRouter::of(this);
-    if (!router) return;
-    if (code)
-        router->maybePop(std::any(*code));
-    else
+    if (code) {
+        finish(*code);
+    } else if (AppRouter* router = AppRouter::of(this)) {
         router->maybePop();
+    }
 }
 
 bool BarcodeScannerWidget::torchOn() const { return m_camera && m_camera->torchMode() == QCamera::TorchOn; }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "config/app_router.h"
 #include "devices/barcode_detection_rule.h"
 
 class QCamera;
@@ -20,7 +21,7 @@ class QVideoSink;
 // aim at, reads one barcode and closes with its text as a QString. Going back closes it with no
 // result. The camera lives exactly as long as the page. Without a camera the page shows an empty
 // preview and closes only by going back.
-class BarcodeScannerWidget : public QWidget {
+class BarcodeScannerWidget : public QWidget, public ClosesWith<QString> {
     Q_OBJECT
 public:
     static constexpr int kFrameSide = 250;

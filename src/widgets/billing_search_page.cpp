@@ -81,7 +81,7 @@ SearchPage::SearchPage(const QString& hint, QWidget* parent, KeyboardListView::R
     m_body->addWidget(message);
     outer->addWidget(m_body, 1);
 
-    connect(back, &QPushButton::clicked, this, [this] { close({}); });
+    connect(back, &QPushButton::clicked, this, [this] { dismiss(); });
     connect(m_clear, &QPushButton::clicked, m_query, &QLineEdit::clear);
     connect(m_query, &QLineEdit::textChanged, this, &SearchPage::queryChanged);
 }
@@ -137,8 +137,8 @@ void SearchPage::setMessageButton(const QString& label, std::function<void()> pr
     connect(m_messageButton, &QPushButton::clicked, this, [pressed = std::move(pressed)] { pressed(); });
 }
 
-void SearchPage::close(std::any result) {
-    if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::move(result));
+void SearchPage::dismiss() {
+    if (AppRouter* router = AppRouter::of(this)) router->maybePop();
 }
 
 } // namespace billing

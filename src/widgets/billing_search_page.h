@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QWidget>
-#include <any>
 #include <functional>
 #include <vector>
 
@@ -64,8 +63,8 @@ protected:
     void showMessage(const QString& symbol, const QString& title, const QString& line, bool withButton = false);
     void addAction(QPushButton* button);
     void setMessageButton(const QString& label, std::function<void()> pressed);
-    // Closes the page with `result` (empty: nothing chosen).
-    void close(std::any result);
+    // Closes the page with nothing chosen (a derived page closes with its record through finish()).
+    void dismiss();
 
     // Runs `find` off the GUI thread for the rebuild `generation` and shows its answer, unless a
     // newer query has started since: the rows (kept in `into`), or `failed(message)`, or `none()`

@@ -444,14 +444,17 @@ TEST(AppRouterStack, AScreenThatRefusesStaysAndRedirectLoopsEndOnTheErrorPage) {
     router.addRoute(QStringLiteral("/pong"), [](const RouteRequest&) { return new QWidget; });
     router.go(QStringLiteral("/"));
 
-    std::vector<QString> results;
-    router.push(QStringLiteral("/edit"), [&](const std::any& r) { results.push_back(std::any_cast<QString>(r)); });
-    EXPECT_FALSE(router.maybePop(QStringLiteral("saved")));
+    const Route<void, QString> edit{QStringLiteral("/edit")};
+    std::vector<std::optional<QString>> results;
+    router.push(edit, [&](std::optional<QString> r) { results.push_back(r); });
+    EXPECT_FALSE(router.pop(edit, QStringLiteral("saved")));
+    EXPECT_FALSE(router.maybePop());
     EXPECT_EQ(router.location(), QStringLiteral("/edit"));
+    EXPECT_TRUE(results.empty());
     guarded->allow = true;
-    EXPECT_TRUE(router.maybePop(QStringLiteral("saved")));
+    EXPECT_TRUE(router.pop(edit, QStringLiteral("saved")));
     EXPECT_EQ(router.location(), QStringLiteral("/"));
-    EXPECT_EQ(results, std::vector<QString>{QStringLiteral("saved")});
+    EXPECT_EQ(results, std::vector<std::optional<QString>>{QStringLiteral("saved")});
     EXPECT_FALSE(router.maybePop());
 
     router.go(QStringLiteral("/ping"));

@@ -27,7 +27,7 @@ TEST(RouterPushScreen, AScreenWithoutARouteStandsAtTheLocationBelowIt) {
 
     int popped = 0;
     auto* form = new QLabel(QStringLiteral("form"));
-    router.pushScreen(form, [&popped](const std::any&) { ++popped; });
+    router.pushScreen(form, [&popped] { ++popped; });
     EXPECT_EQ(router.currentScreen(), form);
     EXPECT_EQ(router.location(), QStringLiteral("/users"));
     EXPECT_EQ(router.stackLocations(), (QStringList{"/", "/users", "/users"}));
@@ -60,13 +60,14 @@ TEST(RouterReplace, TheNewScreenTakesThePlaceOfTheTopOne) {
     });
     router.go(QStringLiteral("/login"));
     QWidget* login = router.currentScreen();
-    std::vector<int> results;
-    router.push(QStringLiteral("/verify"), [&results](const std::any& r) { results.push_back(r.has_value()); });
+    const Route<void, bool> verify{QStringLiteral("/verify")};
+    std::vector<std::optional<bool>> results;
+    router.push(verify, [&results](std::optional<bool> r) { results.push_back(r); });
     router.replace(RouteTarget(form, QStringLiteral("argument")));
     EXPECT_EQ(router.stackLocations(), (QStringList{"/login", "/form"}));
     EXPECT_EQ(given, std::optional<QString>(QStringLiteral("argument")));
     // The replaced screen's caller hears that it closed, without a result.
-    EXPECT_EQ(results, std::vector<int>{0});
+    EXPECT_EQ(results, std::vector<std::optional<bool>>{std::nullopt});
     EXPECT_TRUE(router.maybePop());
     EXPECT_EQ(router.currentScreen(), login);
 

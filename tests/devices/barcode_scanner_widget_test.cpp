@@ -72,7 +72,7 @@ protected:
         window->resize(400, 700);
         window->show();
         router->go(QStringLiteral("/"));
-        router->push(RouteTarget(scan, QStringLiteral("Scan Barcode")), [this](const std::any& result) {
+        router->push(scan, QStringLiteral("Scan Barcode"), [this](std::optional<QString> result) {
             ++pops;
             popped = result;
         });
@@ -83,7 +83,7 @@ protected:
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QWidget> window;
     BarcodeScannerWidget* page = nullptr;
-    std::any popped;
+    std::optional<QString> popped;
     int pops = 0;
 };
 
@@ -97,9 +97,7 @@ TEST_F(ScannerPage, ClosesWithTheFirstCodeOfTheFirstDetectionThatHasOne) {
     if (alive) page->handleDetection({QStringLiteral("C")});
     QApplication::processEvents();
     EXPECT_EQ(pops, 1);
-    const auto* code = std::any_cast<QString>(&popped);
-    ASSERT_NE(code, nullptr);
-    EXPECT_EQ(*code, QStringLiteral("A"));
+    EXPECT_EQ(popped, std::optional<QString>(QStringLiteral("A")));
     EXPECT_EQ(router->depth(), 1);
 }
 

@@ -121,8 +121,7 @@ bool ManualJournalEntryScreen::isLoading() const { return m_pane && m_pane->stat
 ManualJournalEntryScreen* ManualJournalEntryScreen::push(AppRouter& router, AppContext& context,
                                                          std::function<void(bool posted)> onClosed) {
     auto* screen = new ManualJournalEntryScreen(context);
-    router.pushScreen(screen, [onClosed = std::move(onClosed)](const std::any& result) {
-        const bool* posted = std::any_cast<bool>(&result);
+    router.pushScreen(screen, [onClosed = std::move(onClosed)](std::optional<bool> posted) {
         if (onClosed) onClosed(posted && *posted);
     });
     return screen;
@@ -298,7 +297,7 @@ void ManualJournalEntryScreen::save() {
         [this](AsyncResult<void> result) {
             if (result.ok()) {
                 // The screen stays busy until it is gone.
-                if (AppRouter* router = AppRouter::of(this)) router->maybePop(true);
+                finish(true);
                 return;
             }
             m_saving = false;

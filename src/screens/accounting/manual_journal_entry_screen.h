@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/app_router.h"
 #include "models/account.h"
 
 class AccountPickerSheet;
@@ -27,7 +28,7 @@ class QVBoxLayout;
 // one account and either a debit or a credit. The entry is checked as it is typed (one hint names the
 // first rule still unmet) and posted only when complete and balanced; the screen then closes with
 // true. A failed post shows its reason and keeps the entry as typed.
-class ManualJournalEntryScreen : public QWidget {
+class ManualJournalEntryScreen : public QWidget, public ClosesWith<bool> {
     Q_OBJECT
 public:
     static inline const QDate kFirstDay = QDate(2020, 1, 1);

@@ -438,5 +438,5 @@ void AiProductScanScreen::applyResult() {
         if (m_tabs->currentIndex() != *firstTab) m_tabs->setCurrentIndex(*firstTab);
         return;
     }
-    if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(buildResult()));
+    finish(buildResult());
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/app_router.h"
 #include "models/ai_scan.h"
 #include "models/taxonomy_models.h"
 #include "screens/ai/scan_screen_frame.h"
@@ -27,7 +28,7 @@ class TaxonomyService;
 // "Apply Details to Enrollment Form" closes with the reviewed AiProductScanResult for the product
 // form. Nothing is stored here. Leaving by the back arrow or Escape hands nothing back, and a scan
 // still running is cancelled.
-class AiProductScanScreen : public ScanScreenFrame {
+class AiProductScanScreen : public ScanScreenFrame, public ClosesWith<AiProductScanResult> {
     Q_OBJECT
 public:
     static inline const QString kNothingRead = QStringLiteral(

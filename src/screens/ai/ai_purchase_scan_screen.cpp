@@ -174,8 +174,7 @@ void AiPurchaseScanScreen::linkExistingSupplier() {
     if (!router) return;
     QPointer<AiPurchaseScanScreen> self(this);
     router->pushScreen(new SupplierScanSearchDelegate(m_context.purchasing().suppliers()),
-                       [self](const std::any& result) {
-                           const auto* supplier = std::any_cast<Supplier>(&result);
+                       [self](std::optional<Supplier> supplier) {
                            if (!self || !supplier) return;
                            self->m_linkedSupplier = *supplier;
                            self->fillSupplierFields(*supplier, true);
@@ -188,8 +187,7 @@ void AiPurchaseScanScreen::remapProduct(int index) {
     if (!router || index < 0 || index >= int(m_items.size())) return;
     QPointer<AiPurchaseScanScreen> self(this);
     router->pushScreen(new ProductScanSearchDelegate(m_context.inventory().products()),
-                       [self, index](const std::any& result) {
-                           const auto* product = std::any_cast<Product>(&result);
+                       [self, index](std::optional<Product> product) {
                            if (!self || !product || index >= int(self->m_items.size())) return;
                            self->m_items[std::size_t(index)] = self->m_items[std::size_t(index)].copyWith(*product);
                            PurchaseScanLineCard* card = self->m_cards[std::size_t(index)];
@@ -266,6 +264,6 @@ void AiPurchaseScanScreen::saveProcurement() {
                 return;
             }
             SnackBar::show(this, kBooked, SnackBar::Kind::success, 4000);
-            if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+            finish(true);
         });
 }

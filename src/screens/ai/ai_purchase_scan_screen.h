@@ -27,7 +27,7 @@ class QVBoxLayout;
 // only to a stored supplier of the bill's GSTIN or phone) and every line, matched or new, for
 // correction; the confirmation books the whole bill as one goods receipt. Closes with true after a
 // booking, with nothing otherwise; refuses to close while the booking runs.
-class AiPurchaseScanScreen : public ScanScreenFrame, public PopGuard {
+class AiPurchaseScanScreen : public ScanScreenFrame, public PopGuard, public ClosesWith<bool> {
     Q_OBJECT
 public:
     enum SupplierField { Name, Phone, Email, Gstin, Address, City, District, State, Pincode, Invoice, kFieldCount };

@@ -158,8 +158,7 @@ void AiScanScreen::remapProduct(int position) {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<AiScanScreen> self(this);
-    router->pushScreen(new ProductScanSearchDelegate(m_services.products), [self, position](const std::any& result) {
-        const auto* chosen = std::any_cast<Product>(&result);
+    router->pushScreen(new ProductScanSearchDelegate(m_services.products), [self, position](std::optional<Product> chosen) {
         if (!self || !chosen) return;
         self->link(position, *chosen);
     });
@@ -241,7 +240,7 @@ void AiScanScreen::confirmDraft() {
                 SnackBar::showError(this, recorded.message());
                 return;
             }
-            if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(confirmed));
+            finish(confirmed);
         });
 }
 

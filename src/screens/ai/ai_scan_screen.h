@@ -23,7 +23,7 @@ class QVBoxLayout;
 // (a std::vector<AiMatchedItem>), which the billing screen adds to its cart. Closing any other way
 // hands nothing over, and a scan still running is cancelled; while the suggestions are being
 // written it does not close.
-class AiScanScreen : public ScanScreenFrame, public PopGuard {
+class AiScanScreen : public ScanScreenFrame, public PopGuard, public ClosesWith<std::vector<AiMatchedItem>> {
     Q_OBJECT
 public:
     static inline const QString kNothingRead = QStringLiteral("No items could be detected. Try a clearer photo.");

@@ -43,7 +43,7 @@ QVariant ScanSearchPage<Record>::rowData(int index, int role) const {
 
 template <class Record>
 void ScanSearchPage<Record>::chooseRow(int index) {
-    close(std::any(m_results[std::size_t(index)]));
+    this->finish(m_results[std::size_t(index)]);
 }
 
 template class ScanSearchPage<Product>;

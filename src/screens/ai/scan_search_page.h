@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "models/party.h"
+#include "config/app_router.h"
 #include "models/product.h"
 #include "widgets/billing_search_page.h"
 
@@ -16,7 +17,7 @@
 // one. A kind of record gives its texts, its search and its line as data; the products and the
 // suppliers are the two kinds below.
 template <class Record>
-class ScanSearchPage : public billing::SearchPage {
+class ScanSearchPage : public billing::SearchPage, public ClosesWith<Record> {
 public:
     static constexpr int kLimit = 50;
 

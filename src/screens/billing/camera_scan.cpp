@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <exception>
 
 #include "config/app_router.h"
 
@@ -15,13 +14,9 @@ void scanWithCamera(QWidget* from, std::function<void(const QString& code)> scan
         return;
     }
     QPointer<QWidget> guard(from);
-    // Besides the code, the page may close with the failure that stopped it: both are looked for.
-    router->push(RouteTarget(kCameraScanRoute, QStringLiteral("Scan Barcode")),
-                 [guard, scanned = std::move(scanned), failed = std::move(failed)](const std::any& result) {
-                     if (!guard) return;
-                     if (std::any_cast<std::exception_ptr>(&result)) return failed();
-                     const auto* code = std::any_cast<QString>(&result);
-                     if (!code || code->isEmpty() || *code == QStringLiteral("-1")) return;
+    router->push(kCameraScanRoute, QStringLiteral("Scan Barcode"),
+                 [guard, scanned = std::move(scanned)](std::optional<QString> code) {
+                     if (!guard || !code || code->isEmpty() || *code == QStringLiteral("-1")) return;
                      scanned(*code);
                  });
 }

@@ -164,15 +164,19 @@ void CartFlows::showQtyEditDialog(const QString& lineItemId) {
 
 // ---- the bill's customer ----
 
-void CartFlows::selectCustomer() { openCustomerRoute(kCustomerSearchRoute); }
+void CartFlows::selectCustomer() {
+    if (AppRouter* r = router()) r->push(kCustomerSearchRoute, customerTaker());
+}
 
-void CartFlows::newCustomer() { openCustomerRoute(kNewCustomerRoute); }
+void CartFlows::newCustomer() {
+    if (AppRouter* r = router()) r->push(kNewCustomerRoute, customerTaker());
+}
 
 void CartFlows::editCustomer() {
     // Only a customer chosen on this screen is opened: an edited bill's own customer is known to
     // the cart by name and id alone.
     if (!m_selectedCustomer) return;
-    openCustomerRoute(RouteTarget(kEditCustomerRoute, *m_selectedCustomer));
+    if (AppRouter* r = router()) r->push(kEditCustomerRoute, *m_selectedCustomer, customerTaker());
 }
 
 void CartFlows::walkIn() {
@@ -181,15 +185,12 @@ void CartFlows::walkIn() {
     m_host.cart->resetCustomer(QStringLiteral("Walk-in ") + m_host.context->terminology().getString(TermKey::customer));
 }
 
-void CartFlows::openCustomerRoute(const RouteTarget& target) {
-    AppRouter* r = router();
-    if (!r) return;
+PopHandler<Customer> CartFlows::customerTaker() {
     QPointer<CartFlows> self(this);
-    const auto take = [self](std::optional<Customer> chosen) {
+    return [self](std::optional<Customer> chosen) {
         if (!self || !chosen || !self->shown()) return;
         self->takeCustomer(*chosen);
     };
-    r->push(target, AppRouter::popCallback<Customer>(take));
 }
 
 void CartFlows::takeCustomer(const Customer& customer) {

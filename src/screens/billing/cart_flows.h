@@ -49,9 +49,9 @@ private:
     void showProductSearch();
     void onBatchChosen(const Product& product, const ProductBatch& batch);
     void showQuantityDialog(const Product& product, const ProductBatch& batch);
-    // Opens the customer `route` (with `customer` as its argument, when given) and takes the
-    // customer it closes with as the bill's.
-    void openCustomerRoute(const RouteTarget& target);
+    // What a customer route this opens is answered with: the customer it closes with becomes the
+    // bill's.
+    PopHandler<Customer> customerTaker();
     void takeCustomer(const Customer& customer);
     bool shown() const;
     AppRouter* router() const;

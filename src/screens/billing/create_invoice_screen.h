@@ -41,7 +41,7 @@ struct CreateInvoiceArgs {
 // press makes at most one bill: the save is guarded from the first press until it ends. Closes
 // with true after a save; closing otherwise (Escape, the back button) discards the cart, and a cart
 // with lines is only discarded once the cashier says so.
-class CreateInvoiceScreen : public QWidget, public PopGuard {
+class CreateInvoiceScreen : public QWidget, public PopGuard, public ClosesWith<bool> {
     Q_OBJECT
 public:
     using Args = CreateInvoiceArgs;

@@ -327,7 +327,7 @@ void CreateInvoiceScreen::store(bool draft, const std::optional<FinalizeInvoiceR
                                              router ? router->view() : self->window(), *saved);
             }
         self->m_leaving = true;
-        if (router) router->maybePop(std::any(true));
+        self->finish(true);
     });
     if (!started) endSave();
 }

@@ -65,7 +65,7 @@ void CustomerSearchDelegate::registerNewCustomer() {
     QPointer<CustomerSearchDelegate> self(this);
     router->push(kNewCustomerRoute, [self](std::optional<Customer> customer) {
         if (!customer || !self || !self->isVisible()) return;
-        self->close(std::any(*customer));
+        self->finish(*customer);
     });
 }
 

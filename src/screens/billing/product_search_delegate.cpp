@@ -96,7 +96,7 @@ void ProductSearchDelegate::scanBarcode() {
                 self.data(), [products, code] { return products->getProductByBarcode(code); },
                 [self, failed](AsyncResult<std::optional<Product>> found) {
                     if (!found.ok()) return failed();
-                    if (*found.value && self->isVisible()) self->close(std::any(**found.value));
+                    if (*found.value && self->isVisible()) self->finish(**found.value);
                 });
         },
         failed);

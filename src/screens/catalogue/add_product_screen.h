@@ -41,7 +41,7 @@ class VendorService;
 // closes the screen with the stored Product; leaving without a save hands back nothing.
 // One save at a time; every service call runs off the GUI thread and its late answer for a form
 // already closed is dropped.
-class AddProductScreen : public QWidget, public PopGuard {
+class AddProductScreen : public QWidget, public PopGuard, public ClosesWith<Product> {
     Q_OBJECT
 public:
     static inline const QString kDiscardTitle = QStringLiteral("Discard the scanned details?");

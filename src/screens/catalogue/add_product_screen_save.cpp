@@ -309,6 +309,6 @@ void AddProductScreen::store() {
                                        : QStringLiteral("Product cataloged successfully"),
                            SnackBar::Kind::info);
             m_leaving = true;
-            if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(*result.value));
+            finish(*result.value);
         });
 }

@@ -35,7 +35,7 @@ void registerCatalogueRoutes(AppRouter& router, AppContext& context) {
             return new ProductsScreen(*ctx);
         },
         products);
-    addScreen<ProductSuggestionsScreen>(router, ctx, QStringLiteral("/product-suggestions"), home);
+    addScreen<ProductSuggestionsScreen>(router, ctx, kProductSuggestionsRoute.path, home);
     router.addRoute(QStringLiteral("/low-stock"),
                     screen_rights::gatedScreen<LowStockScreen>(context, screen_rights::lowStock), home);
     router.addRoute(QStringLiteral("/inventory-loss"),

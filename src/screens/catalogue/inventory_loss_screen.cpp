@@ -258,8 +258,7 @@ void InventoryLossScreen::startLossEntry() {
     if (!router) return;
     QPointer<InventoryLossScreen> self(this);
     auto* page = new LossEntrySearchDelegate(m_context.inventory().products(), m_context.terminology());
-    router->pushScreen(page, [self](const std::any& result) {
-        const Product* chosen = std::any_cast<Product>(&result);
+    router->pushScreen(page, [self](std::optional<Product> chosen) {
         if (!self || !chosen) return;
         const Product product = *chosen;
         BatchExpiryService* batches = &self->m_context.inventory().batchExpiry();

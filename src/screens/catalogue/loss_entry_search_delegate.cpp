@@ -49,4 +49,4 @@ QVariant LossEntrySearchDelegate::rowData(int index, int role) const {
     }
 }
 
-void LossEntrySearchDelegate::chooseRow(int index) { close(std::any(m_results[size_t(index)])); }
+void LossEntrySearchDelegate::chooseRow(int index) { finish(m_results[size_t(index)]); }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "config/app_router.h"
 #include "models/product.h"
 #include "widgets/billing_search_page.h"
 
@@ -11,7 +12,7 @@ class TerminologyService;
 // The product search page of a loss entry: the first 20 active products by name for an empty query,
 // else the products matching the query as typed (20 at most); closes with the chosen Product, or
 // nothing. Each row shows the product's generic name and stock.
-class LossEntrySearchDelegate : public billing::SearchPage {
+class LossEntrySearchDelegate : public billing::SearchPage, public ClosesWith<Product> {
     Q_OBJECT
 public:
     static constexpr int kLimit = 20;

@@ -546,10 +546,8 @@ void ProductDetailScreen::edit() {
     AppRouter* router = AppRouter::of(this);
     if (!m_canEdit || !router) return;
     QPointer<ProductDetailScreen> self(this);
-    const RouteTarget form(kAddProductRoute, AddProductScreen::Opening{.product = m_product});
-    router->push(form, [self](const std::any& result) {
-        const bool* flag = std::any_cast<bool>(&result);
-        if (self && result.has_value() && !(flag && !*flag)) self->load();
+    router->push(kAddProductRoute, AddProductScreen::Opening{.product = m_product}, [self](std::optional<Product> saved) {
+        if (self && saved) self->load();
     });
 }
 
@@ -579,6 +577,6 @@ void ProductDetailScreen::confirmDelete() {
             }
             SnackBar::show(this, QStringLiteral("Product deleted successfully"), SnackBar::Kind::error);
             Q_EMIT deleteFinished();
-            if (AppRouter* router = AppRouter::of(this)) router->maybePop(true);
+            finish(true);
         });
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "config/app_router.h"
 #include "models/invoice_line_item.h"
 #include "models/product.h"
 #include "models/product_batch.h"
@@ -19,7 +20,7 @@ class QVBoxLayout;
 // figures and six sections, its active batches with their expiry state, and its last ten sales.
 // The batches export to a workbook or PDF; the edit opens the product form and loads again after
 // a save; a confirmed delete retires the product and closes the screen with true.
-class ProductDetailScreen : public QWidget {
+class ProductDetailScreen : public QWidget, public ClosesWith<bool> {
     Q_OBJECT
 public:
     static constexpr int kNearExpiryDays = 90;

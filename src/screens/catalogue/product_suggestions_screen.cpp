@@ -28,11 +28,6 @@ namespace {
 
 constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
 
-bool saved(const std::any& result) {
-    const bool* flag = std::any_cast<bool>(&result);
-    return result.has_value() && !(flag && !*flag);
-}
-
 } // namespace
 
 ProductSuggestionsScreen::ProductSuggestionsScreen(AppContext& context, QWidget* parent)
@@ -242,10 +237,10 @@ void ProductSuggestionsScreen::addToInventory(int index) {
     if (!router || index < 0 || index >= int(m_suggestions.size())) return;
     const ProductSuggestion suggestion = m_suggestions[size_t(index)];
     QPointer<ProductSuggestionsScreen> self(this);
-    const RouteTarget form(kAddProductRoute, AddProductScreen::Opening{.initialName = suggestion.suggestedName});
-    router->push(form, [self, suggestion](const std::any& result) {
+    const AddProductScreen::Opening opening{.initialName = suggestion.suggestedName};
+    router->push(kAddProductRoute, opening, [self, suggestion](std::optional<Product> saved) {
         if (!self) return;
-        if (!saved(result)) {
+        if (!saved) {
             Q_EMIT self->settled();
             return;
         }

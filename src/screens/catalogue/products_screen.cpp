@@ -49,12 +49,6 @@ struct Figures {
     qint64 staleRates = 0;
 };
 
-// A pushed screen closed with a save: anything but nothing or false.
-bool saved(const std::any& result) {
-    const bool* flag = std::any_cast<bool>(&result);
-    return result.has_value() && !(flag && !*flag);
-}
-
 bool nonEmpty(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 
 } // namespace
@@ -456,16 +450,16 @@ bool ProductsScreen::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- actions ----
 
-void ProductsScreen::afterClosed(const std::any& result) {
-    if (saved(result)) reload();
+void ProductsScreen::afterClosed(bool saved) {
+    if (saved) reload();
 }
 
 void ProductsScreen::openProduct(int index) {
     AppRouter* router = AppRouter::of(this);
     if (!router || index < 0 || index >= int(products().size())) return;
     QPointer<ProductsScreen> self(this);
-    router->push(RouteTarget(kProductDetailRoute, products()[size_t(index)]), [self](const std::any& result) {
-        if (self) self->afterClosed(result);
+    router->push(kProductDetailRoute, products()[size_t(index)], [self](std::optional<bool> changed) {
+        if (self) self->afterClosed(changed.value_or(false));
     });
 }
 
@@ -473,10 +467,10 @@ void ProductsScreen::editProduct(int index) {
     AppRouter* router = AppRouter::of(this);
     if (!m_canEdit || !router || index < 0 || index >= int(products().size())) return;
     QPointer<ProductsScreen> self(this);
-    const RouteTarget form(kAddProductRoute, AddProductScreen::Opening{.product = products()[size_t(index)]});
-    router->push(form, [self](const std::any& result) {
-        if (self) self->afterClosed(result);
-    });
+    router->push(kAddProductRoute, AddProductScreen::Opening{.product = products()[size_t(index)]},
+                 [self](std::optional<Product> saved) {
+                     if (self) self->afterClosed(saved.has_value());
+                 });
 }
 
 void ProductsScreen::openStaleRates() {
@@ -492,7 +486,7 @@ void ProductsScreen::openSuggestions() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<ProductsScreen> self(this);
-    router->push(QStringLiteral("/product-suggestions"), [self](const std::any&) {
+    router->push(kProductSuggestionsRoute, [self] {
         if (self) self->loadFigures();
     });
 }

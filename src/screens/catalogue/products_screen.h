@@ -114,7 +114,8 @@ private:
     void applyLayout();
     // The row whose edit button is at `pos` of the list's viewport, −1 when none is.
     int editButtonAt(const QPoint& pos) const;
-    void afterClosed(const std::any& result);
+    // A screen it opened closed: with a save, the list is read again.
+    void afterClosed(bool saved);
 
     AppContext& m_context;
     bool m_denied = false;

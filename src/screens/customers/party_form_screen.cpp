@@ -467,6 +467,6 @@ void PartyFormScreen::store() {
                 return;
             }
             SnackBar::show(this, isEditing() ? m_kind.updated : m_kind.created, m_kind.savedKind);
-            if (AppRouter* router = AppRouter::of(this)) router->maybePop(*result.value);
+            closeWithSaved(*result.value);
         });
 }

@@ -142,6 +142,8 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Closes the form with the party its kind stored, as the side's own record.
+    virtual void closeWithSaved(const std::any& saved) = 0;
 
 private:
     QWidget* buildForm();

@@ -352,18 +352,29 @@ void PartyListScreen::editParty(int index) {
 void PartyListScreen::openRoute(const QString& path, const std::any& party) {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
-    // A party opens on its side's route, with the argument that route's key names.
-    RouteTarget target(path);
-    if (const auto* customer = std::any_cast<Customer>(&party))
-        target = path == kCustomerDetailRoute.path ? RouteTarget(kCustomerDetailRoute, *customer)
-                                                   : RouteTarget(kEditCustomerRoute, *customer);
-    else if (const auto* supplier = std::any_cast<Supplier>(&party))
-        target = RouteTarget(kSupplierFormRoute, *supplier);
+    // A party opens on its side's route, with the argument that route's key names. Only a screen
+    // that closes with a result changed something worth reloading for.
     QPointer<PartyListScreen> self(this);
-    // Only a screen that closes with a result changed something worth reloading for.
-    router->push(target, [self](const std::any& result) {
-        if (self && result.has_value()) self->loadInitial();
-    });
+    const auto customerSaved = [self](std::optional<Customer> saved) {
+        if (self && saved) self->loadInitial();
+    };
+    const auto supplierSaved = [self](std::optional<Supplier> saved) {
+        if (self && saved) self->loadInitial();
+    };
+    if (const auto* customer = std::any_cast<Customer>(&party)) {
+        if (path == kCustomerDetailRoute.path)
+            router->push(kCustomerDetailRoute, *customer);
+        else
+            router->push(kEditCustomerRoute, *customer, customerSaved);
+    } else if (const auto* supplier = std::any_cast<Supplier>(&party)) {
+        router->push(kSupplierFormRoute, *supplier, supplierSaved);
+    } else if (path == kAddCustomerRoute.path) {
+        router->push(kAddCustomerRoute, customerSaved);
+    } else if (path == kSupplierFormRoute.path) {
+        router->push(kSupplierFormRoute, supplierSaved);
+    } else {
+        router->push(path);
+    }
 }
 
 void PartyListScreen::confirmDelete(int index) {

@@ -40,7 +40,7 @@ QVariant PartySearchPage::rowData(int index, int role) const {
 
 void PartySearchPage::chooseRow(int index) {
     if (index < 0 || size_t(index) >= m_results.size()) return;
-    close(m_results[size_t(index)].record);
+    closeWith(m_results[size_t(index)]);
 }
 
 namespace {
@@ -55,7 +55,7 @@ lookupOf(Service* service, std::vector<Party> (Service::*all)(int, const std::op
         const std::vector<Party> found =
             query.isEmpty() ? (service->*all)(limit, std::nullopt) : (service->*search)(query, limit, std::nullopt);
         std::vector<PartyRow> rows;
-        for (const Party& p : found) rows.push_back({p.*id, p.name, p.outstandingBalance, std::any(p)});
+        for (const Party& p : found) rows.push_back({p.*id, p.name, p.outstandingBalance, p});
         return rows;
     };
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <any>
 #include <functional>
+#include <variant>
 #include <vector>
 
+#include "config/app_router.h"
+#include "models/party.h"
 #include "widgets/billing_search_page.h"
 
 class CustomerService;
@@ -16,7 +18,7 @@ struct PartyRow {
     QString id;
     QString name;
     double balance = 0; // above zero: due
-    std::any record;    // the Customer or Supplier the page closes with
+    std::variant<Customer, Supplier> record; // the party the page closes with
 };
 
 // The money screens' party page: the first 20 parties by name for an empty query, else the 20 that
@@ -44,6 +46,8 @@ protected:
     void rebuild(const QString& query, quint64 generation) override;
     QVariant rowData(int index, int role) const override;
     void chooseRow(int index) override;
+    // Closes the page with the chosen row's party, as the side's own record.
+    virtual void closeWith(const PartyRow& row) = 0;
 
 private:
     Texts m_texts;
@@ -52,19 +56,25 @@ private:
 };
 
 // Closes with the chosen Customer, or nothing.
-class CustomerSearchDelegate : public PartySearchPage {
+class CustomerSearchDelegate : public PartySearchPage, public ClosesWith<Customer> {
     Q_OBJECT
 public:
     static constexpr int kLimit = 20;
     explicit CustomerSearchDelegate(CustomerService& customers, QWidget* parent = nullptr);
+
+protected:
+    void closeWith(const PartyRow& row) override { finish(std::get<Customer>(row.record)); }
 };
 
 // Closes with the chosen Supplier, or nothing.
-class SupplierSearchDelegate : public PartySearchPage {
+class SupplierSearchDelegate : public PartySearchPage, public ClosesWith<Supplier> {
     Q_OBJECT
 public:
     static constexpr int kLimit = 20;
     explicit SupplierSearchDelegate(SupplierService& suppliers, QWidget* parent = nullptr);
+
+protected:
+    void closeWith(const PartyRow& row) override { finish(std::get<Supplier>(row.record)); }
 };
 
 } // namespace money

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/app_router.h"
 #include "models/bank_account.h"
 #include "widgets/transaction_recording_extra.h"
 #include "services/customers/transaction_recording_service.h"
@@ -31,7 +32,7 @@ class VendorService;
 //
 // Keys: F1 party, F2 amount, F3 reference, F4 notes, Ctrl+Enter post, Escape discard; in the payment
 // section Left/Right cycle the modes, 1–5 pick one and Up/Down step through the bank accounts.
-class TransactionRecordingScreen : public QWidget {
+class TransactionRecordingScreen : public QWidget, public ClosesWith<bool> {
     Q_OBJECT
 public:
     struct Services {

@@ -165,19 +165,16 @@ void TransactionRecordingScreen::autoPopulate() {
 void TransactionRecordingScreen::selectEntity() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
-    QWidget* page = nullptr;
-    if (TransactionRecordingService::isSupplierSide(m_extra.type))
-        page = new money::SupplierSearchDelegate(m_services.suppliers);
-    else
-        page = new money::CustomerSearchDelegate(m_services.customers);
     QPointer<TransactionRecordingScreen> self(this);
-    router->pushScreen(page, [self](const std::any& result) {
-        if (!self) return;
-        if (const auto* c = std::any_cast<Customer>(&result))
-            self->setParty(Party{c->customerId, c->name, c->outstandingBalance, c->isDeleted});
-        else if (const auto* s = std::any_cast<Supplier>(&result))
-            self->setParty(Party{s->supplierId, s->name, s->outstandingBalance, s->isDeleted});
-    });
+    if (TransactionRecordingService::isSupplierSide(m_extra.type)) {
+        router->pushScreen(new money::SupplierSearchDelegate(m_services.suppliers), [self](std::optional<Supplier> s) {
+            if (self && s) self->setParty(Party{s->supplierId, s->name, s->outstandingBalance, s->isDeleted});
+        });
+    } else {
+        router->pushScreen(new money::CustomerSearchDelegate(m_services.customers), [self](std::optional<Customer> c) {
+            if (self && c) self->setParty(Party{c->customerId, c->name, c->outstandingBalance, c->isDeleted});
+        });
+    }
 }
 
 // ---- Posting ------------------------------------------------------------------------------------
@@ -207,7 +204,7 @@ void TransactionRecordingScreen::save() {
             if (result.ok()) {
                 SnackBar::showSuccess(this, QStringLiteral("Transaction posted successfully!"));
                 Q_EMIT postFinished();
-                if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+                finish(true);
                 return;
             }
             SnackBar::showError(this, result.message());
@@ -217,7 +214,7 @@ void TransactionRecordingScreen::save() {
 }
 
 void TransactionRecordingScreen::discard() {
-    if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(false));
+    finish(false);
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------

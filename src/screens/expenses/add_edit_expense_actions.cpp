@@ -216,7 +216,7 @@ void AddEditExpenseScreen::save() {
                 SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
                 return;
             }
-            finish(true);
+            leave(true);
         });
 }
 
@@ -242,17 +242,16 @@ void AddEditExpenseScreen::finishDelete() {
                 SnackBar::showError(this, QStringLiteral("Error: ") + result.message());
                 return;
             }
-            finish(true);
+            leave(true);
         });
 }
 
-void AddEditExpenseScreen::finish(std::optional<bool> result) {
-    AppRouter* router = AppRouter::of(this);
-    if (!router) return;
-    if (result)
-        router->maybePop(std::any(*result));
-    else
+void AddEditExpenseScreen::leave(std::optional<bool> result) {
+    if (result) {
+        finish(*result);
+    } else if (AppRouter* router = AppRouter::of(this)) {
         router->maybePop();
+    }
 }
 
 // ---- the date ----

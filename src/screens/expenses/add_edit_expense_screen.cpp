@@ -112,7 +112,7 @@ QWidget* AddEditExpenseScreen::buildHeader() {
     back->setText(QStringLiteral("←"));
     back->setAutoRaise(true);
     theme::setRole(back, Role::bandChip);
-    connect(back, &QToolButton::clicked, this, [this] { finish(std::nullopt); });
+    connect(back, &QToolButton::clicked, this, [this] { leave(std::nullopt); });
     m_headerIcon = new QLabel(m_header);
     m_headerIcon->setFixedSize(44, 44);
     m_headerIcon->setAlignment(Qt::AlignCenter);
@@ -342,7 +342,7 @@ QWidget* AddEditExpenseScreen::buildActionBar() {
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setAutoDefault(false);
     theme::setRole(m_cancel, Role::secondaryAction, tone::inkSoft);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { leave(std::nullopt); });
     row->addWidget(m_cancel);
     m_save = new BusyButton(isEdit() ? QStringLiteral("Update Expense") : QStringLiteral("Save Expense"), bar);
     m_save->setObjectName(QStringLiteral("save"));
@@ -387,8 +387,7 @@ void AddEditExpenseScreen::push(AppRouter& router, AppContext& context, std::opt
                                 std::function<void(bool changed)> onClosed) {
     auto* screen =
         new AddEditExpenseScreen(Services{context.expenses().service(), context.clock()}, std::move(editing));
-    router.pushScreen(screen, [onClosed = std::move(onClosed)](const std::any& result) {
-        const bool* changed = std::any_cast<bool>(&result);
+    router.pushScreen(screen, [onClosed = std::move(onClosed)](std::optional<bool> changed) {
         if (onClosed) onClosed(changed && *changed);
     });
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/app_router.h"
 #include "models/expense.h"
 
 class AppContext;
@@ -31,7 +32,7 @@ class QToolButton;
 // An edit stores the record it was given with the form's fields written over it one by one, so a
 // cleared field is stored as none. One save at a time; a failed save or delete says why in the red
 // snack bar and leaves the form as it was.
-class AddEditExpenseScreen : public QWidget {
+class AddEditExpenseScreen : public QWidget, public ClosesWith<bool> {
     Q_OBJECT
 public:
     static constexpr int kDesktopWidth = 860;
@@ -98,7 +99,7 @@ private:
     bool validate();
     void setSaving(bool saving);
     void finishDelete();
-    void finish(std::optional<bool> result);
+    void leave(std::optional<bool> result);
 
     Services m_services;
     std::optional<Expense> m_editing;

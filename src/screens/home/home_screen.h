@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 
+#include "config/app_router.h"
 #include "models/enums.h"
 #include "providers/home_services.h"
 
@@ -103,7 +104,9 @@ private:
     void raiseRefreshCounter();
     void afterSavedQuickOpen(bool saved, bool nudge);
     void openTransaction(const QString& permission, FinancialTransactionType type);
-    void pushQuickOpen(const QString& permission, const QString& route, bool nudge);
+    // Opens a quick screen's route (defined where the three quick screens are opened).
+    template <class Arg, class Result>
+    void pushQuickOpen(const QString& permission, const Route<Arg, Result>& route, bool nudge);
 
     AppContext& m_context;
     QPointer<AppRouter> m_router;

@@ -6,7 +6,10 @@
 #include <functional>
 
 #include "config/app_router.h"
+#include "screens/billing/billing_routes.h"
+#include "screens/catalogue/product_form_routes.h"
 #include "screens/customers/customers_routes.h"
+#include "screens/purchasing/purchasing_routes.h"
 #include "providers/app_context.h"
 #include "providers/dashboard_notifier.h"
 #include "providers/home_services.h"
@@ -82,27 +85,28 @@ void HomeScreen::afterSavedQuickOpen(bool saved, bool nudge) {
     if (SyncGateway* gateway = m_context.syncGateway()) gateway->broadcastPeerSyncRequest();
 }
 
-void HomeScreen::pushQuickOpen(const QString& permission, const QString& route, bool nudge) {
+template <class Arg, class Result>
+void HomeScreen::pushQuickOpen(const QString& permission, const Route<Arg, Result>& route, bool nudge) {
     if (!m_context.auth().hasPermission(permission) || !m_router) return;
     QPointer<HomeScreen> self(this);
-    // Any of the quick screens may answer, each with its own result: only whether it saved counts.
-    m_router->push(route, [self, nudge](const std::any& result) {
+    // Each quick screen answers with its own result: only whether it saved counts.
+    m_router->push(route, [self, nudge](std::optional<Result> result) {
         if (!self) return;
-        const bool* flag = std::any_cast<bool>(&result);
-        // A screen closed without saving gives nothing; a save gives true or the saved record.
-        const bool saved = result.has_value() && !(flag && !*flag);
+        // A screen closed without saving gives nothing (or false); a save gives true or the saved record.
+        bool saved = result.has_value();
+        if constexpr (std::is_same_v<Result, bool>) saved = saved && *result;
         self->afterSavedQuickOpen(saved, nudge);
     });
 }
 
 void HomeScreen::openNewInvoice() {
-    pushQuickOpen(QStringLiteral("sales_add_invoice"), QStringLiteral("/create-invoice"), true);
+    pushQuickOpen(QStringLiteral("sales_add_invoice"), kCreateInvoiceRoute, true);
 }
 void HomeScreen::openNewPurchase() {
-    pushQuickOpen(QStringLiteral("procurement_add"), QStringLiteral("/purchase-entry"), true);
+    pushQuickOpen(QStringLiteral("procurement_add"), kPurchaseEntryRoute, true);
 }
 void HomeScreen::openAddProduct() {
-    pushQuickOpen(QStringLiteral("inventory_add"), QStringLiteral("/add-product"), true);
+    pushQuickOpen(QStringLiteral("inventory_add"), kAddProductRoute, true);
 }
 
 void HomeScreen::openTransaction(const QString& permission, FinancialTransactionType type) {

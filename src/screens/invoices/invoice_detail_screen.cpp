@@ -373,7 +373,7 @@ void InvoiceDetailScreen::resizeEvent(QResizeEvent* event) {
 // ---- the actions that change the bill ----
 
 void InvoiceDetailScreen::closeChanged() {
-    if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+    finish(true);
 }
 
 void InvoiceDetailScreen::editDraft() {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/app_router.h"
 #include "models/invoice.h"
 #include "models/invoice_line_item.h"
 #include "models/vendor.h"
@@ -29,7 +30,7 @@ class QVBoxLayout;
 // disabled while its call runs, and a refusal is shown in the service's own words. After a change it
 // closes with true instead of showing the new state. PDFs made for sharing live in a folder of its
 // own, removed when the screen closes.
-class InvoiceDetailScreen : public QWidget {
+class InvoiceDetailScreen : public QWidget, public ClosesWith<bool> {
     Q_OBJECT
 public:
     // What the screen hands to the system: files to share and links to open.

@@ -32,7 +32,7 @@ BarcodeScannerPage::BarcodeScannerPage(const QString& title, QWidget* parent) : 
     connect(m_code, &QLineEdit::returnPressed, this, [this] {
         const QString code = m_code->text().trimmed();
         if (code.isEmpty()) return;
-        if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(code));
+        finish(code);
     });
     m_code->setFocus();
 }

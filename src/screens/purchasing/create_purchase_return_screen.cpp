@@ -10,6 +10,7 @@
 
 #include "providers/app_context.h"
 #include "providers/purchasing_services.h"
+#include "screens/purchasing/purchasing_routes.h"
 #include "services/purchasing/purchase_return_service.h"
 #include "services/purchasing/supplier_service.h"
 #include "services/gst/gst_rules.h"
@@ -136,9 +137,8 @@ QString CreatePurchaseReturnScreen::batchLine(int index) const {
 QString CreatePurchaseReturnScreen::emptyText() const { return m_empty->isVisible() ? m_empty->text() : QString(); }
 
 void CreatePurchaseReturnScreen::openSupplierSearch() {
-    openSearch([this](const std::any& result) {
-        if (const auto* supplier = std::any_cast<Supplier>(&result)) selectSupplier(*supplier);
-    });
+    openSearch<Supplier>(kPurchaseReturnSupplierSearchRoute,
+                         [this](const Supplier& supplier) { selectSupplier(supplier); });
 }
 
 void CreatePurchaseReturnScreen::selectSupplier(const Supplier& supplier) {

@@ -43,7 +43,7 @@ PickerPage::PickerPage(const Bar& bar, QWidget* parent, PickerRowDelegate::Look 
     m_body->setContent(m_list);
     outer->addWidget(m_body, 1);
 
-    connect(back, &QPushButton::clicked, this, [this] { close({}); });
+    connect(back, &QPushButton::clicked, this, [this] { dismiss(); });
     connect(m_clear, &QPushButton::clicked, m_search, &QLineEdit::clear);
     connect(m_search, &QLineEdit::textChanged, this, [this, clearOnly = bar.clearOnlyWithQuery](const QString& text) {
         if (clearOnly) m_clear->setVisible(!text.isEmpty());
@@ -108,8 +108,8 @@ void PickerPage::showRows(int count) {
     m_rows->setRows(std::move(rows));
 }
 
-void PickerPage::close(std::any result) {
-    if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::move(result));
+void PickerPage::dismiss() {
+    if (AppRouter* router = AppRouter::of(this)) router->maybePop();
 }
 
 bool PickerPage::showsEnterMark() const { return Responsive::isDesktop(this); }

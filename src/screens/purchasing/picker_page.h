@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QWidget>
-#include <any>
 #include <utility>
 
 #include "widgets/loading_pane.h"
@@ -79,7 +78,8 @@ protected:
             Q_EMIT resultsShown();
         });
     }
-    void close(std::any result);
+    // Closes the page with nothing picked (a derived page closes with its record through finish()).
+    void dismiss();
 
     // Whether a highlighted row ends in the Enter mark: on a desktop layout.
     bool showsEnterMark() const;

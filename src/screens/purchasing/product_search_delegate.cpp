@@ -33,7 +33,7 @@ ProductSearchDelegate::ProductSearchDelegate(ProductService& products, Terminolo
         QPointer<ProductSearchDelegate> self(this);
         if (AppRouter* router = AppRouter::of(this))
             router->push(kAddProductRoute, [self](std::optional<Product> product) {
-                if (product && self) self->close(std::any(*product));
+                if (product && self) self->finish(*product);
             });
     });
     start();
@@ -109,7 +109,7 @@ void ProductSearchDelegate::scanBarcode() {
     scanProductBarcode(
         this, *router, m_products, [self](const QString& code) { self->searchField()->setText(code); },
         [self](const std::optional<Product>& product) {
-            if (product) self->close(std::any(*product));
+            if (product) self->finish(*product);
         });
 }
 

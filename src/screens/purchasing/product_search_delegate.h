@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "config/app_router.h"
 #include "models/product.h"
 #include "screens/purchasing/picker_page.h"
 
@@ -13,7 +14,7 @@ namespace receipt {
 // The goods receipt's product picker: a full page whose list follows the query at every change
 // (nothing for an empty query, only a hint), chosen with the arrows and Enter or a tap. Closes with
 // the chosen Product, or nothing.
-class ProductSearchDelegate : public PickerPage {
+class ProductSearchDelegate : public PickerPage, public ClosesWith<Product> {
     Q_OBJECT
 public:
     ProductSearchDelegate(ProductService& products, TerminologyService& terms, QWidget* parent = nullptr);
@@ -25,7 +26,7 @@ public:
 private:
     void runQuery(const QString& query) override;
     QVariant rowData(int index, int role) const override;
-    void chooseRow(int index) override { close(std::any(m_results[size_t(index)])); }
+    void chooseRow(int index) override { finish(m_results[size_t(index)]); }
     void scanBarcode();
 
     ProductService& m_products;

@@ -299,7 +299,7 @@ void PurchaseBatchDetailScreen::cancelPurchase() {
                 return;
             }
             SnackBar::showSuccess(this, QStringLiteral("Purchase cancelled and stock reversed."));
-            if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+            finish(true);
         });
 }
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "config/app_router.h"
 #include "models/party.h"
 #include "models/product.h"
 #include "models/product_batch.h"
@@ -16,7 +17,7 @@ class QVBoxLayout;
 // One received batch in full: product, prices and expiry, its four stock figures, cost and margin,
 // its supplier and documents and its timeline, as handed over by the procurement history. A receipt
 // whose stock has not moved can be cancelled from here; the screen then closes with true.
-class PurchaseBatchDetailScreen : public QWidget {
+class PurchaseBatchDetailScreen : public QWidget, public ClosesWith<bool> {
     Q_OBJECT
 public:
     PurchaseBatchDetailScreen(AppContext& context, ProductBatch batch, QWidget* parent = nullptr);

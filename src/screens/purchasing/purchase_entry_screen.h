@@ -26,7 +26,7 @@ class QVBoxLayout;
 // quantity and prices are checked in a fixed order; the save is one goods receipt that merges into
 // the product's batch of the same number, cost and expiry day, and credits the supplier with the
 // cost and its GST. Closes with true after a save.
-class PurchaseEntryScreen : public QWidget, public PopGuard {
+class PurchaseEntryScreen : public QWidget, public PopGuard, public ClosesWith<bool> {
     Q_OBJECT
 public:
     enum Field { Batch, Quantity, Cost, Mrp, SupplierName, Invoice, Months, kFieldCount };

@@ -83,7 +83,7 @@ void PurchaseEntryScreen::openAiPurchaseScan() {
     QPointer<PurchaseEntryScreen> self(this);
     router->push(kAiPurchaseScanRoute, [self](std::optional<bool> saved) {
         if (!self || !saved.value_or(false)) return;
-        if (AppRouter* r = AppRouter::of(self)) r->maybePop(std::any(true));
+        self->finish(true);
     });
 }
 
@@ -235,6 +235,6 @@ void PurchaseEntryScreen::store() {
                 return;
             }
             SnackBar::showSuccess(this, QStringLiteral("Stock added to batch \"%1\"").arg(result.value->batchNumber));
-            if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+            finish(true);
         });
 }

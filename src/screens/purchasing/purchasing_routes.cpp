@@ -45,7 +45,7 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
     AppContext* ctx = &context;
     const QString home = QStringLiteral("/");
     const QString suppliers = QStringLiteral("/suppliers");
-    const QString receipt = QStringLiteral("/purchase-entry");
+    const QString receipt = kPurchaseEntryRoute.path;
     addScreen<SuppliersScreen>(router, ctx, suppliers, home);
     router.addRoute(
         kSupplierFormRoute,
@@ -99,7 +99,7 @@ void registerPurchasingRoutes(AppRouter& router, AppContext& context) {
         },
         returns);
     router.addRoute(
-        QStringLiteral("/purchase-returns/create/suppliers"),
+        kPurchaseReturnSupplierSearchRoute,
         [ctx](const RouteRequest&) -> QWidget* {
             return new SupplierReturnSearchDelegate(ctx->purchasing().purchaseReturns());
         },

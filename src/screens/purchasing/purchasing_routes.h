@@ -15,9 +15,13 @@ inline const Route<void, Supplier> kReceiptSupplierPickerRoute{QStringLiteral("/
 // Closes with true after a booking.
 inline const Route<void, bool> kAiPurchaseScanRoute{QStringLiteral("/ai-purchase-scan")};
 inline const Route<Supplier, Supplier> kSupplierFormRoute{QStringLiteral("/suppliers/add")};
-inline const Route<ProductBatch> kPurchaseDetailRoute{QStringLiteral("/purchases/detail")};
+// A receipt's detail; closes with true once the receipt is cancelled.
+inline const Route<ProductBatch, bool> kPurchaseDetailRoute{QStringLiteral("/purchases/detail")};
 inline const Route<PurchaseReturn, bool> kPurchaseReturnDetailRoute{QStringLiteral("/purchase-returns/detail")};
 inline const Route<PurchaseReturnEdit, bool> kCreatePurchaseReturnRoute{QStringLiteral("/purchase-returns/create")};
+inline const Route<void, Supplier> kPurchaseReturnSupplierSearchRoute{QStringLiteral("/purchase-returns/create/suppliers")};
+// The goods receipt; closes with true once it is booked.
+inline const Route<void, bool> kPurchaseEntryRoute{QStringLiteral("/purchase-entry")};
 // The barcode scanner page: its title; closes with the code read.
 inline const Route<QString, QString> kScanBarcodeRoute{QStringLiteral("/scan-barcode")};
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "config/app_router.h"
 #include "models/party.h"
 #include "screens/purchasing/picker_page.h"
 
@@ -10,7 +11,7 @@ class PurchaseReturnService;
 // The return entry's supplier picker: a full page asking for at most 20 suppliers matching the
 // query at every change, chosen with the arrows and Enter or a tap. Closes with the chosen
 // Supplier, or nothing.
-class SupplierReturnSearchDelegate : public PickerPage {
+class SupplierReturnSearchDelegate : public PickerPage, public ClosesWith<Supplier> {
     Q_OBJECT
 public:
     explicit SupplierReturnSearchDelegate(PurchaseReturnService& returns, QWidget* parent = nullptr);
@@ -21,7 +22,7 @@ public:
 private:
     void runQuery(const QString& query) override;
     QVariant rowData(int index, int role) const override;
-    void chooseRow(int index) override { close(std::any(m_results[size_t(index)])); }
+    void chooseRow(int index) override { finish(m_results[size_t(index)]); }
 
     PurchaseReturnService& m_returns;
     std::vector<Supplier> m_results;

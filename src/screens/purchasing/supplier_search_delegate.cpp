@@ -62,7 +62,7 @@ void SupplierSearchDelegate::registerNew() {
     if (!router) return;
     QPointer<SupplierSearchDelegate> self(this);
     router->push(kSupplierFormRoute, [self](std::optional<Supplier> supplier) {
-        if (supplier && self) self->close(std::any(*supplier));
+        if (supplier && self) self->finish(*supplier);
     });
 }
 

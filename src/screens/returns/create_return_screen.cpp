@@ -11,6 +11,7 @@
 
 #include "providers/app_context.h"
 #include "providers/billing_services.h"
+#include "screens/returns/sales_returns_routes.h"
 #include "services/billing/sales_return_service.h"
 #include "services/shell/terminology_service.h"
 #include "utils/app_exception.h"
@@ -144,9 +145,7 @@ QStringList CreateReturnScreen::summaryTexts() const {
 // ---- Loading -------------------------------------------------------------------------------------
 
 void CreateReturnScreen::openInvoiceSearch() {
-    openSearch([this](const std::any& result) {
-        if (const auto* invoice = std::any_cast<Invoice>(&result)) selectInvoice(*invoice);
-    });
+    openSearch<Invoice>(kSalesReturnInvoiceSearchRoute, [this](const Invoice& invoice) { selectInvoice(invoice); });
 }
 
 void CreateReturnScreen::selectInvoice(const Invoice& invoice) {

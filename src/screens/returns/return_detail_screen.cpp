@@ -268,16 +268,16 @@ void ReturnDetailScreen::editReturn() {
     QPointer<ReturnDetailScreen> self(this);
     // The edit opens on its side's entry route, with the argument that route's key names.
     const std::any editing = m_kind.editing(m_record, m_linesRecord);
-    RouteTarget target(m_kind.editPath);
-    if (const auto* sale = std::any_cast<SalesReturnEdit>(&editing))
-        target = RouteTarget(kCreateSalesReturnRoute, *sale);
-    else if (const auto* purchase = std::any_cast<PurchaseReturnEdit>(&editing))
-        target = RouteTarget(kCreatePurchaseReturnRoute, *purchase);
     const auto closeChanged = [self](std::optional<bool> changed) {
         if (!self || !changed.value_or(false)) return;
-        if (AppRouter* r = AppRouter::of(self)) r->maybePop(std::any(true));
+        self->finish(true);
     };
-    router->push(target, AppRouter::popCallback<bool>(closeChanged));
+    if (const auto* sale = std::any_cast<SalesReturnEdit>(&editing))
+        router->push(kCreateSalesReturnRoute, *sale, closeChanged);
+    else if (const auto* purchase = std::any_cast<PurchaseReturnEdit>(&editing))
+        router->push(kCreatePurchaseReturnRoute, *purchase, closeChanged);
+    else
+        router->push(m_kind.editPath);
 }
 
 void ReturnDetailScreen::deleteReturn() {
@@ -302,6 +302,6 @@ void ReturnDetailScreen::deleteReturn() {
                 Q_EMIT settled();
                 return;
             }
-            if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+            finish(true);
         });
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/app_router.h"
 #include "providers/app_context.h"
 #include "screens/returns/return_list_screen.h"
 #include "services/documents/pdf_service.h"
@@ -90,7 +91,7 @@ struct ReturnDetailKind {
 // One return with its lines and totals: printed as its note, opened for editing, or cancelled (its
 // stock and money given back). Shows the return as it was handed over. Closes with true after an
 // edit or a cancellation.
-class ReturnDetailScreen : public QWidget {
+class ReturnDetailScreen : public QWidget, public ClosesWith<bool> {
     Q_OBJECT
 public:
     ReturnDetailScreen(AppContext& context, ReturnDetailKind kind, ReturnDetailHeader header, std::any record,

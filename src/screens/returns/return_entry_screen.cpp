@@ -58,7 +58,6 @@ const PairedText<ReturnEntryKind> kWords[] = {
     {&ReturnEntryKind::lookupText, "Search by Invoice Number or Customer details to begin the return process.",
      "Select a supplier to view their active stock batches and process a return."},
     {&ReturnEntryKind::searchText, "🔍 SEARCH ORIGINAL INVOICE", "SEARCH SUPPLIER"},
-    {&ReturnEntryKind::searchPath, "/sales-returns/create/invoices", "/purchase-returns/create/suppliers"},
     {&ReturnEntryKind::partyIcon, "👤", "🏢"},
     {&ReturnEntryKind::partyIconStyle, "border-radius: 20px; background: @warningTint;", ""},
     {&ReturnEntryKind::emptyText, "", "No active stock found for this supplier"},
@@ -292,16 +291,6 @@ void ReturnEntryScreen::showFailure(const QString& text) {
     setPage(kFailed);
 }
 
-void ReturnEntryScreen::openSearch(std::function<void(const std::any&)> chosen) {
-    AppRouter* router = AppRouter::of(this);
-    if (!router) return;
-    QPointer<ReturnEntryScreen> self(this);
-    // Either side's search closes with its own record; the entry's kind reads it.
-    router->push(m_kind.searchPath, [self, chosen](const std::any& result) {
-        if (self && result.has_value()) chosen(result);
-    });
-}
-
 ReturnEntryScreen::Stepper ReturnEntryScreen::addStepper(QWidget* card, QBoxLayout* into, int index) {
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Return Quantity: "), card));
@@ -362,5 +351,8 @@ void ReturnEntryScreen::submitReturn() {
 }
 
 void ReturnEntryScreen::leave(bool saved) {
-    if (AppRouter* router = AppRouter::of(this)) saved ? router->maybePop(std::any(true)) : router->maybePop();
+    if (saved)
+        finish(true);
+    else if (AppRouter* router = AppRouter::of(this))
+        router->maybePop();
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <any>
 #include <exception>
 #include <functional>
 #include <vector>
 
+#include "config/app_router.h"
 #include "screens/returns/return_list_screen.h"
 #include "widgets/snack_bar.h"
 
@@ -29,7 +30,6 @@ struct ReturnEntryKind {
     QString lookupHeading;
     QString lookupText;
     QString searchText;
-    QString searchPath;
     QString partyIcon;
     // The party's symbol on a round tint (none when empty).
     QString partyIconStyle;
@@ -67,7 +67,7 @@ struct ReturnEntryKind {
 // each of its lines go back, the summary and the confirmation; the direction's screen lists the
 // lines and stores the return. Opened on a stored return it edits that one, on the same party.
 // Closes with true after a save.
-class ReturnEntryScreen : public QWidget {
+class ReturnEntryScreen : public QWidget, public ClosesWith<bool> {
     Q_OBJECT
 public:
     enum Page { kLoading, kLookup, kItems, kFailed };
@@ -105,8 +105,16 @@ protected:
     // A fresh load or save: what an earlier one answers is dropped.
     quint64 nextGeneration() { return ++m_generation; }
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
-    // Opens the party look-up; `chosen` gets what it closes with.
-    void openSearch(std::function<void(const std::any&)> chosen);
+    // Opens the party look-up of `route`; `chosen` gets the record it closes with.
+    template <class Record>
+    void openSearch(const Route<void, Record>& route, std::function<void(const Record&)> chosen) {
+        AppRouter* router = AppRouter::of(this);
+        if (!router) return;
+        QPointer<ReturnEntryScreen> self(this);
+        router->push(route, [self, chosen = std::move(chosen)](std::optional<Record> record) {
+            if (self && record) chosen(*record);
+        });
+    }
     void showFailure(const QString& text);
     // The minus, quantity and plus row of a line's card, stepping line `index`.
     Stepper addStepper(QWidget* card, QBoxLayout* into, int index);

@@ -227,16 +227,16 @@ void ReturnListScreen::reloadOnTrue(const QString& path, std::any extra) {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     // A return opens on its side's detail route, with the argument that route's key names.
-    RouteTarget target(path);
-    if (const auto* sale = std::any_cast<SalesReturn>(&extra))
-        target = RouteTarget(kSalesReturnDetailRoute, *sale);
-    else if (const auto* purchase = std::any_cast<PurchaseReturn>(&extra))
-        target = RouteTarget(kPurchaseReturnDetailRoute, *purchase);
     QPointer<ReturnListScreen> self(this);
     const auto reload = [self](std::optional<bool> changed) {
         if (self && changed.value_or(false)) self->loadInitial();
     };
-    router->push(target, AppRouter::popCallback<bool>(reload));
+    if (const auto* sale = std::any_cast<SalesReturn>(&extra))
+        router->push(kSalesReturnDetailRoute, *sale, reload);
+    else if (const auto* purchase = std::any_cast<PurchaseReturn>(&extra))
+        router->push(kPurchaseReturnDetailRoute, *purchase, reload);
+    else
+        router->push(path);
 }
 
 void ReturnListScreen::openReturn(int index) {

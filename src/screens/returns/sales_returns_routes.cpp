@@ -65,7 +65,7 @@ void registerSalesReturnsRoutes(AppRouter& router, AppContext& context) {
         },
         list);
     router.addRoute(
-        QStringLiteral("/sales-returns/create/invoices"),
+        kSalesReturnInvoiceSearchRoute,
         [ctx, allowed](const RouteRequest&) -> QWidget* {
             if (!allowed()) return accessDenied();
             return new InvoiceSearchDelegate(ctx->billing().salesReturns());

@@ -340,5 +340,5 @@ void AddEditStaffScreen::saveFinished(bool stored, const QString& error, const Q
     }
     SnackBar::showSuccess(this, success);
     Q_EMIT saveEnded();
-    if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+    finish(true);
 }

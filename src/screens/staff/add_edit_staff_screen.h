@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "config/app_router.h"
 #include "models/staff.h"
 
 class AppContext;
@@ -20,7 +21,7 @@ class QTabWidget;
 // service and closes with true. Only the full name, phone and designation are required; the form
 // keeps only the last four digits of an Aadhaar number, and an emptied optional field is stored as
 // none.
-class AddEditStaffScreen : public QWidget {
+class AddEditStaffScreen : public QWidget, public ClosesWith<bool> {
     Q_OBJECT
 public:
     // The 29 states whose professional-tax slabs the payroll knows.

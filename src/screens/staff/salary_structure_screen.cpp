@@ -415,6 +415,6 @@ void SalaryStructureScreen::save() {
             }
             SnackBar::show(this, QStringLiteral("Salary structure saved"), SnackBar::Kind::success, 4000);
             Q_EMIT saveEnded();
-            if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+            finish(true);
         });
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "config/app_router.h"
 #include "models/salary_structure.h"
 #include "models/staff.h"
 
@@ -20,7 +21,7 @@ class QPushButton;
 // basic, HRA on basic plus DA, each empty field at the value it is stored with). Saving, one at a
 // time, writes a whole new record effective now, under the loaded structure's id when there was
 // one, and closes with true.
-class SalaryStructureScreen : public QWidget {
+class SalaryStructureScreen : public QWidget, public ClosesWith<bool> {
     Q_OBJECT
 public:
     SalaryStructureScreen(AppContext& context, Staff staff, QWidget* parent = nullptr);

@@ -289,10 +289,8 @@ QWidget* StaffDetailScreen::buildSlips() {
 void StaffDetailScreen::openEdit() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
-    router->pushScreen(new AddEditStaffScreen(m_context, m_staff), [self = QPointer(this)](const std::any& result) {
-        if (!self) return;
-        const bool* saved = std::any_cast<bool>(&result);
-        if (!saved || !*saved) return;
+    router->pushScreen(new AddEditStaffScreen(m_context, m_staff), [self = QPointer(this)](std::optional<bool> saved) {
+        if (!self || !saved.value_or(false)) return;
         StaffService* service = &self->m_context.staff().staff();
         runAsync(self.data(), [service, id = self->m_staff.staffId] { return service->getStaffById(id); },
                  [self](AsyncResult<std::optional<Staff>> read) {
@@ -309,7 +307,7 @@ void StaffDetailScreen::openEdit() {
 void StaffDetailScreen::openStructure() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
-    router->pushScreen(new SalaryStructureScreen(m_context, m_staff), [self = QPointer(this)](const std::any&) {
+    router->pushScreen(new SalaryStructureScreen(m_context, m_staff), [self = QPointer(this)](std::optional<bool>) {
         if (self) self->load();
     });
 }

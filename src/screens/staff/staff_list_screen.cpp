@@ -401,7 +401,7 @@ void StaffListScreen::openCard(int index) {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     router->pushScreen(new StaffDetailScreen(m_context, m_shown[std::size_t(index)]),
-                       [self = QPointer(this)](const std::any&) {
+                       [self = QPointer(this)] {
                            if (self) self->load();
                        });
 }
@@ -409,7 +409,7 @@ void StaffListScreen::openCard(int index) {
 void StaffListScreen::openAdd() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
-    router->pushScreen(new AddEditStaffScreen(m_context, std::nullopt), [self = QPointer(this)](const std::any&) {
+    router->pushScreen(new AddEditStaffScreen(m_context, std::nullopt), [self = QPointer(this)](std::optional<bool>) {
         if (self) self->load();
     });
 }

@@ -177,7 +177,7 @@ void NewTicketScreen::submit() {
              [this](AsyncResult<QString> result) {
                  if (result.ok()) {
                      SnackBar::showSuccess(this, QStringLiteral("Ticket submitted successfully"));
-                     if (AppRouter* router = AppRouter::of(this)) router->maybePop(std::any(true));
+                     finish(true);
                      return;
                  }
                  SnackBar::showError(this, QStringLiteral("Failed to submit: ") + result.message());

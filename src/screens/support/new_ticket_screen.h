@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "config/app_router.h"
 #include "models/support_ticket.h"
 
 class AppContext;
@@ -15,7 +16,7 @@ class QPushButton;
 // The form that raises a ticket: subject (at most 120 characters), description and priority,
 // checked only when submitted. It closes with true once the cloud has the ticket, and without a
 // result when the user leaves it; a failed submission keeps what was typed.
-class NewTicketScreen : public QWidget {
+class NewTicketScreen : public QWidget, public ClosesWith<bool> {
     Q_OBJECT
 public:
     static constexpr int kSubjectLimit = 120;

@@ -153,7 +153,7 @@ void SupportTicketsScreen::openTicket(int index) {
     if (!router) return;
     // Whatever happened in the thread (a reply, a status the cloud changed), the list is read again.
     router->pushScreen(new SupportTicketDetailScreen(m_context, m_tickets[std::size_t(index)]),
-                       [self = QPointer<SupportTicketsScreen>(this)](const std::any&) {
+                       [self = QPointer<SupportTicketsScreen>(this)] {
                            if (self) self->load();
                        });
 }
@@ -162,8 +162,7 @@ void SupportTicketsScreen::openNewTicket() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     router->pushScreen(new NewTicketScreen(m_context),
-                       [self = QPointer<SupportTicketsScreen>(this)](const std::any& result) {
-                           const bool* created = std::any_cast<bool>(&result);
+                       [self = QPointer<SupportTicketsScreen>(this)](std::optional<bool> created) {
                            if (self && created && *created) self->load();
                        });
 }

@@ -268,8 +268,7 @@ std::optional<QString> AddCustomProductTypeScreen::loadError() const {
     return m_pages->failureText();
 }
 
-void AddCustomProductTypeScreen::applyPickerResult(const std::any& result) {
-    const auto* choice = std::any_cast<SubcategoryChoice>(&result);
+void AddCustomProductTypeScreen::applyPickerResult(std::optional<SubcategoryChoice> choice) {
     if (!choice) return;
     m_chosenSub = choice->sub;
     m_chosenCat = choice->cat;
@@ -343,7 +342,7 @@ void AddCustomProductTypeScreen::pickSubcategory() {
     AppRouter* router = AppRouter::of(this);
     if (!router) return;
     QPointer<AddCustomProductTypeScreen> self(this);
-    router->pushScreen(new SelectSubcategoryScreen(m_ctx), [self](const std::any& result) {
-        if (self) self->applyPickerResult(result);
+    router->pushScreen(new SelectSubcategoryScreen(m_ctx), [self](std::optional<SubcategoryChoice> choice) {
+        if (self) self->applyPickerResult(choice);
     });
 }

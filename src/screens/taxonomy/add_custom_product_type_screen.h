@@ -1,6 +1,5 @@
 #pragma once
 
-#include <any>
 #include <optional>
 #include <vector>
 
@@ -38,7 +37,7 @@ public:
     std::optional<SubCategory> chosenSubcategory() const { return m_chosenSub; }
     std::optional<Category> chosenCategory() const { return m_chosenCat; }
     // The picker's answer: {"sub": SubCategory, "cat": optional Category}; anything else is ignored.
-    void applyPickerResult(const std::any& result);
+    void applyPickerResult(std::optional<SubcategoryChoice> choice);
 
     void save();
     void init();

@@ -321,7 +321,7 @@ void SelectSubcategoryScreen::pick(int index) {
     choice.sub = m_results.at(std::size_t(index));
     const auto category = m_categoryById.constFind(choice.sub.categoryId);
     if (category != m_categoryById.cend()) choice.cat = *category;
-    if (AppRouter* router = AppRouter::of(this)) router->maybePop(choice);
+    finish(choice);
 }
 
 void SelectSubcategoryScreen::redraw() {

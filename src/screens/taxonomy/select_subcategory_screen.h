@@ -4,7 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "config/app_router.h"
 #include "models/taxonomy_models.h"
+#include "screens/taxonomy/subcategory_choice.h"
 #include "screens/taxonomy/taxonomy_page.h"
 
 class AppContext;
@@ -18,7 +20,7 @@ class TaxonomyService;
 // "Select Subcategory": every cached cloud sub-category, narrowed by a search over sub-category and
 // category names (and, online, by the cached tree's own search, whose answers come first). A tap
 // closes it with a SubcategoryChoice; any other way out gives nothing. Pushed, with no route.
-class SelectSubcategoryScreen : public TaxonomyPage {
+class SelectSubcategoryScreen : public TaxonomyPage, public ClosesWith<SubcategoryChoice> {
     Q_OBJECT
 public:
     static constexpr int kDebounceMs = 300;

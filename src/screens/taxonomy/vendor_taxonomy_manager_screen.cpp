@@ -240,7 +240,7 @@ void VendorTaxonomyManagerScreen::openAddCustom(bool withChoice) {
     auto* screen = withChoice ? new AddCustomProductTypeScreen(m_ctx, m_selectedSubcategory, m_selectedCategory)
                               : new AddCustomProductTypeScreen(m_ctx, std::nullopt, std::nullopt);
     QPointer<VendorTaxonomyManagerScreen> self(this);
-    router->pushScreen(screen, [self](const std::any&) {
+    router->pushScreen(screen, [self] {
         if (self) self->refreshVendorSnapshot();
     });
 }

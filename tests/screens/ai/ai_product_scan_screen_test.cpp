@@ -64,8 +64,8 @@ protected:
         ctx().inventory().taxonomy().markSelectedReady();
     }
     AiProductScanScreen* openLabelScan() {
-        popped.reset();
-        router->push(RouteTarget(AddProductScreen::kAiScanRoute), [this](const std::any& r) { popped = r; });
+        labelResult.reset();
+        router->push(AddProductScreen::kAiScanRoute, [this](std::optional<AiProductScanResult> r) { labelResult = r; });
         auto* screen = qobject_cast<AiProductScanScreen*>(router->currentScreen());
         if (screen) processEventsUntil([&] { return !screen->isLoadingTaxonomy(); });
         return screen;
@@ -82,6 +82,9 @@ protected:
     bool typeIs(AiProductScanScreen* screen, const QString& type) {
         return processEventsUntil([&] { return screen->productTypeName() == type; });
     }
+
+    // What the label scan closed with.
+    std::optional<AiProductScanResult> labelResult;
 };
 
 TEST_F(LabelScanTest, AReadingFillsTheTabsAndTheReviewReturnsWhatTheFieldsSay) {
@@ -117,12 +120,12 @@ TEST_F(LabelScanTest, AReadingFillsTheTabsAndTheReviewReturnsWhatTheFieldsSay) {
     EXPECT_EQ(screen->errorUnder(F::Brand), QString());
     // The blank field's tab is brought into view.
     EXPECT_EQ(namedChild<QTabWidget>(screen, QStringLiteral("scanTabs"))->currentIndex(), 0);
-    EXPECT_FALSE(popped.has_value());
+    EXPECT_FALSE(labelResult.has_value());
 
     screen->setText(F::Name, QStringLiteral(" Febrinil 650 "));
     namedChild<QPushButton>(screen, QStringLiteral("applyDetails"))->click();
-    ASSERT_TRUE(popped.has_value());
-    const auto result = std::any_cast<AiProductScanResult>(popped);
+    ASSERT_TRUE(labelResult.has_value());
+    const auto result = *labelResult;
     EXPECT_EQ(result.name, QStringLiteral("Febrinil 650"));
     EXPECT_EQ(result.packSize, 1.0);
     EXPECT_EQ(result.packSizeUnit, QStringLiteral("piece"));
@@ -155,8 +158,8 @@ TEST_F(LabelScanTest, AReadingWithoutTheOptionalValuesShowsTheDefaults) {
     // A class outside the list stays the class, with no item shown.
     EXPECT_EQ(namedChild<QComboBox>(screen, QStringLiteral("scheduleClass"))->currentIndex(), -1);
     namedChild<QPushButton>(screen, QStringLiteral("applyDetails"))->click();
-    ASSERT_TRUE(popped.has_value());
-    EXPECT_EQ(std::any_cast<AiProductScanResult>(popped).scheduleType, std::optional<QString>(QStringLiteral("Schedule G")));
+    ASSERT_TRUE(labelResult.has_value());
+    EXPECT_EQ(labelResult->scheduleType, std::optional<QString>(QStringLiteral("Schedule G")));
 }
 
 TEST_F(LabelScanTest, TheReadingsClassificationFindsTheShopsOwnInThreePasses) {
@@ -197,14 +200,14 @@ TEST_F(LabelScanTest, TheReadingsClassificationFindsTheShopsOwnInThreePasses) {
 TEST_F(LabelScanTest, AShopWithoutTaxonomyHandsBackGeneralThreeTimes) {
     AiProductScanScreen::Services services{ctx().ai().productScan(), ctx().inventory().taxonomy()};
     auto* screen = new AiProductScanScreen(services, ImagePicker::current(), std::chrono::milliseconds(10));
-    router->pushScreen(screen, [this](const std::any& r) { popped = r; });
+    router->pushScreen(screen, [this](std::optional<AiProductScanResult> r) { labelResult = r; });
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoadingTaxonomy(); }));
     ASSERT_TRUE(scanned(screen));
     EXPECT_EQ(namedChild<QComboBox>(screen, QStringLiteral("shopCategory"))->count(), 0);
     EXPECT_EQ(namedChild<QComboBox>(screen, QStringLiteral("productType"))->currentText(), QStringLiteral("General"));
     namedChild<QPushButton>(screen, QStringLiteral("applyDetails"))->click();
-    ASSERT_TRUE(popped.has_value());
-    const auto result = std::any_cast<AiProductScanResult>(popped);
+    ASSERT_TRUE(labelResult.has_value());
+    const auto result = *labelResult;
     EXPECT_EQ(result.category, QStringLiteral("General"));
     EXPECT_EQ(result.subCategory, QStringLiteral("General"));
     EXPECT_EQ(result.productType, QStringLiteral("General"));

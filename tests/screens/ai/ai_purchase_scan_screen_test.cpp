@@ -143,7 +143,7 @@ protected:
 
     Screen* open() {
         router->go(QStringLiteral("/"));
-        router->push(QStringLiteral("/ai-purchase-scan"), [this](const std::any& result) { popped = result; });
+        router->push(kAiPurchaseScanRoute, [this](std::optional<bool> result) { popped = result; });
         return qobject_cast<Screen*>(router->currentScreen());
     }
     // Picks the sample from the gallery and waits for the review (or the pick page's error). A
@@ -176,7 +176,7 @@ protected:
     std::unique_ptr<TestAppContext> terminal;
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QWidget> window;
-    std::any popped;
+    std::optional<bool> popped;
 };
 
 TEST_F(AiPurchaseScanScreenTest, AScannedBillIsReviewedWithEveryLineSelectedAndATotalOfWhatWouldBeBooked) {
@@ -318,8 +318,8 @@ TEST_F(AiPurchaseScanScreenTest, ABillWithoutLinesOrAFailedModelReturnsToThePick
 
 TEST_F(AiPurchaseScanScreenTest, ConfirmingBooksTheBillAndClosesTheScreenAndThePurchaseEntryWithTrue) {
     router->go(QStringLiteral("/"));
-    std::any entryResult;
-    router->push(QStringLiteral("/purchase-entry"), [&](const std::any& r) { entryResult = r; });
+    std::optional<bool> entryResult;
+    router->push(kPurchaseEntryRoute, [&](std::optional<bool> r) { entryResult = r; });
     ASSERT_TRUE(qobject_cast<PurchaseEntryScreen*>(router->currentScreen()));
     QTest::keyClick(router->currentScreen(), Qt::Key_F6);
     auto* screen = qobject_cast<Screen*>(router->currentScreen());
@@ -334,8 +334,7 @@ TEST_F(AiPurchaseScanScreenTest, ConfirmingBooksTheBillAndClosesTheScreenAndTheP
     EXPECT_FALSE(router->maybePop());
     ASSERT_TRUE(processEventsUntil([&] { return router->depth() == 1; }, 15000));
     EXPECT_EQ(snack(), Screen::kBooked);
-    ASSERT_TRUE(std::any_cast<bool>(&entryResult));
-    EXPECT_TRUE(std::any_cast<bool>(entryResult));
+    EXPECT_EQ(entryResult, std::optional<bool>(true));
 
     EXPECT_EQ(count(QStringLiteral("product_batches"), QStringLiteral("invoice_number = 'SG/2026/7'")), 2);
     EXPECT_EQ(count(QStringLiteral("product_batches"), QStringLiteral("product_id = 'P-PANTO'")), 1);

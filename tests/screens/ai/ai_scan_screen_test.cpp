@@ -57,8 +57,8 @@ TEST_F(AiScreensTest, APrescriptionSplitsIntoSellableAndUnavailableLinesAndTheDr
     ASSERT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("createDraft"))->isEnabled());
     namedChild<QPushButton>(screen, QStringLiteral("createDraft"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return popped.has_value(); }));
-    const auto* lines = std::any_cast<std::vector<AiMatchedItem>>(&popped);
-    ASSERT_NE(lines, nullptr);
+    ASSERT_TRUE(popped.has_value());
+    const auto* lines = &*popped;
     ASSERT_EQ(lines->size(), 1u);
     EXPECT_EQ((*lines)[0].product->productId, QStringLiteral("P-PARA"));
     // The batch that expires first.
@@ -175,7 +175,7 @@ TEST_F(AiScreensTest, QuantitiesAreReadWholeAndKeptBetweenOneAnd9999) {
     screen->quantityField(0)->clear();
     namedChild<QPushButton>(screen, QStringLiteral("createDraft"))->click();
     ASSERT_TRUE(processEventsUntil([&] { return popped.has_value(); }));
-    EXPECT_EQ(std::any_cast<std::vector<AiMatchedItem>>(popped).at(0).quantity, 3);
+    EXPECT_EQ(popped->at(0).quantity, 3);
     // The suggestion keeps the quantity as read.
     bool found = false;
     for (const ProductSuggestion& s : suggestions()) found |= s.suggestedName == QStringLiteral("Azithromycin 500mg");

@@ -92,7 +92,7 @@ protected:
     // Opens the sale scan over the home page; its result lands in `popped`.
     AiScanScreen* openScan() {
         popped.reset();
-        router->push(RouteTarget(CreateInvoiceScreen::kAiScanRoute), [this](const std::any& r) { popped = r; });
+        router->push(CreateInvoiceScreen::kAiScanRoute, [this](std::optional<std::vector<AiMatchedItem>> r) { popped = r; });
         return qobject_cast<AiScanScreen*>(router->currentScreen());
     }
     bool scanned(AiScanScreen* screen) {
@@ -124,7 +124,7 @@ protected:
     InstalledImagePicker picker;
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QWidget> window;
-    std::any popped;
+    std::optional<std::vector<AiMatchedItem>> popped;
 };
 
 } // namespace ai_screens

@@ -239,10 +239,10 @@ TEST_F(ScanSearchTest, ChoosingARowClosesThePageWithItsRecord) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     router.go(QStringLiteral("/"));
-    std::any popped;
+    std::optional<Product> popped;
     bool closed = false;
     auto* page = new ProductScanSearchDelegate(ctx().inventory().products());
-    router.pushScreen(page, [&](const std::any& r) {
+    router.pushScreen(page, [&](std::optional<Product> r) {
         popped = r;
         closed = true;
     });
@@ -250,9 +250,8 @@ TEST_F(ScanSearchTest, ChoosingARowClosesThePageWithItsRecord) {
     QTest::keyClick(page->queryField(), Qt::Key_Down);
     QTest::keyClick(page->queryField(), Qt::Key_Return);
     ASSERT_TRUE(closed);
-    const auto* chosen = std::any_cast<Product>(&popped);
-    ASSERT_NE(chosen, nullptr);
-    EXPECT_EQ(chosen->name, QStringLiteral("Beta"));
+    ASSERT_TRUE(popped.has_value());
+    EXPECT_EQ(popped->name, QStringLiteral("Beta"));
 }
 
 // ---- the picker's scaling step -------------------------------------------------------------------

@@ -449,17 +449,15 @@ TEST_F(BillingFlowsTest, TheCameraScanOnANarrowWindowLooksTheCodeUp) {
     batch(p, QStringLiteral("B1"), std::nullopt, 4);
     struct Case {
         const char* name;
-        std::any result;
+        std::optional<QString> result; // none: the page was left
         QString message;
         bool sheet;
     };
     const std::vector<Case> cases{
-        {"left", std::any(), QString(), false},
-        {"minus one", std::any(QStringLiteral("-1")), QString(), false},
-        {"unknown", std::any(QStringLiteral("000111")), QStringLiteral("Product not found!"), false},
-        {"failed", std::any(std::make_exception_ptr(std::runtime_error("no camera"))),
-         QStringLiteral("Failed to access camera."), false},
-        {"known", std::any(QStringLiteral("8901234")), QString(), true},
+        {"left", std::nullopt, QString(), false},
+        {"minus one", QStringLiteral("-1"), QString(), false},
+        {"unknown", QStringLiteral("000111"), QStringLiteral("Product not found!"), false},
+        {"known", QStringLiteral("8901234"), QString(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -467,7 +465,10 @@ TEST_F(BillingFlowsTest, TheCameraScanOnANarrowWindowLooksTheCodeUp) {
         if (SnackBar* bar = SnackBar::current(window.get())) bar->hide();
         steps().scanBarcode();
         ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("camera"));
-        closeTopWith(c.result);
+        if (c.result)
+            closeTopWith(billing::kCameraScanRoute, *c.result);
+        else
+            closeTop();
         settle();
         EXPECT_EQ(router->currentScreen(), screen);
         EXPECT_EQ(snack(), c.message);

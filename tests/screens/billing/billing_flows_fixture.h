@@ -27,6 +27,7 @@
 #include "screens/billing/batch_sheet.h"
 #include "screens/billing/billing_flows.h"
 #include "screens/billing/billing_steps.h"
+#include "screens/billing/camera_scan.h"
 #include "screens/billing/cart_flows.h"
 #include "screens/billing/quantity_dialog.h"
 #include "services/session/auth_service.h"
@@ -231,8 +232,13 @@ protected:
         QThreadPool::globalInstance()->waitForDone();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
-    // Closes the top page (the fake camera or form) with `result`.
-    void closeTopWith(std::any result) { ASSERT_TRUE(router->maybePop(std::move(result))); }
+    // Closes the top page (the fake camera or form) as the screen of `route`, with `result`.
+    template <class Arg, class Result>
+    void closeTopWith(const Route<Arg, Result>& route, const Result& result) {
+        ASSERT_TRUE(router->pop(route, result));
+    }
+    // Leaves the top page without a result.
+    void closeTop() { ASSERT_TRUE(router->maybePop()); }
     // Opens the batch sheet of `p` and gives it.
     billing::BatchSheet* sheetFor(const Product& p) {
         steps().showBatchSelection(p);
@@ -249,7 +255,7 @@ protected:
     bool screenShown = true;
     QString formOpened;
     std::optional<Customer> formCustomer;
-    std::any popped;
+    std::optional<Product> popped;
     bool tradeChosen = false;
 };
 

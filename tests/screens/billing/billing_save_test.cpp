@@ -60,7 +60,7 @@ TEST_F(BillingSaveTest, CtrlSSavesADraftThatTakesNoStockAndClosesWithTrue) {
     settle(screen);
     ASSERT_TRUE(closed);
     ASSERT_TRUE(popped.has_value());
-    EXPECT_TRUE(std::any_cast<bool>(popped));
+    EXPECT_EQ(popped, std::optional<bool>(true));
     EXPECT_EQ(snack(), CreateInvoiceScreen::kDraftSaved);
     EXPECT_EQ(SnackBar::current(window.get())->kind(), SnackBar::Kind::success);
     const std::vector<Invoice> stored = invoices();
@@ -98,7 +98,7 @@ TEST_F(BillingSaveTest, CtrlEnterPressedTwiceOpensOneDialogAndMakesOneBill) {
     EXPECT_EQ(openDialogs<FinalizeInvoiceDialog>(), 0);
     settle(screen);
     ASSERT_TRUE(closed);
-    EXPECT_TRUE(std::any_cast<bool>(popped));
+    EXPECT_EQ(popped, std::optional<bool>(true));
     EXPECT_EQ(snack(), CreateInvoiceScreen::kFinalized);
     EXPECT_EQ(openDialogs<FinalizeInvoiceDialog>(), 0);
     const std::vector<Invoice> stored = invoices();

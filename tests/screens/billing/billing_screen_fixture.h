@@ -187,12 +187,16 @@ protected:
         router->go(QStringLiteral("/"));
         popped.reset();
         closed = false;
-        const RouteTarget target =
-            draft ? RouteTarget(kCreateInvoiceRoute, CreateInvoiceScreen::Args{std::move(draft), false}) : location;
-        router->push(target, [this](const std::any& result) {
+        const auto record = [this](std::optional<bool> result) {
             popped = result;
             closed = true;
-        });
+        };
+        if (draft)
+            router->push(kCreateInvoiceRoute, CreateInvoiceScreen::Args{std::move(draft), false}, record);
+        else if (location == kCreateInvoiceRoute.path)
+            router->push(kCreateInvoiceRoute, record);
+        else
+            router->push(location); // a location with a query: how it closes is not looked at
         auto* screen = qobject_cast<CreateInvoiceScreen*>(router->currentScreen());
         opened = screen;
         if (screen) QCoreApplication::processEvents();
@@ -255,7 +259,7 @@ protected:
     std::unique_ptr<QWidget> window;
     std::map<QString, std::pair<Product, ProductBatch>> products;
     QStringList calls;
-    std::any popped;
+    std::optional<bool> popped;
     bool closed = false;
     // The screen `open()` last opened, watched from the moment it opened: a finished bill closes and
     // deletes it, after which a raw pointer to it must not be turned into a guard.

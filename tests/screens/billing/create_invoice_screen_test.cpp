@@ -446,7 +446,8 @@ TEST_F(BillingScreenTest, TheAiButtonOpensTheScanPageOnlyWithItsPermission) {
     product(QStringLiteral("P1"), 112, 12);
     const auto& [p, b] = products.at(QStringLiteral("P1"));
     ai->click();
-    ASSERT_TRUE(router->maybePop(std::any(std::vector<AiMatchedItem>{{AiScannedItem{}, p, b, 3, {}}, {AiScannedItem{}, p, std::nullopt, 1, {}}})));
+    ASSERT_TRUE(router->pop(CreateInvoiceScreen::kAiScanRoute,
+                            std::vector<AiMatchedItem>{{AiScannedItem{}, p, b, 3, {}}, {AiScannedItem{}, p, std::nullopt, 1, {}}}));
     ASSERT_EQ(screen->cart().state().items.size(), 1u);
     EXPECT_EQ(screen->cart().state().items[0].orderedQuantity, 3);
 

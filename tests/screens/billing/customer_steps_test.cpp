@@ -38,7 +38,7 @@ TEST_F(CustomerStepsTest, ChoosingACustomerPutsItOnTheBillAndKeepsTheLineSelecti
     // Leaving the page changes nothing.
     steps().selectCustomer();
     ASSERT_NE(page<billing::CustomerSearchDelegate>(), nullptr);
-    closeTopWith({});
+    closeTop();
     EXPECT_EQ(bill().customerId, QStringLiteral("C2"));
 }
 
@@ -85,13 +85,13 @@ TEST_F(CustomerStepsTest, EditingOpensOnlyACustomerChosenHereAndTakesTheSavedRec
     EXPECT_EQ(formCustomer->customerId, QStringLiteral("C1"));
     Customer edited = *formCustomer;
     edited.name = QStringLiteral("Asha Rao");
-    closeTopWith(std::any(edited));
+    closeTopWith(billing::kEditCustomerRoute, edited);
     EXPECT_EQ(bill().customerName, QStringLiteral("Asha Rao"));
     EXPECT_EQ(steps().selectedCustomer()->name, QStringLiteral("Asha Rao"));
 
     // Leaving the form without saving keeps the customer.
     steps().editCustomer();
-    closeTopWith({});
+    closeTop();
     EXPECT_EQ(bill().customerName, QStringLiteral("Asha Rao"));
 
     // After the walk-in there is again nothing to edit.
@@ -109,7 +109,7 @@ TEST_F(CustomerStepsTest, ANewCustomerFromTheFormBecomesTheBillsUnlessTheScreenW
     Customer saved(now());
     saved.customerId = QStringLiteral("C7");
     saved.name = QStringLiteral("Kiran");
-    closeTopWith(std::any(saved));
+    closeTopWith(billing::kNewCustomerRoute, saved);
     EXPECT_EQ(bill().customerId, QStringLiteral("C7"));
 
     steps().newCustomer();
@@ -117,7 +117,7 @@ TEST_F(CustomerStepsTest, ANewCustomerFromTheFormBecomesTheBillsUnlessTheScreenW
     Customer late(now());
     late.customerId = QStringLiteral("C8");
     late.name = QStringLiteral("Late");
-    closeTopWith(std::any(late));
+    closeTopWith(billing::kNewCustomerRoute, late);
     EXPECT_EQ(bill().customerId, QStringLiteral("C7"));
     EXPECT_EQ(steps().selectedCustomer()->customerId, QStringLiteral("C7"));
 }

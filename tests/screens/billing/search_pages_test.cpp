@@ -105,7 +105,7 @@ TEST_F(BillingFlowsTest, EnterChoosesTheHighlightedProductAndANewQueryStartsAtTh
     for (const char* name : {"Cap One", "Cap Three", "Cap Two"})
         product(QString::fromLatin1(name).remove(QLatin1Char(' ')),
                 [name](Product& x) { x.name = QString::fromLatin1(name); });
-    router->push(RouteTarget(billing::kProductSearchRoute), [this](const std::any& r) { popped = r; });
+    router->push(billing::kProductSearchRoute, [this](std::optional<Product> r) { popped = r; });
     auto* search = page<billing::ProductSearchDelegate>();
     ASSERT_NE(search, nullptr);
     QTest::keyClicks(search->queryField(), QStringLiteral("cap"));
@@ -120,9 +120,8 @@ TEST_F(BillingFlowsTest, EnterChoosesTheHighlightedProductAndANewQueryStartsAtTh
     QTest::keyClick(search->queryField(), Qt::Key_Down);
     QTest::keyClick(search->queryField(), Qt::Key_Return);
     ASSERT_EQ(router->currentScreen(), screen);
-    const auto* chosen = std::any_cast<Product>(&popped);
-    ASSERT_NE(chosen, nullptr);
-    EXPECT_EQ(chosen->name, QStringLiteral("Cap Two"));
+    ASSERT_TRUE(popped.has_value());
+    EXPECT_EQ(popped->name, QStringLiteral("Cap Two"));
 }
 
 TEST_F(BillingFlowsTest, EnterSellsTheNameTypedBeforeANameThatOnlyContainsIt) {
@@ -139,7 +138,7 @@ TEST_F(BillingFlowsTest, EnterSellsTheNameTypedBeforeANameThatOnlyContainsIt) {
     for (const auto& [typed, chosen] : cases) {
         SCOPED_TRACE(typed);
         popped.reset();
-        router->push(RouteTarget(billing::kProductSearchRoute), [this](const std::any& r) { popped = r; });
+        router->push(billing::kProductSearchRoute, [this](std::optional<Product> r) { popped = r; });
         auto* search = page<billing::ProductSearchDelegate>();
         ASSERT_NE(search, nullptr);
         QTest::keyClicks(search->queryField(), QString::fromLatin1(typed));
@@ -147,9 +146,8 @@ TEST_F(BillingFlowsTest, EnterSellsTheNameTypedBeforeANameThatOnlyContainsIt) {
         settle();
         QTest::keyClick(search->queryField(), Qt::Key_Return);
         ASSERT_EQ(router->currentScreen(), screen);
-        const auto* product = std::any_cast<Product>(&popped);
-        ASSERT_NE(product, nullptr);
-        EXPECT_EQ(product->name, QString::fromLatin1(chosen));
+        ASSERT_TRUE(popped.has_value());
+        EXPECT_EQ(popped->name, QString::fromLatin1(chosen));
     }
 }
 
@@ -165,17 +163,17 @@ TEST_F(BillingFlowsTest, ATabletScanOnThePageClosesWithTheProductOrLeavesTheCode
         popped.reset();
         router->go(QStringLiteral("/"));
         screen = router->currentScreen();
-        router->push(RouteTarget(billing::kProductSearchRoute), [this](const std::any& r) { popped = r; });
+        router->push(billing::kProductSearchRoute, [this](std::optional<Product> r) { popped = r; });
         auto* search = page<billing::ProductSearchDelegate>();
         ASSERT_NE(search, nullptr);
         namedChild<QPushButton>(search, QStringLiteral("scanButton"))->click();
         ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("camera"));
-        closeTopWith(std::any(QString::fromLatin1(c.code)));
+        closeTopWith(billing::kCameraScanRoute, QString::fromLatin1(c.code));
         settle();
         if (c.closes) {
             EXPECT_EQ(router->currentScreen(), screen);
-            ASSERT_NE(std::any_cast<Product>(&popped), nullptr);
-            EXPECT_EQ(std::any_cast<Product>(popped).productId, p.productId);
+            ASSERT_TRUE(popped.has_value());
+            EXPECT_EQ(popped->productId, p.productId);
             continue;
         }
         EXPECT_EQ(router->currentScreen(), search);
@@ -305,7 +303,7 @@ TEST_F(BillingFlowsTest, ACustomerRegisteredFromTheEmptyViewBecomesTheBillsCusto
     // A form left without saving keeps the page open.
     search->messageButton()->click();
     ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("customerForm"));
-    closeTopWith({});
+    closeTop();
     ASSERT_EQ(router->currentScreen(), search);
     EXPECT_EQ(bill().customerId, QStringLiteral("CUST000"));
     search->messageButton()->click();
@@ -317,7 +315,7 @@ TEST_F(BillingFlowsTest, ACustomerRegisteredFromTheEmptyViewBecomesTheBillsCusto
     saved.customerId = QStringLiteral("C2");
     saved.name = QStringLiteral("Zubin");
     saved.phone = QStringLiteral("9000000001");
-    closeTopWith(std::any(saved));
+    closeTopWith(billing::kNewCustomerRoute, saved);
     EXPECT_EQ(router->currentScreen(), screen);
     EXPECT_EQ(bill().customerId, QStringLiteral("C2"));
     EXPECT_EQ(bill().customerName, QStringLiteral("Zubin"));

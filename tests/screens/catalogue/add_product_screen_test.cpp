@@ -596,7 +596,7 @@ TEST_F(ProductFormTest, ALabelReadingFillsTheFormAndFindsItsClassification) {
 
         form->aiScanButton()->click();
         ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("AiProductScanScreen"));
-        router->maybePop(std::any(reading));
+        router->pop(AddProductScreen::kAiScanRoute, reading);
         ASSERT_TRUE(processEventsUntil([this] { return snack().startsWith(QStringLiteral("Product details")); }))
             << c.name;
         EXPECT_EQ(snack(), QStringLiteral("Product details successfully scanned and filled. Please verify and save."));
@@ -646,7 +646,7 @@ TEST_F(ProductFormTest, ALabelsPriceIsTheMrpAndTheSalePriceOnlyWhenNoneIsTyped) 
         reading.sellingPrice = c.read;
         form->aiScanButton()->click();
         ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("AiProductScanScreen"));
-        router->maybePop(std::any(reading));
+        router->pop(AddProductScreen::kAiScanRoute, reading);
         ASSERT_TRUE(processEventsUntil([this] { return snack().startsWith(QStringLiteral("Product details")); }));
         EXPECT_EQ(form->field(Field::Mrp)->text(), QString::fromLatin1(c.mrpAfter));
         EXPECT_EQ(form->field(Field::SalePrice)->text(), QString::fromLatin1(c.salePriceAfter));
@@ -675,7 +675,7 @@ TEST_F(ProductFormTest, EscapeOnAScannedFormAsksBeforeDiscardingIt) {
     AiProductScanResult reading;
     reading.name = QStringLiteral("Dolo 650");
     form->aiScanButton()->click();
-    router->maybePop(std::any(reading));
+    router->pop(AddProductScreen::kAiScanRoute, reading);
     ASSERT_TRUE(processEventsUntil([this] { return snack().startsWith(QStringLiteral("Product details")); }));
     ASSERT_TRUE(form->scanFilled());
     // The question stands over the whole window.

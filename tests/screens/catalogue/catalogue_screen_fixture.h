@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <variant>
 
 #include "config/app_router.h"
 #include "database/app_database.h"
@@ -20,6 +21,7 @@
 #include "screens/catalogue/catalogue_routes.h"
 #include "services/session/auth_service.h"
 #include "services/session/database_service.h"
+#include "support/pop_results.h"
 #include "support/app_context_fixture.h"
 #include "widgets/snack_bar.h"
 #include "screens/catalogue/product_form_routes.h"
@@ -44,7 +46,7 @@ protected:
             return [this, name](const RouteRequest&, const auto&... given) -> QWidget* {
                 auto* w = new QWidget;
                 w->setObjectName(QString::fromLatin1(name));
-                std::any argument;
+                Argument argument;
                 ((given ? void(argument = *given) : void()), ...);
                 opened.push_back({QString::fromLatin1(name), argument});
                 return w;
@@ -119,10 +121,17 @@ protected:
     }
 
     // Opens `path` over the home page and gives its screen; what it closes with lands in `popped`.
-    template <class Screen, class... Target>
-    Screen* open(Target&&... target) {
+    template <class Screen, class Arg, class Result, class... Value>
+    Screen* open(const Route<Arg, Result>& route, Value&&... argument) {
         router->go(QStringLiteral("/"));
-        router->push(RouteTarget(std::forward<Target>(target)...), [this](const std::any& result) { popped = result; });
+        popped.push(*router, route, std::forward<Value>(argument)...);
+        return qobject_cast<Screen*>(router->currentScreen());
+    }
+    template <class Screen>
+    Screen* open(const QString& location) {
+        popped.reset();
+        router->go(QStringLiteral("/"));
+        router->push(location);
         return qobject_cast<Screen*>(router->currentScreen());
     }
     QString snack() {
@@ -134,7 +143,7 @@ protected:
     std::optional<T> lastOpened(const QString& name) {
         for (auto it = opened.rbegin(); it != opened.rend(); ++it)
             if (it->first == name) {
-                if (const T* argument = std::any_cast<T>(&it->second)) return *argument;
+                if (const T* argument = std::get_if<T>(&it->second)) return *argument;
                 return std::nullopt;
             }
         return std::nullopt;
@@ -150,8 +159,10 @@ protected:
     std::unique_ptr<TestAppContext> terminal;
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QWidget> window;
-    std::any popped;
-    std::vector<std::pair<QString, std::any>> opened;
+    PopResults<bool> popped;
+    // What a stand-in page was opened with: its route's argument, when it has one.
+    using Argument = std::variant<std::monostate, AddProductScreen::Opening, QString>;
+    std::vector<std::pair<QString, Argument>> opened;
 };
 
 } // namespace catalogue_screens

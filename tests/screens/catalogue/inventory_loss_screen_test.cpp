@@ -222,7 +222,9 @@ TEST_F(InventoryLossScreenTest, ALossEntryPicksAProductThenOneOfItsBatches) {
     ASSERT_TRUE(search);
     ASSERT_TRUE(processEventsUntil([&] { return search->results().size() == 2; }));
     EXPECT_EQ(LossEntrySearchDelegate::subtitle(bare), QStringLiteral(" • Stock: 50 strip"));
-    ASSERT_TRUE(settled(s, [&] { router->maybePop(std::any(bare)); }));
+    search->setQuery(bare.name);
+    ASSERT_TRUE(processEventsUntil([&] { return search->results().size() == 1 && search->isListShown(); }));
+    ASSERT_TRUE(settled(s, [&] { QTest::keyClick(search->queryField(), Qt::Key_Return); }));
     EXPECT_EQ(snack(), QStringLiteral("No active stock found for Dolo"));
 
     namedChild<QPushButton>(s, QStringLiteral("recordLoss"))->click();

@@ -273,8 +273,8 @@ TEST_F(ProductDetailScreenTest, ADeleteAsksFirstWarnsOfStockAndClosesWithTrue) {
             continue;
         }
         ASSERT_TRUE(processEventsUntil([&] { return finished; }));
-        ASSERT_TRUE(popped.has_value());
-        EXPECT_TRUE(std::any_cast<bool>(popped));
+        ASSERT_TRUE(popped.as<bool>().has_value());
+        EXPECT_EQ(popped.as<bool>(), std::optional<bool>(true));
         EXPECT_EQ(snack(), QStringLiteral("Product deleted successfully"));
         EXPECT_EQ(SnackBar::current(window.get())->kind(), SnackBar::Kind::error);
         EXPECT_TRUE(db().productDao().getProductById(kVendor, p.productId)->isDeleted);
@@ -292,7 +292,7 @@ TEST_F(ProductDetailScreenTest, AFailedDeleteSaysSoAndKeepsTheScreen) {
     ASSERT_TRUE(processEventsUntil([&] { return finished; }));
     db().connection().execute(QStringLiteral("ALTER TABLE products_away RENAME TO products"));
     EXPECT_EQ(router->currentScreen(), screen);
-    EXPECT_FALSE(popped.has_value());
+    EXPECT_FALSE(popped.as<bool>().has_value());
     EXPECT_FALSE(screen->isLoading());
     EXPECT_FALSE(snack().isEmpty());
     EXPECT_NE(snack(), QStringLiteral("Product deleted successfully"));
@@ -339,7 +339,7 @@ TEST_F(ProductDetailScreenTest, AnEditThatSavesLoadsTheProductAgain) {
     EXPECT_EQ(screen->product().name, QStringLiteral("Paracetamol 500"));
 
     namedChild<QPushButton>(screen, QStringLiteral("edit"))->click();
-    ASSERT_TRUE(router->maybePop(true));
+    ASSERT_TRUE(router->pop(kAddProductRoute, p));
     ASSERT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
     EXPECT_EQ(screen->product().name, QStringLiteral("Paracetamol 650"));
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("name"))->toolTip(), QStringLiteral("Paracetamol 650"));

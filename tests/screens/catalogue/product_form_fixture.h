@@ -170,7 +170,7 @@ protected:
         router->go(QStringLiteral("/"));
         popped.reset();
         pops = 0;
-        router->push(RouteTarget(kAddProductRoute, std::move(opening)), [this](const std::any& result) {
+        router->push(kAddProductRoute, std::move(opening), [this](std::optional<Product> result) {
             ++pops;
             popped = result;
         });
@@ -196,9 +196,7 @@ protected:
     std::optional<Product> saveAndWait(AddProductScreen* form) {
         form->save();
         processEventsUntil([this] { return pops > 0; });
-        const auto* product = std::any_cast<Product>(&popped);
-        if (!product) return std::nullopt;
-        return *product;
+        return popped;
     }
     QString snack() {
         SnackBar* bar = SnackBar::current(window.get());
@@ -219,7 +217,7 @@ protected:
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QWidget> window;
     std::chrono::milliseconds taxonomyWait = AddProductScreen::kTaxonomyWait;
-    std::any popped;
+    std::optional<Product> popped;
     int pops = 0;
     qint64 pharmacy = 0, apparel = 0, tablets = 0, shirts = 0, loose = 0, unsorted = 0;
     qint64 syrup = 0, capsule = 0, formal = 0;

@@ -135,7 +135,8 @@ TEST_F(ProductSuggestionsScreenTest, AddingOpensTheFormWithTheNameAndOnlyASaveCl
     EXPECT_FALSE(row(ghee).isAddedToInventory);
 
     clickAction(s, 0, 0);
-    ASSERT_TRUE(settled(s, [&] { router->maybePop(true); }));
+    const Product saved = product(QStringLiteral("P-GHEE"), QStringLiteral("Ghee"));
+    ASSERT_TRUE(settled(s, [&] { router->pop(kAddProductRoute, saved); }));
     EXPECT_TRUE(row(ghee).isAddedToInventory);
     EXPECT_FALSE(row(ghee).isDismissed);
     EXPECT_TRUE(s->suggestions().empty());

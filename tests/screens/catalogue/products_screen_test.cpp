@@ -192,7 +192,7 @@ TEST_F(ProductsScreenTest, OverlappingReloadsListEachProductOnceAndOnlyWhatTheLa
         if (fired || screen->searchField()->text() != QStringLiteral("zinc")) return;
         fired = true;
         screen->findChild<QPushButton*>(QStringLiteral("refresh"))->click();
-        router->maybePop(true);
+        router->pop(kAddProductRoute, product(QStringLiteral("P-SAVED"), QStringLiteral("Saved")));
     });
     QTest::keyClicks(screen->searchField(), QStringLiteral("zinc"));
     ASSERT_TRUE(processEventsUntil([&] { return fired; }));
@@ -458,12 +458,12 @@ TEST_F(ProductsScreenTest, AScannedCodeSearchesTheCatalogueAndTheWideLayoutWaits
     const int reloads = screen->reloadCount();
     namedChild<QPushButton>(screen, QStringLiteral("scanBarcode"))->click();
     ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("BarcodeScannerPage"));
-    ASSERT_TRUE(router->maybePop(QStringLiteral("-1")));
+    ASSERT_TRUE(router->pop(kScanBarcodeRoute, QStringLiteral("-1")));
     EXPECT_EQ(screen->reloadCount(), reloads);
     EXPECT_TRUE(screen->searchField()->text().isEmpty());
 
     namedChild<QPushButton>(screen, QStringLiteral("scanBarcode"))->click();
-    ASSERT_TRUE(router->maybePop(QStringLiteral("8901234567890")));
+    ASSERT_TRUE(router->pop(kScanBarcodeRoute, QStringLiteral("8901234567890")));
     EXPECT_EQ(screen->searchField()->text(), QStringLiteral("8901234567890"));
     EXPECT_EQ(screen->reloadCount(), reloads + 1);
     ASSERT_TRUE(settle(screen));
@@ -482,7 +482,7 @@ TEST_F(ProductsScreenTest, ACardOpensItsDetailAndAClosedDetailReloadsOnlyAfterAD
     ASSERT_TRUE(router->maybePop());
     EXPECT_EQ(screen->reloadCount(), reloads);
     clickCard(screen, 1);
-    ASSERT_TRUE(router->maybePop(true));
+    ASSERT_TRUE(router->pop(kProductDetailRoute, true));
     EXPECT_EQ(screen->reloadCount(), reloads + 1);
 
     // The form closed without a save changes nothing either.
@@ -492,7 +492,7 @@ TEST_F(ProductsScreenTest, ACardOpensItsDetailAndAClosedDetailReloadsOnlyAfterAD
     const auto opening = lastOpened<AddProductScreen::Opening>(QStringLiteral("AddProductScreen"));
     ASSERT_TRUE(opening && opening->product);
     EXPECT_EQ(opening->product->productId, QStringLiteral("P001"));
-    ASSERT_TRUE(router->maybePop(false));
+    ASSERT_TRUE(router->maybePop());
     EXPECT_EQ(screen->reloadCount(), reloads);
 }
 

@@ -24,7 +24,7 @@ protected:
         }
         return screen;
     }
-    const Customer* saved() { return std::any_cast<Customer>(&popped); }
+    const std::optional<Customer>& saved() { return popped.as<Customer>(); }
 };
 
 TEST_F(AddCustomerScreenTest, TheFieldsAreCheckedAndStoredInTheirForms) {
@@ -114,7 +114,7 @@ TEST_F(AddCustomerScreenTest, TheFieldsAreCheckedAndStoredInTheirForms) {
             EXPECT_FALSE(saved());
             continue;
         }
-        ASSERT_TRUE(processEventsUntil([&] { return saved() != nullptr; }));
+        ASSERT_TRUE(processEventsUntil([&] { return saved().has_value(); }));
         const auto row = stored(QStringLiteral("Meena Iyer"));
         ASSERT_TRUE(row);
         c.check(*row);
@@ -139,7 +139,7 @@ TEST_F(AddCustomerScreenTest, ANewCustomerIsEnrolledByTheSignedInUserAndHandedBa
     QTest::keyClick(screen, Qt::Key_S, Qt::ControlModifier);
     // A second request while the first is saving is not a second customer.
     screen->save();
-    ASSERT_TRUE(processEventsUntil([&] { return saved() != nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return saved().has_value(); }));
     EXPECT_EQ(snack(), AddCustomerScreen::kCreated);
     EXPECT_EQ(count(QStringLiteral("customers")), 1);
 
@@ -184,7 +184,7 @@ TEST_F(AddCustomerScreenTest, AnEditWorksOnTheStoredCustomerAndKeepsWhatTheFormD
     screen->field(F::State)->clear();
     shopProfile(QStringLiteral("Karnataka"));
     screen->save();
-    ASSERT_TRUE(processEventsUntil([&] { return saved() != nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return saved().has_value(); }));
     EXPECT_EQ(snack(), AddCustomerScreen::kUpdated);
     const auto row = stored(QStringLiteral("Ravi K. Rao"));
     ASSERT_TRUE(row);
@@ -244,7 +244,7 @@ TEST_F(AddCustomerScreenTest, LikelyDuplicatesAreListedAndGoingBackStoresNothing
     box = dialog(QStringLiteral("duplicateDialog"));
     ASSERT_TRUE(box);
     click(box, QStringLiteral("Yes, create new"));
-    ASSERT_TRUE(processEventsUntil([&] { return saved() != nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return saved().has_value(); }));
     EXPECT_EQ(count(QStringLiteral("customers")), 6);
 }
 
@@ -264,7 +264,8 @@ TEST_F(AddCustomerScreenTest, ARefusedSaveSaysWhyAndKeepsTheForm) {
 
     // Escape leaves with no result, whatever was typed.
     EXPECT_TRUE(router->maybePop());
-    EXPECT_FALSE(popped.has_value());
+    EXPECT_TRUE(popped.closed());
+    EXPECT_FALSE(saved());
 }
 
 TEST_F(AddCustomerScreenTest, TheSixthPincodeDigitAsksTheSignedServiceOnce) {

@@ -130,7 +130,7 @@ TEST_F(CustomerDetailScreenTest, TheHistoryIsTheCustomersOwnInvoicesTaggedByPaym
     EXPECT_EQ(openedInvoices, QStringList{QStringLiteral("OLD-UNPAID")});
     // A detail that changed the bill has the customer and the history read again.
     QSignalSpy reloaded(screen, &CustomerDetailScreen::loaded);
-    router->maybePop(std::any(true));
+    router->pop(kInvoiceDetailRoute, true);
     ASSERT_TRUE(reloaded.wait(5000));
     EXPECT_EQ(screen->invoices().size(), 5u);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud_standin_server.h"
+#include "support/pop_results.h"
 #include "config/app_router.h"
 #include "database/app_database.h"
 #include "database/core/table_ops.h"
@@ -119,11 +120,17 @@ protected:
     }
 
     // Opens `path` over the home page and gives its screen.
-    template <class Screen, class... Target>
-    Screen* open(Target&&... target) {
+    template <class Screen, class Arg, class Result, class... Value>
+    Screen* open(const Route<Arg, Result>& route, Value&&... argument) {
+        router->go(QStringLiteral("/"));
+        popped.push(*router, route, std::forward<Value>(argument)...);
+        return qobject_cast<Screen*>(router->currentScreen());
+    }
+    template <class Screen>
+    Screen* open(const QString& location) {
         popped.reset();
         router->go(QStringLiteral("/"));
-        router->push(RouteTarget(std::forward<Target>(target)...), [this](const std::any& result) { popped = result; });
+        router->push(location);
         return qobject_cast<Screen*>(router->currentScreen());
     }
     // The text of the window's snack bar, empty when none shows.
@@ -161,7 +168,7 @@ protected:
     std::unique_ptr<TestAppContext> terminal;
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QWidget> window;
-    std::any popped;
+    PopResults<bool, Customer> popped;
     QStringList openedInvoices;
 };
 

@@ -79,7 +79,7 @@ protected:
     static void type(QWidget* target, const QString& text) { QTest::keyClicks(target, text); }
     static void ctrlEnter(QWidget* target) { QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier); }
     bool waitPopped() {
-        return processEventsUntil([&] { return popped.has_value(); });
+        return processEventsUntil([&] { return popped.as<bool>().has_value(); });
     }
 };
 
@@ -110,8 +110,7 @@ TEST_F(MoneyScreensTest, AReceiptTypedAndPostedFromTheKeyboardLowersTheBalanceAn
     type(namedChild<QPlainTextEdit>(screen, QStringLiteral("notesField")), QStringLiteral("counter"));
     ctrlEnter(namedChild<QPlainTextEdit>(screen, QStringLiteral("notesField")));
     ASSERT_TRUE(waitPopped());
-    ASSERT_TRUE(std::any_cast<bool>(&popped));
-    EXPECT_TRUE(std::any_cast<bool>(popped));
+    EXPECT_EQ(popped.as<bool>(), std::optional<bool>(true));
     EXPECT_EQ(snack(), QStringLiteral("Transaction posted successfully!"));
     EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("C1")), 749.25);
     const auto row = db().connection().query(
@@ -171,7 +170,7 @@ TEST_F(MoneyScreensTest, BadAmountsAMissingPartyAndARefusedPostPostNothing) {
     ctrlEnter(namedChild<QLineEdit>(screen, QStringLiteral("amountField")));
     ASSERT_TRUE(processEventsUntil([&] { return finished; }));
     EXPECT_EQ(snack(), AppErrorHandler::kForbidden);
-    EXPECT_FALSE(popped.has_value());
+    EXPECT_FALSE(popped.closed());
     EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("amountField"))->text(), QStringLiteral("200"));
     EXPECT_EQ(namedChild<QLineEdit>(screen, QStringLiteral("referenceField"))->text(), QStringLiteral("R-7"));
     EXPECT_TRUE(namedChild<QPushButton>(screen, QStringLiteral("confirmButton"))->isEnabled());
@@ -180,7 +179,7 @@ TEST_F(MoneyScreensTest, BadAmountsAMissingPartyAndARefusedPostPostNothing) {
     // Escape discards with false.
     QTest::keyClick(namedChild<QLineEdit>(screen, QStringLiteral("amountField")), Qt::Key_Escape);
     ASSERT_TRUE(waitPopped());
-    EXPECT_FALSE(std::any_cast<bool>(popped));
+    EXPECT_EQ(popped.as<bool>(), std::optional<bool>(false));
 }
 
 TEST_F(MoneyScreensTest, TheBalanceNoticeReadsWhatTheAmountLeaves) {

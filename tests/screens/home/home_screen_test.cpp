@@ -15,6 +15,7 @@
 #include "providers/auth_notifier.h"
 #include "providers/connectivity_notifier.h"
 #include "providers/navigation_provider.h"
+#include "screens/billing/billing_routes.h"
 #include "screens/catalogue/products_screen.h"
 #include "screens/customers/transaction_recording_screen.h"
 #include "screens/accounting/journal_screen.h"
@@ -210,7 +211,7 @@ TEST_F(HomeScreenTest, NewInvoiceOpensTheBillForAnAdministrator) {
     ASSERT_TRUE(router->maybePop());
     EXPECT_EQ(home()->refreshCounter(), 0);
     press(Qt::Key_I, Qt::ControlModifier);
-    ASSERT_TRUE(router->maybePop(true));
+    ASSERT_TRUE(router->pop(kCreateInvoiceRoute, true));
     EXPECT_EQ(home()->refreshCounter(), 1);
 }
 

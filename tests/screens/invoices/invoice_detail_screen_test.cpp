@@ -228,7 +228,7 @@ TEST_F(InvoiceDetailTest, AFinalizeRefusedForStockSaysSoAndTheDraftStays) {
         << qPrintable(snack());
     EXPECT_NE(snack(), AppErrorHandler::kUnexpected);
     EXPECT_EQ(router->currentScreen(), screen);
-    EXPECT_FALSE(closed);
+    EXPECT_FALSE(popped.closed());
     EXPECT_EQ(onWorker([&] { return invoices().getInvoice(draft.invoiceId); })->status, InvoiceStatus::draft);
     EXPECT_EQ(stockOf(QStringLiteral("P1")), 2);
     EXPECT_TRUE(screen->action(QStringLiteral("Finalize & Post to Accounts"))->isEnabled());
@@ -244,8 +244,8 @@ TEST_F(InvoiceDetailTest, FinalizingADraftRecordsThePaymentAndClosesWithTrue) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return !dialog->isLoadingBanks(); }));
     dialog->confirm();
-    ASSERT_TRUE(processEventsUntil([&] { return closed; }));
-    EXPECT_TRUE(std::any_cast<bool>(popped));
+    ASSERT_TRUE(processEventsUntil([&] { return popped.closed(); }));
+    EXPECT_EQ(popped.as<bool>(), std::optional<bool>(true));
     EXPECT_EQ(snack(), InvoiceDetailScreen::kFinalized);
     const auto stored = onWorker([&] { return invoices().getInvoice(draft.invoiceId); });
     EXPECT_EQ(stored->status, InvoiceStatus::completed);
@@ -261,11 +261,11 @@ TEST_F(InvoiceDetailTest, DeletingADraftAsksFirstAndClosesWithTrue) {
     QStringList seen;
     answerNextConfirmation(true, &seen);
     screen->action(QStringLiteral("Delete Invoice"))->click();
-    ASSERT_TRUE(processEventsUntil([&] { return closed; }));
+    ASSERT_TRUE(processEventsUntil([&] { return popped.closed(); }));
     EXPECT_TRUE(seen.contains(QStringLiteral("Are you sure you want to delete this invoice?")));
     EXPECT_TRUE(seen.contains(QStringLiteral(
         "If this invoice was finalized, stock levels and financial records will be automatically reverted.")));
-    EXPECT_TRUE(std::any_cast<bool>(popped));
+    EXPECT_EQ(popped.as<bool>(), std::optional<bool>(true));
     EXPECT_EQ(snack(), InvoiceDetailScreen::kDeleted);
     const auto stored = onWorker([&] { return invoices().getInvoice(draft.invoiceId); });
     EXPECT_TRUE(!stored || stored->isDeleted);
@@ -280,9 +280,9 @@ TEST_F(InvoiceDetailTest, EditingOpensTheBillingScreenOnTheDraftAndASaveClosesWi
     auto* billing = qobject_cast<CreateInvoiceScreen*>(router->currentScreen());
     ASSERT_NE(billing, nullptr);
     EXPECT_TRUE(billing->isEditMode());
-    router->maybePop(std::any(true));
-    ASSERT_TRUE(processEventsUntil([&] { return closed; }));
-    EXPECT_TRUE(std::any_cast<bool>(popped));
+    router->pop(kCreateInvoiceRoute, true);
+    ASSERT_TRUE(processEventsUntil([&] { return popped.closed(); }));
+    EXPECT_EQ(popped.as<bool>(), std::optional<bool>(true));
 }
 
 TEST_F(InvoiceDetailTest, PrintingTakesTheDocumentOfTheStatusAndAFailingPrinterSaysSo) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud_standin_server.h"
+#include "support/pop_results.h"
 #include "config/app_router.h"
 #include "database/app_database.h"
 #include "database/daos/invoice_dao.h"
@@ -222,15 +223,17 @@ protected:
     }
 
     // Opens `path` over the home page and gives its screen.
-    template <class Screen, class... Target>
-    Screen* open(Target&&... target) {
-        popped.reset();
-        closed = false;
+    template <class Screen, class Arg, class Result, class... Value>
+    Screen* open(const Route<Arg, Result>& route, Value&&... argument) {
         router->go(QStringLiteral("/"));
-        router->push(RouteTarget(std::forward<Target>(target)...), [this](const std::any& result) {
-            popped = result;
-            closed = true;
-        });
+        popped.push(*router, route, std::forward<Value>(argument)...);
+        return qobject_cast<Screen*>(router->currentScreen());
+    }
+    template <class Screen>
+    Screen* open(const QString& location) {
+        popped.reset();
+        router->go(QStringLiteral("/"));
+        router->push(location);
         return qobject_cast<Screen*>(router->currentScreen());
     }
     InvoiceDetailScreen* openDetail(const Invoice& invoice) {
@@ -280,8 +283,7 @@ protected:
     std::shared_ptr<RecordingLinks> links = std::make_shared<RecordingLinks>();
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QWidget> window;
-    std::any popped;
-    bool closed = false;
+    PopResults<bool> popped;
 
 private:
     int m_lines = 0;

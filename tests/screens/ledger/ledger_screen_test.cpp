@@ -558,12 +558,12 @@ TEST_F(LedgerScreenTest, AnAdministratorRecordsAndOnlyASaveReloads) {
         ASSERT_FALSE(recorded.empty());
         EXPECT_EQ(recorded.back(), k.type);
         const int fetches = screen->fetchCount();
-        ASSERT_TRUE(router->maybePop(false)); // left without saving
+        ASSERT_TRUE(router->pop(kTransactionRecordingRoute, false)); // left without saving
         EXPECT_EQ(screen->fetchCount(), fetches);
     }
     press(Qt::Key_R, Qt::ControlModifier);
     store({QStringLiteral("R1"), T::paymentReceived, 0, 250});
-    ASSERT_TRUE(router->maybePop(true));
+    ASSERT_TRUE(router->pop(kTransactionRecordingRoute, true));
     ASSERT_TRUE(waitLoaded(screen));
     EXPECT_EQ(ids(screen), QStringList{QStringLiteral("R1")});
 }

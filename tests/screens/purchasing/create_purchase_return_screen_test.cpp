@@ -67,7 +67,7 @@ protected:
     }
     CreatePurchaseReturnScreen* entry(std::optional<PurchaseReturnEdit> edit = std::nullopt) {
         auto* screen = edit ? open<CreatePurchaseReturnScreen>(kCreatePurchaseReturnRoute, *edit)
-                            : open<CreatePurchaseReturnScreen>(QStringLiteral("/purchase-returns/create"));
+                            : open<CreatePurchaseReturnScreen>(kCreatePurchaseReturnRoute);
         EXPECT_TRUE(screen);
         EXPECT_TRUE(processEventsUntil([&] { return !screen->isLoading(); }));
         return screen;
@@ -129,7 +129,7 @@ TEST_F(CreatePurchaseReturnScreenTest, TwoUnitsAtTwelvePercentAreStoredSplitAndL
         screen->reasonField()->setText(QStringLiteral(" Near Expiry "));
         confirm(screen);
         EXPECT_EQ(snack(), QStringLiteral("Purchase return processed. Stock decreased successfully."));
-        EXPECT_EQ(std::any_cast<bool>(popped), true);
+        EXPECT_EQ(popped.as<bool>(), std::optional<bool>(true));
 
         const auto stored = onWorker([&] { return ctx().purchasing().purchaseReturns().getLastReturnForSupplier(id); });
         ASSERT_TRUE(stored);

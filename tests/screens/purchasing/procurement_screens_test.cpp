@@ -201,7 +201,7 @@ TEST_F(ProcurementScreensTest, AnUntouchedReceiptCanBeCancelledAndItsSupplierCre
     QMessageBox* box = dialog(QStringLiteral("cancelPurchaseDialog"));
     ASSERT_TRUE(box);
     click(box, QStringLiteral("Cancel Purchase"));
-    ASSERT_TRUE(processEventsUntil([&] { return std::any_cast<bool>(&popped) != nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return popped.as<bool>().has_value(); }));
     EXPECT_EQ(snack(), QStringLiteral("Purchase cancelled and stock reversed."));
     const auto stored = db().productDao().getBatchById(kVendor, received.batchId);
     EXPECT_EQ(stored->quantityAvailable, 0);

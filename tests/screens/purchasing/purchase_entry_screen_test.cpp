@@ -23,7 +23,7 @@ using Entry = PurchaseEntryScreen;
 class PurchaseEntryTest : public PurchasingScreenTest {
 protected:
     Entry* entry() {
-        auto* screen = open<Entry>(QStringLiteral("/purchase-entry"));
+        auto* screen = open<Entry>(kPurchaseEntryRoute);
         EXPECT_TRUE(screen);
         // The walk-in supplier arrives by itself.
         EXPECT_TRUE(processEventsUntil([&] { return screen->supplier().has_value(); }));
@@ -42,8 +42,7 @@ protected:
         screen->field(Entry::Mrp)->setText(mrp);
     }
     bool closedWithTrue() {
-        const bool* result = std::any_cast<bool>(&popped);
-        return result && *result;
+        return popped.as<bool>().value_or(false);
     }
     QStringList batchNumbers(const QString& productId) {
         QStringList out;
@@ -333,7 +332,7 @@ TEST_F(PurchaseEntryTest, TheBillScanOpensOnlyWithTheAiRightAndABookedScanCloses
     QTest::keyClick(screen, Qt::Key_F6);
     ASSERT_EQ(router->currentScreen()->objectName(), QStringLiteral("AiPurchaseScanScreen"));
     // The scan closes with true once it has booked: the entry closes with it.
-    router->maybePop(std::any(true));
+    router->pop(kAiPurchaseScanRoute, true);
     EXPECT_EQ(router->depth(), 1);
     EXPECT_TRUE(closedWithTrue());
 }

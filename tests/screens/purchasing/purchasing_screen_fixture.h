@@ -11,6 +11,8 @@
 
 #include "cloud_standin_server.h"
 #include "config/app_router.h"
+#include "models/party.h"
+#include "support/pop_results.h"
 #include "database/app_database.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/supplier_dao.h"
@@ -97,10 +99,17 @@ protected:
     }
 
     // Opens `path` over the home page and gives its screen.
-    template <class Screen, class... Target>
-    Screen* open(Target&&... target) {
+    template <class Screen, class Arg, class Result, class... Value>
+    Screen* open(const Route<Arg, Result>& route, Value&&... argument) {
         router->go(QStringLiteral("/"));
-        router->push(RouteTarget(std::forward<Target>(target)...), [this](const std::any& result) { popped = result; });
+        popped.push(*router, route, std::forward<Value>(argument)...);
+        return qobject_cast<Screen*>(router->currentScreen());
+    }
+    template <class Screen>
+    Screen* open(const QString& location) {
+        popped.reset();
+        router->go(QStringLiteral("/"));
+        router->push(location);
         return qobject_cast<Screen*>(router->currentScreen());
     }
     // The text of the window's snack bar, empty when none shows.
@@ -131,7 +140,7 @@ protected:
     std::unique_ptr<TestAppContext> terminal;
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QWidget> window;
-    std::any popped;
+    PopResults<bool, Supplier> popped;
 };
 
 } // namespace purchasing_screens

@@ -45,7 +45,7 @@ protected:
     void type(AddSupplierScreen* screen, AddSupplierScreen::Field f, const QString& text) {
         screen->field(f)->setText(text);
     }
-    bool saved() { return std::any_cast<Supplier>(&popped) != nullptr; }
+    bool saved() { return popped.as<Supplier>().has_value(); }
 
     SuppliersScreen* list() {
         auto* screen = open<SuppliersScreen>(QStringLiteral("/suppliers"));
@@ -96,7 +96,8 @@ TEST_F(SupplierScreensTest, ANewSupplierIsStoredWithItsGstinInCapitalsAndItsOpen
     EXPECT_EQ(count(QStringLiteral("financial_transactions"),
                     QStringLiteral("entity_id = '%1' AND description = 'Opening balance'").arg(row->supplierId)),
               1);
-    EXPECT_EQ(std::any_cast<Supplier>(popped).supplierId, row->supplierId);
+    ASSERT_TRUE(saved());
+    EXPECT_EQ(popped.as<Supplier>()->supplierId, row->supplierId);
 }
 
 TEST_F(SupplierScreensTest, AnEditKeepsTheBalanceWhateverTheFieldHolds) {

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "support/pop_results.h"
 #include "cloud_standin_server.h"
 #include "config/app_router.h"
 #include "app/app_routes.h"
@@ -171,16 +172,22 @@ protected:
         return r;
     }
 
-    template <class Screen, class... Target>
-    Screen* open(Target&&... target) {
+    template <class Screen, class Arg, class Result, class... Value>
+    Screen* open(const Route<Arg, Result>& route, Value&&... argument) {
         router->go(QStringLiteral("/"));
+        popped.push(*router, route, std::forward<Value>(argument)...);
+        return qobject_cast<Screen*>(router->currentScreen());
+    }
+    template <class Screen>
+    Screen* open(const QString& location) {
         popped.reset();
-        router->push(RouteTarget(std::forward<Target>(target)...), [this](const std::any& result) { popped = result; });
+        router->go(QStringLiteral("/"));
+        router->push(location);
         return qobject_cast<Screen*>(router->currentScreen());
     }
     // The entry screen showing bill `inv`, chosen as the lookup would hand it over.
     CreateReturnScreen* entryFor(const Invoice& inv) {
-        auto* screen = open<CreateReturnScreen>(QStringLiteral("/sales-returns/create"));
+        auto* screen = open<CreateReturnScreen>(kCreateSalesReturnRoute);
         if (!screen) return nullptr;
         screen->selectInvoice(inv);
         processEventsUntil([&] { return screen->view() != CreateReturnScreen::View::loading; });
@@ -188,7 +195,7 @@ protected:
     }
     void confirmAndWait(CreateReturnScreen* screen) {
         screen->confirmButton()->click();
-        processEventsUntil([&] { return popped.has_value() || screen->view() == CreateReturnScreen::View::items; });
+        processEventsUntil([&] { return popped.closed() || screen->view() == CreateReturnScreen::View::items; });
     }
     QString snack() {
         SnackBar* bar = SnackBar::current(window.get());
@@ -213,7 +220,7 @@ protected:
     RecordingPrintingService printer;
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QWidget> window;
-    std::optional<std::any> popped;
+    PopResults<bool> popped;
 };
 
 TEST_F(SalesReturnScreensTest, EachLineShowsItsWindowAndOnlyOpenLinesTakeUnits) {
@@ -288,8 +295,8 @@ TEST_F(SalesReturnScreensTest, ASaveStoresTheReturnAndClosesWithTrue) {
     screen->plusButton(0)->click();
     screen->reasonField()->setText(QStringLiteral("  Damaged  "));
     confirmAndWait(screen);
-    ASSERT_TRUE(popped.has_value());
-    EXPECT_TRUE(std::any_cast<bool>(*popped));
+    ASSERT_TRUE(popped.closed());
+    EXPECT_EQ(popped.as<bool>(), std::optional<bool>(true));
     EXPECT_EQ(snack(), QStringLiteral("Sales return processed and stock updated"));
     EXPECT_EQ(available(QStringLiteral("B1")), 9);
     const auto stored = onWorker([&] { return returns().getLastReturnForCustomer(QStringLiteral("C1")); });
@@ -320,7 +327,7 @@ TEST_F(SalesReturnScreensTest, RefusalsSayWhyAndKeepTheChosenQuantities) {
         ASSERT_TRUE(screen) << c.name;
         screen->plusButton(0)->click();
         confirmAndWait(screen);
-        EXPECT_FALSE(popped.has_value()) << c.name;
+        EXPECT_FALSE(popped.closed()) << c.name;
         EXPECT_EQ(snack(), c.message) << c.name;
         EXPECT_EQ(screen->view(), CreateReturnScreen::View::items) << c.name;
         EXPECT_EQ(screen->chosen(0), 1.0) << c.name;
@@ -361,7 +368,7 @@ TEST_F(SalesReturnScreensTest, EditingShowsTheReturnsOwnBillEvenWhenAnotherMatch
     screen->step(0, +1);
     EXPECT_EQ(screen->chosen(0), 4.0);
     confirmAndWait(screen);
-    ASSERT_TRUE(popped.has_value());
+    ASSERT_TRUE(popped.closed());
     EXPECT_EQ(snack(), QStringLiteral("Sales return updated successfully"));
     EXPECT_EQ(available(QStringLiteral("B1")), 14);
 }
@@ -369,7 +376,7 @@ TEST_F(SalesReturnScreensTest, EditingShowsTheReturnsOwnBillEvenWhenAnotherMatch
 TEST_F(SalesReturnScreensTest, TheLookupListsMatchingBillsAndEnterTakesOne) {
     invoice(QStringLiteral("I1"), 3, {{}});
     invoice(QStringLiteral("I2"), 1, {{}});
-    CreateReturnScreen* screen = open<CreateReturnScreen>(QStringLiteral("/sales-returns/create"));
+    CreateReturnScreen* screen = open<CreateReturnScreen>(kCreateSalesReturnRoute);
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->view(), CreateReturnScreen::View::lookup);
     screen->searchButton()->click();

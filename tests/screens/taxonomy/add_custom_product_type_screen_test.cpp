@@ -153,7 +153,7 @@ TEST_F(AddCustomTypeTest, APickedChoiceCanBeClearedAndAFixedOneCannot) {
     EXPECT_FALSE(screen->chosenSubcategory().has_value());
     EXPECT_FALSE(screen->chosenCategory().has_value());
     // A picker closed without a pick keeps the earlier choice.
-    screen->applyPickerResult(std::any());
+    screen->applyPickerResult(std::nullopt);
     EXPECT_FALSE(screen->chosenSubcategory().has_value());
 }
 

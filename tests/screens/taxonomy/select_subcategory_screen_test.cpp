@@ -23,7 +23,7 @@ protected:
     }
     SelectSubcategoryScreen* openPicker() {
         auto* screen = new SelectSubcategoryScreen(context());
-        nav->pushScreen(screen, [this](const std::any& result) { picked = result; });
+        nav->pushScreen(screen, [this](std::optional<SubcategoryChoice> result) { picked = result; });
         EXPECT_TRUE(waitUntil([screen] { return !screen->isLoading(); }));
         return screen;
     }
@@ -32,7 +32,7 @@ protected:
         for (const SubCategory& s : screen->results()) out << s.name;
         return out;
     }
-    std::any picked;
+    std::optional<SubcategoryChoice> picked;
 };
 
 TEST_F(SubcategoryPickerTest, CloudAnswersComeFirstAndLocalMatchesFollowOnce) {
@@ -92,8 +92,8 @@ TEST_F(SubcategoryPickerTest, BlanksListEverythingAndAPickClosesWithItsCategory)
     ASSERT_TRUE(waitUntil([&] { return !screen->isSearching(); }));
     EXPECT_EQ(screen->cardTexts(), QStringList{QStringLiteral("Sarees | Category: Apparel")});
     screen->pick(0);
-    const auto* choice = std::any_cast<SubcategoryChoice>(&picked);
-    ASSERT_NE(choice, nullptr);
+    ASSERT_TRUE(picked.has_value());
+    const SubcategoryChoice* choice = &*picked;
     EXPECT_EQ(choice->sub.remoteId, 32);
     ASSERT_TRUE(choice->cat.has_value());
     EXPECT_EQ(choice->cat->name, QStringLiteral("Apparel"));
