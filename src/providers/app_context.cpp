@@ -94,6 +94,7 @@ AppContext::AppContext(Roots roots, QObject* parent)
     if (m_databaseFolder.isEmpty()) m_databaseFolder = m_dataFolder;
     if (!m_clock) m_clock = std::make_shared<DeviceClock>();
     m_cloud = CloudSettings::fromPreferences(*m_preferences);
+    m_cloud.closing = std::make_shared<std::atomic<bool>>(false);
     m_lan = LanSettings::fromPreferences(*m_preferences);
     if (!roots.lanAddress.isEmpty()) m_lan.address = roots.lanAddress;
     if (!roots.lanBroadcast.isEmpty()) m_lan.broadcast = roots.lanBroadcast;
@@ -137,6 +138,8 @@ AppContext::AppContext(Roots roots, QObject* parent)
 }
 
 void AppContext::stopLongJobs() {
+    // The cloud calls in flight end as cancelled within the transport's next look (some 25 ms).
+    m_cloud.closing->store(true);
     m_books->stopLongJobs();
     m_inventory->stopLongJobs();
 }

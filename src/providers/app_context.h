@@ -231,8 +231,8 @@ public:
     void restoreSessionForFirstScreen();
     void storeDrawnTerminalKey();
     // The window has closed: the long jobs under way (the journal's backfill or rebuild, the expiry
-    // check, the balance and stock recalculations) stop before their next step, and those started
-    // from now on at once, so the process can end.
+    // check, the balance and stock recalculations) stop before their next step, the cloud calls in
+    // flight end as cancelled, and those started from now on at once, so the process can end.
     void stopLongJobs();
 
 private:

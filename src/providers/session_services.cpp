@@ -128,6 +128,7 @@ AppVersionService& SessionServices::appVersion() {
     return m_registry.lazy(m_appVersion, [this] {
         AppVersionService::Options options;
         options.downloadBase = m_context.cloudSettings().downloadBase;
+        options.closing = m_context.cloudSettings().closing;
         options.installerFolder = privateFolder(m_context.dataFolder(), QStringLiteral("updates"));
         options.installedVersion = m_options.installedVersion;
         options.allowLoopbackHttpForTests = m_options.allowLoopbackDownloads;

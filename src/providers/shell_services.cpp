@@ -54,6 +54,7 @@ PincodeLookup& ShellServices::pincode() {
         std::shared_ptr<const Clock> deviceClock(std::shared_ptr<const Clock>{}, &m_context.clock());
         return std::make_unique<PincodeService>(
             m_context.cloudSettings().pincodeBase,
-            [security](const QByteArray& message) { return security->signingHmac(message); }, deviceClock);
+            [security](const QByteArray& message) { return security->signingHmac(message); }, deviceClock,
+            PincodeService::kCallLimitMs, m_context.cloudSettings().closing);
     });
 }

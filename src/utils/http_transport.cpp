@@ -460,6 +460,10 @@ HttpExchangeOutcome httpExchange(const HttpExchangeRequest& request, const HttpE
             QStringLiteral("The program's network library could not be started (%1).").arg(failure);
         return out;
     }
+    if (hooks.closing && hooks.closing->load()) {
+        out.cancelled = true;
+        return out;
+    }
     QElapsedTimer elapsed;
     elapsed.start();
     // Once more on a new connection when the kept one held bytes no request had asked for.
@@ -545,7 +549,7 @@ bool exchangeOnce(const HttpExchangeRequest& request, const HttpExchangeLimits& 
                 done = true;
             }
         if (done || out.oversized || out.sinkFailed || out.unreadable) break;
-        if (hooks.cancelled && hooks.cancelled->load()) {
+        if ((hooks.cancelled && hooks.cancelled->load()) || (hooks.closing && hooks.closing->load())) {
             out.cancelled = true;
             break;
         }

@@ -73,6 +73,9 @@ struct HttpExchangeHooks {
     std::function<void(qint64, qint64)> progress;
     // Polled while the exchange waits; true stops it as cancelled.
     const std::atomic<bool>* cancelled = nullptr;
+    // The program's close, polled alike: true stops the exchange as cancelled, and one begun after
+    // it sends nothing.
+    const std::atomic<bool>* closing = nullptr;
 };
 
 // Sends `request` and reads its answer, blocking the calling thread (never the GUI thread). TLS

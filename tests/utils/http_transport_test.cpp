@@ -142,6 +142,33 @@ TEST(HttpTransport, SilenceRefusalAndSizeEndTheCall) {
     EXPECT_TRUE(httpExchange(get(large), small).oversized);
 }
 
+// The program's close ends an exchange that waits on an answer that does not come, as cancelled
+// rather than timed out, and an exchange begun after it sends nothing.
+TEST(HttpTransport, TheCloseCancelsAnExchangeInFlightAndSendsNoneAfterIt) {
+    RawHttpServer held;
+    held.answer(QByteArray(), false);
+    std::atomic<bool> closing = false;
+    HttpExchangeHooks hooks;
+    hooks.closing = &closing;
+    std::thread closer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (held.requests().isEmpty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        closing = true;
+    });
+    const HttpExchangeOutcome cut = httpExchange(get(held), limits(8000), hooks);
+    closer.join();
+    ASSERT_EQ(held.requests().size(), 1);
+    EXPECT_TRUE(cut.cancelled);
+    EXPECT_FALSE(cut.timedOut.has_value());
+    EXPECT_FALSE(cut.headRead);
+    EXPECT_FALSE(cut.complete);
+
+    const HttpExchangeOutcome after = httpExchange(get(held), limits(8000), hooks);
+    EXPECT_TRUE(after.cancelled);
+    EXPECT_EQ(held.requests().size(), 1) << "an exchange after the close was sent";
+}
+
 // A server whose every answer is written by the test, byte by byte if it likes: for each request
 // head that comes, `serve` is told the socket, which connection it came on (from 0) and which
 // request of that connection it is (from 0), writes what it wants and says whether to keep the

@@ -25,6 +25,7 @@ std::shared_ptr<const CloudHttpClient> aiEndpointsClient(const AiScanEnvironment
     options.timeouts.connectMs = env.timeouts.cloudConnectMs;
     options.timeouts.receiveMs = env.timeouts.cloudReceiveMs;
     options.timeouts.totalMs = env.cloud.callLimitMs;
+    options.closing = env.cloud.closing;
     options.defaultHeaders = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     // The signature only: each call sets its own bearer, and a 401 is never refreshed or repeated.
     return std::make_shared<CloudHttpClient>(
@@ -263,6 +264,7 @@ QJsonObject AiScanner::requestReply(const QString& imagePath, const std::functio
     options.timeouts.connectMs = m_env->timeouts.modelConnectMs;
     options.timeouts.receiveMs = m_env->timeouts.modelReceiveMs;
     options.timeouts.totalMs = m_env->timeouts.modelTotalMs;
+    options.closing = m_env->cloud.closing;
     const CloudHttpClient model(options);
     HttpRequest request = HttpRequest::post(config.model + QStringLiteral(":generateContent"), std::move(body));
     request.query = {{QStringLiteral("key"), config.apiKey}};

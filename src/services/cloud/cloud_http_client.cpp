@@ -187,7 +187,7 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
         qDebug() << "CloudHttpClient: refused a blocking call on the GUI thread:" << request.method << request.path;
         throw HttpFailure(HttpFailureKind::Unknown, QStringLiteral("A network call was made on the GUI thread."));
     }
-    if (request.cancel && request.cancel->isCancelled())
+    if ((request.cancel && request.cancel->isCancelled()) || (m_options.closing && m_options.closing->load()))
         throw HttpFailure(HttpFailureKind::Cancelled, QStringLiteral("The request was cancelled."));
 
     QUrl url = CloudClients::under(m_options.baseUrl, request.path,
@@ -237,6 +237,7 @@ HttpResponse CloudHttpClient::transport(const HttpRequest& request, QIODevice* s
     hooks.sink = sink;
     hooks.progress = progress;
     if (request.cancel) hooks.cancelled = &request.cancel->m_cancelled;
+    hooks.closing = m_options.closing.get();
     for (int hop = 0;; ++hop) {
         HttpExchangeLimits exchangeLimits{limits.connectMs, limits.sendMs, limits.receiveMs, std::nullopt,
                                           m_options.maxBodyBytes};
@@ -484,6 +485,7 @@ std::unique_ptr<CloudHttpClient> session(const CloudSettings& settings, const Se
     options.timeouts.connectMs = 15000;
     options.timeouts.receiveMs = 15000;
     options.timeouts.totalMs = settings.callLimitMs;
+    options.closing = settings.closing;
     options.defaultHeaders = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     return std::make_unique<CloudHttpClient>(
         options, std::vector<std::shared_ptr<HttpInterceptor>>{
@@ -500,6 +502,7 @@ std::unique_ptr<CloudHttpClient> refresh(const CloudSettings& settings, const Se
     options.timeouts.connectMs = 15000;
     options.timeouts.receiveMs = 15000;
     options.timeouts.totalMs = settings.callLimitMs;
+    options.closing = settings.closing;
     return std::make_unique<CloudHttpClient>(
         options, std::vector<std::shared_ptr<HttpInterceptor>>{
                      std::make_shared<SignatureInterceptor>(security, SignatureInterceptor::Mode::Refresh)});
@@ -512,6 +515,7 @@ std::unique_ptr<CloudHttpClient> directive(const CloudSettings& settings, const 
     options.timeouts.connectMs = 10000;
     options.timeouts.receiveMs = 15000;
     options.timeouts.totalMs = settings.callLimitMs;
+    options.closing = settings.closing;
     return std::make_unique<CloudHttpClient>(
         options, std::vector<std::shared_ptr<HttpInterceptor>>{
                      std::make_shared<SignatureInterceptor>(security, SignatureInterceptor::Mode::Bearer, &tokens)});
@@ -524,6 +528,7 @@ std::unique_ptr<CloudHttpClient> shopProfile(const CloudSettings& settings, cons
     options.timeouts.connectMs = 15000;
     options.timeouts.receiveMs = 15000;
     options.timeouts.totalMs = settings.callLimitMs;
+    options.closing = settings.closing;
     return std::make_unique<CloudHttpClient>(
         options, std::vector<std::shared_ptr<HttpInterceptor>>{
                      std::make_shared<SignatureInterceptor>(security, SignatureInterceptor::Mode::Bearer, &tokens),

@@ -106,6 +106,9 @@ struct HttpClientOptions {
     bool followRedirects = false;
     // Answers written to a sink (downloads) are bounded by their caller instead.
     qint64 maxBodyBytes = kDefaultMaxBodyBytes;
+    // The program's close (CloudSettings::closing): once set, a call in flight ends as cancelled
+    // and every later one fails so at once, nothing sent.
+    std::shared_ptr<const std::atomic<bool>> closing;
 };
 
 // A blocking HTTP/1.1 client. Each call opens a connection of its own (TLS for https) and runs a
@@ -248,6 +251,9 @@ struct CloudSettings {
     QUrl aiServiceBase = QUrl(kDefaultAiServiceBase);
     // The longest a whole cloud call may take, however the server paces its answer.
     int callLimitMs = 30000;
+    // Set by the context when the program closes; every client made from these settings shares it
+    // (HttpClientOptions::closing), so no cloud call holds the close.
+    std::shared_ptr<std::atomic<bool>> closing;
 
     // The preferences' values where present and acceptable (see checkedAddress), else the defaults;
     // a refused value is logged.

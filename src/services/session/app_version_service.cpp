@@ -89,6 +89,7 @@ bool AppVersionService::checkForUpdates() {
         options.timeouts.connectMs = 8000;
         options.timeouts.receiveMs = 8000;
         options.timeouts.totalMs = kPolicyCallLimitMs;
+        options.closing = m_options.closing;
         // Nothing secret goes with the policy or the installer, and both are checked for what they
         // are, so the site may point to a mirror (never from https down to http).
         options.followRedirects = true;
@@ -251,6 +252,7 @@ QString AppVersionService::downloadUpdate(const Progress& progress) {
     options.baseUrl = m_options.downloadBase;
     options.timeouts.receiveMs = 1800 * 1000;
     options.followRedirects = true;
+    options.closing = m_options.closing;
     HttpRequest request = HttpRequest::get(kInstallerPath);
     request.cancel = std::make_shared<HttpCancelToken>();
     bool oversized = false;

@@ -3,7 +3,9 @@
 #include <QMutex>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Preferences;
@@ -36,6 +38,8 @@ public:
         QString installedVersion;
         // Tests only: also accept plain http to 127.0.0.1.
         bool allowLoopbackHttpForTests = false;
+        // The program's close (CloudSettings::closing), which ends a check or a download in flight.
+        std::shared_ptr<const std::atomic<bool>> closing;
     };
     using Progress = std::function<void(qint64 received, qint64 total)>;
 

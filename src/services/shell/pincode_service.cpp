@@ -20,8 +20,10 @@ std::optional<QString> textMember(const QJsonObject& object, const QString& key)
 
 } // namespace
 
-PincodeService::PincodeService(QUrl base, Signer sign, std::shared_ptr<const Clock> deviceClock, int callLimitMs)
-    : m_base(std::move(base)), m_sign(std::move(sign)), m_clock(std::move(deviceClock)), m_callLimitMs(callLimitMs) {}
+PincodeService::PincodeService(QUrl base, Signer sign, std::shared_ptr<const Clock> deviceClock, int callLimitMs,
+                               std::shared_ptr<const std::atomic<bool>> closing)
+    : m_base(std::move(base)), m_sign(std::move(sign)), m_clock(std::move(deviceClock)), m_callLimitMs(callLimitMs),
+      m_closing(std::move(closing)) {}
 
 bool PincodeService::isPincode(const QString& pincode) {
     if (pincode.size() != 6) return false;
@@ -49,6 +51,7 @@ std::optional<PincodeData> PincodeService::lookup(const QString& pincode) const 
         options.timeouts.connectMs = m_callLimitMs;
         options.timeouts.receiveMs = m_callLimitMs;
         options.timeouts.totalMs = m_callLimitMs;
+        options.closing = m_closing;
         // The request carries a signature: a redirect is an answer, never followed.
         options.followRedirects = false;
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,7 +39,9 @@ public:
     // owner).
     using Signer = std::function<QByteArray(const QByteArray& message)>;
 
-    PincodeService(QUrl base, Signer sign, std::shared_ptr<const Clock> deviceClock, int callLimitMs = kCallLimitMs);
+    // `closing`: the program's close, which ends a look-up in flight (CloudSettings::closing).
+    PincodeService(QUrl base, Signer sign, std::shared_ptr<const Clock> deviceClock, int callLimitMs = kCallLimitMs,
+                   std::shared_ptr<const std::atomic<bool>> closing = {});
 
     std::optional<PincodeData> lookup(const QString& pincode) const override;
 
@@ -53,4 +56,5 @@ private:
     Signer m_sign;
     std::shared_ptr<const Clock> m_clock;
     int m_callLimitMs;
+    std::shared_ptr<const std::atomic<bool>> m_closing;
 };

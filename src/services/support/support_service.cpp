@@ -64,6 +64,7 @@ std::unique_ptr<CloudHttpClient> SupportService::makeHttp(const CloudSettings& s
     options.timeouts.connectMs = 15000;
     options.timeouts.receiveMs = 15000;
     options.timeouts.totalMs = settings.callLimitMs;
+    options.closing = settings.closing;
     options.defaultHeaders = {{"Accept", "application/json"}};
     return std::make_unique<CloudHttpClient>(
         options, std::vector<std::shared_ptr<HttpInterceptor>>{

@@ -45,6 +45,7 @@ std::unique_ptr<CloudHttpClient> make(const CloudSettings& settings, const Secur
     options.timeouts.connectMs = std::min(30000, settings.callLimitMs);
     options.timeouts.receiveMs = std::min(30000, settings.callLimitMs);
     options.timeouts.totalMs = settings.callLimitMs;
+    options.closing = settings.closing;
     options.defaultHeaders = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     return std::make_unique<CloudHttpClient>(
         options, std::vector<std::shared_ptr<HttpInterceptor>>{

@@ -56,6 +56,7 @@ std::unique_ptr<CloudHttpClient> TaxonomyCloudClient::makeHttp(const CloudSettin
     options.timeouts.connectMs = 15000;
     options.timeouts.receiveMs = 15000;
     options.timeouts.totalMs = settings.callLimitMs;
+    options.closing = settings.closing;
     options.defaultHeaders = {{"Accept", "application/json"}};
     return std::make_unique<CloudHttpClient>(
         options, std::vector<std::shared_ptr<HttpInterceptor>>{
