@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "database/app_database.h"
-#include "database/core/database_error.h"
-#include "database/core/read_stop.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
@@ -14,6 +12,7 @@
 #include "database/daos/financial_dao.h"
 #include "database/daos/supplier_dao.h"
 #include "database/mappers/party_mapper.h"
+#include "services/common/stoppable_run.h"
 
 namespace {
 
@@ -81,19 +80,9 @@ BalanceHealResult FinancialMaintenanceService::healBalances() {
     if (vendorId.isEmpty()) return result;
     // The close ends the run between its steps, and cuts its long reads short; each write is a
     // step of its own, so what was written before the stop is whole.
-    struct Stopped {};
-    const auto stopPoint = [this] {
-        if (m_stopping.load()) throw Stopped{};
-    };
-    const ReadStop cut(m_stopping);
-    try {
+    result.stopped = runStoppable(m_stopping, [&](const std::function<void()>& stopPoint) {
         runSteps(vendorId, result, stopPoint);
-    } catch (const Stopped&) {
-        result.stopped = true;
-    } catch (const DatabaseException& e) {
-        if (e.code() != ReadStop::kInterrupted || !m_stopping.load()) throw;
-        result.stopped = true;
-    }
+    });
     return result;
 }
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "database/app_database.h"
-#include "database/core/database_error.h"
 #include "database/core/page_cache_room.h"
 #include "database/core/read_stop.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/kept_user_days_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/report_reads.h"
+#include "services/common/stoppable_run.h"
 
 namespace {
 
@@ -206,19 +206,9 @@ StockHealResult StockMaintenanceService::healStockConsistency() {
     if (vendorId.isEmpty()) return result;
     // The close ends the run between its steps and cuts its long reads short; the corrections are
     // one write, made whole or not at all.
-    struct Stopped {};
-    const auto stopPoint = [this] {
-        if (m_stopping.load()) throw Stopped{};
-    };
-    const ReadStop cut(m_stopping);
-    try {
+    result.stopped = runStoppable(m_stopping, [&](const std::function<void()>& stopPoint) {
         runSteps(vendorId, result, stopPoint);
-    } catch (const Stopped&) {
-        result.stopped = true;
-    } catch (const DatabaseException& e) {
-        if (e.code() != ReadStop::kInterrupted || !m_stopping.load()) throw;
-        result.stopped = true;
-    }
+    });
     return result;
 }
 
