@@ -225,22 +225,22 @@ double medianRunRatio(const std::vector<double>& of, const std::vector<double>& 
 
 // The copy in `folder` as an earlier build left it, one from before the kept totals: the derived
 // stores (the kept totals, the journal's running totals, the GST months, the money ledger's words
-// by date, the cashbook's kinds, the journal's days by type), their triggers and the fill's
-// progress gone. The ledger's full-text table and the screens' indexes stay: the opening still
-// makes those itself when they are missing.
+// by date and full-text table, the cashbook's kinds, the journal's days by type), their triggers,
+// the fill's progress and two of the indexes the background builds gone.
 void dropStores(const QString& folder) {
     AppDatabase app(large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); });
     Database& db = app.connection();
     db.transaction([&] {
         for (const DerivedStore& store : derived_stores::all()) {
-            if (store.name == QLatin1String("catalogue search") || store.name == QLatin1String("ledger texts")) continue;
+            if (store.name == QLatin1String("catalogue search")) continue;
             for (const QString& t : store.triggers())
                 db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS \"") + t + QStringLiteral("\";"));
             for (const QString& t : store.tables)
                 db.executeScript(QStringLiteral("DROP TABLE IF EXISTS \"") + t + QStringLiteral("\";"));
         }
         db.executeScript(QStringLiteral("DROP TABLE IF EXISTS \"store_fill_progress\";"));
-        db.executeScript(QStringLiteral("DROP INDEX IF EXISTS \"") + figure_indexes::kLiveEntryType + QStringLiteral("\";"));
+        for (const QString& index : {figure_indexes::kLiveEntryType, figure_indexes::kEntryAccountLines})
+            db.executeScript(QStringLiteral("DROP INDEX IF EXISTS \"") + index + QStringLiteral("\";"));
     });
 }
 

@@ -2,7 +2,6 @@
 
 #include "database/core/database.h"
 #include "database/daos/cashbook_kinds_dao.h"
-#include "database/daos/financial_search_levels.h"
 #include "database/daos/financial_search_text.h"
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/journal_type_days_dao.h"
@@ -38,16 +37,6 @@ std::vector<DerivedStore> declare() {
                    ProductSearchIndex::createStore,
                    {},
                    false});
-    // The money ledger's words, filled from the ledger when the file lacks them.
-    out.push_back({QStringLiteral("ledger texts"),
-                   {QStringLiteral("financial_search_text")},
-                   [] { return named(financial_search_text::triggerNames(), ofLedgerText); },
-                   [](Database& db) {
-                       financial_search_text::ensureText(db);
-                       // Its bulk out of the way of the bills' own folds (once, after a fill).
-                       financial_search_levels::settle(db);
-                   },
-                   {}});
     // The GST figures of past months with the counters their documents' writes move.
     out.push_back({QStringLiteral("GST months"),
                    KeptGstMonthsDao::tableNames(),
@@ -84,6 +73,12 @@ std::vector<DerivedStore> declare() {
                    [] { return JournalTypeDaysDao::triggerNames(); },
                    {},
                    [] { return std::vector<background_fill::Store>{JournalTypeDaysDao::backgroundFill()}; }});
+    // The money ledger's full-text table, last: no screen reads it (the repairs compare it).
+    out.push_back({QStringLiteral("ledger texts"),
+                   {QStringLiteral("financial_search_text")},
+                   [] { return named(financial_search_text::triggerNames(), ofLedgerText); },
+                   {},
+                   [] { return std::vector<background_fill::Store>{financial_search_text::textFill()}; }});
     return out;
 }
 

@@ -182,12 +182,11 @@ const QStringList& SchemaMigration::screenIndexes() {
                         figure_indexes::kProductCosts,
                         figure_indexes::kOwingCustomers,
                         figure_indexes::kOwingSuppliers,
-                        figure_indexes::kLiveEntryType};
+                        figure_indexes::kLiveEntryType,
+                        figure_indexes::kEntryAccountLines};
         out << document_series::indexNames();
         // The sync status's: a restore's rows would each move them twice more.
         for (const pending_counts::PendingIndex& index : pending_counts::indexes()) out << index.name;
-        // figure_indexes::kEntryAccountLines stays: the cashbook's statement names it, and would
-        // fail without it.
         return out;
     }();
     return names;

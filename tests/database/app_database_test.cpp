@@ -184,12 +184,9 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtTheCurrentVersionAndIsUnr
     QStringList expected;
     for (const TableSchema* s : AppDatabase::allTables()) expected << s->sqlName;
     EXPECT_EQ(expected.size(), 45);
-    // After them the catalogue search's own store, kept by the products table's triggers, then the
-    // money ledger's full-text table with the engine's own tables behind it, and the GST months
-    // kept with the counters their documents' triggers move.
+    // After them the catalogue search's own store, kept by the products table's triggers, and the
+    // GST months kept with the counters their documents' triggers move.
     expected << QStringLiteral("product_search_log") << QStringLiteral("product_search_copy");
-    for (const char* t : {"", "_content", "_segments", "_segdir", "_docsize", "_stat"})
-        expected << QStringLiteral("financial_search_text") + QString::fromLatin1(t);
     expected << QStringLiteral("kept_gst_month_changes") << QStringLiteral("kept_gst_months");
     // Then the progress of the stores a file from an earlier build fills after the first screen,
     // and those stores: the back office's kept totals, kept by the triggers of the tables they
@@ -204,7 +201,10 @@ TEST_F(AppDatabaseTest, NewFileHoldsEveryTableInOrderAtTheCurrentVersionAndIsUnr
     expected << QStringLiteral("cashbook_entry_kinds") << QStringLiteral("cashbook_days");
     // And the journal's days by type with the mark of how far they are summed.
     expected << QStringLiteral("journal_type_days") << QStringLiteral("journal_type_days_fill");
-    // And the past months summed from those days.
+    // And the money ledger's full-text table with the engine's own tables behind it, filled last.
+    for (const char* t : {"", "_content", "_segments", "_segdir", "_docsize", "_stat"})
+        expected << QStringLiteral("financial_search_text") + QString::fromLatin1(t);
+    // And the past months summed from the journal's days.
     expected << QStringLiteral("journal_type_months");
     EXPECT_EQ(tableNames(c), expected);
     EXPECT_EQ(c.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'view'")).integer(), 0);

@@ -13,6 +13,19 @@
 
 namespace {
 
+// A file from an earlier build gets the lines' (entry, account) index after the first screen (it
+// is built over the whole table); until then the cashbook reads each entry's lines by the entry-id
+// index instead, the same rows a little slower.
+bool entryAccountIndexed(Database& db) {
+    return db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                          {figure_indexes::kEntryAccountLines})
+               .integer() > 0;
+}
+
+QString withoutEntryAccountIndex(QString sql) {
+    return sql.replace(QStringLiteral(" INDEXED BY \"") + figure_indexes::kEntryAccountLines + u'"', QString());
+}
+
 // Where a page of entries in date order starts: after the last entry given (the rest of its date,
 // then every later date), or at the range's first moment.
 struct PageStart {
@@ -288,8 +301,9 @@ void AccountingDao::eachEntryOnAccountsBetween(
                        "ORDER BY e.\"entry_date\" ASC, e.\"id\" ASC");
     // An account the chart lacks matches no line, not even one without an account id.
     const auto idOrNone = [](const QString& id) { return id.isEmpty() ? SqlValue() : SqlValue(id); };
+    static const QString plain = withoutEntryAccountIndex(sql);
     const PageStart start = pageStart(after, fromMs);
-    eachGroupedEntry(conn(), sql,
+    eachGroupedEntry(conn(), entryAccountIndexed(conn()) ? sql : plain,
                      {vendorId, start.dateMs, toMs, start.entryRowId, idOrNone(firstAccountId),
                       idOrNone(secondAccountId), qint64(limit)},
                      onEntry);
@@ -406,6 +420,9 @@ std::optional<AccountingDao::EntryKey> AccountingDao::eachEntryOnAccountsMatchin
                               "e.\"kept\" THEN e.\"entry_id\" END");
     };
     static const QString matchingOnAccounts = matching(onAccounts), matchingOfKind = matching(ofKind);
+    static const QString plainOnAccounts = withoutEntryAccountIndex(matchingOnAccounts),
+                         plainOfKind = withoutEntryAccountIndex(matchingOfKind);
+    const bool indexed = entryAccountIndexed(conn());
     const auto idOrNone = [](const QString& id) { return id.isEmpty() ? SqlValue() : SqlValue(id); };
     const QChar mark(31);
     const auto listed = [mark](const QStringList& items) {
@@ -427,7 +444,9 @@ std::optional<AccountingDao::EntryKey> AccountingDao::eachEntryOnAccountsMatchin
                               qint64(search.otherTypes),
                               listed(search.knownTypes),
                               listed(search.accountIds)};
-    return eachKeptOfWalk(conn(), kind ? matchingOfKind : matchingOnAccounts, params, scan, limit, onEntry);
+    return eachKeptOfWalk(conn(),
+                          kind ? (indexed ? matchingOfKind : plainOfKind) : (indexed ? matchingOnAccounts : plainOnAccounts),
+                          params, scan, limit, onEntry);
 }
 
 void AccountingDao::eachEntryWithLinesPage(

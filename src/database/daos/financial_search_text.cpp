@@ -6,6 +6,7 @@
 
 #include "database/core/database.h"
 #include "database/tables/derived_tables.h"
+#include "database/daos/financial_search_levels.h"
 
 namespace financial_search_text {
 
@@ -283,13 +284,36 @@ bool wordsBeginWords(const QStringList& words, const QStringList& texts) {
     return std::all_of(words.begin(), words.end(), begins);
 }
 
-void ensureText(Database& db) {
-    if (present(db, namesOf(triggers()) + QStringList{kTable})) return;
-    db.transaction([&] {
-        db.executeScript(kCreate);
+background_fill::Store textFill() {
+    background_fill::Store s;
+    s.name = kTable;
+    s.sourceTable = QStringLiteral("financial_transactions");
+    s.whole = [](Database& db) { return present(db, namesOf(triggers()) + QStringList{kTable}); };
+    s.makeEmpty = [](Database& db) {
+        // Made again rather than emptied: a table kept without its triggers holds rows long gone.
+        db.executeScript(QStringLiteral("DROP TABLE IF EXISTS \"financial_search_text\";\n") + kCreate);
         makeTriggers(db, triggers());
-        fillText(db);
-    });
+    };
+    // The triggers put in each row written since the table was made, as that row is now; a step
+    // puts in the rows of its range the table does not hold yet (each a look-up by its row id).
+    s.fillRows = [](Database& db, qint64 first, qint64 last) {
+        db.execute(QStringLiteral("INSERT INTO \"financial_search_text\" (docid, ") + kColumns +
+                       QStringLiteral(") SELECT t.\"id\", t.\"entity_name\", t.\"reference_no\", t.\"description\" "
+                                      "FROM \"financial_transactions\" t WHERE t.\"id\" BETWEEN ? AND ? AND NOT EXISTS "
+                                      "(SELECT 1 FROM \"financial_search_text\" s WHERE s.docid = t.\"id\")"),
+                   {first, last});
+    };
+    // The steps leave their words in many small segments, which the bills' commits would fold:
+    // settled once, with the last rows.
+    s.finish = [](Database& db) { financial_search_levels::settle(db); };
+    s.fillAtOnce = [](Database& db) {
+        db.transaction([&] {
+            fillText(db);
+            financial_search_levels::settle(db);
+            background_fill::markFilled(db, kTable);
+        });
+    };
+    return s;
 }
 
 background_fill::Store wordsFill() {
@@ -323,6 +347,7 @@ void fill(Database& db) {
     db.transaction([&] {
         fillText(db);
         fillWords(db);
+        background_fill::markFilled(db, kTable);
         background_fill::markFilled(db, kWordsTable);
     });
 }
@@ -341,6 +366,7 @@ void refill(Database& db, bool text, bool words) {
     db.transaction([&] {
         if (text) fillText(db);
         if (words) fillWords(db);
+        if (text) background_fill::markFilled(db, kTable);
         background_fill::markFilled(db, kWordsTable);
     });
 }

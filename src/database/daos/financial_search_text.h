@@ -12,8 +12,8 @@ class Database;
 // name, reference number and description, under the transaction's row id, so a search by a word
 // reads the rows holding it instead of every row of the history. It is a derived store: local to the
 // terminal, never synced, exported or compared, kept by the ledger's own triggers in the statement
-// that writes a row (whichever writer it is), made and filled when missing at the opening and filled
-// again by the repairs when it no longer matches the ledger.
+// that writes a row (whichever writer it is), made when missing at the opening and filled after the
+// first screen, and filled again by the repairs when it no longer matches the ledger.
 //
 // Beside it the same words by date (financial_search_words): for each row, the first kHeadLength
 // letters of every word of at least that length, under the row's date and row id, ordered so, so a
@@ -38,9 +38,11 @@ std::optional<QStringList> queryWords(const QString& query);
 // words split and letters folded as the full-text table's tokenizer does.
 bool wordsBeginWords(const QStringList& words, const QStringList& texts);
 
-// The full-text table and its triggers, made when missing (a file that lacked either is filled
-// from its ledger, as writes may have passed without them); run at every opening.
-void ensureText(Database& db);
+// The full-text table as the background fills it: made empty with its triggers at the opening when
+// either is missing (a file from an earlier build, or one whose triggers were set aside, which may
+// hold rows long gone), then filled a range of the ledger's row ids at a time; its last step settles
+// its bulk (financial_search_levels).
+background_fill::Store textFill();
 // The words by date as the background fills them: made empty at the opening when missing, then
 // filled a range of the ledger's row ids at a time. Until filled, searches by date read the
 // full-text table.

@@ -5,17 +5,22 @@
 #include <gtest/gtest.h>
 
 #include "database/app_database.h"
+#include "database/core/row_view.h"
+#include "database/daos/accounting_dao.h"
 #include "database/daos/background_fill.h"
 #include "database/daos/cashbook_kinds_dao.h"
 #include "database/daos/financial_dao.h"
 #include "database/daos/financial_search_text.h"
+#include "database/daos/figure_indexes.h"
 #include "database/daos/journal_type_days_dao.h"
+#include "database/schema_migration.h"
 #include "support/fixtures.h"
 
 namespace {
 
 const QString kVendor = QStringLiteral("V1");
 const QString kWords = financial_search_text::kWordsTable;
+const QString kText = financial_search_text::kTable;
 const QString kKinds = CashbookKindsDao::entriesTable();
 constexpr qint64 kDay = 86400000;
 constexpr qint64 kStart = 1790000000000; // Sep 2026
@@ -70,9 +75,9 @@ protected:
         history(rows);
         db().transaction([&] {
             for (const QString& t : financial_search_text::triggerNames())
-                if (t.startsWith(QStringLiteral("financial_search_words")))
-                    db().executeScript(QStringLiteral("DROP TRIGGER \"") + t + QStringLiteral("\";"));
-            db().executeScript(QStringLiteral("DROP TABLE financial_search_words; DROP TABLE cashbook_entry_kinds; "
+                db().executeScript(QStringLiteral("DROP TRIGGER \"") + t + QStringLiteral("\";"));
+            db().executeScript(QStringLiteral("DROP TABLE financial_search_text; DROP TABLE financial_search_words; "
+                                              "DROP TABLE cashbook_entry_kinds; "
                                               "DROP TABLE cashbook_days; DROP TABLE store_fill_progress;"));
             db().executeScript(QStringLiteral("DROP TABLE journal_type_days; DROP TABLE journal_type_days_fill;"));
             for (const QString& t : CashbookKindsDao::triggerNames() + JournalTypeDaysDao::triggerNames())
@@ -89,13 +94,33 @@ protected:
                JournalTypeDaysDao(*app).agreeWithJournal() &&
                kinds.days(kVendor, 20260101, 20271231) == kinds.journalDays(kVendor, 20260101, 20271231);
     }
-    // What the ledger's search by date and the cashbook's days answer.
+    // What the ledger's search by date and the cashbook's pages answer.
     struct Answers {
         std::vector<QStringList> found;
+        QStringList cashbook;
         bool operator==(const Answers&) const = default;
     };
+    // The cash and bank entries of the range with their lines, and those of them on the bank.
+    QStringList cashbook() {
+        QStringList out;
+        const auto take = [&](JournalEntryRow&& e, std::vector<JournalEntryLineRow>&& lines) {
+            QString line = e.entryId + u':';
+            for (const JournalEntryLineRow& l : lines) line += l.accountId + u' ';
+            out << line;
+        };
+        AccountingDao& dao = app->accountingDao();
+        dao.eachEntryOnAccountsBetween(kVendor, QStringLiteral("cash"), QStringLiteral("bank"), kStart,
+                                       kStart + 30 * kDay, std::nullopt, 100000, take);
+        out << QStringLiteral("--");
+        AccountingDao::CashbookSearch bank;
+        bank.accountIds = {QStringLiteral("bank")};
+        dao.eachEntryOnAccountsMatching(kVendor, QStringLiteral("cash"), QStringLiteral("bank"), std::nullopt, kStart,
+                                        kStart + 30 * kDay, std::nullopt, 100000, bank, 100000, take);
+        return out;
+    }
     Answers answers() {
         Answers a;
+        a.cashbook = cashbook();
         for (const char* q : {"ramesh", "asha tra", "k7q/10", "upi", "payment rec", "zzz"}) {
             TransactionSearch s;
             s.vendorId = kVendor;
@@ -127,6 +152,8 @@ TEST_F(BackgroundFillTest, AFileLackingTheStoresOpensWithThemEmptyAndItsReadersA
     earlierBuildsFile(0);
 
     EXPECT_EQ(count(kWords), 0);
+    EXPECT_EQ(count(kText), 0);
+    EXPECT_FALSE(background_fill::isFilled(db(), kText));
     EXPECT_EQ(count(kKinds), 0);
     EXPECT_EQ(count(QStringLiteral("cashbook_days")), 0);
     EXPECT_FALSE(background_fill::isFilled(db(), kWords));
@@ -136,13 +163,43 @@ TEST_F(BackgroundFillTest, AFileLackingTheStoresOpensWithThemEmptyAndItsReadersA
     EXPECT_FALSE(JournalTypeDaysDao(*app).filled());
     EXPECT_EQ(answers(), filledAtOnce);
 
-    background_fill::Pace pace;
-    while (background_fill::step(db(), pace).worked) {
+    // The same answers between every two steps, each store filled in several.
+    background_fill::Pace pace = smallSteps();
+    std::map<QString, int> steps;
+    for (background_fill::StepDone done = background_fill::step(db(), pace); done.worked;
+         done = background_fill::step(db(), pace)) {
+        ++steps[done.store];
+        ASSERT_EQ(answers(), filledAtOnce) << "after a step of " << done.store.toStdString();
     }
+    EXPECT_GT(steps[kText], 1);
+    EXPECT_GT(steps[kWords], 1);
     EXPECT_FALSE(background_fill::anyUnfilled(db()));
     EXPECT_TRUE(storesAgree());
     EXPECT_TRUE(CashbookKindsDao(*app).classifiesBy(kVendor, QStringLiteral("cash"), QStringLiteral("bank")));
     EXPECT_EQ(answers(), filledAtOnce);
+}
+
+// The journal lines' (entry, account) index, which a file from an earlier build lacks, is built
+// after the opening over a big table; the cashbook reads the same entries before, without it and
+// after it.
+TEST_F(BackgroundFillTest, TheCashbooksLinesIndexIsBuiltAfterTheOpeningAndItsPagesReadTheSame) {
+    history(10030); // two lines an entry: past what the opening builds an index over
+    const QStringList before = cashbook();
+    ASSERT_GT(before.size(), 100);
+    const auto indexed = [&] {
+        return db().queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                                {figure_indexes::kEntryAccountLines})
+                   .integer() == 1;
+    };
+    ASSERT_TRUE(indexed());
+    db().executeScript(QStringLiteral("DROP INDEX \"") + figure_indexes::kEntryAccountLines + QStringLiteral("\";"));
+    open();
+    EXPECT_FALSE(indexed()) << "the opening built it";
+    EXPECT_EQ(cashbook(), before);
+    while (SchemaMigration::createDeferredIndex(db()).worked) {
+    }
+    EXPECT_TRUE(indexed());
+    EXPECT_EQ(cashbook(), before);
 }
 
 TEST_F(BackgroundFillTest, WritesBetweenStepsLeaveTheFilledStoresExact) {
@@ -189,8 +246,17 @@ TEST_F(BackgroundFillTest, WritesBetweenStepsLeaveTheFilledStoresExact) {
                                                          "bank_cr_paise) FROM (SELECT * FROM cashbook_days WHERE "
                                                          "entries <> 0 ORDER BY day, kind)"))
                              .toText();
+    const QString texts = db().queryScalar(QStringLiteral("SELECT group_concat(docid || entity_name || reference_no || "
+                                                          "description) FROM (SELECT docid, * FROM "
+                                                          "financial_search_text ORDER BY docid)"))
+                              .toText();
     financial_search_text::fill(db());
     CashbookKindsDao::fill(db());
+    EXPECT_EQ(db().queryScalar(QStringLiteral("SELECT group_concat(docid || entity_name || reference_no || "
+                                              "description) FROM (SELECT docid, * FROM financial_search_text ORDER "
+                                              "BY docid)"))
+                  .toText(),
+              texts);
     EXPECT_EQ(db().queryScalar(QStringLiteral("SELECT group_concat(head || date || '.' || id) FROM (SELECT * FROM "
                                               "financial_search_words ORDER BY 1, 2, 3)"))
                   .toText(),
