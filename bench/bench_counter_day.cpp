@@ -18,9 +18,9 @@
 // 1 s cold; the first bill at most 2x a steady one; after the kill the opening at most 3x the empty
 // shop's; the close at most 2 s whatever runs; the log at most 64 MB.
 //
-// Not the `quarno` program itself: the shop's file is keyed by this device's keyring and its
-// sign-in goes through the cloud, neither of which a generated shop has; the program's own close
-// and the milestones it prints (QUARNO_MILESTONES=1, see src/app/main.cpp) are the same parts.
+// The application's parts, not the `quarno` program: bench_program times the program itself (its
+// milestones, QUARNO_MILESTONES=1, see src/app/main.cpp) and takes its searches and first bill from
+// this program's day child, as keystrokes reach the program only through its own window.
 //
 //   bench_counter_day                              (QUARNO_BENCH_SHOP=small: the small shop only)
 //   bench_counter_day --log-seconds=N              (the log's run, 60 s unless told)
