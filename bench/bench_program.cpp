@@ -208,9 +208,8 @@ bool rekey(const QString& folder, const QString& passphrase) {
 }
 
 // Makes `folder` (holding a generated shop's file) a data folder the program opens with its owner
-// signed in: see the top of this file.
-// `store`: the one keychain store of this process (QtKeychain answers no store made after an
-// earlier one has gone).
+// signed in (see the top of this file), through `store`, the one keychain store of this process:
+// QtKeychain answers no store made after an earlier one has gone.
 bool makeProgramFolder(SecureStore& store, const QString& folder) {
     const QString vendor = large_shop::vendorId();
     const QString owner = large_shop::userId(0);
