@@ -16,7 +16,7 @@
 #include "bench_support.h"
 #include "database/app_database.h"
 #include "database/core/table_ops.h"
-#include "services/sync/change_set_builder.h"
+#include "services/change_sets/change_set_builder.h"
 #include "utils/local_time_zone.h"
 
 namespace {

@@ -54,7 +54,7 @@
 #include "models/enums.h"
 #include "models/party.h"
 #include "services/merge/change_application.h"
-#include "services/sync/change_set_builder.h"
+#include "services/change_sets/change_set_builder.h"
 #include "utils/local_time_zone.h"
 
 namespace {

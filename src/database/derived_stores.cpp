@@ -28,12 +28,7 @@ std::vector<DerivedStore> declare() {
     std::vector<DerivedStore> out;
     out.push_back({QStringLiteral("catalogue search"),
                    {QStringLiteral("product_search_log"), QStringLiteral("product_search_copy")},
-                   [] {
-                       return QStringList{
-                           QStringLiteral("products_search_before_insert"), QStringLiteral("products_search_insert"),
-                           QStringLiteral("products_search_before_update"), QStringLiteral("products_search_update"),
-                           QStringLiteral("products_search_delete")};
-                   },
+                   [] { return ProductSearchIndex::triggerNames(); },
                    ProductSearchIndex::createStore,
                    {},
                    false});

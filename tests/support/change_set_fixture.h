@@ -12,7 +12,7 @@
 
 #include "database/app_database.h"
 #include "services/session/database_service.h"
-#include "services/sync/change_set_builder.h"
+#include "services/change_sets/change_set_builder.h"
 #include "support/fixtures.h"
 #include "utils/app_exception.h"
 #include "utils/ordered_json.h"

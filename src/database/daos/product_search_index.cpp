@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "database/core/table_ops.h"
+#include "database/daos/derived_store.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/product_search_parts.h"
 #include "database/tables/derived_tables.h"
@@ -161,41 +162,60 @@ void ProductSearchIndex::Shelf::scan(int vendor, std::string_view needle, F&& vi
 
 // ---- The packed copy's store ----
 
-void ProductSearchIndex::createStore(Database& db) {
+namespace {
+
+// The log's triggers: every write to a product that the search reads is logged by its row id.
+std::vector<derived_store::Trigger> searchTriggers() {
     QString changed;
     for (const char* c : {"id", "vendor_id", "is_active", "is_deleted"})
         changed += (changed.isEmpty() ? QString() : QStringLiteral(" OR ")) +
                    QStringLiteral("old.\"%1\" IS NOT new.\"%1\"").arg(QLatin1String(c));
     for (const char* c : ProductDao::kSearchedColumns)
         changed += QStringLiteral(" OR old.\"%1\" IS NOT new.\"%1\"").arg(QLatin1String(c));
-    const QString log = u'"' + kLogTable + u'"';
-    db.executeScript(
-        derived_tables::createScript({kLogTable, kCopyTable}) +
+    const QString log = QStringLiteral("INSERT INTO \"") + kLogTable + QStringLiteral("\" (\"product_row\") ");
+    return {
         // A REPLACE throws out the row holding the same id or product id without a delete trigger:
         // the rows it may throw out are logged before it.
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"products_search_before_insert\" BEFORE INSERT ON \"products\" "
-                       "BEGIN INSERT INTO ") +
-        log +
-        QStringLiteral(" (\"product_row\") SELECT \"id\" FROM \"products\" "
-                       "WHERE \"product_id\" = new.\"product_id\" OR \"id\" = new.\"id\"; END;\n"
-                       "CREATE TRIGGER IF NOT EXISTS \"products_search_insert\" AFTER INSERT ON \"products\" "
-                       "BEGIN INSERT INTO ") +
-        log +
-        QStringLiteral(" (\"product_row\") VALUES (new.\"id\"); END;\n"
-                       "CREATE TRIGGER IF NOT EXISTS \"products_search_before_update\" BEFORE UPDATE ON \"products\" "
-                       "WHEN old.\"id\" IS NOT new.\"id\" OR old.\"product_id\" IS NOT new.\"product_id\" "
-                       "BEGIN INSERT INTO ") +
-        log +
-        QStringLiteral(" (\"product_row\") SELECT \"id\" FROM \"products\" WHERE (\"product_id\" = "
-                       "new.\"product_id\" OR \"id\" = new.\"id\") AND \"id\" IS NOT old.\"id\"; END;\n"
-                       // Stock figures and prices change often and are not searched: not logged.
-                       "CREATE TRIGGER IF NOT EXISTS \"products_search_update\" AFTER UPDATE ON \"products\" WHEN ") +
-        changed + QStringLiteral(" BEGIN INSERT INTO ") + log +
-        QStringLiteral(" (\"product_row\") VALUES (new.\"id\"); INSERT INTO ") + log +
-        QStringLiteral(" (\"product_row\") SELECT old.\"id\" WHERE old.\"id\" IS NOT new.\"id\"; END;\n"
-                       "CREATE TRIGGER IF NOT EXISTS \"products_search_delete\" AFTER DELETE ON \"products\" "
-                       "BEGIN INSERT INTO ") +
-        log + QStringLiteral(" (\"product_row\") VALUES (old.\"id\"); END;\n"));
+        {QStringLiteral("products_search_before_insert"),
+         QStringLiteral("BEFORE INSERT ON \"products\" BEGIN ") + log +
+             QStringLiteral("SELECT \"id\" FROM \"products\" WHERE \"product_id\" = new.\"product_id\" OR \"id\" = "
+                            "new.\"id\"; END")},
+        {QStringLiteral("products_search_insert"),
+         QStringLiteral("AFTER INSERT ON \"products\" BEGIN ") + log + QStringLiteral("VALUES (new.\"id\"); END")},
+        {QStringLiteral("products_search_before_update"),
+         QStringLiteral("BEFORE UPDATE ON \"products\" WHEN old.\"id\" IS NOT new.\"id\" OR old.\"product_id\" IS NOT "
+                        "new.\"product_id\" BEGIN ") +
+             log +
+             QStringLiteral("SELECT \"id\" FROM \"products\" WHERE (\"product_id\" = new.\"product_id\" OR \"id\" = "
+                            "new.\"id\") AND \"id\" IS NOT old.\"id\"; END")},
+        // Stock figures and prices change often and are not searched: not logged.
+        {QStringLiteral("products_search_update"),
+         QStringLiteral("AFTER UPDATE ON \"products\" WHEN ") + changed + QStringLiteral(" BEGIN ") + log +
+             QStringLiteral("VALUES (new.\"id\"); ") + log +
+             QStringLiteral("SELECT old.\"id\" WHERE old.\"id\" IS NOT new.\"id\"; END")},
+        {QStringLiteral("products_search_delete"),
+         QStringLiteral("AFTER DELETE ON \"products\" BEGIN ") + log + QStringLiteral("VALUES (old.\"id\"); END")},
+    };
+}
+
+const std::vector<derived_store::Trigger>& triggers() {
+    static const std::vector<derived_store::Trigger> list = searchTriggers();
+    return list;
+}
+
+} // namespace
+
+const QStringList& ProductSearchIndex::triggerNames() {
+    static const QStringList names = derived_store::namesOf(triggers());
+    return names;
+}
+
+void ProductSearchIndex::createStore(Database& db) {
+    QString script = derived_tables::createScript({kLogTable, kCopyTable});
+    for (const derived_store::Trigger& t : triggers())
+        script += QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"") + t.name + QStringLiteral("\" ") + t.body +
+                  QStringLiteral(";\n");
+    db.executeScript(script);
 }
 
 // ---- The index ----

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -85,6 +86,7 @@ public:
     // The tables and triggers that keep the packed copy and the log of products written since; made
     // when missing (run at each opening, inside the schema's transaction).
     static void createStore(Database& db);
+    static const QStringList& triggerNames();
     // The packed copy as the file holds it: a packed shelf deflated in a few pieces, which an
     // opening inflates side by side (one inflate of the whole was most of an opening's wait).
     // expandCopy() is empty unless the bytes are one whole such copy.

@@ -13,7 +13,7 @@
 #include "models/invoice.h"
 #include "services/common/cloud_lookups.h"
 #include "services/merge/sync_merge.h"
-#include "services/sync/change_set_builder.h"
+#include "services/change_sets/change_set_builder.h"
 
 class AppDatabase;
 class AuthService;

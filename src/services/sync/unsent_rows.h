@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/app_database.h"
-#include "services/sync/change_set_builder.h"
+#include "services/change_sets/change_set_builder.h"
 
 class DatabaseService;
 class SyncMerge;

@@ -11,7 +11,7 @@
 #include "services/books/financial_service.h"
 #include "services/books/journal_bridge_service.h"
 #include "services/merge/catalogue_fixture.h"
-#include "services/sync/change_set_builder.h"
+#include "services/change_sets/change_set_builder.h"
 
 using namespace merge_test;
 

@@ -29,7 +29,7 @@
 #include "services/merge/change_application.h"
 #include "services/merge/family_records.h"
 #include "services/merge/parallel_reads.h"
-#include "services/sync/change_set_builder.h"
+#include "services/change_sets/change_set_builder.h"
 #include "support/convergence_harness.h"
 #include "support/fixtures.h"
 #include "support/log_capture.h"

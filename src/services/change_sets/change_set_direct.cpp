@@ -1,4 +1,4 @@
-#include "services/sync/change_set_direct.h"
+#include "services/change_sets/change_set_direct.h"
 
 #include <array>
 #include <stdexcept>

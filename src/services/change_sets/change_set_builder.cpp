@@ -1,4 +1,4 @@
-#include "services/sync/change_set_builder.h"
+#include "services/change_sets/change_set_builder.h"
 
 #include <limits>
 
@@ -32,8 +32,8 @@
 #include "database/mappers/taxonomy_mapper.h"
 #include "database/mappers/user_mapper.h"
 #include "database/mappers/vendor_mapper.h"
-#include "services/sync/change_set_direct.h"
 #include "services/change_sets/change_set_categories.h"
+#include "services/change_sets/change_set_direct.h"
 #include "services/change_sets/change_set_encoders.h"
 #include "services/change_sets/change_set_rows.h"
 
