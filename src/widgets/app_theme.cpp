@@ -52,13 +52,6 @@ Theme AppTheme::lightTheme() {
     return Theme{p, sheet};
 }
 
-QString AppTheme::filterChipStyle(const QColor& colour) {
-    static const QString sheet =
-        css(u"QPushButton { background: @surface; border: 1px solid %1; border-radius: 12px; padding: 4px "
-            u"10px; color: %1; } QPushButton:checked { background: %1; color: @surface; }");
-    return sheet.arg(colour.name());
-}
-
 QString AppTheme::css(QStringView sheet) {
     QString out;
     out.reserve(sheet.size() + 16);

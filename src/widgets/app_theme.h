@@ -7,8 +7,8 @@
 
 #include "widgets/theme_tones.h"
 
-// The look of the application: one light theme, always used; the dark one exists but is never
-// applied, so a dark system appearance changes nothing.
+// The look of the application: one light theme, always used, so a dark system appearance changes
+// nothing.
 struct Theme {
     QPalette palette;
     // Widget rules the palette cannot express (corner radii, borders, fonts).
@@ -31,10 +31,6 @@ public:
     static inline const QColor& navigationBarUnselected = tone::inkFaint;
     // The certificate banner and the error snack bar.
     static inline const QColor& deepRed = tone::alert;
-
-    // A rounded filter chip in `colour`: its outline and text on white when off, filled when
-    // checked. The white is set, so the default push button's fill never shows under its text.
-    static QString filterChipStyle(const QColor& colour);
 
     // `sheet` with every `@tone` written as its colour, and `@tone/0.5` as that colour at half
     // opacity (see widgets/theme_tones.h). A name no tone has is a programming error: it is logged

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
 
 BottomSheet::BottomSheet(QWidget* context, const QString& name, const Card& card)
@@ -22,9 +22,7 @@ BottomSheet::BottomSheet(QWidget* context, const QString& name, const Card& card
     outer->addStretch(1);
     m_card = new QFrame(this);
     m_card->setObjectName(card.name);
-    static const QString sheet = AppTheme::css(u"#%1 { background: @surface; border-top-left-radius: %2px;"
-                                               u" border-top-right-radius: %2px; }");
-    m_card->setStyleSheet(sheet.arg(card.name).arg(card.radius));
+    theme::setRole(m_card, Role::sheetCard);
     const int height = int(area.height() * card.heightShare);
     if (card.fixedHeight)
         m_card->setFixedHeight(height);
@@ -37,8 +35,7 @@ BottomSheet::BottomSheet(QWidget* context, const QString& name, const Card& card
 void BottomSheet::addHandle() {
     auto* handle = new QFrame(m_card);
     handle->setFixedSize(40, 4);
-    static const QString sheet = AppTheme::css(u"background: @inkFaint; border-radius: 2px;");
-    handle->setStyleSheet(sheet);
+    theme::setRole(handle, Role::colourBar, tone::inkFaint);
     m_column->addWidget(handle, 0, Qt::AlignHCenter);
 }
 

@@ -19,7 +19,6 @@ protected:
         QString name;
         double heightShare;
         bool fixedHeight = false;
-        int radius = 16;
     };
 
     BottomSheet(QWidget* context, const QString& name, const Card& card);

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "widgets/busy_spinner.h"
-#include "widgets/theme_tones.h"
+#include "widgets/theme_roles.h"
 
 BusyButton::BusyButton(const QString& text, QWidget* parent)
     : QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent), m_idleText(text),
@@ -12,7 +12,7 @@ BusyButton::BusyButton(const QString& text, QWidget* parent)
       m_busyLabel(new QLabel(m_busyRow)) {
     setAutoDefault(false);
     m_busyRow->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_busyLabel->setStyleSheet(QStringLiteral("color: white; font-weight: 600;"));
+    theme::setRole(m_busyLabel, Role::buttonText);
     auto* row = new QHBoxLayout(m_busyRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);

@@ -8,14 +8,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "utils/certificate_pinning.h"
 
-CertMismatchBanner::CertMismatchBanner(QWidget* parent) : QWidget(parent) {
+CertMismatchBanner::CertMismatchBanner(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("certMismatchBanner"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(
-        AppTheme::css(u"#certMismatchBanner { background: @alert; } #certMismatchBanner QLabel { color: @surface; }"));
+    theme::setRole(this, Role::banner, tone::alert);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 12, 8);
 
@@ -52,7 +50,6 @@ CertMismatchBanner::CertMismatchBanner(QWidget* parent) : QWidget(parent) {
     close->setText(QStringLiteral("✕"));
     close->setToolTip(QStringLiteral("Close"));
     close->setAutoRaise(true);
-    close->setStyleSheet(QStringLiteral("color: white;"));
     connect(close, &QToolButton::clicked, this, &CertMismatchBanner::closeRequested);
     row->addWidget(close, 0, Qt::AlignTop);
 }

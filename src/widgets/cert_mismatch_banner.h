@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QDateTime>
-#include <QWidget>
+#include <QFrame>
 
 class QLabel;
 struct CertMismatchEvent;
 
 // The red strip that says cloud sync is off because the cloud presented an unexpected certificate.
-class CertMismatchBanner : public QWidget {
+class CertMismatchBanner : public QFrame {
     Q_OBJECT
 public:
     explicit CertMismatchBanner(QWidget* parent = nullptr);

@@ -13,17 +13,9 @@
 #include <cmath>
 
 #include "widgets/app_theme.h"
+#include "widgets/rule_line.h"
+#include "widgets/theme_roles.h"
 #include "widgets/theme_tones.h"
-
-namespace {
-
-QString seeThrough(const QColor& colour, float alpha) {
-    QColor c = colour;
-    c.setAlphaF(alpha);
-    return tone::cssName(c);
-}
-
-} // namespace
 
 double ConfirmationDialog::maxWidthFor(double windowWidth) {
     if (windowWidth < 600) return windowWidth * 0.88;
@@ -78,15 +70,12 @@ ConfirmationDialog::ConfirmationDialog(QWidget* context, const Options& options)
     message->setObjectName(QStringLiteral("confirmationMessage"));
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
-    message->setStyleSheet(AppTheme::css(u"color: @inkSoft; font-size: 14px;"));
+    theme::setRole(message, Role::body, tone::inkSoft);
     column->addWidget(message);
 
     if (options.warningMessage) column->addWidget(buildWarning(*options.warningMessage, accent));
 
-    auto* divider = new QFrame(m_card);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(AppTheme::css(u"color: @line;"));
-    column->addWidget(divider);
+    column->addWidget(ruleLine(m_card));
     column->addLayout(buildButtons(options, accent));
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -97,8 +86,7 @@ ConfirmationDialog::ConfirmationDialog(QWidget* context, const Options& options)
 QFrame* ConfirmationDialog::buildCard(int windowWidth, const QColor& accent) {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("confirmationCard"));
-    card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(AppTheme::css(u"#confirmationCard { background: @surface; border-radius: 20px; }"));
+    theme::setRole(card, Role::floatingCard);
     card->setMaximumWidth(int(std::floor(maxWidthFor(windowWidth))));
     card->setMinimumWidth(std::min(360, card->maximumWidth()));
     auto* shadow = new QGraphicsDropShadowEffect(card);
@@ -117,13 +105,13 @@ QLayout* ConfirmationDialog::buildHeader(const Options& options, const QColor& a
     tile->setObjectName(QStringLiteral("confirmationIcon"));
     tile->setFixedSize(48, 48);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(seeThrough(accent, 0.12f)));
+    theme::setRole(tile, Role::iconTile, accent);
     tile->setPixmap((options.icon ? *options.icon : defaultIcon(options.variant)).pixmap(28, 28));
     auto* title = new QLabel(options.title, m_card);
     title->setObjectName(QStringLiteral("confirmationTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
-    title->setStyleSheet(AppTheme::css(u"font-weight: bold; font-size: 18px; color: @inkStrong;"));
+    theme::setRole(title, Role::title, tone::inkStrong);
     header->addWidget(tile);
     header->addWidget(title, 1);
     return header;
@@ -132,9 +120,7 @@ QLayout* ConfirmationDialog::buildHeader(const Options& options, const QColor& a
 QFrame* ConfirmationDialog::buildWarning(const QString& warning, const QColor& accent) {
     auto* box = new QFrame(m_card);
     box->setObjectName(QStringLiteral("confirmationWarning"));
-    box->setStyleSheet(
-        QStringLiteral("#confirmationWarning { background: %1; border: 1px solid %2; border-radius: 10px; }")
-            .arg(seeThrough(accent, 0.08f), seeThrough(accent, 0.4f)));
+    theme::setRole(box, Role::tintBox, accent);
     auto* row = new QHBoxLayout(box);
     auto* icon = new QLabel(box);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(18, 18));
@@ -142,7 +128,7 @@ QFrame* ConfirmationDialog::buildWarning(const QString& warning, const QColor& a
     text->setObjectName(QStringLiteral("confirmationWarningText"));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(accent.name()));
+    theme::setRole(text, Role::toneText, accent);
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(text, 1);
     return box;
@@ -153,11 +139,10 @@ QLayout* ConfirmationDialog::buildButtons(const Options& options, const QColor& 
     buttons->addStretch();
     m_cancel = new QPushButton(options.cancelLabel, m_card);
     m_cancel->setObjectName(QStringLiteral("confirmationCancel"));
-    m_cancel->setStyleSheet(
-        AppTheme::css(u"QPushButton { background: transparent; color: @inkSoft; font-weight: normal; }"));
+    theme::setRole(m_cancel, Role::quietButton, tone::inkSoft);
     m_confirm = new QPushButton(options.confirmLabel, m_card);
     m_confirm->setObjectName(QStringLiteral("confirmationConfirm"));
-    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }").arg(accent.name()));
+    theme::setRole(m_confirm, Role::primaryAction, accent);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_confirm);
     return buttons;

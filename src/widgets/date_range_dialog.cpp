@@ -64,6 +64,8 @@ DateRangeDialog::DateRangeDialog(const QDate& first, const QDate& last, const QD
         AppTheme::css(u"QCalendarWidget QAbstractItemView { selection-background-color: %1; "
                       u"selection-color: @surface; } QCalendarWidget QWidget#qt_calendar_navigationbar "
                       u"{ background-color: %1; }");
+    // The calendars' month bars and their chosen days are parts of the calendar no role of the
+    // theme reaches, so the dialog colours them itself.
     setStyleSheet(sheet.arg(name));
 }
 

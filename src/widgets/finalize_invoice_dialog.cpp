@@ -133,7 +133,7 @@ QWidget* FinalizeInvoiceDialog::buildPaidBlock() {
     connect(key, &QShortcut::activated, this, [this] { setPaid(!m_isPaid); });
     m_paidKey = new QLabel(kPaidKey.toString(QKeySequence::NativeText), m_paidBlock);
     m_paidKey->setObjectName(QStringLiteral("paidKey"));
-    theme::setRole(m_paidKey, Role::keyCap);
+    theme::setRole(m_paidKey, Role::keyHint);
     auto* top = new QHBoxLayout;
     top->addWidget(m_paidSwitch);
     top->addStretch(1);

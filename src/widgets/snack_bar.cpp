@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 
 namespace {
 
@@ -33,11 +34,13 @@ SnackBar::SnackBar(QWidget* window)
     m_label->setObjectName(QStringLiteral("snackBarText"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
+    theme::setRole(m_label, Role::body);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->addWidget(m_label, 1);
     m_action->setObjectName(QStringLiteral("snackBarAction"));
     m_action->setFlat(true);
+    theme::setRole(m_action, Role::textButton, tone::accentSoft);
     m_action->setCursor(Qt::PointingHandCursor);
     m_action->hide();
     row->addWidget(m_action);
@@ -88,11 +91,7 @@ void SnackBar::present(QWidget* anchor, const QString& message, Kind kind, int d
     m_onAction = std::move(action);
     m_action->setText(actionLabel);
     m_action->setVisible(!actionLabel.isEmpty());
-    static const QString sheet =
-        AppTheme::css(u"#snackBar { background: %1; border-radius: 10px; }"
-                      u"#snackBarText { color: @surface; font-size: 14px; }"
-                      u"#snackBarAction { color: @accentSoft; font-weight: 700; border: none; }");
-    setStyleSheet(sheet.arg(background(kind).name()));
+    theme::setRole(this, Role::bannerCard, background(kind));
     place();
     QWidget::show();
     raise();

@@ -4,14 +4,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 
 StatTile::StatTile(const QString& label, QWidget* parent)
     : QFrame(parent), m_icon(new QLabel(this)), m_value(new QLabel(this)), m_label(new QLabel(label, this)) {
     setObjectName(QStringLiteral("statTile"));
-    static const QString tile = AppTheme::css(u"#statTile { background: @fillFaint; border-radius: 10px; }");
-    static const QString caption = AppTheme::css(u"color: @inkFaint; font-size: 10px;");
-    setStyleSheet(tile);
+    theme::setRole(this, Role::panel, tone::fillFaint);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 10, 8, 10);
     column->setSpacing(4);
@@ -20,7 +18,7 @@ StatTile::StatTile(const QString& label, QWidget* parent)
     m_value->setWordWrap(true);
     m_value->setTextFormat(Qt::PlainText);
     m_label->setAlignment(Qt::AlignCenter);
-    m_label->setStyleSheet(caption);
+    theme::setRole(m_label, Role::note);
     column->addWidget(m_icon);
     column->addWidget(m_value);
     column->addWidget(m_label);
@@ -30,10 +28,10 @@ StatTile::StatTile(const QString& label, QWidget* parent)
 void StatTile::setContent(const QString& iconGlyph, const QColor& iconColour, const QString& value,
                           const QColor& valueColour) {
     m_icon->setText(iconGlyph);
-    m_icon->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(iconColour.name()));
+    theme::setRole(m_icon, Role::mark, iconColour);
     m_fullValue = value;
     m_valueColour = valueColour;
-    m_value->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 12px;").arg(valueColour.name()));
+    theme::setRole(m_value, Role::captionStrong, valueColour);
     elide();
 }
 

@@ -8,18 +8,20 @@
 #include <QVBoxLayout>
 
 #include "config/app_router.h"
-#include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
+
+#include <optional>
 
 namespace StatementBars {
 
 namespace {
 
-// A plain label with a name tests can find, and its own sheet when given one.
-QLabel* label(const QString& text, const QString& name, QWidget* parent, const QString& style = {}) {
+// A plain label with a name tests can find, of a role when given one.
+QLabel* label(const QString& text, const QString& name, QWidget* parent, std::optional<Role> role = {}) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) l->setStyleSheet(style);
+    if (role) theme::setRole(l, *role);
     return l;
 }
 
@@ -50,10 +52,8 @@ AppBar appBar(QWidget* screen, const QString& title, std::function<void()> expor
     });
     made.row->addWidget(made.back);
     auto* titles = new QVBoxLayout;
-    titles->addWidget(label(title, QStringLiteral("title"), made.bar,
-                                            QStringLiteral("font-size: 18px; font-weight: 700;")));
-    made.subtitle =
-        label(QString(), QStringLiteral("periodLabel"), made.bar, QStringLiteral("font-size: 11px;"));
+    titles->addWidget(label(title, QStringLiteral("title"), made.bar, Role::title));
+    made.subtitle = label(QString(), QStringLiteral("periodLabel"), made.bar, Role::caption);
     titles->addWidget(made.subtitle);
     made.row->addLayout(titles, 1);
     if (extra) {
@@ -87,24 +87,21 @@ QLayout* bannerFigures(QWidget* banner, const QString& caption, const QString& v
                        const QString& change, const QString& changeName, bool up) {
     auto* right = new QVBoxLayout;
     right->addWidget(label(caption, QStringLiteral("bannerCaption"), banner), 0, Qt::AlignRight);
-    right->addWidget(label(value, valueName, banner, QStringLiteral("font-weight: 700; font-size: 16px;")), 0,
-                     Qt::AlignRight);
-    static const QString rise = AppTheme::css(u"color: @successSoft;");
-    static const QString fall = AppTheme::css(u"color: @dangerSoft;");
-    right->addWidget(label(change, changeName, banner, up ? rise : fall), 0, Qt::AlignRight);
+    right->addWidget(label(value, valueName, banner, Role::itemTitle), 0, Qt::AlignRight);
+    QLabel* moved = label(change, changeName, banner);
+    theme::setRole(moved, Role::toneText, up ? tone::successSoft : tone::dangerSoft);
+    right->addWidget(moved, 0, Qt::AlignRight);
     return right;
 }
 
 QWidget* periodTableHeader(QWidget* parent, const QColor& accent, std::initializer_list<const char*> captions) {
     auto* header = new QFrame(parent);
     header->setObjectName(QStringLiteral("tableHeader"));
-    static const QString sheet = AppTheme::css(u"#tableHeader { background: %1; border-radius: 6px; }"
-                                               u" #tableHeader QLabel { color: @surface; font-weight: 700; }");
-    header->setStyleSheet(sheet.arg(accent.name()));
+    theme::setRole(header, Role::bannerCard, accent);
     auto* headerRow = new QHBoxLayout(header);
     int i = 0;
     for (const char* text : captions) {
-        auto* l = label(QString::fromUtf8(text), QStringLiteral("headerCell"), header);
+        auto* l = label(QString::fromUtf8(text), QStringLiteral("headerCell"), header, Role::strong);
         if (i++ > 0) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         headerRow->addWidget(l, 1);
     }
@@ -120,7 +117,7 @@ QWidget* accessDenied(QWidget* parent, const QString& line) {
     column->addWidget(new QLabel(QStringLiteral("🔒"), page), 0, Qt::AlignHCenter);
     auto* heading = new QLabel(QStringLiteral("Access Denied"), page);
     heading->setObjectName(QStringLiteral("deniedTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    theme::setRole(heading, Role::title);
     column->addWidget(heading, 0, Qt::AlignHCenter);
     column->addWidget(new QLabel(line, page), 0, Qt::AlignHCenter);
     column->addStretch(1);

@@ -101,7 +101,9 @@ void textRules(std::vector<RoleRule>& all) {
         {Role::navGroupTitle, u"QLabel", text(caption, 900, tone::inkMuted), u"letter-spacing: 1.5px;"},
         {Role::formLabel, u"QLabel", text(body, 600, tone::inkSoft)},
         {Role::errorText, u"QLabel", text(caption, 0, tone::danger)},
-        {Role::warningNote, u"QLabel", text(body, 0, tone::warning)},
+        // Running text at the body size, in the tone of what it says when it has one.
+        {Role::body, u"QLabel", text(body, 0), u"", toneText},
+        // A gain or a saving.
         {Role::gain, u"QLabel", text(0, 0, tone::success)},
         {Role::toneText, u"QLabel", text(0, 0, tone::inkSoft), u"", toneText},
         // What stands where a value is missing.
@@ -149,21 +151,16 @@ void markRules(std::vector<RoleRule>& all) {
              return l;
          }(),
          u"padding: 1px 6px;", toneText | toneBorder},
-        // A key as printed in a legend: a cap of its own, in the type of a code.
-        {Role::keyCap, u"QLabel",
+        // A key to press, beside what it does ("F2", "Ctrl+S"): a small cap of its own, on a label
+        // or on the button it presses.
+        {Role::keyHint, u"QWidget",
          [] {
-             RoleLook l = frame(tone::fillFaint, tone::lineStrong, 1, radius::small);
+             RoleLook l = filled(text(caption, 700, tone::indigo), tone::indigoTint, radius::small);
+             l.border = tone::lineStrong;
+             l.borderWidth = 1;
              return l;
          }(),
-         u"padding: 1px 6px; font-family: monospace;"},
-        // A key cap drawn on a coloured ground: only its outline, in a veil of white.
-        {Role::bannerKey, u"QLabel",
-         [] {
-             RoleLook l = frame({}, withAlpha(tone::surface, 0.5f), 1, radius::small);
-             l.pixelSize = caption;
-             return l;
-         }(),
-         u"padding: 1px 4px; font-family: monospace;"},
+         u"padding: 1px 6px;"},
         // A count or a state in words, on a tint of its tone.
         {Role::pill, u"QLabel", filled(text(0, 0, tone::warning), tone::warningTint, radius::medium),
          u"padding: 4px 10px;", toneText | toneTint},
@@ -180,13 +177,22 @@ void markRules(std::vector<RoleRule>& all) {
 // The rules of the frames.
 void frameRules(std::vector<RoleRule>& all) {
     const std::vector<RoleRule> rules{
-        // The sign-in's white card on its backdrop, without a ring.
-        {Role::signInCard, u"QFrame", frame(tone::surface, {}, 0, radius::large)},
+        // A white card standing over a backdrop or a scrim (the sign-in's, a question's), without a ring.
+        {Role::floatingCard, u"QFrame", frame(tone::surface, {}, 0, radius::large)},
+        // A sheet risen from a window's foot: white, its upper corners round.
+        {Role::sheetCard, u"QFrame", frame(tone::surface, {}, 0, 0),
+         u"border-top-left-radius: 20px; border-top-right-radius: 20px;"},
         // The sign-in card's brand side: only its left corners round, following the card's own
         // (radius::large), and its texts are lettered white on the shop's blue.
         {Role::signInBrand, u"QFrame", frame(tone::primary, {}, 0, 0),
          u"border-top-left-radius: 20px; border-bottom-left-radius: 20px;", 0, u"%s QLabel { color: @surface; }"},
+        // The coloured head of such a card, its upper corners round with the card's, lettered white.
+        {Role::cardHead, u"QFrame", frame(tone::primary, {}, 0, 0),
+         u"border-top-left-radius: 20px; border-top-right-radius: 20px;", toneFill, u"%s QLabel { color: @surface; }"},
         {Role::cardSelected, u"QFrame", frame(tone::surface, tone::accent, 2, radius::medium)},
+        // A card whose content cannot be changed: greyed, and every text on it faint.
+        {Role::lockedCard, u"QFrame", frame(tone::fill, tone::lineStrong, 1, radius::medium), u"", 0,
+         u"%s QLabel { color: @inkFaint; }"},
         {Role::card, u"QFrame", frame(tone::surface, tone::line, 1, radius::medium), u"", toneBorder},
         {Role::tintCard, u"QFrame", frame(tone::dangerTint, tone::dangerSoft, 1, radius::medium), u"",
          toneBorder | toneWash},
@@ -200,13 +206,8 @@ void frameRules(std::vector<RoleRule>& all) {
         // A check's state: outlined, and its icon and words lettered small, in the tone of its result.
         {Role::statusPill, u"QFrame", frame({}, tone::inkMuted, 1, radius::medium), u"", toneBorder | toneLabels,
          u"%s QLabel { color: @inkMuted; font-size: 11px; font-weight: 600; }"},
-        {Role::listRow, u"QFrame", frame({}, tone::line, 1, radius::medium)},
-        {Role::listRowSelected, u"QFrame", frame(tone::accentFaint, tone::action, 2, radius::medium)},
-        {Role::banner, u"QFrame", frame(tone::primary, {}, 0, 0), u"", toneFill, u"%s QLabel { color: @surface; }"},
-        // The decorative header sweeps from the shop's blue to the action blue, left to right.
-        {Role::bannerSweep, u"QFrame", frame(tone::primary, {}, 0, 0),
-         u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @primary, stop:1 @action);", 0,
-         u"%s QLabel { color: @surface; }"},
+        {Role::banner, u"QFrame", frame(tone::primary, {}, 0, 0), u"", toneFill,
+         u"%s QLabel, %s QToolButton { color: @surface; }"},
         // A statement's hero card and banner, white on a sweep from a dark tone at the left to a
         // lighter one at the right: blue while the books balance, green for a profit; a loss's hero
         // runs from red to orange and the net line under it from deep red to red, so the two never
@@ -226,8 +227,8 @@ void frameRules(std::vector<RoleRule>& all) {
         // The bar across a screen's top, and the one across its foot, parted from the page by a line.
         {Role::appBar, u"QFrame", frame(tone::surface, {}, 0, 0), u"border-bottom: 1px solid @line;"},
         {Role::footerBar, u"QFrame", frame(tone::surface, {}, 0, 0), u"border-top: 1px solid @line;"},
-        // A boxed note that asks for attention, outlined and lettered in its tone.
-        {Role::noticeBox, u"QLabel",
+        // A boxed note that asks for attention, a line or a frame holding more, outlined and lettered in its tone.
+        {Role::noticeBox, u"QFrame",
          [] {
              RoleLook l = frame(tone::warningTint, tone::amber, 1, radius::medium);
              l.colour = tone::warningDeep;
@@ -273,15 +274,27 @@ void buttonRules(std::vector<RoleRule>& all) {
              return l;
          }(),
          u"padding: 8px 16px;", toneText | toneBorder},
-        {Role::dangerAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::danger, radius::medium),
-         u"padding: 6px 12px;"},
+        // Words drawn over a filled button in place of its own (a busy button's), lettered as they are.
+        {Role::buttonText, u"QLabel", text(0, 700, tone::surface)},
         {Role::pillAction, u"QPushButton", filled(text(0, 700, tone::surface), tone::primary, radius::large),
          u"padding: 10px 18px;", toneFill, u"%s:disabled { background: @inkFaint; }"},
         // A button that is only its words, in its tone.
         {Role::textButton, u"QPushButton", text(emphasis, 700, tone::primary), u"background: transparent;", toneText},
+        // A bare link of a form ("Resend"): its words in the shop's blue, greyed while it cannot be pressed.
+        {Role::linkButton, u"QPushButton", text(0, 700, tone::primary),
+         u"background: transparent; border: none; padding: 2px;", 0, u"%s:disabled { color: @lineStrong; }"},
         // A sign-in form's field: a firmer outline, a thicker one in focus, greyed when it cannot be typed in.
         {Role::formField, u"QLineEdit", frame({}, tone::lineStrong, 1, radius::medium), u"padding: 10px;", 0,
          u"%s:focus { border: 2px solid @primary; } %s:disabled, %s[readOnly=\"true\"] { background: @fill; color: @inkMuted; }"},
+        // One digit of a code typed box by box: large and bold, ringed firmly in focus.
+        {Role::digitBox, u"QLineEdit",
+         [] {
+             RoleLook l = frame(tone::surface, tone::lineStrong, 1, radius::medium);
+             l.pixelSize = headline;
+             l.weight = 700;
+             return l;
+         }(),
+         u"", 0, u"%s:focus { border: 2px solid @primary; }"},
         // A card the whole of which opens what it shows.
         {Role::cardButton, u"QPushButton", frame(tone::surface, tone::line, 1, radius::medium), u"text-align: left;"},
         // A filter: its outline and text in its tone on white when off, filled when checked. The
@@ -324,15 +337,19 @@ void pageKitRules(std::vector<RoleRule>& all) {
          u"border: none; padding: 5px 12px;", 0, u"%s:hover { background: @surface/0.28; }"},
         {Role::bandChipSelected, u"QToolButton", filled(text(0, 700, tone::purple), tone::surface, radius::medium),
          u"border: none; padding: 5px 12px;", toneText},
+        // A tab across a band: white, veiled until it is the one shown, which is underlined in white.
+        {Role::bandTab, u"QPushButton", text(0, 700, withAlpha(tone::surface, 0.59f)),
+         u"background: transparent; border: none; border-bottom: 3px solid transparent; padding: 12px 20px;", 0,
+         u"%s:checked { color: @surface; border-bottom-color: @surface; }"},
         // A choice on white: outlined in grey, the chosen one filled in its tone.
-        {Role::outlineChip, u"QToolButton",
+        {Role::outlineChip, u"QAbstractButton",
          [] {
              RoleLook l = frame(tone::surface, tone::lineStrong, 1, radius::medium);
              l.colour = tone::inkMuted;
              return l;
          }(),
-         u"padding: 4px 10px;"},
-        {Role::outlineChipSelected, u"QToolButton",
+         u"padding: 4px 10px;", toneFocus, u"%s:focus { border: 2px solid @accent; }"},
+        {Role::outlineChipSelected, u"QAbstractButton",
          [] {
              RoleLook l = frame(tone::purple, tone::purple, 1, radius::medium);
              l.colour = tone::surface;
@@ -372,10 +389,20 @@ void pageKitRules(std::vector<RoleRule>& all) {
         // The large figure a form is about, typed straight on its card.
         {Role::amountField, u"QLineEdit", text(headline, 700, tone::ink), u"background: transparent; border: none;",
          toneText},
+        // The amount a money form is about, typed large in a box: ringed, lettered and tinted in a
+        // tone once it is entered (or found wrong).
+        {Role::amountEntry, u"QLineEdit",
+         [] {
+             RoleLook l = frame({}, tone::lineStrong, 1, radius::medium);
+             l.pixelSize = figure;
+             l.weight = 700;
+             return l;
+         }(),
+         u"", toneText | toneBorder | toneTint},
         // A search box on a grey well, without an outline.
         {Role::searchField, u"QLineEdit", frame(tone::line, {}, 0, radius::medium), u"border: none; padding: 8px;"},
-        // A column beside a page's main part, on a paler ground, parted from it by a line.
-        {Role::sideColumn, u"QFrame", frame(tone::fillFaint, {}, 0, 0), u"border-left: 1px solid @line;"},
+        // A white column at a page's left edge, parted from the page by a line.
+        {Role::sidePanel, u"QFrame", frame(tone::surface, {}, 0, 0), u"border-right: 1px solid @line;"},
         // A books screen's bar, swept in the tone of what its statement shows (a deeper shade at the
         // left), its title and buttons white, a button that cannot be pressed veiled.
         {Role::toneBar, u"QFrame", frame(tone::primary, {}, 0, 0),
@@ -398,6 +425,24 @@ void pageKitRules(std::vector<RoleRule>& all) {
              return l;
          }(),
          u"padding: 8px;", 0, u"%s:disabled { color: @lineStrong; }"},
+        // A drop-down that picks a kind, tinted, ringed and lettered in the kind's tone.
+        {Role::kindPicker, u"QComboBox",
+         [] {
+             RoleLook l = frame(withAlpha(tone::accent, kTint), tone::accent, 1, radius::small);
+             l.colour = tone::accent;
+             l.weight = 600;
+             return l;
+         }(),
+         u"padding: 0 8px;", toneText | toneBorder | toneTint},
+        // A button on a bar swept in a tone: white words in a white outline, veiled when it cannot be
+        // pressed.
+        {Role::bandAction, u"QPushButton",
+         [] {
+             RoleLook l = frame(QColor(Qt::transparent), tone::surface, 1, radius::small);
+             l.colour = tone::surface;
+             return l;
+         }(),
+         u"padding: 4px 10px;", 0, u"%s:disabled { color: @surface/0.5; border-color: @surface/0.5; }"},
     };
     all.insert(all.end(), rules.begin(), rules.end());
 }
@@ -419,6 +464,8 @@ void choiceRules(std::vector<RoleRule>& all) {
         // A round button on the band: a white glyph on a veil of white, ringed in white once focused.
         {Role::bandButton, u"QPushButton", filled(text(headline, 0, tone::surface), veil(tone::surface, 31), 18),
          u"border: none;", 0, u"%s:focus { border: 2px solid @surface; }"},
+        // A large glyph on a disc of veiled white (52 pixels square), on a coloured head.
+        {Role::veilDisc, u"QLabel", filled(text(headline, 0, tone::surface), withAlpha(tone::surface, 0.2f), 26)},
         {Role::bannerTag, u"QLabel",
          [&on] {
              RoleLook l = on(frame({}, veil(tone::surface, 120), 1, radius::small), tone::surface);
@@ -427,24 +474,28 @@ void choiceRules(std::vector<RoleRule>& all) {
              return l;
          }(),
          u"padding: 1px 6px;"},
-        {Role::bannerNote, u"QLabel", text(caption, 0, veil(tone::surface, 199))},
         // A large glyph on a coloured ground, barely there.
         {Role::watermark, u"QLabel", text(display, 0, veil(tone::surface, 41))},
         // A choice as a whole tile: white and ringed in the line until chosen, then washed and ringed
         // in its tone; focused, its ring takes the tone.
-        {Role::choiceTile, u"QPushButton", frame(tone::surface, tone::line, 1, radius::medium), u"text-align: left;",
+        {Role::choiceTile, u"QPushButton", on(frame(tone::surface, tone::line, 1, radius::medium), tone::inkSoft),
+         u"text-align: left;",
          toneFocus, u"%s:focus { border: 2px solid @action; }"},
-        {Role::choiceTileSelected, u"QPushButton", frame(tone::accentFaint, tone::accent, 2, radius::medium),
-         u"text-align: left;", toneBorder | toneWash},
+        {Role::choiceTileSelected, u"QPushButton",
+         [&on] {
+             RoleLook l = on(frame(tone::accentFaint, tone::accent, 2, radius::medium), tone::accent);
+             l.weight = 700;
+             return l;
+         }(),
+         u"text-align: left;", toneText | toneBorder | toneWash},
         // A choice among a few, a heavy figure over a small note: faint until chosen, then filled in
         // the shop's blue with its texts in white.
         {Role::choiceChip, u"QPushButton", frame(tone::fillFaint, tone::line, 1, radius::medium), u"min-width: 80px;", 0,
          u"%s:focus { border: 2px solid @action; }"},
         {Role::choiceChipSelected, u"QPushButton", frame(tone::primary, tone::primary, 2, radius::medium),
          u"min-width: 80px;", 0,
-         u"%s:focus { border: 2px solid @action; } %s QLabel[role=\"chipFigure\"] { color: @surface; } "
+         u"%s:focus { border: 2px solid @action; } %s QLabel[role=\"title\"] { color: @surface; } "
          u"%s QLabel[role=\"note\"] { color: @accentTint; }"},
-        {Role::chipFigure, u"QLabel", text(title, 900, tone::ink)},
         {Role::note, u"QLabel", text(caption, 0, tone::inkFaint)},
         // The bold title of a row or a tile, in its tone once chosen.
         {Role::itemTitle, u"QLabel", text(emphasis, 700, tone::ink), u"", toneText},
@@ -455,7 +506,7 @@ void choiceRules(std::vector<RoleRule>& all) {
          toneText | toneTint},
         // The round mark of a chosen tile, and the empty ring of one not chosen.
         {Role::tickDisc, u"QLabel", filled(text(0, 700, tone::surface), tone::accent, 11), u"", toneFill},
-        {Role::tickRing, u"QLabel", frame({}, tone::lineStrong, 2, 11)},
+        {Role::tickRing, u"QLabel", frame({}, tone::lineStrong, 2, 11), u"", toneBorder | toneTint},
         // A round glyph button on a tint.
         {Role::roundButton, u"QPushButton", filled(text(title, 0, tone::primary), tone::accentTint, 16),
          u"border: none;", toneText | toneTint, u"%s:focus { border: 2px solid @primary; }"},
@@ -477,8 +528,6 @@ void boxRules(std::vector<RoleRule>& all) {
         {Role::bubbleSent, u"QFrame", frame(tone::accentTint, {}, 0, 14), u"border-bottom-right-radius: 4px;"},
         {Role::bubbleReceived, u"QFrame", frame(tone::tealTint, {}, 0, 14), u"border-bottom-left-radius: 4px;"},
         {Role::captionStrong, u"QLabel", text(caption, 700), u"", toneText},
-        // A boxed note that asks for attention and holds more than a line.
-        {Role::noticePanel, u"QFrame", frame(tone::warningTint, tone::amber, 1, radius::medium), u"", toneBorder},
         // A round glyph button filled in its tone.
         {Role::roundAction, u"QPushButton", filled(text(emphasis, 0, tone::surface), tone::accent, 18),
          u"border: none; min-width: 36px; min-height: 36px;", toneFill},
@@ -509,13 +558,6 @@ void boxRules(std::vector<RoleRule>& all) {
         // A banner or a wide button filled in its tone, ringed in amber once focused.
         {Role::tapFill, u"QFrame", frame(tone::accent, {}, 0, radius::medium), u"", toneFill,
          u"%s:focus { border: 2px solid @amber; }"},
-        // Every other row of a table, so the eye keeps its line.
-        {Role::stripe, u"QFrame", frame(tone::accentFaint, {}, 0, 0)},
-        // A key to press, as a dark cap.
-        {Role::keyDark, u"QLabel", filled(text(0, 0, tone::surface), tone::ink, radius::small),
-         u"padding: 2px 6px; font-family: monospace;"},
-        // A glyph on a white tile, in its tone.
-        {Role::glyphTile, u"QLabel", filled(text(title, 0, tone::accent), tone::surface, radius::medium), u"", toneText},
         // The shop's blue as a card, white lettered.
         {Role::bannerCard, u"QFrame", frame(tone::primary, {}, 0, radius::medium), u"", toneFill,
          u"%s QLabel { color: @surface; }"},
@@ -566,8 +608,9 @@ void pieceRules(std::vector<RoleRule>& all) {
         // A count over the corner of a button: white on its tone, as small as a caption.
         {Role::countBadge, u"QLabel", filled(text(caption, 700, tone::surface), tone::danger, 8), u"padding: 0 3px;",
          toneFill},
-        // A button whose words stand for a value not given yet, greyed; in a tone once it has one.
-        {Role::quietButton, u"QPushButton", text(0, 0, tone::inkFaint), u"", toneText},
+        // A quiet button that is only its words, in plain type: greyed while the value it stands for is
+        // not given yet, in a tone once it is; the choice that leaves things as they were, beside a main one.
+        {Role::quietButton, u"QPushButton", text(0, 400, tone::inkFaint), u"background: transparent;", toneText},
         // Where a picture may be dropped: the page's ground in a dashed ring.
         {Role::dropZone, u"QFrame", frame(tone::page, tone::accentSoft, 2, radius::large), u"border-style: dashed;"},
         // A badge on a tint of its tone, ringed softly in it, so it holds apart from a tinted ground.
@@ -738,6 +781,20 @@ void setRole(QWidget* widget, Role role) {
     }
     // A property selector is matched when the widget is polished: one already polished is polished
     // again, so a role changed on a shown widget shows at once.
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+    }
+}
+
+void clearRole(QWidget* widget) {
+    if (!widget->property("role").isValid()) return;
+    widget->setProperty("role", QVariant());
+    if (widget->property("roleTone").isValid()) {
+        widget->setProperty("roleTone", QVariant());
+        widget->setStyleSheet(QString());
+    }
     if (widget->testAttribute(Qt::WA_WState_Polished)) {
         widget->style()->unpolish(widget);
         widget->style()->polish(widget);

@@ -21,6 +21,7 @@ inline constexpr int body = 13;    // running text, the quieter figures
 inline constexpr int emphasis = 16; // a card's heading, a button
 inline constexpr int title = 18;    // a screen's or a dialog's title, an empty state's line
 inline constexpr int headline = 22; // a page's heading, the app bar, a hero figure
+inline constexpr int figure = 32;   // the amount a money form is about, as it is typed
 inline constexpr int display = 48;  // the large symbol over an empty or refused page
 } // namespace typescale
 
@@ -48,7 +49,7 @@ inline constexpr int large = 20;
     X(navGroupTitle)                                                                                                   \
     X(formLabel)                                                                                                       \
     X(errorText)                                                                                                       \
-    X(warningNote)                                                                                                     \
+    X(body)                                                                                                            \
     X(gain)                                                                                                            \
     X(toneText)                                                                                                        \
     X(placeholder)                                                                                                     \
@@ -66,26 +67,25 @@ inline constexpr int large = 20;
     X(badge)                                                                                                           \
     X(solidBadge)                                                                                                      \
     X(outlineBadge)                                                                                                    \
-    X(keyCap)                                                                                                          \
-    X(bannerKey)                                                                                                       \
+    X(keyHint)                                                                                                         \
     X(pill)                                                                                                            \
     X(avatar)                                                                                                          \
     X(avatarLarge)                                                                                                     \
     X(monogram)                                                                                                        \
     /* frames */                                                                                                       \
     X(card)                                                                                                            \
-    X(signInCard)                                                                                                      \
+    X(floatingCard)                                                                                                    \
     X(signInBrand)                                                                                                     \
+    X(cardHead)                                                                                                        \
+    X(sheetCard)                                                                                                       \
     X(cardSelected)                                                                                                    \
+    X(lockedCard)                                                                                                      \
     X(tintCard)                                                                                                        \
     X(statCard)                                                                                                        \
     X(panel)                                                                                                           \
     X(washPanel)                                                                                                       \
     X(statusPill)                                                                                                      \
-    X(listRow)                                                                                                         \
-    X(listRowSelected)                                                                                                 \
     X(banner)                                                                                                          \
-    X(bannerSweep)                                                                                                     \
     X(balancedHero)                                                                                                    \
     X(profitHero)                                                                                                      \
     X(lossHero)                                                                                                        \
@@ -103,12 +103,14 @@ inline constexpr int large = 20;
     X(navItem)                                                                                                         \
     X(navItemCurrent)                                                                                                  \
     X(mainAction)                                                                                                      \
-    X(dangerAction)                                                                                                    \
     X(secondaryAction)                                                                                                 \
+    X(buttonText)                                                                                                      \
     X(pillAction)                                                                                                      \
     X(cardButton)                                                                                                      \
     X(textButton)                                                                                                      \
+    X(linkButton)                                                                                                      \
     X(formField)                                                                                                       \
+    X(digitBox)                                                                                                        \
     X(filterChip)                                                                                                      \
     X(noticeChip)                                                                                                      \
     /* the expense, product type, billing and books pages */                                                           \
@@ -119,6 +121,7 @@ inline constexpr int large = 20;
     X(band)                                                                                                            \
     X(bandChip)                                                                                                        \
     X(bandChipSelected)                                                                                                \
+    X(bandTab)                                                                                                         \
     X(outlineChip)                                                                                                     \
     X(outlineChipSelected)                                                                                             \
     X(washTile)                                                                                                      \
@@ -128,24 +131,26 @@ inline constexpr int large = 20;
     X(toneCard)                                                                                                        \
     X(toneField)                                                                                                       \
     X(amountField)                                                                                                     \
+    X(amountEntry)                                                                                                     \
     X(searchField)                                                                                                     \
-    X(sideColumn)                                                                                                      \
+    X(sidePanel)                                                                                                       \
     X(toneBar)                                                                                                         \
     X(markedRow)                                                                                                       \
     X(toneHeading)                                                                                                     \
     X(pickTile)                                                                                                        \
+    X(kindPicker)                                                                                                      \
+    X(bandAction)                                                                                                      \
     /* pages, bands and choices of the settings and help screens */                                                    \
     X(page)                                                                                                            \
     X(bandSweep)                                                                                                       \
     X(bandButton)                                                                                                      \
+    X(veilDisc)                                                                                                        \
     X(bannerTag)                                                                                                       \
-    X(bannerNote)                                                                                                      \
     X(watermark)                                                                                                       \
     X(choiceTile)                                                                                                      \
     X(choiceTileSelected)                                                                                              \
     X(choiceChip)                                                                                                      \
     X(choiceChipSelected)                                                                                              \
-    X(chipFigure)                                                                                                      \
     X(note)                                                                                                            \
     X(itemTitle)                                                                                                       \
     X(iconDisc)                                                                                                        \
@@ -157,7 +162,6 @@ inline constexpr int large = 20;
     X(bubbleSent)                                                                                                      \
     X(bubbleReceived)                                                                                                  \
     X(captionStrong)                                                                                                   \
-    X(noticePanel)                                                                                                     \
     X(roundAction)                                                                                                     \
     X(focusRow)                                                                                                        \
     X(heroSweep)                                                                                                       \
@@ -169,9 +173,6 @@ inline constexpr int large = 20;
     X(tintBox)                                                                                                         \
     X(tintPanel)                                                                                                       \
     X(tapFill)                                                                                                         \
-    X(stripe)                                                                                                          \
-    X(keyDark)                                                                                                         \
-    X(glyphTile)                                                                                                       \
     X(bannerCard)                                                                                                      \
     X(drawer)                                                                                                          \
     X(codeButton)                                                                                                      \
@@ -236,6 +237,8 @@ void setRole(QWidget* widget, Role role);
 // A toned role in `tone`, which must be one of widgets/theme_tones.h (an unknown colour is a
 // programming error: it is logged and the widget keeps the role's look without a tone).
 void setRole(QWidget* widget, Role role, const QColor& tone);
+// Takes `widget`'s role away, so it looks as its kind does everywhere.
+void clearRole(QWidget* widget);
 
 // The rules of every role, as the application's style sheet holds them.
 QString roleSheet();

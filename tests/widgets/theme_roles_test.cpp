@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +29,7 @@ protected:
     QWidget* widgetFor(Role role) {
         const QString kind = theme::roleKind(role);
         QWidget* w = nullptr;
-        if (kind == u"QPushButton")
+        if (kind == u"QPushButton" || kind == u"QAbstractButton")
             w = new QPushButton(host.get());
         else if (kind == u"QLabel")
             w = new QLabel(host.get());
@@ -38,6 +39,8 @@ protected:
             w = new QProgressBar(host.get());
         else if (kind == u"QToolButton")
             w = new QToolButton(host.get());
+        else if (kind == u"QComboBox")
+            w = new QComboBox(host.get());
         else if (kind == u"QLineEdit")
             w = new QLineEdit(host.get());
         else if (kind == u"QWidget")

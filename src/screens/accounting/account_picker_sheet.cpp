@@ -17,7 +17,7 @@
 using JournalWidgets::label;
 
 AccountPickerSheet::AccountPickerSheet(std::vector<Account> accounts, std::optional<Account> current, QWidget* context)
-    : BottomSheet(context, QStringLiteral("accountPickerSheet"), {QStringLiteral("accountPickerCard"), 0.78, true, 18}),
+    : BottomSheet(context, QStringLiteral("accountPickerSheet"), {QStringLiteral("accountPickerCard"), 0.78, true}),
       m_accounts(std::move(accounts)), m_current(std::move(current)) {
     addHandle();
     QVBoxLayout* column = this->column();

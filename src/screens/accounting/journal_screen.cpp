@@ -138,15 +138,10 @@ QWidget* JournalScreen::searchFilterBar() {
 }
 
 void JournalScreen::restyleTypeDropdown() {
-    if (m_filter.type == QLatin1String("All")) {
-        m_typeDropdown->setStyleSheet(QString());
-        return;
-    }
-    const QColor c = colorOf(m_filter.type);
-    m_typeDropdown->setStyleSheet(
-        QStringLiteral("QComboBox { background: %1; color: %2; font-weight: 600; border: 1px solid %2;"
-                       " border-radius: 6px; padding: 0 8px; }")
-            .arg(JournalWidgets::tint(c), c.name()));
+    if (m_filter.type == QLatin1String("All"))
+        theme::clearRole(m_typeDropdown);
+    else
+        theme::setRole(m_typeDropdown, Role::kindPicker, colorOf(m_filter.type));
 }
 
 QString JournalScreen::subtitle() const {

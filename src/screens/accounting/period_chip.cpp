@@ -4,6 +4,7 @@
 #include <QScrollArea>
 
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/glyph_icon.h"
 
 PeriodChip::PeriodChip(const QString& label, bool selected, const QColor& color, bool calendarIcon,
@@ -15,17 +16,16 @@ PeriodChip::PeriodChip(const QString& label, bool selected, const QColor& color,
     // A calendar mark from the text font, which every installation has.
     if (calendarIcon) setIcon(glyphIcon(QStringLiteral("\u25A6"), selected ? tone::surface : tone::inkMuted, 14));
     setProperty("chipLabel", label);
-    static const QString on = AppTheme::css(u"QPushButton { background: %1; color: @surface; border: 1px solid %1; "
-                                            u"border-radius: 14px; padding: 4px 12px; font-weight: 600; }");
-    static const QString off = AppTheme::css(u"QPushButton { background: transparent; color: @inkMuted; border: 1px "
-                                             u"solid @inkFaint; border-radius: 14px; padding: 4px 12px; }");
-    setStyleSheet(selected ? on.arg(color.name()) : off);
+    if (selected)
+        theme::setRole(this, Role::outlineChipSelected, color);
+    else
+        theme::setRole(this, Role::outlineChip);
     connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
 }
 
 QHBoxLayout* PeriodChip::makeStrip(QWidget* bar) {
     bar->setObjectName(QStringLiteral("accountingBar"));
-    bar->setStyleSheet(AppTheme::css(u"#accountingBar { background: @surface; }"));
+    theme::setRole(bar, Role::surfaceGround);
     bar->setAttribute(Qt::WA_StyledBackground, true);
     auto* outer = new QHBoxLayout(bar);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -9,7 +9,6 @@
 #include "screens/billing/batch_choice.h"
 #include "widgets/card_row_delegate.h"
 #include "utils/number_forms.h"
-#include "widgets/bill_parts.h"
 #include "widgets/paged_list_model.h"
 #include "widgets/plain_label.h"
 #include "widgets/theme_roles.h"
@@ -26,7 +25,7 @@ BatchSheet::BatchSheet(const Product& product, std::vector<ProductBatch> batches
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     auto* label = new QLabel(QStringLiteral("Select Batch for"), card());
-    label->setStyleSheet(BillParts::mutedTextStyle());
+    theme::setRole(label, Role::muted);
     auto* name = plainLabel(product.name, card(), Role::title);
     name->setObjectName(QStringLiteral("productName"));
     titles->addWidget(label);
@@ -35,7 +34,7 @@ BatchSheet::BatchSheet(const Product& product, std::vector<ProductBatch> batches
     if (desktop) {
         auto* hint = new QLabel(QStringLiteral("↑↓ Navigate  ·  ↵ Select"), card());
         hint->setObjectName(QStringLiteral("keyHint"));
-        hint->setStyleSheet(BillParts::mutedTextStyle());
+        theme::setRole(hint, Role::muted);
         header->addWidget(hint, 0, Qt::AlignRight | Qt::AlignVCenter);
     }
     column->addLayout(header);

@@ -22,7 +22,7 @@ BillLineCard::BillLineCard(const InvoiceLineItem& line, int index, bool selected
     : PressableFrame(std::move(onSelect), parent) {
     setObjectName(QStringLiteral("itemCard"));
     setProperty("selected", selected);
-    theme::setRole(this, selected ? Role::listRowSelected : Role::card);
+    theme::setRole(this, selected ? Role::cardSelected : Role::card);
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addLayout(buildDescription(line, index, selected, rateNote), 1);

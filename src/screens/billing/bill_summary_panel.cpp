@@ -63,7 +63,7 @@ QString BillSummaryPanel::breakdownFigure(Money value) { return NumberForms::scr
 BillSummaryPanel::BillSummaryPanel(bool editing, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("summaryPanel"));
     setFixedWidth(420);
-    theme::setRole(this, Role::sideColumn);
+    theme::setRole(this, Role::drawer);
     auto* layout = new QVBoxLayout(this);
 
     auto* head = new QHBoxLayout;

@@ -194,7 +194,7 @@ QWidget* AddProductScreen::buildSummaryPanel() {
                                                         {"Esc", "Discard & go back"}};
     for (const auto& [key, meaning] : keys) {
         auto* line = new QHBoxLayout;
-        auto* cap = plainLabel(utf8(key), panel, Role::keyCap);
+        auto* cap = plainLabel(utf8(key), panel, Role::keyHint);
         line->addWidget(cap);
         line->addWidget(new QLabel(utf8(meaning), panel), 1);
         layout->addLayout(line);
@@ -208,7 +208,7 @@ QWidget* AddProductScreen::buildHeader() {
     auto* band = new QWidget(this);
     band->setObjectName(QStringLiteral("decorativeHeader"));
     band->setAttribute(Qt::WA_StyledBackground);
-    theme::setRole(band, Role::bannerSweep);
+    theme::setRole(band, Role::toneBar);
     auto* layout = new QVBoxLayout(band);
     layout->setContentsMargins(24, 20, 24, 20);
     auto* title = plainLabel(isEditing() ? QStringLiteral("Modify Record") : QStringLiteral("Enroll New Item"), band,

@@ -51,7 +51,7 @@ WriteOffDialog::WriteOffDialog(const ProductBatch& batch, QWidget* parent)
     auto* cancel = new QPushButton(QStringLiteral("CANCEL"), this);
     auto* confirmButton = new QPushButton(QStringLiteral("CONFIRM WRITE-OFF"), this);
     confirmButton->setObjectName(QStringLiteral("confirm"));
-    theme::setRole(confirmButton, Role::dangerAction);
+    theme::setRole(confirmButton, Role::primaryAction, tone::danger);
     confirmButton->setAutoDefault(false);
     cancel->setAutoDefault(false);
     buttons->addWidget(cancel);

@@ -28,12 +28,6 @@
 
 namespace {
 
-QColor blend(const QColor& from, const QColor& to, double towards) {
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * towards),
-                            float(from.greenF() + (to.greenF() - from.greenF()) * towards),
-                            float(from.blueF() + (to.blueF() - from.blueF()) * towards));
-}
-
 QString modeIcon(const QString& mode) {
     if (mode == QStringLiteral("Cash")) return QStringLiteral("💵");
     if (mode == QStringLiteral("UPI")) return QStringLiteral("▦");
@@ -68,8 +62,6 @@ TransactionRecordingScreen::TypeConfig TransactionRecordingScreen::configFor(Fin
     const TxStyle& style = txStyleFor(type);
     TypeConfig c;
     c.color = QColor::fromRgba(style.color);
-    c.dark = QColor::fromRgba(style.darkColor);
-    c.tint = blend(c.color, tone::surface, 0.9);
     c.icon = QStringLiteral("₹");
     c.title = QStringLiteral("Transaction");
     c.subtitle = QStringLiteral("Financial Entry");
@@ -177,11 +169,9 @@ QWidget* TransactionRecordingScreen::buildAppBar() {
     back->setFlat(true);
     connect(back, &QPushButton::clicked, this, &TransactionRecordingScreen::discard);
     row->addWidget(back);
-    // The transaction style's own colours, kept exact, are no tones of the theme.
-    auto* icon = new QLabel(m_cfg.icon, bar);
-    icon->setStyleSheet(AppTheme::css(u"color: @surface; border-radius: 8px; padding: 4px 8px; background: "
-                                      u"qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
-                            .arg(m_cfg.dark.name(), m_cfg.color.name()));
+    auto* icon = plainLabel(m_cfg.icon, bar, Role::iconTile, m_cfg.color);
+    icon->setFixedSize(40, 40);
+    icon->setAlignment(Qt::AlignCenter);
     row->addWidget(icon);
     auto* titles = new QVBoxLayout;
     auto* title = plainLabel(m_cfg.title, bar, Role::title);
@@ -202,9 +192,7 @@ QWidget* TransactionRecordingScreen::buildAppBar() {
 QWidget* TransactionRecordingScreen::buildHero() {
     auto* hero = new QFrame(this);
     hero->setObjectName(QStringLiteral("heroBand"));
-    hero->setStyleSheet(AppTheme::css(u"#heroBand { border-radius: 12px; background: qlineargradient(x1:0, y1:0, "
-                                      u"x2:1, y2:1, stop:0 %1, stop:1 %2); } QLabel { color: @surface; }")
-                            .arg(m_cfg.dark.name(), m_cfg.color.name()));
+    theme::setRole(hero, Role::toneSweep, m_cfg.color);
     auto* row = new QHBoxLayout(hero);
     row->addWidget(plainLabel(m_cfg.icon, hero, Role::headline));
     auto* text = new QVBoxLayout;
@@ -221,9 +209,7 @@ QWidget* TransactionRecordingScreen::buildSummary() {
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("summaryPanel"));
     panel->setFixedWidth(300);
-    panel->setStyleSheet(AppTheme::css(u"#summaryPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
-                                       u"stop:0 %1, stop:0.6 %2, stop:1 %3); } QLabel { color: @surface; }")
-                             .arg(m_cfg.dark.name(), m_cfg.color.name(), blend(m_cfg.color, Qt::black, 0.15).name()));
+    theme::setRole(panel, Role::band, m_cfg.color);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(20, 20, 20, 20);
     column->addWidget(plainLabel(m_cfg.icon, panel, Role::headline));
@@ -263,7 +249,7 @@ QWidget* TransactionRecordingScreen::buildSummary() {
                                                              {"Esc", "Discard & go back"}};
     for (const auto& [key, caption] : shortcuts) {
         auto* row = new QHBoxLayout;
-        row->addWidget(plainLabel(QString::fromUtf8(key), panel, Role::bannerKey));
+        row->addWidget(plainLabel(QString::fromUtf8(key), panel, Role::keyHint));
         row->addWidget(plainLabel(QString::fromUtf8(caption), panel, Role::caption), 1);
         column->addLayout(row);
     }
@@ -281,7 +267,7 @@ QWidget* TransactionRecordingScreen::buildStepCard(int step, const QString& titl
     *mark = new QLabel(QString::number(step), card);
     (*mark)->setObjectName(QStringLiteral("stepMark%1").arg(step));
     (*mark)->setProperty("step", step);
-    (*mark)->setFixedSize(32, 32);
+    (*mark)->setFixedSize(36, 36);
     (*mark)->setAlignment(Qt::AlignCenter);
     header->addWidget(*mark);
     auto* titles = new QVBoxLayout;
@@ -308,9 +294,7 @@ QWidget* TransactionRecordingScreen::buildPartyCard() {
         (supplier ? QStringLiteral("🏢   ") : QStringLiteral("🔍   ")) + QStringLiteral("Tap to Search && Select\n") +
         (supplier ? QStringLiteral("Choose a supplier or vendor") : QStringLiteral("Choose a customer account")));
     pick->setMinimumHeight(64);
-    pick->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px; border-radius: 10px; "
-                                       "background: %1; border: 1px dashed %2; }")
-                            .arg(m_cfg.tint.name(), m_cfg.color.name()));
+    theme::setRole(pick, Role::pickedButton, m_cfg.color);
     connect(pick, &QPushButton::clicked, this, &TransactionRecordingScreen::selectEntity);
     m_partyCard->addWidget(pick);
 
@@ -322,8 +306,7 @@ QWidget* TransactionRecordingScreen::buildPartyCard() {
     m_avatar->setObjectName(QStringLiteral("partyAvatar"));
     m_avatar->setFixedSize(40, 40);
     m_avatar->setAlignment(Qt::AlignCenter);
-    m_avatar->setStyleSheet(AppTheme::css(u"border-radius: 20px; color: @surface; font-weight: 700; background: %1;")
-                                .arg(m_cfg.color.name()));
+    theme::setRole(m_avatar, Role::avatar, m_cfg.color);
     row->addWidget(m_avatar);
     auto* text = new QVBoxLayout;
     m_partyName = plainLabel(QString(), chosen, Role::strong);
@@ -443,14 +426,11 @@ QWidget* TransactionRecordingScreen::buildReference() {
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    const QString field = AppTheme::css(u"background: @fillFaint; border: 1px solid @line; border-radius: 8px; "
-                                        u"padding: 6px; } *:focus { border: 1px solid %1;")
-                              .arg(m_cfg.color.name());
     column->addWidget(plainLabel(QStringLiteral("🏷  Reference Number"), box, Role::muted));
     m_reference = new QLineEdit(box);
     m_reference->setObjectName(QStringLiteral("referenceField"));
     m_reference->setPlaceholderText(QStringLiteral("UPI Ref, Cheque No, Invoice #, etc."));
-    m_reference->setStyleSheet(QStringLiteral("QLineEdit { ") + field + QStringLiteral(" }"));
+    theme::setRole(m_reference, Role::toneField, m_cfg.color);
     column->addWidget(m_reference);
     column->addWidget(plainLabel(QStringLiteral("📝  Audit Notes"), box, Role::muted));
     m_notes = new QPlainTextEdit(box);
@@ -458,7 +438,7 @@ QWidget* TransactionRecordingScreen::buildReference() {
     m_notes->setPlaceholderText(QStringLiteral("Brief description for reconciliation"));
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 3 + 16);
-    m_notes->setStyleSheet(QStringLiteral("QPlainTextEdit { ") + field + QStringLiteral(" }"));
+    theme::setRole(m_notes, Role::toneField, m_cfg.color);
     column->addWidget(m_notes);
     connect(m_reference, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(m_reference, &QLineEdit::returnPressed, this, [this] { m_notes->setFocus(Qt::TabFocusReason); });
@@ -494,7 +474,6 @@ void TransactionRecordingScreen::applyLayout(bool desktop) {
     m_divider->setVisible(desktop);
     m_badge->setVisible(desktop);
     m_hero->setVisible(!desktop);
-    m_amount->setStyleSheet(QStringLiteral("QLineEdit { font-size: %1px; font-weight: 700; }").arg(desktop ? 36 : 32));
     for (QPushButton* chip : m_chips) m_chipGrid->removeWidget(chip);
     for (int i = 0; i < int(m_chips.size()); ++i) {
         if (desktop)

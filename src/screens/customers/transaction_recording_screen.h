@@ -52,9 +52,7 @@ public:
         QString subtitle;
         QString description;
         QString icon;
-        QColor dark;
         QColor color;
-        QColor tint;
     };
     static TypeConfig configFor(FinancialTransactionType type);
 

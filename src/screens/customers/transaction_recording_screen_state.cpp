@@ -289,23 +289,21 @@ void TransactionRecordingScreen::stepBank(int delta) {
 
 void TransactionRecordingScreen::refresh() {
     if (!m_confirm) return;
-    static const QString kDoneMark = AppTheme::css(u"border-radius: 16px; color: @surface; background: %1;");
-    static const QString kOpenMark = AppTheme::css(u"border-radius: 16px; color: @inkMuted; background: @fill;");
     const bool done[3] = {m_party.has_value(), step2Done(), !m_reference->text().isEmpty()};
     for (int s = 0; s < 3; ++s) {
         m_stepMarks[s]->setText(done[s] ? QStringLiteral("✓") : QString::number(s + 1));
         m_stepMarks[s]->setProperty("done", done[s]);
-        m_stepMarks[s]->setStyleSheet(done[s] ? kDoneMark.arg(m_cfg.color.name()) : kOpenMark);
+        if (done[s])
+            theme::setRole(m_stepMarks[s], Role::avatar, m_cfg.color);
+        else
+            theme::setRole(m_stepMarks[s], Role::monogram, tone::fill);
     }
-    m_amount->setStyleSheet(
-        done[1] ? QStringLiteral("QLineEdit { font-size: %1px; font-weight: 700; background: %2; color: %3; "
-                                 "border: 2px solid %3; border-radius: 8px; }")
-                      .arg(m_desktop ? 36 : 32)
-                      .arg(m_cfg.tint.name(), m_cfg.color.name())
-                : QStringLiteral("QLineEdit { font-size: %1px; font-weight: 700; border-radius: 8px; "
-                                 "border: 1px solid %2; }")
-                      .arg(m_desktop ? 36 : 32)
-                      .arg(m_amountError->isVisible() ? kRed : tone::lineStrong.name()));
+    if (done[1])
+        theme::setRole(m_amount, Role::amountEntry, m_cfg.color);
+    else if (m_amountError->isVisible())
+        theme::setRole(m_amount, Role::amountEntry, tone::danger);
+    else
+        theme::setRole(m_amount, Role::amountEntry);
     refreshParty();
     refreshNotice();
     refreshBanks();
@@ -351,19 +349,13 @@ void TransactionRecordingScreen::refreshBanks() {
     const bool inside = m_paymentSection->hasFocus() || m_paymentSection->isAncestorOf(QApplication::focusWidget());
     m_paymentHint->setVisible(inside);
     theme::setRole(m_paymentHeader, Role::overline, inside ? m_cfg.color : tone::inkSoft);
-    static const QString kChosenChip = AppTheme::css(u"QPushButton { background: %1; color: @surface; border: 2px "
-                                                     u"solid %1; border-radius: 8px; padding: 8px 12px; }");
-    static const QString kChip = AppTheme::css(u"QPushButton { background: @fill; color: @inkMuted; border: 1px solid "
-                                               u"@line; border-radius: 8px; padding: 8px 12px; } QPushButton:focus { "
-                                               u"background: %1; color: %2; border: 2px solid %2; }");
-    QColor wash = m_cfg.color;
-    wash.setAlphaF(0.08f);
-    const QString chosenChip = kChosenChip.arg(m_cfg.color.name());
-    const QString chip = kChip.arg(tone::cssName(wash), m_cfg.color.name());
     for (QPushButton* c : m_chips) {
         const bool selected = c->property("mode").toString() == m_mode;
         c->setProperty("selected", selected);
-        c->setStyleSheet(selected ? chosenChip : chip);
+        if (selected)
+            theme::setRole(c, Role::outlineChipSelected, m_cfg.color);
+        else
+            theme::setRole(c, Role::outlineChip, m_cfg.color);
     }
     m_bankState->setVisible(showBankSelector());
     if (m_selectedBank >= 0 && m_bankCombo->currentIndex() != m_selectedBank)
@@ -403,10 +395,6 @@ void TransactionRecordingScreen::refreshConfirm() {
     else
         text = QStringLiteral("Enter Amount to Continue");
     m_confirm->setText(text);
-    static const QString kLive =
-        AppTheme::css(u"QPushButton { background: %1; color: @surface; font-weight: 700; border-radius: 10px; }");
-    static const QString kIdle =
-        AppTheme::css(u"QPushButton { background: @line; color: @inkFaint; font-weight: 700; border-radius: 10px; }");
-    m_confirm->setStyleSheet(enabled ? kLive.arg(m_cfg.color.name()) : kIdle);
+    theme::setRole(m_confirm, Role::primaryAction, m_cfg.color);
     m_confirm->graphicsEffect()->setEnabled(enabled);
 }

@@ -35,7 +35,7 @@ AiConsoleCard::AiConsoleCard(const Look& look, bool compact, QWidget* parent) : 
     auto* icon = new QLabel(look.icon, this);
     icon->setFixedSize(44, 44);
     icon->setAlignment(Qt::AlignCenter);
-    theme::setRole(icon, Role::glyphTile, look.accentColor);
+    theme::setRole(icon, Role::iconTile, look.accentColor);
     body->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* title = new QLabel(look.title, this);

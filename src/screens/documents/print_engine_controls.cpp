@@ -174,7 +174,7 @@ ChoiceChip::ChoiceChip(const QString& label, const QString& subLabel, QWidget* p
     column->setSpacing(0);
     m_label = passive(new QLabel(label));
     m_label->setAlignment(Qt::AlignCenter);
-    theme::setRole(m_label, Role::chipFigure);
+    theme::setRole(m_label, Role::title);
     m_subLabel = passive(new QLabel(subLabel));
     m_subLabel->setAlignment(Qt::AlignCenter);
     theme::setRole(m_subLabel, Role::note);

@@ -363,7 +363,7 @@ QFrame* PrintEngineScreen::buildHeader() {
     column->addWidget(m_headerTag, 0, Qt::AlignLeft);
     column->addWidget(plainLabel(QStringLiteral("Print Engine"), nullptr, Role::headline, tone::surface));
     m_headerLine =
-        plainLabel(QStringLiteral("Printer setup · Paper dimensions · Document format"), nullptr, Role::bannerNote);
+        plainLabel(QStringLiteral("Printer setup · Paper dimensions · Document format"), nullptr, Role::bandCaption);
     column->addWidget(m_headerLine);
     return m_header;
 }

@@ -81,7 +81,7 @@ QWidget* buildShortcutList(const std::vector<GuideShortcut>& shortcuts) {
         keys->setWordWrap(false);
         keys->setFont(mono);
         keys->setAttribute(Qt::WA_StyledBackground, true);
-        theme::setRole(keys, Role::keyDark);
+        theme::setRole(keys, Role::keyHint);
         row->addWidget(keys, 0, Qt::AlignTop);
         row->addWidget(guideLabel(shortcut.action, tone::ink), 1);
         column->addLayout(row);

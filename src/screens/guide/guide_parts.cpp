@@ -121,7 +121,7 @@ QWidget* buildGuideRoleMatrix(QWidget* parent) {
         auto* row = new QFrame(matrix);
         row->setObjectName(QStringLiteral("guideRoleMatrixRow"));
         row->setAttribute(Qt::WA_StyledBackground, true);
-        if (!plain) theme::setRole(row, Role::stripe);
+        if (!plain) theme::setRole(row, Role::surfaceGround, tone::accentFaint);
         plain = !plain;
         auto* line = new QHBoxLayout(row);
         line->addWidget(guideLabel(QString::fromLatin1(entry.feature), tone::ink));

@@ -276,7 +276,7 @@ QWidget* InvoiceDetailScreen::buildLines(QWidget* parent) {
             const InvoiceLineItem& l = m_lines[size_t(i)];
             auto* card = new QFrame(box);
             card->setObjectName(QStringLiteral("lineCard"));
-            theme::setRole(card, Role::listRow);
+            theme::setRole(card, Role::card);
             auto* layout = new QHBoxLayout(card);
             auto* text = new QVBoxLayout;
             auto* title = plainLabel(l.productName, card, Role::strong);

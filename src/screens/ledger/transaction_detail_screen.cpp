@@ -75,15 +75,9 @@ TransactionDetailScreen::~TransactionDetailScreen() = default;
 
 QWidget* TransactionDetailScreen::buildHero() {
     const LedgerStyle::TypeMeta meta = LedgerStyle::typeMeta(m_transaction.type);
-    const QColor dark = QColor::fromRgba(txStyleFor(m_transaction.type).darkColor);
     auto* hero = new QFrame(this);
     hero->setObjectName(QStringLiteral("hero"));
-    // The sweep runs from the transaction style's own dark shade, which is no tone, to its type's
-    // colour, so the hero keeps a sheet of its own.
-    hero->setStyleSheet(
-        QStringLiteral("#hero { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }"
-                       " #hero QLabel { color: %3; }")
-            .arg(dark.name(), meta.color.name(), tone::surface.name()));
+    theme::setRole(hero, Role::toneBar, meta.color);
     auto* layout = new QVBoxLayout(hero);
     auto* top = new QHBoxLayout;
     auto* back = new QPushButton(QStringLiteral("←"), hero);

@@ -247,12 +247,10 @@ void CreateReturnScreen::buildCards() {
         card->setObjectName(QStringLiteral("returnItemCard"));
         card->setProperty("locked", locked);
         // A locked line greys its card and every text on it, an open one rings it in the accent's soft tone.
-        static const QString lockedStyle =
-            AppTheme::css(u"#returnItemCard { background: @fill; border: 1px solid "
-                          "@lineStrong; border-radius: 8px; } QLabel { color: @inkFaint; }");
-        static const QString openStyle = AppTheme::css(u"#returnItemCard { background: @surface; border: 2px solid "
-                                                       "@warningSoft; border-radius: 8px; }");
-        card->setStyleSheet(locked ? lockedStyle : openStyle);
+        if (locked)
+            theme::setRole(card, Role::lockedCard);
+        else
+            theme::setRole(card, Role::softCard, tone::warning);
         auto* layout = new QVBoxLayout(card);
         auto* top = new QHBoxLayout;
         auto* text = new QVBoxLayout;

@@ -59,7 +59,7 @@ const PairedText<ReturnEntryKind> kWords[] = {
      "Select a supplier to view their active stock batches and process a return."},
     {&ReturnEntryKind::searchText, "🔍 SEARCH ORIGINAL INVOICE", "SEARCH SUPPLIER"},
     {&ReturnEntryKind::partyIcon, "👤", "🏢"},
-    {&ReturnEntryKind::partyIconStyle, "border-radius: 20px; background: @warningTint;", ""},
+    {&ReturnEntryKind::partyDisc, "@warningTint", ""},
     {&ReturnEntryKind::emptyText, "", "No active stock found for this supplier"},
     {&ReturnEntryKind::figureCaption, "Original Amount", ""},
     {&ReturnEntryKind::summaryTitle, "RETURN SUMMARY", "RETURN OUT SUMMARY"},
@@ -84,7 +84,7 @@ ReturnEntryKind ReturnEntryKind::of(ReturnDirection direction) {
     ReturnEntryKind kind;
     applyPairedTexts(kind, kWords, sales);
     // The table names tones; the screen takes its accent and the party's disc written as colours.
-    for (QString* text : {&kind.accent, &kind.partyIconStyle}) *text = AppTheme::css(*text);
+    for (QString* text : {&kind.accent, &kind.partyDisc}) *text = AppTheme::css(*text);
     kind.savedKind = sales ? SnackBar::Kind::success : SnackBar::Kind::info;
     kind.decorated = sales;
     kind.frameless = sales;
@@ -146,8 +146,7 @@ ReturnEntryScreen::ReturnEntryScreen(AppContext& context, ReturnEntryKind kind, 
     auto* person = new QLabel(m_kind.partyIcon, items);
     person->setAlignment(Qt::AlignCenter);
     person->setFixedSize(40, 40);
-    // A disc of the accent's tint, which no role draws round.
-    if (!m_kind.partyIconStyle.isEmpty()) person->setStyleSheet(m_kind.partyIconStyle);
+    if (!m_kind.partyDisc.isEmpty()) theme::setRole(person, Role::monogram, QColor(m_kind.partyDisc));
     header->addWidget(person);
     auto* names = new QVBoxLayout;
     m_partyName = new QLabel(items);
@@ -257,10 +256,10 @@ void ReturnEntryScreen::placeSummary() {
     }
     if (!m_kind.decorated) return;
     if (desktop) {
-        m_summary->setStyleSheet(AppTheme::css(u"#returnSummary { border-left: 1px solid @line; }"));
+        theme::setRole(m_summary, Role::drawer);
         m_summary->setGraphicsEffect(nullptr);
     } else {
-        m_summary->setStyleSheet(AppTheme::css(u"#returnSummary { background: @surface; }"));
+        theme::setRole(m_summary, Role::surfaceGround);
         auto* shadow = new QGraphicsDropShadowEffect(m_summary);
         shadow->setBlurRadius(12);
         shadow->setOffset(0, -2);

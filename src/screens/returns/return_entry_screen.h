@@ -31,8 +31,8 @@ struct ReturnEntryKind {
     QString lookupText;
     QString searchText;
     QString partyIcon;
-    // The party's symbol on a round tint (none when empty).
-    QString partyIconStyle;
+    // The tint of the disc under the party's symbol (none when empty).
+    QString partyDisc;
     // Under the party's lines when none are listed (none when empty).
     QString emptyText;
     // The caption of a figure beside the party (none when empty).

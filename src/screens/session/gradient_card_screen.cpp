@@ -50,7 +50,7 @@ GradientCardScreen::GradientCardScreen(int wideFrom, int wideWidth, double narro
     centreLayout->setContentsMargins(0, 24, 0, 24);
     m_card = new QFrame(centre);
     m_card->setObjectName(QStringLiteral("signInCard"));
-    theme::setRole(m_card, Role::signInCard);
+    theme::setRole(m_card, Role::floatingCard);
     m_cardLayout = new QVBoxLayout(m_card);
     m_cardLayout->setContentsMargins(32, 28, 32, 28);
     m_cardLayout->setSpacing(8);

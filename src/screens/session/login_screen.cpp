@@ -101,7 +101,7 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
 
     m_card = new QFrame(centre);
     m_card->setObjectName(QStringLiteral("loginCard"));
-    theme::setRole(m_card, Role::signInCard);
+    theme::setRole(m_card, Role::floatingCard);
     m_card->setMinimumHeight(600);
     m_panels = new QHBoxLayout(m_card);
     m_panels->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/app_theme.h"
+#include "widgets/theme_roles.h"
 #include "widgets/busy_button.h"
 
 namespace {
@@ -30,9 +31,6 @@ OtpCodeStep::OtpCodeStep(const QString& verifyText, QWidget* parent)
 
     auto* boxes = new QHBoxLayout;
     boxes->setSpacing(8);
-    const QString boxStyle =
-        AppTheme::css(u"QLineEdit { border: 1px solid @lineStrong; border-radius: 10px; font-size: 22px;"
-                      u" font-weight: 700; background: @surface; } QLineEdit:focus { border: 2px solid @primary; }");
     for (int i = 0; i < kLength; ++i) {
         auto* digit = new QLineEdit(this);
         digit->setObjectName(QStringLiteral("otpDigit%1").arg(i));
@@ -40,7 +38,7 @@ OtpCodeStep::OtpCodeStep(const QString& verifyText, QWidget* parent)
         digit->setInputMethodHints(Qt::ImhDigitsOnly);
         digit->setMinimumHeight(56);
         digit->setMaximumWidth(64);
-        digit->setStyleSheet(boxStyle);
+        theme::setRole(digit, Role::digitBox);
         connect(digit, &QLineEdit::textEdited, this, [this, i] { onDigitEdited(i); });
         boxes->addWidget(digit);
         m_digits[size_t(i)] = digit;
@@ -49,9 +47,7 @@ OtpCodeStep::OtpCodeStep(const QString& verifyText, QWidget* parent)
 
     m_verify->setObjectName(QStringLiteral("verifyButton"));
     m_verify->setMinimumHeight(48);
-    m_verify->setStyleSheet(
-        AppTheme::css(u"QPushButton { background: @primary; color: @surface; border: none; border-radius: 10px;"
-                      u" font-size: 15px; font-weight: 600; } QPushButton:disabled { background: @primary/0.55; }"));
+    theme::setRole(m_verify, Role::mainAction);
     connect(m_verify, &QPushButton::clicked, this, [this] {
         if (!m_verifying) Q_EMIT verifyRequested(code());
     });
@@ -60,15 +56,13 @@ OtpCodeStep::OtpCodeStep(const QString& verifyText, QWidget* parent)
     m_countdownLabel->setObjectName(QStringLiteral("resendCountdown"));
     m_countdownLabel->setTextFormat(Qt::PlainText);
     m_countdownLabel->setAlignment(Qt::AlignCenter);
-    m_countdownLabel->setStyleSheet(AppTheme::css(u"color: @inkMuted; font-size: 13px;"));
+    theme::setRole(m_countdownLabel, Role::body, tone::inkMuted);
     column->addWidget(m_countdownLabel, 0, Qt::AlignHCenter);
     m_resend->setObjectName(QStringLiteral("resendButton"));
     m_resend->setFlat(true);
     m_resend->setAutoDefault(false);
     m_resend->setCursor(Qt::PointingHandCursor);
-    m_resend->setStyleSheet(
-        AppTheme::css(u"QPushButton { color: @primary; font-weight: 600; border: none; padding: 2px; }"
-                      u" QPushButton:disabled { color: @lineStrong; }"));
+    theme::setRole(m_resend, Role::linkButton);
     connect(m_resend, &QPushButton::clicked, this, [this] {
         if (!m_sending && m_countdown <= 0) Q_EMIT resendRequested();
     });

@@ -38,18 +38,13 @@ QFrame* stageHeader(const QColor& colour, QLabel* icon, const QString& chip, con
                     QWidget* parent) {
     auto* header = new QFrame(parent);
     header->setObjectName(QStringLiteral("stageHeader"));
-    // Only the top corners round, so that the header follows its card's; no role rounds one side.
-    header->setStyleSheet(AppTheme::css(u"#stageHeader { background: %1; border-top-left-radius: 16px;"
-                                        u" border-top-right-radius: 16px; } #stageHeader QLabel { color: @surface; }")
-                              .arg(colour.name()));
+    theme::setRole(header, Role::cardHead, colour);
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(20, 20, 20, 18);
     column->setSpacing(6);
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(52, 52);
-    // The icon sits on a disc of veiled white sized to the header, which no role draws.
-    icon->setStyleSheet(AppTheme::css(u"background: @surface/0.2; border-radius: 26px; color: @surface;"));
-    icon->setFont(theme::roleLook(Role::headline).font(icon->font()));
+    theme::setRole(icon, Role::veilDisc);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     if (!chip.isEmpty()) {
         auto* chipLabel = plainLabel(chip, header, Role::bannerChip);
@@ -166,7 +161,7 @@ void SessionUnlockDialog::showEvent(QShowEvent* event) {
 QFrame* SessionUnlockDialog::card(const QString& stageName) {
     auto* frame = new QFrame(this);
     frame->setObjectName(stageName);
-    theme::setRole(frame, Role::signInCard);
+    theme::setRole(frame, Role::floatingCard);
     return frame;
 }
 
@@ -325,10 +320,8 @@ QWidget* SessionUnlockDialog::buildOtpCard() {
     resendRow->addWidget(m_resendPrompt);
     m_resend = textButton(QStringLiteral("Resend"), frame);
     m_resend->setObjectName(QStringLiteral("resendCode"));
-    // A bare link whose words grey out while a new code cannot be asked for yet: the text button's
-    // role keeps its tone when disabled.
-    m_resend->setStyleSheet(AppTheme::css(u"QPushButton { color: @accent; font-weight: 700; border: none; padding: 0; }"
-                                          u"QPushButton:disabled { color: @lineStrong; }"));
+    // Its words grey out while a new code cannot be asked for yet.
+    theme::setRole(m_resend, Role::linkButton);
     connect(m_resend, &QPushButton::clicked, this, [this] {
         if (!m_busy) requestUnlock();
     });

@@ -152,6 +152,7 @@ QWidget* PaySlipScreen::buildCard(const QString& key, const QString& title, cons
     }
     column->addStretch(1);
     auto* footer = new QFrame(box);
+    // The foot in the band's light wash, which no tone holds either.
     footer->setStyleSheet(QStringLiteral("background: %1;").arg(colour.lighter(185).name()));
     auto* foot = new QHBoxLayout(footer);
     QLabel* caption = label(QStringLiteral("Total"), footer);

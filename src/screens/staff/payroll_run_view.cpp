@@ -48,10 +48,7 @@ QColor statusColour(const QString& status) { return theme::documentTone(theme::d
 void PayrollRunScreen::buildTitleBar(QVBoxLayout* outer) {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("payrollTitleBar"));
-    bar->setStyleSheet(
-        AppTheme::css(u"QFrame#payrollTitleBar { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 @indigo, "
-                      u"stop:1 @primary); } "
-                      u"QFrame#payrollTitleBar QLabel { color: @surface; }"));
+    theme::setRole(bar, Role::toneBar, tone::primary);
     auto* row = new QHBoxLayout(bar);
     m_back = ::backButton(this);
     m_back->setObjectName(QStringLiteral("back"));
@@ -69,11 +66,8 @@ void PayrollRunScreen::buildTitleBar(QVBoxLayout* outer) {
     m_exports.pdf = new QPushButton(QStringLiteral("Export PDF"), bar);
     m_exports.pdf->setObjectName(QStringLiteral("exportPdf"));
     m_exports.pdf->setIcon(glyphIcon(QStringLiteral("⎙"), tone::surface));
-    const QString outline = AppTheme::css(u"QPushButton { color: @surface; background: transparent; border: 1px solid "
-                                          u"@surface; border-radius: 6px; padding: 4px 10px; } QPushButton:disabled { "
-                                          u"color: @indigoTint; border-color: @indigoTint; }");
     for (QPushButton* b : {m_exports.excel, m_exports.pdf}) {
-        b->setStyleSheet(outline);
+        theme::setRole(b, Role::bandAction);
         b->setEnabled(false);
         row->addWidget(b);
     }
@@ -142,7 +136,7 @@ void PayrollRunScreen::buildSummary(QVBoxLayout* outer) {
 void PayrollRunScreen::buildActions(QVBoxLayout* outer) {
     m_notesLabel = label(QString(), this, "payrollNotes");
     m_notesLabel->setWordWrap(true);
-    theme::setRole(m_notesLabel, Role::warningNote);
+    theme::setRole(m_notesLabel, Role::body, tone::warning);
     m_notesLabel->setVisible(false);
     outer->addWidget(m_notesLabel);
     QScrollArea* scroll = scrollStrip(nullptr, this);

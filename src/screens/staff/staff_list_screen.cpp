@@ -61,11 +61,7 @@ QPushButton* chip(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setCheckable(true);
     b->setCursor(Qt::PointingHandCursor);
-    static const QString sheet =
-        AppTheme::css(u"QPushButton { border: 1px solid @inkFaint; border-radius: 14px; padding: 4px 12px; "
-                      u"background: @surface; color: @inkSoft; }"
-                      u"QPushButton:checked { background: @indigo; color: @surface; border-color: @indigo; }");
-    b->setStyleSheet(sheet);
+    theme::setRole(b, Role::filterChip, tone::indigo);
     return b;
 }
 

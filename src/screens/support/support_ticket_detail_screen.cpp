@@ -52,7 +52,7 @@ QFrame* messageBubble(const TicketMessage& m, QWidget* parent) {
 QFrame* noteBanner(const QString& note, QWidget* parent) {
     auto* banner = new QFrame(parent);
     banner->setObjectName(QStringLiteral("adminNoteBanner"));
-    theme::setRole(banner, Role::noticePanel);
+    theme::setRole(banner, Role::noticeBox);
     auto* row = new QHBoxLayout(banner);
     row->addWidget(support_texts::label(QStringLiteral("📝"), banner, "noteIcon"), 0, Qt::AlignTop);
     QLabel* text = support_texts::label(note, banner, "adminNote");

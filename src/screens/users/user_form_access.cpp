@@ -34,8 +34,7 @@ QFrame* groupCard(const QString& glyph, const QString& title, QVBoxLayout** cont
     layout->setContentsMargins(18, 14, 18, 18);
     layout->setSpacing(10);
     auto* head = new QHBoxLayout;
-    static const QString kGlyphSheet = AppTheme::css(u"background: @accentTint; border-radius: 6px; padding: 4px;");
-    head->addWidget(plain(glyph, kGlyphSheet));
+    head->addWidget(plain(glyph, Role::iconSquare));
     head->addWidget(plain(title.toUpper(), Role::strong));
     head->addStretch();
     layout->addLayout(head);
@@ -163,12 +162,6 @@ QWidget* UserFormScreen::buildRoleSelector() {
 }
 
 void UserFormScreen::refreshRoles() {
-    static const QString kChosen = QStringLiteral("QPushButton { background: %1; border: 2px solid %2; color: %2; "
-                                                  "border-radius: 10px; padding: 8px; text-align: left; "
-                                                  "font-weight: bold; }");
-    static const QString kOther = AppTheme::css(u"QPushButton { background: @surface; border: 1px solid @lineStrong; "
-                                                u"color: @inkSoft; border-radius: 10px; padding: 8px; "
-                                                u"text-align: left; }");
     const QStringList offered = user_roles::offered(m_adminExists, m_managerExists, m_user ? m_user->role : QString());
     const bool desktop = Responsive::isDesktop(this);
     m_roleFlow->setFillWidth(!desktop);
@@ -189,7 +182,10 @@ void UserFormScreen::refreshRoles() {
         card->setText(option.glyph + QStringLiteral("  ") + option.label +
                       (selected ? QStringLiteral("   ✓") : QString()) + QStringLiteral("\n") +
                       QString(option.desc).replace(u'&', QStringLiteral("&&"))); // shown as written
-        card->setStyleSheet(selected ? kChosen.arg(users_look::tinted(option.color, 28), option.color.name()) : kOther);
+        if (selected)
+            theme::setRole(card, Role::choiceTileSelected, option.color);
+        else
+            theme::setRole(card, Role::choiceTile);
     }
 }
 
@@ -245,12 +241,6 @@ void UserFormScreen::tapChip(const QString& key) {
 
 void UserFormScreen::refreshPermissions() {
     if (!m_grid) return;
-    static const QString kGranted =
-        AppTheme::css(u"QPushButton { background: @primary; color: @surface; border: 1px solid @primary; "
-                      u"border-radius: 14px; padding: 6px 12px; font-weight: bold; }");
-    static const QString kWithheld =
-        AppTheme::css(u"QPushButton { background: @surface; color: @inkFaint; border: 1px solid @lineStrong; "
-                      u"border-radius: 14px; padding: 6px 12px; }");
     const QStringList defaults = User::roleDefaultPermissions(m_role);
     m_defaultsRow->setVisible(!defaults.isEmpty());
     m_applyDefaults->setText(QStringLiteral("Apply ") + user_roles::displayName(m_role) +
@@ -273,7 +263,10 @@ void UserFormScreen::refreshPermissions() {
             chip->setIcon(glyphIcon(mark, granted ? tone::surface : user_roles::kOtherRoleColor, 14));
             chip->setText(permissions::label(key));
             chip->setProperty("granted", granted);
-            chip->setStyleSheet(granted ? kGranted : kWithheld);
+            if (granted)
+                theme::setRole(chip, Role::outlineChipSelected, AppTheme::primary);
+            else
+                theme::setRole(chip, Role::outlineChip);
             const bool faded = viewOff && key != module.viewKey;
             chip->setProperty("faded", faded);
             setOpacity(chip, faded ? 0.35 : 1.0);

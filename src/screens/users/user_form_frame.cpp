@@ -28,12 +28,10 @@ using users_look::plain;
 QWidget* keyChip(const QString& keys, const QString& caption) {
     auto* chip = new QFrame;
     chip->setObjectName(QStringLiteral("keyChip"));
-    static const QString kChipSheet = AppTheme::css(u"QFrame#keyChip { background: @fill; border-radius: 6px; }");
-    static const QString kKeysSheet = AppTheme::css(u"font-family: monospace; font-weight: bold; color: @ink;");
-    chip->setStyleSheet(kChipSheet);
+    theme::setRole(chip, Role::panel, tone::fill);
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 4, 8, 4);
-    row->addWidget(plain(keys, kKeysSheet));
+    row->addWidget(plain(keys, Role::keyHint));
     row->addWidget(plain(caption, Role::caption));
     return chip;
 }
@@ -43,9 +41,7 @@ QWidget* keyHintRow(const QString& keys, const QString& caption) {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
-    static const QString kKeysSheet = AppTheme::css(u"font-family: monospace; font-weight: bold; background: @surface; "
-                                                    u"border-radius: 4px; padding: 2px 6px;");
-    row->addWidget(plain(keys, kKeysSheet));
+    row->addWidget(plain(keys, Role::keyHint));
     row->addWidget(plain(caption, Role::muted), 1);
     return w;
 }
@@ -67,10 +63,9 @@ QWidget* UserFormScreen::buildHeader() {
     row->addWidget(back);
     const bool editing = isEditing();
     const QColor accent = editing ? AppTheme::tertiary : AppTheme::primary;
-    auto* tile = plain(editing ? QStringLiteral("👤⚙") : QStringLiteral("👤+"),
-                       AppTheme::css(u"color: @surface; border-radius: 8px; padding: 8px; background: qlineargradient("
-                                     u"x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
-                           .arg(accent.name(), accent.lighter(140).name()));
+    auto* tile = plain(editing ? QStringLiteral("👤⚙") : QStringLiteral("👤+"), Role::iconTile, accent);
+    tile->setFixedSize(40, 40);
+    tile->setAlignment(Qt::AlignCenter);
     row->addWidget(tile);
     auto* titles = new QVBoxLayout;
     auto* titleRow = new QHBoxLayout;
@@ -104,10 +99,7 @@ QWidget* UserFormScreen::buildHeader() {
 QWidget* UserFormScreen::buildSectionStrip() {
     auto* strip = new QFrame;
     strip->setObjectName(QStringLiteral("sectionStrip"));
-    strip->setStyleSheet(AppTheme::css(
-        u"QFrame#sectionStrip { background: @primary; } QPushButton { color: @surface/0.59; background: "
-        u"transparent; border: none; border-bottom: 3px solid transparent; padding: 12px 20px; font-weight: bold; } "
-        u"QPushButton:checked { color: @surface; border-bottom-color: @surface; }"));
+    theme::setRole(strip, Role::band, AppTheme::primary);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(12, 0, 12, 0);
     const std::pair<QString, QString> tabs[] = {{QStringLiteral("🛡"), QStringLiteral("ACCESS CONTROL")},
@@ -118,6 +110,7 @@ QWidget* UserFormScreen::buildSectionStrip() {
         m_tabs[i]->setObjectName(i == 0 ? QStringLiteral("tabAccessControl") : QStringLiteral("tabPersonalProfile"));
         m_tabs[i]->setAccessibleName(tabs[i].second);
         m_tabs[i]->setCheckable(true);
+        theme::setRole(m_tabs[i], Role::bandTab);
         m_tabs[i]->setFocusPolicy(Qt::NoFocus);
         connect(m_tabs[i], &QPushButton::clicked, this, [this, i] { showSection(i); });
         row->addWidget(m_tabs[i]);
@@ -130,18 +123,16 @@ QWidget* UserFormScreen::buildSidebar() {
     QScrollArea* scroll = scrollPage();
     scroll->setObjectName(QStringLiteral("formSidebar"));
     scroll->setFixedWidth(kSidebarWidth);
-    scroll->setStyleSheet(AppTheme::css(u"QScrollArea#formSidebar { background: @surface; border-right: 1px solid "
-                                        u"@line; }"));
+    theme::setRole(scroll, Role::sidePanel);
     QWidget* content = scroll->widget();
-    content->setStyleSheet(AppTheme::css(u"background: @surface;"));
+    theme::setRole(content, Role::surfaceGround);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
     column->addWidget(plain(QStringLiteral("LIVE PREVIEW"), Role::overline));
     m_avatar = plain(QString());
     m_avatar->setObjectName(QStringLiteral("avatarInitials"));
-    m_avatar->setFixedSize(76, 76);
-    m_avatar->setFont(theme::roleLook(Role::headline).font(m_avatar->font()));
+    m_avatar->setFixedSize(64, 64);
     m_avatar->setAlignment(Qt::AlignCenter);
     column->addWidget(m_avatar, 0, Qt::AlignHCenter);
     m_previewName = plain(QString());
@@ -174,7 +165,7 @@ QWidget* UserFormScreen::buildSidebar() {
         auto* row = new QHBoxLayout(check.row);
         row->setContentsMargins(0, 0, 0, 0);
         check.mark = plain(QString());
-        check.mark->setFixedSize(18, 18);
+        check.mark->setFixedSize(22, 22);
         check.mark->setAlignment(Qt::AlignCenter);
         row->addWidget(check.mark);
         check.text = plain(check.label);
@@ -211,8 +202,7 @@ QWidget* UserFormScreen::buildActionBar() {
     m_discard = new QPushButton(QStringLiteral("DISCARD"));
     m_discard->setObjectName(QStringLiteral("discard"));
     m_discard->setIcon(glyphIcon(QStringLiteral("✕"), tone::inkMuted));
-    m_discard->setStyleSheet(AppTheme::css(u"QPushButton { border: 1px solid @lineStrong; border-radius: 8px; "
-                                           u"padding: 10px 18px; color: @inkSoft; font-weight: bold; }"));
+    theme::setRole(m_discard, Role::secondaryAction, tone::inkSoft);
     connect(m_discard, &QPushButton::clicked, this, &UserFormScreen::discard);
     row->addWidget(m_discard);
     row->addStretch();
@@ -265,18 +255,10 @@ void UserFormScreen::refresh() {
 }
 
 void UserFormScreen::refreshSidebar() {
-    // The avatar sweeps from the role's colour to a lighter one of it, which no tone holds.
-    static const QString kAvatarSheet =
-        AppTheme::css(u"color: @surface; font-weight: bold; border-radius: 38px; "
-                      u"background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);");
-    static const QString kDoneMarkSheet = AppTheme::css(u"color: @surface; background: @success; border-radius: 9px;");
-    static const QString kRequiredMarkSheet =
-        AppTheme::css(u"background: @warningTint; border: 2px solid @warning; border-radius: 9px;");
-    static const QString kOptionalMarkSheet = AppTheme::css(u"border: 2px solid @fill; border-radius: 9px;");
     const QColor color = user_roles::colorOf(m_role);
     const QString name = text(QStringLiteral("Full Legal Name"));
     m_avatar->setText(user_roles::initials(name));
-    m_avatar->setStyleSheet(kAvatarSheet.arg(color.name(), color.lighter(140).name()));
+    theme::setRole(m_avatar, Role::avatarLarge, color);
     const QString trimmed = name.trimmed();
     m_previewName->setText(trimmed.isEmpty() ? QStringLiteral("Full Name") : trimmed);
     theme::setRole(m_previewName, trimmed.isEmpty() ? Role::faint : Role::sectionTitle);
@@ -307,11 +289,11 @@ void UserFormScreen::refreshSidebar() {
         check.tag->setVisible(!done);
         if (done) {
             check.mark->setText(QStringLiteral("✓"));
-            check.mark->setStyleSheet(kDoneMarkSheet);
+            theme::setRole(check.mark, Role::tickDisc, tone::success);
             theme::setRole(check.text, Role::strong);
         } else {
             check.mark->setText(QString());
-            check.mark->setStyleSheet(check.required ? kRequiredMarkSheet : kOptionalMarkSheet);
+            theme::setRole(check.mark, Role::tickRing, check.required ? tone::warning : tone::fill);
             theme::setRole(check.text, Role::faint);
         }
     }

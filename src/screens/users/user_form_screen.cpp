@@ -60,7 +60,7 @@ UserFormScreen::UserFormScreen(AppContext& context, std::optional<User> user, co
     setObjectName(QStringLiteral("userFormScreen"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#userFormScreen { background: %1; }").arg(AppTheme::pageBackground.name()));
+    theme::setRole(this, Role::page);
     m_role = m_user ? m_user->role : QStringLiteral("cashier");
     if (m_user) m_permissions = m_user->permissions;
 
@@ -103,10 +103,6 @@ bool UserFormScreen::editsAdministrator() const { return m_user && m_user->role 
 
 QLineEdit* UserFormScreen::makeField(const QString& label, std::optional<QString> User::*member, const QString& glyph,
                                      bool isPassword, bool required, QWidget** cell) {
-    // The field's own fill and focus ring, which no role of the theme draws.
-    static const QString kFieldSheet = AppTheme::css(u"QLineEdit { background: @fillFaint; border: 1px solid "
-                                                     u"@lineStrong; border-radius: 8px; padding: 8px; } "
-                                                     u"QLineEdit:focus { border-color: @primary; }");
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -124,7 +120,7 @@ QLineEdit* UserFormScreen::makeField(const QString& label, std::optional<QString
     edit->setObjectName(label);
     edit->setAccessibleName(label);
     edit->setPlaceholderText(label);
-    edit->setStyleSheet(kFieldSheet);
+    theme::setRole(edit, Role::formField);
     line->addWidget(edit, 1);
     if (isPassword) {
         edit->setEchoMode(QLineEdit::Password);
