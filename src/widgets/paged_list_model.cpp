@@ -34,7 +34,8 @@ void PagedListModel::reload() {
 }
 
 bool PagedListModel::canReadMore() const {
-    return m_started && !m_loading && !m_complete && m_failure.isEmpty() && !m_pause.isActive();
+    return m_started && !m_loading && !m_complete && m_failure.isEmpty() && !m_failedUntilScroll &&
+           !m_pause.isActive();
 }
 
 bool PagedListModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && canReadMore(); }
@@ -84,6 +85,7 @@ void PagedListModel::given(int count, bool more) {
     m_loading = false;
     m_complete = !more;
     m_failure.clear();
+    m_failedUntilScroll = false;
     Q_EMIT pageLoaded(0, count);
 }
 

@@ -70,12 +70,19 @@ public:
     bool canReadMore() const;
     void readMore();
     // The view showing the rows was scrolled (told before the view looks for more rows).
-    virtual void viewScrolled() {}
+    virtual void viewScrolled() { m_failedUntilScroll = false; }
 
     // What starts the read of the next page of a list whose screen reads its pages.
     void setPageReader(std::function<void()> read) { m_pageReader = std::move(read); }
     // The page asked for did not come (it failed, or the screen let it go): it may be asked for again.
     void readEnded() { m_loading = false; }
+    // The page asked for failed: it is asked for again only once the view is scrolled. (A view also
+    // looks for more rows after every change of its geometry, which the failure itself may bring: a
+    // spinner hidden, a message shown. The page would be read again and again, failing each time.)
+    void readFailed() {
+        m_loading = false;
+        m_failedUntilScroll = true;
+    }
 
 Q_SIGNALS:
     // A read of the page from row `offset` has started (offset 0: the list is read afresh).
@@ -121,6 +128,7 @@ private:
     int m_answers = 0;
     QString m_failure;
     std::function<void()> m_pageReader;
+    bool m_failedUntilScroll = false;
 };
 
 // Where a later page of a list of `Row`s begins: after `row`, a copy of the list's last (none for

@@ -26,7 +26,10 @@ public:
                !this->isLoading() && !this->isComplete() && !this->isPausing() && m_offset > 0 &&
                m_offset == this->rowCount();
     }
-    void viewScrolled() override { m_scrolledSinceRead = true; }
+    void viewScrolled() override {
+        PagedRowsModel<Row>::viewScrolled();
+        m_scrolledSinceRead = true;
+    }
 
 protected:
     void readPage(quint64 generation, const QString& search, int offset, int limit) override {

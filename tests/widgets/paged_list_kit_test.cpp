@@ -260,8 +260,8 @@ public:
 };
 
 // The view's asking starts the screen's read once however often it asks meanwhile; a page put in
-// lets it ask again, a page that did not come may be asked for again, and the list's end (or a new
-// list given whole) stops it. Without a reader nothing is ever asked.
+// lets it ask again, a page that did not come may be asked for again (one that failed after a
+// scroll), and the list's end (or a new list given whole) stops it. Without a reader nothing is ever asked.
 TEST(PagedListModel, AListItsScreenReadsAsksItsReaderOncePerPageUntilItsEnd) {
     ScreenReadRows model;
     int asked = 0;
@@ -288,6 +288,12 @@ TEST(PagedListModel, AListItsScreenReadsAsksItsReaderOncePerPageUntilItsEnd) {
     ASSERT_TRUE(model.canFetchMore()) << "a page that did not come is asked for again";
     model.fetchMore();
     EXPECT_EQ(asked, 3);
+    model.readFailed();
+    EXPECT_FALSE(model.canFetchMore()) << "a failed page waits for a scroll";
+    model.viewScrolled();
+    ASSERT_TRUE(model.canFetchMore());
+    model.fetchMore();
+    EXPECT_EQ(asked, 4);
     model.add({QStringLiteral("d")}, false);
     EXPECT_FALSE(model.canFetchMore());
     EXPECT_TRUE(model.isComplete());
@@ -297,10 +303,10 @@ TEST(PagedListModel, AListItsScreenReadsAsksItsReaderOncePerPageUntilItsEnd) {
     // A list given anew while its page is on the way: what it says of itself counts.
     model.show({QStringLiteral("x")}, true);
     model.fetchMore();
-    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(asked, 5);
     model.show({QStringLiteral("x")}, false);
     model.fetchMore();
-    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(asked, 5);
 }
 
 // A parent that sees the keys the list lets through.

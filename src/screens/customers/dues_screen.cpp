@@ -288,6 +288,8 @@ void DuesScreen::loadMore(int tab) {
                 appendPage(tab, std::move(result.value->first), std::move(result.value->second));
                 rebuildList(tab);
                 refreshTabs();
+            } else {
+                state.model->readFailed();
             }
             Q_EMIT pageLoaded(tab);
         });

@@ -559,6 +559,39 @@ TEST_F(DuesTest, AFullPageAsksForOneMoreWhenScrolledToItsEnd) {
     EXPECT_EQ(screen->loadedCount(0), 50);
 }
 
+// A page that cannot be read adds nothing, and the next scroll to the end reads it again.
+TEST_F(DuesTest, AFailedPageIsReadAgainAtTheNextScrollToTheEnd) {
+    signIn();
+    for (int i = 0; i <= DuesScreen::kPageSize; ++i)
+        storeCustomer(QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')),
+                      QStringLiteral("Party %1").arg(i, 2, 10, QLatin1Char('0')), 10 + i);
+    DuesScreen* screen = openDues();
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->loadedCount(0), DuesScreen::kPageSize);
+    int pages = 0;
+    QObject::connect(screen, &DuesScreen::pageLoaded, [&] { ++pages; });
+    QScrollBar* bar = namedChild<PagedListView>(screen, QStringLiteral("customerDues"))->verticalScrollBar();
+    ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > 0; }));
+    db().connection().executeScript(QStringLiteral("ALTER TABLE \"customers\" RENAME TO \"customers_away\";"));
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(processEventsUntil([&] { return pages >= 1; }));
+    // The spinner hidden changes the list's geometry, and the list looks for more rows again: the
+    // page that failed is not read again until the list is scrolled.
+    QTest::qWait(200);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(screen->loadedCount(0), DuesScreen::kPageSize);
+    EXPECT_TRUE(screen->hasMore(0));
+    db().connection().executeScript(QStringLiteral("ALTER TABLE \"customers_away\" RENAME TO \"customers\";"));
+    bar->setValue(bar->maximum() - 1);
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(processEventsUntil([&] { return pages >= 2; }));
+    EXPECT_EQ(screen->loadedCount(0), DuesScreen::kPageSize + 1);
+    EXPECT_FALSE(screen->hasMore(0));
+    EXPECT_EQ(screen->visibleNames(0).back(), QStringLiteral("Party 50"));
+}
+
 TEST_F(DuesTest, WithoutTheRightToViewSuppliersOnlyTheCustomersDuesShowAndNothingFails) {
     signIn(QStringLiteral("manager"), {QStringLiteral("financials_view")});
     storeCustomer(QStringLiteral("C1"), QStringLiteral("Owes"), 0);
