@@ -69,10 +69,17 @@ DamagedDatabaseException damaged(const QString& vendorId) {
 // far and stops the check by returning false (then the
 // engine's I/O error goes on as a DatabaseException).
 bool pagesAreSound(Database& db, const std::function<bool(qint64 pagesRead)>& tick) {
-    const ReadWatch watch([&tick](qint64 bytes) { return !tick || tick(bytes / ShopFileFacts::kPageBytes); });
+    bool refused = false;
+    const ReadWatch watch([&tick, &refused](qint64 bytes) {
+        const bool goOn = !tick || tick(bytes / ShopFileFacts::kPageBytes);
+        refused = refused || !goOn;
+        return goOn;
+    });
     try {
         const auto rows = db.query(QStringLiteral("PRAGMA quick_check;"));
         if (rows.size() == 1 && rows.front().at(0).toText() == QStringLiteral("ok")) return true;
+        // A stopped check reports the pages it was refused, which say nothing of the file.
+        if (refused) return false;
         // The check's first findings are enough to tell what happened; a damaged file has hundreds.
         QStringList findings;
         for (const ResultRow& row : rows) findings += row.at(0).toText().split(u'\n');

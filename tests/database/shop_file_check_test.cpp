@@ -4,7 +4,10 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "support/shop_file_damage.h"
 
@@ -129,6 +132,43 @@ TEST(ShopFileAfterACleanClose, ASoundFileIsFoundSoundAndStaysWritableAndIsVouche
     EXPECT_TRUE(QFile::exists(db.cleanCloseMarkPath()));
     EXPECT_FALSE(db.connection().writesRefused());
     EXPECT_EQ(db.pagesDue(), PagesDue::whenDue) << "closed cleanly again";
+}
+
+namespace {
+QStringList g_checkLog;
+void captureCheckLog(QtMsgType, const QMessageLogContext&, const QString& message) { g_checkLog << message; }
+} // namespace
+
+TEST(ShopFileAfterACleanClose, ACheckStoppedHalfwayEndsStoppedAndReportsNoFindingsOfTheFile) {
+    TempFolder folder;
+    makeShop(folder.path());
+    AppDatabase db(kVendor, folder.path(), passphrase());
+    db.connection();
+    std::atomic<bool> stopping = false;
+    std::atomic<bool> ticked = false;
+    g_checkLog.clear();
+    qInstallMessageHandler(captureCheckLog);
+    AppDatabase::PageCheck result = AppDatabase::PageCheck::sound;
+    std::thread check([&] {
+        result = db.checkPages([&](int) {
+            if (ticked.exchange(true)) return;
+            // Held at its first page until the stop has been asked for.
+            while (!stopping.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        });
+    });
+    while (!ticked.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread stopper([&] {
+        stopping = true;
+        db.stopPageChecks();
+    });
+    check.join();
+    stopper.join();
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(result, AppDatabase::PageCheck::stopped);
+    EXPECT_FALSE(db.isDamaged());
+    EXPECT_FALSE(g_checkLog.join(u'\n').contains(QStringLiteral("failed its check"))) << qPrintable(g_checkLog.join(u'\n'));
+    EXPECT_EQ(db.checkPages(), AppDatabase::PageCheck::sound) << "a later check runs whole";
 }
 
 TEST(ShopFileAfterAnUncleanEnd, OpensWithoutReadingEveryPageAndTheCheckDueAtOnceFindsDamage) {
