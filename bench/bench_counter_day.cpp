@@ -6,7 +6,9 @@
 //   to the file open and to the figures, then the first and the second catalogue
 //   search (as the counter's search box asks), the first bill and the median of the steady bills
 //   after it, and the close (the long walks told to stop, the context let go, the file closed with
-//   its clean-close mark) — warm, and with the shop's file dropped from the page cache first;
+//   its clean-close mark) — first on a copy new to this counter (that day lasts until the
+//   catalogue's index has loaded and is kept in the file, as any day at a counter does), then warm,
+//   and with the shop's file dropped from the page cache first;
 // - the close while each long job runs: the journal's backfill walking the whole history, and the
 //   page-by-page check an unclean end starts at once, each let run a second and a half first;
 // - the log: completed bills at a steady pace for a while, the write-ahead log's size sampled as
@@ -36,6 +38,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -53,6 +56,7 @@
 #include "config/app_router.h"
 #include "database/app_database.h"
 #include "database/core/database.h"
+#include "database/daos/product_search_index.h"
 #include "database/daos/user_dao.h"
 #include "database/mappers/user_mapper.h"
 #include "providers/app_context.h"
@@ -218,7 +222,9 @@ double timed(const std::function<void()>& step) {
 }
 
 // The day: "<opened> <figures> <search 1> <search 2> <first bill> <steady bill> <close>".
-int dayChild(const QString& label, const QString& folder) {
+// `whole`: the day lasts until the catalogue's index has loaded and is kept in the file, as any
+// counter's day does; the days after it then open as a counter opens on its next day.
+int dayChild(const QString& label, const QString& folder, bool whole) {
     QElapsedTimer since;
     since.start();
     OpenedShop shop;
@@ -237,6 +243,7 @@ int dayChild(const QString& label, const QString& folder) {
         std::sort(steady.begin(), steady.end());
         steadyMedian = steady[steady.size() / 2];
     }
+    if (whole) shop.db->productSearchIndex().waitUntilReady(std::chrono::minutes(5));
     const double closed = shop.close();
     std::printf("%.1f %.1f %.2f %.2f %.2f %.2f %.1f\n", shop.opened, shop.figures, search1, search2, first,
                 steadyMedian, closed);
@@ -372,7 +379,8 @@ int main(int argc, char** argv) {
             const QString step = QString::fromLatin1(argv[i] + 6);
             const QString folder = QString::fromLocal8Bit(argv[i + 1]);
             const QString label = QString::fromLocal8Bit(argv[i + 2]);
-            if (step == QLatin1String("day")) return dayChild(label, folder);
+            if (step == QLatin1String("day")) return dayChild(label, folder, false);
+            if (step == QLatin1String("first-day")) return dayChild(label, folder, true);
             if (step.startsWith(QLatin1String("close-"))) return closeChild(label, folder, step.mid(6));
             if (step == QLatin1String("log")) return logChild(label, folder, g_logSeconds);
             if (step == QLatin1String("bills")) return billsChild(label, folder);
@@ -388,19 +396,22 @@ int main(int argc, char** argv) {
     };
     struct Row {
         QString label;
-        std::vector<double> warm, cold, unclean;
+        std::vector<double> first, warm, cold, unclean;
         std::map<QString, std::vector<double>> closes;
         std::vector<double> log;
     };
     std::vector<Row> rows;
     for (const auto& [label, folder] : shops) {
-        Row row{label, {}, {}, {}, {}, {}};
+        Row row{label, {}, {}, {}, {}, {}, {}};
         std::fprintf(stderr, "the %s shop...\n", qPrintable(label));
-        // A first day leaves the file closed cleanly and warms the cache for the warm one.
-        if (!day(label, folder)) {
+        // A first day leaves the file closed cleanly, its catalogue's index kept in it, and warms the
+        // cache for the warm one; its figures are the shop's first opening on this counter.
+        const auto first = runChild({QStringLiteral("--one=first-day"), folder, label}, 7);
+        if (!first) {
             std::fprintf(stderr, "the %s shop's day failed\n", qPrintable(label));
             return 1;
         }
+        row.first = *first;
         const auto warm = day(label, folder);
         dropFromCache(folder);
         const auto cold = day(label, folder);
@@ -436,7 +447,7 @@ int main(int argc, char** argv) {
     std::printf("  %-6s %-5s %9s %9s %9s %9s %10s %10s %8s\n", "shop", "cache", "file open", "figures", "search 1",
                 "search 2", "first bill", "steady bill", "close");
     for (const Row& r : rows)
-        for (const auto& [how, f] : {std::pair{"warm", &r.warm}, std::pair{"cold", &r.cold}, std::pair{"kill", &r.unclean}})
+        for (const auto& [how, f] : {std::pair{"first", &r.first}, std::pair{"warm", &r.warm}, std::pair{"cold", &r.cold}, std::pair{"kill", &r.unclean}})
             if (!f->empty()) std::printf("  %-6s %-5s %9.1f %9.1f %9.2f %9.2f %10.2f %10.2f %8.1f\n", qPrintable(r.label), how, (*f)[0],
                         (*f)[1], (*f)[2], (*f)[3], (*f)[4], (*f)[5], (*f)[6]);
     std::printf("Ratios to the empty shop (figures): ");
