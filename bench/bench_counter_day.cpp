@@ -243,7 +243,22 @@ int dayChild(const QString& label, const QString& folder, bool whole) {
         std::sort(steady.begin(), steady.end());
         steadyMedian = steady[steady.size() / 2];
     }
-    if (whole) shop.db->productSearchIndex().waitUntilReady(std::chrono::minutes(5));
+    if (whole) {
+        shop.db->productSearchIndex().waitUntilReady(std::chrono::minutes(5));
+        // The index writes its packed copy once loaded, behind the searches: a day closed before
+        // that leaves the next opening to load it from the products again.
+        QElapsedTimer kept;
+        kept.start();
+        while (kept.elapsed() < 5 * 60 * 1000) {
+            const auto marks = shop.db->connection().query(QStringLiteral(
+                "SELECT (SELECT COALESCE(MAX(\"seq\"), 0) FROM \"product_search_log\"), "
+                "(SELECT \"log_seq\" FROM \"product_search_copy\" WHERE \"id\" = 1)"));
+            if (!marks.empty() && !marks.front().at(1).isNull() &&
+                marks.front().at(1).integer() >= marks.front().at(0).integer())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
     const double closed = shop.close();
     std::printf("%.1f %.1f %.2f %.2f %.2f %.2f %.1f\n", shop.opened, shop.figures, search1, search2, first,
                 steadyMedian, closed);

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "services/statements/cashbook.h"
-#include "widgets/page_reading.h"
+#include "screens/accounting/page_reading.h"
 #include "screens/accounting/statement_frame.h"
+#include "services/statements/cashbook.h"
 #include "services/statements/statement_export.h"
 #include "services/statements/statement_loader.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "screens/accounting/journal_figures.h"
-#include "widgets/page_reading.h"
+#include "screens/accounting/page_reading.h"
 #include "screens/accounting/statement_frame.h"
 #include "services/books/accounting_service.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "screens/accounting/ledger_account_figures.h"
+#include "screens/accounting/page_reading.h"
 #include "screens/accounting/statement_exporting.h"
 #include "widgets/loading_pane.h"
-#include "widgets/page_reading.h"
 #include "widgets/statement_bars.h"
 
 class AccountingPeriodBar;

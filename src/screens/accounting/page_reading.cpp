@@ -1,4 +1,4 @@
-#include "widgets/page_reading.h"
+#include "screens/accounting/page_reading.h"
 
 #include <QProgressDialog>
 #include <QTimer>
