@@ -7,8 +7,10 @@
 //   search (as the counter's search box asks), the first bill and the median of the steady bills
 //   after it, and the close (the long walks told to stop, the context let go, the file closed with
 //   its clean-close mark) — first on a copy new to this counter (that day lasts until the
-//   catalogue's index has loaded and is kept in the file, as any day at a counter does), then warm,
-//   and with the shop's file dropped from the page cache first;
+//   catalogue's index has loaded and is kept in the file and the stores an opening leaves to the
+//   background are filled, as a counter's first day goes on), then warm, and with the shop's file
+//   dropped from the page cache first; what the first screen does not need starts once it is
+//   drawn, as in the program;
 // - the close while each long job runs: the journal's backfill walking the whole history, and the
 //   page-by-page check an unclean end starts at once, each let run a second and a half first;
 // - the log: completed bills at a steady pace for a while, the write-ahead log's size sampled as
@@ -55,6 +57,7 @@
 #include "services/inventory/product_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/shop_file_check.h"
+#include "services/session/store_fill.h"
 #include "utils/local_time_zone.h"
 #include "utils/preferences.h"
 
@@ -108,6 +111,10 @@ int dayChild(const QString& label, const QString& folder, bool whole) {
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        // The stores an opening leaves to the background (the money ledger's words among them) are
+        // filled once on a counter: its first day lasts until they are.
+        shop.context->session().shopFileCheck().storeFill().waitUntilIdle();
+        std::fprintf(stderr, "the %s shop's first day lasted %.1f s\n", qPrintable(label), msSince(since) / 1000);
     }
     const double closed = shop.close();
     std::printf("%.1f %.1f %.2f %.2f %.2f %.2f %.1f\n", shop.opened, shop.figures, search1, search2, first,

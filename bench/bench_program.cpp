@@ -334,8 +334,9 @@ std::optional<Run> runProgram(const Desktop& desktop, const QString& folder, End
 }
 
 // bench_counter_day's day child over `folder`: "<opened> <figures> <search 1> <search 2> <first bill>
-// <steady bill> <close>".
-std::optional<std::vector<double>> partsDay(const QString& label, const QString& folder) {
+// <steady bill> <close>". `first`: the shop's first day on this counter, which lasts until the
+// catalogue's index has loaded and kept its copy in the file, as a counter's first day does.
+std::optional<std::vector<double>> partsDay(const QString& label, const QString& folder, bool first = false) {
     QProcess child;
     endWithParent(child);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -343,7 +344,7 @@ std::optional<std::vector<double>> partsDay(const QString& label, const QString&
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_counter_day"),
-                {QStringLiteral("--one=day"), folder, label});
+                {first ? QStringLiteral("--one=first-day") : QStringLiteral("--one=day"), folder, label});
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return std::nullopt;
     const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
@@ -490,8 +491,9 @@ int main(int argc, char** argv) {
         Row row;
         row.label = label;
         std::fprintf(stderr, "the %s shop: the parts' day...\n", qPrintable(label));
-        // The first day warms the cache for the second.
-        const bool partsDone = partsDay(label, folder).has_value();
+        // The first day warms the cache for the second, and leaves the file as a counter's first day
+        // leaves it: the program's runs then open it as on the counter's next days.
+        const bool partsDone = partsDay(label, folder, true).has_value();
         const auto warm = partsDone ? partsDay(label, folder) : std::nullopt;
         if (warm) dropFromCache(folder);
         const auto cold = warm ? partsDay(label, folder) : std::nullopt;

@@ -194,7 +194,9 @@ OpenShop& openShop(const large_shop::Size& size) {
 void closeShops() { openShops().clear(); }
 
 std::vector<large_shop::Size> benchSizes() {
-    if (qEnvironmentVariable("QUARNO_BENCH_SHOP") == QLatin1String("small")) return {large_shop::Size::small()};
+    const QString only = qEnvironmentVariable("QUARNO_BENCH_SHOP");
+    if (only == QLatin1String("small")) return {large_shop::Size::small()};
+    if (only == QLatin1String("large")) return {large_shop::Size::large()};
     return {large_shop::Size::small(), large_shop::Size::large()};
 }
 

@@ -31,6 +31,7 @@
 #include "utils/preferences.h"
 #include "utils/secure_storage.h"
 #include "utils/terminal_id.h"
+#include "widgets/next_frame_watch.h"
 
 namespace counter_day {
 
@@ -67,6 +68,9 @@ bool OpenedShop::open(const QString& label, const QString& folder, const QElapse
     roots.databaseFolder = folder;
     roots.databasePassphrase = [](const QString&) { return large_shop::passphrase(); };
     context = std::make_unique<AppContext>(std::move(roots));
+    // A counter that has run before checked its file lately: the weekly check is not due on its day.
+    context->preferences().setInt(ShopFileCheck::lastCheckKey(large_shop::vendorId()),
+                                  QDateTime::currentMSecsSinceEpoch());
     context->session().shopFileCheck();
     // The program takes this counter's key, and keeps a key drawn on a first start, before it
     // opens the file; left to the first bill, the bench's new data folder's would be timed there.
@@ -100,6 +104,10 @@ bool OpenedShop::open(const QString& label, const QString& folder, const QElapse
     window->resize(1280, 800);
     window->show();
     router->pushScreen(new DashboardScreen(*context, router.get()));
+    // What the first screen does not need starts once it is drawn, as the program starts it: the
+    // derived stores' fill and, after an unclean end, the file's check.
+    NextFrameWatch::after(window.get(), window.get(),
+                          [check = &context->session().shopFileCheck()] { check->firstScreenShown(); });
     DashboardNotifier& dashboard = context->home().dashboard();
     QElapsedTimer limit;
     limit.start();
@@ -111,10 +119,6 @@ bool OpenedShop::open(const QString& label, const QString& folder, const QElapse
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     figures = msSince(since);
-    // The first screen is drawn: after an unclean end the file's check starts now, beside the
-    // day's work, as in the application. (The weekly check, due at once in a data folder as new
-    // as this one, is left out of the other days.)
-    if (db->pagesDue() == PagesDue::now) context->session().shopFileCheck().firstScreenShown();
     return true;
 }
 
