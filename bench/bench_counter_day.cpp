@@ -14,7 +14,8 @@
 // - the close while each long job runs: the journal's backfill walking the whole history, and the
 //   page-by-page check an unclean end starts at once, each let run a second and a half first;
 // - the log: completed bills at a steady pace for a while, the write-ahead log's size sampled as
-//   they go, its peak and the bytes it grew by per bill;
+//   they go, its peak and the bytes it grew by per bill; and the same while the weekly page check
+//   reads the file (its one long read keeps the log from beginning again until it gives way);
 // - a kill during billing (SIGKILL while bills are written), then the opening after it: its time to
 //   the file open and to the figures, beside the empty shop's.
 //
@@ -155,10 +156,12 @@ int closeChild(const QString& label, const QString& folder, const QString& job) 
 }
 
 // Bills at a steady pace for `seconds`, the log sampled: "<peak bytes> <log bytes per bill> <bills>".
-int logChild(const QString& label, const QString& folder, int seconds) {
+// `duringCheck`: the weekly page-by-page check due, so that it reads the file beside the bills.
+int logChild(const QString& label, const QString& folder, int seconds, bool duringCheck) {
     QElapsedTimer since;
     since.start();
     OpenedShop shop;
+    shop.checkedLately = !duringCheck;
     // A minute of bills sells some 5,000 units: spread over as many batches.
     if (!shop.open(label, folder, since) || !shop.readStock(6000)) return 1;
     const QString log = shopFile(folder) + QStringLiteral("-wal");
@@ -239,7 +242,8 @@ int main(int argc, char** argv) {
             if (step == QLatin1String("day")) return dayChild(label, folder, false);
             if (step == QLatin1String("first-day")) return dayChild(label, folder, true);
             if (step.startsWith(QLatin1String("close-"))) return closeChild(label, folder, step.mid(6));
-            if (step == QLatin1String("log")) return logChild(label, folder, g_logSeconds);
+            if (step == QLatin1String("log")) return logChild(label, folder, g_logSeconds, false);
+            if (step == QLatin1String("log-check")) return logChild(label, folder, g_logSeconds, true);
             if (step == QLatin1String("bills")) return billsChild(label, folder);
             std::fprintf(stderr, "no step %s\n", qPrintable(step));
             return 2;
@@ -255,11 +259,11 @@ int main(int argc, char** argv) {
         QString label;
         std::vector<double> first, warm, cold, unclean;
         std::map<QString, std::vector<double>> closes;
-        std::vector<double> log;
+        std::vector<double> log, logDuringCheck;
     };
     std::vector<Row> rows;
     for (const auto& [label, folder] : shops) {
-        Row row{label, {}, {}, {}, {}, {}, {}};
+        Row row{label, {}, {}, {}, {}, {}, {}, {}};
         std::fprintf(stderr, "the %s shop...\n", qPrintable(label));
         // A first day leaves the file closed cleanly, its catalogue's index kept in it, and warms the
         // cache for the warm one; its figures are the shop's first opening on this counter.
@@ -289,6 +293,8 @@ int main(int argc, char** argv) {
         }
         if (const auto log = runChild({QStringLiteral("--one=log"), folder, label, QStringLiteral("--log-seconds=%1").arg(g_logSeconds)}, 3))
             row.log = *log;
+        if (const auto log = runChild({QStringLiteral("--one=log-check"), folder, label, QStringLiteral("--log-seconds=%1").arg(g_logSeconds)}, 3))
+            row.logDuringCheck = *log;
         if (!killDuringBilling(label, folder, 20)) {
             std::fprintf(stderr, "the %s shop's billing before the kill failed\n", qPrintable(label));
             return 1;
@@ -335,10 +341,11 @@ int main(int argc, char** argv) {
             std::printf("  %-6s close during the %s%s: %.1f ms, clean-close mark %s (goal <= %.0f ms, marked) %s\n", l,
                         qPrintable(job), f[2] > 0 ? "" : " (it had ended already)", f[0], f[1] > 0 ? "written" : "missing",
                         kCloseGoalMs, verdict(f[0] <= kCloseGoalMs && f[1] > 0));
-        if (!r.log.empty())
-            std::printf("  %-6s log over %d s of bills (%d bills): peak %.1f MB, %.0f bytes a bill (goal <= %.0f MB) %s\n",
-                        l, g_logSeconds, int(r.log[2]), r.log[0] / 1048576.0, r.log[1], kLogGoalBytes / 1048576.0,
-                        verdict(r.log[0] <= kLogGoalBytes));
+        for (const auto& [during, f] : {std::pair{"", &r.log}, std::pair{" during the weekly page check", &r.logDuringCheck}})
+            if (!f->empty())
+                std::printf("  %-6s log over %d s of bills%s (%d bills): peak %.1f MB, %.0f bytes a bill (goal <= %.0f MB) %s\n",
+                            l, g_logSeconds, during, int((*f)[2]), (*f)[0] / 1048576.0, (*f)[1], kLogGoalBytes / 1048576.0,
+                            verdict((*f)[0] <= kLogGoalBytes));
     }
     return 0;
 }

@@ -74,7 +74,10 @@ const TemporaryRoot g_temporaryRoot;
 
 const QString& benchTemporaryRoot() { return g_temporaryRoot.path; }
 
-void quietDebugMessages() { qInstallMessageHandler(quietDebug); }
+void quietDebugMessages() {
+    // QUARNO_BENCH_DEBUG=1 keeps the program's own debug lines, to see what ran during a figure.
+    if (qEnvironmentVariable("QUARNO_BENCH_DEBUG") != QLatin1String("1")) qInstallMessageHandler(quietDebug);
+}
 
 void RateCollector::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);

@@ -68,9 +68,11 @@ bool OpenedShop::open(const QString& label, const QString& folder, const QElapse
     roots.databaseFolder = folder;
     roots.databasePassphrase = [](const QString&) { return large_shop::passphrase(); };
     context = std::make_unique<AppContext>(std::move(roots));
-    // A counter that has run before checked its file lately: the weekly check is not due on its day.
-    context->preferences().setInt(ShopFileCheck::lastCheckKey(large_shop::vendorId()),
-                                  QDateTime::currentMSecsSinceEpoch());
+    // A counter that has run before checked its file lately (by the counter's clock): the weekly
+    // check is not due on its day, unless the day is one of a check.
+    if (checkedLately)
+        context->preferences().setInt(ShopFileCheck::lastCheckKey(large_shop::vendorId()),
+                                      large_shop::now().toMSecsSinceEpoch());
     context->session().shopFileCheck();
     // The program takes this counter's key, and keeps a key drawn on a first start, before it
     // opens the file; left to the first bill, the bench's new data folder's would be timed there.

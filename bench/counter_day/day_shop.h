@@ -39,6 +39,8 @@ struct OpenedShop {
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<QWidget> window;
     double opened = 0, figures = 0;
+    // Set before open(): false leaves the weekly page check due, so it starts with the first screen.
+    bool checkedLately = true;
     SaleStock sale;
 
     // `homeStartup`: the home screen's start-up work runs from the sign-in on, as in the program

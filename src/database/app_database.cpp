@@ -483,7 +483,7 @@ void AppDatabase::markDamaged() {
     if (const auto e = events(); e && e->damaged) e->damaged();
 }
 
-AppDatabase::PageCheck AppDatabase::checkPages(const std::function<void(int percent)>& progress) {
+AppDatabase::PageCheck AppDatabase::checkPages(const std::function<void(int percent)>& progress, qint64 logBoundBytes) {
     {
         std::lock_guard lock(m_checkMutex);
         if (m_stopChecks) return PageCheck::stopped;
@@ -514,21 +514,30 @@ AppDatabase::PageCheck AppDatabase::checkPages(const std::function<void(int perc
     }
     const qint64 pages = std::max<qint64>(1, QFileInfo(filePath()).size() / ShopFileFacts::kPageBytes);
     int told = -1;
-    bool stopped = false;
+    bool stopped = false, gaveWay = false;
+    // What the writer's commits added to the log since the check began (a frame is its header and
+    // its page); a log begun again since counts from there.
+    constexpr qint64 kFrameBytes = 24 + ShopFileFacts::kPageBytes;
+    int logFrom = m_logPages.load();
     const auto tick = [&](qint64 read) {
         const int percent = int(std::min<qint64>(99, read * 100 / pages));
         if (progress && percent != told) progress(told = percent);
         stopped = m_stopChecks.load();
-        return !stopped;
+        const int logNow = m_logPages.load();
+        logFrom = std::min(logFrom, logNow);
+        gaveWay = qint64(logNow - logFrom) * kFrameBytes >= logBoundBytes;
+        return !stopped && !gaveWay;
     };
     bool sound = false;
     try {
         sound = pagesAreSound(*reader, tick);
     } catch (const DatabaseException&) {
         if (stopped) return PageCheck::stopped;
+        if (gaveWay) return PageCheck::gaveWay;
         throw;
     }
     if (stopped) return PageCheck::stopped;
+    if (gaveWay) return PageCheck::gaveWay;
     if (!sound) {
         markDamaged();
         return PageCheck::damaged;
@@ -616,7 +625,7 @@ void AppDatabase::openWriter() {
             folder->probe();
             folder->executeScript(QStringLiteral("PRAGMA synchronous = FULL;"));
             return folder;
-        });
+        }, &m_logPages);
     {
         // The catalogue search's index starts loading now, in the background, so that the first
         // search at the counter need not load it inside the caller's transaction.

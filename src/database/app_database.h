@@ -178,12 +178,18 @@ public:
     // a clean one, nothing for a new file.
     PagesDue pagesDue() const;
 
-    enum class PageCheck { sound, damaged, stopped, notPossible };
+    // gaveWay: the writer's commits grew the log by `logBoundBytes` while the check read (its one
+    // long read keeps the log from being folded and begun again, so bills back to back would grow
+    // it without end): the check ended without findings, to be run again a little later.
+    enum class PageCheck { sound, damaged, stopped, notPossible, gaveWay };
     // Reads every page of the open file on a read-only connection of its own, so the counter works
     // meanwhile; `progress` hears whole percents. Damage found refuses every write from then on
     // (markDamaged). Stopped by close(); notPossible where no second connection can read the file
     // beside the writer (no write-ahead log) or the file is not open.
-    PageCheck checkPages(const std::function<void(int percent)>& progress = {});
+    PageCheck checkPages(const std::function<void(int percent)>& progress = {},
+                         qint64 logBoundBytes = kPageCheckLogBytes);
+    // What a check lets the log grow by: half of what the log's file is cut back to.
+    static constexpr qint64 kPageCheckLogBytes = 32ll * 1024 * 1024;
     // Stops the checks under way (they end as stopped) and waits for them; later ones run again.
     void stopPageChecks() { stopChecks(); }
     // Every write refused from now on with the damaged-file message; no clean-close mark is written
@@ -286,6 +292,8 @@ private:
     std::condition_variable m_checkEnded;
     int m_checksRunning = 0;
     std::atomic<bool> m_stopChecks = false;
+    // The log's pages after the writer's last commit, kept by the log's folder.
+    std::atomic<int> m_logPages = 0;
     mutable std::mutex m_openMutex;
     // The creation marker's key check, once an opening has proven it: the clean-close mark's seal.
     QByteArray m_keyCheck;

@@ -171,6 +171,39 @@ TEST(ShopFileAfterACleanClose, ACheckStoppedHalfwayEndsStoppedAndReportsNoFindin
     EXPECT_EQ(db.checkPages(), AppDatabase::PageCheck::sound) << "a later check runs whole";
 }
 
+// The check is one long read, which keeps the log from being folded and begun again: bills written
+// meanwhile would grow the log without end, so past its bound the check gives way and is run again.
+TEST(ShopFileAfterACleanClose, BillsThatGrowTheLogPastItsBoundDuringTheCheckMakeItGiveWayWithoutFindings) {
+    TempFolder folder;
+    makeShop(folder.path());
+    AppDatabase db(kVendor, folder.path(), passphrase());
+    Database& c = db.connection();
+    constexpr qint64 kBound = 16 * 1024;
+    std::atomic<bool> reading = false, billed = false;
+    g_checkLog.clear();
+    qInstallMessageHandler(captureCheckLog);
+    AppDatabase::PageCheck during = AppDatabase::PageCheck::sound;
+    std::thread check([&] {
+        during = db.checkPages(
+            [&](int) {
+                if (reading.exchange(true)) return;
+                // Held at its first page, its read begun, while the bills go in.
+                while (!billed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            kBound);
+    });
+    while (!reading.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 20; ++i) testbill::write(c, kVendor, QStringLiteral("INV-DURING-%1").arg(i));
+    billed = true;
+    check.join();
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(during, AppDatabase::PageCheck::gaveWay);
+    EXPECT_FALSE(db.isDamaged());
+    EXPECT_FALSE(c.writesRefused());
+    EXPECT_FALSE(g_checkLog.join(u'\n').contains(QStringLiteral("failed its check"))) << qPrintable(g_checkLog.join(u'\n'));
+    EXPECT_EQ(db.checkPages({}, kBound), AppDatabase::PageCheck::sound) << "with no bills meanwhile it runs whole";
+}
+
 TEST(ShopFileAfterAnUncleanEnd, OpensWithoutReadingEveryPageAndTheCheckDueAtOnceFindsDamage) {
     struct Case {
         const char* name;

@@ -5,10 +5,11 @@
 
 #include "database/core/database.h"
 
-LogFolder::LogFolder(Database& writer, std::function<std::unique_ptr<Database>()> open)
+LogFolder::LogFolder(Database& writer, std::function<std::unique_ptr<Database>()> open, std::atomic<int>* pages)
     : m_writer(writer), m_open(std::move(open)) {
     m_thread = std::thread([this] { run(); });
-    m_writer.setLogHandOff(kFoldPages, [signal = m_signal](int frames) {
+    m_writer.setLogHandOff(kFoldPages, [signal = m_signal, pages](int frames) {
+        if (pages) pages->store(frames);
         {
             std::lock_guard lock(signal->mutex);
             if (signal->stop || signal->unable) return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -20,7 +21,9 @@ class LogFolder {
 public:
     // `open` makes the connection that folds (read-write, keyed), on the folding thread the first
     // time it is needed; should it fail, or this be gone, the commits fold the log themselves.
-    LogFolder(Database& writer, std::function<std::unique_ptr<Database>()> open);
+    // `pages`, when given, is kept at the log's pages after each commit (for readers that must
+    // not hold the log's beginning again for long); it outlives this.
+    LogFolder(Database& writer, std::function<std::unique_ptr<Database>()> open, std::atomic<int>* pages = nullptr);
     // Gives the folding back to the writer's commits, then waits for a fold under way.
     ~LogFolder();
     LogFolder(const LogFolder&) = delete;

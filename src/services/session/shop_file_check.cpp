@@ -1,6 +1,7 @@
 #include "services/session/shop_file_check.h"
 
 #include <QDebug>
+#include <chrono>
 #include <pthread.h>
 #include <sched.h>
 
@@ -9,6 +10,9 @@
 #include "utils/preferences.h"
 
 namespace {
+
+// How long a check that gave way to the log waits before it starts over.
+constexpr std::chrono::seconds kGiveWayPause{2};
 
 // The check reads the whole file: it gives way to everything else the counter does.
 void lowerThisThreadsPriority() {
@@ -165,10 +169,17 @@ void ShopFileCheck::work() {
         const auto check = [&] {
             try {
                 if (stopping) return;
-                if (shown)
-                    outcome = db->checkPages([this](int percent) { tell({Status::Stage::checking, percent, {}}); });
-                else
-                    outcome = db->checkPages();
+                for (;;) {
+                    if (shown)
+                        outcome = db->checkPages([this](int percent) { tell({Status::Stage::checking, percent, {}}); });
+                    else
+                        outcome = db->checkPages();
+                    if (outcome != AppDatabase::PageCheck::gaveWay) return;
+                    // The bills' log grew while it read: the writer folds it and begins it again
+                    // meanwhile, then the check starts over.
+                    std::unique_lock pause(m_mutex);
+                    if (m_wake.wait_for(pause, kGiveWayPause, [this] { return m_stopping; })) return;
+                }
             } catch (const std::exception& e) {
                 qDebug().noquote() << "ShopFileCheck: the check of " + db->filePath() +
                                           " did not run: " + QString::fromUtf8(e.what());
