@@ -17,11 +17,18 @@
 //   they go, its peak and the bytes it grew by per bill; and the same while the weekly page check
 //   reads the file (its one long read keeps the log from beginning again until it gives way);
 // - a kill during billing (SIGKILL while bills are written), then the opening after it: its time to
-//   the file open and to the figures, beside the empty shop's.
+//   the file open and to the figures, beside the empty shop's;
+// - a new counter (counter_day/new_counter.cpp): its owner's first sign-in over the file as a restore
+//   leaves it (a new data folder holding only the restore's marks), searches and bills at a steady
+//   pace while the home screen's start-up work runs, beside steady ones after it; then the journal's
+//   backfill on a counter whose file came by no restore, stopped after 10 minutes (where it is, the
+//   share walked) and restarted to its end, against one plain walk of the same history by key.
 //
 // Goals (printed pass or fail): the first search at most 100 ms after the figures warm and at most
 // 1 s cold; the first bill at most 2x a steady one; after the kill the opening at most 3x the empty
-// shop's; the close at most 2 s whatever runs; the log at most 64 MB.
+// shop's; the close at most 2 s whatever runs; the log at most 64 MB; during a new counter's start-up
+// work every search at most 100 ms (the warm first search's goal) and every bill at most 2x a steady
+// one (the first bill's), and its backfill (both runs together) at most one raw walk of the history.
 //
 // The application's parts, not the `quarno` program: bench_program times the program itself (its
 // milestones, QUARNO_MILESTONES=1, see src/app/main.cpp) and takes its searches and first bill from
@@ -29,6 +36,8 @@
 //
 //   bench_counter_day                              (QUARNO_BENCH_SHOP=small: the small shop only)
 //   bench_counter_day --log-seconds=N              (the log's run, 60 s unless told)
+//   bench_counter_day --backfill-seconds=N         (the backfill's first run, 600 s unless told)
+//   bench_counter_day --new-counter-only           (each shop's first day, then the new counter only)
 //   bench_counter_day --one=<step> <shop folder> <label>   (the measuring child)
 
 #include <QApplication>
@@ -46,6 +55,7 @@
 #include <unistd.h>
 
 #include "counter_day/day_shop.h"
+#include "counter_day/new_counter.h"
 #include "database/app_database.h"
 #include "database/core/database.h"
 #include "database/daos/product_search_index.h"
@@ -74,6 +84,7 @@ constexpr double kCloseGoalMs = 2000;
 constexpr double kLogGoalBytes = 64.0 * 1024 * 1024;
 constexpr int kSteadyBills = 20;
 int g_logSeconds = 60;
+bool g_newCounterOnly = false;
 
 // The day: "<opened> <figures> <search 1> <search 2> <first bill> <steady bill> <close>".
 // `whole`: the day lasts until the catalogue's index has loaded and is kept in the file, as any
@@ -233,6 +244,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--log-seconds=", 14) == 0) g_logSeconds = std::max(5, std::atoi(argv[i] + 14));
+        else if (std::strncmp(argv[i], "--backfill-seconds=", 19) == 0) setBackfillSeconds(std::atoi(argv[i] + 19));
+        else if (std::strcmp(argv[i], "--new-counter-only") == 0) g_newCounterOnly = true;
     for (int i = 1; i + 2 < argc; ++i)
         if (std::strncmp(argv[i], "--one=", 6) == 0) {
             QApplication app(argc, argv);
@@ -245,6 +258,7 @@ int main(int argc, char** argv) {
             if (step == QLatin1String("log")) return logChild(label, folder, g_logSeconds, false);
             if (step == QLatin1String("log-check")) return logChild(label, folder, g_logSeconds, true);
             if (step == QLatin1String("bills")) return billsChild(label, folder);
+            if (isNewCounterStep(step)) return newCounterChild(step, label, folder);
             std::fprintf(stderr, "no step %s\n", qPrintable(step));
             return 2;
         }
@@ -262,6 +276,7 @@ int main(int argc, char** argv) {
         std::vector<double> log, logDuringCheck;
     };
     std::vector<Row> rows;
+    std::vector<std::pair<QString, NewCounterFigures>> newCounters;
     for (const auto& [label, folder] : shops) {
         Row row{label, {}, {}, {}, {}, {}, {}, {}};
         std::fprintf(stderr, "the %s shop...\n", qPrintable(label));
@@ -273,6 +288,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         row.first = *first;
+        if (g_newCounterOnly) {
+            if (label != QLatin1String("empty")) {
+                const auto newCounter = runNewCounter(label, folder);
+                if (!newCounter) return 1;
+                newCounters.emplace_back(label, *newCounter);
+            }
+            continue;
+        }
         const auto warm = day(label, folder);
         dropFromCache(folder);
         const auto cold = day(label, folder);
@@ -303,6 +326,19 @@ int main(int argc, char** argv) {
         if (!unclean) return 1;
         row.unclean = *unclean;
         rows.push_back(std::move(row));
+        // Last, over the file as the day left it (its catalogue index's copy kept, as a counter's
+        // restore leaves it).
+        const auto newCounter = runNewCounter(label, folder);
+        if (!newCounter) {
+            std::fprintf(stderr, "the %s shop's new counter failed\n", qPrintable(label));
+            return 1;
+        }
+        newCounters.emplace_back(label, *newCounter);
+    }
+    if (g_newCounterOnly) {
+        std::printf("A new counter (its backfill's first run %d s):\n", backfillSeconds());
+        for (const auto& [label, f] : newCounters) printNewCounter(label, f);
+        return 0;
     }
 
     const Row& empty = rows.front();
@@ -347,5 +383,7 @@ int main(int argc, char** argv) {
                             l, g_logSeconds, during, int((*f)[2]), (*f)[0] / 1048576.0, (*f)[1], kLogGoalBytes / 1048576.0,
                             verdict((*f)[0] <= kLogGoalBytes));
     }
+    std::printf("A new counter (its backfill's first run %d s):\n", backfillSeconds());
+    for (const auto& [label, f] : newCounters) printNewCounter(label, f);
     return 0;
 }

@@ -61,7 +61,7 @@ OpenedShop::~OpenedShop() = default;
 bool OpenedShop::open(const QString& label, const QString& folder, const QElapsedTimer& since, bool homeStartup) {
     AppContext::Roots roots;
     roots.dataFolder = benchTemporaryRoot() + QStringLiteral("/day-app-") + label;
-    QDir(roots.dataFolder).removeRecursively();
+    if (!keepDataFolder) QDir(roots.dataFolder).removeRecursively();
     roots.secureStore = std::make_unique<MemorySecureStore>();
     roots.clock = std::make_shared<ShopClock>();
     roots.cloudBase = QUrl(QStringLiteral("http://127.0.0.1:9"));
@@ -92,10 +92,13 @@ bool OpenedShop::open(const QString& label, const QString& folder, const QElapse
     context->auth().setCurrentUser(*owner);
     // A counter backs up to the cloud all day: what waits for the cloud is the last hour's,
     // not the shop's whole history, which only a counter never backed up would count.
-    context->preferences().setString(context->session().sync().lastBackupKey(),
-                                     large_shop::now().addSecs(-3600).toUTC().toString(Qt::ISODateWithMs));
+    if (marks)
+        marks(*context);
+    else
+        context->preferences().setString(context->session().sync().lastBackupKey(),
+                                         large_shop::now().addSecs(-3600).toUTC().toString(Qt::ISODateWithMs));
     if (homeStartup) {
-        context->preferences().setBool(JournalRebuildService::backfillDoneKey(vendor), true);
+        if (!marks) context->preferences().setBool(JournalRebuildService::backfillDoneKey(vendor), true);
         HomeStartup::run(*context, [] {});
     }
     router = std::make_unique<AppRouter>(RedirectRule{});

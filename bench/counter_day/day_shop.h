@@ -42,6 +42,11 @@ struct OpenedShop {
     // Set before open(): false leaves the weekly page check due, so it starts with the first screen.
     bool checkedLately = true;
     SaleStock sale;
+    // The data folder the last run left (a restart's) instead of a new one.
+    bool keepDataFolder = false;
+    // What the counter's preferences hold before the start, in place of a counter's that backs up
+    // all day (a restored counter's marks, say).
+    std::function<void(AppContext&)> marks;
 
     // `homeStartup`: the home screen's start-up work runs from the sign-in on, as in the program
     // (the sync's start and its counts, the sign-in sync, the daily expiry check), on a counter

@@ -1,10 +1,14 @@
 #include "services/books/journal_rebuild_service.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <chrono>
 
 #include "database/app_database.h"
+#include "database/report_reads.h"
+#include "database/core/table_ops.h"
 #include "database/daos/accounting_dao.h"
 #include "database/daos/expenses_dao.h"
 #include "database/daos/financial_dao.h"
@@ -31,31 +35,84 @@ namespace {
 // The walk met stop(): it ends before its next record.
 struct Stopped {};
 
-// Hands every row of one kind to `each` newest first, a page at a time from `from`, with the set of
-// "<type>::<id>" of the page's records that already have a live entry; `moved` hears the last row
-// of each page done.
-template <class Row, class ReadPage, class IdOf, class DateOf, class Each>
-void walkKind(std::optional<WalkPlace> from, ReadPage readPage, IdOf idOf, DateOf dateOf, AccountingDao& journal,
-              const QString& vendorId, const std::atomic<bool>& stopping,
-              const std::function<void(const std::optional<WalkPlace>&)>& moved, Each each) {
+// How one kind of record is walked: its table, the date its pages go by, the column naming a record
+// in its journal entries, the reference type of those (empty: the money rows', from their type),
+// and which of its rows have something to post, as SQL, so that the others' entries are not looked
+// for (a sale's money row has none).
+struct KindWalk {
+    QString table;
+    QString date;
+    QString key;
+    QString where;
+    QString referenceType;
+    QString posts = QStringLiteral("1");
+};
+
+// One page of a kind's keys after `after`, newest first: "<date> <row id> <key> <posts> <type>".
+std::vector<ResultRow> keyPage(Database& db, const KindWalk& kind, const QString& vendorId,
+                               const std::optional<WalkPlace>& after) {
+    const QString date = u'"' + kind.date + u'"';
+    QString sql = QStringLiteral("SELECT %1, \"id\", \"%2\", %3, %4 FROM \"%5\" WHERE %6")
+                      .arg(date, kind.key, kind.posts,
+                           kind.referenceType.isEmpty() ? QStringLiteral("\"type\"") : QStringLiteral("0"),
+                           kind.table, kind.where);
+    SqlParams params{vendorId};
+    if (after) {
+        sql += QStringLiteral(" AND %1 <= ? AND (%1 < ? OR \"id\" < ?)").arg(date);
+        params.insert(params.end(), {SqlValue(after->date), SqlValue(after->date), SqlValue(after->rowId)});
+    }
+    sql += QStringLiteral(" ORDER BY %1 DESC, \"id\" DESC LIMIT ?").arg(date);
+    params.push_back(SqlValue(qint64(JournalRebuildService::kPageSize)));
+    return db.query(sql, params);
+}
+
+// Hands every record of one kind that has something to post and no live entry to `each` (with the
+// set of "<type>::<id>" of the page's records that have one), newest first, a page at a time from
+// `from`; `moved` hears the last row of each page done. A page reads the records' keys only: a whole
+// record is read only where its entry is missing, which in a journal kept whole is nowhere.
+template <class Row, class Each>
+void walkKind(AppDatabase& db, const KindWalk& kind, std::optional<WalkPlace> from, const QString& vendorId,
+              const std::atomic<bool>& stopping, const std::function<void(const std::optional<WalkPlace>&)>& moved,
+              Each each) {
     std::optional<WalkPlace> place = std::move(from);
     for (;;) {
         if (stopping.load()) throw Stopped{};
-        const std::vector<Row> page = readPage(place);
+        const std::vector<ResultRow> page = keyPage(db.connection(), kind, vendorId, place);
         if (page.empty()) return;
         QStringList ids;
-        for (const Row& row : page) ids << idOf(row);
-        const QSet<QString> posted = journal.getJournaledReferenceKeysAmong(vendorId, ids);
-        for (const Row& row : page) {
-            if (stopping.load()) throw Stopped{};
-            each(row, posted);
+        QStringList references;
+        std::vector<qint64> rowIds;
+        for (const ResultRow& r : page) {
+            if (r.at(3).isNull() || r.at(3).integer() == 0 || r.at(2).isNull()) continue;
+            ids << r.at(2).toText();
+            references << (kind.referenceType.isEmpty()
+                               ? storedEnumName(storedEnumFromIndex<FinancialTransactionType>(r.at(4).integer())
+                                                    .value_or(FinancialTransactionType::adjustment))
+                               : kind.referenceType) +
+                              QStringLiteral("::") + ids.back();
+            rowIds.push_back(r.at(1).integer());
         }
-        place = WalkPlace{dateOf(page.back()).toMSecsSinceEpoch(), page.back().id};
+        const QSet<QString> posted = db.accountingDao().getJournaledReferenceKeysAmong(vendorId, ids);
+        std::vector<SqlValue> missing;
+        for (qsizetype i = 0; i < references.size(); ++i)
+            if (!posted.contains(references[i])) missing.emplace_back(rowIds[std::size_t(i)]);
+        if (!missing.empty()) {
+            std::vector<Row> rows = sql::selectIn<Row>(db.connection(), QStringLiteral("id"), missing);
+            // In the page's order, newest first.
+            QHash<qint64, qsizetype> at;
+            for (qsizetype i = 0; i < qsizetype(rowIds.size()); ++i) at.insert(rowIds[std::size_t(i)], i);
+            std::sort(rows.begin(), rows.end(), [&at](const Row& a, const Row& b) { return at[a.id] < at[b.id]; });
+            for (const Row& row : rows) {
+                if (stopping.load()) throw Stopped{};
+                each(row, posted);
+            }
+        }
+        const ResultRow& last = page.back();
+        place = WalkPlace{last.at(0).integer(), last.at(1).integer()};
         moved(place);
         if (int(page.size()) < JournalRebuildService::kPageSize) return;
     }
 }
-
 } // namespace
 
 JournalRebuildService::JournalRebuildService(BooksSession session, JournalBridgeService& bridge,
@@ -92,6 +149,9 @@ int JournalRebuildService::walk(const Place& from, const std::function<void(cons
     if (m_stopping.load()) throw Stopped{};
     const QString vendorId = m_session.vendorId();
     const auto db = m_session.database();
+    // The walk's reads go to a reader of its own, so that a bill never waits behind a page; each
+    // posting is a write transaction on the writer, whose statements stay there.
+    const ReportReads beside{ReportReads::OwnReader{}};
     AccountingDao& journal = db->accountingDao();
     const std::optional<QDateTime> cut = m_prunedBefore ? m_prunedBefore() : std::nullopt;
 
@@ -102,7 +162,7 @@ int JournalRebuildService::walk(const Place& from, const std::function<void(cons
         // A record older than the prune may have had its entry pruned with it: re-posting would
         // give it a second one wherever the old entry still lives.
         if (cut && createdAt < *cut) return;
-        const bool entrySaved = db->connection().transaction([&] {
+        const bool entrySaved = db->writerConnection().transaction([&] {
             for (const JournalEntryRow& e : journal.getJournalEntriesByReference(vendorId, type, id))
                 if (!e.isDeleted) return false;
             return rule();
@@ -111,29 +171,38 @@ int JournalRebuildService::walk(const Place& from, const std::function<void(cons
     };
     // Each kind in turn from where `from` is; a kind walked to its end moves the place to the next.
     int kind = 0;
-    const auto run = [&](auto readPage, auto idOf, auto dateOf, auto each) {
+    const auto run = [&]<class Row>(std::type_identity<Row>, const KindWalk& walk, auto each) {
         const int mine = kind++;
         if (mine < from.kind) return;
-        using Row = typename decltype(readPage(std::optional<WalkPlace>()))::value_type;
-        walkKind<Row>(mine == from.kind ? from.at : std::nullopt, readPage, idOf, dateOf, journal, vendorId,
-                      m_stopping, [&](const std::optional<WalkPlace>& at) { if (moved) moved(Place{mine, at}); },
-                      each);
+        walkKind<Row>(*db, walk, mine == from.kind ? from.at : std::nullopt, vendorId, m_stopping,
+                      [&](const std::optional<WalkPlace>& at) { if (moved) moved(Place{mine, at}); }, each);
         if (moved) moved(Place{mine + 1, std::nullopt});
     };
+    const QString byVendor = QStringLiteral("\"vendor_id\" = ?");
+    const QString live = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
 
-    run([&](const std::optional<WalkPlace>& at) { return db->invoiceDao().getInvoicesAfter(vendorId, at, kPageSize); },
-        [](const InvoiceRow& row) { return row.invoiceId; }, [](const InvoiceRow& row) { return row.invoiceDate; },
+    run(std::type_identity<InvoiceRow>(),
+        {InvoiceRow::schema().sqlName, QStringLiteral("invoice_date"), QStringLiteral("invoice_id"), byVendor,
+         QStringLiteral("invoice"),
+         QStringLiteral("(\"is_deleted\" = 0 AND \"status\" NOT IN (%1, %2))")
+             .arg(storedEnumIndex(InvoiceStatus::draft))
+             .arg(storedEnumIndex(InvoiceStatus::cancelled))},
         [&](const InvoiceRow& row, const QSet<QString>& posted) {
             if (row.isDeleted || row.status == InvoiceStatus::draft || row.status == InvoiceStatus::cancelled) return;
             post(posted, QStringLiteral("invoice"), row.invoiceId, row.createdAt,
                  [&] { return m_bridge.bridgeInvoice(InvoiceRowMapper::toModel(row)); });
         });
 
-    run([&](const std::optional<WalkPlace>& at) {
-            return db->financialDao().getTransactionsAfter(vendorId, at, kPageSize);
-        },
-        [](const FinancialTransactionRow& row) { return row.transactionId; },
-        [](const FinancialTransactionRow& row) { return row.date; },
+    run(std::type_identity<FinancialTransactionRow>(),
+        {FinancialTransactionRow::schema().sqlName, QStringLiteral("date"), QStringLiteral("transaction_id"), byVendor,
+         QString(),
+         QStringLiteral("(\"is_deleted\" = 0 AND (\"type\" IN (%1, %2, %3, %4) OR (\"type\" = %5 AND "
+                        "(\"credit_amount\" != 0 OR \"debit_amount\" != 0))))")
+             .arg(storedEnumIndex(FinancialTransactionType::paymentReceived))
+             .arg(storedEnumIndex(FinancialTransactionType::paymentMade))
+             .arg(storedEnumIndex(FinancialTransactionType::refundGiven))
+             .arg(storedEnumIndex(FinancialTransactionType::refundReceived))
+             .arg(storedEnumIndex(FinancialTransactionType::purchase))},
         [&](const FinancialTransactionRow& row, const QSet<QString>& posted) {
             if (row.isDeleted) return;
             const FinancialTransaction t = FinancialTransactionRowMapper::toModel(row);
@@ -157,10 +226,9 @@ int JournalRebuildService::walk(const Place& from, const std::function<void(cons
             post(posted, storedEnumName(t.type), t.transactionId, t.createdAt, rule);
         });
 
-    run([&](const std::optional<WalkPlace>& at) {
-            return db->returnsDao().getSalesReturnsAfter(vendorId, at, kPageSize);
-        },
-        [](const SalesReturnRow& r) { return r.returnId; }, [](const SalesReturnRow& r) { return r.returnDate; },
+    run(std::type_identity<SalesReturnRow>(),
+        {SalesReturnRow::schema().sqlName, QStringLiteral("return_date"), QStringLiteral("return_id"), live,
+         QStringLiteral("salesReturn")},
         [&](const SalesReturnRow& r, const QSet<QString>& posted) {
             post(posted, QStringLiteral("salesReturn"), r.returnId, r.createdAt, [&] {
                 return m_bridge.bridgeSalesReturn(r.returnDate, r.returnId, r.returnNo, r.cgst + r.sgst + r.igst,
@@ -168,10 +236,9 @@ int JournalRebuildService::walk(const Place& from, const std::function<void(cons
             });
         });
 
-    run([&](const std::optional<WalkPlace>& at) {
-            return db->returnsDao().getPurchaseReturnsAfter(vendorId, at, kPageSize);
-        },
-        [](const PurchaseReturnRow& r) { return r.returnId; }, [](const PurchaseReturnRow& r) { return r.returnDate; },
+    run(std::type_identity<PurchaseReturnRow>(),
+        {PurchaseReturnRow::schema().sqlName, QStringLiteral("return_date"), QStringLiteral("return_id"), live,
+         QStringLiteral("purchaseReturn")},
         [&](const PurchaseReturnRow& r, const QSet<QString>& posted) {
             post(posted, QStringLiteral("purchaseReturn"), r.returnId, r.createdAt, [&] {
                 return m_bridge.bridgePurchaseReturn(r.returnDate, r.returnId, r.returnNo, r.totalAmount,
@@ -179,36 +246,35 @@ int JournalRebuildService::walk(const Place& from, const std::function<void(cons
             });
         });
 
-    run([&](const std::optional<WalkPlace>& at) { return db->expensesDao().getExpensesAfter(vendorId, at, kPageSize); },
-        [](const ExpenseRow& row) { return row.expenseId; }, [](const ExpenseRow& row) { return row.expenseDate; },
+    run(std::type_identity<ExpenseRow>(),
+        {ExpenseRow::schema().sqlName, QStringLiteral("expense_date"), QStringLiteral("expense_id"), live,
+         QStringLiteral("expense")},
         [&](const ExpenseRow& row, const QSet<QString>& posted) {
             const Expense e = ExpenseRowMapper::toModel(row);
             post(posted, QStringLiteral("expense"), e.expenseId, e.createdAt, [&] { return m_bridge.bridgeExpense(e); });
         });
 
-    run([&](const std::optional<WalkPlace>& at) {
-            return db->payrollDao().getPayrollRunsAfter(vendorId, at, kPageSize);
-        },
-        [](const PayrollRunRow& row) { return row.runId; }, [](const PayrollRunRow& row) { return row.runDate; },
+    run(std::type_identity<PayrollRunRow>(),
+        {PayrollRunRow::schema().sqlName, QStringLiteral("run_date"), QStringLiteral("run_id"), live,
+         QStringLiteral("wage"), QStringLiteral("(\"status\" = 'disbursed')")},
         [&](const PayrollRunRow& row, const QSet<QString>& posted) {
             if (row.status != QLatin1String("disbursed")) return;
             const PayrollRun r = PayrollRunRowMapper::toModel(row);
             post(posted, QStringLiteral("wage"), r.runId, r.createdAt, [&] { return m_bridge.bridgePayrollRun(r); });
         });
 
-    run([&](const std::optional<WalkPlace>& at) { return db->payrollDao().getAdvancesAfter(vendorId, at, kPageSize); },
-        [](const SalaryAdvanceRow& row) { return row.advanceId; },
-        [](const SalaryAdvanceRow& row) { return row.advanceDate; },
+    run(std::type_identity<SalaryAdvanceRow>(),
+        {SalaryAdvanceRow::schema().sqlName, QStringLiteral("advance_date"), QStringLiteral("advance_id"), live,
+         QStringLiteral("advance")},
         [&](const SalaryAdvanceRow& row, const QSet<QString>& posted) {
             const SalaryAdvance a = SalaryAdvanceRowMapper::toModel(row);
             post(posted, QStringLiteral("advance"), a.advanceId, a.createdAt,
                  [&] { return m_bridge.bridgeAdvanceDisbursement(a); });
         });
 
-    run([&](const std::optional<WalkPlace>& at) {
-            return db->miscDao().getDamageRecordsAfter(vendorId, at, kPageSize);
-        },
-        [](const DamageRecordRow& d) { return d.damageId; }, [](const DamageRecordRow& d) { return d.recordedAt; },
+    run(std::type_identity<DamageRecordRow>(),
+        {DamageRecordRow::schema().sqlName, QStringLiteral("recorded_at"), QStringLiteral("damage_id"), byVendor,
+         QStringLiteral("damage"), QStringLiteral("(\"is_deleted\" = 0)")},
         [&](const DamageRecordRow& d, const QSet<QString>& posted) {
             if (d.isDeleted) return;
             QString narration =

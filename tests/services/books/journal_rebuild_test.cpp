@@ -251,6 +251,64 @@ TEST_F(JournalRebuildTest, ABackfillStoppedHalfWayResumesWhereItStoppedAndEndsWi
     EXPECT_EQ(journalOf(k7q.conn()), resumed);
 }
 
+// A kill keeps the place written last, up to a second before it, or none if it came before the first
+// write: the next start walks again from there past what was posted after it, posts nothing twice and
+// ends with the journal one whole run makes.
+TEST_F(JournalRebuildTest, ABackfillKilledHalfWayResumesFromItsLastKeptPlaceAndPostsNothingTwice) {
+    for (int i = 0; i < 260; ++i) invoice(InvoiceStatus::completed, 100 + i);
+    for (int i = 0; i < 130; ++i) transaction(FinancialTransactionType::paymentReceived);
+    const QString newest = QStringLiteral("INV-%1").arg(260, 4, 10, QLatin1Char('0'));
+    const QString placeKey = JournalRebuildService::backfillPlaceKey(kVendor);
+    // The last row of the first page of bills, newest first.
+    const ResultRow firstPage = k7q.conn().query(QStringLiteral("SELECT invoice_date, id FROM invoices WHERE "
+                                                                "invoice_id = 'INV-0161'")).front();
+    const QString afterFirstPage =
+        QStringLiteral("0:%1:%2").arg(firstPage.at(0).integer()).arg(firstPage.at(1).integer());
+    rebuild.reconcileJournal();
+    const QStringList whole = journalOf(k7q.conn());
+    ASSERT_EQ(whole.size(), 390);
+
+    struct Case {
+        const char* name;
+        std::optional<QString> kept;
+        bool newestWalkedAgain;
+    };
+    for (const Case& c : {Case{"killed before its first write", std::nullopt, true},
+                          Case{"killed after the first page's write", afterFirstPage, false}}) {
+        SCOPED_TRACE(c.name);
+        k7q.conn().executeScript(QStringLiteral("DELETE FROM journal_entry_lines; DELETE FROM journal_entries;"));
+        preferences.remove(JournalRebuildService::backfillDoneKey(kVendor));
+        preferences.remove(placeKey);
+        // The killed run posted 150 records and kept `kept`.
+        std::atomic<int> commits = 0;
+        JournalRebuildService killed{k7q.session(), k7q.bridge, preferences};
+        const int listener = k7q.conn().addChangeListener([&](const TableChangeSet& changes) {
+            const bool posting = std::any_of(changes.begin(), changes.end(), [](const TableChange& t) {
+                return t.table == QLatin1String("journal_entries") && t.has(ChangeKind::Insert);
+            });
+            if (posting && ++commits == 150) killed.stop();
+        });
+        killed.backfillHistoricalTransactions();
+        k7q.conn().removeChangeListener(listener);
+        ASSERT_EQ(liveEntries(), 150);
+        if (c.kept)
+            preferences.setString(placeKey, *c.kept);
+        else
+            preferences.remove(placeKey);
+        // A record behind the kept place lost its entry: only a walk from before it posts it again.
+        ASSERT_EQ(k7q.accounting.softDeleteJournalEntriesByReference(QStringLiteral("invoice"), newest), 1);
+
+        JournalRebuildService nextStart{k7q.session(), k7q.bridge, preferences};
+        nextStart.backfillHistoricalTransactions();
+        EXPECT_EQ(preferences.getBool(JournalRebuildService::backfillDoneKey(kVendor)), std::optional<bool>(true));
+        EXPECT_EQ(k7q.entries(QStringLiteral("invoice"), newest).size(), c.newestWalkedAgain ? 1u : 0u);
+        if (!c.newestWalkedAgain) {
+            EXPECT_EQ(nextStart.reconcileJournal(), 1) << "only the entry withdrawn behind the place was missing";
+        }
+        EXPECT_EQ(journalOf(k7q.conn()), whole) << "every record once, as one whole run posts it";
+    }
+}
+
 // A place the walk cannot read (another build's, a hand edit) starts it from the first record.
 TEST_F(JournalRebuildTest, AnUnreadablePlaceStartsTheBackfillFromTheFirstRecord) {
     for (int i = 0; i < 120; ++i) invoice(InvoiceStatus::completed);
