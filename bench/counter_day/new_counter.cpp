@@ -83,7 +83,9 @@ double percentile(std::vector<double> v, double p) {
 }
 
 // What a restore from the cloud leaves in a new counter's preferences: its cursor (the restore's
-// time), the whole history's download marked complete, and with it the journal's backfill done.
+// time), the whole history's download marked complete, and with it the journal's backfill done. The
+// file was made on this counter by the restore, which marked it checked then (OpenedShop's
+// checkedLately); no backup has run from here yet, so no backup cursor.
 void restoredMarks(AppContext& context) {
     Preferences& preferences = context.preferences();
     SyncService& sync = context.session().sync();
