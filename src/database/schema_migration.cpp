@@ -192,21 +192,40 @@ const QStringList& SchemaMigration::screenIndexes() {
     return names;
 }
 
-background_fill::StepDone SchemaMigration::createDeferredIndex(Database& db) {
+namespace {
+
+const IndexStatement* nextMissing(Database& db) {
+    const QSet<QString> existing = existingIndexes(db);
+    for (const IndexStatement& s : indexStatements())
+        if (!existing.contains(s.name) && SchemaMigration::screenIndexes().contains(s.name)) return &s;
+    return nullptr;
+}
+
+} // namespace
+
+QString SchemaMigration::nextDeferredIndex(Database& db) {
+    const IndexStatement* s = nextMissing(db);
+    return s ? s->name : QString();
+}
+
+background_fill::StepDone SchemaMigration::createDeferredIndex(Database& db, const std::function<bool()>& stop,
+                                                               bool givesWay) {
     background_fill::StepDone done;
     QElapsedTimer timer;
     timer.start();
-    db.transaction([&] {
-        const QSet<QString> existing = existingIndexes(db);
-        for (const IndexStatement& s : indexStatements()) {
-            if (existing.contains(s.name) || !screenIndexes().contains(s.name)) continue;
-            db.executeScript(s.sql);
-            done.worked = true;
-            done.finished = true;
-            done.store = s.name;
-            return;
-        }
-    });
+    const IndexStatement* s = nextMissing(db);
+    if (!s) return done;
+    done.worked = true;
+    done.store = s->name;
+    // One statement over its whole table, which the engine cannot build a part at a time: built
+    // whole or not at all, so a bill that comes meanwhile has it given up rather than wait for it.
+    try {
+        db.executeGivingWay(s->sql, stop, givesWay);
+        done.finished = true;
+    } catch (const DatabaseException& e) {
+        if (e.code() != Database::kGaveWay) throw;
+        done.gaveWay = true;
+    }
     done.ms = double(timer.nsecsElapsed()) / 1e6;
     return done;
 }

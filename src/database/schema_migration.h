@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "database/daos/background_fill.h"
 
@@ -22,9 +23,14 @@ public:
     // table of more than a few thousand rows is left for createDeferredIndex after the first
     // screen: the screens read without it meanwhile, as they do in a restore.
     static void createIndexes(Database& db, bool deferLarge = false);
-    // One of the screens' indexes the file lacks made, in a transaction of its own (the
-    // background's step after the first screen); `worked` false when none is missing.
-    static background_fill::StepDone createDeferredIndex(Database& db);
+    // One of the screens' indexes the file lacks made, by a statement of its own that gives way
+    // (Database::executeGivingWay) to `stop` and, with `givesWay`, to any other use of the
+    // connection: the background's step after the first screen. `worked` false when none is
+    // missing; `gaveWay` when it was cut short, nothing of it left, to be built again later.
+    static background_fill::StepDone createDeferredIndex(Database& db, const std::function<bool()>& stop = {},
+                                                         bool givesWay = true);
+    // The name of the screens' index createDeferredIndex would build next, empty when none is missing.
+    static QString nextDeferredIndex(Database& db);
 
     // The indexes only the screens, the reports and the counter's own look-ups read by (dates,
     // people, the figures' expressions, the document numbers): no merge or reconciliation statement names

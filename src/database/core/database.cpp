@@ -518,7 +518,7 @@ ExecResult Database::executeCached(const StatementKey& key, const std::function<
 }
 
 ExecResult Database::run(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql, const QString& writtenTable,
-                         ChangeKind kind, std::unique_lock<std::recursive_mutex>& lock) {
+                         ChangeKind kind, std::unique_lock<ConnectionLock>& lock) {
     ExecResult result;
     refuseWrite(stmt, sql);
     {
@@ -644,6 +644,7 @@ void Database::beginLevel(LevelKind kind) {
         }
         m_txLock = std::move(lock); // the connection stays ours until the outermost level ends
         m_txThread = std::this_thread::get_id();
+        if (!t_uncounted) ++m_transactionsBegun;
         level.flatInside = kind == LevelKind::allOrNothing;
     } else {
         const Level& outer = m_levels.back();
@@ -709,7 +710,7 @@ void Database::commitLevel() {
         afterwards = std::move(m_levels.back().afterCommit);
         m_levels.clear();
         m_txThread = std::thread::id();
-        std::unique_lock<std::recursive_mutex> held = std::move(m_txLock);
+        std::unique_lock<ConnectionLock> held = std::move(m_txLock);
     }
     // Listeners run without the connection held, so they may query it.
     if (!committed.empty()) fire(committed);
@@ -732,7 +733,7 @@ void Database::rollbackLevel() {
         giveWriteTurn(*this);
         notifyObservers(false);
         m_txThread = std::thread::id();
-        std::unique_lock<std::recursive_mutex> held = std::move(m_txLock);
+        std::unique_lock<ConnectionLock> held = std::move(m_txLock);
         return;
     }
     const std::size_t index = m_levels.size() - 1;

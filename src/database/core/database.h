@@ -156,6 +156,24 @@ public:
         return runLevel(LevelKind::savepoint, std::forward<F>(body));
     }
 
+    // Runs one statement of its own (no transaction may be open on this thread) that gives way to
+    // any other use of the connection: a long build the file can do without for a while. Looked at
+    // every thousand or so of the engine's steps, it ends with a DatabaseException of code
+    // kGaveWay as soon as `stop` says so or (with `toOtherUses`) another thread waits for this
+    // connection or another connection of this process for the file's write turn; the engine then
+    // undoes the statement whole. Only this statement is ever cut: the look is in place only while
+    // it runs.
+    void executeGivingWay(const QString& sql, const std::function<bool()>& stop, bool toOtherUses = true);
+    static constexpr int kGaveWay = 9; // the engine's code of an interrupted statement
+    // Whether another thread waits for this connection, or another connection of this process for
+    // the file's write turn (a moment's view).
+    bool othersWaiting() const;
+    // How many outermost transactions this connection has begun, ever, on threads other than
+    // those marked by uncountThisThread (a background job's own): such a job sees by it whether
+    // anyone else wrote since it last looked.
+    quint64 transactionsBegun() const { return m_transactionsBegun.load(); }
+    static void uncountThisThread();
+
     bool inTransaction() const;
     // Whether the calling thread has a transaction open on this connection.
     bool inTransactionOnThisThread() const { return m_txThread.load() == std::this_thread::get_id(); }
@@ -191,6 +209,25 @@ public:
 private:
     explicit Database(QString path);
 
+    // The connection's lock, counting the threads that wait for it (what a statement that gives
+    // way looks at). Taking it again on the thread that holds it never counts.
+    class ConnectionLock {
+    public:
+        void lock() {
+            if (m_mutex.try_lock()) return;
+            ++m_waiting;
+            m_mutex.lock();
+            --m_waiting;
+        }
+        bool try_lock() { return m_mutex.try_lock(); }
+        void unlock() { m_mutex.unlock(); }
+        int waiting() const { return m_waiting.load(); }
+
+    private:
+        std::recursive_mutex m_mutex;
+        std::atomic<int> m_waiting{0};
+    };
+
     enum class LevelKind { plain, allOrNothing, savepoint };
     struct Level {
         TableChangeSet changes;
@@ -221,7 +258,7 @@ private:
     sqlite3_stmt* compile(const QByteArray& utf8);
     void finalize(sqlite3_stmt* stmt);
     ExecResult run(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql, const QString& writtenTable,
-                   ChangeKind kind, std::unique_lock<std::recursive_mutex>& lock);
+                   ChangeKind kind, std::unique_lock<ConnectionLock>& lock);
     void bindAll(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql);
     [[noreturn]] void fail(int rc, const QString& sql);
     // Throws kReadOnly for a statement that would write, on a read-only connection.
@@ -234,7 +271,7 @@ private:
     void commitLevel();
     void rollbackLevel();
     void recordChange(const QString& table, ChangeKind kind);
-    void flushOutsideTransaction(std::unique_lock<std::recursive_mutex>& lock);
+    void flushOutsideTransaction(std::unique_lock<ConnectionLock>& lock);
     void fire(const TableChangeSet& changes);
 
     QString m_path;
@@ -248,8 +285,8 @@ private:
     // Tells the damage hook when `rc` says the bytes are wrong; throws the refusal for a write
     // the authorizer denied because writes are refused.
     void noteFailure(int rc);
-    mutable std::recursive_mutex m_mutex;
-    std::unique_lock<std::recursive_mutex> m_txLock; // held by the outermost transaction
+    mutable ConnectionLock m_mutex;
+    std::unique_lock<ConnectionLock> m_txLock;       // held by the outermost transaction
     std::atomic<std::thread::id> m_txThread;         // the thread of the outermost transaction
     std::vector<Level> m_levels;                     // open transaction levels
     // The level, by index, that a failed level without a savepoint dooms: it may only roll back.
@@ -301,6 +338,8 @@ private:
     std::unordered_map<sqlite3_stmt*, StatementColumns> m_resultColumns;
     quint64 m_reportedRows = 0; // rows named by the row-change hook, ever
     std::atomic<quint64> m_steps = 0;
+    std::atomic<quint64> m_transactionsBegun = 0;
+    static thread_local bool t_uncounted;
 
     std::mutex m_observerMutex;
     std::vector<RowChangeObserver*> m_observers;

@@ -23,7 +23,7 @@ void Database::announce(const QString& table, ChangeKind kind) {
     flushOutsideTransaction(lock);
 }
 
-void Database::flushOutsideTransaction(std::unique_lock<std::recursive_mutex>& lock) {
+void Database::flushOutsideTransaction(std::unique_lock<ConnectionLock>& lock) {
     if (!m_levels.empty() || m_pendingOutside.empty()) return;
     TableChangeSet changes = std::move(m_pendingOutside);
     m_pendingOutside.clear();

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@ struct WriteTurns::State {
     QList<quint64> abandoned;
     const void* owner = nullptr; // whose turn it is, while one is taken
     std::thread::id thread;      // and on which thread it was taken
+    std::atomic<int> waiting{0}; // callers inside take() now
 
     void passOn() {
         ++serving;
@@ -42,7 +44,10 @@ bool WriteTurns::take(const void* owner, std::chrono::milliseconds patience) {
     std::unique_lock lock(s.mutex);
     if (s.owner && s.thread == std::this_thread::get_id()) return false;
     const quint64 ticket = s.nextTicket++;
-    if (s.wake.wait_for(lock, patience, [&] { return s.serving == ticket && !s.owner; })) {
+    ++s.waiting;
+    const bool taken = s.wake.wait_for(lock, patience, [&] { return s.serving == ticket && !s.owner; });
+    --s.waiting;
+    if (taken) {
         s.owner = owner;
         s.thread = std::this_thread::get_id();
         return true;
@@ -56,6 +61,8 @@ bool WriteTurns::take(const void* owner, std::chrono::milliseconds patience) {
     s.wake.notify_all();
     return false;
 }
+
+int WriteTurns::waiting() const { return m_state->waiting.load(); }
 
 void WriteTurns::giveIfHeld(const void* owner) {
     State& s = *m_state;

@@ -21,6 +21,8 @@ public:
     bool take(const void* owner, std::chrono::milliseconds patience);
     // Ends the turn of `owner` when it holds one, letting the next caller in.
     void giveIfHeld(const void* owner);
+    // How many callers wait for a turn now (read without the turns' lock: a moment's view).
+    int waiting() const;
 
     WriteTurns();
     ~WriteTurns();

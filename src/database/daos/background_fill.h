@@ -83,6 +83,7 @@ struct StepDone {
     QString store;        // the store it filled rows of
     bool finished = false; // this step filled that store's last rows
     double ms = 0;        // its write transaction, commit included
+    bool gaveWay = false; // cut short to let another use of the file in: nothing of it was kept
 };
 // One write transaction: the next rows of the first store still to fill.
 StepDone step(Database& db, Pace& pace);

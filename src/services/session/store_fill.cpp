@@ -16,6 +16,12 @@ namespace {
 // After each step the writer is left free at least this long, so a bill that waited for the step
 // gets in before the next one.
 constexpr std::chrono::milliseconds kPause{10};
+// A build of an index that a bill cut short this many times runs whole at its next try (still
+// after a quiet spell, and still cut by the close): a counter that bills every few seconds all day
+// gets it once, rather than never.
+constexpr int kCutsBeforeWhole = 8;
+// While only an index is left, how often the fill looks again whether the writer is quiet yet.
+constexpr std::chrono::milliseconds kLookAgain{250};
 
 } // namespace
 
@@ -86,27 +92,75 @@ void StoreFill::work() {
     }
 }
 
+void StoreFill::setQuietSpell(std::chrono::milliseconds quiet) {
+    std::lock_guard lock(m_mutex);
+    m_quietSpell = quiet;
+}
+
+bool StoreFill::leaveAsked() {
+    std::lock_guard lock(m_mutex);
+    return m_stopping || m_pending;
+}
+
 void StoreFill::fill(AppDatabase& db) {
     // The writer open now, for the whole fill: once the counter closes the file its next step is
     // refused, rather than the file opened again behind the counter's back.
     Database* writer = db.openedConnection();
     if (!writer) return;
+    // This thread's own steps do not break the writer's quiet spells.
+    Database::uncountThisThread();
+    using Clock = std::chrono::steady_clock;
     background_fill::Pace pace;
+    bool indexesLeft = true;
+    int cuts = 0;
+    quint64 othersBegun = writer->transactionsBegun();
+    Clock::time_point quietSince = Clock::now();
+    const auto stop = [this] { return leaveAsked(); };
     for (;;) {
+        std::chrono::milliseconds quietSpell;
         {
             std::lock_guard lock(m_mutex);
             // A file opened since (another vendor's) is filled in the next round.
             if (m_stopping || m_pending) return;
+            quietSpell = m_quietSpell;
         }
-        if (db.isDamaged()) return;
+        if (db.isDamaged() || !writer->isOpen()) return;
+        if (const quint64 begun = writer->transactionsBegun(); begun != othersBegun) {
+            othersBegun = begun;
+            quietSince = Clock::now();
+        }
         // The screens' indexes the opening left first: the counter's and the screens' reads want
-        // them most. Each is one statement over its whole table, the one step longer than a few
-        // milliseconds; then the stores, a short step at a time.
-        background_fill::StepDone done = SchemaMigration::createDeferredIndex(*writer);
+        // them most. Each is one statement over its whole table, which the engine cannot build a
+        // step at a time: it starts once no one else has written for a quiet spell, and gives way
+        // to a bill that comes meanwhile, to be tried again after the next spell. The stores go on
+        // meanwhile, a short step at a time.
+        background_fill::StepDone done;
+        if (indexesLeft) indexesLeft = !SchemaMigration::nextDeferredIndex(*writer).isEmpty();
+        const Clock::time_point quietAt = quietSince + quietSpell;
+        if (indexesLeft && Clock::now() >= quietAt) {
+            done = SchemaMigration::createDeferredIndex(*writer, stop, cuts < kCutsBeforeWhole);
+            if (done.gaveWay) {
+                ++cuts;
+                quietSince = Clock::now();
+                qDebug().noquote() << "StoreFill: the build of " + done.store + " gave way after " +
+                                          QString::number(done.ms, 'f', 0) + " ms";
+                continue;
+            }
+            cuts = 0;
+        }
         if (!done.worked) done = background_fill::step(*writer, pace);
         // Every store filled: then what is summed over them, until nothing is left to keep.
         if (!done.worked) done = journal_type_months::keepStep(*writer, db.now().date());
-        if (!done.worked) return;
+        if (!done.worked) {
+            if (!indexesLeft) return;
+            // Only an index is left: it waits for the writer's next quiet spell, looking now and
+            // then whether the file was closed or damaged meanwhile.
+            const Clock::time_point now = Clock::now();
+            std::unique_lock lock(m_mutex);
+            m_wake.wait_until(lock, std::clamp(quietAt, now + kPause, now + kLookAgain),
+                              [this] { return m_stopping || m_pending; });
+            continue;
+        }
         double longest = m_longestStepMs.load();
         while (done.ms > longest && !m_longestStepMs.compare_exchange_weak(longest, done.ms)) {
         }

@@ -9,6 +9,7 @@
 
 #include "database/core/database.h"
 #include "database/daos/background_fill.h"
+#include "database/daos/figure_indexes.h"
 #include "database/daos/financial_search_text.h"
 #include "services/session/database_service.h"
 #include "services/session/shop_file_check.h"
@@ -189,6 +190,52 @@ TEST(ShopFileCheckStoreFill, AFileClosedBeforeTheFirstScreenIsNotOpenedAgainByTh
     shop.check->firstScreenShown();
     shop.check->storeFill().waitUntilIdle();
     EXPECT_FALSE(shop.service.db()->isOpened());
+}
+
+// An index the opening left over a big table waits for the writer's quiet spell, the counter's
+// writes going on meanwhile; a close while it waits ends the fill, and the next opening builds it.
+TEST(ShopFileCheckStoreFill, AnIndexTheOpeningLeftWaitsForAQuietWriterAndTheNextOpeningBuildsIt) {
+    CheckedShop shop;
+    {
+        AppDatabase earlier(kVendor, shop.folder.path(), shopfile::passphrase());
+        Database& db = earlier.connection();
+        // Its table's highest row id past what the opening builds an index over.
+        db.execute(QStringLiteral("INSERT INTO journal_entry_lines (id, line_id, entry_id, vendor_id, account_id, "
+                                  "debit_amount) VALUES (900000, 'L1', 'E1', ?, 'cash', 5)"),
+                   {kVendor});
+        db.executeScript(QStringLiteral("DROP INDEX \"") + figure_indexes::kEntryAccountLines + QStringLiteral("\";"));
+        earlier.close();
+    }
+    const auto indexed = [&shop] {
+        return shop.service.db()
+                   ->connection()
+                   .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                                {figure_indexes::kEntryAccountLines})
+                   .integer() == 1;
+    };
+    StoreFill& fill = shop.check->storeFill();
+    fill.setQuietSpell(std::chrono::hours(1));
+    Database& counter = shop.service.db()->connection();
+    shop.check->firstScreenShown();
+    for (int i = 0; i < 5; ++i)
+        counter.transaction([&] {
+            counter.execute(QStringLiteral("INSERT INTO journal_entries (entry_id, vendor_id, entry_date) VALUES (?, ?, ?)"),
+                            {QStringLiteral("B%1").arg(i), kVendor, qint64(1790000000000) + i});
+        });
+    EXPECT_FALSE(indexed()) << "built before the writer was quiet";
+    shop.service.db()->close();
+    fill.waitUntilIdle(); // an hour, were the close not seen
+    EXPECT_FALSE(shop.service.db()->isOpened());
+
+    fill.setQuietSpell(std::chrono::milliseconds(0));
+    shop.service.db()->connection();
+    fill.waitUntilIdle();
+    EXPECT_TRUE(indexed());
+    EXPECT_EQ(shop.service.db()
+                  ->connection()
+                  .queryScalar(QStringLiteral("SELECT count(*) FROM journal_entries WHERE entry_id LIKE 'B%'"))
+                  .integer(),
+              5);
 }
 
 } // namespace
