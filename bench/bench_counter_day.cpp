@@ -22,13 +22,17 @@
 //   leaves it (a new data folder holding only the restore's marks), searches and bills at a steady
 //   pace while the home screen's start-up work runs, beside steady ones after it; then the journal's
 //   backfill on a counter whose file came by no restore, stopped after 10 minutes (where it is, the
-//   share walked) and restarted to its end, against one plain walk of the same history by key.
+//   share walked) and restarted to its end, against one plain walk of the same history by key;
+// - the settings' repairs ("Recalculate Balances", "Rebuild Journal", "Recalculate Stock"), each run
+//   as the settings screen runs it while the counter bills and a screen reads one row at a steady
+//   pace, beside the same bill and read with nothing else running (counter_day/repairs.cpp).
 //
 // Goals (printed pass or fail): the first search at most 100 ms after the figures warm and at most
 // 1 s cold; the first bill at most 2x a steady one; after the kill the opening at most 3x the empty
 // shop's; the close at most 2 s whatever runs; the log at most 64 MB; during a new counter's start-up
 // work every search at most 100 ms (the warm first search's goal) and every bill at most 2x a steady
-// one (the first bill's), and its backfill (both runs together) at most one raw walk of the history.
+// one (the first bill's), and its backfill (both runs together) at most one raw walk of the history;
+// every bill and one-row read during a repair at most 100 ms over their median alone.
 //
 // The application's parts, not the `quarno` program: bench_program times the program itself (its
 // milestones, QUARNO_MILESTONES=1, see src/app/main.cpp) and takes its searches and first bill from
@@ -38,6 +42,7 @@
 //   bench_counter_day --log-seconds=N              (the log's run, 60 s unless told)
 //   bench_counter_day --backfill-seconds=N         (the backfill's first run, 600 s unless told)
 //   bench_counter_day --new-counter-only           (each shop's first day, then the new counter only)
+//   bench_counter_day --only-repairs               (each shop's first day, then the repairs only)
 //   bench_counter_day --one=<step> <shop folder> <label>   (the measuring child)
 
 #include <QApplication>
@@ -56,6 +61,7 @@
 
 #include "counter_day/day_shop.h"
 #include "counter_day/new_counter.h"
+#include "counter_day/repairs.h"
 #include "database/app_database.h"
 #include "database/core/database.h"
 #include "database/daos/product_search_index.h"
@@ -85,6 +91,7 @@ constexpr double kLogGoalBytes = 64.0 * 1024 * 1024;
 constexpr int kSteadyBills = 20;
 int g_logSeconds = 60;
 bool g_newCounterOnly = false;
+bool g_onlyRepairs = false;
 
 // The day: "<opened> <figures> <search 1> <search 2> <first bill> <steady bill> <close>".
 // `whole`: the day lasts until the catalogue's index has loaded and is kept in the file, as any
@@ -246,6 +253,7 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--log-seconds=", 14) == 0) g_logSeconds = std::max(5, std::atoi(argv[i] + 14));
         else if (std::strncmp(argv[i], "--backfill-seconds=", 19) == 0) setBackfillSeconds(std::atoi(argv[i] + 19));
         else if (std::strcmp(argv[i], "--new-counter-only") == 0) g_newCounterOnly = true;
+        else if (std::strcmp(argv[i], "--only-repairs") == 0) g_onlyRepairs = true;
     for (int i = 1; i + 2 < argc; ++i)
         if (std::strncmp(argv[i], "--one=", 6) == 0) {
             QApplication app(argc, argv);
@@ -259,6 +267,7 @@ int main(int argc, char** argv) {
             if (step == QLatin1String("log-check")) return logChild(label, folder, g_logSeconds, true);
             if (step == QLatin1String("bills")) return billsChild(label, folder);
             if (isNewCounterStep(step)) return newCounterChild(step, label, folder);
+            if (step == QLatin1String("repairs")) return repairsChild(label, folder);
             std::fprintf(stderr, "no step %s\n", qPrintable(step));
             return 2;
         }
@@ -277,6 +286,7 @@ int main(int argc, char** argv) {
     };
     std::vector<Row> rows;
     std::vector<std::pair<QString, NewCounterFigures>> newCounters;
+    std::vector<std::pair<QString, std::vector<double>>> repairs;
     for (const auto& [label, folder] : shops) {
         Row row{label, {}, {}, {}, {}, {}, {}, {}};
         std::fprintf(stderr, "the %s shop...\n", qPrintable(label));
@@ -293,6 +303,14 @@ int main(int argc, char** argv) {
                 const auto newCounter = runNewCounter(label, folder);
                 if (!newCounter) return 1;
                 newCounters.emplace_back(label, *newCounter);
+            }
+            continue;
+        }
+        if (g_onlyRepairs) {
+            if (label != QLatin1String("empty")) {
+                const auto figures = runRepairs(label, folder);
+                if (!figures) return 1;
+                repairs.emplace_back(label, *figures);
             }
             continue;
         }
@@ -318,6 +336,10 @@ int main(int argc, char** argv) {
             row.log = *log;
         if (const auto log = runChild({QStringLiteral("--one=log-check"), folder, label, QStringLiteral("--log-seconds=%1").arg(g_logSeconds)}, 3))
             row.logDuringCheck = *log;
+        if (const auto figures = runRepairs(label, folder))
+            repairs.emplace_back(label, *figures);
+        else
+            std::fprintf(stderr, "the %s shop's repairs failed\n", qPrintable(label));
         if (!killDuringBilling(label, folder, 20)) {
             std::fprintf(stderr, "the %s shop's billing before the kill failed\n", qPrintable(label));
             return 1;
@@ -338,6 +360,10 @@ int main(int argc, char** argv) {
     if (g_newCounterOnly) {
         std::printf("A new counter (its backfill's first run %d s):\n", backfillSeconds());
         for (const auto& [label, f] : newCounters) printNewCounter(label, f);
+        return 0;
+    }
+    if (g_onlyRepairs) {
+        for (const auto& [label, f] : repairs) printRepairs(label, f);
         return 0;
     }
 
@@ -385,5 +411,6 @@ int main(int argc, char** argv) {
     }
     std::printf("A new counter (its backfill's first run %d s):\n", backfillSeconds());
     for (const auto& [label, f] : newCounters) printNewCounter(label, f);
+    for (const auto& [label, f] : repairs) printRepairs(label, f);
     return 0;
 }

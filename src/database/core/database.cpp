@@ -195,10 +195,11 @@ namespace {
 constexpr int kEngineLogFoldPages = 1000;
 } // namespace
 
-void Database::setLogHandOff(int frames, std::function<bool(int)> handOff) {
+void Database::setLogHandOff(int frames, std::function<bool(int)> handOff, std::function<void(int)> folded) {
     std::lock_guard lock(m_mutex);
     m_handOffFrames = frames;
     m_logHandOff = std::move(handOff);
+    m_logFolded = std::move(folded);
     if (!m_db) return;
     if (m_logHandOff)
         sqlite3_wal_hook(m_db, &Database::onLogCommit, this);
@@ -210,7 +211,10 @@ int Database::onLogCommit(void* self, sqlite3* db, const char* database, int fra
     auto* d = static_cast<Database*>(self);
     if ((d->m_logHandOff && d->m_logHandOff(frames)) || frames < d->m_handOffFrames) return SQLITE_OK;
     // What the engine's own folding does here; its failure does not undo the commit.
-    sqlite3_wal_checkpoint(db, database);
+    int logFrames = 0, foldedFrames = 0;
+    if (sqlite3_wal_checkpoint_v2(db, database, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &foldedFrames) == SQLITE_OK &&
+        d->m_logFolded)
+        d->m_logFolded(foldedFrames);
     return SQLITE_OK;
 }
 

@@ -187,9 +187,10 @@ public:
     // After each commit `handOff` is told the pages the write-ahead log now holds, instead of the
     // engine folding the log into the file inside that commit: on the committing thread, with the
     // connection held, so it only passes the work on; returning false has a commit that leaves the
-    // log at `frames` pages or more fold it itself, as without this. An empty `handOff` gives the
-    // folding back to the engine.
-    void setLogHandOff(int frames, std::function<bool(int logFrames)> handOff);
+    // log at `frames` pages or more fold it itself, as without this, and then tells `folded` how many
+    // of the log's pages are in the file. An empty `handOff` gives the folding back to the engine.
+    void setLogHandOff(int frames, std::function<bool(int logFrames)> handOff,
+                       std::function<void(int foldedFrames)> folded = {});
     // Folds into the file what of the write-ahead log no reader still needs, waiting for no one
     // (the engine's passive checkpoint); false when the engine refused. Gives, when asked, the
     // pages the log holds and how many of them are now in the file.
@@ -282,6 +283,7 @@ private:
     std::function<void()> m_damageHook;
     int m_handOffFrames = 0;
     std::function<bool(int)> m_logHandOff; // read by the commit's hook, under the connection
+    std::function<void(int)> m_logFolded;
     // Tells the damage hook when `rc` says the bytes are wrong; throws the refusal for a write
     // the authorizer denied because writes are refused.
     void noteFailure(int rc);

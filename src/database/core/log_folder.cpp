@@ -15,10 +15,17 @@ LogFolder::LogFolder(Database& writer, std::function<std::unique_ptr<Database>()
             if (signal->stop || signal->unable) return false;
             // A log shorter than at the last commit was begun again from its start, the folded
             // pages with it.
-            if (frames < signal->lastFrames) signal->folded = 0;
+            if (frames < signal->lastFrames) {
+                signal->folded = 0;
+                signal->caughtUp = true;
+            }
             signal->lastFrames = frames;
-            // Not begun again for this long: the writer's commit folds it, so the next write can.
-            if (frames >= kWriterFoldPages) {
+            // Not begun again for this long: the writer's commit folds it, so the next write can,
+            // when what it copies is what came since a fold that reached the log's end. A long read
+            // keeps the pages after it from the file: those that piled up behind it (seconds of
+            // copying at a large shop) are the folder's to fold once it ends, beside the bills.
+            if (frames >= kWriterFoldPages &&
+                (signal->caughtUp || frames - signal->folded <= kWriterFoldsAtMost)) {
                 ++signal->writerFolds;
                 return false;
             }
@@ -30,6 +37,10 @@ LogFolder::LogFolder(Database& writer, std::function<std::unique_ptr<Database>()
         }
         signal->wake.notify_one();
         return true;
+    }, [signal = m_signal](int foldedFrames) {
+        std::lock_guard lock(signal->mutex);
+        signal->folded = foldedFrames;
+        signal->caughtUp = foldedFrames >= signal->lastFrames;
     });
 }
 
@@ -56,6 +67,7 @@ int LogFolder::writerFolds() const {
 void LogFolder::run() {
     Signal& s = *m_signal;
     std::unique_ptr<Database> folder;
+    int from = 0; // the log's pages when the fold began
     for (;;) {
         {
             std::unique_lock lock(s.mutex);
@@ -63,6 +75,7 @@ void LogFolder::run() {
             if (s.stop) break;
             s.wanted = false;
             s.folding = true;
+            from = s.lastFrames;
         }
         int folded = -1;
         try {
@@ -79,6 +92,7 @@ void LogFolder::run() {
         s.folding = false;
         if (folded >= 0) {
             s.folded = folded;
+            s.caughtUp = folded >= from;
             ++s.folds;
         }
     }

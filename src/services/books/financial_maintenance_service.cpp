@@ -160,9 +160,14 @@ void FinancialMaintenanceService::runSteps(const QString& vendorId, BalanceHealR
         // The ledger's words likewise, filled again only where they no longer match its rows.
         bool textAgrees = false, wordsAgree = false;
         {
+            // One snapshot for all their counts: a bill committed between two of them would read as
+            // a disagreement, and have the whole ledger's words written again in one write.
             const ReportReads beside{ReportReads::OwnReader{}};
-            textAgrees = financial_search_text::textAgreesWithLedger(db->connection());
-            wordsAgree = financial_search_text::wordsAgreeWithLedger(db->connection());
+            Database& reader = db->connection();
+            reader.transaction([&] {
+                textAgrees = financial_search_text::textAgreesWithLedger(reader);
+                wordsAgree = financial_search_text::wordsAgreeWithLedger(reader);
+            });
         }
         if (!textAgrees || !wordsAgree) financial_search_text::refill(writer, !textAgrees, !wordsAgree);
     }

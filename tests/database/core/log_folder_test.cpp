@@ -166,15 +166,30 @@ TEST_F(LogFolderTest, ALongReadHoldsTheLogAndOnceItEndsTheLogBeginsAgain) {
     reader->queryScalar(QStringLiteral("SELECT count(*) FROM \"pages\""));
     write(10, 2000);
     EXPECT_GT(logBytes(), kBound);
+    // The folds asked for while it read have ended, each stopped at the read's snapshot.
+    QThread::msleep(200);
     reader->executeScript(QStringLiteral("COMMIT;"));
-    // Once it has let go, the next commit's fold and the commit after it begin the log again: it
-    // grows by no more than the commits a fold of the folder's own was copying through.
+    // Once it has let go, what piled up behind it (some 20,000 pages) is the folder's to fold: the
+    // next bill's commit leaves it, and the folder puts it in the file.
+    const int writerFoldsBefore = folder_->writerFolds();
+    write(2010, 1);
+    EXPECT_EQ(folder_->writerFolds(), writerFoldsBefore) << "a commit folded what the long read held";
+    const qint64 pile = fileAtStart + 2000 * 10000;
+    int next = 2011;
+    for (int i = 0; i < 500 && fileBytes() < pile; ++i) {
+        write(next++, 1);
+        QThread::msleep(10);
+    }
+    ASSERT_GE(fileBytes(), pile) << "the folder never folded what the long read held";
+    // Then the writer's fold and the commit after it begin the log again: it grows by no more than
+    // the commits a fold of the folder's own was copying through.
     const qint64 held = logBytes();
-    write(2010, 1200); // some 13,000 pages
+    write(next, 1200); // some 13,000 pages
     EXPECT_LE(logBytes(), held + 2 * LogFolder::kFoldPages * kFrameBytes);
+    EXPECT_GT(folder_->writerFolds(), writerFoldsBefore);
     folder_.reset();
     db.reset();
-    EXPECT_EQ(rowsReadAfresh(), 3210);
+    EXPECT_EQ(rowsReadAfresh(), next + 1200);
 }
 
 } // namespace
