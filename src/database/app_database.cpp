@@ -138,7 +138,7 @@ thread_local int t_reportReads = 0;
 thread_local bool t_ownReader = false;
 thread_local quint64 t_readerOwner = 0;
 thread_local int t_readerSlot = -1;
-thread_local std::shared_ptr<std::array<std::atomic<int>, 8>> t_readerHolders;
+thread_local std::shared_ptr<std::array<std::atomic<int>, 12>> t_readerHolders;
 
 std::atomic<quint64> s_nextSerial = 1;
 
@@ -259,7 +259,7 @@ ProductSearchIndex& AppDatabase::productSearchIndex() {
     if (!m_searchIndex || &m_searchIndex->database() != &c) {
         // A search on another thread may still be running on the old one.
         if (m_searchIndex) m_replacedIndexes.push_back(std::move(m_searchIndex));
-        m_searchIndex = std::make_unique<ProductSearchIndex>(c);
+        m_searchIndex = makeSearchIndex(c);
     }
     return *m_searchIndex;
 }
@@ -311,23 +311,25 @@ void AppDatabase::close() {
         writeAheadLog = m_writeAheadLog;
         m_writeAheadLog = false;
     }
-    // A background check's connection would keep the log from being folded in.
-    stopChecks();
-    closeReader();
     Database* open = nullptr;
     {
         std::lock_guard lock(m_openMutex);
         open = m_connection.get();
     }
-    if (!open) return;
     ProductSearchIndex* index = nullptr;
     {
         std::lock_guard daoLock(m_daoMutex);
-        if (m_searchIndex && &m_searchIndex->database() == open) index = m_searchIndex.get();
+        if (open && m_searchIndex && &m_searchIndex->database() == open) index = m_searchIndex.get();
     }
-    // A packed copy of the search index being written is let finish, so the next opening reads it
-    // instead of every product. Indexes are freed only with the handle: `index` stays valid.
+    // A packed copy of the search index being written is let finish, or written when the index is
+    // in and the file's copy lies behind it, so the next opening reads it instead of every product;
+    // a load is stopped first, before the readers it reads on close. Indexes are freed only with
+    // the handle: `index` stays valid.
     if (index && !open->inTransaction() && !m_damaged) index->settle();
+    // A background check's connection would keep the log from being folded in.
+    stopChecks();
+    closeReader();
+    if (!open) return;
     {
         // The writer folds the rest of the log as it closes, the file's last connection.
         std::unique_ptr<LogFolder> folder;
@@ -408,6 +410,7 @@ Database* AppDatabase::reportReader() {
 }
 
 int AppDatabase::takeReaderSlot(bool own) {
+    static_assert(std::tuple_size_v<decltype(t_readerHolders)::element_type> == kReaderSlots);
     const int first = own ? readerPoolSize() : 0;
     const int end = own ? readerPoolSize() + kLongReaders : readerPoolSize();
     auto& holders = *m_readerHolders;
@@ -631,8 +634,20 @@ void AppDatabase::openWriter() {
         // search at the counter need not load it inside the caller's transaction.
         std::lock_guard daoLock(m_daoMutex);
         if (m_searchIndex) m_replacedIndexes.push_back(std::move(m_searchIndex));
-        m_searchIndex = std::make_unique<ProductSearchIndex>(*m_connection);
+        m_searchIndex = makeSearchIndex(*m_connection);
     }
+}
+
+std::unique_ptr<ProductSearchIndex> AppDatabase::makeSearchIndex(Database& writer) {
+    return std::make_unique<ProductSearchIndex>(writer, [this](const std::function<void(Database&)>& read) {
+        // A reader of its own for each of the loader's threads, so the products are read side by
+        // side and no screen's read is dealt to a connection the load keeps busy.
+        const ReportReads own{ReportReads::OwnReader{}};
+        Database* reader = reportReader();
+        if (!reader) return false;
+        read(*reader);
+        return true;
+    });
 }
 
 QString AppDatabase::discardDamagedFile() {

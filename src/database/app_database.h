@@ -259,6 +259,8 @@ private:
     // A read-only connection that has read the file, so the writer's close is not its last; none
     // when it cannot be opened.
     std::unique_ptr<Database> logHolder();
+    // The writer's search index, loading on readers of its own.
+    std::unique_ptr<ProductSearchIndex> makeSearchIndex(Database& writer);
     void onDamageReported();
     std::shared_ptr<const ShopFileEvents> events() const;
 
@@ -273,7 +275,7 @@ private:
     };
     mutable std::mutex m_readerMutex;
     // The screens' pool (readerPoolSize() of them) first, then the long reads' own readers.
-    static constexpr int kLongReaders = 4;
+    static constexpr int kLongReaders = 8;
     static constexpr int kReaderSlots = 4 + kLongReaders;
     std::array<ReaderSlot, kReaderSlots> m_readers;
     // How many threads hold each slot's reader now; shared with the threads, which may let go

@@ -19,8 +19,6 @@ using namespace product_search;
 
 namespace {
 
-// Rows per statement of a load: the longest any other statement waits for the loader.
-constexpr int kLoadSlice = 500;
 // Past this many changed rows (and an eighth of the catalogue), reading them one by one costs more
 // than the search statement; the index then loads again in the background instead.
 constexpr int kMinBulkChange = 2000;
@@ -68,19 +66,6 @@ int ProductSearchIndex::nameRank(std::string_view name, std::string_view needle)
         if (!endsWord(name, at)) return kWordStart;
     return kOtherMatch;
 }
-
-namespace {
-
-const QString& selectSql() {
-    static const QString sql = [] {
-        QString s = QStringLiteral("SELECT \"id\", \"vendor_id\", \"is_active\", \"is_deleted\"");
-        for (const char* c : ProductDao::kSearchedColumns) s += QStringLiteral(", \"") + QLatin1String(c) + u'"';
-        return s + QStringLiteral(" FROM \"products\"");
-    }();
-    return sql;
-}
-
-} // namespace
 
 // The shelf's search, beside search(), its one caller.
 template <class F>
@@ -220,7 +205,7 @@ void ProductSearchIndex::createStore(Database& db) {
 
 // ---- The index ----
 
-ProductSearchIndex::ProductSearchIndex(Database& db) : m_db(db) {
+ProductSearchIndex::ProductSearchIndex(Database& db, Reader reader) : m_db(db), m_reader(std::move(reader)) {
     m_db.addRowChangeObserver(this);
     m_loadPending = true;
     m_quickLoad = true;
@@ -235,7 +220,7 @@ ProductSearchIndex::~ProductSearchIndex() {
     }
     m_loaderWake.notify_all();
     m_readyWake.notify_all();
-    m_loader.join();
+    if (m_loader.joinable()) m_loader.join();
     m_db.removeRowChangeObserver(this);
 }
 
@@ -319,35 +304,6 @@ void ProductSearchIndex::loaderLoop() {
     }
 }
 
-void ProductSearchIndex::readProducts(const QString& tail, const SqlParams& params,
-                                      const std::function<void(const Shelf::Product&)>& visit) {
-    // One product's buffers, used again for every row: a load makes no allocation per row here.
-    Shelf::Product p;
-    const int name = nameColumn();
-    m_db.queryEach(selectSql() + u' ' + tail, params, [&](const RowView& row) {
-        p.rowId = row.integer(0);
-        p.vendorId.resize(0);
-        p.vendorId.append(row.utf8(1));
-        p.live = row.isInteger(2) && row.integer(2) == 1 && row.isInteger(3) && row.integer(3) == 0;
-        p.anyText = false;
-        p.name.resize(0);
-        p.others.resize(0);
-        for (int i = 0; i < int(ProductDao::kSearchedColumns.size()); ++i) {
-            const int column = 4 + i;
-            const bool null = row.isNull(column);
-            if (i == name) {
-                p.nameNull = null;
-                if (!null) p.name.append(row.utf8(column));
-            } else {
-                p.others += kSeparator;
-                if (!null) p.others.append(row.utf8(column));
-            }
-            if (!null) p.anyText = true;
-        }
-        visit(p);
-    });
-}
-
 void ProductSearchIndex::keepWordStarts() {
     // Under the connection, like every change of the shelf, a slice at a time: no search waits for
     // more than one slice. A shelf put in place meanwhile keeps no lists, and this ends.
@@ -400,8 +356,10 @@ void ProductSearchIndex::load() {
     m_quickLoad = true;
     // A copy found unusable is not read again before it is written anew.
     if (!m_copySpoilt && loadFromCopy()) return;
-    // The searches waiting for the copy go to the statement instead of waiting for this.
-    endQuickLoad();
+    if (m_stop) return;
+    // Beside the writer the products are read well before a search statement would end, and the
+    // searches wait for that; on the writer they go to the statement instead.
+    if (!m_reader) endQuickLoad();
     loadFromProducts();
 }
 
@@ -482,7 +440,7 @@ bool ProductSearchIndex::loadFromCopy() {
     // copy: at a file with years of history its pages lie scattered, and read cold that is the
     // longest part of an opening. Whatever is written meanwhile the hook notes; a copy written
     // anew meanwhile carries another log mark, or leaves a row missing, and is not used.
-    for (qint64 next = 2; usable; ++next) {
+    for (qint64 next = 2; usable && !m_stop; ++next) {
         bool more = false;
         m_db.queryEach(QStringLiteral("SELECT \"id\", \"log_seq\", \"data\" FROM \"") + kCopyTable +
                            QStringLiteral("\" WHERE \"id\" >= ? ORDER BY \"id\" LIMIT 1"),
@@ -504,7 +462,7 @@ bool ProductSearchIndex::loadFromCopy() {
         read = !bytes.isEmpty() && shelf.unpackForSearch(bytes);
     }
     if (!read) {
-        if (!found) return false; // no copy at all
+        if (!found || m_stop) return false; // no copy at all, or the close came first
         m_copySpoilt = true;
         qDebug() << "ProductSearchIndex: the packed copy is not used; loading from the products";
         return false;
@@ -546,38 +504,6 @@ void ProductSearchIndex::saveCopyIfBehind() {
         m_db.execute(QStringLiteral("DELETE FROM \"") + kLogTable + QStringLiteral("\" WHERE \"seq\" <= ?"), {seq});
     });
     m_copySpoilt = false;
-}
-
-void ProductSearchIndex::loadFromProducts() {
-    // From here on the hook notes what changes; those rows are read again after the load is in.
-    m_db.transaction([&] {
-        m_ready = false;
-        m_stale = false;
-        m_changed.clear();
-        m_shelf = Shelf();
-    });
-    Shelf shelf;
-    qint64 after = 0;
-    for (bool first = true;; first = false) {
-        if (m_stop) return;
-        // One slice per statement, each on its own: other statements run between them.
-        int count = 0;
-        const auto take = [&](const Shelf::Product& p) {
-            shelf.append(p);
-            after = p.rowId;
-            ++count;
-        };
-        if (first)
-            readProducts(QStringLiteral("ORDER BY \"id\" LIMIT ?"), {kLoadSlice}, take);
-        else
-            readProducts(QStringLiteral("WHERE \"id\" > ? ORDER BY \"id\" LIMIT ?"), {after, kLoadSlice}, take);
-        if (count < kLoadSlice) break;
-        // The connection's lock is not fair: without a pause the next slice could take it straight
-        // back from a statement that has been waiting for it.
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    shelf.sortAppended();
-    install(shelf, false);
 }
 
 void ProductSearchIndex::letWaitingSearchesIn() {
@@ -727,11 +653,24 @@ std::optional<std::vector<qint64>> ProductSearchIndex::search(const QString& ven
 }
 
 void ProductSearchIndex::settle() {
-    std::unique_lock lock(m_loaderMutex);
-    m_stop = true;
-    m_loaderWake.notify_all();
-    m_readyWake.notify_all();
-    m_readyWake.wait(lock, [&] { return !m_saving; });
+    {
+        std::unique_lock lock(m_loaderMutex);
+        m_stop = true;
+        m_loaderWake.notify_all();
+        m_readyWake.notify_all();
+        m_readyWake.wait(lock, [&] { return !m_saving; });
+    }
+    // Every step of the loader's ends within a statement or a slice once it is told to stop; after
+    // it, nothing else writes the copy.
+    if (m_loader.joinable()) m_loader.join();
+    // A counter closed soon after its first opening of a catalogue would else meet the products'
+    // load again at its next opening: the copy is written now, as the loader would have.
+    if (!m_ready) return;
+    try {
+        saveCopyIfBehind();
+    } catch (const std::exception& e) {
+        qDebug() << "ProductSearchIndex: the packed copy was not written at the close:" << e.what();
+    }
 }
 
 bool ProductSearchIndex::waitForQuickLoad(std::chrono::milliseconds timeout) {

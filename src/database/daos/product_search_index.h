@@ -27,9 +27,13 @@
 // the search statement itself (each page of the file is decrypted), so the index keeps a packed copy
 // of itself in the file, with a log of the products written since (both kept by triggers on the
 // products table, in the same transaction as the write): an opening reads the copy, a few thousand
-// pages, and reads again only the products the log names. Without a usable copy it loads from the
-// products table, a slice of rows at a time, so no caller's statement waits for more than one slice
-// and no load ever runs inside a caller's transaction, and then writes a new copy. Until the load is
+// pages, and reads again only the products the log names. Without a usable copy a large catalogue
+// loads from the products table on read-only connections beside the writer, a range of row ids on
+// each side by side, so the load ends well before one search statement would and the writer's
+// statements never wait for it (a small one, or one with no such connection, a slice of rows at a
+// time on the writer, so no caller's statement waits for more than one slice); no load ever runs
+// inside a caller's transaction;
+// then it writes a new copy, as the close does when the loader has not. Until the load is
 // in, search() says "ask the engine". Afterwards the engine's row-change hook keeps it
 // true: a changed row is read again before the next search (its place found by halving, never by
 // moving the whole list), rows read inside a transaction that then rolls back are read again, and a
@@ -41,7 +45,10 @@
 // The loader's wake-up mutex is a leaf: nothing is locked while it is held.
 class ProductSearchIndex : public RowChangeObserver {
 public:
-    explicit ProductSearchIndex(Database& db);
+    // Runs `read` on this thread over a read-only connection to the same file, one of its own for
+    // the call's length; false, without calling it, when there is none.
+    using Reader = std::function<bool(const std::function<void(Database&)>& read)>;
+    explicit ProductSearchIndex(Database& db, Reader reader = {});
     // Waits for the loader, which may be waiting for the connection: never destroy the index while
     // holding what a transaction on another thread needs to finish.
     ~ProductSearchIndex() override;
@@ -71,16 +78,17 @@ public:
     // connection it cannot wait (the loader needs the connection) and only says whether it is ready.
     bool waitUntilReady(std::chrono::milliseconds timeout);
     bool isReady() const { return m_ready.load(); }
-    // While the index loads from its packed copy (far sooner than the statement could answer),
-    // waits for it, at most `timeout`; returns at once when it loads from the products table, is
-    // ready, or the caller is inside a transaction. Says whether the index is ready. The callers
+    // While the index loads far sooner than the statement could answer (from its packed copy, or
+    // from the products beside the writer), waits for it, at most `timeout`; returns at once when
+    // it loads a slice at a time on the writer, is ready, or the caller is inside a transaction. Says whether the index is ready. The callers
     // waiting when the copy goes in are woken at once, and their searches get the connection before
     // the loader's own work on the loaded index.
     bool waitForQuickLoad(std::chrono::milliseconds timeout);
 
-    // Stops loading and lets a packed copy being written finish, so that the next opening finds it;
-    // for the handle's close, before the connection goes. Searches still answer through the engine.
-    // Not to be called while this thread holds the connection.
+    // Stops loading and lets a packed copy being written finish, or writes it here when the index
+    // is in and the file's copy lies behind it, so that the next opening finds it; for the handle's
+    // close, before the connection goes. A load under way is stopped, not waited for. Searches
+    // still answer through the engine. Not to be called while this thread holds the connection.
     void settle();
 
     // The tables and triggers that keep the packed copy and the log of products written since; made
@@ -187,6 +195,9 @@ public:
         void remove(qint64 rowId);
         // For a whole load: every product appended, then one sort.
         void append(const Product& product);
+        // Every product of a shelf filled by append(), appended after these: shelves filled side
+        // by side become one.
+        void appendShelf(const Shelf& other);
         void sortAppended();
 
         std::size_t size() const { return m_count; }
@@ -267,6 +278,10 @@ public:
         };
         static constexpr quint32 kNoSlot = 0xFFFFFFFFu;
         static constexpr std::size_t kBlock = 512; // entries per block of the order, at most twice that
+        // Past this many runs in order, sortAppended() sorts instead of merging them; the threads
+        // that merge them.
+        static constexpr std::size_t kMostRuns = 256;
+        static constexpr std::size_t kMergeThreads = 4;
 
         quint32 store(const Product& product);
         // The check of a copy's records, in parts side by side, each begun once its entries are read.
@@ -392,6 +407,10 @@ private:
     // Loads from the packed copy; false when there is none or it is too far behind the products.
     bool loadFromCopy();
     void loadFromProducts();
+    // A large catalogue's products read on readers beside the writer, side by side, onto `shelf`
+    // (in runs by name, which its sort merges); false for a small one, when there is no reader or
+    // a read failed: the writer reads them then.
+    bool readBesideTheWriter(Shelf& shelf);
     // Puts a loaded shelf in place unless a misreported write came in during the load (then loads
     // again); says whether it did.
     bool install(Shelf& shelf, bool fromCopy);
@@ -409,8 +428,11 @@ private:
     // Reads the searched texts of the products the statement's tail picks (bytes as LIKE sees them).
     void readProducts(const QString& tail, const SqlParams& params,
                       const std::function<void(const Shelf::Product&)>& visit);
+    static void readProducts(Database& db, const QString& tail, const SqlParams& params,
+                             const std::function<void(const Shelf::Product&)>& visit);
 
     Database& m_db;
+    const Reader m_reader;
 
     // Guarded by the connection (see above).
     Shelf m_shelf;

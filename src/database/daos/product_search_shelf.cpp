@@ -405,11 +405,94 @@ void ProductSearchIndex::Shelf::append(const Product& product) {
     m_blocks.back().push_back(slot);
 }
 
+void ProductSearchIndex::Shelf::appendShelf(const Shelf& other) {
+    if (m_wordsKept || other.m_wordsKept) throw std::logic_error("a shelf keeping word starts is not appended to");
+    // Its records go after these, in the same order: the entries stay in the order of their records.
+    const std::size_t textBase = m_text.size();
+    if (textBase + other.m_text.size() > std::numeric_limits<quint32>::max() ||
+        m_entries.size() + other.m_entries.size() >= kNoSlot)
+        throw std::length_error("the catalogue has too many products to index");
+    m_text.insert(m_text.end(), other.m_text.begin(), other.m_text.end());
+    std::vector<quint32> vendorOf(other.m_vendors.size());
+    for (std::size_t v = 0; v < other.m_vendors.size(); ++v) {
+        const auto found = m_vendorIndex.constFind(other.m_vendors[v]);
+        if (found != m_vendorIndex.constEnd()) {
+            vendorOf[v] = found.value();
+            continue;
+        }
+        vendorOf[v] = quint32(m_vendors.size());
+        m_vendors.push_back(other.m_vendors[v]);
+        m_vendorIndex.insert(other.m_vendors[v], vendorOf[v]);
+    }
+    std::vector<quint32> sharedOf(other.m_shared.size());
+    for (std::size_t t = 0; t < other.m_shared.size(); ++t) {
+        sharedOf[t] = intern(other.sharedText(quint32(t)));
+        m_shared[sharedOf[t]].uses += other.m_shared[t].uses - 1;
+    }
+    if (m_blocks.empty()) m_blocks.emplace_back();
+    for (const auto& block : other.m_blocks) {
+        for (quint32 from : block) {
+            Entry e = other.m_entries[from];
+            e.text = quint32(e.text + textBase);
+            e.shared = sharedOf[e.shared];
+            e.vendorFlags = (vendorOf[e.vendor()] << 8) | e.flags();
+            const auto slot = quint32(m_entries.size());
+            m_entries.push_back(e);
+            const qint64 rowId = other.rowIdOf(from);
+            setRowId(slot, rowId);
+            setSlot(rowId, slot);
+            ++m_count;
+            m_blocks.back().push_back(slot);
+        }
+    }
+    m_deadText += other.m_deadText;
+}
+
 void ProductSearchIndex::Shelf::sortAppended() {
     std::vector<quint32> order;
     order.reserve(m_count);
     for (const auto& block : m_blocks) order.insert(order.end(), block.begin(), block.end());
-    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return less(a, b); });
+    // A load appends its products in a few runs each in order: the runs are merged, pairs of them
+    // side by side, instead of sorted, as a sort's comparisons reach all over the texts (about a
+    // second of them at 300,000 products). Anything else is sorted.
+    const auto before = [&](quint32 a, quint32 b) { return less(a, b); };
+    std::vector<std::size_t> runs{0};
+    for (std::size_t i = 1; i < order.size() && runs.size() <= kMostRuns; ++i)
+        if (before(order[i], order[i - 1])) runs.push_back(i);
+    runs.push_back(order.size());
+    if (runs.size() > kMostRuns + 1) {
+        std::sort(order.begin(), order.end(), before);
+    } else {
+        std::vector<quint32> merged(order.size());
+        while (runs.size() > 2) {
+            const std::size_t pairs = (runs.size() - 1 + 1) / 2;
+            std::atomic<std::size_t> next{0};
+            const auto mergePairs = [&] {
+                for (std::size_t p = next++; p < pairs; p = next++) {
+                    const std::size_t first = runs[2 * p], middle = runs[std::min(2 * p + 1, runs.size() - 1)],
+                                      end = runs[std::min(2 * p + 2, runs.size() - 1)];
+                    std::merge(order.begin() + qsizetype(first), order.begin() + qsizetype(middle),
+                               order.begin() + qsizetype(middle), order.begin() + qsizetype(end),
+                               merged.begin() + qsizetype(first), before);
+                }
+            };
+            std::vector<std::thread> helpers;
+            for (std::size_t h = 1; h < std::min<std::size_t>(pairs, kMergeThreads); ++h) {
+                try {
+                    helpers.emplace_back(mergePairs);
+                } catch (const std::system_error&) {
+                    break; // this thread merges the rest
+                }
+            }
+            mergePairs();
+            for (std::thread& t : helpers) t.join();
+            std::vector<std::size_t> joined;
+            for (std::size_t r = 0; r + 1 < runs.size(); r += 2) joined.push_back(runs[r]);
+            joined.push_back(order.size());
+            runs = std::move(joined);
+            std::swap(order, merged);
+        }
+    }
     m_blocks.assign(1, std::move(order));
     repack();
 }
