@@ -8,7 +8,6 @@
 #include "database/core/database.h"
 #include "database/core/row_view.h"
 #include "database/core/table.h"
-#include "database/core/walk_place.h"
 
 // Statements over declared tables. Every value is bound; the SQL text around them comes from the
 // table declarations and from the fixed condition texts of the data-access objects.
@@ -114,23 +113,6 @@ std::vector<Row> select(Database& db, const QString& tail = QString(), const Sql
     std::vector<Row> rows;
     selectRowsEach(db, Row::schema(), tail, params, [&rows](const RowView& r) { rows.push_back(Row::readInOrder(r)); });
     return rows;
-}
-
-// The `limit` rows that come after `after` (or from the newest) in the order ("date" DESC, "id"
-// DESC), among those `where` admits; `where`'s values go first in `params`. The date's own index,
-// which holds the row id after the date, reads them in that order.
-template <class Row>
-std::vector<Row> selectPageAfter(Database& db, const QString& dateColumn, const QString& where, SqlParams params,
-                                 const std::optional<WalkPlace>& after, int limit) {
-    const QString date = u'"' + dateColumn + u'"';
-    QString tail = QStringLiteral("WHERE ") + where;
-    if (after) {
-        tail += QStringLiteral(" AND ") + date + QStringLiteral(" <= ? AND (") + date + QStringLiteral(" < ? OR \"id\" < ?)");
-        params.insert(params.end(), {SqlValue(after->date), SqlValue(after->date), SqlValue(after->rowId)});
-    }
-    tail += QStringLiteral(" ORDER BY ") + date + QStringLiteral(" DESC, \"id\" DESC LIMIT ?");
-    params.push_back(SqlValue(qint64(limit)));
-    return select<Row>(db, tail, params);
 }
 
 // A read that must give one row or none; more than one fails with "Too many elements".

@@ -47,11 +47,6 @@ std::optional<ExpenseRow> ExpensesDao::getExpenseById(const QString& vendorId, c
     return getByKey<ExpenseRow>({vendorId, expenseId});
 }
 
-std::vector<ExpenseRow> ExpensesDao::getExpensesAfter(const QString& vendorId, const std::optional<WalkPlace>& after,
-                                                      int limit) {
-    return sql::selectPageAfter<ExpenseRow>(conn(), QStringLiteral("expense_date"), kLive, {vendorId}, after, limit);
-}
-
 std::vector<ExpenseRow> ExpensesDao::getAllExpenses(const QString& vendorId, const std::optional<PageKey>& after) {
     static const sql::KeyOrder order =
         sql::byColumnThenKey(QStringLiteral("\"expense_date\""), QStringLiteral("\"expense_id\""), false);

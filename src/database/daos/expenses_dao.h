@@ -1,6 +1,5 @@
 #pragma once
 
-#include "database/core/walk_place.h"
 #include <functional>
 #include <optional>
 #include <vector>
@@ -45,8 +44,6 @@ public:
     // Live expenses, newest expense date first (ties by expense id), 100 to a page: the page after
     // `after` (an expense's date and id) or the first.
     std::vector<ExpenseRow> getAllExpenses(const QString& vendorId, const std::optional<PageKey>& after = std::nullopt);
-    // The same, a page after `after` (or from the newest), in (expense date, id) order.
-    std::vector<ExpenseRow> getExpensesAfter(const QString& vendorId, const std::optional<WalkPlace>& after, int limit);
     // Both ends included, oldest first.
     std::vector<ExpenseRow> getExpensesBetween(const QString& vendorId, qint64 fromMs, qint64 toMs);
     // The same rows in the same order, each handed over as it is read.

@@ -54,13 +54,6 @@ std::vector<FinancialTransactionRow> FinancialDao::getTransactionsByIds(const QS
                                                   QStringLiteral("\"vendor_id\" = ?"), {vendorId});
 }
 
-std::vector<FinancialTransactionRow> FinancialDao::getTransactionsAfter(const QString& vendorId,
-                                                                        const std::optional<WalkPlace>& after,
-                                                                        int limit) {
-    return sql::selectPageAfter<FinancialTransactionRow>(conn(), QStringLiteral("date"),
-                                                         QStringLiteral("\"vendor_id\" = ?"), {vendorId}, after, limit);
-}
-
 std::vector<FinancialTransactionRow> FinancialDao::getAllTransactions(const QString& vendorId, int limit,
                                                                       const std::optional<PageKey>& after) {
     static const sql::KeyOrder order =

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "database/core/walk_place.h"
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -58,9 +57,6 @@ public:
     // row's date and row id) or the first.
     std::vector<FinancialTransactionRow> getAllTransactions(const QString& vendorId, int limit,
                                                             const std::optional<PageKey>& after = std::nullopt);
-    // The same, a page after `after` (or from the newest), in (date, id) order: a walk over every row.
-    std::vector<FinancialTransactionRow> getTransactionsAfter(const QString& vendorId,
-                                                              const std::optional<WalkPlace>& after, int limit);
     // One page of what the search finds among all the vendor's live transactions, the one after
     // `after` (pageAfter of the last row shown) or the first. Ordered by date, by the amount a row
     // shows (its debit, else its credit) or by party name; ties newest first, then by row id.

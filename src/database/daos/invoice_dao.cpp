@@ -264,12 +264,6 @@ std::vector<InvoiceRow> InvoiceDao::getCompletedInvoicesByIds(const QString& ven
                                      {vendorId, statusValue(InvoiceStatus::completed)});
 }
 
-std::vector<InvoiceRow> InvoiceDao::getInvoicesAfter(const QString& vendorId, const std::optional<WalkPlace>& after,
-                                                     int limit) {
-    return sql::selectPageAfter<InvoiceRow>(conn(), QStringLiteral("invoice_date"), QStringLiteral("\"vendor_id\" = ?"),
-                                            {vendorId}, after, limit);
-}
-
 std::vector<InvoiceRow> InvoiceDao::getAllInvoices(const QString& vendorId, int limit) {
     return sql::select<InvoiceRow>(
         conn(), QStringLiteral("WHERE \"vendor_id\" = ? ORDER BY \"invoice_date\" DESC LIMIT ?"), {vendorId, limit});

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "database/core/walk_place.h"
 #include <functional>
 
 #include <QSet>
@@ -137,8 +136,6 @@ public:
     // The newest `limit`, deleted invoices included (a first page only: a list that goes on reads
     // by key, as searchInvoices does).
     std::vector<InvoiceRow> getAllInvoices(const QString& vendorId, int limit);
-    // The same, a page after `after` (or from the newest), in (date, id) order: a walk over every bill.
-    std::vector<InvoiceRow> getInvoicesAfter(const QString& vendorId, const std::optional<WalkPlace>& after, int limit);
     // The customer's own invoices, newest first, deleted ones left out.
     std::vector<InvoiceRow> getInvoicesForCustomer(const QString& vendorId, const QString& customerId,
                                                    int limit = 1000);

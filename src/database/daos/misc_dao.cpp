@@ -310,12 +310,6 @@ std::vector<DamageRecordRow> MiscDao::getDamagesByDamageIds(const QString& vendo
                                           QStringLiteral("\"vendor_id\" = ?"), {vendorId});
 }
 
-std::vector<DamageRecordRow> MiscDao::getDamageRecordsAfter(const QString& vendorId,
-                                                            const std::optional<WalkPlace>& after, int limit) {
-    return sql::selectPageAfter<DamageRecordRow>(conn(), QStringLiteral("recorded_at"),
-                                                 QStringLiteral("\"vendor_id\" = ?"), {vendorId}, after, limit);
-}
-
 std::vector<DamageRecordRow> MiscDao::getDamageRecords(const QString& vendorId, int limit,
                                                        const std::optional<PageKey>& after) {
     static const sql::KeyOrder order =

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "database/core/walk_place.h"
 #include <QDateTime>
 #include <QStringList>
 #include <optional>
@@ -124,9 +123,6 @@ public:
     // Newest first (the time recorded, then the damage id), the page after `after` or the first.
     std::vector<DamageRecordRow> getDamageRecords(const QString& vendorId, int limit,
                                                   const std::optional<PageKey>& after = std::nullopt);
-    // The same, a page after `after` (or from the newest), in (recorded at, id) order.
-    std::vector<DamageRecordRow> getDamageRecordsAfter(const QString& vendorId, const std::optional<WalkPlace>& after,
-                                                       int limit);
 
     // ---- Expiry alerts ----
     // The expiry check of one batch as of `at`. A batch with an expiry date, available stock and

@@ -105,13 +105,6 @@ std::optional<StaffLeaveBalanceRow> PayrollDao::getLeaveBalance(const QString& v
         {vendorId, staffId, leaveYear});
 }
 
-std::vector<PayrollRunRow> PayrollDao::getPayrollRunsAfter(const QString& vendorId,
-                                                           const std::optional<WalkPlace>& after, int limit) {
-    return sql::selectPageAfter<PayrollRunRow>(conn(), QStringLiteral("run_date"),
-                                               QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0"), {vendorId},
-                                               after, limit);
-}
-
 namespace {
 
 // A live page of 100 newest first by `column` (ties by `key`), after `after` or from the newest.
@@ -261,13 +254,6 @@ std::vector<PaySlipRow> PayrollDao::getPaySlipsBySlipIds(const QString& vendorId
                                                              QStringLiteral("\"vendor_id\" = ?"), {vendorId});
     std::sort(rows.begin(), rows.end(), [](const PaySlipRow& a, const PaySlipRow& b) { return a.id < b.id; });
     return rows;
-}
-
-std::vector<SalaryAdvanceRow> PayrollDao::getAdvancesAfter(const QString& vendorId,
-                                                           const std::optional<WalkPlace>& after, int limit) {
-    return sql::selectPageAfter<SalaryAdvanceRow>(conn(), QStringLiteral("advance_date"),
-                                                  QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0"),
-                                                  {vendorId}, after, limit);
 }
 
 std::vector<SalaryAdvanceRow> PayrollDao::getAllAdvances(const QString& vendorId, const std::optional<PageKey>& after) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "database/core/walk_place.h"
 #include <QDateTime>
 #include <QStringList>
 #include <optional>
@@ -45,9 +44,6 @@ public:
     // Live runs, newest run date first, 100 to a page.
     std::vector<PayrollRunRow> getPayrollRuns(const QString& vendorId,
                                               const std::optional<PageKey>& after = std::nullopt);
-    // The same, a page after `after` (or from the newest), in (run date, id) order.
-    std::vector<PayrollRunRow> getPayrollRunsAfter(const QString& vendorId, const std::optional<WalkPlace>& after,
-                                                   int limit);
     // The live slips of a run by staff name.
     std::vector<PaySlipRow> getPaySlipsByRun(const QString& vendorId, const QString& runId);
     // The latest 12 live slips of a staff member by pay-month text.
@@ -101,9 +97,6 @@ public:
     // Live advances, latest first, 100 to a page.
     std::vector<SalaryAdvanceRow> getAllAdvances(const QString& vendorId,
                                                  const std::optional<PageKey>& after = std::nullopt);
-    // The same, a page after `after` (or from the newest), in (advance date, id) order.
-    std::vector<SalaryAdvanceRow> getAdvancesAfter(const QString& vendorId, const std::optional<WalkPlace>& after,
-                                                   int limit);
     std::vector<SalaryAdvanceRow> getAdvancesForStaff(const QString& vendorId, const QString& staffId);
     // Live advances still being repaid, latest first.
     std::vector<SalaryAdvanceRow> getActiveAdvances(const QString& vendorId);

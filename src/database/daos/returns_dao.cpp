@@ -155,16 +155,6 @@ std::vector<PurchaseReturnLineItemRow> ReturnsDao::getPurchaseReturnItemsByRetur
     return linesOfMany<PurchaseReturnLineItemRow>(conn(), vendorId, returnIds);
 }
 
-std::vector<SalesReturnRow> ReturnsDao::getSalesReturnsAfter(const QString& vendorId,
-                                                             const std::optional<WalkPlace>& after, int limit) {
-    return sql::selectPageAfter<SalesReturnRow>(conn(), QStringLiteral("return_date"), kLive, {vendorId}, after, limit);
-}
-std::vector<PurchaseReturnRow> ReturnsDao::getPurchaseReturnsAfter(const QString& vendorId,
-                                                                   const std::optional<WalkPlace>& after, int limit) {
-    return sql::selectPageAfter<PurchaseReturnRow>(conn(), QStringLiteral("return_date"), kLive, {vendorId}, after,
-                                                   limit);
-}
-
 std::vector<SalesReturnRow> ReturnsDao::getAllSalesReturns(const QString& vendorId, int limit,
                                                            const std::optional<PageKey>& after) {
     return livePage<SalesReturnRow>(conn(), vendorId, limit, after);

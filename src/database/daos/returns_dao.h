@@ -1,6 +1,5 @@
 #pragma once
 
-#include "database/core/walk_place.h"
 #include <QSet>
 
 #include <QStringList>
@@ -65,11 +64,6 @@ public:
                                                    const std::optional<PageKey>& after = std::nullopt);
     std::vector<PurchaseReturnRow> getAllPurchaseReturns(const QString& vendorId, int limit,
                                                          const std::optional<PageKey>& after = std::nullopt);
-    // The same, a page after `after` (or from the newest), in (return date, id) order.
-    std::vector<SalesReturnRow> getSalesReturnsAfter(const QString& vendorId, const std::optional<WalkPlace>& after,
-                                                     int limit);
-    std::vector<PurchaseReturnRow> getPurchaseReturnsAfter(const QString& vendorId,
-                                                           const std::optional<WalkPlace>& after, int limit);
     // Live returns dated within the range, both ends included.
     std::vector<SalesReturnRow> getSalesReturnsInDateRange(const QString& vendorId, const QDateTime& from,
                                                            const QDateTime& to);
