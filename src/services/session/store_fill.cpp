@@ -111,7 +111,9 @@ void StoreFill::fill(AppDatabase& db) {
     Database::uncountThisThread();
     using Clock = std::chrono::steady_clock;
     background_fill::Pace pace;
-    bool indexesLeft = true;
+    // Which indexes are missing is looked up at the start and after each build, not at every step:
+    // each look reads the schema on the writer.
+    bool indexesLeft = true, lookForIndexes = true;
     int cuts = 0;
     quint64 othersBegun = writer->transactionsBegun();
     Clock::time_point quietSince = Clock::now();
@@ -135,7 +137,10 @@ void StoreFill::fill(AppDatabase& db) {
         // to a bill that comes meanwhile, to be tried again after the next spell. The stores go on
         // meanwhile, a short step at a time.
         background_fill::StepDone done;
-        if (indexesLeft) indexesLeft = !SchemaMigration::nextDeferredIndex(*writer).isEmpty();
+        if (lookForIndexes) {
+            indexesLeft = !SchemaMigration::nextDeferredIndex(*writer).isEmpty();
+            lookForIndexes = false;
+        }
         const Clock::time_point quietAt = quietSince + quietSpell;
         if (indexesLeft && Clock::now() >= quietAt) {
             done = SchemaMigration::createDeferredIndex(*writer, stop, cuts < kCutsBeforeWhole);
@@ -147,6 +152,8 @@ void StoreFill::fill(AppDatabase& db) {
                 continue;
             }
             cuts = 0;
+            indexesLeft = done.worked;
+            lookForIndexes = done.finished;
         }
         if (!done.worked) done = background_fill::step(*writer, pace);
         // Every store filled: then what is summed over them, until nothing is left to keep.
