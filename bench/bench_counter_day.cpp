@@ -43,6 +43,7 @@
 //   bench_counter_day --backfill-seconds=N         (the backfill's first run, 600 s unless told)
 //   bench_counter_day --new-counter-only           (each shop's first day, then the new counter only)
 //   bench_counter_day --only-repairs               (each shop's first day, then the repairs only)
+//   bench_counter_day --day-only                   (the day without the repairs and the new counter)
 //   bench_counter_day --one=<step> <shop folder> <label>   (the measuring child)
 
 #include <QApplication>
@@ -92,6 +93,7 @@ constexpr int kSteadyBills = 20;
 int g_logSeconds = 60;
 bool g_newCounterOnly = false;
 bool g_onlyRepairs = false;
+bool g_dayOnly = false;
 
 // The day: "<opened> <figures> <search 1> <search 2> <first bill> <steady bill> <close>".
 // `whole`: the day lasts until the catalogue's index has loaded and is kept in the file, as any
@@ -254,6 +256,7 @@ int main(int argc, char** argv) {
         else if (std::strncmp(argv[i], "--backfill-seconds=", 19) == 0) setBackfillSeconds(std::atoi(argv[i] + 19));
         else if (std::strcmp(argv[i], "--new-counter-only") == 0) g_newCounterOnly = true;
         else if (std::strcmp(argv[i], "--only-repairs") == 0) g_onlyRepairs = true;
+        else if (std::strcmp(argv[i], "--day-only") == 0) g_dayOnly = true;
     for (int i = 1; i + 2 < argc; ++i)
         if (std::strncmp(argv[i], "--one=", 6) == 0) {
             QApplication app(argc, argv);
@@ -336,10 +339,12 @@ int main(int argc, char** argv) {
             row.log = *log;
         if (const auto log = runChild({QStringLiteral("--one=log-check"), folder, label, QStringLiteral("--log-seconds=%1").arg(g_logSeconds)}, 3))
             row.logDuringCheck = *log;
-        if (const auto figures = runRepairs(label, folder))
-            repairs.emplace_back(label, *figures);
-        else
-            std::fprintf(stderr, "the %s shop's repairs failed\n", qPrintable(label));
+        if (!g_dayOnly) {
+            if (const auto figures = runRepairs(label, folder))
+                repairs.emplace_back(label, *figures);
+            else
+                std::fprintf(stderr, "the %s shop's repairs failed\n", qPrintable(label));
+        }
         if (!killDuringBilling(label, folder, 20)) {
             std::fprintf(stderr, "the %s shop's billing before the kill failed\n", qPrintable(label));
             return 1;
@@ -348,6 +353,7 @@ int main(int argc, char** argv) {
         if (!unclean) return 1;
         row.unclean = *unclean;
         rows.push_back(std::move(row));
+        if (g_dayOnly) continue;
         // Last, over the file as the day left it (its catalogue index's copy kept, as a counter's
         // restore leaves it).
         const auto newCounter = runNewCounter(label, folder);

@@ -196,11 +196,12 @@ const QStringList& ProductSearchIndex::triggerNames() {
 }
 
 void ProductSearchIndex::createStore(Database& db) {
-    QString script = derived_tables::createScript({kLogTable, kCopyTable});
-    for (const derived_store::Trigger& t : triggers())
-        script += QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"") + t.name + QStringLiteral("\" ") + t.body +
-                  QStringLiteral(";\n");
-    db.executeScript(script);
+    // Products written while a log trigger was missing left no row in the log, so a packed copy
+    // from before them would still look current and hide them from the search: it goes with them,
+    // and the next load reads the products themselves.
+    derived_store::ensure(db, {kLogTable, kCopyTable}, triggers(), QStringLiteral("products_search_"),
+                          derived_tables::createScript({kLogTable, kCopyTable}),
+                          [&] { db.executeScript(QStringLiteral("DELETE FROM \"") + kCopyTable + QStringLiteral("\";")); });
 }
 
 // ---- The index ----

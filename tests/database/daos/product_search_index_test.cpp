@@ -708,6 +708,13 @@ TEST_F(ProductSearchIndexTest, ACopyThatCannotBeUsedIsLoadedAgainFromTheProducts
              setData(ProductSearchIndex::compressCopy(whole))(d);
          }},
         {"in the layout of an older version", [](Database& d) { setDataOf(d, qCompress(oldLayoutCopy(d))); }},
+        {"products written while the log's triggers were set aside",
+         [](Database& d) {
+             d.executeScript(QStringLiteral(
+                 "DROP TRIGGER products_search_insert; DROP TRIGGER products_search_update; "
+                 "INSERT INTO products (product_id, vendor_id, name) VALUES ('N1', 'V1', 'Dolo Forte'); "
+                 "UPDATE products SET name = 'Zandu Cough' WHERE product_id = 'P4';"));
+         }},
         {"too far behind",
          [](Database& d) {
              // More products written than a search would read again one by one.
