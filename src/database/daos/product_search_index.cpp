@@ -473,6 +473,8 @@ bool ProductSearchIndex::loadFromCopy() {
 }
 
 void ProductSearchIndex::saveCopyIfBehind() {
+    // A second writer of the copy waits, then finds it current and writes nothing.
+    std::lock_guard copying(m_copyMutex);
     QByteArray packed;
     qint64 seq = 0;
     std::size_t products = 0;
@@ -672,6 +674,20 @@ void ProductSearchIndex::settle() {
     } catch (const std::exception& e) {
         qDebug() << "ProductSearchIndex: the packed copy was not written at the close:" << e.what();
     }
+}
+
+bool ProductSearchIndex::keepCopy(std::chrono::milliseconds timeout) {
+    if (m_db.inTransaction()) return false;
+    // Past the rows a search reads one by one the products are loaded again, as a search would
+    // have them loaded; the copy is written from what that load holds.
+    const bool current = m_db.transaction([&] {
+        if (m_ready && refresh()) return true;
+        requestLoad();
+        return false;
+    });
+    if (!current && !waitUntilReady(timeout)) return false;
+    saveCopyIfBehind();
+    return true;
 }
 
 bool ProductSearchIndex::waitForQuickLoad(std::chrono::milliseconds timeout) {

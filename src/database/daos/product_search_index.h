@@ -41,8 +41,10 @@
 //
 // Locks: the index has no lock of its own over its contents. Everything it holds is read and written
 // only while the thread holds the connection (in a statement's hook, in the connection's commit and
-// rollback notices, inside a transaction of the connection), so it adds nothing to the lock order.
-// The loader's wake-up mutex is a leaf: nothing is locked while it is held.
+// rollback notices, inside a transaction of the connection), so its contents add nothing to the lock
+// order.
+// The loader's wake-up mutex is a leaf: nothing is locked while it is held. Only the writing of the
+// packed copy has a lock of its own, taken before the connection.
 class ProductSearchIndex : public RowChangeObserver {
 public:
     // Runs `read` on this thread over a read-only connection to the same file, one of its own for
@@ -90,6 +92,13 @@ public:
     // close, before the connection goes. A load under way is stopped, not waited for. Searches
     // still answer through the engine. Not to be called while this thread holds the connection.
     void settle();
+
+    // Reads what the hook noted (or, when that is too much, loads again) and writes the packed copy
+    // when the file's lies behind the products: for work that writes much of the catalogue at once,
+    // a restore, so that the next opening reads the copy instead of every product. Waits at most
+    // `timeout` for a load; says whether the copy is current. Not inside a transaction of the
+    // connection.
+    bool keepCopy(std::chrono::milliseconds timeout);
 
     // The tables and triggers that keep the packed copy and the log of products written since; made
     // when missing (run at each opening, inside the schema's transaction).
@@ -445,9 +454,12 @@ private:
     std::atomic<bool> m_loadPending{false}; // a load has been asked for and has not ended
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_quickLoad{false}; // a load from the packed copy is under way
-    bool m_copySpoilt = false;            // the loader's: the copy in the file is not to be used
+    std::atomic<bool> m_copySpoilt{false}; // the copy in the file is not to be used
     std::atomic<bool> m_fromCopy{false};
 
+    // One copy is written at a time (the loader's, a restore's, the close's): taken before the
+    // connection, never while holding it or m_loaderMutex.
+    std::mutex m_copyMutex;
     std::mutex m_loaderMutex; // a leaf: guards m_loadWanted, wakes the loader and the waiters
     std::condition_variable m_loaderWake;
     std::condition_variable m_readyWake;

@@ -8,6 +8,7 @@
 #include "database/core/page_cache_room.h"
 #include "database/daos/background_fill.h"
 #include "database/daos/kept_totals_dao.h"
+#include "database/daos/product_search_index.h"
 #include "database/daos/user_dao.h"
 #include "database/derived_stores.h"
 #include "database/schema_migration.h"
@@ -95,6 +96,20 @@ private:
     Database& m_db;
     PageCacheRoom m_room;
 };
+
+// A restore writes much of the catalogue at once, and the search index would load every product
+// again at the counter's next opening: its packed copy is written now, as part of the restore.
+void keepSearchCopy(AppDatabase& db) {
+    constexpr auto kLoadWait = std::chrono::minutes(1);
+    try {
+        if (!db.productSearchIndex().keepCopy(kLoadWait))
+            qDebug() << "SyncService: [MERGE] the catalogue search's copy was left to the index's own load";
+    } catch (const std::exception& e) {
+        // The index's loader writes it after its next load, or the close does.
+        qDebug().noquote() << "SyncService: [MERGE] the catalogue search's copy was not written: " +
+                                  QString::fromUtf8(e.what());
+    }
+}
 
 void dropped(const QString& category, const char* reason) {
     qDebug().noquote() << "SyncService: [MERGE] Dropped " + category + " (" + QString::fromLatin1(reason) + ")";
@@ -379,10 +394,9 @@ void ChangeApplication::apply(const QJsonObject& changes, const MergeSource& sou
     }
     // The shop's records first, then those only an administrator or manager signed in here takes.
     for (const change_set_categories::Category& c : change_set_categories::all()) applyCategory(c);
-    if (restoring) {
-        paused.reset();
-        if (m_dependencies.restoreProgress) m_dependencies.restoreProgress(QString(), 0, 0);
-    }
+    if (restoring) paused.reset();
+    if (source.fromCloud() && hasData(changes.value(QStringLiteral("products")))) keepSearchCopy(*db);
+    if (restoring && m_dependencies.restoreProgress) m_dependencies.restoreProgress(QString(), 0, 0);
 
     if (withData) {
         if (m_dependencies.onSyncedData) m_dependencies.onSyncedData();

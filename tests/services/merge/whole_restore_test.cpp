@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include "database/daos/journal_type_days_dao.h"
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
+#include "database/daos/product_dao.h"
+#include "database/daos/product_search_index.h"
 #include "database/schema_migration.h"
 #include "large_shop.h"
 #include "services/change_sets/change_set_categories.h"
@@ -441,6 +444,53 @@ TEST(WholeRestore, TheConnectionHasItsOwnPageCacheAgainWhenTheRestoreEnds) {
     ASSERT_FALSE(during.isEmpty()) << "no category was restored whole";
     EXPECT_FALSE(during.contains(before)) << "the restore wrote with the connection's own cache";
     EXPECT_EQ(cacheSize(), before);
+}
+
+// The restore writes the catalogue search's packed copy as part of its work: the file's first
+// opening after it reads the copy, not every product, and answers as the restored catalogue does.
+TEST(WholeRestore, TheOpeningAfterARestoreReadsTheCatalogueSearchFromItsCopy) {
+    // More products than a search reads again one by one after a write: without the restore's
+    // copy, the index would load every product at the next opening.
+    constexpr int kProducts = 2500;
+    QJsonArray products;
+    for (int i = 0; i < kProducts; ++i)
+        products.append(ofThisShop(merge_test::product(
+            QStringLiteral("PC%1").arg(i), 1,
+            {{"name", QStringLiteral("%1 Syrup %2").arg(i % 3 == 0 ? "Dolo" : "Amox").arg(i % 400)}})));
+    TempFolder shared;
+    const QStringList queries{QStringLiteral("dolo"), QStringLiteral("syrup 12"), QStringLiteral("890PC7")};
+    const auto search = [&](AppDatabase& app) {
+        std::vector<QStringList> answers;
+        for (const QString& q : queries) {
+            QStringList ids;
+            for (const ProductRow& r : app.productDao().searchProducts(large_shop::vendorId(), q, 20)) ids << r.productId;
+            answers.push_back(ids);
+        }
+        return answers;
+    };
+    {
+        NewCounter counter(true, shared.path());
+        counter.merge->applyChanges(QJsonObject{{QStringLiteral("products"), products}}, true, true);
+        Database& db = counter.app->connection();
+        // Written by the restore itself, before any search or close.
+        EXPECT_EQ(db.queryScalar(QStringLiteral("SELECT max(products) FROM product_search_copy")).integer(), kProducts);
+        EXPECT_EQ(db.queryScalar(QStringLiteral("SELECT count(*) FROM product_search_log")).integer(), 0);
+    }
+    std::vector<QStringList> fromCopy;
+    {
+        const std::unique_ptr<AppDatabase> opened = openIn(shared.path());
+        ASSERT_TRUE(opened->productSearchIndex().waitUntilReady(std::chrono::seconds(30)));
+        EXPECT_TRUE(opened->productSearchIndex().loadedFromCopy());
+        fromCopy = search(*opened);
+    }
+    Database::open(QDir(shared.path()).filePath(AppDatabase::fileNameFor(large_shop::vendorId())), large_shop::passphrase())
+        ->execute(QStringLiteral("DELETE FROM product_search_copy"));
+    // The same catalogue loaded from its products answers alike.
+    const std::unique_ptr<AppDatabase> loaded = openIn(shared.path());
+    ASSERT_TRUE(loaded->productSearchIndex().waitUntilReady(std::chrono::seconds(30)));
+    ASSERT_FALSE(loaded->productSearchIndex().loadedFromCopy());
+    EXPECT_EQ(fromCopy.front().size(), 20);
+    EXPECT_EQ(search(*loaded), fromCopy);
 }
 
 TEST(WholeRestore, ARestoreKilledMidwayIsCompletedByTheNextOne) {
