@@ -173,8 +173,10 @@ std::pair<qint64, qint64> walkedOf(const raw_rows::Raw& raw, const Kind& kind,
             all};
 }
 
-// The backfill on a counter whose file came by no restore: "<ended> <ms> <kind> <date> <share>",
-// its first run stopped after the set seconds, a restart (`resume`) let run to the end.
+// The backfill on a counter whose file came by no restore: "<ended> <ms> <kind> <date> <share>
+// <searches> <max> <bills> <max> <steady search> <steady bill>", its first run stopped after the set
+// seconds, a restart (`resume`) let run to the end; searches and bills at the start-up's pace beside
+// it, and the same alone after it.
 int backfillChild(const QString& label, const QString& folder, bool resume) {
     QElapsedTimer since;
     since.start();
@@ -185,44 +187,68 @@ int backfillChild(const QString& label, const QString& folder, bool resume) {
     Preferences& preferences = shop.context->preferences();
     const QString doneKey = JournalRebuildService::backfillDoneKey(vendor);
     const qint64 limitMs = resume ? qint64(6) * 3600 * 1000 : qint64(g_backfillSeconds) * 1000;
+    if (!shop.readStock()) return 1;
+    ProductService& products = shop.context->inventory().products();
+    InvoiceService& invoices = shop.context->billing().invoices();
+    // The counter at the start-up's pace while the walk runs beside it (a minute at most).
+    std::vector<double> searches, bills;
+    int billed = 0;
     QElapsedTimer run;
     run.start();
     shop.context->home().runAdministratorStartup(shop.context->auth().currentUser());
     bool ended = false;
     while (!(ended = preferences.getBool(doneKey).value_or(false)) && run.elapsed() < limitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const qint64 now = run.elapsed();
+        if (now < kPaceMs && now >= qint64(searches.size()) * kSearchEveryMs) {
+            const QString query = kQueries[int(searches.size()) % kQueries.size()];
+            searches.push_back(timed([&] { products.searchProducts(query); }));
+        }
+        if (now < kPaceMs && now >= qint64(bills.size()) * kBillEveryMs)
+            bills.push_back(timed([&] { invoices.createInvoice(shop.bill(billed++)); }));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const double ms = msSince(run);
     // The close stops the walk, which keeps where it got to.
     shop.context->stopLongJobs();
     shop.context->home().jobs().waitForDone();
-    // "<kind>[:<date>:<row id>]", as the backfill keeps it.
-    const QStringList kept =
-        preferences.getString(JournalRebuildService::backfillPlaceKey(vendor)).value_or(QString()).split(u':');
-    JournalRebuildService::Place place;
-    place.kind = kept[0].toInt();
-    if (kept.size() == 3) place.at = WalkPlace{kept[1].toLongLong(), kept[2].toLongLong()};
+    // The same alone, once the walk has stopped or ended.
+    std::vector<double> steadySearches, steadyBills;
+    for (int i = 0; i < kSteady; ++i) {
+        const QString query = kQueries[i % kQueries.size()];
+        steadySearches.push_back(timed([&] { products.searchProducts(query); }));
+        steadyBills.push_back(timed([&] { invoices.createInvoice(shop.bill(billed++)); }));
+    }
+    const JournalRebuildService::Place place = JournalRebuildService::placeOf(
+        preferences.getString(JournalRebuildService::backfillPlaceKey(vendor)));
     shop.close();
+    // The first kind not walked to its end, and where in it the walk is.
+    int kind = 0;
+    while (kind < int(place.size()) && place[std::size_t(kind)].done) ++kind;
+    const qint64 atDate = kind < int(place.size()) ? place[std::size_t(kind)].at.value_or(WalkPlace{}).date : 0;
     double share = 1;
     if (!ended) {
         const raw_rows::Raw raw(shopFile(folder), large_shop::passphrase());
         qint64 walked = 0, all = 0;
         for (std::size_t k = 0; k < kinds().size(); ++k) {
-            const auto [w, a] = walkedOf(raw, kinds()[k], int(k) == place.kind ? place.at : std::nullopt);
-            walked += int(k) < place.kind ? a : w;
+            const JournalRebuildService::KindPlace& of = place[k];
+            const auto [w, a] = walkedOf(raw, kinds()[k], of.at);
+            walked += of.done ? a : of.at ? w : 0;
             all += a;
         }
         share = all ? double(walked) / double(all) : 1;
     }
-    std::printf("%d %.1f %d %lld %.4f\n", int(ended), ms, place.kind,
-                static_cast<long long>(place.at ? place.at->date : 0), share);
+    std::printf("%d %.1f %d %lld %.4f %d %.2f %d %.2f %.2f %.2f\n", int(ended), ms, kind,
+                static_cast<long long>(atDate), share, int(searches.size()), percentile(searches, 1.0),
+                int(bills.size()), percentile(bills, 1.0), percentile(steadySearches, 0.5),
+                percentile(steadyBills, 0.5));
     return 0;
 }
 
 // One walk of the same history by key on the engine: each kind newest first, a hundred rows a
 // page after the last row of the one before, every column read. "<ms> <rows>".
 int rawChild(const QString& folder) {
+    constexpr int kRawPage = 100;
     const raw_rows::Raw raw(shopFile(folder), large_shop::passphrase());
     const QByteArray vendor = large_shop::vendorId().toUtf8();
     QElapsedTimer t;
@@ -231,7 +257,7 @@ int rawChild(const QString& folder) {
     for (const Kind& kind : kinds()) {
         const QString d = u'"' + kind.date + u'"';
         const QString head = QStringLiteral("SELECT %1, \"id\", * FROM \"%2\" WHERE %3").arg(d, kind.table, kind.where);
-        const QString order = QStringLiteral(" ORDER BY %1 DESC, \"id\" DESC LIMIT %2").arg(d).arg(JournalRebuildService::kPageSize);
+        const QString order = QStringLiteral(" ORDER BY %1 DESC, \"id\" DESC LIMIT %2").arg(d).arg(kRawPage);
         sqlite3_stmt* first = raw.prepare(head + order);
         sqlite3_stmt* after = raw.prepare(head + QStringLiteral(" AND %1 <= ? AND (%1 < ? OR \"id\" < ?)").arg(d) + order);
         if (!first || !after) return 1;
@@ -252,7 +278,7 @@ int rawChild(const QString& folder) {
                 ++n;
             }
             rows += n;
-            if (n < JournalRebuildService::kPageSize) break;
+            if (n < kRawPage) break;
         }
         sqlite3_finalize(first);
         sqlite3_finalize(after);
@@ -287,12 +313,12 @@ std::optional<NewCounterFigures> runNewCounter(const QString& label, const QStri
     const auto start = child("new-counter-start", 11);
     // The raw walk first warms the cache for the backfill; its second run is the one compared.
     const auto rawCold = child("new-counter-raw", 2);
-    const auto backfill = child("new-counter-backfill", 5);
+    const auto backfill = child("new-counter-backfill", 11);
     if (!start || !rawCold || !backfill) return std::nullopt;
     f.start = *start;
     f.backfill = *backfill;
     if (f.backfill[0] == 0) {
-        const auto resumed = child("new-counter-resume", 5);
+        const auto resumed = child("new-counter-resume", 11);
         if (!resumed) return std::nullopt;
         f.resumed = *resumed;
     }
@@ -315,6 +341,10 @@ void printNewCounter(const QString& label, const NewCounterFigures& f) {
                 l, int(s[5]), s[6], s[7], s[8], s[10], s[10] > 0 ? s[8] / s[10] : 0.0, kBillGoal,
                 verdict(s[8] <= kBillGoal * s[10]));
     const std::vector<double>& b = f.backfill;
+    std::printf("  %-6s   beside the backfill: %d searches max %.1f ms, steady %.1f (goal <= %.0f) %s; %d bills max "
+                "%.1f ms, steady %.1f, %.2fx (goal <= %.1fx) %s\n",
+                l, int(b[5]), b[6], b[9], kSearchGoalMs, verdict(b[6] <= kSearchGoalMs), int(b[7]), b[8], b[10],
+                b[10] > 0 ? b[8] / b[10] : 0.0, kBillGoal, verdict(b[8] <= kBillGoal * b[10]));
     const int kind = int(b[2]);
     const char* kindName = kind < int(kinds().size()) ? kinds()[std::size_t(kind)].name : "the end";
     double total = b[1];

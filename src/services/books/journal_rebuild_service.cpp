@@ -4,13 +4,18 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <thread>
+#include <utility>
 
 #include "database/app_database.h"
 #include "database/report_reads.h"
+#include "database/core/row_view.h"
 #include "database/core/table_ops.h"
 #include "database/daos/accounting_dao.h"
 #include "database/daos/expenses_dao.h"
+#include "database/daos/figure_indexes.h"
 #include "database/daos/financial_dao.h"
 #include "database/daos/invoice_dao.h"
 #include "database/daos/cashbook_kinds_dao.h"
@@ -36,9 +41,9 @@ namespace {
 struct Stopped {};
 
 // How one kind of record is walked: its table, the date its pages go by, the column naming a record
-// in its journal entries, the reference type of those (empty: the money rows', from their type),
-// and which of its rows have something to post, as SQL, so that the others' entries are not looked
-// for (a sale's money row has none).
+// in its journal entries, the reference type of those (empty: the money rows', from their type), the
+// reference types its entries can have, and which of its rows have something to post, as SQL, so
+// that the others' entries are not looked for (a sale's money row has none).
 struct KindWalk {
     QString table;
     QString date;
@@ -46,11 +51,20 @@ struct KindWalk {
     QString where;
     QString referenceType;
     QString posts = QStringLiteral("1");
+    QStringList entryTypes = {referenceType};
 };
 
-// One page of a kind's keys after `after`, newest first: "<date> <row id> <key> <posts> <type>".
-std::vector<ResultRow> keyPage(Database& db, const KindWalk& kind, const QString& vendorId,
-                               const std::optional<WalkPlace>& after) {
+// One record of a page: where it is, and for a record with something to post its key and its
+// entry's "<type>::<id>".
+struct PageRow {
+    WalkPlace at;
+    QString key;
+    QString reference;
+};
+
+// One page of a kind's keys after `after`, newest first.
+std::vector<PageRow> keyPage(Database& db, const KindWalk& kind, const QString& vendorId,
+                             const std::optional<WalkPlace>& after, int pageSize) {
     const QString date = u'"' + kind.date + u'"';
     QString sql = QStringLiteral("SELECT %1, \"id\", \"%2\", %3, %4 FROM \"%5\" WHERE %6")
                       .arg(date, kind.key, kind.posts,
@@ -62,64 +76,189 @@ std::vector<ResultRow> keyPage(Database& db, const KindWalk& kind, const QString
         params.insert(params.end(), {SqlValue(after->date), SqlValue(after->date), SqlValue(after->rowId)});
     }
     sql += QStringLiteral(" ORDER BY %1 DESC, \"id\" DESC LIMIT ?").arg(date);
-    params.push_back(SqlValue(qint64(JournalRebuildService::kPageSize)));
-    return db.query(sql, params);
+    params.push_back(SqlValue(qint64(pageSize)));
+    std::vector<PageRow> page;
+    page.reserve(std::size_t(pageSize));
+    db.queryEach(sql, params, [&](const RowView& r) {
+        PageRow row{{r.integer(0), r.integer(1)}, {}, {}};
+        if (!r.isNull(2) && !r.isNull(3) && r.integer(3) != 0) {
+            row.key = QString::fromUtf8(r.utf8(2));
+            row.reference = (kind.referenceType.isEmpty()
+                                 ? storedEnumName(storedEnumFromIndex<FinancialTransactionType>(r.integer(4))
+                                                      .value_or(FinancialTransactionType::adjustment))
+                                 : kind.referenceType) +
+                            QStringLiteral("::") + row.key;
+        }
+        page.push_back(std::move(row));
+    });
+    return page;
 }
+
+// "<type>::<id>" of the shop's live entries of the kind's types dated from `from` to `to`: an entry
+// is dated as its record, so these answer a page whose records span those dates in one range of
+// the journal's live-entry index, whose entries lie in the journal as the records do, where a look-up
+// by reference would read a page of the reference index for each record. None when the range
+// holds more than `most` entries (a page of records sharing a few dates with many others), which
+// the caller looks up by reference instead of reading the range again for every such page.
+std::optional<QSet<QString>> postedOnTheirDates(Database& db, const KindWalk& kind, const QString& vendorId,
+                                                qint64 from, qint64 to, int most) {
+    SqlParams params{vendorId};
+    for (const QString& type : kind.entryTypes) params.emplace_back(type);
+    params.insert(params.end(), {SqlValue(from), SqlValue(to), SqlValue(qint64(most) + 1)});
+    QSet<QString> keys;
+    db.queryEach(QStringLiteral("SELECT \"reference_type\", \"reference_id\" FROM \"journal_entries\" WHERE ") +
+                     figure_indexes::kLiveEntry + QStringLiteral(" = 1 AND \"vendor_id\" = ? AND \"reference_type\" IN (") +
+                     sql::placeholders(std::size_t(kind.entryTypes.size())) +
+                     QStringLiteral(") AND \"entry_date\" >= ? AND \"entry_date\" <= ? LIMIT ?"),
+                 params, [&](const RowView& r) {
+                     if (!r.isNull(1))
+                         keys.insert(QString::fromUtf8(r.utf8(0)) + QStringLiteral("::") + QString::fromUtf8(r.utf8(1)));
+                 });
+    if (keys.size() > most) return std::nullopt;
+    return keys;
+}
+
+// Reads a kind's pages of keys one page ahead of their checking, on a thread and a reader of its
+// own: reading a page of records and reading the journal's answers for it take about as long as each
+// other, and so run side by side.
+class PagesAhead {
+public:
+    PagesAhead(AppDatabase& db, const KindWalk& kind, const QString& vendorId, std::optional<WalkPlace> from,
+               int pageSize, const std::atomic<bool>& stopping)
+        : m_thread([this, &db, &kind, vendorId, from, pageSize, &stopping] {
+              read(db, kind, vendorId, from, pageSize, stopping);
+          }) {}
+    ~PagesAhead() {
+        {
+            std::lock_guard l(m_mutex);
+            m_abandoned = true;
+        }
+        m_ready.notify_all();
+        m_thread.join();
+    }
+    PagesAhead(const PagesAhead&) = delete;
+    PagesAhead& operator=(const PagesAhead&) = delete;
+
+    // The next page (one shorter than a whole page is the kind's last), or none once the reading
+    // stopped before the kind's end; throws what the reading threw.
+    std::optional<std::vector<PageRow>> next() {
+        std::unique_lock l(m_mutex);
+        m_ready.wait(l, [this] { return m_page || m_ended; });
+        if (!m_page) {
+            if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
+            return std::nullopt;
+        }
+        std::optional<std::vector<PageRow>> page = std::exchange(m_page, std::nullopt);
+        m_ready.notify_all();
+        return page;
+    }
+
+private:
+    void read(AppDatabase& db, const KindWalk& kind, const QString& vendorId, std::optional<WalkPlace> place,
+              int pageSize, const std::atomic<bool>& stopping) {
+        const ReportReads beside{ReportReads::OwnReader{}};
+        try {
+            while (!stopping.load()) {
+                std::vector<PageRow> page = keyPage(db.connection(), kind, vendorId, place, pageSize);
+                const bool last = int(page.size()) < pageSize;
+                if (!page.empty()) place = page.back().at;
+                std::unique_lock l(m_mutex);
+                m_ready.wait(l, [this] { return !m_page || m_abandoned; });
+                if (m_abandoned) break;
+                m_page = std::move(page);
+                m_ready.notify_all();
+                if (last) break;
+            }
+        } catch (...) {
+            std::lock_guard l(m_mutex);
+            m_failure = std::current_exception();
+        }
+        std::lock_guard l(m_mutex);
+        m_ended = true;
+        m_ready.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::optional<std::vector<PageRow>> m_page;
+    bool m_ended = false;
+    bool m_abandoned = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread; // last: it starts once the rest is made
+};
 
 // Hands every record of one kind that has something to post and no live entry to `each` (with the
 // set of "<type>::<id>" of the page's records that have one), newest first, a page at a time from
-// `from`; `moved` hears the last row of each page done. A page reads the records' keys only: a whole
-// record is read only where its entry is missing, which in a journal kept whole is nowhere.
+// `from`; `moved` hears the place each page ends at, the kind's end, and on a stop the last record
+// gone through. A page reads the records' keys only, and a whole record only where its entry is
+// missing, which in a journal kept whole is nowhere.
 template <class Row, class Each>
-void walkKind(AppDatabase& db, const KindWalk& kind, std::optional<WalkPlace> from, const QString& vendorId,
-              const std::atomic<bool>& stopping, const std::function<void(const std::optional<WalkPlace>&)>& moved,
-              Each each) {
-    std::optional<WalkPlace> place = std::move(from);
+void walkKind(AppDatabase& db, const KindWalk& kind, const JournalRebuildService::KindPlace& from,
+              const QString& vendorId, int pageSize, const std::atomic<bool>& stopping,
+              const std::function<void(const JournalRebuildService::KindPlace&)>& moved, Each each) {
+    using KindPlace = JournalRebuildService::KindPlace;
+    if (from.done) return;
+    PagesAhead pages(db, kind, vendorId, from.at, pageSize, stopping);
     for (;;) {
         if (stopping.load()) throw Stopped{};
-        const std::vector<ResultRow> page = keyPage(db.connection(), kind, vendorId, place);
-        if (page.empty()) return;
-        QStringList ids;
-        QStringList references;
-        std::vector<qint64> rowIds;
-        for (const ResultRow& r : page) {
-            if (r.at(3).isNull() || r.at(3).integer() == 0 || r.at(2).isNull()) continue;
-            ids << r.at(2).toText();
-            references << (kind.referenceType.isEmpty()
-                               ? storedEnumName(storedEnumFromIndex<FinancialTransactionType>(r.at(4).integer())
-                                                    .value_or(FinancialTransactionType::adjustment))
-                               : kind.referenceType) +
-                              QStringLiteral("::") + ids.back();
-            rowIds.push_back(r.at(1).integer());
-        }
-        const QSet<QString> posted = db.accountingDao().getJournaledReferenceKeysAmong(vendorId, ids);
+        const std::optional<std::vector<PageRow>> next = pages.next();
+        if (!next) throw Stopped{}; // the reading stopped before the kind's end
+        const std::vector<PageRow>& page = *next;
+        if (page.empty()) break;
+        int posting = 0;
+        for (const PageRow& r : page) posting += r.key.isEmpty() ? 0 : 1;
+        QSet<QString> posted;
+        if (posting > 0)
+            posted = postedOnTheirDates(db.connection(), kind, vendorId, page.back().at.date, page.front().at.date,
+                                        2 * posting + 16)
+                         .value_or(QSet<QString>());
+        // An entry dated otherwise than its record (the record's date changed after it was posted)
+        // is found by its reference.
+        QStringList unsure;
+        for (const PageRow& r : page)
+            if (!r.key.isEmpty() && !posted.contains(r.reference)) unsure << r.key;
+        if (!unsure.isEmpty()) posted.unite(db.accountingDao().getJournaledReferenceKeysAmong(vendorId, unsure));
         std::vector<SqlValue> missing;
-        for (qsizetype i = 0; i < references.size(); ++i)
-            if (!posted.contains(references[i])) missing.emplace_back(rowIds[std::size_t(i)]);
+        QHash<qint64, qsizetype> at;
+        for (qsizetype i = 0; i < qsizetype(page.size()); ++i) {
+            const PageRow& r = page[std::size_t(i)];
+            if (r.key.isEmpty() || posted.contains(r.reference)) continue;
+            missing.emplace_back(r.at.rowId);
+            at.insert(r.at.rowId, i);
+        }
         if (!missing.empty()) {
             std::vector<Row> rows = sql::selectIn<Row>(db.connection(), QStringLiteral("id"), missing);
             // In the page's order, newest first.
-            QHash<qint64, qsizetype> at;
-            for (qsizetype i = 0; i < qsizetype(rowIds.size()); ++i) at.insert(rowIds[std::size_t(i)], i);
             std::sort(rows.begin(), rows.end(), [&at](const Row& a, const Row& b) { return at[a.id] < at[b.id]; });
             for (const Row& row : rows) {
-                if (stopping.load()) throw Stopped{};
-                each(row, posted);
+                const qsizetype index = at.value(row.id);
+                try {
+                    if (stopping.load()) throw Stopped{};
+                    each(row, posted);
+                } catch (const Stopped&) {
+                    // Every record before this one is gone through: a close loses none of them.
+                    if (index > 0) moved(KindPlace{false, page[std::size_t(index - 1)].at});
+                    throw;
+                }
             }
         }
-        const ResultRow& last = page.back();
-        place = WalkPlace{last.at(0).integer(), last.at(1).integer()};
-        moved(place);
-        if (int(page.size()) < JournalRebuildService::kPageSize) return;
+        if (int(page.size()) < pageSize) break;
+        moved(KindPlace{false, page.back().at});
     }
+    moved(KindPlace{true, std::nullopt});
 }
+
+// How many threads walk the kinds side by side: the bills and the money rows, which hold nearly all
+// the history, and one for the rest in turn.
+constexpr int kWalkers = 3;
+
 } // namespace
 
 JournalRebuildService::JournalRebuildService(BooksSession session, JournalBridgeService& bridge,
                                              Preferences& preferences,
-                                             std::function<std::optional<QDateTime>()> prunedBefore)
+                                             std::function<std::optional<QDateTime>()> prunedBefore, int pageSize)
     : m_session(std::move(session)), m_bridge(bridge), m_preferences(preferences),
-      m_prunedBefore(std::move(prunedBefore)) {}
+      m_prunedBefore(std::move(prunedBefore)), m_pageSize(std::max(1, pageSize)) {}
 
 QString JournalRebuildService::resultText(int posted) {
     if (posted < 1) return QStringLiteral("Journal is already complete — nothing to post.");
@@ -144,17 +283,16 @@ int JournalRebuildService::reconcileJournal() {
     }
 }
 
-int JournalRebuildService::walk(const Place& from, const std::function<void(const Place&)>& moved) {
+int JournalRebuildService::walk(const Place& from, const std::function<void(int, const KindPlace&)>& moved) {
     std::lock_guard running(m_running);
     if (m_stopping.load()) throw Stopped{};
     const QString vendorId = m_session.vendorId();
     const auto db = m_session.database();
-    // The walk's reads go to a reader of its own, so that a bill never waits behind a page; each
-    // posting is a write transaction on the writer, whose statements stay there.
-    const ReportReads beside{ReportReads::OwnReader{}};
     AccountingDao& journal = db->accountingDao();
     const std::optional<QDateTime> cut = m_prunedBefore ? m_prunedBefore() : std::nullopt;
 
+    // One posting at a time, whichever kind's: a stop seen by one is seen before the next.
+    std::mutex posting;
     int saved = 0;
     const auto post = [&](const QSet<QString>& posted, const QString& type, const QString& id,
                           const QDateTime& createdAt, const std::function<bool()>& rule) {
@@ -162,6 +300,8 @@ int JournalRebuildService::walk(const Place& from, const std::function<void(cons
         // A record older than the prune may have had its entry pruned with it: re-posting would
         // give it a second one wherever the old entry still lives.
         if (cut && createdAt < *cut) return;
+        std::lock_guard one(posting);
+        if (m_stopping.load()) throw Stopped{};
         const bool entrySaved = db->writerConnection().transaction([&] {
             for (const JournalEntryRow& e : journal.getJournalEntriesByReference(vendorId, type, id))
                 if (!e.isDeleted) return false;
@@ -169,14 +309,14 @@ int JournalRebuildService::walk(const Place& from, const std::function<void(cons
         });
         if (entrySaved) ++saved;
     };
-    // Each kind in turn from where `from` is; a kind walked to its end moves the place to the next.
-    int kind = 0;
+    // Each kind's walk, from where `from` has it, run by whichever walker takes it.
+    std::vector<std::function<void()>> kinds;
     const auto run = [&]<class Row>(std::type_identity<Row>, const KindWalk& walk, auto each) {
-        const int mine = kind++;
-        if (mine < from.kind) return;
-        walkKind<Row>(*db, walk, mine == from.kind ? from.at : std::nullopt, vendorId, m_stopping,
-                      [&](const std::optional<WalkPlace>& at) { if (moved) moved(Place{mine, at}); }, each);
-        if (moved) moved(Place{mine + 1, std::nullopt});
+        const int mine = int(kinds.size());
+        kinds.push_back([&, mine, walk, each] {
+            walkKind<Row>(*db, walk, from[std::size_t(mine)], vendorId, m_pageSize, m_stopping,
+                          [&](const KindPlace& at) { if (moved) moved(mine, at); }, each);
+        });
     };
     const QString byVendor = QStringLiteral("\"vendor_id\" = ?");
     const QString live = QStringLiteral("\"vendor_id\" = ? AND \"is_deleted\" = 0");
@@ -202,7 +342,10 @@ int JournalRebuildService::walk(const Place& from, const std::function<void(cons
              .arg(storedEnumIndex(FinancialTransactionType::paymentMade))
              .arg(storedEnumIndex(FinancialTransactionType::refundGiven))
              .arg(storedEnumIndex(FinancialTransactionType::refundReceived))
-             .arg(storedEnumIndex(FinancialTransactionType::purchase))},
+             .arg(storedEnumIndex(FinancialTransactionType::purchase)),
+         {storedEnumName(FinancialTransactionType::paymentReceived), storedEnumName(FinancialTransactionType::paymentMade),
+          storedEnumName(FinancialTransactionType::refundGiven), storedEnumName(FinancialTransactionType::refundReceived),
+          storedEnumName(FinancialTransactionType::purchase)}},
         [&](const FinancialTransactionRow& row, const QSet<QString>& posted) {
             if (row.isDeleted) return;
             const FinancialTransaction t = FinancialTransactionRowMapper::toModel(row);
@@ -283,34 +426,84 @@ int JournalRebuildService::walk(const Place& from, const std::function<void(cons
             post(posted, QStringLiteral("damage"), d.damageId, d.createdAt,
                  [&] { return m_bridge.bridgeInventoryWriteoff(d.recordedAt, narration, d.damageId, d.lossAmount); });
         });
+
+    // The walkers read on readers of their own, so that a bill never waits behind a page; each
+    // posting is a write transaction on the writer, whose statements stay there.
+    std::atomic<int> next = 0;
+    std::mutex failures;
+    std::exception_ptr failure;
+    bool stopped = false;
+    std::vector<std::thread> walkers;
+    for (int w = 0; w < std::min<int>(kWalkers, int(kinds.size())); ++w)
+        walkers.emplace_back([&] {
+            const ReportReads beside{ReportReads::OwnReader{}};
+            // A kind that fails leaves the others to be walked; the first failure is thrown after.
+            for (int k = next++; k < int(kinds.size()); k = next++) {
+                try {
+                    kinds[std::size_t(k)]();
+                } catch (const Stopped&) {
+                    std::lock_guard l(failures);
+                    stopped = true;
+                } catch (...) {
+                    std::lock_guard l(failures);
+                    if (!failure) failure = std::current_exception();
+                }
+            }
+        });
+    for (std::thread& t : walkers) t.join();
+    if (failure) std::rethrow_exception(failure);
+    if (stopped) throw Stopped{};
     return saved;
 }
 
-namespace {
-
-QString placeText(const JournalRebuildService::Place& place) {
-    QString text = QString::number(place.kind);
-    if (place.at) text += u':' + QString::number(place.at->date) + u':' + QString::number(place.at->rowId);
-    return text;
+QString JournalRebuildService::placeText(const Place& place) {
+    QStringList kinds;
+    for (const KindPlace& k : place)
+        kinds << (k.done  ? QStringLiteral("done")
+                  : k.at ? QString::number(k.at->date) + u':' + QString::number(k.at->rowId)
+                         : QStringLiteral("-"));
+    return kinds.join(u';');
 }
 
-// A place that does not read (written by something else) starts the walk again from the first row.
-JournalRebuildService::Place placeOf(const std::optional<QString>& text) {
+JournalRebuildService::Place JournalRebuildService::placeOf(const std::optional<QString>& text) {
     if (!text) return {};
-    const QStringList parts = text->split(u':');
-    bool ok = parts.size() == 1 || parts.size() == 3;
-    JournalRebuildService::Place place;
-    if (ok) place.kind = parts[0].toInt(&ok);
-    if (ok && parts.size() == 3) {
+    const auto rowOf = [](const QString& date, const QString& rowId) -> std::optional<WalkPlace> {
         bool dateOk = false, idOk = false;
-        place.at = WalkPlace{parts[1].toLongLong(&dateOk), parts[2].toLongLong(&idOk)};
-        ok = dateOk && idOk;
+        const WalkPlace at{date.toLongLong(&dateOk), rowId.toLongLong(&idOk)};
+        if (!dateOk || !idOk) return std::nullopt;
+        return at;
+    };
+    Place place;
+    if (!text->contains(u';')) {
+        // An earlier build's: the kind it walked, the kinds before it done.
+        const QStringList parts = text->split(u':');
+        bool ok = parts.size() == 1 || parts.size() == 3;
+        const int kind = ok ? parts[0].toInt(&ok) : 0;
+        if (!ok || kind < 0 || kind > kKinds) return {};
+        for (int k = 0; k < kind; ++k) place[std::size_t(k)].done = true;
+        if (parts.size() == 3) {
+            if (kind == kKinds) return {};
+            place[std::size_t(kind)].at = rowOf(parts[1], parts[2]);
+            if (!place[std::size_t(kind)].at) return {};
+        }
+        return place;
     }
-    if (!ok || place.kind < 0) return {};
+    const QStringList kinds = text->split(u';');
+    if (kinds.size() != kKinds) return {};
+    for (int k = 0; k < kKinds; ++k) {
+        const QString& one = kinds[k];
+        KindPlace& at = place[std::size_t(k)];
+        if (one == QLatin1String("done")) {
+            at.done = true;
+        } else if (one != QLatin1String("-")) {
+            const QStringList parts = one.split(u':');
+            if (parts.size() != 2) return {};
+            at.at = rowOf(parts[0], parts[1]);
+            if (!at.at) return {};
+        }
+    }
     return place;
 }
-
-} // namespace
 
 void JournalRebuildService::markBackfillDone(Preferences& preferences, const QString& vendorId) {
     preferences.setBool(backfillDoneKey(vendorId), true);
@@ -328,29 +521,19 @@ void JournalRebuildService::backfillHistoricalTransactions() {
                                   (from == Place{} ? QStringLiteral("Starting historical backfill for ")
                                                    : QStringLiteral("Resuming historical backfill for ")) +
                                   vendorId + QStringLiteral("…");
-        // The place is written at most once a second (each write syncs the preferences file, far
-        // longer than a page of records already posted) and whenever a kind of record is done, so a
-        // kill loses at most a second's walk; a stop writes where it got to.
+        // The place is written after each page of each kind, before that kind's walk goes on, so
+        // a kill walks at most one page again; a stop writes where it got to. The kinds' walkers
+        // write one at a time, each what all have reached.
+        std::mutex keeping;
         Place reached = from;
-        std::optional<std::chrono::steady_clock::time_point> writtenAt;
-        const auto keep = [&] { m_preferences.setString(placeKey, placeText(reached)); };
-        const auto moved = [&](const Place& place) {
-            const bool kindDone = place.kind != reached.kind;
-            reached = place;
-            const auto now = std::chrono::steady_clock::now();
-            if (!kindDone && writtenAt && now - *writtenAt < std::chrono::seconds(1)) return;
-            keep();
-            writtenAt = now;
+        const auto moved = [&](int kind, const KindPlace& place) {
+            std::lock_guard l(keeping);
+            reached[std::size_t(kind)] = place;
+            m_preferences.setString(placeKey, placeText(reached));
         };
-        int count = 0;
-        try {
-            // The postings' own statements keep the journal's stores: nothing is summed again here,
-            // so the backfill's steps stay short however long the history.
-            count = walk(from, moved);
-        } catch (...) {
-            if (!(reached == from)) keep();
-            throw;
-        }
+        // The postings' own statements keep the journal's stores: nothing is summed again here,
+        // so the backfill's steps stay short however long the history.
+        const int count = walk(from, moved);
         markBackfillDone(m_preferences, vendorId);
         qDebug().noquote() << QStringLiteral("[JournalBridge] Historical backfill complete (") +
                                   QString::number(count) + QStringLiteral(" posted).");

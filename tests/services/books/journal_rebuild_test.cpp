@@ -17,11 +17,13 @@ namespace {
 using namespace books_test;
 
 const QDateTime kDay = QDateTime::fromMSecsSinceEpoch(1765800000000LL);
+// Small pages, so that a few hundred records cross several of them.
+constexpr int kPage = 100;
 
 struct JournalRebuildTest : BooksTest {
     Preferences preferences{k7q.folder.path()};
     std::optional<QDateTime> cut;
-    JournalRebuildService rebuild{k7q.session(), k7q.bridge, preferences, [this] { return cut; }};
+    JournalRebuildService rebuild{k7q.session(), k7q.bridge, preferences, [this] { return cut; }, kPage};
     int next = 0;
 
     QString invoice(InvoiceStatus status, double total = 100, bool deleted = false) {
@@ -131,6 +133,63 @@ TEST_F(JournalRebuildTest, AWithdrawnEntryIsPostedAgain) {
     EXPECT_EQ(k7q.entries(QStringLiteral("invoice"), id).size(), 1u);
 }
 
+// A page's records find their entries among the entries of their dates, and the rest by reference:
+// only a live entry of this shop and of the record's type counts as its posting, wherever it is dated.
+TEST_F(JournalRebuildTest, OnlyALiveEntryOfTheShopAndTheRecordsTypeCountsWhereverItIsDated) {
+    for (int i = 0; i < 30; ++i) invoice(InvoiceStatus::completed);
+    const QString bill = invoice(InvoiceStatus::completed);
+    for (int i = 0; i < 30; ++i) invoice(InvoiceStatus::completed);
+    for (int i = 0; i < 10; ++i) transaction(FinancialTransactionType::paymentReceived);
+    const QString payment = transaction(FinancialTransactionType::paymentReceived);
+    ASSERT_EQ(rebuild.reconcileJournal(), 72);
+
+    struct Case {
+        const char* name;
+        const char* change; // ?1: the record's id
+        int postedAgain;
+    };
+    for (const Case& c : {
+             Case{"withdrawn", "UPDATE journal_entries SET is_deleted = 1 WHERE reference_id = ?1", 1},
+             Case{"another shop's", "UPDATE journal_entries SET vendor_id = 'OTHER', entry_id = entry_id || '-o' "
+                                    "WHERE reference_id = ?1", 1},
+             Case{"of another type", "UPDATE journal_entries SET reference_type = 'expense', entry_id = entry_id || "
+                                     "'-t' WHERE reference_id = ?1", 1},
+             Case{"dated a day after its record", "UPDATE journal_entries SET entry_date = entry_date + 86400000 "
+                                                  "WHERE reference_id = ?1", 0},
+             // Two days back from the day after: a day before its record.
+             Case{"dated a day before its record", "UPDATE journal_entries SET entry_date = entry_date - 172800000 "
+                                                   "WHERE reference_id = ?1", 0},
+         }) {
+        for (const auto& [type, id] : {std::pair{QStringLiteral("invoice"), bill},
+                                       std::pair{QStringLiteral("paymentReceived"), payment}}) {
+            SCOPED_TRACE(std::string(c.name) + " " + type.toStdString());
+            k7q.conn().execute(QString::fromLatin1(c.change), {id});
+            EXPECT_EQ(rebuild.reconcileJournal(), c.postedAgain);
+            EXPECT_EQ(k7q.entries(type, id).size(), 1u);
+            EXPECT_EQ(rebuild.reconcileJournal(), 0);
+        }
+    }
+    // One live entry of its own per record, beside the other shop's and the other type's left as they are.
+    EXPECT_EQ(k7q.countRows(QStringLiteral("journal_entries WHERE is_deleted = 0 AND vendor_id = '") + kVendor +
+                            QStringLiteral("' AND reference_type IN ('invoice', 'paymentReceived')")),
+              72);
+    EXPECT_EQ(liveEntries(), 76);
+}
+
+// Records sharing one date with more entries than a page holds are looked up by reference, page by
+// page, and still post only what is missing.
+TEST_F(JournalRebuildTest, RecordsOfOneDateAcrossManyPagesPostOnlyWhatIsMissing) {
+    for (int i = 0; i < 3 * kPage + 20; ++i) invoice(InvoiceStatus::completed);
+    k7q.conn().execute(QStringLiteral("UPDATE invoices SET invoice_date = ?"), {kDay});
+    ASSERT_EQ(rebuild.reconcileJournal(), 3 * kPage + 20);
+    const QString oneOfThem = QStringLiteral("INV-%1").arg(150, 4, 10, QLatin1Char('0'));
+    ASSERT_EQ(k7q.accounting.softDeleteJournalEntriesByReference(QStringLiteral("invoice"), oneOfThem), 1);
+    EXPECT_EQ(rebuild.reconcileJournal(), 1);
+    EXPECT_EQ(k7q.entries(QStringLiteral("invoice"), oneOfThem).size(), 1u);
+    EXPECT_EQ(rebuild.reconcileJournal(), 0);
+    EXPECT_EQ(liveEntries(), 3 * kPage + 20);
+}
+
 TEST_F(JournalRebuildTest, WalksEveryPageOfAHundred) {
     for (const int count : {100, 250}) {
         for (int i = 0; i < count; ++i) invoice(InvoiceStatus::completed);
@@ -155,7 +214,7 @@ TEST_F(JournalRebuildTest, RebuildsStartedTogetherPostEachRecordOnce) {
     for (int i = 0; i < 30; ++i) transaction(FinancialTransactionType::paymentReceived);
     // A second service over the same file: the one-at-a-time rule of one service does not cover
     // it, only the test inside each posting's transaction does.
-    JournalRebuildService other{k7q.session(), k7q.bridge, preferences};
+    JournalRebuildService other{k7q.session(), k7q.bridge, preferences, {}, kPage};
     int first = 0, second = 0;
     std::thread a([&] { first = rebuild.reconcileJournal(); });
     std::thread b([&] { second = other.reconcileJournal(); });
@@ -232,11 +291,12 @@ TEST_F(JournalRebuildTest, ABackfillStoppedHalfWayResumesWhereItStoppedAndEndsWi
     EXPECT_FALSE(preferences.getBool(JournalRebuildService::backfillDoneKey(kVendor)).has_value());
     const std::optional<QString> place = preferences.getString(placeKey);
     ASSERT_TRUE(place.has_value()) << "the place is kept";
-    EXPECT_TRUE(place->startsWith(QStringLiteral("0:"))) << place->toStdString() << ": still among the bills";
+    const JournalRebuildService::KindPlace bills = JournalRebuildService::placeOf(place).front();
+    EXPECT_TRUE(!bills.done && bills.at) << place->toStdString() << ": still among the bills";
 
     // The newest bill was walked before the stop: a walk that started over would post it again.
     ASSERT_EQ(k7q.accounting.softDeleteJournalEntriesByReference(QStringLiteral("invoice"), newest), 1);
-    JournalRebuildService nextStart{k7q.session(), k7q.bridge, preferences};
+    JournalRebuildService nextStart{k7q.session(), k7q.bridge, preferences, {}, kPage};
     nextStart.backfillHistoricalTransactions();
     EXPECT_TRUE(k7q.entries(QStringLiteral("invoice"), newest).empty()) << "the resumed walk began at its place";
     EXPECT_EQ(preferences.getBool(JournalRebuildService::backfillDoneKey(kVendor)), std::optional<bool>(true));
@@ -251,9 +311,10 @@ TEST_F(JournalRebuildTest, ABackfillStoppedHalfWayResumesWhereItStoppedAndEndsWi
     EXPECT_EQ(journalOf(k7q.conn()), resumed);
 }
 
-// A kill keeps the place written last, up to a second before it, or none if it came before the first
-// write: the next start walks again from there past what was posted after it, posts nothing twice and
-// ends with the journal one whole run makes.
+// A kill keeps the place written after the last page, or none if it came before the first write:
+// the next start walks again from there past what was posted after it, posts nothing twice and ends
+// with the journal one whole run makes. A place an earlier build kept, one kind at a time, is
+// resumed from too.
 TEST_F(JournalRebuildTest, ABackfillKilledHalfWayResumesFromItsLastKeptPlaceAndPostsNothingTwice) {
     for (int i = 0; i < 260; ++i) invoice(InvoiceStatus::completed, 100 + i);
     for (int i = 0; i < 130; ++i) transaction(FinancialTransactionType::paymentReceived);
@@ -262,43 +323,58 @@ TEST_F(JournalRebuildTest, ABackfillKilledHalfWayResumesFromItsLastKeptPlaceAndP
     // The last row of the first page of bills, newest first.
     const ResultRow firstPage = k7q.conn().query(QStringLiteral("SELECT invoice_date, id FROM invoices WHERE "
                                                                 "invoice_id = 'INV-0161'")).front();
-    const QString afterFirstPage =
-        QStringLiteral("0:%1:%2").arg(firstPage.at(0).integer()).arg(firstPage.at(1).integer());
+    const WalkPlace afterFirstPage{firstPage.at(0).integer(), firstPage.at(1).integer()};
     rebuild.reconcileJournal();
     const QStringList whole = journalOf(k7q.conn());
     ASSERT_EQ(whole.size(), 390);
 
+    enum class Kept { nothing, billsFirstPage, earlierBuildsBillsFirstPage };
     struct Case {
         const char* name;
-        std::optional<QString> kept;
+        Kept kept;
         bool newestWalkedAgain;
     };
-    for (const Case& c : {Case{"killed before its first write", std::nullopt, true},
-                          Case{"killed after the first page's write", afterFirstPage, false}}) {
+    for (const Case& c : {Case{"killed before its first write", Kept::nothing, true},
+                          Case{"killed after the bills' first page's write", Kept::billsFirstPage, false},
+                          Case{"kept by an earlier build among the bills", Kept::earlierBuildsBillsFirstPage, false}}) {
         SCOPED_TRACE(c.name);
         k7q.conn().executeScript(QStringLiteral("DELETE FROM journal_entry_lines; DELETE FROM journal_entries;"));
         preferences.remove(JournalRebuildService::backfillDoneKey(kVendor));
         preferences.remove(placeKey);
-        // The killed run posted 150 records and kept `kept`.
+        // The killed run went on for 20 postings after it kept the bills' first page (the kinds walk
+        // side by side: what else it kept then varies), and left what a kill leaves.
         std::atomic<int> commits = 0;
-        JournalRebuildService killed{k7q.session(), k7q.bridge, preferences};
+        std::optional<QString> keptThen;
+        int stopAt = -1;
+        JournalRebuildService killed{k7q.session(), k7q.bridge, preferences, {}, kPage};
         const int listener = k7q.conn().addChangeListener([&](const TableChangeSet& changes) {
             const bool posting = std::any_of(changes.begin(), changes.end(), [](const TableChange& t) {
                 return t.table == QLatin1String("journal_entries") && t.has(ChangeKind::Insert);
             });
-            if (posting && ++commits == 150) killed.stop();
+            if (!posting) return;
+            ++commits;
+            const std::optional<QString> kept = preferences.getString(placeKey);
+            if (stopAt < 0 && JournalRebuildService::placeOf(kept).front() == JournalRebuildService::KindPlace{false, afterFirstPage}) {
+                keptThen = kept;
+                stopAt = commits + 20;
+            }
+            if (commits == stopAt) killed.stop();
         });
         killed.backfillHistoricalTransactions();
         k7q.conn().removeChangeListener(listener);
-        ASSERT_EQ(liveEntries(), 150);
-        if (c.kept)
-            preferences.setString(placeKey, *c.kept);
-        else
-            preferences.remove(placeKey);
+        ASSERT_TRUE(keptThen.has_value()) << "the bills' first page is kept";
+        ASSERT_EQ(liveEntries(), commits.load());
+        switch (c.kept) {
+        case Kept::nothing: preferences.remove(placeKey); break;
+        case Kept::billsFirstPage: preferences.setString(placeKey, *keptThen); break;
+        case Kept::earlierBuildsBillsFirstPage:
+            preferences.setString(placeKey, QStringLiteral("0:%1:%2").arg(afterFirstPage.date).arg(afterFirstPage.rowId));
+            break;
+        }
         // A record behind the kept place lost its entry: only a walk from before it posts it again.
         ASSERT_EQ(k7q.accounting.softDeleteJournalEntriesByReference(QStringLiteral("invoice"), newest), 1);
 
-        JournalRebuildService nextStart{k7q.session(), k7q.bridge, preferences};
+        JournalRebuildService nextStart{k7q.session(), k7q.bridge, preferences, {}, kPage};
         nextStart.backfillHistoricalTransactions();
         EXPECT_EQ(preferences.getBool(JournalRebuildService::backfillDoneKey(kVendor)), std::optional<bool>(true));
         EXPECT_EQ(k7q.entries(QStringLiteral("invoice"), newest).size(), c.newestWalkedAgain ? 1u : 0u);
@@ -317,7 +393,7 @@ TEST_F(JournalRebuildTest, AnUnreadablePlaceStartsTheBackfillFromTheFirstRecord)
         k7q.conn().executeScript(QStringLiteral("DELETE FROM journal_entry_lines; DELETE FROM journal_entries;"));
         preferences.remove(JournalRebuildService::backfillDoneKey(kVendor));
         preferences.setString(JournalRebuildService::backfillPlaceKey(kVendor), text);
-        JournalRebuildService again{k7q.session(), k7q.bridge, preferences};
+        JournalRebuildService again{k7q.session(), k7q.bridge, preferences, {}, kPage};
         again.backfillHistoricalTransactions();
         EXPECT_EQ(liveEntries(), 120);
     }
