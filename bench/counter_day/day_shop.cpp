@@ -60,7 +60,7 @@ OpenedShop::~OpenedShop() = default;
 
 bool OpenedShop::open(const QString& label, const QString& folder, const QElapsedTimer& since, bool homeStartup) {
     AppContext::Roots roots;
-    roots.dataFolder = benchTemporaryRoot() + QStringLiteral("/day-app-") + label;
+    roots.dataFolder = dataFolder.isEmpty() ? benchTemporaryRoot() + QStringLiteral("/day-app-") + label : dataFolder;
     if (!keepDataFolder) QDir(roots.dataFolder).removeRecursively();
     roots.secureStore = std::make_unique<MemorySecureStore>();
     roots.clock = std::make_shared<ShopClock>();

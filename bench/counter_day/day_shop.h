@@ -44,6 +44,9 @@ struct OpenedShop {
     SaleStock sale;
     // The data folder the last run left (a restart's) instead of a new one.
     bool keepDataFolder = false;
+    // Where the data folder is (empty: in this child's own temporary folder, gone when it ends); a
+    // restart's children name one that outlives them.
+    QString dataFolder;
     // What the counter's preferences hold before the start, in place of a counter's that backs up
     // all day (a restored counter's marks, say).
     std::function<void(AppContext&)> marks;

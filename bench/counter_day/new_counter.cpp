@@ -181,6 +181,9 @@ int backfillChild(const QString& label, const QString& folder, bool resume) {
     QElapsedTimer since;
     since.start();
     OpenedShop shop;
+    // Beside the shop's copy, in the parent's temporary folder: each child's own goes with it, and
+    // the restart must find the place the first run kept.
+    shop.dataFolder = folder + QStringLiteral("-backfill-app");
     shop.keepDataFolder = resume;
     if (!shop.open(label, folder, since)) return 1;
     const QString vendor = large_shop::vendorId();

@@ -1,6 +1,7 @@
 #include "services/books/journal_rebuild_service.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -533,10 +534,13 @@ void JournalRebuildService::backfillHistoricalTransactions() {
         };
         // The postings' own statements keep the journal's stores: nothing is summed again here,
         // so the backfill's steps stay short however long the history.
+        QElapsedTimer took;
+        took.start();
         const int count = walk(from, moved);
         markBackfillDone(m_preferences, vendorId);
         qDebug().noquote() << QStringLiteral("[JournalBridge] Historical backfill complete (") +
-                                  QString::number(count) + QStringLiteral(" posted).");
+                                  QString::number(count) + QStringLiteral(" posted) after ") +
+                                  QString::number(took.elapsed()) + QStringLiteral(" ms of walking.");
     } catch (const Stopped&) {
         qDebug().noquote() << QStringLiteral("[JournalBridge] Backfill stopped by the close; it resumes at the next start");
     } catch (const std::exception& e) {
