@@ -11,9 +11,8 @@
 // With --without-stores, the first opening of a copy of the large shop as an earlier build left it
 // (without the money ledger's words by date and the cashbook's kinds of entry), which makes them
 // empty, against the same file opened with them whole; then the background fill of that copy,
-// step by step, with its longest step (goal: at most 50 ms) and its whole time. An index the
-// opening left counts as a step of what a write asked for during its build waits (the build gives
-// way), or of its longest run without a look whether to, whichever is longer.
+// step by step, with its longest step (goal: at most 50 ms) and its whole time; the indexes the
+// opening left are built first, in steps of their own.
 //
 //   bench_open                                     (QUARNO_BENCH_SHOP=small: the small shop only)
 //   bench_open --without-stores                    (the large shop, or the small one as above)
@@ -31,7 +30,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <map>
-#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -266,76 +264,41 @@ int withoutStores() {
     const Figures lacking{median(lackingOpened), 0, median(lackingFigures), 0};
     std::vector<double> steps;
     std::map<QString, std::vector<double>> byStore;
-    // The indexes the opening left, as the counter's background builds them once the writer is
-    // quiet: each with a write asked for at moments through its build (its scan, its sort, its
-    // writing), let in at once as the build gives way, until one comes after the build's end.
-    struct IndexBuild {
-        QString name;
-        double wholeMs = 0, longestWaitMs = 0, longestGapMs = 0;
-        int asks = 0;
+    // The five longest steps, whichever store they filled, with their place among the steps.
+    struct Longest {
+        double ms;
+        QString store;
+        std::size_t at;
     };
-    std::vector<IndexBuild> builds;
+    std::vector<Longest> longestSteps;
     QElapsedTimer whole;
     whole.start();
     {
         AppDatabase app(large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); });
         Database& writer = app.connection();
-        // The longest time the build ran without looking whether it should give way (its sort of
-        // every key in memory is one step of the engine): how long a write asked for at the worst
-        // moment waits, besides the undoing.
-        double longestGapMs = 0;
-        QElapsedTimer sinceLook;
-        const auto look = [&] {
-            if (sinceLook.isValid()) longestGapMs = std::max(longestGapMs, msSince(sinceLook));
-            sinceLook.start();
-            return false;
-        };
-        const auto writeDuring = [&](int afterMs, bool givesWay, double& waitedMs) {
-            double waited = -1;
-            std::thread write([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
-                QElapsedTimer asked;
-                asked.start();
-                writer.transaction([&] { writer.queryScalar(QStringLiteral("SELECT count(*) FROM vendors")); });
-                waited = msSince(asked);
-            });
-            sinceLook.invalidate();
-            const background_fill::StepDone done = SchemaMigration::createDeferredIndex(writer, look, givesWay);
-            write.join();
-            waitedMs = waited;
-            return done;
-        };
-        for (;;) {
-            IndexBuild b;
-            b.name = SchemaMigration::nextDeferredIndex(writer);
-            if (b.name.isEmpty()) break;
-            longestGapMs = 0;
-            bool built = false;
-            for (const int afterMs : {100, 400, 800, 1200, 1800, 2500, 4000, 8000, 15000, 25000}) {
-                double waited = 0;
-                const background_fill::StepDone done = writeDuring(afterMs, true, waited);
-                // A build that ended before the write came: the write waited for nothing.
-                if (!done.gaveWay) {
-                    b.wholeMs = done.ms;
-                    built = true;
-                    break;
-                }
-                ++b.asks;
-                b.longestWaitMs = std::max(b.longestWaitMs, waited);
-
-            }
-            double waitedWhole = 0;
-            if (!built) b.wholeMs = writeDuring(1000, false, waitedWhole).ms;
-            b.longestGapMs = longestGapMs;
-            builds.push_back(b);
-            steps.push_back(std::max(b.longestWaitMs, b.longestGapMs));
-        }
         background_fill::Pace pace;
-        for (;;) {
-            const background_fill::StepDone done = background_fill::step(app.connection(), pace);
-            if (!done.worked) break;
+        const auto took = [&](const background_fill::StepDone& done, const QString& store) {
             steps.push_back(done.ms);
-            byStore[done.store].push_back(done.ms);
+            byStore[store].push_back(done.ms);
+            longestSteps.push_back({done.ms, store, steps.size()});
+            std::sort(longestSteps.begin(), longestSteps.end(), [](const Longest& a, const Longest& b) { return a.ms > b.ms; });
+            if (longestSteps.size() > 5) longestSteps.pop_back();
+        };
+        // The indexes the opening left first, as the counter's background builds them: a range of
+        // rows' keys at a time, then handed over to the table, then their copy emptied.
+        for (;;) {
+            const background_fill::StepDone done = SchemaMigration::deferredIndexStep(writer, pace);
+            if (!done.worked) break;
+            took(done, QStringLiteral("index ") + done.store);
+        }
+        if (!SchemaMigration::nextDeferredIndex(writer).isEmpty())
+            std::fprintf(stderr, "an index the opening left could not be built in steps\n");
+        for (;;) {
+            const background_fill::StepDone done = background_fill::step(writer, pace);
+            if (!done.worked) break;
+            took(done, done.store);
+            if (qEnvironmentVariableIsSet("UPG_DEBUG") && done.store.startsWith(QStringLiteral("financial_search_text")))
+                std::fprintf(stderr, "STEP %s %.1f %d\n", qPrintable(done.store), done.ms, int(done.finished));
         }
     }
     const double filledMs = msSince(whole);
@@ -364,17 +327,14 @@ int withoutStores() {
     std::printf("  background fill: %zu steps in %.1f s, median step %.1f ms, p99 %.1f ms, longest %.1f ms (goal <= "
                 "%.0f ms; %td steps above it)\n",
                 steps.size(), filledMs / 1000, median(steps), p99(steps), longest, kStepGoalMs, over(steps, kStepGoalMs));
-    for (const IndexBuild& b : builds)
-        std::printf("    index %-38s built whole in %.1f ms (what a write asked for at its start waited, were it not "
-                    "given up); a write asked for during it (%d moments) waited %.1f ms at the longest; its longest "
-                    "run without a look whether to give way %.1f ms\n",
-                    qPrintable(b.name), b.wholeMs, b.asks, b.longestWaitMs, b.longestGapMs);
     for (const auto& [store, ms] : byStore) {
         double sum = 0;
         for (double m : ms) sum += m;
         std::printf("    %-22s %7zu steps, %.1f s of writing, median %.1f ms, p99 %.1f ms, longest %.1f ms\n",
                     qPrintable(store), ms.size(), sum / 1000, median(ms), p99(ms), *std::max_element(ms.begin(), ms.end()));
     }
+    for (const Longest& l : longestSteps)
+        std::printf("    a longest step: %.1f ms, step %zu of %zu, %s\n", l.ms, l.at, steps.size(), qPrintable(l.store));
     return 0;
 }
 

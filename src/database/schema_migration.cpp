@@ -15,6 +15,7 @@
 #include "database/daos/invoice_dao.h"
 #include "database/daos/pending_counts.h"
 #include "database/derived_stores.h"
+#include "database/index_steps.h"
 
 namespace {
 
@@ -204,8 +205,22 @@ const IndexStatement* nextMissing(Database& db) {
 } // namespace
 
 QString SchemaMigration::nextDeferredIndex(Database& db) {
+    if (const QString under = index_steps::building(db); !under.isEmpty()) return under;
     const IndexStatement* s = nextMissing(db);
     return s ? s->name : QString();
+}
+
+background_fill::StepDone SchemaMigration::deferredIndexStep(Database& db, background_fill::Pace& pace) {
+    // The build under way first: it may be past its hand-over, its copy still to empty.
+    const QString under = index_steps::building(db);
+    const IndexStatement* s = nullptr;
+    for (const IndexStatement& each : indexStatements())
+        if (each.name == under) s = &each;
+    if (!s) s = nextMissing(db);
+    if (!s) return {};
+    const std::optional<index_steps::Shape> shape = index_steps::shapeOf(s->sql);
+    if (!shape) return {};
+    return index_steps::step(db, *shape, pace);
 }
 
 background_fill::StepDone SchemaMigration::createDeferredIndex(Database& db, const std::function<bool()>& stop,

@@ -29,7 +29,13 @@ public:
     // missing; `gaveWay` when it was cut short, nothing of it left, to be built again later.
     static background_fill::StepDone createDeferredIndex(Database& db, const std::function<bool()>& stop = {},
                                                          bool givesWay = true);
-    // The name of the screens' index createDeferredIndex would build next, empty when none is missing.
+    // One short step of the screens' index the file lacks (or is building) built a range of rows at
+    // a time (index_steps), its size from `pace`: what the background runs after the first screen.
+    // `worked` false when none is missing, or when the next one is of a shape the steps cannot
+    // build (createDeferredIndex builds that one).
+    static background_fill::StepDone deferredIndexStep(Database& db, background_fill::Pace& pace);
+    // The name of the screens' index the background builds next (the one under way first), empty
+    // when none is missing.
     static QString nextDeferredIndex(Database& db);
 
     // The indexes only the screens, the reports and the counter's own look-ups read by (dates,

@@ -14,6 +14,8 @@ namespace background_fill {
 namespace {
 
 const QString kProgress = QStringLiteral("\"store_fill_progress\"");
+// The table keeps the places of the indexes built in steps too (index_steps), which are no store.
+const QString kStoresOnly = QStringLiteral(" WHERE substr(\"store\", 1, 6) <> 'index:'");
 
 bool progressTableExists(Database& db) {
     return db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
@@ -78,14 +80,14 @@ bool isFilled(Database& db, const QString& name) {
 std::set<QString> unfilled(Database& db) {
     std::set<QString> out;
     if (progressTableExists(db))
-        db.queryEach(QStringLiteral("SELECT \"store\" FROM ") + kProgress, {},
+        db.queryEach(QStringLiteral("SELECT \"store\" FROM ") + kProgress + kStoresOnly, {},
                      [&](const RowView& r) { out.insert(QString::fromUtf8(r.utf8(0))); });
     return out;
 }
 
 bool anyUnfilled(Database& db) {
     return progressTableExists(db) &&
-           db.queryScalar(QStringLiteral("SELECT count(*) FROM ") + kProgress).integer() > 0;
+           db.queryScalar(QStringLiteral("SELECT count(*) FROM ") + kProgress + kStoresOnly).integer() > 0;
 }
 
 void markFilled(Database& db, const QString& name) {
@@ -111,24 +113,34 @@ StepDone step(Database& db, Pace& pace) {
                              found = true;
                          });
             if (!found) continue;
+            done.worked = true;
+            done.store = s.name;
+            const bool allIn = next > last;
+            // Its housekeeping a step of its own, its rows' place kept.
+            if (s.tidy && s.tidy(db, allIn)) return;
+            if (allIn) {
+                db.execute(QStringLiteral("DELETE FROM ") + kProgress + QStringLiteral(" WHERE \"store\" = ?"), {s.name});
+                done.finished = true;
+                return;
+            }
             auto [at, _] = pace.rows.try_emplace(s.name, pace.firstRows);
             taken = at->second;
             const qint64 end = last - next < taken ? last : next + taken - 1;
             s.fillRows(db, next, end);
             if (end >= last && s.finish) s.finish(db);
-            if (end >= last)
+            // A store with housekeeping is filled once none is left, in the steps after its rows.
+            const bool more = end < last || bool(s.tidy);
+            if (!more)
                 db.execute(QStringLiteral("DELETE FROM ") + kProgress + QStringLiteral(" WHERE \"store\" = ?"), {s.name});
             else
                 db.execute(QStringLiteral("UPDATE ") + kProgress + QStringLiteral(" SET \"next_row\" = ? WHERE \"store\" = ?"),
                            {end + 1, s.name});
-            done.worked = true;
-            done.store = s.name;
-            done.finished = end >= last;
+            done.finished = !more;
             return;
         }
     });
     done.ms = double(timer.nsecsElapsed()) / 1e6;
-    if (done.worked) {
+    if (taken > 0) {
         // Halved at most, and grown by a quarter at most: a run of quick steps (rows with few
         // entries) does not make the next one, over denser rows, several times the target.
         const double ratio = std::clamp(pace.targetMs / std::max(done.ms, 0.1), 0.5, 1.25);

@@ -43,6 +43,10 @@ struct Store {
     // Optional, in the range's last step: the rows its triggers do not follow until it is filled
     // (a summed store whose triggers follow only the rows summed), put in as they now stand.
     std::function<void(Database&)> finish;
+    // Optional, before each step's rows and once every row is in (`allIn`): one short share of
+    // putting in order what the steps left (the full-text table's segments), as a step of its own;
+    // whether it did any. The store counts as filled once every row is in and none is left.
+    std::function<bool(Database&, bool allIn)> tidy;
 };
 
 // Every store filled in the background, in the order the filler takes them.
@@ -57,7 +61,8 @@ void ensureProgressTable(Database& db);
 // first source row id not yet summed (every row id beyond any there can be once it is filled).
 // The progress row's own next row is that mark, moved by each step in the step's transaction.
 QString markOf(const QString& name);
-// The store's range still to fill (its next and last source row ids), none once it is filled.
+// The store's range still to fill (its next and last source row ids), none once it is filled; next
+// past last while a store's rows are all in and it is settling.
 std::optional<std::pair<qint64, qint64>> rangeLeft(Database& db, const QString& name);
 // A source row id beyond any there can be: a range to it takes every row from its start on.
 constexpr qint64 kBeyondEveryRow = std::numeric_limits<qint64>::max() - 1;

@@ -27,4 +27,15 @@ constexpr long long kSettleBlocks = 1000;
 // transaction (or a savepoint of it); the words and rows found are the same before and after.
 bool settle(Database& db, long long leastBlocks = kSettleBlocks);
 
+// The same kept short, for the background's fill, which puts the rows in a step at a time (each
+// step's commit a segment on level 0). One call, before each step's rows and once they are all in
+// (`allIn`), does at most one short share and says whether it did any: the sixteen segments a
+// level 0 holds at most folded into one on level 1 as a write of their own (the fold the next
+// commit would make inside a step); a level 1 nearly full, or every level below kBulkLevel once
+// the rows are all in (and hold at least `leastBlocks` leaf blocks), moved up onto kBulkLevel as
+// they stand, the levels already there moved further up, their order of age kept. So no fold ever
+// takes in more than sixteen steps' words, and the bulk ends where settle() would put it, in some
+// segments on the levels from kBulkLevel up rather than one. Inside the caller's transaction.
+bool tidyStep(Database& db, bool allIn, long long leastBlocks = kSettleBlocks);
+
 } // namespace financial_search_levels

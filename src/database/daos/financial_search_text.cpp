@@ -303,9 +303,9 @@ background_fill::Store textFill() {
                                       "(SELECT 1 FROM \"financial_search_text\" s WHERE s.docid = t.\"id\")"),
                    {first, last});
     };
-    // The steps leave their words in many small segments, which the bills' commits would fold:
-    // settled once, with the last rows.
-    s.finish = [](Database& db) { financial_search_levels::settle(db); };
+    // The steps leave their words in many small segments, which the steps' and then the bills'
+    // commits would fold, ever more at a time: kept in order a short write at a time instead.
+    s.tidy = [](Database& db, bool allIn) { return financial_search_levels::tidyStep(db, allIn); };
     s.fillAtOnce = [](Database& db) {
         db.transaction([&] {
             fillText(db);

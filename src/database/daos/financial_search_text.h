@@ -40,8 +40,8 @@ bool wordsBeginWords(const QStringList& words, const QStringList& texts);
 
 // The full-text table as the background fills it: made empty with its triggers at the opening when
 // either is missing (a file from an earlier build, or one whose triggers were set aside, which may
-// hold rows long gone), then filled a range of the ledger's row ids at a time; its last step settles
-// its bulk (financial_search_levels).
+// hold rows long gone), then filled a range of the ledger's row ids at a time, its segments kept in
+// order by short steps of their own (financial_search_levels).
 background_fill::Store textFill();
 // The words by date as the background fills them: made empty at the opening when missing, then
 // filled a range of the ledger's row ids at a time. Until filled, searches by date read the

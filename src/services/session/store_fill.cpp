@@ -132,17 +132,21 @@ void StoreFill::fill(AppDatabase& db) {
             quietSince = Clock::now();
         }
         // The screens' indexes the opening left first: the counter's and the screens' reads want
-        // them most. Each is one statement over its whole table, which the engine cannot build a
-        // step at a time: it starts once no one else has written for a quiet spell, and gives way
-        // to a bill that comes meanwhile, to be tried again after the next spell. The stores go on
-        // meanwhile, a short step at a time.
+        // them most. Each is built a short step at a time, its keys put in a range of rows at a
+        // time. One of a shape the steps cannot build is one statement over its whole table: it
+        // starts once no one else has written for a quiet spell, and gives way to a bill that comes
+        // meanwhile, to be tried again after the next spell, the stores going on meanwhile.
         background_fill::StepDone done;
         if (lookForIndexes) {
             indexesLeft = !SchemaMigration::nextDeferredIndex(*writer).isEmpty();
             lookForIndexes = false;
         }
+        if (indexesLeft) {
+            done = SchemaMigration::deferredIndexStep(*writer, pace);
+            if (done.finished) lookForIndexes = true;
+        }
         const Clock::time_point quietAt = quietSince + quietSpell;
-        if (indexesLeft && Clock::now() >= quietAt) {
+        if (!done.worked && indexesLeft && Clock::now() >= quietAt) {
             done = SchemaMigration::createDeferredIndex(*writer, stop, cuts < kCutsBeforeWhole);
             if (done.gaveWay) {
                 ++cuts;

@@ -13,8 +13,8 @@ class DatabaseService;
 // Fills the derived stores an opening left to the background (background_fill), once the first
 // screen is drawn: a step at a time on the file's writer, each one short write transaction with a
 // pause after it, so a bill waits at most for one step; and the screens' indexes the opening left,
-// each built once the writer is quiet and given up for a bill that comes meanwhile. A close or a
-// kill leaves the committed steps; the next opening's fill goes on from there.
+// first, each built in such steps too (index_steps). A close or a kill leaves the committed steps;
+// the next opening's fill goes on from there.
 class StoreFill {
 public:
     explicit StoreFill(DatabaseService& database);

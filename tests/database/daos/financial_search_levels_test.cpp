@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <tuple>
 
 #include "database/app_database.h"
@@ -97,6 +99,69 @@ TEST_F(FinancialSearchLevelsTest, TheBulkSitsAboveTheBillsWhoseCommitsNeverFoldI
     const std::vector<qint64> cash = matching("cash");
     EXPECT_EQ(cash.size(), 3000u + 300u - 1u);
     EXPECT_FALSE(std::binary_search(cash.begin(), cash.end(), qint64(9)));
+}
+
+// The background's fill: a commit of a few rows at a time, its housekeeping a step of its own
+// before each, as background_fill::step takes them.
+TEST_F(FinancialSearchLevelsTest, AFillInStepsFoldsNoMoreThanSixteenStepsAtOnceAndEndsWithItsBulkAboveTheBills) {
+    const auto level = [&](qint64 l) {
+        qint64 n = 0;
+        for (const Segment& s : segments()) n += std::get<0>(s) == l;
+        return n;
+    };
+    int tidied = 0;
+    for (int step = 0; step < 560; ++step) {
+        if (db().transaction([&] { return financial_search_levels::tidyStep(db(), false, 1); })) ++tidied;
+        // One statement, as a step's: the engine writes a segment for each statement.
+        db().execute(QStringLiteral("INSERT INTO financial_transactions (transaction_id, vendor_id, date, entity_name, "
+                                    "reference_no, description, debit_amount) WITH RECURSIVE n(i) AS (SELECT ?1 UNION "
+                                    "ALL SELECT i + 1 FROM n WHERE i < ?1 + 9) SELECT 'T' || i, ?2, 1000 + i, 'Party' || "
+                                    "(i % 97) || ' Traders', 'INV/' || i, 'Cash sale', 100 FROM n"),
+                     {qint64(step * 10), kVendor});
+        ASSERT_LE(level(0), 16) << "step " << step;
+        // Level 1 is lifted before it fills: the engine never folds it, with its 256 steps' words.
+        ASSERT_LT(level(1), 16) << "step " << step;
+        ASSERT_EQ(level(2), 0) << "step " << step;
+        for (qint64 l = financial_search_levels::kBulkLevel; l < financial_search_levels::kBulkLevel + 8; ++l)
+            ASSERT_LT(level(l), 16) << "step " << step << ", level " << l;
+    }
+    EXPECT_GT(level(financial_search_levels::kBulkLevel + 1), 0) << "the fill was too short to show two lifts";
+    EXPECT_GT(tidied, 15);
+    const auto before = answers();
+    ASSERT_FALSE(before.front().empty());
+
+    // A step undone leaves the segments as they were.
+    const std::vector<Segment> held = segments();
+    EXPECT_THROW(db().transaction([&] {
+        financial_search_levels::tidyStep(db(), true, 1);
+        throw std::runtime_error("killed");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(segments(), held);
+    int last = 0;
+    while (db().transaction([&] { return financial_search_levels::tidyStep(db(), true, 1); })) ASSERT_LT(++last, 5);
+    const std::vector<Segment> settled = segments();
+    for (const Segment& s : settled) EXPECT_GE(std::get<0>(s), financial_search_levels::kBulkLevel);
+    EXPECT_EQ(answers(), before);
+    EXPECT_TRUE(financial_search_text::agreesWithLedger(db()));
+    // The engine's own check of its segments against its rows.
+    EXPECT_NO_THROW(db().execute(QStringLiteral("INSERT INTO financial_search_text (financial_search_text) VALUES "
+                                                "('integrity-check')")));
+    EXPECT_FALSE(db().transaction([&] { return financial_search_levels::settle(db(), 1); })) << "settled again";
+
+    // The bills' own segments fold below it, changes to its rows found as after a settle whole.
+    for (int n = 5600; n < 5900; ++n) {
+        db().transaction([&] { put(n, QStringLiteral("Walkin Buyer")); });
+        if (n == 5700)
+            db().execute(QStringLiteral("UPDATE financial_transactions SET entity_name = 'Renamed Party' WHERE "
+                                        "transaction_id = 'T7'"));
+        const std::vector<Segment> now = segments();
+        ASSERT_TRUE(std::equal(settled.begin(), settled.end(), now.end() - qsizetype(settled.size())))
+            << "bill " << n << " folded the bulk";
+    }
+    EXPECT_TRUE(financial_search_text::agreesWithLedger(db()));
+    EXPECT_EQ(matching("walkin").size(), 300u);
+    EXPECT_EQ(matching("renamed"), (std::vector<qint64>{8}));
 }
 
 TEST_F(FinancialSearchLevelsTest, ASmallOrSettledTableIsLeftAsItIs) {

@@ -192,9 +192,9 @@ TEST(ShopFileCheckStoreFill, AFileClosedBeforeTheFirstScreenIsNotOpenedAgainByTh
     EXPECT_FALSE(shop.service.db()->isOpened());
 }
 
-// An index the opening left over a big table waits for the writer's quiet spell, the counter's
-// writes going on meanwhile; a close while it waits ends the fill, and the next opening builds it.
-TEST(ShopFileCheckStoreFill, AnIndexTheOpeningLeftWaitsForAQuietWriterAndTheNextOpeningBuildsIt) {
+// An index the opening left over a big table is built in short steps beside the counter's writes,
+// without waiting for the writer to be quiet, and holds the rows they wrote.
+TEST(ShopFileCheckStoreFill, AnIndexTheOpeningLeftIsBuiltInStepsBesideTheCountersWrites) {
     CheckedShop shop;
     {
         AppDatabase earlier(kVendor, shop.folder.path(), shopfile::passphrase());
@@ -206,6 +206,7 @@ TEST(ShopFileCheckStoreFill, AnIndexTheOpeningLeftWaitsForAQuietWriterAndTheNext
         db.executeScript(QStringLiteral("DROP INDEX \"") + figure_indexes::kEntryAccountLines + QStringLiteral("\";"));
         earlier.close();
     }
+    Database& counter = shop.service.db()->connection();
     const auto indexed = [&shop] {
         return shop.service.db()
                    ->connection()
@@ -213,29 +214,37 @@ TEST(ShopFileCheckStoreFill, AnIndexTheOpeningLeftWaitsForAQuietWriterAndTheNext
                                 {figure_indexes::kEntryAccountLines})
                    .integer() == 1;
     };
+    ASSERT_FALSE(indexed()) << "the opening built it";
     StoreFill& fill = shop.check->storeFill();
+    // Were the build one statement, it would wait for this long a quiet spell.
     fill.setQuietSpell(std::chrono::hours(1));
-    Database& counter = shop.service.db()->connection();
     shop.check->firstScreenShown();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 20; ++i)
         counter.transaction([&] {
-            counter.execute(QStringLiteral("INSERT INTO journal_entries (entry_id, vendor_id, entry_date) VALUES (?, ?, ?)"),
-                            {QStringLiteral("B%1").arg(i), kVendor, qint64(1790000000000) + i});
+            counter.execute(QStringLiteral("INSERT INTO journal_entry_lines (line_id, entry_id, vendor_id, account_id, "
+                                           "debit_amount) VALUES (?, ?, ?, 'cash', 5)"),
+                            {QStringLiteral("B%1").arg(i), QStringLiteral("EB%1").arg(i), kVendor});
         });
-    EXPECT_FALSE(indexed()) << "built before the writer was quiet";
+    fill.waitUntilIdle(); // an hour, were it waiting for a quiet writer
+    EXPECT_TRUE(indexed());
+    EXPECT_EQ(counter.queryScalar(QStringLiteral("PRAGMA integrity_check")).toText().toStdString(), "ok");
+    EXPECT_EQ(counter
+                  .queryScalar(QStringLiteral("SELECT count(*) FROM journal_entry_lines INDEXED BY \"") +
+                               figure_indexes::kEntryAccountLines + QStringLiteral("\" WHERE entry_id >= 'EB' AND entry_id < 'EC'"))
+                  .integer(),
+              20);
+    // Closed and opened again, nothing of the build is left to do.
     shop.service.db()->close();
-    fill.waitUntilIdle(); // an hour, were the close not seen
-    EXPECT_FALSE(shop.service.db()->isOpened());
-
-    fill.setQuietSpell(std::chrono::milliseconds(0));
+    fill.waitUntilIdle();
     shop.service.db()->connection();
     fill.waitUntilIdle();
     EXPECT_TRUE(indexed());
     EXPECT_EQ(shop.service.db()
                   ->connection()
-                  .queryScalar(QStringLiteral("SELECT count(*) FROM journal_entries WHERE entry_id LIKE 'B%'"))
+                  .queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE '%\\_building%' "
+                                                 "ESCAPE '\\'"))
                   .integer(),
-              5);
+              0);
 }
 
 } // namespace
