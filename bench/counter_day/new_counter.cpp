@@ -174,7 +174,7 @@ std::pair<qint64, qint64> walkedOf(const raw_rows::Raw& raw, const Kind& kind,
 }
 
 // The backfill on a counter whose file came by no restore: "<ended> <ms> <kind> <date> <share>
-// <searches> <max> <bills> <max> <steady search> <steady bill>", its first run stopped after the set
+// <searches> <max> <bills> <max> <steady search> <steady bill> <bills' median> <p95> <first>", its first run stopped after the set
 // seconds, a restart (`resume`) let run to the end; searches and bills at the start-up's pace beside
 // it, and the same alone after it.
 int backfillChild(const QString& label, const QString& folder, bool resume) {
@@ -241,10 +241,11 @@ int backfillChild(const QString& label, const QString& folder, bool resume) {
         }
         share = all ? double(walked) / double(all) : 1;
     }
-    std::printf("%d %.1f %d %lld %.4f %d %.2f %d %.2f %.2f %.2f\n", int(ended), ms, kind,
+    std::printf("%d %.1f %d %lld %.4f %d %.2f %d %.2f %.2f %.2f %.2f %.2f %.2f\n", int(ended), ms, kind,
                 static_cast<long long>(atDate), share, int(searches.size()), percentile(searches, 1.0),
                 int(bills.size()), percentile(bills, 1.0), percentile(steadySearches, 0.5),
-                percentile(steadyBills, 0.5));
+                percentile(steadyBills, 0.5), percentile(bills, 0.5), percentile(bills, 0.95),
+                bills.empty() ? 0.0 : bills.front());
     return 0;
 }
 
@@ -316,12 +317,12 @@ std::optional<NewCounterFigures> runNewCounter(const QString& label, const QStri
     const auto start = child("new-counter-start", 11);
     // The raw walk first warms the cache for the backfill; its second run is the one compared.
     const auto rawCold = child("new-counter-raw", 2);
-    const auto backfill = child("new-counter-backfill", 11);
+    const auto backfill = child("new-counter-backfill", 14);
     if (!start || !rawCold || !backfill) return std::nullopt;
     f.start = *start;
     f.backfill = *backfill;
     if (f.backfill[0] == 0) {
-        const auto resumed = child("new-counter-resume", 11);
+        const auto resumed = child("new-counter-resume", 14);
         if (!resumed) return std::nullopt;
         f.resumed = *resumed;
     }
@@ -344,10 +345,10 @@ void printNewCounter(const QString& label, const NewCounterFigures& f) {
                 l, int(s[5]), s[6], s[7], s[8], s[10], s[10] > 0 ? s[8] / s[10] : 0.0, kBillGoal,
                 verdict(s[8] <= kBillGoal * s[10]));
     const std::vector<double>& b = f.backfill;
-    std::printf("  %-6s   beside the backfill: %d searches max %.1f ms, steady %.1f (goal <= %.0f) %s; %d bills max "
-                "%.1f ms, steady %.1f, %.2fx (goal <= %.1fx) %s\n",
-                l, int(b[5]), b[6], b[9], kSearchGoalMs, verdict(b[6] <= kSearchGoalMs), int(b[7]), b[8], b[10],
-                b[10] > 0 ? b[8] / b[10] : 0.0, kBillGoal, verdict(b[8] <= kBillGoal * b[10]));
+    std::printf("  %-6s   beside the backfill: %d searches max %.1f ms, steady %.1f (goal <= %.0f) %s; %d bills median "
+                "%.1f / p95 %.1f / max %.1f ms (the first %.1f), steady %.1f, max %.2fx (goal <= %.1fx) %s\n",
+                l, int(b[5]), b[6], b[9], kSearchGoalMs, verdict(b[6] <= kSearchGoalMs), int(b[7]), b[11], b[12], b[8],
+                b[13], b[10], b[10] > 0 ? b[8] / b[10] : 0.0, kBillGoal, verdict(b[8] <= kBillGoal * b[10]));
     const int kind = int(b[2]);
     const char* kindName = kind < int(kinds().size()) ? kinds()[std::size_t(kind)].name : "the end";
     double total = b[1];

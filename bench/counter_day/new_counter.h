@@ -23,7 +23,7 @@ struct NewCounterFigures {
     // <idle ms> <searches> <median> <p95> <max> <bills> <median> <p95> <max> <steady search> <steady bill>
     std::vector<double> start;
     // <ended (0/1)> <ms> <first kind not done> <its place's date, ms> <share walked> <searches> <max>
-    // <bills> <max> <steady search> <steady bill>
+    // <bills> <max> <steady search> <steady bill> <bills' median> <p95> <the first bill>
     std::vector<double> backfill;
     // <ended (0/1)> <ms>; empty when the first run ended
     std::vector<double> resumed;

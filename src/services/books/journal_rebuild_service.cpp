@@ -9,6 +9,9 @@
 #include <exception>
 #include <thread>
 #include <utility>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "database/app_database.h"
 #include "database/report_reads.h"
@@ -40,6 +43,11 @@ namespace {
 
 // The walk met stop(): it ends before its next record.
 struct Stopped {};
+
+// The walk's threads give way to the counter's where they share a processor (a tenth of its time
+// against one of the counter's): a bill or a search beside the walk waits less for one, while the
+// walk still has every processor nothing else wants.
+void yieldToTheCounter() { setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10); }
 
 // How one kind of record is walked: its table, the date its pages go by, the column naming a record
 // in its journal entries, the reference type of those (empty: the money rows', from their type), the
@@ -157,6 +165,7 @@ public:
 private:
     void read(AppDatabase& db, const KindWalk& kind, const QString& vendorId, std::optional<WalkPlace> place,
               int pageSize, const std::atomic<bool>& stopping) {
+        yieldToTheCounter();
         const ReportReads beside{ReportReads::OwnReader{}};
         try {
             while (!stopping.load()) {
@@ -437,6 +446,7 @@ int JournalRebuildService::walk(const Place& from, const std::function<void(int,
     std::vector<std::thread> walkers;
     for (int w = 0; w < std::min<int>(kWalkers, int(kinds.size())); ++w)
         walkers.emplace_back([&] {
+            yieldToTheCounter();
             const ReportReads beside{ReportReads::OwnReader{}};
             // A kind that fails leaves the others to be walked; the first failure is thrown after.
             for (int k = next++; k < int(kinds.size()); k = next++) {
