@@ -44,6 +44,7 @@
 //   bench_counter_day --new-counter-only           (each shop's first day, then the new counter only)
 //   bench_counter_day --only-repairs               (each shop's first day, then the repairs only)
 //   bench_counter_day --day-only                   (the day without the repairs and the new counter)
+//   bench_counter_day --only-repairs --repairs=journal,stock   (only the repairs named so)
 //   bench_counter_day --one=<step> <shop folder> <label>   (the measuring child)
 
 #include <QApplication>
@@ -257,6 +258,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--new-counter-only") == 0) g_newCounterOnly = true;
         else if (std::strcmp(argv[i], "--only-repairs") == 0) g_onlyRepairs = true;
         else if (std::strcmp(argv[i], "--day-only") == 0) g_dayOnly = true;
+        else if (std::strncmp(argv[i], "--repairs=", 10) == 0) setRepairsFilter(QString::fromLocal8Bit(argv[i] + 10));
     for (int i = 1; i + 2 < argc; ++i)
         if (std::strncmp(argv[i], "--one=", 6) == 0) {
             QApplication app(argc, argv);

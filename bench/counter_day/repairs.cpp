@@ -41,7 +41,9 @@ struct Job {
     std::function<QString(MaintenanceService&)> run; // what the settings screen says after it
 };
 
-const std::vector<Job>& jobs() {
+QString g_filter;
+
+const std::vector<Job>& allJobs() {
     static const std::vector<Job> all{
         {"Recalculate Balances",
          [](MaintenanceService& m) { return FinancialMaintenanceService::resultText(m.recalculateBalances()); }},
@@ -50,6 +52,21 @@ const std::vector<Job>& jobs() {
          [](MaintenanceService& m) { return StockMaintenanceService::resultText(m.recalculateStock()); }},
     };
     return all;
+}
+
+// The jobs the run is limited to, in their order.
+const std::vector<Job>& jobs() {
+    static const std::vector<Job> chosen = [] {
+        const QStringList words = g_filter.split(u',', Qt::SkipEmptyParts);
+        std::vector<Job> out;
+        for (const Job& job : allJobs())
+            if (words.isEmpty() || std::any_of(words.begin(), words.end(), [&](const QString& w) {
+                    return QString::fromLatin1(job.name).contains(w.trimmed(), Qt::CaseInsensitive);
+                }))
+                out.push_back(job);
+        return out;
+    }();
+    return chosen;
 }
 
 struct Spread {
@@ -166,6 +183,8 @@ constexpr std::size_t kJobFields = 11;
 
 } // namespace
 
+void setRepairsFilter(const QString& words) { g_filter = words; }
+
 // "<alone: bills n, median, p95, max, reads n, median, p95, max>" then for each job "<job ms median>
 // <job ms max> <runs> <bills n, median, p95, max> <reads n, median, p95, max>".
 int repairsChild(const QString& label, const QString& folder) {
@@ -221,7 +240,9 @@ int repairsChild(const QString& label, const QString& folder) {
 }
 
 std::optional<std::vector<double>> runRepairs(const QString& label, const QString& folder) {
-    return runChild({QStringLiteral("--one=repairs"), folder, label}, kAloneFields + kJobFields * jobs().size());
+    QStringList arguments{QStringLiteral("--one=repairs"), folder, label};
+    if (!g_filter.isEmpty()) arguments << QStringLiteral("--repairs=") + g_filter;
+    return runChild(arguments, kAloneFields + kJobFields * jobs().size());
 }
 
 void printRepairs(const QString& label, const std::vector<double>& f) {

@@ -10,6 +10,10 @@
 
 namespace counter_day {
 
+// Limits the run to the jobs whose name holds one of the comma-separated words (any case), as
+// `--repairs=journal,stock` gives: a large shop's run of all three takes some ten minutes.
+void setRepairsFilter(const QString& words);
+
 // The measuring child over an opened shop: prints its figures on one line.
 int repairsChild(const QString& label, const QString& folder);
 
