@@ -1,5 +1,8 @@
 #include "database/app_database.h"
 
+#include <optional>
+#include "database/core/read_stop.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -7,8 +10,10 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <optional>
 #include <thread>
 
+#include "database/core/read_stop.h"
 #include "database/daos/vendor_dao.h"
 #include "database/daos/user_dao.h"
 #include "database/daos/customer_dao.h"
@@ -135,7 +140,12 @@ bool logCoversFile(Database& db) {
 // outermost one (the handle's serial and the slot), so that its reads keep to one connection; the
 // slot counts this thread among its holders until then.
 thread_local int t_reportReads = 0;
+// The writer's page cache (see the opening).
+constexpr int kWriterCacheKibibytes = 32 * 1024;
+
 thread_local bool t_ownReader = false;
+// A long job's own reader gives way to the file's writes, so a bill does not queue behind its reads.
+thread_local std::optional<ReadGivesWay> t_givingWay;
 thread_local quint64 t_readerOwner = 0;
 thread_local int t_readerSlot = -1;
 thread_local std::shared_ptr<std::array<std::atomic<int>, 12>> t_readerHolders;
@@ -155,7 +165,10 @@ ReportReads::ReportReads() { ++t_reportReads; }
 
 ReportReads::ReportReads(OwnReader) {
     // Asked before the thread was given a reader; inside a read already under way it keeps that one.
-    if (t_readerSlot < 0) t_ownReader = true;
+    if (t_readerSlot < 0) {
+        t_ownReader = true;
+        if (!t_givingWay) t_givingWay.emplace();
+    }
     ++t_reportReads;
 }
 
@@ -163,6 +176,7 @@ ReportReads::~ReportReads() {
     if (--t_reportReads == 0) {
         letGoOfReader();
         t_ownReader = false;
+        t_givingWay.reset();
     }
 }
 
@@ -614,6 +628,11 @@ void AppDatabase::openWriter() {
                               .arg(LogFolder::kLogFileLimitBytes));
     else
         db->executeScript(QStringLiteral("PRAGMA synchronous = EXTRA;"));
+    // A bill reads a few hundred pages of the indexes of the history's tables, which the engine's
+    // small default cache cannot keep from one bill to the next: read again from the system's
+    // cache each time, they are at the disk's mercy once a long read beside (a repair's walk of the
+    // history, a report) has pushed them out of it. The writer keeps room for them itself.
+    db->executeScript(QStringLiteral("PRAGMA cache_size = -%1;").arg(kWriterCacheKibibytes));
     SchemaMigration::run(*db, m_vendorId);
     // The screens' indexes a big table lacks are built after the first screen (StoreFill).
     SchemaMigration::createIndexes(*db, true);

@@ -124,6 +124,51 @@ TEST_F(ReportReaderTest, AStoppedJobsLongReadIsCutShortAndNothingElseIs) {
     EXPECT_EQ(productIds(app.connection()), QStringList{QStringLiteral("P1=Syrup")});
 }
 
+// A long job's read gives way to a bill being written, so that the bill's reads of the disk and its
+// commit do not queue behind the job's, but only a moment: a write held open (a restore) slows the
+// job and does not stop it. A screen's read goes on beside the bill.
+TEST_F(ReportReaderTest, ALongJobsReadGivesABillBeingWrittenAMomentAndAScreensReadDoesNot) {
+    const QString read = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) SELECT count(*) FROM n");
+    struct Case {
+        const char* name;
+        bool ownReader;
+    };
+    int bills = 0;
+    for (const Case c : {Case{"a long job's own reader", true}, Case{"a screen's read", false}}) {
+        SCOPED_TRACE(c.name);
+        std::latch billOpen(1);
+        std::promise<void> letGo;
+        std::shared_future<void> billMayEnd = letGo.get_future().share();
+        std::future<void> bill = std::async(std::launch::async, [&] {
+            app.writerConnection().transaction([&] {
+                addProduct(app.writerConnection(), QStringLiteral("P%1").arg(++bills), QStringLiteral("Syrup"));
+                billOpen.count_down();
+                billMayEnd.wait();
+            });
+        });
+        billOpen.wait();
+        // How many writes the read gave way to, and what it counted.
+        std::future<std::pair<int, qint64>> reading = std::async(std::launch::async, [&] {
+            std::optional<ReportReads> reads;
+            if (c.ownReader)
+                reads.emplace(ReportReads::OwnReader{});
+            else
+                reads.emplace();
+            const int before = ReadGivesWay::waysGiven();
+            const qint64 n = app.connection().queryScalar(read).integer();
+            return std::make_pair(ReadGivesWay::waysGiven() - before, n);
+        });
+        const bool endedBesideTheBill = reading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        letGo.set_value();
+        bill.get();
+        const auto [given, counted] = reading.get();
+        EXPECT_TRUE(endedBesideTheBill) << "the read waited for the whole bill";
+        EXPECT_EQ(counted, 200000);
+        EXPECT_EQ(given, c.ownReader ? 1 : 0);
+    }
+}
+
 TEST_F(ReportReaderTest, AThreadInsideItsOwnWriteTransactionReadsWhatItWrote) {
     app.connection().transaction([&] {
         addProduct(app.connection(), QStringLiteral("P1"), QStringLiteral("Syrup"));

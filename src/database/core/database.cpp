@@ -115,6 +115,10 @@ bool takesWriteTurns(const Database& db) {
     return !db.isReadOnly() && !db.path().isEmpty() && !db.path().startsWith(u":memory:");
 }
 
+// How often a read-only connection's statement looks whether it is to stop or give way, in the
+// engine's steps: a look costs nothing beside the statement's own work.
+constexpr int kReadLookSteps = 2000;
+
 void takeWriteTurn(const Database& db) {
     if (takesWriteTurns(db)) WriteTurns::forFile(db.path()).take(&db, kWriteTurnPatience);
 }
@@ -122,6 +126,10 @@ void takeWriteTurn(const Database& db) {
 void giveWriteTurn(const Database& db) {
     if (takesWriteTurns(db)) WriteTurns::forFile(db.path()).giveIfHeld(&db);
 }
+
+// A read-only connection's look every few thousand steps: stop (ReadStop), or give way to a write
+// another thread is making (ReadGivesWay).
+int onReadProgress(void*) { return ReadGivesWay::giveWay() ? 0 : 1; }
 
 // The engine counts every allocation of every connection under one process-wide lock: a long
 // report's reads on the readers had each bill's allocations queue behind theirs. Nothing here asks
@@ -175,11 +183,8 @@ std::unique_ptr<Database> Database::openUnkeyed(const QString& path, bool readOn
     sqlite3_busy_timeout(db->m_db, kBusyTimeoutMs);
     sqlite3_update_hook(db->m_db, &Database::onRowChange, db.get());
     sqlite3_set_authorizer(db->m_db, &Database::onAuthorize, db.get());
-    // A long job's reads end soon after the job is told to stop (ReadStop); a few thousand steps
-    // between looks cost nothing beside the statement's own work.
-    if (readOnly)
-        sqlite3_progress_handler(
-            db->m_db, 4000, [](void*) { return ReadStop::stopAsked() ? 1 : 0; }, nullptr);
+    // A long job's reads end soon after the job is told to stop (ReadStop), and give way to a bill.
+    if (readOnly) sqlite3_progress_handler(db->m_db, kReadLookSteps, &onReadProgress, nullptr);
     return db;
 }
 

@@ -15,24 +15,24 @@ LogFolder::LogFolder(Database& writer, std::function<std::unique_ptr<Database>()
             if (signal->stop || signal->unable) return false;
             // A log shorter than at the last commit was begun again from its start, the folded
             // pages with it.
-            if (frames < signal->lastFrames) {
-                signal->folded = 0;
-                signal->caughtUp = true;
-            }
+            if (frames < signal->lastFrames) signal->folded = 0;
             signal->lastFrames = frames;
             // Not begun again for this long: the writer's commit folds it, so the next write can,
-            // when what it copies is what came since a fold that reached the log's end. A long read
-            // keeps the pages after it from the file: those that piled up behind it (seconds of
-            // copying at a large shop) are the folder's to fold once it ends, beside the bills.
-            if (frames >= kWriterFoldPages &&
-                (signal->caughtUp || frames - signal->folded <= kWriterFoldsAtMost)) {
+            // once what is left to copy is a few bills' pages. Every page it copies is a write into
+            // the file that its sync waits for, inside a bill: a long read keeps the pages after it
+            // from the file, and those that piled up behind it (seconds of copying at a large shop)
+            // are the folder's to fold once it ends, beside the bills.
+            if (frames >= kWriterFoldPages && frames - signal->folded <= kWriterFoldsAtMost) {
                 ++signal->writerFolds;
                 return false;
             }
             // Asked for again only once as many pages again came after the last fold: while bills
             // come one after another the fold never catches up with the log, and a fold for each
             // commit would sync the whole file once more per bill for the few pages it came with.
-            if (signal->folding || signal->wanted || frames - signal->folded < kFoldPages) return true;
+            // Past the writer's mark it is asked for as soon as the last one ended, so that what is
+            // left for a commit to fold shrinks to what came during the folder's last fold.
+            if (signal->folding || signal->wanted) return true;
+            if (frames < kWriterFoldPages && frames - signal->folded < kFoldPages) return true;
             signal->wanted = true;
         }
         signal->wake.notify_one();
@@ -40,7 +40,6 @@ LogFolder::LogFolder(Database& writer, std::function<std::unique_ptr<Database>()
     }, [signal = m_signal](int foldedFrames) {
         std::lock_guard lock(signal->mutex);
         signal->folded = foldedFrames;
-        signal->caughtUp = foldedFrames >= signal->lastFrames;
     });
 }
 
@@ -67,7 +66,6 @@ int LogFolder::writerFolds() const {
 void LogFolder::run() {
     Signal& s = *m_signal;
     std::unique_ptr<Database> folder;
-    int from = 0; // the log's pages when the fold began
     for (;;) {
         {
             std::unique_lock lock(s.mutex);
@@ -75,7 +73,6 @@ void LogFolder::run() {
             if (s.stop) break;
             s.wanted = false;
             s.folding = true;
-            from = s.lastFrames;
         }
         int folded = -1;
         try {
@@ -92,7 +89,6 @@ void LogFolder::run() {
         s.folding = false;
         if (folded >= 0) {
             s.folded = folded;
-            s.caughtUp = folded >= from;
             ++s.folds;
         }
     }

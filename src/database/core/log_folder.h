@@ -40,9 +40,10 @@ public:
     // 1 KiB pages: the log, and the file the log is kept in, never grows much past it while bills
     // come one after another.)
     static constexpr int kWriterFoldPages = 8 * kFoldPages;
-    // Past a long read the pages it held are left to the folder: the writer folds once the last fold
-    // reached the log's end as it found it, or when at most this many pages are left to copy.
-    static constexpr int kWriterFoldsAtMost = 2 * kFoldPages;
+    // The writer folds only when at most this many pages are left to copy (a few bills' worth):
+    // past a long read the pages it held are left to the folder, asked again after each of its
+    // folds until what is left is that few.
+    static constexpr int kWriterFoldsAtMost = 256;
     // What the log's file is cut back to when it begins again after a write larger than that
     // (a restore, a fill), in bytes.
     static constexpr qint64 kLogFileLimitBytes = 64ll * 1024 * 1024;
@@ -60,7 +61,6 @@ private:
         bool folding = false;
         int lastFrames = 0; // the log's pages after the last commit
         int folded = 0;     // of those, the pages the last fold put in the file
-        bool caughtUp = true; // the last fold put in the file every page the log held as it began
         int folds = 0;
         int writerFolds = 0;
     };

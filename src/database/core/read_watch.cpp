@@ -1,4 +1,5 @@
 #include "database/core/read_watch.h"
+#include "database/core/read_stop.h"
 
 #include <cstring>
 #include <mutex>
@@ -29,6 +30,9 @@ sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<CountedFile*>(f)
 int countedClose(sqlite3_file* f) { return realOf(f)->pMethods->xClose(realOf(f)); }
 int countedRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     if (t_watch && !ReadWatchAccess::tell(*t_watch, amount)) return SQLITE_IOERR_READ;
+    // A long job's read from the disk waits while a bill is written, whose own reads and commit
+    // would otherwise queue behind it there; a stop asked meanwhile is met at the next step.
+    if (ReadGivesWay::active()) ReadGivesWay::giveWay();
     return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
 }
 int countedWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {

@@ -8,6 +8,12 @@
 #include <mutex>
 #include <thread>
 
+namespace {
+std::atomic<int> s_turnsHeld{0};     // by every thread of the process
+std::atomic<quint64> s_turnsTaken{0};
+thread_local int t_turnsHeld = 0;    // by this one
+} // namespace
+
 struct WriteTurns::State {
     std::mutex mutex; // a leaf: nothing else is locked while it is held
     std::condition_variable wake;
@@ -50,6 +56,9 @@ bool WriteTurns::take(const void* owner, std::chrono::milliseconds patience) {
     if (taken) {
         s.owner = owner;
         s.thread = std::this_thread::get_id();
+        ++t_turnsHeld;
+        ++s_turnsHeld;
+        ++s_turnsTaken;
         return true;
     }
     if (s.serving == ticket) {
@@ -64,11 +73,18 @@ bool WriteTurns::take(const void* owner, std::chrono::milliseconds patience) {
 
 int WriteTurns::waiting() const { return m_state->waiting.load(); }
 
+bool WriteTurns::heldByAnotherThread() { return s_turnsHeld.load(std::memory_order_relaxed) > t_turnsHeld; }
+
+quint64 WriteTurns::turnsTaken() { return s_turnsTaken.load(std::memory_order_relaxed); }
+
 void WriteTurns::giveIfHeld(const void* owner) {
     State& s = *m_state;
     {
         std::lock_guard lock(s.mutex);
         if (!owner || s.owner != owner) return;
+        // Given on the thread that took it (a transaction's end on its own thread).
+        --t_turnsHeld;
+        --s_turnsHeld;
         s.owner = nullptr;
         s.thread = std::thread::id();
         s.passOn();

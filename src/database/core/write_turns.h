@@ -23,6 +23,11 @@ public:
     void giveIfHeld(const void* owner);
     // How many callers wait for a turn now (read without the turns' lock: a moment's view).
     int waiting() const;
+    // Whether a thread other than the calling one holds a turn of any file now (a moment's view,
+    // read without a lock).
+    static bool heldByAnotherThread();
+    // How many turns have been taken in the process so far: which write holds the turn now.
+    static quint64 turnsTaken();
 
     WriteTurns();
     ~WriteTurns();
