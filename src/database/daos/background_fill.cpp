@@ -52,22 +52,43 @@ std::optional<std::pair<qint64, qint64>> rangeLeft(Database& db, const QString& 
 void prepare(Database& db) {
     db.transaction([&] {
         ensureProgressTable(db);
-        for (const Store& s : stores()) {
-            if (s.whole(db)) continue;
-            s.makeEmpty(db);
-            db.execute(QStringLiteral("DELETE FROM ") + kProgress + QStringLiteral(" WHERE \"store\" = ?"), {s.name});
-            // Rows written from here on reach the store through its triggers: the range ends at
-            // the last row there is now. Each end in a query of its own, which reads one page of
-            // the table's tree; both in one would read every row.
-            db.execute(QStringLiteral("INSERT INTO ") + kProgress +
-                           QStringLiteral(" (\"store\", \"next_row\", \"last_row\") SELECT ?, a, b FROM (SELECT (SELECT "
-                                          "min(rowid) FROM \"") +
-                           s.sourceTable + QStringLiteral("\") AS a, (SELECT max(rowid) FROM \"") + s.sourceTable +
-                           QStringLiteral("\") AS b) WHERE b IS NOT NULL"),
-                       {s.name});
-        }
+        for (const Store& s : stores())
+            if (!s.whole(db)) restart(db, s);
         journal_type_months::ensure(db);
     });
+}
+
+void restart(Database& db, const Store& s) {
+    s.makeEmpty(db);
+    db.execute(QStringLiteral("DELETE FROM ") + kProgress + QStringLiteral(" WHERE \"store\" = ?"), {s.name});
+    // Rows written from here on reach the store through its triggers: the range ends at the last
+    // row there is now. Each end in a query of its own, which reads one page of the table's tree;
+    // both in one would read every row.
+    db.execute(QStringLiteral("INSERT INTO ") + kProgress +
+                   QStringLiteral(" (\"store\", \"next_row\", \"last_row\") SELECT ?, a, b FROM (SELECT (SELECT "
+                                  "min(rowid) FROM \"") +
+                   s.sourceTable + QStringLiteral("\") AS a, (SELECT max(rowid) FROM \"") + s.sourceTable +
+                   QStringLiteral("\") AS b) WHERE b IS NOT NULL"),
+               {s.name});
+}
+
+void refillInSteps(Database& db, const Store& s, const std::function<void()>& betweenSteps) {
+    db.transaction([&] {
+        ensureProgressTable(db);
+        restart(db, s);
+        journal_type_months::ensure(db);
+    });
+    fillInSteps(db, s.name, betweenSteps);
+}
+
+void fillInSteps(Database& db, const QString& name, const std::function<void()>& betweenSteps) {
+    // Each step fills the first store still to fill, which may be another one the background has
+    // not finished: this one is whole once those before it are.
+    Pace pace;
+    while (!isFilled(db, name)) {
+        if (betweenSteps) betweenSteps();
+        if (!step(db, pace).worked) return;
+    }
 }
 
 bool isFilled(Database& db, const QString& name) {

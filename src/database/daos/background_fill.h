@@ -74,6 +74,16 @@ std::set<QString> unfilled(Database& db);
 bool anyUnfilled(Database& db);
 // Removes the store's progress row: it was filled whole (inside the caller's transaction).
 void markFilled(Database& db, const QString& name);
+// The store made empty, its triggers made again and its whole source set to fill, as the opening
+// does for a store that is not whole (inside the caller's transaction).
+void restart(Database& db, const Store& s);
+// A store found not to agree with its source summed again as the background fills a new one: made
+// empty in one short write, then filled a step at a time on the caller's thread until it is whole,
+// so that a bill waits at most for one step. `betweenSteps` runs before each step and may throw to
+// end the run: what was filled stays, and the background or the next run fills the rest.
+void refillInSteps(Database& db, const Store& s, const std::function<void()>& betweenSteps = {});
+// The rest of the store `name` filled a step at a time, as refillInSteps goes on.
+void fillInSteps(Database& db, const QString& name, const std::function<void()>& betweenSteps = {});
 
 // How many source rows a step of each store takes, moved after every step so a step stays near
 // `targetMs` on whatever machine and file it runs.

@@ -353,11 +353,11 @@ bool CashbookKindsDao::agreeWithJournal() {
     return differs.type() == SqlValue::Type::Integer && differs.integer() == 0;
 }
 
-void CashbookKindsDao::rebuild() {
+void CashbookKindsDao::rebuild(const std::function<void()>& betweenSteps) {
     // Compared beside the writer; the journal's triggers keep what disagreed disagreeing.
     {
         const ReportReads beside{ReportReads::OwnReader{}};
         if (agreeWithJournal()) return;
     }
-    m_db.writerConnection().transaction([&] { fill(m_db.writerConnection()); });
+    background_fill::refillInSteps(m_db.writerConnection(), backgroundFill(), betweenSteps);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -45,9 +47,9 @@ public:
 
     // Whether both tables are those of the journal, every vendor of the file, read afresh.
     bool agreeWithJournal();
-    // Sums the store again from the journal when it does not agree with it (one transaction, a
-    // savepoint inside the caller's); a store that agrees is left unwritten.
-    void rebuild();
+    // Sums the store again from the journal when it does not agree with it, a step at a time (see
+    // JournalTotalsDao::rebuild); a store that agrees is left unwritten.
+    void rebuild(const std::function<void()>& betweenSteps = {});
 
     static void fill(Database& db);
     // The store as the background fills it: made empty at the opening when missing, then filled a

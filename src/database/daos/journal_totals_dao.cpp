@@ -329,7 +329,7 @@ bool JournalTotalsDao::agreeWithJournal() {
     return differs.type() == SqlValue::Type::Integer && differs.integer() == 0;
 }
 
-void JournalTotalsDao::rebuild() {
+void JournalTotalsDao::rebuild(const std::function<void()>& betweenSteps) {
     // Totals that agree are left as they are: a rebuild that finds nothing to mend writes nothing.
     // They are compared beside the writer, whose bills go on meanwhile (they move the totals with
     // the journal, so what disagreed still does).
@@ -339,7 +339,7 @@ void JournalTotalsDao::rebuild() {
         // take their entries twice.
         if (!filled() || agreeWithJournal()) return;
     }
-    m_db.writerConnection().transaction([&] { fill(m_db.writerConnection()); });
+    background_fill::refillInSteps(m_db.writerConnection(), backgroundFill(), betweenSteps);
 }
 
 std::map<QString, std::pair<double, double>> JournalTotalsDao::lineTotals(const QString& vendorId, qint64 fromMs,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -33,8 +35,10 @@ public:
     // Whether the stored totals are those of the journal, every vendor of the file, read afresh.
     bool agreeWithJournal();
     // Sums the running totals again from the journal, for every vendor of the file, when they do not
-    // agree with it (then in one transaction of its own, a savepoint inside the caller's).
-    void rebuild();
+    // agree with it: made empty in one short write and filled again a step at a time, as the
+    // background fills a new store, so a bill waits at most for one step (`betweenSteps` runs before
+    // each, and may throw to end the run; the background or the next run fills the rest).
+    void rebuild(const std::function<void()>& betweenSteps = {});
 
     // The totals as the background fills them: at the opening a file that lacks the table or its
     // triggers (or holds another build's) gets them, empty, with triggers that follow only the

@@ -393,7 +393,7 @@ bool JournalTypeDaysDao::agreeWithJournal() {
     return differs.type() == SqlValue::Type::Integer && differs.integer() == 0;
 }
 
-void JournalTypeDaysDao::rebuild() {
+void JournalTypeDaysDao::rebuild(const std::function<void()>& betweenSteps) {
     // Compared beside the writer; the journal's triggers keep what disagreed disagreeing.
     bool daysAgree = false;
     bool monthsAgree = false;
@@ -403,7 +403,7 @@ void JournalTypeDaysDao::rebuild() {
         monthsAgree = !daysAgree || journal_type_months::agreeWithDays(conn());
     }
     if (!daysAgree)
-        m_db.writerConnection().transaction([&] { fill(m_db.writerConnection()); });
+        background_fill::refillInSteps(m_db.writerConnection(), backgroundFill(), betweenSteps);
     else if (!monthsAgree)
         m_db.writerConnection().executeScript(QStringLiteral("DELETE FROM ") + kMonths + u';');
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -54,9 +56,9 @@ public:
 
     // Whether the store is filled and is the journal's, every vendor of the file, read afresh.
     bool agreeWithJournal();
-    // Sums the store again from the journal when it does not agree with it (one transaction, a
-    // savepoint inside the caller's); a store that agrees is left unwritten.
-    void rebuild();
+    // Sums the store again from the journal when it does not agree with it, a step at a time (see
+    // JournalTotalsDao::rebuild); a store that agrees is left unwritten.
+    void rebuild(const std::function<void()>& betweenSteps = {});
 
     // Empties the store and marks it unsummed: the triggers then follow nothing until the steps run.
     static void reset(Database& db);

@@ -445,10 +445,11 @@ QStringList KeptTotalsDao::disagreementsIn(const QString& store) {
     return out;
 }
 
-void KeptTotalsDao::rebuild() {
-    // Compared beside the writer, and only the stores found off summed again, each in a write of
-    // its own so that a bill waiting goes between them. The triggers move a store with its tables,
-    // so one that disagreed on the reader's snapshot still does.
+void KeptTotalsDao::rebuild(const std::function<void()>& betweenSteps) {
+    // Compared beside the writer, and only the tables behind the stores found off summed again, a
+    // range of their rows at a time as the background fills a new store, so that a bill waiting
+    // goes between the steps. The triggers move a store with its tables, so one that disagreed on
+    // the reader's snapshot still does.
     std::vector<const Store*> off;
     {
         const ReportReads beside{ReportReads::OwnReader{}};
@@ -458,7 +459,18 @@ void KeptTotalsDao::rebuild() {
         for (const Store& s : stores())
             if (!disagreementsIn(s.table).isEmpty()) off.push_back(&s);
     }
-    for (const Store* s : off) m_db.writerConnection().transaction([&] { fillStore(m_db.writerConnection(), *s); });
+    QStringList sources;
+    for (const Store* s : off) {
+        if (s->table == QLatin1String("kept_row_counts")) {
+            for (const Counted& c : counted()) sources << QString::fromLatin1(c.table);
+        } else if (s->table == QLatin1String("kept_party_balances")) {
+            sources << QStringLiteral("customers") << QStringLiteral("suppliers");
+        } else {
+            sources << QStringLiteral("invoices"); // the bills' days and their users' days
+        }
+    }
+    for (const background_fill::Store& b : backgroundFills())
+        if (sources.contains(b.sourceTable)) background_fill::refillInSteps(m_db.writerConnection(), b, betweenSteps);
 }
 
 std::vector<std::pair<QString, qint64>> KeptTotalsDao::rowCounts(const QString& vendorId) {

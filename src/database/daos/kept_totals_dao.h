@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -55,9 +57,10 @@ public:
     // statements may be read side by side, each on a reader of its own.
     QStringList disagreementsIn(const QString& store);
     static QStringList comparedStores();
-    // Sums the kept totals again from their tables when they do not agree with them (one
-    // transaction, a savepoint inside the caller's); one that agrees is left unwritten.
-    void rebuild();
+    // Sums the kept totals again from their tables when they do not agree with them, the parts of
+    // the tables behind a store found off a step at a time (see JournalTotalsDao::rebuild); one
+    // that agrees is left unwritten.
+    void rebuild(const std::function<void()>& betweenSteps = {});
 
     // The totals as the background fills them, one store per table they are summed from (its
     // count, and the bills' sales and users' days or a party table's balances): at the opening a

@@ -153,7 +153,7 @@ void FinancialMaintenanceService::runSteps(const QString& vendorId, BalanceHealR
     // The kept sums of the balances follow the corrections by their triggers; summed again only
     // where they had drifted from the parties. Both compare beside the writer.
     stopPoint();
-    KeptTotalsDao(*db).rebuild();
+    KeptTotalsDao(*db).rebuild(stopPoint);
     if (m_afterStep) m_afterStep();
     stopPoint();
     {

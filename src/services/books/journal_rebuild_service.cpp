@@ -280,12 +280,15 @@ int JournalRebuildService::reconcileJournal() {
     try {
         const int saved = walk(Place{}, {});
         // The journal's triggers keep its running totals; summing them again here mends a file whose
-        // totals were written without them.
+        // totals were written without them, a step at a time; the close ends it between two steps.
         const auto db = m_session.database();
-        JournalTotalsDao(*db).rebuild();
-        CashbookKindsDao(*db).rebuild();
-        JournalTypeDaysDao(*db).rebuild();
-        KeptTotalsDao(*db).rebuild();
+        const auto betweenSteps = [this] {
+            if (m_stopping.load()) throw Stopped{};
+        };
+        JournalTotalsDao(*db).rebuild(betweenSteps);
+        CashbookKindsDao(*db).rebuild(betweenSteps);
+        JournalTypeDaysDao(*db).rebuild(betweenSteps);
+        KeptTotalsDao(*db).rebuild(betweenSteps);
         KeptGstMonthsDao(*db).forget();
         return saved;
     } catch (const Stopped&) {

@@ -294,9 +294,9 @@ void StockMaintenanceService::runSteps(const QString& vendorId, StockHealResult&
         writer.removeRowChangeObserver(&movedAgain);
         correct(*db, vendorId, cut, snapshot, &movedAgain, result);
     });
-    // Summed again after the write, each store found off in a step of its own.
+    // Summed again after the write, the tables behind each store found off a few rows at a step.
     stopPoint();
-    if (snapshot.keptTotalsOff) KeptTotalsDao(*db).rebuild();
+    if (snapshot.keptTotalsOff) KeptTotalsDao(*db).rebuild(stopPoint);
 }
 
 void StockMaintenanceService::correct(AppDatabase& db, const QString& vendorId, const std::optional<QDateTime>& cut,

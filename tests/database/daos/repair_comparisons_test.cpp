@@ -1,6 +1,7 @@
 // The repairs' comparisons of the kept stores with their full statements run on a reader beside
 // the writer: a bill holding the writer does not hold them up, a store that agrees is not written,
-// and a store found off is summed again after the bill, with the bill in it.
+// and a store found off is summed again after the bill, with the bill in it, a step at a time that
+// bills go between.
 
 #include <gtest/gtest.h>
 
@@ -54,28 +55,29 @@ protected:
 
     struct Job {
         const char* name;
-        std::function<void()> repair;
+        // `betweenSteps` runs before each write of a store found off.
+        std::function<void(const std::function<void()>& betweenSteps)> repair;
         std::function<bool()> agrees;
         // Puts the store off its statement, as a file written without its triggers.
         std::function<void()> putOff;
     };
     std::vector<Job> jobs() {
         return {
-            {"journal totals", [&] { JournalTotalsDao(app).rebuild(); },
+            {"journal totals", [&](const std::function<void()>& between) { JournalTotalsDao(app).rebuild(between); },
              [&] { return JournalTotalsDao(app).agreeWithJournal(); },
              [&] {
                  db().executeScript(QStringLiteral("DELETE FROM journal_running_totals WHERE rowid IN "
                                                    "(SELECT rowid FROM journal_running_totals LIMIT 1);"));
              }},
-            {"cashbook kinds", [&] { CashbookKindsDao(app).rebuild(); },
+            {"cashbook kinds", [&](const std::function<void()>& between) { CashbookKindsDao(app).rebuild(between); },
              [&] { return CashbookKindsDao(app).agreeWithJournal(); },
              [&] {
                  db().executeScript(QStringLiteral("DELETE FROM cashbook_entry_kinds; DELETE FROM cashbook_days;"));
              }},
-            {"journal days by type", [&] { JournalTypeDaysDao(app).rebuild(); },
+            {"journal days by type", [&](const std::function<void()>& between) { JournalTypeDaysDao(app).rebuild(between); },
              [&] { return JournalTypeDaysDao(app).agreeWithJournal(); },
              [&] { db().executeScript(QStringLiteral("DELETE FROM journal_type_days;")); }},
-            {"kept totals", [&] { KeptTotalsDao(app).rebuild(); },
+            {"kept totals", [&](const std::function<void()>& between) { KeptTotalsDao(app).rebuild(between); },
              [&] { return KeptTotalsDao(app).disagreements().isEmpty(); },
              [&] { db().executeScript(QStringLiteral("UPDATE kept_sales_days SET bills = bills + 3;")); }},
         };
@@ -102,7 +104,7 @@ TEST_F(RepairComparisonsTest, ARepairThatFindsItsStoreWholeEndsWhileABillHoldsTh
             });
         });
         billOpen.wait();
-        job.repair();
+        job.repair({});
         repaired.set_value();
         EXPECT_TRUE(bill.get()) << "the repair waited for the bill";
         EXPECT_TRUE(job.agrees());
@@ -132,13 +134,38 @@ TEST_F(RepairComparisonsTest, AStoreFoundOffIsSummedAgainAfterABillWithTheBillIn
         });
         billOpen.wait();
         // The repair compares beside the open bill, then waits for the writer to sum the store.
-        std::future<void> repair = std::async(std::launch::async, [&] { job.repair(); });
+        std::future<void> repair = std::async(std::launch::async, [&] { job.repair({}); });
         EXPECT_EQ(repair.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
             << "the store found off was not written on the writer";
         letGo.set_value();
         counter.get();
         repair.get();
         EXPECT_TRUE(job.agrees());
+    }
+}
+
+TEST_F(RepairComparisonsTest, AStoreFoundOffIsSummedAgainAStepAtATimeWithTheBillsWrittenBetween) {
+    // Rows enough for several steps of the fill.
+    db().transaction([&] {
+        for (int i = 300; i < 700; ++i) entry(i);
+    });
+    int next = 1000;
+    for (const Job& job : jobs()) {
+        SCOPED_TRACE(job.name);
+        job.putOff();
+        ASSERT_FALSE(job.agrees());
+        int steps = 0, billsQueued = 0;
+        job.repair([&] {
+            ++steps;
+            // Between two steps the writer is free: a bill started there commits before the next
+            // step, and its rows reach the store whether its step came before or after them.
+            std::future<void> bill = std::async(std::launch::async, [&] { db().transaction([&] { entry(next++); }); });
+            if (bill.wait_for(std::chrono::seconds(20)) != std::future_status::ready) ++billsQueued;
+            bill.get();
+        });
+        EXPECT_GE(steps, 3) << "the store was summed again in one write";
+        EXPECT_EQ(billsQueued, 0) << "a bill waited for a step";
+        EXPECT_TRUE(job.agrees()) << "the store summed again in steps is not that of its tables";
     }
 }
 
