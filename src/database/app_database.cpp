@@ -33,6 +33,7 @@
 #include "database/daos/vendor_taxonomy_dao.h"
 #include "database/daos/unreconciled_transaction_dao.h"
 #include "database/daos/product_search_index.h"
+#include "database/core/derived_key.h"
 #include "database/core/log_folder.h"
 #include "database/core/read_watch.h"
 #include "database/schema_migration.h"
@@ -460,13 +461,13 @@ Database* AppDatabase::openReaderIn(int slotIndex) {
     }
     // The writer opens first, so a reader only ever meets a checked file of the current schema.
     writerConnection();
+    std::shared_future<QByteArray> derived;
     {
         std::lock_guard openLock(m_openMutex);
         if (!m_writeAheadLog) return nullptr;
+        derived = m_readerKey;
     }
-    std::unique_ptr<Database> reader = Database::openUnkeyed(filePath(), true);
-    reader->applyKey(m_passphrase(m_vendorId));
-    reader->probe();
+    std::unique_ptr<Database> reader = openKeyedReader(derived);
     // Besides the read-only opening: not even the temporary store is written.
     reader->executeScript(QStringLiteral("PRAGMA query_only = 1;"));
     reader->setDamageHook([this] { onDamageReported(); });
@@ -480,6 +481,42 @@ Database* AppDatabase::openReaderIn(int slotIndex) {
         }
     }
     return nullptr; // the reader closes here, with no lock held
+}
+
+void AppDatabase::deriveReaderKey(const QString& passphrase) {
+    try {
+        m_readerKey = std::async(std::launch::async, [passphrase, path = filePath()] {
+                          try {
+                              return derived_key::of(passphrase, path);
+                          } catch (const std::exception&) {
+                              return QByteArray(); // the readers derive it themselves
+                          }
+                      }).share();
+    } catch (const std::system_error&) {
+        m_readerKey = {};
+    }
+}
+
+std::unique_ptr<Database> AppDatabase::openKeyedReader(const std::shared_future<QByteArray>& derived) {
+    if (derived.valid() && !m_readerKeyRefused) {
+        const QByteArray key = derived.get();
+        if (!key.isEmpty()) {
+            std::unique_ptr<Database> reader = Database::openUnkeyed(filePath(), true);
+            reader->applyDerivedKey(key);
+            try {
+                reader->probe();
+                return reader;
+            } catch (const DatabaseException&) {
+                // Not the key this file's cipher derives: each reader derives its own, as before,
+                // and one that fails tells why.
+                m_readerKeyRefused = true;
+            }
+        }
+    }
+    std::unique_ptr<Database> reader = Database::openUnkeyed(filePath(), true);
+    reader->applyKey(m_passphrase(m_vendorId));
+    reader->probe();
+    return reader;
 }
 
 void AppDatabase::onDamageReported() {
@@ -595,6 +632,10 @@ void AppDatabase::openWriter() {
     if (marker.exists && !hasContent(path)) throw damaged(m_vendorId);
     const bool made = hasContent(path);
     if (made && !holdsWholePages(path)) throw damaged(m_vendorId);
+    // The readers' key is worked out while the writer derives its own.
+    m_readerKeyRefused = false;
+    if (made) deriveReaderKey(passphrase);
+    else m_readerKey = {};
 
     // A clean end: the program's last close got to its end, and nothing has touched the file since.
     // Otherwise (the folder's lock left behind, no mark, a log left) the file's check runs at once
@@ -638,6 +679,8 @@ void AppDatabase::openWriter() {
     SchemaMigration::createIndexes(*db, true);
     if (!marker.provesKey(passphrase, m_vendorId)) CreationMarker::write(markerPath(), passphrase, m_vendorId, now());
     m_keyCheck = keyCheckOf(passphrase, m_vendorId);
+    // A file made just now has its salt written only by now.
+    if (!m_readerKey.valid()) deriveReaderKey(passphrase);
     db->setDamageHook([this] { onDamageReported(); });
     m_connection = std::move(db);
     if (m_writeAheadLog)

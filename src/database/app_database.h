@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -283,6 +284,12 @@ private:
     std::shared_ptr<std::array<std::atomic<int>, kReaderSlots>> m_readerHolders =
         std::make_shared<std::array<std::atomic<int>, kReaderSlots>>();
     int takeReaderSlot(bool own);
+    // The file's key derived once beside the writer's own derivation (guarded by m_openMutex),
+    // which each reader is given instead of deriving it again; refused once, readers derive it.
+    std::shared_future<QByteArray> m_readerKey;
+    std::atomic<bool> m_readerKeyRefused = false;
+    void deriveReaderKey(const QString& passphrase);
+    std::unique_ptr<Database> openKeyedReader(const std::shared_future<QByteArray>& derived);
     mutable std::mutex m_eventsMutex; // a leaf
     std::shared_ptr<const ShopFileEvents> m_events;
     std::atomic<bool> m_damaged = false;

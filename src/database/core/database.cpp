@@ -302,6 +302,12 @@ void Database::applyKey(const QString& passphrase) {
     execPlain(keyStatement.constData(), false); // its text holds the passphrase
 }
 
+void Database::applyDerivedKey(const QByteArray& hexKey) {
+    QByteArray keyStatement = "PRAGMA key = \"x'" + hexKey + "'\";";
+    execPlain(keyStatement.constData(), false); // its text holds the key
+    keyStatement.fill('\0');
+}
+
 void Database::probe() { execPlain("SELECT count(*) FROM sqlite_master;"); }
 
 std::unique_ptr<Database> Database::open(const QString& path, const QString& passphrase) {

@@ -73,6 +73,8 @@ public:
     static constexpr int kBusyTimeoutMs = 5000;
     // Runs the key statement. Must come before any other statement on the connection.
     void applyKey(const QString& passphrase);
+    // The file's key as derived already (derived_key::of): no derivation of its own.
+    void applyDerivedKey(const QByteArray& hexKey);
     // The probe: a read of the schema, which fails when the key does not fit the file.
     void probe();
     ~Database();

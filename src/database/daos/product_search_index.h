@@ -208,6 +208,9 @@ public:
         // by side become one.
         void appendShelf(const Shelf& other);
         void sortAppended();
+        // For a shelf filled by append() only: the products appended since it held `from` put in
+        // name order where they lie, a run of their own for sortAppended() to merge.
+        void sortAppendedSince(std::size_t from);
 
         std::size_t size() const { return m_count; }
         // The shelf's own arrays, laid out as a repack leaves them (entries in name order), in a
@@ -419,7 +422,7 @@ private:
     // A large catalogue's products read on readers beside the writer, side by side, onto `shelf`
     // (in runs by name, which its sort merges); false for a small one, when there is no reader or
     // a read failed: the writer reads them then.
-    bool readBesideTheWriter(Shelf& shelf);
+    bool readBesideTheWriter(Shelf& shelf, const std::optional<std::pair<qint64, qint64>>& rowIds);
     // Puts a loaded shelf in place unless a misreported write came in during the load (then loads
     // again); says whether it did.
     bool install(Shelf& shelf, bool fromCopy);

@@ -40,18 +40,6 @@ const QString& selectSql() {
     return sql;
 }
 
-// The shelf's order, the engine's: NULL names first, then by the name's bytes as stored, then by
-// row id.
-bool comesBefore(const ProductSearchIndex::Shelf::Product& a, const ProductSearchIndex::Shelf::Product& b) {
-    if (a.nameNull != b.nameNull) return a.nameNull;
-    if (!a.nameNull) {
-        const auto n = std::size_t(std::min(a.name.size(), b.name.size()));
-        if (const int c = n == 0 ? 0 : std::memcmp(a.name.constData(), b.name.constData(), n); c != 0) return c < 0;
-        if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
-    }
-    return a.rowId < b.rowId;
-}
-
 } // namespace
 
 void ProductSearchIndex::readProducts(const QString& tail, const SqlParams& params,
@@ -92,14 +80,20 @@ void ProductSearchIndex::loadFromProducts() {
     // From here on the hook notes what changes; those rows are read again after the load is in. A
     // reader beside the writer sees every write committed before this, and may see some after it:
     // those are noted too, and read again.
+    std::optional<std::pair<qint64, qint64>> rowIds;
     m_db.transaction([&] {
         m_ready = false;
         m_stale = false;
         m_changed.clear();
         m_shelf = Shelf();
+        // The range of the row ids now, in the same hold (the writer is busiest straight after
+        // the opening): a product written after this is noted by the hook.
+        if (!m_reader) return;
+        const ResultRow range = m_db.query(QStringLiteral("SELECT min(\"id\"), max(\"id\") FROM \"products\"")).front();
+        if (!range.at(0).isNull()) rowIds = std::pair{range.at(0).integer(), range.at(1).integer()};
     });
     Shelf shelf;
-    if (readBesideTheWriter(shelf)) {
+    if (readBesideTheWriter(shelf, rowIds)) {
         shelf.sortAppended();
         install(shelf, false);
         return;
@@ -132,13 +126,12 @@ void ProductSearchIndex::loadFromProducts() {
     install(shelf, false);
 }
 
-bool ProductSearchIndex::readBesideTheWriter(Shelf& shelf) {
+bool ProductSearchIndex::readBesideTheWriter(Shelf& shelf, const std::optional<std::pair<qint64, qint64>>& rowIds) {
     if (!m_reader) return false;
-    // The range of the row ids now; a product written after this is noted by the hook. Row ids
-    // lying far apart leave most steps empty and the rest to fewer readers: slower, never wrong.
-    const ResultRow range = m_db.query(QStringLiteral("SELECT min(\"id\"), max(\"id\") FROM \"products\"")).front();
-    if (range.at(0).isNull()) return true;
-    const qint64 low = range.at(0).integer(), high = range.at(1).integer();
+    // Row ids lying far apart leave most steps empty and the rest to fewer readers: slower, never
+    // wrong.
+    if (!rowIds) return true;
+    const auto [low, high] = *rowIds;
     const auto span = static_cast<unsigned __int128>(quint64(high) - quint64(low)) + 1;
     if (span <= kWriterReads) return false;
     const qint64 steps = qint64(std::min<unsigned __int128>(span, kReadSteps));
@@ -154,14 +147,13 @@ bool ProductSearchIndex::readBesideTheWriter(Shelf& shelf) {
     std::atomic<qint64> next{0}, done{0};
     std::atomic<bool> failed{false};
     const auto readSteps = [&](Database& reader, Shelf& part) {
-        std::vector<Shelf::Product> products;
         for (qint64 step = next++; step < steps && !failed && !m_stop; step = next++) {
-            products.clear();
             const qint64 last = step + 1 == steps ? high : bound(step + 1) - 1;
+            // Stored as they come, then put in name order where they lie: no product is copied.
+            const std::size_t from = part.size();
             readProducts(reader, QStringLiteral("WHERE \"id\" BETWEEN ? AND ? ORDER BY \"id\""), {bound(step), last},
-                         [&](const Shelf::Product& p) { products.push_back(p); });
-            std::sort(products.begin(), products.end(), comesBefore);
-            for (const Shelf::Product& p : products) part.append(p);
+                         [&](const Shelf::Product& p) { part.append(p); });
+            part.sortAppendedSince(from);
             ++done;
         }
     };

@@ -448,6 +448,41 @@ void ProductSearchIndex::Shelf::appendShelf(const Shelf& other) {
     m_deadText += other.m_deadText;
 }
 
+void ProductSearchIndex::Shelf::sortAppendedSince(std::size_t from) {
+    if (m_blocks.size() > 1 || m_wordsKept || (!m_blocks.empty() && m_blocks.back().size() != m_entries.size()))
+        throw std::logic_error("only a shelf filled by appending is sorted by its runs");
+    if (m_blocks.empty() || from >= m_entries.size()) return;
+    // Appended slots are numbered in the order they came, each at its place in the block.
+    std::vector<quint32>& order = m_blocks.back();
+    std::sort(order.begin() + qsizetype(from), order.end(), [&](quint32 a, quint32 b) { return less(a, b); });
+    // The run's records laid out again in its order and its slots numbered so: the merge and the
+    // repack after it read each run front to back, as they read products appended in name order.
+    const std::size_t count = m_entries.size() - from;
+    const std::size_t textFrom = m_entries[from].text;
+    std::vector<char> text;
+    text.reserve(m_text.size() - textFrom);
+    std::vector<Entry> entries;
+    entries.reserve(count);
+    std::vector<quint32> rowHigh;
+    for (std::size_t i = from; i < order.size(); ++i) {
+        Entry e = m_entries[order[i]];
+        const char* record = m_text.data() + e.text;
+        const std::size_t size = this->record(e).size;
+        e.text = quint32(textFrom + text.size());
+        text.insert(text.end(), record, record + size);
+        entries.push_back(e);
+        if (!m_rowHigh.empty()) rowHigh.push_back(m_rowHigh[order[i]]);
+    }
+    std::copy(text.begin(), text.end(), m_text.begin() + qsizetype(textFrom));
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto slot = quint32(from + i);
+        m_entries[slot] = entries[i];
+        if (!m_rowHigh.empty()) m_rowHigh[slot] = rowHigh[i];
+        setSlot(rowIdOf(slot), slot);
+        order[slot] = slot;
+    }
+}
+
 void ProductSearchIndex::Shelf::sortAppended() {
     std::vector<quint32> order;
     order.reserve(m_count);

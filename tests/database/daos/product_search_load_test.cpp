@@ -202,10 +202,14 @@ TEST(ProductSearchShelfTest, ShelvesFilledSideBySidePackAsOneLoadedWhole) {
     struct Case {
         const char* name;
         std::size_t shelves, runs; // runs per shelf; 0: none in order
+        // Each run appended out of order (its first product first: the vendors keep their numbers),
+        // then put in order where it lies.
+        bool sortedOnTheShelf = false;
     };
     for (const Case& c : {Case{"one shelf in one run", 1, 1}, Case{"four shelves of runs", 4, 5},
                           Case{"an odd number of runs", 3, 3}, Case{"runs past what is merged", 2, 300},
-                          Case{"shelves in no order", 3, 0}}) {
+                          Case{"shelves in no order", 3, 0}, Case{"runs sorted on their shelves", 4, 5, true},
+                          Case{"one shelf sorted whole where it lies", 1, 1, true}}) {
         SCOPED_TRACE(c.name);
         std::vector<Shelf> parts(c.shelves);
         const std::size_t per = all.size() / c.shelves;
@@ -213,10 +217,20 @@ TEST(ProductSearchShelfTest, ShelvesFilledSideBySidePackAsOneLoadedWhole) {
             std::vector<Shelf::Product> mine(all.begin() + qsizetype(s * per),
                                              s + 1 == c.shelves ? all.end() : all.begin() + qsizetype((s + 1) * per));
             const std::size_t runs = std::max<std::size_t>(c.runs, 1);
-            for (std::size_t r = 0; r < runs && c.runs > 0; ++r)
-                std::sort(mine.begin() + qsizetype(r * mine.size() / runs),
-                          mine.begin() + qsizetype((r + 1) * mine.size() / runs), inOrder);
-            for (const Shelf::Product& p : mine) parts[s].append(p);
+            for (std::size_t r = 0; r < runs && c.runs > 0; ++r) {
+                const auto first = mine.begin() + qsizetype(r * mine.size() / runs);
+                const auto end = mine.begin() + qsizetype((r + 1) * mine.size() / runs);
+                if (!c.sortedOnTheShelf) {
+                    std::sort(first, end, inOrder);
+                    continue;
+                }
+                std::sort(first + 1, end, [&](const Shelf::Product& a, const Shelf::Product& b) { return inOrder(b, a); });
+                const std::size_t from = parts[s].size();
+                for (auto p = first; p != end; ++p) parts[s].append(*p);
+                parts[s].sortAppendedSince(from);
+            }
+            if (!c.sortedOnTheShelf)
+                for (const Shelf::Product& p : mine) parts[s].append(p);
         }
         Shelf joined = std::move(parts[0]);
         for (std::size_t s = 1; s < parts.size(); ++s) joined.appendShelf(parts[s]);
