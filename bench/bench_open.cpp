@@ -271,15 +271,24 @@ int withoutStores() {
         std::size_t at;
     };
     std::vector<Longest> longestSteps;
+    std::vector<double> foldingSteps;
     QElapsedTimer whole;
     whole.start();
     {
         AppDatabase app(large_shop::vendorId(), folder, [](const QString&) { return large_shop::passphrase(); });
         Database& writer = app.connection();
         background_fill::Pace pace;
+        int foldsBefore = app.logFoldsByWriter();
         const auto took = [&](const background_fill::StepDone& done, const QString& store) {
+            // A step whose commit folded the log into the file (the folder left it to the writer).
+            if (const int folds = app.logFoldsByWriter(); folds != foldsBefore) {
+                foldsBefore = folds;
+                foldingSteps.push_back(done.ms);
+            }
             steps.push_back(done.ms);
             byStore[store].push_back(done.ms);
+            // As the counter's fill does: past a long log the next step waits for its fold.
+            app.waitForLongLogFold(std::chrono::milliseconds(1000));
             longestSteps.push_back({done.ms, store, steps.size()});
             std::sort(longestSteps.begin(), longestSteps.end(), [](const Longest& a, const Longest& b) { return a.ms > b.ms; });
             if (longestSteps.size() > 5) longestSteps.pop_back();
@@ -297,8 +306,6 @@ int withoutStores() {
             const background_fill::StepDone done = background_fill::step(writer, pace);
             if (!done.worked) break;
             took(done, done.store);
-            if (qEnvironmentVariableIsSet("UPG_DEBUG") && done.store.startsWith(QStringLiteral("financial_search_text")))
-                std::fprintf(stderr, "STEP %s %.1f %d\n", qPrintable(done.store), done.ms, int(done.finished));
         }
     }
     const double filledMs = msSince(whole);
@@ -333,6 +340,9 @@ int withoutStores() {
         std::printf("    %-22s %7zu steps, %.1f s of writing, median %.1f ms, p99 %.1f ms, longest %.1f ms\n",
                     qPrintable(store), ms.size(), sum / 1000, median(ms), p99(ms), *std::max_element(ms.begin(), ms.end()));
     }
+    if (!foldingSteps.empty())
+        std::printf("    steps whose commit folded the log: %zu, median %.1f ms, longest %.1f ms\n", foldingSteps.size(),
+                    median(foldingSteps), *std::max_element(foldingSteps.begin(), foldingSteps.end()));
     for (const Longest& l : longestSteps)
         std::printf("    a longest step: %.1f ms, step %zu of %zu, %s\n", l.ms, l.at, steps.size(), qPrintable(l.store));
     return 0;

@@ -263,6 +263,25 @@ bool AppDatabase::isOpened() const {
     return m_connection != nullptr;
 }
 
+int AppDatabase::logFoldsByWriter() const {
+    std::lock_guard lock(m_openMutex);
+    return m_logFolder ? m_logFolder->writerFolds() : 0;
+}
+
+void AppDatabase::waitForLongLogFold(std::chrono::milliseconds atMost) {
+    // Twice what a fold is asked for at: the steps' log stays near the folder's pace.
+    constexpr int kLong = 2 * LogFolder::kFoldPages;
+    const auto until = std::chrono::steady_clock::now() + atMost;
+    for (;;) {
+        {
+            std::lock_guard lock(m_openMutex);
+            if (!m_logFolder || !m_logFolder->foldingALongLog(kLong)) return;
+        }
+        if (std::chrono::steady_clock::now() >= until) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 Database* AppDatabase::openedConnection() {
     std::lock_guard lock(m_openMutex);
     return m_connection.get();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -202,6 +203,13 @@ public:
     // new file. Refused while a connection is open.
     QString discardDamagedFile();
     bool isOpened() const;
+    // How many of the writer's commits folded the log themselves since the file was opened (the
+    // log folder left it to them); 0 while closed.
+    int logFoldsByWriter() const;
+    // For a writer of many short steps (the background fill): waits, `atMost`, while the log is
+    // long and the log folder is folding it, so the next step begins the log again instead of its
+    // commit folding the log (copying and syncing pages) while a bill waits for it.
+    void waitForLongLogFold(std::chrono::milliseconds atMost);
     // The writer while it is open, never opening it: none once closed. Background work that must
     // not open a file the counter has closed holds this one for its length (a closed connection
     // refuses its next statement).

@@ -63,6 +63,12 @@ int LogFolder::writerFolds() const {
     return m_signal->writerFolds;
 }
 
+bool LogFolder::foldingALongLog(int pages) const {
+    std::lock_guard lock(m_signal->mutex);
+    return m_signal->lastFrames >= pages && (m_signal->wanted || m_signal->folding) && !m_signal->unable &&
+           !m_signal->stop;
+}
+
 void LogFolder::run() {
     Signal& s = *m_signal;
     std::unique_ptr<Database> folder;

@@ -50,6 +50,10 @@ public:
     // The folds done so far, by this one's connection and by the writer.
     int folds() const;
     int writerFolds() const;
+    // Whether the log held at least `pages` pages at the last commit and a fold of it is asked for
+    // or under way: a writer that can wait lets it end, so its next write begins the log again
+    // rather than its commit folding the log itself.
+    bool foldingALongLog(int pages) const;
 
 private:
     struct Signal {

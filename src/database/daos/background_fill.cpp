@@ -145,9 +145,21 @@ StepDone step(Database& db, Pace& pace) {
                 return;
             }
             auto [at, _] = pace.rows.try_emplace(s.name, pace.firstRows);
-            taken = at->second;
-            const qint64 end = last - next < taken ? last : next + taken - 1;
-            s.fillRows(db, next, end);
+            const qint64 room = at->second;
+            const qint64 limit = last - next < room ? last : next + room - 1;
+            // In quarters, the step ending after the one that uses up its time: rows much denser
+            // than the last step's (or pages far colder) cost a quarter of it over the time at most,
+            // not the whole step again. A store with housekeeping takes its rows whole: each
+            // statement of its full-text table leaves a segment of its own.
+            const qint64 quarter = s.tidy ? room : std::max<qint64>(1, room / 4);
+            qint64 end = next - 1;
+            while (end < limit) {
+                const qint64 from = end + 1;
+                end = std::min(limit, from + quarter - 1);
+                s.fillRows(db, from, end);
+                if (double(timer.nsecsElapsed()) / 1e6 >= pace.targetMs) break;
+            }
+            taken = end - next + 1;
             if (end >= last && s.finish) s.finish(db);
             // A store with housekeeping is filled once none is left, in the steps after its rows.
             const bool more = end < last || bool(s.tidy);

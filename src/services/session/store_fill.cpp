@@ -20,6 +20,9 @@ constexpr std::chrono::milliseconds kPause{10};
 // after a quiet spell, and still cut by the close): a counter that bills every few seconds all day
 // gets it once, rather than never.
 constexpr int kCutsBeforeWhole = 8;
+// The longest a step waits for the log's fold before the next one goes on (it then folds in a
+// commit as before).
+constexpr std::chrono::milliseconds kLogFoldWait{1000};
 // While only an index is left, how often the fill looks again whether the writer is quiet yet.
 constexpr std::chrono::milliseconds kLookAgain{250};
 
@@ -176,6 +179,9 @@ void StoreFill::fill(AppDatabase& db) {
         while (done.ms > longest && !m_longestStepMs.compare_exchange_weak(longest, done.ms)) {
         }
         if (done.finished) qDebug().noquote() << "StoreFill: " + done.store + " filled";
+        // The steps write faster than the log is folded beside them: past a long log the next step
+        // waits for the fold, rather than its commit (or a bill's) folding the log itself.
+        db.waitForLongLogFold(kLogFoldWait);
         std::unique_lock lock(m_mutex);
         m_wake.wait_for(lock, kPause, [this] { return m_stopping; });
     }
