@@ -44,10 +44,10 @@ namespace {
 // The walk met stop(): it ends before its next record.
 struct Stopped {};
 
-// The walk's threads give way to the counter's where they share a processor (a tenth of its time
+// The walk's threads give way to the counter's where they share a processor (a third of its time
 // against one of the counter's): a bill or a search beside the walk waits less for one, while the
 // walk still has every processor nothing else wants.
-void yieldToTheCounter() { setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10); }
+void yieldToTheCounter() { setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 5); }
 
 // How one kind of record is walked: its table, the date its pages go by, the column naming a record
 // in its journal entries, the reference type of those (empty: the money rows', from their type), the
