@@ -71,9 +71,15 @@ struct PageRow {
     QString reference;
 };
 
-// One page of a kind's keys after `after`, newest first.
+// A page's statement reads thousands of rows, from the disk when the file is not in the cache:
+// a close is not kept waiting for its end.
+void stopIfAsked(const std::atomic<bool>& stopping) {
+    if (stopping.load(std::memory_order_relaxed)) throw Stopped{};
+}
+
+// One page of a kind's keys after `after`, newest first; throws Stopped once `stopping` says so.
 std::vector<PageRow> keyPage(Database& db, const KindWalk& kind, const QString& vendorId,
-                             const std::optional<WalkPlace>& after, int pageSize) {
+                             const std::optional<WalkPlace>& after, int pageSize, const std::atomic<bool>& stopping) {
     const QString date = u'"' + kind.date + u'"';
     QString sql = QStringLiteral("SELECT %1, \"id\", \"%2\", %3, %4 FROM \"%5\" WHERE %6")
                       .arg(date, kind.key, kind.posts,
@@ -89,6 +95,7 @@ std::vector<PageRow> keyPage(Database& db, const KindWalk& kind, const QString& 
     std::vector<PageRow> page;
     page.reserve(std::size_t(pageSize));
     db.queryEach(sql, params, [&](const RowView& r) {
+        stopIfAsked(stopping);
         PageRow row{{r.integer(0), r.integer(1)}, {}, {}};
         if (!r.isNull(2) && !r.isNull(3) && r.integer(3) != 0) {
             row.key = QString::fromUtf8(r.utf8(2));
@@ -110,7 +117,7 @@ std::vector<PageRow> keyPage(Database& db, const KindWalk& kind, const QString& 
 // holds more than `most` entries (a page of records sharing a few dates with many others), which
 // the caller looks up by reference instead of reading the range again for every such page.
 std::optional<QSet<QString>> postedOnTheirDates(Database& db, const KindWalk& kind, const QString& vendorId,
-                                                qint64 from, qint64 to, int most) {
+                                                qint64 from, qint64 to, int most, const std::atomic<bool>& stopping) {
     SqlParams params{vendorId};
     for (const QString& type : kind.entryTypes) params.emplace_back(type);
     params.insert(params.end(), {SqlValue(from), SqlValue(to), SqlValue(qint64(most) + 1)});
@@ -120,6 +127,7 @@ std::optional<QSet<QString>> postedOnTheirDates(Database& db, const KindWalk& ki
                      sql::placeholders(std::size_t(kind.entryTypes.size())) +
                      QStringLiteral(") AND \"entry_date\" >= ? AND \"entry_date\" <= ? LIMIT ?"),
                  params, [&](const RowView& r) {
+                     stopIfAsked(stopping);
                      if (!r.isNull(1))
                          keys.insert(QString::fromUtf8(r.utf8(0)) + QStringLiteral("::") + QString::fromUtf8(r.utf8(1)));
                  });
@@ -169,7 +177,7 @@ private:
         const ReportReads beside{ReportReads::OwnReader{}};
         try {
             while (!stopping.load()) {
-                std::vector<PageRow> page = keyPage(db.connection(), kind, vendorId, place, pageSize);
+                std::vector<PageRow> page = keyPage(db.connection(), kind, vendorId, place, pageSize, stopping);
                 const bool last = int(page.size()) < pageSize;
                 if (!page.empty()) place = page.back().at;
                 std::unique_lock l(m_mutex);
@@ -220,7 +228,7 @@ void walkKind(AppDatabase& db, const KindWalk& kind, const JournalRebuildService
         QSet<QString> posted;
         if (posting > 0)
             posted = postedOnTheirDates(db.connection(), kind, vendorId, page.back().at.date, page.front().at.date,
-                                        2 * posting + 16)
+                                        2 * posting + 16, stopping)
                          .value_or(QSet<QString>());
         // An entry dated otherwise than its record (the record's date changed after it was posted)
         // is found by its reference.
