@@ -756,6 +756,27 @@ QSet<QString> AccountingDao::getJournaledReferenceKeysAmong(const QString& vendo
     return keys;
 }
 
+std::optional<QSet<QString>> AccountingDao::getJournaledReferenceKeysDated(const QString& vendorId,
+                                                                          const QStringList& referenceTypes,
+                                                                          qint64 fromMs, qint64 toMs, int most,
+                                                                          const std::function<void()>& onRow) {
+    SqlParams params{vendorId};
+    for (const QString& type : referenceTypes) params.emplace_back(type);
+    params.insert(params.end(), {SqlValue(fromMs), SqlValue(toMs), SqlValue(qint64(most) + 1)});
+    QSet<QString> keys;
+    conn().queryEach(QStringLiteral("SELECT \"reference_type\", \"reference_id\" FROM \"journal_entries\" WHERE ") +
+                         figure_indexes::kLiveEntry + QStringLiteral(" = 1 AND \"vendor_id\" = ? AND \"reference_type\" IN (") +
+                         sql::placeholders(std::size_t(referenceTypes.size())) +
+                         QStringLiteral(") AND \"entry_date\" >= ? AND \"entry_date\" <= ? LIMIT ?"),
+                     params, [&](const RowView& r) {
+                         if (onRow) onRow();
+                         if (!r.isNull(1))
+                             keys.insert(QString::fromUtf8(r.utf8(0)) + QStringLiteral("::") + QString::fromUtf8(r.utf8(1)));
+                     });
+    if (keys.size() > most) return std::nullopt;
+    return keys;
+}
+
 std::vector<JournalEntryRow> AccountingDao::getJournalEntriesModifiedSince(const QString& vendorId, qint64 sinceMs) {
     return changedSince<JournalEntryRow>(vendorId, sinceMs);
 }

@@ -190,5 +190,11 @@ public:
     // The same among the entries that reference one of `referenceIds` (one look-up in the reference
     // index per chunk of ids): what a walk over the records needs for one page of them.
     QSet<QString> getJournaledReferenceKeysAmong(const QString& vendorId, const QStringList& referenceIds);
+    // The same of the live entries of `referenceTypes` dated from `fromMs` to `toMs`, one range of
+    // the live entries' index (entries lie in the journal as their records do); none when the range
+    // holds more than `most`. `onRow` runs before each row read, and may throw to end the read.
+    std::optional<QSet<QString>> getJournaledReferenceKeysDated(const QString& vendorId, const QStringList& referenceTypes,
+                                                                qint64 fromMs, qint64 toMs, int most,
+                                                                const std::function<void()>& onRow);
     std::vector<JournalEntryRow> getJournalEntriesModifiedSince(const QString& vendorId, qint64 sinceMs);
 };

@@ -116,23 +116,10 @@ std::vector<PageRow> keyPage(Database& db, const KindWalk& kind, const QString& 
 // by reference would read a page of the reference index for each record. None when the range
 // holds more than `most` entries (a page of records sharing a few dates with many others), which
 // the caller looks up by reference instead of reading the range again for every such page.
-std::optional<QSet<QString>> postedOnTheirDates(Database& db, const KindWalk& kind, const QString& vendorId,
+std::optional<QSet<QString>> postedOnTheirDates(AppDatabase& db, const KindWalk& kind, const QString& vendorId,
                                                 qint64 from, qint64 to, int most, const std::atomic<bool>& stopping) {
-    SqlParams params{vendorId};
-    for (const QString& type : kind.entryTypes) params.emplace_back(type);
-    params.insert(params.end(), {SqlValue(from), SqlValue(to), SqlValue(qint64(most) + 1)});
-    QSet<QString> keys;
-    db.queryEach(QStringLiteral("SELECT \"reference_type\", \"reference_id\" FROM \"journal_entries\" WHERE ") +
-                     figure_indexes::kLiveEntry + QStringLiteral(" = 1 AND \"vendor_id\" = ? AND \"reference_type\" IN (") +
-                     sql::placeholders(std::size_t(kind.entryTypes.size())) +
-                     QStringLiteral(") AND \"entry_date\" >= ? AND \"entry_date\" <= ? LIMIT ?"),
-                 params, [&](const RowView& r) {
-                     stopIfAsked(stopping);
-                     if (!r.isNull(1))
-                         keys.insert(QString::fromUtf8(r.utf8(0)) + QStringLiteral("::") + QString::fromUtf8(r.utf8(1)));
-                 });
-    if (keys.size() > most) return std::nullopt;
-    return keys;
+    return db.accountingDao().getJournaledReferenceKeysDated(vendorId, kind.entryTypes, from, to, most,
+                                                             [&stopping] { stopIfAsked(stopping); });
 }
 
 // Reads a kind's pages of keys one page ahead of their checking, on a thread and a reader of its
@@ -227,7 +214,7 @@ void walkKind(AppDatabase& db, const KindWalk& kind, const JournalRebuildService
         for (const PageRow& r : page) posting += r.key.isEmpty() ? 0 : 1;
         QSet<QString> posted;
         if (posting > 0)
-            posted = postedOnTheirDates(db.connection(), kind, vendorId, page.back().at.date, page.front().at.date,
+            posted = postedOnTheirDates(db, kind, vendorId, page.back().at.date, page.front().at.date,
                                         2 * posting + 16, stopping)
                          .value_or(QSet<QString>());
         // An entry dated otherwise than its record (the record's date changed after it was posted)
