@@ -29,14 +29,13 @@ bool exists(Database& db, const char* type, const QString& name) {
                .integer() > 0;
 }
 
-// Splits `list` at its commas outside parentheses and quotes.
-QStringList splitTopLevel(const QString& list) {
-    QStringList out;
+// The first comma or unmatched closing parenthesis in `text` from `from`, outside quotes and
+// inner parentheses; -1 when there is none.
+qsizetype nextAtTopLevel(const QString& text, qsizetype from) {
     int depth = 0;
     QChar quote;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QChar c = list[i];
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (!quote.isNull()) {
             if (c == quote) quote = QChar();
         } else if (c == u'"' || c == u'\'') {
@@ -44,14 +43,13 @@ QStringList splitTopLevel(const QString& list) {
         } else if (c == u'(') {
             ++depth;
         } else if (c == u')') {
+            if (depth == 0) return i;
             --depth;
         } else if (c == u',' && depth == 0) {
-            out << list.mid(start, i - start).trimmed();
-            start = i + 1;
+            return i;
         }
     }
-    out << list.mid(start).trimmed();
-    return out;
+    return -1;
 }
 
 // The keys of a row of the table, as the copy's columns k0, k1, … (and its row id as r).
@@ -134,25 +132,15 @@ std::optional<Shape> shapeOf(const QString& sql) {
     const auto unquote = [](QString q) { return q.mid(1, q.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")); };
     s.name = unquote(m.captured(1));
     s.table = unquote(m.captured(2));
-    // The keys' list ends at the parenthesis that closes the one the head opened.
-    int depth = 0;
+    // The keys, each up to a comma or the parenthesis that closes the one the head opened.
     qsizetype close = -1;
-    QChar quote;
-    for (qsizetype i = m.capturedEnd(0); i < sql.size() && close < 0; ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            if (depth == 0) close = i;
-            --depth;
-        }
+    for (qsizetype at = m.capturedEnd(0); close < 0;) {
+        const qsizetype end = nextAtTopLevel(sql, at);
+        if (end < 0) return std::nullopt;
+        s.keys << sql.mid(at, end - at).trimmed();
+        if (sql[end] == u')') close = end;
+        at = end + 1;
     }
-    if (close < 0) return std::nullopt;
-    s.keys = splitTopLevel(sql.mid(m.capturedEnd(0), close - m.capturedEnd(0)));
     QString after = sql.mid(close + 1).trimmed();
     if (after.endsWith(u';')) after.chop(1);
     after = after.trimmed();
@@ -170,9 +158,7 @@ std::optional<Shape> shapeOf(const QString& sql) {
 }
 
 bool underWay(Database& db, const QString& name) {
-    return db.queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                          {name + QStringLiteral("_building")})
-               .integer() > 0;
+    return exists(db, "table", name + QStringLiteral("_building"));
 }
 
 QString building(Database& db) {

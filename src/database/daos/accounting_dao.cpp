@@ -758,8 +758,7 @@ QSet<QString> AccountingDao::getJournaledReferenceKeysAmong(const QString& vendo
 
 std::optional<QSet<QString>> AccountingDao::getJournaledReferenceKeysDated(const QString& vendorId,
                                                                           const QStringList& referenceTypes,
-                                                                          qint64 fromMs, qint64 toMs, int most,
-                                                                          const std::function<void()>& onRow) {
+                                                                          qint64 fromMs, qint64 toMs, int most) {
     SqlParams params{vendorId};
     for (const QString& type : referenceTypes) params.emplace_back(type);
     params.insert(params.end(), {SqlValue(fromMs), SqlValue(toMs), SqlValue(qint64(most) + 1)});
@@ -769,7 +768,6 @@ std::optional<QSet<QString>> AccountingDao::getJournaledReferenceKeysDated(const
                          sql::placeholders(std::size_t(referenceTypes.size())) +
                          QStringLiteral(") AND \"entry_date\" >= ? AND \"entry_date\" <= ? LIMIT ?"),
                      params, [&](const RowView& r) {
-                         if (onRow) onRow();
                          if (!r.isNull(1))
                              keys.insert(QString::fromUtf8(r.utf8(0)) + QStringLiteral("::") + QString::fromUtf8(r.utf8(1)));
                      });

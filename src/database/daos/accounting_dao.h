@@ -192,9 +192,8 @@ public:
     QSet<QString> getJournaledReferenceKeysAmong(const QString& vendorId, const QStringList& referenceIds);
     // The same of the live entries of `referenceTypes` dated from `fromMs` to `toMs`, one range of
     // the live entries' index (entries lie in the journal as their records do); none when the range
-    // holds more than `most`. `onRow` runs before each row read, and may throw to end the read.
+    // holds more than `most`.
     std::optional<QSet<QString>> getJournaledReferenceKeysDated(const QString& vendorId, const QStringList& referenceTypes,
-                                                                qint64 fromMs, qint64 toMs, int most,
-                                                                const std::function<void()>& onRow);
+                                                                qint64 fromMs, qint64 toMs, int most);
     std::vector<JournalEntryRow> getJournalEntriesModifiedSince(const QString& vendorId, qint64 sinceMs);
 };

@@ -1,6 +1,7 @@
 #include "database/daos/financial_search_levels.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "database/core/database.h"
 #include "database/core/result_row.h"
@@ -9,14 +10,23 @@
 
 namespace financial_search_levels {
 
-bool settle(Database& db, long long leastBlocks) {
-    const QString segmentsTable = financial_search_text::kTable + QStringLiteral("_segdir");
-    // No full-text table, nothing to settle.
-    if (db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                       {segmentsTable})
+namespace {
+
+// The full-text table's segments table, quoted; none without a full-text table (nothing to settle).
+std::optional<QString> segmentsOf(Database& db) {
+    const QString table = financial_search_text::kTable + QStringLiteral("_segdir");
+    if (db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
             .integer() == 0)
-        return false;
-    const QString segments = u'"' + segmentsTable + u'"';
+        return std::nullopt;
+    return u'"' + table + u'"';
+}
+
+} // namespace
+
+bool settle(Database& db, long long leastBlocks) {
+    const std::optional<QString> table = segmentsOf(db);
+    if (!table) return false;
+    const QString& segments = *table;
     const std::vector<ResultRow> found =
         db.query(QStringLiteral("SELECT COALESCE(MAX(\"level\"), -1), COALESCE(SUM(CASE WHEN \"start_block\" > 0 THEN "
                                 "\"leaves_end_block\" - \"start_block\" + 1 ELSE 0 END), 0) FROM ") +
@@ -70,12 +80,9 @@ void lift(Database& db, const QString& segments, qint64 from) {
 } // namespace
 
 bool tidyStep(Database& db, bool allIn, long long leastBlocks) {
-    const QString segmentsTable = financial_search_text::kTable + QStringLiteral("_segdir");
-    if (db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                       {segmentsTable})
-            .integer() == 0)
-        return false;
-    const QString segments = u'"' + segmentsTable + u'"';
+    const std::optional<QString> table = segmentsOf(db);
+    if (!table) return false;
+    const QString& segments = *table;
     const std::vector<ResultRow> found = db.query(
         QStringLiteral("SELECT COALESCE(SUM(\"level\" = 0), 0), COALESCE(SUM(\"level\" = 1), 0), COALESCE(SUM(\"level\" < ?), "
                        "0), COALESCE(SUM(\"level\" >= ?), 0), COALESCE(SUM(CASE WHEN \"start_block\" > 0 THEN "

@@ -15,6 +15,8 @@
 
 #include "database/app_database.h"
 #include "database/report_reads.h"
+#include "database/core/database_error.h"
+#include "database/core/read_stop.h"
 #include "database/core/row_view.h"
 #include "database/core/table_ops.h"
 #include "database/daos/accounting_dao.h"
@@ -71,15 +73,16 @@ struct PageRow {
     QString reference;
 };
 
-// A page's statement reads thousands of rows, from the disk when the file is not in the cache:
-// a close is not kept waiting for its end.
-void stopIfAsked(const std::atomic<bool>& stopping) {
-    if (stopping.load(std::memory_order_relaxed)) throw Stopped{};
+// A read of the walk cut short by its own stop (ReadStop), not a failure of the file: a page's
+// statement reads thousands of rows, from the disk when the file is not in the cache, and a close
+// is not kept waiting for its end.
+bool cutByStop(const DatabaseException& e, const std::atomic<bool>& stopping) {
+    return e.code() == ReadStop::kInterrupted && stopping.load();
 }
 
-// One page of a kind's keys after `after`, newest first; throws Stopped once `stopping` says so.
+// One page of a kind's keys after `after`, newest first.
 std::vector<PageRow> keyPage(Database& db, const KindWalk& kind, const QString& vendorId,
-                             const std::optional<WalkPlace>& after, int pageSize, const std::atomic<bool>& stopping) {
+                             const std::optional<WalkPlace>& after, int pageSize) {
     const QString date = u'"' + kind.date + u'"';
     QString sql = QStringLiteral("SELECT %1, \"id\", \"%2\", %3, %4 FROM \"%5\" WHERE %6")
                       .arg(date, kind.key, kind.posts,
@@ -95,7 +98,6 @@ std::vector<PageRow> keyPage(Database& db, const KindWalk& kind, const QString& 
     std::vector<PageRow> page;
     page.reserve(std::size_t(pageSize));
     db.queryEach(sql, params, [&](const RowView& r) {
-        stopIfAsked(stopping);
         PageRow row{{r.integer(0), r.integer(1)}, {}, {}};
         if (!r.isNull(2) && !r.isNull(3) && r.integer(3) != 0) {
             row.key = QString::fromUtf8(r.utf8(2));
@@ -117,9 +119,8 @@ std::vector<PageRow> keyPage(Database& db, const KindWalk& kind, const QString& 
 // holds more than `most` entries (a page of records sharing a few dates with many others), which
 // the caller looks up by reference instead of reading the range again for every such page.
 std::optional<QSet<QString>> postedOnTheirDates(AppDatabase& db, const KindWalk& kind, const QString& vendorId,
-                                                qint64 from, qint64 to, int most, const std::atomic<bool>& stopping) {
-    return db.accountingDao().getJournaledReferenceKeysDated(vendorId, kind.entryTypes, from, to, most,
-                                                             [&stopping] { stopIfAsked(stopping); });
+                                                qint64 from, qint64 to, int most) {
+    return db.accountingDao().getJournaledReferenceKeysDated(vendorId, kind.entryTypes, from, to, most);
 }
 
 // Reads a kind's pages of keys one page ahead of their checking, on a thread and a reader of its
@@ -162,9 +163,10 @@ private:
               int pageSize, const std::atomic<bool>& stopping) {
         yieldToTheCounter();
         const ReportReads beside{ReportReads::OwnReader{}};
+        const ReadStop cut(stopping);
         try {
             while (!stopping.load()) {
-                std::vector<PageRow> page = keyPage(db.connection(), kind, vendorId, place, pageSize, stopping);
+                std::vector<PageRow> page = keyPage(db.connection(), kind, vendorId, place, pageSize);
                 const bool last = int(page.size()) < pageSize;
                 if (!page.empty()) place = page.back().at;
                 std::unique_lock l(m_mutex);
@@ -173,6 +175,12 @@ private:
                 m_page = std::move(page);
                 m_ready.notify_all();
                 if (last) break;
+            }
+        } catch (const DatabaseException& e) {
+            // Cut by the stop, the reading ends before the kind's end, as a stop between pages does.
+            if (!cutByStop(e, stopping)) {
+                std::lock_guard l(m_mutex);
+                m_failure = std::current_exception();
             }
         } catch (...) {
             std::lock_guard l(m_mutex);
@@ -215,7 +223,7 @@ void walkKind(AppDatabase& db, const KindWalk& kind, const JournalRebuildService
         QSet<QString> posted;
         if (posting > 0)
             posted = postedOnTheirDates(db, kind, vendorId, page.back().at.date, page.front().at.date,
-                                        2 * posting + 16, stopping)
+                                        2 * posting + 16)
                          .value_or(QSet<QString>());
         // An entry dated otherwise than its record (the record's date changed after it was posted)
         // is found by its reference.
@@ -446,6 +454,7 @@ int JournalRebuildService::walk(const Place& from, const std::function<void(int,
         walkers.emplace_back([&] {
             yieldToTheCounter();
             const ReportReads beside{ReportReads::OwnReader{}};
+            const ReadStop cut(m_stopping);
             // A kind that fails leaves the others to be walked; the first failure is thrown after.
             for (int k = next++; k < int(kinds.size()); k = next++) {
                 try {
@@ -453,6 +462,12 @@ int JournalRebuildService::walk(const Place& from, const std::function<void(int,
                 } catch (const Stopped&) {
                     std::lock_guard l(failures);
                     stopped = true;
+                } catch (const DatabaseException& e) {
+                    std::lock_guard l(failures);
+                    if (cutByStop(e, m_stopping))
+                        stopped = true;
+                    else if (!failure)
+                        failure = std::current_exception();
                 } catch (...) {
                     std::lock_guard l(failures);
                     if (!failure) failure = std::current_exception();
