@@ -10,7 +10,9 @@
 //
 // With --without-stores, the first opening of a copy of the large shop as an earlier build left it
 // (without the money ledger's words by date and the cashbook's kinds of entry), which makes them
-// empty, against the same file opened with them whole; then the background fill of that copy,
+// empty, in turns with the empty shop's (goal: its first figures at most 3x; the figures read from
+// the bills meanwhile come a moment later, timed beside it), and against the same file opened with
+// them whole; then the background fill of that copy,
 // step by step, with its longest step (goal: at most 50 ms) and its whole time; the indexes the
 // opening left are built first, in steps of their own.
 //
@@ -76,8 +78,8 @@ public:
 
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-// The child: opens the shop in `folder`, prints "<open> <signed in> <figures> <check>" in ms since
-// its start (the check's -1 when it is not to check).
+// The child: opens the shop in `folder`, prints "<open> <signed in> <figures> <check> <every figure>"
+// in ms since its start (the check's -1 when it is not to check).
 int measureOne(const QString& label, const QString& folder, bool checkPages) {
     QElapsedTimer since;
     since.start();
@@ -128,6 +130,16 @@ int measureOne(const QString& label, const QString& folder, bool checkPages) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     const double figures = msSince(since);
+    // A file whose kept totals are being filled shows the figures read over the history a moment
+    // later: the time until every figure is in.
+    while (dashboard.phase() == DashboardNotifier::Phase::data && dashboard.value()->historyPending &&
+           limit.elapsed() < 10 * 60 * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (dashboard.phase() != DashboardNotifier::Phase::data) {
+        std::fprintf(stderr, "the dashboard failed: %s\n", qPrintable(dashboard.errorMessage()));
+        return 1;
+    }
+    const double everyFigure = msSince(since);
 
     double checked = -1;
     if (checkPages) {
@@ -139,7 +151,7 @@ int measureOne(const QString& label, const QString& folder, bool checkPages) {
             std::fprintf(stderr, "the %s shop's check did not find it whole\n", qPrintable(label));
     }
 
-    std::printf("%.1f %.1f %.1f %.1f\n", opened, signedIn, figures, checked);
+    std::printf("%.1f %.1f %.1f %.1f %.1f\n", opened, signedIn, figures, checked, everyFigure);
     std::fflush(stdout);
     window.reset();
     router.reset();
@@ -151,7 +163,7 @@ int measureOne(const QString& label, const QString& folder, bool checkPages) {
 }
 
 struct Figures {
-    double opened = 0, signedIn = 0, figures = 0, check = 0;
+    double opened = 0, signedIn = 0, figures = 0, check = 0, everyFigure = 0;
 };
 
 bool runChild(const QString& label, const QString& folder, bool checkPages, Figures& out) {
@@ -162,8 +174,8 @@ bool runChild(const QString& label, const QString& folder, bool checkPages, Figu
     child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(-1) || child.exitCode() != 0) return false;
     const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    if (f.size() != 4) return false;
-    out = {f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble()};
+    if (f.size() != 5) return false;
+    out = {f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), f[4].toDouble()};
     return true;
 }
 
@@ -252,16 +264,22 @@ int withoutStores() {
     const QString folder = shopCopy(size).folder;
     std::fprintf(stderr, "setting the %s copy back to an earlier build's file...\n", qPrintable(label));
     // Each opening makes the stores empty again; set aside once more they cost nothing to drop, so
-    // every run opens a file that lacks them.
-    std::vector<double> lackingOpened, lackingFigures;
+    // every run opens a file that lacks them. An empty shop's opening in turns with it: the goal's
+    // floor, taken moments apart.
+    const QString empty = emptyShop(QStringLiteral("open-empty-shop"));
+    Figures first;
+    if (!runChild(QStringLiteral("empty"), empty, false, first)) return 1;
+    std::vector<double> lackingOpened, lackingFigures, lackingEvery, emptyFigures;
     for (int run = 0; run < kRuns; ++run) {
         dropStores(folder);
-        Figures f;
-        if (!runChild(label, folder, false, f)) return 1;
+        Figures f, e;
+        if (!runChild(label, folder, false, f) || !runChild(QStringLiteral("empty"), empty, false, e)) return 1;
         lackingOpened.push_back(f.opened);
         lackingFigures.push_back(f.figures);
+        lackingEvery.push_back(f.everyFigure);
+        emptyFigures.push_back(e.figures);
     }
-    const Figures lacking{median(lackingOpened), 0, median(lackingFigures), 0};
+    const Figures lacking{median(lackingOpened), 0, median(lackingFigures), 0, median(lackingEvery)};
     std::vector<double> steps;
     std::map<QString, std::vector<double>> byStore;
     // The five longest steps, whichever store they filled, with their place among the steps.
@@ -325,8 +343,10 @@ int withoutStores() {
                 "GST months, the ledger's words by date, the cashbook's kinds, the journal's days by type and its "
                 "index by type), ms since the process's start:\n",
                 qPrintable(label));
-    std::printf("  opened lacking the stores (median of %d): file open %.1f, figures %.1f\n", kRuns, lacking.opened,
-                lacking.figures);
+    std::printf("  opened lacking the stores (median of %d): file open %.1f, figures %.1f (%.2fx the empty shop's %.1f, "
+                "goal <= %.1fx), every figure in %.1f (the month's sales and the counts read from the bills)\n",
+                kRuns, lacking.opened, lacking.figures, medianRunRatio(lackingFigures, emptyFigures),
+                median(emptyFigures), kEmptyGoal, lacking.everyFigure);
     std::printf("  opened with the stores whole (median of %d): file open %.1f, figures %.1f\n", kRuns, filled.opened,
                 filled.figures);
     std::printf("  the opening lacking them: %.2fx the opening with them whole\n",

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "database/app_database.h"
+#include "database/daos/kept_totals_dao.h"
 #include "database/daos/misc_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/report_reads.h"
@@ -56,7 +57,11 @@ DashboardState DashboardState::defaults(const QDateTime& now) {
     return state;
 }
 
-DashboardNotifier::Basic DashboardNotifier::fetchBasic(AppContext& context) {
+namespace {
+
+// The basic figures; without `history`, those the page shows but the month's sales, and of the
+// counts only the products' (an index's range or a kept count either way).
+DashboardNotifier::Basic readBasic(AppContext& context, bool history) {
     const QString vendorId = context.auth().currentVendorId();
     DatabaseService& database = context.database();
     const std::shared_ptr<AppDatabase> db = database.db();
@@ -66,10 +71,15 @@ DashboardNotifier::Basic DashboardNotifier::fetchBasic(AppContext& context) {
     const QDateTime dayStart(now.date(), QTime(0, 0));
     const QDateTime monthStart(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
 
-    Basic basic;
+    DashboardNotifier::Basic basic;
     double customerReceivables = 0, supplierReceivables = 0, customerPayables = 0, supplierPayables = 0;
     runTogether({
         [&] {
+            if (!history) {
+                const QString products = QStringLiteral("products");
+                basic.stats.insert(products, KeptTotalsDao(*db).rowCount(vendorId, products));
+                return;
+            }
             for (const auto& [key, count] : database.getDatabaseStats(vendorId)) basic.stats.insert(key, count);
         },
         [&] {
@@ -87,7 +97,9 @@ DashboardNotifier::Basic DashboardNotifier::fetchBasic(AppContext& context) {
             }
         },
         [&] { basic.todayRevenue = salesRevenueInRange(*db, vendorId, dayStart, now); },
-        [&] { basic.monthRevenue = salesRevenueInRange(*db, vendorId, monthStart, now); },
+        [&] {
+            if (history) basic.monthRevenue = salesRevenueInRange(*db, vendorId, monthStart, now);
+        },
         [&] {
             // One reading of the catalogue for both counts.
             std::tie(basic.lowStockCount, basic.outOfStockCount) = db->productDao().countLowAndOutOfStockProducts(
@@ -107,6 +119,10 @@ DashboardNotifier::Basic DashboardNotifier::fetchBasic(AppContext& context) {
     return basic;
 }
 
+} // namespace
+
+DashboardNotifier::Basic DashboardNotifier::fetchBasic(AppContext& context) { return readBasic(context, true); }
+
 DashboardNotifier::Analytics DashboardNotifier::fetchAnalytics(AppContext& context, const QDateTime& from,
                                                                const QDateTime& to) {
     Analytics analytics;
@@ -119,6 +135,27 @@ DashboardNotifier::Analytics DashboardNotifier::fetchAnalytics(AppContext& conte
         [&] { analytics.currentVendor = vendors.getCurrentVendor(); },
     });
     return analytics;
+}
+
+std::optional<DashboardState> DashboardNotifier::loadBeforeTheHistory(AppContext& context, const DashboardState& base) {
+    {
+        const ReportReads reportReads;
+        if (KeptTotalsDao(*context.database().db()).allFilled()) return std::nullopt;
+    }
+    const Basic basic = readBasic(context, false);
+    DashboardState state = base;
+    state.stats = basic.stats;
+    state.alerts = basic.alerts;
+    state.alertProducts = basic.alertProducts;
+    state.todayRevenue = basic.todayRevenue;
+    state.monthRevenue = 0.0;
+    state.totalReceivables = basic.totalReceivables;
+    state.totalPayables = basic.totalPayables;
+    state.lowStockCount = basic.lowStockCount;
+    state.outOfStockCount = basic.outOfStockCount;
+    state.expiredCount = basic.expiredCount;
+    state.historyPending = true;
+    return state;
 }
 
 DashboardState DashboardNotifier::loadAll(AppContext& context, const DashboardState& base) {
@@ -137,6 +174,7 @@ DashboardState DashboardNotifier::loadAll(AppContext& context, const DashboardSt
     state.expiredCount = basic.expiredCount;
     if (analytics.salesSummary) state.salesSummary = analytics.salesSummary;
     if (analytics.currentVendor) state.currentVendor = std::move(analytics.currentVendor);
+    state.historyPending = false;
     return state;
 }
 
@@ -187,41 +225,49 @@ void DashboardNotifier::startLoad(DashboardState base) {
     read(generation, std::move(base));
 }
 
-void DashboardNotifier::read(quint64 generation, DashboardState base) {
+void DashboardNotifier::read(quint64 generation, DashboardState base, bool whole) {
     AppContext* context = &m_context;
     QPointer<DashboardNotifier> self(this);
-    auto future = QtConcurrent::run(
-        [context, base = std::move(base)]() -> std::pair<std::optional<DashboardState>, std::exception_ptr> {
-            try {
-                return {loadAll(*context, base), nullptr};
-            } catch (...) {
-                return {std::nullopt, std::current_exception()};
-            }
-        });
+    auto future = QtConcurrent::run([context, base, whole]() -> Outcome {
+        try {
+            if (!whole)
+                if (std::optional<DashboardState> before = loadBeforeTheHistory(*context, base))
+                    return {std::move(before), nullptr, true};
+            return {loadAll(*context, base), nullptr, false};
+        } catch (...) {
+            return {std::nullopt, std::current_exception(), false};
+        }
+    });
     // A load that ends before its continuation is attached would have the continuation run inside
     // this call, so the page never saw "loading": the outcome always lands on a later turn.
-    future.then(this, [self, generation](std::pair<std::optional<DashboardState>, std::exception_ptr> outcome) {
+    future.then(this, [self, generation, base = std::move(base)](Outcome outcome) mutable {
         if (!self) return;
         QMetaObject::invokeMethod(
             self.data(),
-            [self, generation, outcome = std::move(outcome)]() mutable {
-                if (self) self->land(generation, std::move(outcome));
+            [self, generation, outcome = std::move(outcome), base = std::move(base)]() mutable {
+                if (self) self->land(generation, std::move(outcome), std::move(base));
             },
             Qt::QueuedConnection);
     });
 }
 
-void DashboardNotifier::land(quint64 generation, std::pair<std::optional<DashboardState>, std::exception_ptr> outcome) {
+void DashboardNotifier::land(quint64 generation, Outcome outcome, DashboardState base) {
     if (generation != m_generation) return;
-    if (outcome.first) {
-        m_value = std::move(outcome.first);
+    if (outcome.state) {
+        m_value = std::move(outcome.state);
         m_error.clear();
         m_phase = Phase::data;
     } else {
-        m_error = errorText(outcome.second, AppErrorHandler::kUnexpected);
+        m_error = errorText(outcome.failure, AppErrorHandler::kUnexpected);
         m_phase = Phase::error;
     }
     m_reloadingShown = false;
     Q_EMIT changed();
+    // The figures before the history are on the page; the load goes on for the rest, and a load
+    // started meanwhile drops it as it would the whole.
+    if (outcome.goesOn) {
+        read(generation, std::move(base), true);
+        return;
+    }
     Q_EMIT loaded();
 }

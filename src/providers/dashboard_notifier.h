@@ -38,6 +38,11 @@ struct DashboardState {
     QDateTime endDate;
     std::optional<SalesSummary> salesSummary;
     std::optional<Vendor> currentVendor;
+    // While the kept totals of a file from an earlier version are being filled, the figures that
+    // are then read over the history (the month's sales, the counts the page does not show, the
+    // sales summary) take a second or two at a third-year shop: the page shows the rest at once and
+    // says these are being counted until a second state brings them. Every figure shown is exact.
+    bool historyPending = false;
 
     static constexpr qint64 kRangeSecs = 30LL * 24 * 3600;
     static constexpr int kAlertCount = 5;
@@ -79,6 +84,10 @@ public:
     static Analytics fetchAnalytics(AppContext& context, const QDateTime& from, const QDateTime& to);
     // Both phases, one after the other, laid over `base` (whose range they keep).
     static DashboardState loadAll(AppContext& context, const DashboardState& base);
+    // The figures the page shows but those read over the history, laid over `base` and marked
+    // historyPending, when some kept total is still being filled; none when every one is filled
+    // (then loadAll costs what it shows).
+    static std::optional<DashboardState> loadBeforeTheHistory(AppContext& context, const DashboardState& base);
 
     explicit DashboardNotifier(AppContext& context, QObject* parent = nullptr);
 
@@ -105,10 +114,18 @@ Q_SIGNALS:
     void loaded();
 
 private:
+    // What a read on the pool gives: the figures or the failure, and whether the load goes on
+    // (figures before the history, the whole load still to read).
+    struct Outcome {
+        std::optional<DashboardState> state;
+        std::exception_ptr failure;
+        bool goesOn = false;
+    };
     void startLoad(DashboardState base);
-    // The reads of the load numbered `generation`, on the global pool.
-    void read(quint64 generation, DashboardState base);
-    void land(quint64 generation, std::pair<std::optional<DashboardState>, std::exception_ptr> outcome);
+    // The reads of the load numbered `generation`, on the global pool: first those before the
+    // history when they are all the page can have at once, unless `whole`.
+    void read(quint64 generation, DashboardState base, bool whole = false);
+    void land(quint64 generation, Outcome outcome, DashboardState base);
 
     AppContext& m_context;
     Phase m_phase = Phase::notRead;

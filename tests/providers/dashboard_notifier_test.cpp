@@ -7,8 +7,11 @@
 #include <future>
 
 #include "database/app_database.h"
+#include "database/core/database.h"
+#include "database/daos/background_fill.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/invoice_dao.h"
+#include "database/daos/kept_totals_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/daos/supplier_dao.h"
 #include "database/mappers/invoice_mapper.h"
@@ -94,6 +97,40 @@ protected:
         s.name = id;
         s.outstandingBalance = balance;
         db()->supplierDao().upsertSupplier(SupplierMapper::toCompanion(s));
+    }
+
+    // The kept totals as the opening of a file from an earlier version leaves them: empty, each
+    // with its table's rows still to fill.
+    void keptTotalsToFill() {
+        Database& writer = db()->connection();
+        writer.transaction([&] {
+            for (const background_fill::Store& s : KeptTotalsDao::backgroundFills()) background_fill::restart(writer, s);
+        });
+    }
+    // A shop of a few of everything the page shows.
+    void aShopsDay() {
+        addProduct(QStringLiteral("P-LOW"), 4);
+        addProduct(QStringLiteral("P-OK"), 40);
+        addProduct(QStringLiteral("P-OUT"), 0);
+        addProduct(QStringLiteral("P-INACTIVE"), 9, false);
+        addBatch(QStringLiteral("B-EXPIRED"), 3, deviceNow.addDays(-2));
+        addCustomer(QStringLiteral("C-OWES"), 500);
+        addCustomer(QStringLiteral("C-IN-CREDIT"), -200);
+        addSupplier(QStringLiteral("S-OWED"), 700);
+        addInvoice(QStringLiteral("I-TODAY"), deviceNow.addSecs(-600), 79.5, InvoiceStatus::completed);
+        addInvoice(QStringLiteral("I-1ST"), QDateTime(QDate(2026, 3, 1), QTime(0, 0)), 120.25, InvoiceStatus::delivered);
+        addInvoice(QStringLiteral("I-FEB"), QDateTime(QDate(2026, 2, 20), QTime(9, 0)), 60, InvoiceStatus::completed);
+        addInvoice(QStringLiteral("I-DRAFT"), deviceNow.addSecs(-60), 1000, InvoiceStatus::draft);
+        addInvoice(QStringLiteral("I-DELETED"), deviceNow.addSecs(-60), 4000, InvoiceStatus::completed, true);
+    }
+    // What the page shows at once, and what it shows once the history is read.
+    static auto shownAtOnce(const DashboardState& s) {
+        return std::make_tuple(s.products(), s.todayRevenue, s.totalReceivables, s.totalPayables, s.lowStockCount,
+                               s.outOfStockCount, s.expiredCount, s.alerts.size());
+    }
+    static auto readOverTheHistory(const DashboardState& s) {
+        return std::make_tuple(s.monthRevenue, s.stats, s.salesSummary ? s.salesSummary->totalRevenue : -1.0,
+                               s.historyPending);
     }
 
     DashboardState load() {
@@ -273,6 +310,67 @@ TEST_F(DashboardNotifierTest, OnlyTheLoadStartedLastPublishes) {
     QCoreApplication::processEvents();
     EXPECT_EQ(published, 1);
     EXPECT_EQ(notifier.value()->endDate, deviceNow.addSecs(60));
+}
+
+// A file whose kept totals are being filled: the page's figures but those read over the history
+// come at once, exact, and say the rest is being counted; the whole load then brings those, equal
+// to what the filled stores give, and only then is the load over.
+TEST_F(DashboardNotifierTest, WhileTheKeptTotalsAreFilledThePageHasItsFiguresAtOnceAndTheRestOnceCounted) {
+    openDatabase();
+    aShopsDay();
+    const DashboardState filled = load();
+    ASSERT_GT(filled.monthRevenue, filled.todayRevenue) << "the month must hold more than today to mean anything";
+    ASSERT_GT(filled.products(), 0);
+    ASSERT_GT(filled.totalReceivables, 0);
+    EXPECT_FALSE(filled.historyPending);
+    EXPECT_FALSE(onWorker([&] { return DashboardNotifier::loadBeforeTheHistory(*terminal, filled).has_value(); }))
+        << "a file whose stores are filled loads its figures in one go";
+    keptTotalsToFill();
+    ASSERT_FALSE(KeptTotalsDao(*db()).allFilled());
+
+    DashboardNotifier& notifier = terminal->home().dashboard();
+    std::vector<DashboardState> published;
+    int loads = 0;
+    QObject::connect(&notifier, &DashboardNotifier::changed, [&] {
+        if (notifier.phase() == DashboardNotifier::Phase::data) published.push_back(*notifier.value());
+    });
+    QObject::connect(&notifier, &DashboardNotifier::loaded, [&] { ++loads; });
+    notifier.ensureLoaded();
+    ASSERT_TRUE(processEventsUntil([&] { return loads == 1; }));
+    ASSERT_EQ(published.size(), 2u);
+    const DashboardState& first = published.front();
+    const DashboardState& last = published.back();
+    EXPECT_TRUE(first.historyPending);
+    EXPECT_EQ(shownAtOnce(first), shownAtOnce(filled));
+    EXPECT_EQ(shownAtOnce(last), shownAtOnce(filled));
+    EXPECT_EQ(readOverTheHistory(last), readOverTheHistory(filled));
+    EXPECT_EQ(last.stats.size(), filled.stats.size()) << "every count, not only the one the page shows";
+}
+
+// Whatever the fill has reached, the figures are those of the filled stores.
+TEST_F(DashboardNotifierTest, AFigureReadMidFillIsTheOneReadOnceFilled) {
+    openDatabase();
+    aShopsDay();
+    const DashboardState filled = load();
+    keptTotalsToFill();
+    background_fill::Pace pace;
+    pace.firstRows = 1;
+    pace.targetMs = 0; // a row a step
+    int steps = 0;
+    for (bool more = true; more; ++steps) {
+        SCOPED_TRACE(steps);
+        const DashboardState now = load();
+        EXPECT_EQ(shownAtOnce(now), shownAtOnce(filled));
+        EXPECT_EQ(readOverTheHistory(now), readOverTheHistory(filled));
+        const std::optional<DashboardState> before =
+            onWorker([&] { return DashboardNotifier::loadBeforeTheHistory(*terminal, filled); });
+        EXPECT_EQ(before.has_value(), !KeptTotalsDao(*db()).allFilled());
+        if (before) {
+            EXPECT_EQ(shownAtOnce(*before), shownAtOnce(filled));
+        }
+        more = background_fill::step(db()->connection(), pace).worked;
+    }
+    EXPECT_GT(steps, 6) << "the stores must fill in several steps for the middle to be read";
 }
 
 } // namespace

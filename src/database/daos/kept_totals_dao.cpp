@@ -399,6 +399,8 @@ std::vector<background_fill::Store> KeptTotalsDao::backgroundFills() {
 
 bool KeptTotalsDao::filled(const QString& table) { return background_fill::isFilled(conn(), storeOf(table)); }
 
+bool KeptTotalsDao::allFilled() { return !anyUnfilled(conn()); }
+
 void KeptTotalsDao::fill(Database& db) {
     db.transaction([&] {
         for (const Store& s : stores()) fillStore(db, s);
@@ -500,9 +502,12 @@ qint64 KeptTotalsDao::rowCount(const QString& vendorId, const QString& kind) {
 }
 
 qint64 KeptTotalsDao::countedRows(const QString& vendorId, const Counted& c) {
+    // Which rows count, as `<expression> = 1`: the form an index leading with that expression is
+    // read by, so the live products are counted from the live-stock index's entries alone instead
+    // of every product's row (the figure the dashboard shows before the store is filled).
     return conn()
         .queryScalar(QStringLiteral("SELECT COUNT(*) FROM \"") + QString::fromLatin1(c.table) +
-                         QStringLiteral("\" WHERE \"vendor_id\" = ? AND ") + liveOf(c, QString()),
+                         QStringLiteral("\" WHERE ") + liveOf(c, QString()) + QStringLiteral(" = 1 AND \"vendor_id\" = ?"),
                      {vendorId})
         .integer();
 }

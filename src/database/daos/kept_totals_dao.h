@@ -72,6 +72,9 @@ public:
     static QString storeOf(const QString& table);
     // Whether the store summed from `table` is filled.
     bool filled(const QString& table);
+    // Whether every one is: until then some of the figures above are read from their tables, a
+    // few of them (the month's sales, the big tables' counts) over the history.
+    bool allFilled();
     // Sums every kept total from its table and marks every store filled; the stores must exist.
     static void fill(Database& db);
     static const QStringList& triggerNames();

@@ -383,9 +383,11 @@ QWidget* DashboardScreen::buildMoneyCards(const DashboardState& state, bool mobi
         double amount;
         QString icon;
         bool opensDues;
+        bool pending = false; // still being counted from the bills: no amount yet
     };
     const Card cards[] = {{QStringLiteral("TODAY'S REVENUE"), state.todayRevenue, QStringLiteral("📊"), false},
-                          {QStringLiteral("MONTHLY SALES"), state.monthRevenue, QStringLiteral("📈"), false},
+                          {QStringLiteral("MONTHLY SALES"), state.monthRevenue, QStringLiteral("📈"), false,
+                           state.historyPending},
                           {QStringLiteral("RECEIVABLES"), state.totalReceivables, QStringLiteral("↘"), true},
                           {QStringLiteral("PAYABLES"), state.totalPayables, QStringLiteral("↗"), true}};
     for (const Card& c : cards) {
@@ -399,7 +401,7 @@ QWidget* DashboardScreen::buildMoneyCards(const DashboardState& state, bool mobi
         top->addStretch(1);
         if (c.opensDues) top->addWidget(new QLabel(QStringLiteral("→"), card));
         column->addLayout(top);
-        auto* amount = new QLabel(NumberForms::screenMoney(c.amount), card);
+        auto* amount = new QLabel(c.pending ? kCounting : NumberForms::screenMoney(c.amount), card);
         amount->setObjectName(QStringLiteral("moneyAmount"));
         theme::setRole(amount, Role::headline);
         amount->setMinimumWidth(0);

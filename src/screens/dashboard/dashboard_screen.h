@@ -55,6 +55,9 @@ public:
     enum class View { accessDenied, loading, error, data };
 
     static inline const QString kDeniedMessage = QStringLiteral("You do not have permission to view the dashboard.");
+    // In place of an amount the bills are still being counted for (a file whose kept sales are
+    // being filled): never a ₹0.00 that is not so.
+    static inline const QString kCounting = QStringLiteral("Counting…");
 
     DashboardScreen(AppContext& context, AppRouter* router = nullptr, QWidget* parent = nullptr);
 

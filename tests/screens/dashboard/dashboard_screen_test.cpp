@@ -2,6 +2,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -10,7 +11,10 @@
 #include "config/app_router.h"
 #include "app/app_routes.h"
 #include "database/app_database.h"
+#include "database/core/database.h"
+#include "database/daos/background_fill.h"
 #include "database/daos/invoice_dao.h"
+#include "database/daos/kept_totals_dao.h"
 #include "database/daos/product_dao.h"
 #include "database/mappers/invoice_mapper.h"
 #include "database/mappers/product_mapper.h"
@@ -287,6 +291,33 @@ TEST_F(DashboardScreenTest, CardsRunFromTheKeyboard) {
 } // namespace
 
 namespace {
+
+// A file from an earlier version whose kept sales are being filled: the page comes with the month's
+// sales still being counted from the bills, and says so rather than show an amount it has not read.
+TEST_F(DashboardScreenTest, TheMonthsSalesSayTheyAreBeingCountedUntilTheirFigureIsIn) {
+    signIn();
+    openDatabase();
+    addInvoice(QStringLiteral("I-1"), 250);
+    Database& writer = terminal->database().db()->connection();
+    writer.transaction([&] {
+        for (const background_fill::Store& s : KeptTotalsDao::backgroundFills()) background_fill::restart(writer, s);
+    });
+    DashboardNotifier& notifier = terminal->home().dashboard();
+    DashboardScreen* screen = openDashboard();
+    ASSERT_NE(screen, nullptr);
+    QStringList whileCounting;
+    // After the page's own handler, which has drawn the state by then.
+    QObject::connect(&notifier, &DashboardNotifier::changed, screen, [&] {
+        if (notifier.phase() != DashboardNotifier::Phase::data || !notifier.value()->historyPending) return;
+        for (QLabel* amount : screen->moneyAmounts()) whileCounting << amount->text();
+    });
+    QSignalSpy loaded(&notifier, &DashboardNotifier::loaded);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded.count() == 1; }));
+    EXPECT_EQ(whileCounting, (QStringList{QStringLiteral("₹250.00"), DashboardScreen::kCounting, QStringLiteral("₹0.00"),
+                                          QStringLiteral("₹0.00")}));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->moneyAmounts().size() == 4 &&
+                                                screen->moneyAmounts()[1]->text() == QStringLiteral("₹250.00"); }));
+}
 
 TEST_F(DashboardScreenTest, AUserWithProductRightsIsToldHowManyProductsCarryARateNoLongerInForce) {
     signIn();
