@@ -10,12 +10,13 @@
 //   catalogue's index has loaded and is kept in the file and the stores an opening leaves to the
 //   background are filled, as a counter's first day goes on), then warm, and with the shop's file
 //   dropped from the page cache first; what the first screen does not need starts once it is
-//   drawn, as in the program;
+//   drawn, as in the program; and warm and cold over the file as a copy by hand brings it, without
+//   the catalogue search's packed copy (counter_day/hand_copied.cpp);
 // - the close while each long job runs: the journal's backfill walking the whole history, and the
 //   page-by-page check an unclean end starts at once, each let run a second and a half first;
 // - the log: completed bills at a steady pace for a while, the write-ahead log's size sampled as
 //   they go, its peak and the bytes it grew by per bill; and the same while the weekly page check
-//   reads the file (its one long read keeps the log from beginning again until it gives way);
+//   reads the file, with when it ended;
 // - a kill during billing (SIGKILL while bills are written), then the opening after it: its time to
 //   the file open and to the figures, beside the empty shop's;
 // - a new counter (counter_day/new_counter.cpp): its owner's first sign-in over the file as a restore
@@ -59,9 +60,11 @@
 #include <cstring>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 #include "counter_day/day_shop.h"
+#include "counter_day/hand_copied.h"
 #include "counter_day/new_counter.h"
 #include "counter_day/repairs.h"
 #include "database/app_database.h"
@@ -188,9 +191,13 @@ int logChild(const QString& label, const QString& folder, int seconds, bool duri
     const QString log = shopFile(folder) + QStringLiteral("-wal");
     std::atomic<bool> done = false;
     qint64 peak = 0, grown = 0;
+    // The check's end is its mark in the preferences.
+    const QString checked = ShopFileCheck::lastCheckKey(large_shop::vendorId());
+    double checkEnded = -1;
     std::thread sampler([&] {
         qint64 last = QFileInfo(log).size();
         while (!done.load()) {
+            if (duringCheck && checkEnded < 0 && shop.context->preferences().getInt(checked)) checkEnded = msSince(since);
             const qint64 now = QFileInfo(log).size();
             peak = std::max(peak, now);
             // A fold lets the log start over from its beginning: only growth counts.
@@ -209,6 +216,10 @@ int logChild(const QString& label, const QString& folder, int seconds, bool duri
     }
     done = true;
     sampler.join();
+    if (duringCheck)
+        std::fprintf(stderr, checkEnded < 0 ? "the %s shop's page check had not ended beside the bills\n"
+                                            : "the %s shop's page check ended beside the bills, %.1f s after the start\n",
+                     qPrintable(label), checkEnded / 1000);
     shop.close();
     std::printf("%lld %.0f %d\n", static_cast<long long>(peak), bills ? double(grown) / bills : 0.0, bills);
     return 0;
@@ -267,6 +278,8 @@ int main(int argc, char** argv) {
             const QString label = QString::fromLocal8Bit(argv[i + 2]);
             if (step == QLatin1String("day")) return dayChild(label, folder, false);
             if (step == QLatin1String("first-day")) return dayChild(label, folder, true);
+            // Kept in the file again before it closes, as the steps after it expect.
+            if (step == QLatin1String("day-hand-copied")) return forgetSearchCopy(folder) ? dayChild(label, folder, true) : 1;
             if (step.startsWith(QLatin1String("close-"))) return closeChild(label, folder, step.mid(6));
             if (step == QLatin1String("log")) return logChild(label, folder, g_logSeconds, false);
             if (step == QLatin1String("log-check")) return logChild(label, folder, g_logSeconds, true);
@@ -285,7 +298,7 @@ int main(int argc, char** argv) {
     };
     struct Row {
         QString label;
-        std::vector<double> first, warm, cold, unclean;
+        std::vector<double> first, warm, cold, unclean, hand, handCold;
         std::map<QString, std::vector<double>> closes;
         std::vector<double> log, logDuringCheck;
     };
@@ -293,7 +306,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<QString, NewCounterFigures>> newCounters;
     std::vector<std::pair<QString, std::vector<double>>> repairs;
     for (const auto& [label, folder] : shops) {
-        Row row{label, {}, {}, {}, {}, {}, {}, {}};
+        Row row{label, {}, {}, {}, {}, {}, {}, {}, {}, {}};
         std::fprintf(stderr, "the %s shop...\n", qPrintable(label));
         // A first day leaves the file closed cleanly, its catalogue's index kept in it, and warms the
         // cache for the warm one; its figures are the shop's first opening on this counter.
@@ -325,6 +338,13 @@ int main(int argc, char** argv) {
         if (!warm || !cold) return 1;
         row.warm = *warm;
         row.cold = *cold;
+        if (label != QLatin1String("empty")) {
+            // A copy of the file brought by hand, without the catalogue's packed copy.
+            const QStringList hand{QStringLiteral("--one=day-hand-copied"), folder, label};
+            if (const auto f = runChild(hand, 7)) row.hand = *f;
+            dropFromCache(folder);
+            if (const auto f = runChild(hand, 7)) row.handCold = *f;
+        }
         for (const QString& job : {QStringLiteral("backfill"), QStringLiteral("check")}) {
             const auto closed = runChild({QStringLiteral("--one=close-") + job, folder, label}, 3);
             if (!closed) {
@@ -377,11 +397,12 @@ int main(int argc, char** argv) {
 
     const Row& empty = rows.front();
     std::printf("A counter's day, ms (each step a fresh process over a copy of the shop):\n");
-    std::printf("  %-6s %-5s %9s %9s %9s %9s %10s %10s %8s\n", "shop", "cache", "file open", "figures", "search 1",
+    std::printf("  %-6s %-9s %9s %9s %9s %9s %10s %10s %8s\n", "shop", "cache", "file open", "figures", "search 1",
                 "search 2", "first bill", "steady bill", "close");
     for (const Row& r : rows)
-        for (const auto& [how, f] : {std::pair{"first", &r.first}, std::pair{"warm", &r.warm}, std::pair{"cold", &r.cold}, std::pair{"kill", &r.unclean}})
-            if (!f->empty()) std::printf("  %-6s %-5s %9.1f %9.1f %9.2f %9.2f %10.2f %10.2f %8.1f\n", qPrintable(r.label), how, (*f)[0],
+        for (const auto& [how, f] : {std::pair{"first", &r.first}, std::pair{"warm", &r.warm}, std::pair{"cold", &r.cold}, std::pair{"kill", &r.unclean},
+                                     std::pair{"hand", &r.hand}, std::pair{"hand-cold", &r.handCold}})
+            if (!f->empty()) std::printf("  %-6s %-9s %9.1f %9.1f %9.2f %9.2f %10.2f %10.2f %8.1f\n", qPrintable(r.label), how, (*f)[0],
                         (*f)[1], (*f)[2], (*f)[3], (*f)[4], (*f)[5], (*f)[6]);
     std::printf("Ratios to the empty shop (figures): ");
     for (const Row& r : rows)
@@ -399,6 +420,10 @@ int main(int argc, char** argv) {
                     kWarmSearchGoalMs, verdict(r.warm[2] <= kWarmSearchGoalMs));
         std::printf("  %-6s first search after the figures, cold: %.1f ms (goal <= %.0f) %s\n", l, r.cold[2],
                     kColdSearchGoalMs, verdict(r.cold[2] <= kColdSearchGoalMs));
+        for (const auto& [how, f, goal] : {std::tuple{"warm", &r.hand, kWarmSearchGoalMs}, std::tuple{"cold", &r.handCold, kColdSearchGoalMs}})
+            if (!f->empty())
+                std::printf("  %-6s first search after the figures, a file copied by hand (no packed copy), %s: %.1f ms "
+                            "(goal <= %.0f) %s\n", l, how, (*f)[2], goal, verdict((*f)[2] <= goal));
         std::printf("  %-6s first bill %.1f ms, %.2fx a steady one (goal <= %.1fx) %s\n", l, r.warm[4],
                     r.warm[4] / r.warm[5], kFirstBillGoal, verdict(r.warm[4] <= kFirstBillGoal * r.warm[5]));
         std::printf("  %-6s after a kill during billing: file open %.1f ms, figures %.1f ms, %.2fx the empty shop's "

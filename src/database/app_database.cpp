@@ -35,7 +35,6 @@
 #include "database/daos/product_search_index.h"
 #include "database/core/derived_key.h"
 #include "database/core/log_folder.h"
-#include "database/core/read_watch.h"
 #include "database/schema_migration.h"
 #include "database/shop_file_marks.h"
 #include "utils/system_time.h"
@@ -69,32 +68,6 @@ DamagedDatabaseException damaged(const QString& vendorId) {
                                     QStringLiteral("The shop's database file is damaged, so it was not opened and "
                                                    "nothing was written into it (vendor ") +
                                         vendorId + QStringLiteral(")."));
-}
-
-// Reads every page; false when the engine finds anything wrong. `tick` is told of the pages read so
-// far and stops the check by returning false (then the
-// engine's I/O error goes on as a DatabaseException).
-bool pagesAreSound(Database& db, const std::function<bool(qint64 pagesRead)>& tick) {
-    bool refused = false;
-    const ReadWatch watch([&tick, &refused](qint64 bytes) {
-        const bool goOn = !tick || tick(bytes / ShopFileFacts::kPageBytes);
-        refused = refused || !goOn;
-        return goOn;
-    });
-    try {
-        const auto rows = db.query(QStringLiteral("PRAGMA quick_check;"));
-        if (rows.size() == 1 && rows.front().at(0).toText() == QStringLiteral("ok")) return true;
-        // A stopped check reports the pages it was refused, which say nothing of the file.
-        if (refused) return false;
-        // The check's first findings are enough to tell what happened; a damaged file has hundreds.
-        QStringList findings;
-        for (const ResultRow& row : rows) findings += row.at(0).toText().split(u'\n');
-        qDebug().noquote() << "AppDatabase: " + db.path() + " failed its check: " + findings.mid(0, 4).join(u"; ");
-    } catch (const DatabaseException& e) {
-        if (!isDamage(e)) throw;
-        qDebug().noquote() << "AppDatabase: " + db.path() + " failed its check: " + e.message();
-    }
-    return false;
 }
 
 // The key statement and the probe. Refuses a damaged file with its own message and a key that does
@@ -556,71 +529,6 @@ void AppDatabase::markDamaged() {
     if (const auto e = events(); e && e->damaged) e->damaged();
 }
 
-AppDatabase::PageCheck AppDatabase::checkPages(const std::function<void(int percent)>& progress, qint64 logBoundBytes) {
-    {
-        std::lock_guard lock(m_checkMutex);
-        if (m_stopChecks) return PageCheck::stopped;
-        ++m_checksRunning;
-    }
-    struct Running {
-        AppDatabase& db;
-        ~Running() {
-            std::lock_guard lock(db.m_checkMutex);
-            --db.m_checksRunning;
-            db.m_checkEnded.notify_all();
-        }
-    } running{*this};
-    {
-        std::lock_guard lock(m_openMutex);
-        if (!m_connection || !m_writeAheadLog) return PageCheck::notPossible;
-    }
-    std::unique_ptr<Database> reader;
-    try {
-        reader = Database::openUnkeyed(filePath(), true);
-        reader->applyKey(m_passphrase(m_vendorId));
-        reader->probe();
-        reader->executeScript(QStringLiteral("PRAGMA query_only = 1;"));
-    } catch (const DatabaseException& e) {
-        if (!isDamage(e)) throw;
-        markDamaged();
-        return PageCheck::damaged;
-    }
-    const qint64 pages = std::max<qint64>(1, QFileInfo(filePath()).size() / ShopFileFacts::kPageBytes);
-    int told = -1;
-    bool stopped = false, gaveWay = false;
-    // What the writer's commits added to the log since the check began (a frame is its header and
-    // its page); a log begun again since counts from there.
-    constexpr qint64 kFrameBytes = 24 + ShopFileFacts::kPageBytes;
-    int logFrom = m_logPages.load();
-    const auto tick = [&](qint64 read) {
-        const int percent = int(std::min<qint64>(99, read * 100 / pages));
-        if (progress && percent != told) progress(told = percent);
-        stopped = m_stopChecks.load();
-        const int logNow = m_logPages.load();
-        logFrom = std::min(logFrom, logNow);
-        gaveWay = qint64(logNow - logFrom) * kFrameBytes >= logBoundBytes;
-        return !stopped && !gaveWay;
-    };
-    bool sound = false;
-    try {
-        sound = pagesAreSound(*reader, tick);
-    } catch (const DatabaseException&) {
-        if (stopped) return PageCheck::stopped;
-        if (gaveWay) return PageCheck::gaveWay;
-        throw;
-    }
-    if (stopped) return PageCheck::stopped;
-    if (gaveWay) return PageCheck::gaveWay;
-    if (!sound) {
-        markDamaged();
-        return PageCheck::damaged;
-    }
-    // Found whole: a later damage report during use is worth a check again.
-    m_damageReported = false;
-    if (progress) progress(100);
-    return PageCheck::sound;
-}
-
 Database& AppDatabase::writerConnection() {
     Database* opened = nullptr;
     {
@@ -678,6 +586,8 @@ void AppDatabase::openWriter() {
     // From here the file may change: only a close that gets to its end vouches for it again.
     CleanCloseMark::remove(cleanCloseMarkPath());
     m_pagesDue = !made ? PagesDue::none : cleanEnd ? PagesDue::whenDue : PagesDue::now;
+    // What an earlier opening's check proved says nothing of the file as this one finds it.
+    m_pagesProven = 0;
     m_previousRunUnclean = false;
     // Each commit syncs the log before it is acknowledged, so a power cut cannot undo it. Where
     // the log cannot be used (no shared memory), the rollback journal's removal is synced too.

@@ -31,6 +31,7 @@
 #include "database/tables/vendor_tables.h"
 
 class ProductSearchIndex;
+class PageProof;
 class LogFolder;
 class VendorDao;
 class UserDao;
@@ -180,17 +181,21 @@ public:
     // a clean one, nothing for a new file.
     PagesDue pagesDue() const;
 
-    // gaveWay: the writer's commits grew the log by `logBoundBytes` while the check read (its one
-    // long read keeps the log from being folded and begun again, so bills back to back would grow
-    // it without end): the check ended without findings, to be run again a little later.
+    // gaveWay: only the engine's own check, for a file whose pages the check cannot read itself (see
+    // checkPages): the writer's commits grew the log by `logBoundBytes` while its one long read kept
+    // the log from being folded and begun again; it ended without findings, to be run again later.
     enum class PageCheck { sound, damaged, stopped, notPossible, gaveWay };
-    // Reads every page of the open file on a read-only connection of its own, so the counter works
-    // meanwhile; `progress` hears whole percents. Damage found refuses every write from then on
-    // (markDamaged). Stopped by close(); notPossible where no second connection can read the file
-    // beside the writer (no write-ahead log) or the file is not open.
+    // Reads every page of the open file beside the counter, a range of pages at a time straight
+    // from the file, each proven by the cipher's seal, holding no read of the engine open: bills
+    // written meanwhile fold their log and begin it again as without the check. A check stopped
+    // part-way keeps its place, and the next one on this opening goes on from there; one that ends
+    // sound starts again from the first page the next time. `progress` hears whole percents of the
+    // file, rising. Damage found refuses every write from then on (markDamaged). Stopped by
+    // close(); notPossible where no second connection can read the file beside the writer (no
+    // write-ahead log) or the file is not open.
     PageCheck checkPages(const std::function<void(int percent)>& progress = {},
                          qint64 logBoundBytes = kPageCheckLogBytes);
-    // What a check lets the log grow by: half of what the log's file is cut back to.
+    // What the engine's own check lets the log grow by: half of what the log's file is cut back to.
     static constexpr qint64 kPageCheckLogBytes = 32ll * 1024 * 1024;
     // Stops the checks under way (they end as stopped) and waits for them; later ones run again.
     void stopPageChecks() { stopChecks(); }
@@ -309,6 +314,11 @@ private:
     std::condition_variable m_checkEnded;
     int m_checksRunning = 0;
     std::atomic<bool> m_stopChecks = false;
+    // The pages a check has proven since the last one that ended, from the first on: where the
+    // next one goes on.
+    std::atomic<qint64> m_pagesProven = 0;
+    PageCheck provePages(const PageProof& proof, const std::function<void(int percent)>& progress);
+    PageCheck engineCheck(const std::function<void(int percent)>& progress, qint64 logBoundBytes);
     // The log's pages after the writer's last commit, kept by the log's folder.
     std::atomic<int> m_logPages = 0;
     mutable std::mutex m_openMutex;

@@ -17,6 +17,7 @@ const QString kVendor = QStringLiteral("VEND-K");
 using shopfile::passphrase;
 using shopfile::readFile;
 using shopfile::rotMiddlePages;
+using shopfile::rotPagesAt;
 
 void makeShop(const QString& folder) { shopfile::makeShop(kVendor, folder); }
 
@@ -171,9 +172,9 @@ TEST(ShopFileAfterACleanClose, ACheckStoppedHalfwayEndsStoppedAndReportsNoFindin
     EXPECT_EQ(db.checkPages(), AppDatabase::PageCheck::sound) << "a later check runs whole";
 }
 
-// The check is one long read, which keeps the log from being folded and begun again: bills written
-// meanwhile would grow the log without end, so past its bound the check gives way and is run again.
-TEST(ShopFileAfterACleanClose, BillsThatGrowTheLogPastItsBoundDuringTheCheckMakeItGiveWayWithoutFindings) {
+// The check holds no read of the engine open while it reads the file: bills written meanwhile, far
+// past what the log may grow by while a read holds it, neither hold it up nor make it start over.
+TEST(ShopFileAfterACleanClose, BillsBackToBackDuringTheCheckDoNotMakeItStartOverAndItEnds) {
     TempFolder folder;
     makeShop(folder.path());
     AppDatabase db(kVendor, folder.path(), passphrase());
@@ -182,12 +183,14 @@ TEST(ShopFileAfterACleanClose, BillsThatGrowTheLogPastItsBoundDuringTheCheckMake
     std::atomic<bool> reading = false, billed = false;
     g_checkLog.clear();
     qInstallMessageHandler(captureCheckLog);
-    AppDatabase::PageCheck during = AppDatabase::PageCheck::sound;
+    std::vector<int> percents;
+    AppDatabase::PageCheck during = AppDatabase::PageCheck::stopped;
     std::thread check([&] {
         during = db.checkPages(
-            [&](int) {
+            [&](int p) {
+                percents.push_back(p);
                 if (reading.exchange(true)) return;
-                // Held at its first page, its read begun, while the bills go in.
+                // Held at its first page while the bills go in.
                 while (!billed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             },
             kBound);
@@ -197,11 +200,71 @@ TEST(ShopFileAfterACleanClose, BillsThatGrowTheLogPastItsBoundDuringTheCheckMake
     billed = true;
     check.join();
     qInstallMessageHandler(nullptr);
-    EXPECT_EQ(during, AppDatabase::PageCheck::gaveWay);
+    EXPECT_EQ(during, AppDatabase::PageCheck::sound);
+    EXPECT_EQ(percents.front(), 0);
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
     EXPECT_FALSE(db.isDamaged());
     EXPECT_FALSE(c.writesRefused());
     EXPECT_FALSE(g_checkLog.join(u'\n').contains(QStringLiteral("failed its check"))) << qPrintable(g_checkLog.join(u'\n'));
-    EXPECT_EQ(db.checkPages({}, kBound), AppDatabase::PageCheck::sound) << "with no bills meanwhile it runs whole";
+}
+
+// A check stopped part-way keeps the pages it has read: the next one goes on from there, its
+// progress rising on from where the first left it, and finds damage on a page after that place;
+// a page before it is read again only by the round after, from the first page.
+TEST(ShopFileAfterACleanClose, ACheckStoppedPartWayGoesOnFromItsPlaceAndFindsDamageAfterIt) {
+    struct Case {
+        const char* name;
+        double rotAt; // the share of the file the damage is at, done once the first check stopped
+        AppDatabase::PageCheck resumed, nextRound;
+    };
+    const std::vector<Case> cases{
+        {"no damage", -1, AppDatabase::PageCheck::sound, AppDatabase::PageCheck::sound},
+        {"damage after the place", 0.85, AppDatabase::PageCheck::damaged, AppDatabase::PageCheck::damaged},
+        {"damage in its last pages", 1.0, AppDatabase::PageCheck::damaged, AppDatabase::PageCheck::damaged},
+        {"damage before the place", 0.1, AppDatabase::PageCheck::sound, AppDatabase::PageCheck::damaged},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempFolder folder;
+        makeShop(folder.path());
+        AppDatabase db(kVendor, folder.path(), passphrase());
+        db.connection();
+        std::atomic<bool> halfway = false, stopping = false;
+        std::vector<int> first;
+        AppDatabase::PageCheck stoppedAs = AppDatabase::PageCheck::sound;
+        std::thread check([&] {
+            stoppedAs = db.checkPages([&](int p) {
+                first.push_back(p);
+                if (p < 50 || halfway.exchange(true)) return;
+                // Held past the file's middle until the stop has been asked for.
+                while (!stopping.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            });
+        });
+        while (!halfway.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::thread stopper([&] {
+            stopping = true;
+            db.stopPageChecks();
+        });
+        check.join();
+        stopper.join();
+        ASSERT_EQ(stoppedAs, AppDatabase::PageCheck::stopped);
+        ASSERT_LT(first.back(), 90);
+        if (k.rotAt >= 0) rotPagesAt(db.filePath(), k.rotAt);
+
+        std::vector<int> resumed;
+        EXPECT_EQ(db.checkPages([&](int p) { resumed.push_back(p); }), k.resumed);
+        ASSERT_FALSE(resumed.empty());
+        EXPECT_GE(resumed.front(), first.back()) << "it goes on from its place, not from the first page";
+        EXPECT_TRUE(std::is_sorted(resumed.begin(), resumed.end()));
+        EXPECT_EQ(db.isDamaged(), k.resumed == AppDatabase::PageCheck::damaged);
+        if (k.resumed == AppDatabase::PageCheck::damaged) continue;
+        EXPECT_EQ(resumed.back(), 100);
+        std::vector<int> again;
+        EXPECT_EQ(db.checkPages([&](int p) { again.push_back(p); }), k.nextRound);
+        EXPECT_EQ(again.front(), 0) << "a round after one that ended reads from the first page";
+    }
 }
 
 TEST(ShopFileAfterAnUncleanEnd, OpensWithoutReadingEveryPageAndTheCheckDueAtOnceFindsDamage) {

@@ -37,12 +37,13 @@ inline void makeShop(const QString& vendor, const QString& folder) {
               {vendor});
 }
 
-// Zeroes four pages in the middle; the file's size and modification time stay as they were.
-inline void rotMiddlePages(const QString& path) {
+// Zeroes four pages `at` that share of the file (a half: its middle); the file's size and
+// modification time stay as they were.
+inline void rotPagesAt(const QString& path, double at) {
     struct stat before {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
     QByteArray bytes = readFile(path);
-    const qsizetype first = bytes.size() / kPageSize / 2 * kPageSize;
+    const qsizetype first = qsizetype(double(bytes.size() / kPageSize - 4) * at) * kPageSize;
     bytes.replace(first, 4 * kPageSize, QByteArray(4 * kPageSize, '\0'));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -51,5 +52,7 @@ inline void rotMiddlePages(const QString& path) {
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
+
+inline void rotMiddlePages(const QString& path) { rotPagesAt(path, 0.5); }
 
 } // namespace shopfile

@@ -11,7 +11,7 @@
 
 namespace {
 
-// How long a check that gave way to the log waits before it starts over.
+// How long the engine's own check, having given way to the log, waits before it starts over.
 constexpr std::chrono::seconds kGiveWayPause{2};
 
 // The check reads the whole file: it gives way to everything else the counter does.
@@ -175,8 +175,9 @@ void ShopFileCheck::work() {
                     else
                         outcome = db->checkPages();
                     if (outcome != AppDatabase::PageCheck::gaveWay) return;
-                    // The bills' log grew while it read: the writer folds it and begins it again
-                    // meanwhile, then the check starts over.
+                    // Only the engine's own check gives way (a file the check cannot read itself):
+                    // the bills' log grew while it read; the writer folds it and begins it again
+                    // meanwhile, then that check starts over.
                     std::unique_lock pause(m_mutex);
                     if (m_wake.wait_for(pause, kGiveWayPause, [this] { return m_stopping; })) return;
                 }
