@@ -1,5 +1,6 @@
 #include "database/daos/product_dao.h"
 
+#include <QDebug>
 #include <QHash>
 #include <QTime>
 #include <algorithm>
@@ -395,14 +396,26 @@ std::vector<ProductRow> ProductDao::searchProducts(const QString& vendorId, cons
     // The in-memory index answers the same question without reading every row, once it has loaded;
     // until then, and for texts with LIKE's own wildcards, the statement below answers.
     ProductSearchIndex& index = m_db.productSearchIndex();
-    // Straight after opening the index is read from its packed copy in far less time than the
-    // statement takes: the first search waits for that rather than reading every product.
-    if (!index.isReady()) index.waitForQuickLoad(std::chrono::seconds(5));
+    std::optional<std::vector<qint64>> ids;
+    if (!index.isReady()) {
+        // While it loads, a text enough names begin with is answered from the live names' index,
+        // as the loaded index would answer it: a file without the index's packed copy loads it from
+        // every product, which the first search at the counter would otherwise wait for.
+        try {
+            const ReportReads besideTheWriter;
+            ids = index.searchByNameStarts(conn(), vendorId, query, limit, offset);
+        } catch (const DatabaseException& e) {
+            qDebug() << "ProductDao: the names' index did not answer the search:" << e.what();
+        }
+        // Straight after opening the index is read from its packed copy in far less time than the
+        // statement takes: the first search waits for that rather than reading every product.
+        if (!ids) index.waitForQuickLoad(std::chrono::seconds(5));
+    }
     // The index is the writer's (it follows the writer's row changes), held only for the look-up
     // in memory; the rows themselves, and the statement, are read beside the writer, so a search
     // never queues behind a long read or a bill's whole transaction. A row changed between the
     // look-up and its read comes as it now is, as a moment later it would anyway.
-    const std::optional<std::vector<qint64>> ids = index.search(vendorId, query, limit, offset);
+    if (!ids) ids = index.search(vendorId, query, limit, offset);
     const ReportReads besideTheWriter;
     if (ids) {
         std::vector<ProductRow> rows;

@@ -76,6 +76,17 @@ public:
     // index is still loading, or so many rows changed that loading again beats reading them one by one.
     std::optional<std::vector<qint64>> search(const QString& vendorId, const QString& query, int limit, int offset);
 
+    // What search() answers, read from the live products' name index on `db` without the index in
+    // memory, for a text the names of enough products are or begin with to fill the page: those
+    // rank before every other match, and a range of the name index per way of writing the text's
+    // first letters in either case gives them in name order. None when they do not fill it (the
+    // rest of the answer lies in the other columns and in inner words), when search() would say
+    // "ask the engine", or when the file lacks that index. For the first searches while the index
+    // loads from the products (a file without its packed copy): a few short reads, where the load
+    // reads every product. Asks for a load, as search() does, when none is under way.
+    std::optional<std::vector<qint64>> searchByNameStarts(Database& db, const QString& vendorId, const QString& query,
+                                                          int limit, int offset);
+
     // Waits until searches are answered from memory, at most `timeout`. Inside a transaction of the
     // connection it cannot wait (the loader needs the connection) and only says whether it is ready.
     bool waitUntilReady(std::chrono::milliseconds timeout);
