@@ -215,6 +215,11 @@ public:
         void remove(qint64 rowId);
         // For a whole load: every product appended, then one sort.
         void append(const Product& product);
+        // For a shelf filled by append() and appendShelf() only, until sortAppended(): no product
+        // is looked up by its row id meanwhile, so none is noted by it until the sort's repack
+        // notes them all (a shelf filled side by side holds few rows yet, each from far up the
+        // row ids, which would each be hashed and then moved).
+        void noteRowIdsOnceSorted() { m_rowIdsLater = true; }
         // Every product of a shelf filled by append(), appended after these: shelves filled side
         // by side become one.
         void appendShelf(const Shelf& other);
@@ -394,6 +399,7 @@ public:
             std::size_t memoryBytes() const;
         };
         bool m_wordsKept = false;
+        bool m_rowIdsLater = false;
         std::size_t m_wordsListed = 0, m_wordsToList = 0; // the slots stored before the lists began
         WordLists m_wordStarts;
         // The slots below this one lie in name order, as the last repack or read laid them out; a

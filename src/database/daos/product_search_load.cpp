@@ -147,6 +147,7 @@ bool ProductSearchIndex::readBesideTheWriter(Shelf& shelf, const std::optional<s
     std::atomic<qint64> next{0}, done{0};
     std::atomic<bool> failed{false};
     const auto readSteps = [&](Database& reader, Shelf& part) {
+        part.noteRowIdsOnceSorted();
         for (qint64 step = next++; step < steps && !failed && !m_stop; step = next++) {
             const qint64 last = step + 1 == steps ? high : bound(step + 1) - 1;
             // Stored as they come, then put in name order where they lie: no product is copied.

@@ -338,6 +338,7 @@ std::size_t ProductSearchIndex::Shelf::blockFor(quint32 slot) const {
 }
 
 quint32 ProductSearchIndex::Shelf::slotOf(qint64 rowId) const {
+    if (m_rowIdsLater) throw std::logic_error("a shelf filled side by side is looked up by row id only once sorted");
     if (rowId >= 0 && quint64(rowId) < m_slotByRow.size() && m_slotByRow[std::size_t(rowId)] != kNoSlot)
         return m_slotByRow[std::size_t(rowId)];
     if (m_slotBySparseRow.isEmpty()) return kNoSlot;
@@ -345,6 +346,7 @@ quint32 ProductSearchIndex::Shelf::slotOf(qint64 rowId) const {
 }
 
 void ProductSearchIndex::Shelf::setSlot(qint64 rowId, quint32 slot) {
+    if (m_rowIdsLater) return;
     // Row ids are mostly dense from 1 up; a few far-off ones (assigned by hand) go to the hash.
     const bool dense =
         rowId >= 0 && (quint64(rowId) < m_slotByRow.size() || quint64(rowId) < 2 * quint64(m_count) + 65536);
@@ -583,6 +585,7 @@ void ProductSearchIndex::Shelf::repack() {
     growSharedTable();
     m_deadText = 0;
     m_blocks.clear();
+    m_rowIdsLater = false;
     m_slotByRow.clear();
     m_slotByRow.shrink_to_fit();
     m_slotByRow.assign(std::size_t(highestDense + 1), kNoSlot);
