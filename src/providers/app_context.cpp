@@ -142,6 +142,7 @@ void AppContext::stopLongJobs() {
     m_cloud.closing->store(true);
     m_books->stopLongJobs();
     m_inventory->stopLongJobs();
+    m_billing->stopLongJobs();
 }
 
 AppContext::~AppContext() {

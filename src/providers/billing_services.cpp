@@ -1,4 +1,6 @@
 #include "providers/billing_services.h"
+#include <chrono>
+#include <thread>
 
 #include "database/app_database.h"
 #include "database/daos/customer_dao.h"
@@ -47,6 +49,18 @@ InvoiceService& BillingServices::invoices() {
             std::move(s), books.financial(), books.reconciler(), books.journalBridge(), books.accounting(),
             m_context.inventory().stockReconciler(), m_context.preferences(), [this] { return hubReservation(); }});
     });
+}
+
+void BillingServices::rehearseFirstBill() {
+    InvoiceService& service = invoices();
+    const auto closing = [this] { return m_closing.load(); };
+    // A rehearsal gives way to every search and write of the counter; what it compiled and read
+    // until then stays warm, and it is tried again once the file is quiet.
+    for (int tries = 0; tries < kRehearsalTries && !closing(); ++tries) {
+        if (service.rehearseBill(closing) != InvoiceService::Rehearsal::gaveWay) return;
+        for (int waited = 0; waited < kRehearsalPauseMs && !closing(); waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 SalesReturnService& BillingServices::salesReturns() {

@@ -34,6 +34,13 @@ public:
     // A bill being saved waits for the shop's counters to choose a hub or for its election to settle.
     bool billWaitsForHub() const;
 
+    // Rehearses a bill on the open shop's writer and undoes it (InvoiceService::rehearseBill), so
+    // that the counter's first bill after an opening finds its statements and pages warm; given up
+    // at the close. Blocking.
+    void rehearseFirstBill();
+    // From now on a rehearsal under way gives way at its next statement, and none starts.
+    void stopLongJobs() { m_closing = true; }
+
     // A cart for a billing screen, owned by `parent`: a new bill, or the invoice to edit.
     InvoiceCreationNotifier* makeCart(const QString& shopState, const std::optional<Invoice>& existing,
                                       QObject* parent);
@@ -42,6 +49,10 @@ private:
     ServiceRegistry& m_registry;
     AppContext& m_context;
     std::atomic<HubReservation*> m_hub{nullptr};
+    std::atomic<bool> m_closing{false};
+    // A rehearsal that gave way is tried again after a pause, a few times at most.
+    static constexpr int kRehearsalTries = 10;
+    static constexpr int kRehearsalPauseMs = 100;
 
     InvoiceService* m_invoices = nullptr;
     SalesReturnService* m_salesReturns = nullptr;

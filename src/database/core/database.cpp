@@ -383,6 +383,7 @@ void Database::refuseWrite(sqlite3_stmt* stmt, const QString& sql) const {
 void Database::execPlain(const char* sql, bool showSql) {
     std::lock_guard lock(m_mutex);
     if (!m_db) throw DatabaseException(SQLITE_MISUSE, QStringLiteral("database is closed"));
+    if (rehearsingOnThisThread()) lookBeforeRehearsedStatement(showSql ? QString::fromUtf8(sql) : QString());
     char* error = nullptr;
     StatementWrites writes;
     const ChangeMark before = changeMark();
@@ -535,6 +536,7 @@ ExecResult Database::executeCached(const StatementKey& key, const std::function<
 ExecResult Database::run(sqlite3_stmt* stmt, const SqlParams& params, const QString& sql, const QString& writtenTable,
                          ChangeKind kind, std::unique_lock<ConnectionLock>& lock) {
     ExecResult result;
+    lookBeforeRehearsedStatement(sql);
     refuseWrite(stmt, sql);
     {
         StatementReset reset{stmt, m_steps};
@@ -555,6 +557,7 @@ ExecResult Database::run(sqlite3_stmt* stmt, const SqlParams& params, const QStr
 
 std::vector<ResultRow> Database::query(const QString& sql, const SqlParams& params) {
     std::lock_guard lock(m_mutex);
+    lookBeforeRehearsedStatement(sql);
     sqlite3_stmt* stmt = prepare(sql);
     refuseWrite(stmt, sql);
     StatementReset reset{stmt, m_steps};
@@ -596,6 +599,7 @@ std::vector<ResultRow> Database::query(const QString& sql, const SqlParams& para
 void Database::queryEach(const QString& sql, const SqlParams& params,
                          const std::function<void(const RowView&)>& onRow) {
     std::lock_guard lock(m_mutex);
+    lookBeforeRehearsedStatement(sql);
     sqlite3_stmt* stmt = prepare(sql);
     refuseWrite(stmt, sql);
     StatementReset reset{stmt, m_steps};

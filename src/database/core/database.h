@@ -167,6 +167,19 @@ public:
     // it runs.
     void executeGivingWay(const QString& sql, const std::function<bool()>& stop, bool toOtherUses = true);
     static constexpr int kGaveWay = 9; // the engine's code of an interrupted statement
+
+    // Runs `body` as a write that is never kept: a transaction of its own (none may be open on this
+    // thread), always rolled back at its end, so nothing it wrote reaches the file or its log and
+    // none of its after-commit work or change notifications happen. What it leaves is only what it
+    // read and compiled, in this connection's own caches: what a write to come needs warm. It gives
+    // way: each of its statements first looks whether `stop` says so, or another thread waits for
+    // this connection or for the file's write turn, and if so fails with a DatabaseException of code
+    // kGaveWay instead of running; a statement that would find no transaction open fails too. Not
+    // counted in transactionsBegun. True when `body` ran to its end, false when it gave way; any
+    // other failure of `body` goes on once all is undone.
+    bool rehearse(const std::function<void()>& body, const std::function<bool()>& stop);
+    // Whether the calling thread's transaction on this connection is a rehearsal.
+    bool rehearsingOnThisThread() const { return m_rehearsalThread.load() == std::this_thread::get_id(); }
     // Whether another thread waits for this connection, or another connection of this process for
     // the file's write turn (a moment's view).
     bool othersWaiting() const;
@@ -269,6 +282,9 @@ private:
     void execPlain(const char* sql, bool showSql = true);
     // SAVEPOINT, RELEASE and ROLLBACK TO by a prepared statement kept for the text.
     void execSavepoint(const QByteArray& sql);
+    // Before each statement of a rehearsal on its thread: the transaction still open, and no one to
+    // give way to.
+    void lookBeforeRehearsedStatement(const QString& sql);
 
     void beginLevel(LevelKind kind);
     void commitLevel();
@@ -344,6 +360,9 @@ private:
     std::atomic<quint64> m_steps = 0;
     std::atomic<quint64> m_transactionsBegun = 0;
     static thread_local bool t_uncounted;
+    std::atomic<std::thread::id> m_rehearsalThread;         // the thread of a rehearsal under way
+    const std::function<bool()>* m_rehearsalStop = nullptr; // its stop, read on that thread only
+    bool m_rehearsalGaveWay = false;                        // one of its statements gave way
 
     std::mutex m_observerMutex;
     std::vector<RowChangeObserver*> m_observers;

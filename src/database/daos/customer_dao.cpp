@@ -36,6 +36,14 @@ std::optional<CustomerRow> CustomerDao::getCustomerById(const QString& vendorId,
     return getByKey<CustomerRow>({vendorId, customerId});
 }
 
+std::optional<CustomerRow> CustomerDao::getNewestCustomerWithinCredit(const QString& vendorId) {
+    return sql::selectSingle<CustomerRow>(
+        conn(),
+        QStringLiteral("WHERE +\"vendor_id\" = ? AND +\"is_deleted\" = 0 AND (+\"credit_limit\" <= 0 OR "
+                       "+\"outstanding_balance\" <= +\"credit_limit\") ORDER BY \"id\" DESC LIMIT 1"),
+        {vendorId});
+}
+
 bool CustomerDao::customerIdExists(const QString& customerId) {
     return countWhere<CustomerRow>(QStringLiteral("\"customer_id\" = ?"), {customerId}) > 0;
 }

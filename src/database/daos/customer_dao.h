@@ -21,6 +21,9 @@ public:
     void upsertCustomers(const std::vector<CustomersCompanion>& records);
 
     std::optional<CustomerRow> getCustomerById(const QString& vendorId, const QString& customerId);
+    // The live customer stored last whose dues are within the credit limit (or who has none): read
+    // back from the table's end, without its indexes.
+    std::optional<CustomerRow> getNewestCustomerWithinCredit(const QString& vendorId);
     // Whether any vendor's customer has that id (the column is unique across the table).
     bool customerIdExists(const QString& customerId);
     // Whatever the vendor: the row id is the handle the customer screens keep.

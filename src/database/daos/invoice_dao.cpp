@@ -31,7 +31,8 @@ int InvoiceDao::countOf(const QString& where, const SqlParams& params) {
 // ---- writes
 
 qint64 InvoiceDao::upsertInvoice(const InvoicesCompanion& record) {
-    if (record.invoiceId.present() && record.vendorId.present()) {
+    // A rehearsed bill is never stored: its lines would tell of a bill no one made.
+    if (record.invoiceId.present() && record.vendorId.present() && !conn().rehearsingOnThisThread()) {
         const QString& id = record.invoiceId.value();
         const QString& vendorId = record.vendorId.value();
         qDebug().noquote() << QStringLiteral("InvoiceDao: [LOCAL DB] Upserting invoice ") + id +
@@ -49,8 +50,9 @@ qint64 InvoiceDao::writeInvoiceOver(const InvoiceRow* stored, const InvoicesComp
 qint64 InvoiceDao::upsertLineItem(const InvoiceLineItemsCompanion& record) {
     if (!record.lineItemId.present()) return sql::insert(conn(), record);
     const QString& id = record.lineItemId.value();
-    qDebug().noquote() << QStringLiteral("InvoiceDao: [LOCAL DB] Upserting line item ") + id +
-                              QStringLiteral(" for invoice ") + record.invoiceId.valueOr(QString());
+    if (!conn().rehearsingOnThisThread())
+        qDebug().noquote() << QStringLiteral("InvoiceDao: [LOCAL DB] Upserting line item ") + id +
+                                  QStringLiteral(" for invoice ") + record.invoiceId.valueOr(QString());
     // A line of another vendor is never rewritten by this vendor's record: the insert that follows
     // then fails on the unique line item id instead.
     return upsertByKey(record, sql::VendorScope::WhenPresent);

@@ -226,6 +226,16 @@ std::vector<ProductBatchRow> ProductDao::getAllActiveBatches(const QString& vend
     return sql::select<ProductBatchRow>(conn(), QStringLiteral("WHERE ") + kActiveBatches, {vendorId});
 }
 
+std::vector<ProductBatchRow> ProductDao::getNewestBatchesInStock(const QString& vendorId, const QDateTime& at,
+                                                                 int limit) {
+    return sql::select<ProductBatchRow>(
+        conn(),
+        QStringLiteral("WHERE +\"vendor_id\" = ? AND +\"status\" = 'active' AND +\"is_deleted\" = 0 AND "
+                       "+\"quantity_available\" > 0 AND (+\"expiry_date\" IS NULL OR +\"expiry_date\" > ?) "
+                       "ORDER BY \"id\" DESC LIMIT ?"),
+        {vendorId, at, qint64(limit)});
+}
+
 std::vector<ProductBatchRow> ProductDao::getActiveBatchesExpiringBefore(const QString& vendorId,
                                                                       const QDateTime& expiringBefore,
                                                                       qint64 afterRowId, qint64 throughRowId) {

@@ -69,6 +69,9 @@ public:
     // Active, live batches of the product, first expiry first out (undated last), stock or not.
     std::vector<ProductBatchRow> getBatchesForProduct(const QString& vendorId, const QString& productId);
     std::vector<ProductBatchRow> getAllActiveBatches(const QString& vendorId);
+    // Up to `limit` active, live batches in stock that have not expired at `at`, the last stored
+    // first: read back from the table's end, without its indexes, so it costs the rows it passes.
+    std::vector<ProductBatchRow> getNewestBatchesInStock(const QString& vendorId, const QDateTime& at, int limit);
     // The active, live batches with an expiry before `expiringBefore` among the rows after row id
     // `afterRowId` up to `throughRowId`, in row order: one bounded step of a walk over every batch.
     std::vector<ProductBatchRow> getActiveBatchesExpiringBefore(const QString& vendorId, const QDateTime& expiringBefore,

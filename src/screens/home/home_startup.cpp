@@ -1,8 +1,12 @@
 #include "screens/home/home_startup.h"
 
 #include <QThreadPool>
+#include <QTimer>
+#include <memory>
 
 #include "providers/app_context.h"
+#include "providers/billing_services.h"
+#include "providers/dashboard_notifier.h"
 #include "providers/home_services.h"
 #include "services/session/auth_service.h"
 #include "utils/app_exception.h"
@@ -31,6 +35,30 @@ void startStep(QThreadPool& pool, const QString& name, std::function<void()> ste
 
 void skipped(const QString& step) {
     qInfo().noquote() << QStringLiteral("HomeScreen: %1 is not available on this terminal; skipped").arg(step);
+}
+
+// How long the bill's rehearsal waits for the dashboard's first figures on a home that shows none.
+constexpr int kRehearsalLatestMs = 3000;
+
+// Once the first figures are in, never before them, a bill is rehearsed on the writer and undone,
+// so that the first one at the counter costs about what the next ones do.
+void rehearseFirstBillAfterFigures(AppContext& context) {
+    AppContext* ctx = &context;
+    auto begun = std::make_shared<bool>(false); // read and set on the GUI thread only
+    const auto begin = [ctx, begun] {
+        if (*begun) return;
+        *begun = true;
+        startStep(ctx->home().jobs(), QStringLiteral("BillingServices.rehearseFirstBill"),
+                  [ctx] { ctx->billing().rehearseFirstBill(); });
+    };
+    DashboardNotifier& dashboard = ctx->home().dashboard();
+    const DashboardNotifier::Phase phase = dashboard.phase();
+    if (phase == DashboardNotifier::Phase::data || phase == DashboardNotifier::Phase::error) {
+        begin();
+        return;
+    }
+    QObject::connect(&dashboard, &DashboardNotifier::loaded, &dashboard, begin, Qt::SingleShotConnection);
+    QTimer::singleShot(kRehearsalLatestMs, &dashboard, begin);
 }
 
 } // namespace
@@ -64,6 +92,7 @@ void run(AppContext& context, std::function<void()> syncStarted) {
                       [sync] { sync->triggerLoginSync(); });
         home.runAdministratorStartup(user);
     });
+    rehearseFirstBillAfterFigures(*ctx);
 }
 
 } // namespace HomeStartup

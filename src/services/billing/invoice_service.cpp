@@ -219,13 +219,10 @@ void InvoiceService::nudgeAfterCommit(AppDatabase& db) const {
     db.connection().afterCommit([session = m_deps.session] { session.nudgePeers(); });
 }
 
-Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
+InvoiceService::Drafted InvoiceService::draftOf(const NewInvoice& bill) {
     requirePermission(QStringLiteral("sales_add_invoice"));
     SaleRules::requireRecordable(bill.items);
-    const auto db = m_deps.session.database();
     const QString vendorId = m_deps.session.vendorId();
-    const QString userId = m_deps.session.userId();
-    const QString terminalKey = m_deps.session.terminalKey();
     const bool completed = bill.status == InvoiceStatus::completed;
     const QDateTime now = m_deps.session.now();
     // A draft is not yet a supply: it may hold such a line until it is finalized.
@@ -234,17 +231,17 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
     Invoice::CreateArgs args;
     args.invoiceId = newInvoiceId();
     args.vendorId = vendorId;
-    args.userId = userId;
+    args.userId = m_deps.session.userId();
     args.invoiceType = bill.invoiceType;
     args.customerId = bill.customerId;
     args.customerName = bill.customerName;
     args.customerPhone = bill.customerPhone;
-    Invoice invoice = Invoice::create(args, now);
+    Drafted d{Invoice::create(args, now), bill.items, completed, now, m_deps.session.terminalKey()};
+    Invoice& invoice = d.invoice;
     invoice.status = bill.status;
 
-    std::vector<InvoiceLineItem> items = bill.items;
     BillTotals totals;
-    for (InvoiceLineItem& line : items) {
+    for (InvoiceLineItem& line : d.items) {
         line.invoiceId = invoice.invoiceId;
         line.vendorId = vendorId;
         if (completed) {
@@ -277,40 +274,50 @@ Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
         invoice.paymentStatus = PaymentStatus::unpaid;
     }
     invoice.isSynced = false;
+    return d;
+}
 
+void InvoiceService::writeBill(AppDatabase& db, Drafted& bill) {
+    Invoice& invoice = bill.invoice;
+    const std::vector<InvoiceLineItem>& items = bill.items;
+    const QString& vendorId = invoice.vendorId;
+    LineOwnership::requireOwnLines(db, invoice.invoiceId, items);
+    invoice.customerGst = buyerGstin(db, vendorId, invoice.customerId);
+    if (bill.completed) checkCreditLimit(db, invoice);
+    double costOfGoods = 0;
+    if (bill.completed)
+        costOfGoods = takeStock(db, invoice, items, [](const BatchNeed& n, qint64 available) {
+            return QStringLiteral("Insufficient stock: ") + QString::number(std::max<qint64>(available, 0)) +
+                   QStringLiteral(" unit(s) available in batch ") + n.batchNumber + QStringLiteral(" for ") +
+                   n.productName + QStringLiteral(", but ") + QString::number(n.units) + QStringLiteral(" requested.");
+        });
+    // Last of all, once every check has passed: a refused bill takes no number, and a draft none
+    // until it is completed.
+    if (bill.completed)
+        invoice.invoiceNo = m_numbers.take(db, DocumentKind::taxInvoice, vendorId, bill.terminalKey, bill.at.date());
+    db.invoiceDao().upsertInvoice(InvoiceMapper::toCompanion(invoice));
+    std::vector<InvoiceLineItemsCompanion> lines;
+    for (const InvoiceLineItem& line : items) lines.push_back(InvoiceLineItemMapper::toCompanion(line));
+    db.invoiceDao().upsertLineItems(lines);
+    // The lines just written are these, each once, unless two share an id and the second
+    // overwrote the first: then the posting reads what was stored.
+    if (bill.completed) recordFinancials(invoice, distinctLineIds(items) ? std::optional(costOfGoods) : std::nullopt);
+    nudgeAfterCommit(db);
+}
+
+Invoice InvoiceService::createInvoice(const NewInvoice& bill) {
+    Drafted drafted = draftOf(bill);
+    const auto db = m_deps.session.database();
     // Given back if anything below throws.
-    BillReservation held = completed && !bill.batchesOnlyHere
-                               ? reserveOnHub(needsOf(items), invoice.invoiceId, vendorId)
-                               : BillReservation{};
+    BillReservation held =
+        drafted.completed && !bill.batchesOnlyHere
+            ? reserveOnHub(needsOf(drafted.items), drafted.invoice.invoiceId, drafted.invoice.vendorId)
+            : BillReservation{};
     // Any failure below loses the whole bill, so its parts need no savepoints of their own; the
     // postings, whose failure loses only the entry, keep theirs.
-    db->connection().allOrNothing([&] {
-        LineOwnership::requireOwnLines(*db, invoice.invoiceId, items);
-        invoice.customerGst = buyerGstin(*db, vendorId, invoice.customerId);
-        if (completed) checkCreditLimit(*db, invoice);
-        double costOfGoods = 0;
-        if (completed)
-            costOfGoods = takeStock(*db, invoice, items, [](const BatchNeed& n, qint64 available) {
-                return QStringLiteral("Insufficient stock: ") + QString::number(std::max<qint64>(available, 0)) +
-                       QStringLiteral(" unit(s) available in batch ") + n.batchNumber + QStringLiteral(" for ") +
-                       n.productName + QStringLiteral(", but ") + QString::number(n.units) +
-                       QStringLiteral(" requested.");
-            });
-        // Last of all, once every check has passed: a refused bill takes no number, and a draft none
-        // until it is completed.
-        if (completed)
-            invoice.invoiceNo = m_numbers.take(*db, DocumentKind::taxInvoice, vendorId, terminalKey, now.date());
-        db->invoiceDao().upsertInvoice(InvoiceMapper::toCompanion(invoice));
-        std::vector<InvoiceLineItemsCompanion> lines;
-        for (const InvoiceLineItem& line : items) lines.push_back(InvoiceLineItemMapper::toCompanion(line));
-        db->invoiceDao().upsertLineItems(lines);
-        // The lines just written are these, each once, unless two share an id and the second
-        // overwrote the first: then the posting reads what was stored.
-        if (completed) recordFinancials(invoice, distinctLineIds(items) ? std::optional(costOfGoods) : std::nullopt);
-        nudgeAfterCommit(*db);
-    });
+    db->connection().allOrNothing([&] { writeBill(*db, drafted); });
     held.commit();
-    return invoice;
+    return drafted.invoice;
 }
 
 // ---- reads -----------------------------------------------------------------------------------------

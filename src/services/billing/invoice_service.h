@@ -80,6 +80,14 @@ public:
     // a completed bill takes the next number of its series, its stock, records the sale and the
     // payment and posts both. Gives the stored invoice.
     Invoice createInvoice(const NewInvoice& bill);
+    // A completed bill of one unit of a batch in stock, written as createInvoice writes one and then
+    // undone whole (Database::rehearse): no number is given, no hub asked, nothing kept, posted
+    // later or announced, so no other counter or the cloud hears of it. What the first bill after
+    // an opening would compile and read for the first time is warm on the writer after it. It gives
+    // way at once to any other use of the shop's file, and to `stop`; what it warmed until then
+    // stays warm. None is made for a user who may not bill, or in a shop with nothing to sell.
+    enum class Rehearsal { rehearsed, gaveWay, none };
+    Rehearsal rehearseBill(const std::function<bool()>& stop);
 
     // Needs "sales_finalize_draft". Completes a stored draft: it becomes a bill of today, the day its
     // supply is made, under the next number of the series. A line whose rate is not in force today
@@ -140,6 +148,23 @@ private:
         QString productName;
         qint64 units = 0;
     };
+
+    // A bill as it is written: its invoice with totals and payment, and its lines.
+    struct Drafted {
+        Invoice invoice;
+        std::vector<InvoiceLineItem> items;
+        bool completed = false;
+        QDateTime at;
+        QString terminalKey;
+    };
+    // The checks before the transaction, and the invoice the lines and payment make.
+    Drafted draftOf(const NewInvoice& bill);
+    // Inside the bill's transaction: every write of it, the number taken last of all.
+    void writeBill(AppDatabase& db, Drafted& bill);
+    // One unit of the newest batch in stock at a rate in force today, to the customer stored last
+    // within credit (the walk-in customer when there is none), paid in full; none when there is
+    // nothing to sell. Read on a reader.
+    std::optional<NewInvoice> rehearsalBill(AppDatabase& db);
 
     void requirePermission(const QString& key) const;
     // The batches a bill takes from, each with the summed whole units of its lines, in line order.

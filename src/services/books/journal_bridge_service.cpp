@@ -130,11 +130,15 @@ QString JournalBridgeService::expenseCodeFor(const QString& categoryText) {
 
 bool JournalBridgeService::guarded(const char* rule, const QString& reference,
                                    const std::function<bool(AppDatabase&)>& body) {
+    std::shared_ptr<AppDatabase> db;
     try {
-        const auto db = m_accounting.session().database();
+        db = m_accounting.session().database();
         // Its own savepoint even inside a bill kept whole: the failure is caught here and the rest goes on.
         return db->connection().savepoint([&] { return body(*db); });
     } catch (const std::exception& e) {
+        // A rehearsed bill that gave way is given up whole, its posting with it: no failure of it.
+        const auto* cut = dynamic_cast<const DatabaseException*>(&e);
+        if (cut && cut->code() == Database::kGaveWay && db && db->connection().rehearsingOnThisThread()) throw;
         qDebug().noquote() << QStringLiteral("JournalBridgeService: ✗ %1 %2 not posted: %3")
                                   .arg(QLatin1String(rule), reference, QString::fromUtf8(e.what()));
     } catch (...) {
