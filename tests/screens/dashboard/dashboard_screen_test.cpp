@@ -306,9 +306,11 @@ TEST_F(DashboardScreenTest, TheMonthsSalesSayTheyAreBeingCountedUntilTheirFigure
     DashboardScreen* screen = openDashboard();
     ASSERT_NE(screen, nullptr);
     QStringList whileCounting;
-    // After the page's own handler, which has drawn the state by then.
+    // After the page's own handler, which has drawn the state by then. The page may be drawn more
+    // than once while the month is counted (the fill's own changes land meanwhile): the last counts.
     QObject::connect(&notifier, &DashboardNotifier::changed, screen, [&] {
         if (notifier.phase() != DashboardNotifier::Phase::data || !notifier.value()->historyPending) return;
+        whileCounting.clear();
         for (QLabel* amount : screen->moneyAmounts()) whileCounting << amount->text();
     });
     QSignalSpy loaded(&notifier, &DashboardNotifier::loaded);
