@@ -52,8 +52,11 @@ void rehearseFirstBillAfterFigures(AppContext& context) {
                   [ctx] { ctx->billing().rehearseFirstBill(); });
     };
     DashboardNotifier& dashboard = ctx->home().dashboard();
+    // Figures shown before the history's are still being read: their load has not ended.
     const DashboardNotifier::Phase phase = dashboard.phase();
-    if (phase == DashboardNotifier::Phase::data || phase == DashboardNotifier::Phase::error) {
+    const bool whole = phase == DashboardNotifier::Phase::error ||
+                       (phase == DashboardNotifier::Phase::data && !dashboard.value()->historyPending);
+    if (whole) {
         begin();
         return;
     }
