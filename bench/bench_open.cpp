@@ -282,9 +282,12 @@ int withoutStores() {
     const Figures lacking{median(lackingOpened), 0, median(lackingFigures), 0, median(lackingEvery)};
     std::vector<double> steps;
     std::map<QString, std::vector<double>> byStore;
+    // Per store, its steps over the goal, and how many of them were mostly their commit's sync.
+    std::map<QString, std::pair<int, int>> overByStore;
     // The five longest steps, whichever store they filled, with their place among the steps.
     struct Longest {
         double ms;
+        double commitMs;
         QString store;
         std::size_t at;
     };
@@ -305,9 +308,13 @@ int withoutStores() {
             }
             steps.push_back(done.ms);
             byStore[store].push_back(done.ms);
+            if (done.ms > kStepGoalMs) {
+                ++overByStore[store].first;
+                if (done.commitMs > done.ms / 2) ++overByStore[store].second;
+            }
             // As the counter's fill does: past a long log the next step waits for its fold.
             app.waitForLongLogFold(std::chrono::milliseconds(1000));
-            longestSteps.push_back({done.ms, store, steps.size()});
+            longestSteps.push_back({done.ms, done.commitMs, store, steps.size()});
             std::sort(longestSteps.begin(), longestSteps.end(), [](const Longest& a, const Longest& b) { return a.ms > b.ms; });
             if (longestSteps.size() > 5) longestSteps.pop_back();
         };
@@ -357,14 +364,18 @@ int withoutStores() {
     for (const auto& [store, ms] : byStore) {
         double sum = 0;
         for (double m : ms) sum += m;
-        std::printf("    %-22s %7zu steps, %.1f s of writing, median %.1f ms, p99 %.1f ms, longest %.1f ms\n",
-                    qPrintable(store), ms.size(), sum / 1000, median(ms), p99(ms), *std::max_element(ms.begin(), ms.end()));
+        const auto [overGoal, mostlyCommit] = overByStore[store];
+        std::printf("    %-22s %7zu steps, %.1f s of writing, median %.1f ms, p99 %.1f ms, longest %.1f ms, %d over "
+                    "the goal (%d of them mostly their commit)\n",
+                    qPrintable(store), ms.size(), sum / 1000, median(ms), p99(ms), *std::max_element(ms.begin(), ms.end()),
+                    overGoal, mostlyCommit);
     }
     if (!foldingSteps.empty())
         std::printf("    steps whose commit folded the log: %zu, median %.1f ms, longest %.1f ms\n", foldingSteps.size(),
                     median(foldingSteps), *std::max_element(foldingSteps.begin(), foldingSteps.end()));
     for (const Longest& l : longestSteps)
-        std::printf("    a longest step: %.1f ms, step %zu of %zu, %s\n", l.ms, l.at, steps.size(), qPrintable(l.store));
+        std::printf("    a longest step: %.1f ms (its commit %.1f), step %zu of %zu, %s\n", l.ms, l.commitMs, l.at,
+                    steps.size(), qPrintable(l.store));
     return 0;
 }
 

@@ -174,7 +174,10 @@ background_fill::StepDone step(Database& db, const Shape& s, background_fill::Pa
     QElapsedTimer timer;
     timer.start();
     qint64 taken = 0;
-    db.transaction([&] {
+    QString paceKey;
+    // Keys and place commit together and are made again from the table: as a store's step, its
+    // commit does not wait for the disk.
+    db.unsyncedTransaction([&] {
         background_fill::ensureProgressTable(db);
         done.worked = true;
         done.store = s.name;
@@ -189,10 +192,13 @@ background_fill::StepDone step(Database& db, const Shape& s, background_fill::Pa
             begin(db, s);
             return;
         }
-        auto [at, _] = pace.rows.try_emplace(placeOf(s.name), pace.firstRows);
-        taken = at->second;
         const auto [next, last] = *place;
         const bool keysInCopy = exists(db, "index", copyIndexOf(s));
+        // The copy's emptying paced apart from its filling: a row deleted does not cost what a key
+        // put in does, so the emptying finds its own pace from a few rows on.
+        paceKey = keysInCopy ? placeOf(s.name) : placeOf(s.name) + QStringLiteral(":emptying");
+        auto [at, _] = pace.rows.try_emplace(paceKey, pace.firstRows);
+        taken = at->second;
         if (keysInCopy && exists(db, "index", s.name)) {
             // Made meanwhile by a statement of its own (a repair): the copy is not needed.
             for (const QString& t : triggersOf(s))
@@ -201,10 +207,21 @@ background_fill::StepDone step(Database& db, const Shape& s, background_fill::Pa
             return;
         }
         if (keysInCopy && next <= last) {
-            const qint64 end = last - next < taken ? last : next + taken - 1;
-            db.execute(QStringLiteral("INSERT OR REPLACE INTO ") + quoted(copyOf(s)) + u' ' + keysSelect(s) +
-                           QStringLiteral(" WHERE rowid BETWEEN ? AND ?") + condition(s),
-                       {next, end});
+            // In quarters, as a store's rows: the step ends after the quarter that uses up its
+            // time, so rows far colder than the last step's cost a quarter of it over the time at
+            // most.
+            const qint64 limit = last - next < taken ? last : next + taken - 1;
+            const qint64 quarter = std::max<qint64>(1, taken / 4);
+            qint64 end = next - 1;
+            while (end < limit) {
+                const qint64 from = end + 1;
+                end = std::min(limit, from + quarter - 1);
+                db.execute(QStringLiteral("INSERT OR REPLACE INTO ") + quoted(copyOf(s)) + u' ' + keysSelect(s) +
+                               QStringLiteral(" WHERE rowid BETWEEN ? AND ?") + condition(s),
+                           {from, end});
+                if (double(timer.nsecsElapsed()) / 1e6 >= pace.targetMs) break;
+            }
+            taken = end - next + 1;
             db.execute(QStringLiteral("UPDATE \"store_fill_progress\" SET \"next_row\" = ? WHERE \"store\" = ?"),
                        {end + 1, placeOf(s.name)});
             return;
@@ -213,22 +230,34 @@ background_fill::StepDone step(Database& db, const Shape& s, background_fill::Pa
             handOver(db, s);
             return;
         }
-        // The copy without its index: emptied from its first rows on, then dropped once empty.
-        const qint64 removed = db.execute(QStringLiteral("DELETE FROM ") + quoted(copyOf(s)) +
-                                              QStringLiteral(" WHERE \"r\" IN (SELECT \"r\" FROM ") + quoted(copyOf(s)) +
-                                              QStringLiteral(" ORDER BY \"r\" LIMIT ?)"),
-                                          {taken})
-                                   .changes;
-        if (removed < taken) {
+        // The copy without its index: emptied from its first rows on, in quarters as above, then
+        // dropped once empty.
+        const qint64 quarter = std::max<qint64>(1, taken / 4);
+        qint64 removed = 0;
+        bool empty = false;
+        while (removed < taken && !empty) {
+            const qint64 asked = std::min(quarter, taken - removed);
+            const qint64 gone = db.execute(QStringLiteral("DELETE FROM ") + quoted(copyOf(s)) +
+                                               QStringLiteral(" WHERE \"r\" IN (SELECT \"r\" FROM ") + quoted(copyOf(s)) +
+                                               QStringLiteral(" ORDER BY \"r\" LIMIT ?)"),
+                                           {asked})
+                                    .changes;
+            removed += gone;
+            empty = gone < asked;
+            if (double(timer.nsecsElapsed()) / 1e6 >= pace.targetMs) break;
+        }
+        taken = removed;
+        if (empty) {
             db.executeScript(QStringLiteral("DROP TABLE ") + quoted(copyOf(s)) + u';');
             background_fill::markFilled(db, placeOf(s.name));
             done.finished = true;
         }
     });
     done.ms = double(timer.nsecsElapsed()) / 1e6;
+    done.commitMs = db.lastCommitMs();
     if (taken > 0) {
         const double ratio = std::clamp(pace.targetMs / std::max(done.ms, 0.1), 0.5, 1.25);
-        pace.rows[placeOf(s.name)] = std::clamp<qint64>(qint64(double(taken) * ratio), 8, qint64(1) << 20);
+        pace.rows[paceKey] = std::clamp<qint64>(qint64(double(taken) * ratio), 8, qint64(1) << 20);
     }
     return done;
 }

@@ -21,6 +21,8 @@
 #include <unistd.h>
 
 #include "database/app_database.h"
+#include "database/daos/background_fill.h"
+#include "database/daos/kept_totals_dao.h"
 #include "support/fixtures.h"
 #include "support/test_bill.h"
 
@@ -34,6 +36,7 @@ struct Outcome {
     int lostBills = 0;      // acknowledged, not in the reopened file
     QStringList faults;     // anything else wrong with a snapshot
     int mainFileSyncs = -1; // how often the writer synced the shop's file itself
+    int midFill = 0;        // snapshots opened with a kept total still to fill
 };
 
 // `oneIn`: about one file operation in so many is cut at; the rollback journal makes more of them.
@@ -79,6 +82,14 @@ Outcome cutPowerWhileBilling(const QString& mode, quint32 seed, int oneIn) {
                 if (!audit.bills.contains(bill)) ++outcome.lostBills;
             if (!audit.partial.isEmpty()) outcome.faults << name + QStringLiteral(": half a bill ") + audit.partial[0];
             if (!audit.stockMatches) outcome.faults << name + QStringLiteral(": stock does not match the bills");
+            // Whatever steps of a fill the cut undid, the fill goes on from what is there and the
+            // kept totals come out equal to their tables.
+            if (background_fill::anyUnfilled(c)) ++outcome.midFill;
+            background_fill::Pace pace;
+            while (background_fill::step(c, pace).worked) {
+            }
+            const QStringList off = KeptTotalsDao(reopened).disagreements();
+            if (!off.isEmpty()) outcome.faults << name + QStringLiteral(": kept totals off: ") + off.join(u';');
         } catch (const std::exception& e) {
             outcome.faults << name + QStringLiteral(": ") + QString::fromUtf8(e.what());
         }
@@ -92,6 +103,14 @@ TEST(PowerCut, NoAcknowledgedBillIsLostWithTheLogTheOpeningSets) {
     EXPECT_EQ(o.lostBills, 0);
     EXPECT_GE(o.snapshotsWithBills, 40) << "too few cuts landed among bills to show anything";
     EXPECT_GE(o.mainFileSyncs, 3) << "the log must have been folded into the file several times";
+}
+
+TEST(PowerCut, NoAcknowledgedBillIsLostNorAKeptTotalLeftOffWhileTheFillsStepsCommitUnsynced) {
+    const Outcome o = cutPowerWhileBilling(QStringLiteral("wal-fill"), 20261226, 80);
+    EXPECT_TRUE(o.faults.isEmpty()) << o.faults.join(u'\n').toStdString();
+    EXPECT_EQ(o.lostBills, 0);
+    EXPECT_GE(o.snapshotsWithBills, 40) << "too few cuts landed among bills to show anything";
+    EXPECT_GE(o.midFill, 10) << "too few cuts landed while the stores were filled";
 }
 
 TEST(PowerCut, NoAcknowledgedBillIsLostWithARollbackJournalWhoseRemovalIsSynced) {

@@ -6,9 +6,11 @@
 // that state out as a snapshot folder, with the bills acknowledged so far; the test opens each.
 //
 // Arguments: folder vendor passphrase mode seed snapshot-folder bills one-in
-//   mode: "wal" (the opening as it is), "delete-full" or "delete-extra" (the rollback journal with
-//   that sync level, set after the opening); a snapshot is taken at about one file operation in
-//   `one-in`.
+//   mode: "wal" (the opening as it is), "wal-fill" (the same, over a file whose kept totals are
+//   being filled: a few bills first, the stores then made empty as an earlier version's file gets
+//   them, and the fill's steps between the bills), "delete-full" or "delete-extra" (the rollback
+//   journal with that sync level, set after the opening); a snapshot is taken at about one file
+//   operation in `one-in`.
 
 #include <openssl/crypto.h>
 #include <QCoreApplication>
@@ -25,6 +27,8 @@
 #include <vector>
 
 #include "database/app_database.h"
+#include "database/daos/background_fill.h"
+#include "database/daos/kept_totals_dao.h"
 #include "support/test_bill.h"
 
 namespace {
@@ -313,7 +317,7 @@ void installShim() {
 }
 
 void setMode(Database& db, const QString& mode) {
-    if (mode == QStringLiteral("wal")) {
+    if (mode.startsWith(QStringLiteral("wal"))) {
         // Frequent checkpoints, so that cuts also land while the log is folded into the file and
         // restarted.
         db.executeScript(QStringLiteral("PRAGMA wal_autocheckpoint = 40;"));
@@ -345,12 +349,24 @@ int main(int argc, char** argv) {
 
     AppDatabase appDb(vendor, folder, [passphrase](const QString&) { return passphrase; });
     setMode(appDb.connection(), mode);
+    const bool filling = mode == QStringLiteral("wal-fill");
+    background_fill::Pace pace;
+    pace.firstRows = 8;
+    pace.targetMs = 0; // the fewest rows a step, so the fill lasts among the bills
+    if (filling) {
+        Database& db = appDb.connection();
+        for (int i = 0; i < 120; ++i) testbill::write(db, vendor, QStringLiteral("OLD-%1").arg(i));
+        db.transaction([&] {
+            for (const background_fill::Store& s : KeptTotalsDao::backgroundFills()) background_fill::restart(db, s);
+        });
+    }
     for (int i = 0; i < bills; ++i) {
         const QString invoiceId = QStringLiteral("INV-%1").arg(i);
         testbill::write(appDb.connection(), vendor, invoiceId);
         state.acknowledged << invoiceId;
+        if (filling && i % 3 == 0) background_fill::step(appDb.connection(), pace);
         // Now and then a clean close and a new opening, as at the end of a day.
-        if (mode == QStringLiteral("wal") && i % 60 == 59) {
+        if (mode.startsWith(QStringLiteral("wal")) && i % 60 == 59) {
             appDb.close();
             setMode(appDb.connection(), mode);
         }

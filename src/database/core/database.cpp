@@ -5,6 +5,7 @@
 #include "database/core/write_turns.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
@@ -651,6 +652,10 @@ void Database::beginLevel(LevelKind kind) {
     std::unique_lock lock(m_mutex);
     Level level;
     if (m_levels.empty()) {
+        // Lowered before the BEGIN (the engine keeps a transaction's sync level from its start),
+        // with the connection held until the level is put back, so no other thread's transaction
+        // ever commits at it.
+        if (kind == LevelKind::unsynced && !m_readOnly) level.syncAfter = lowerSyncForOneCommit();
         // The write lock is taken at the start: a transaction that first reads and then writes
         // could otherwise meet another connection's commit between the two and fail at once
         // ("database is locked") instead of waiting its turn. A read-only connection's transaction
@@ -658,6 +663,7 @@ void Database::beginLevel(LevelKind kind) {
         try {
             execPlain(m_readOnly ? "BEGIN TRANSACTION" : "BEGIN IMMEDIATE TRANSACTION");
         } catch (...) {
+            putBackSync(level.syncAfter);
             giveWriteTurn(*this);
             throw;
         }
@@ -666,12 +672,36 @@ void Database::beginLevel(LevelKind kind) {
         if (!t_uncounted) ++m_transactionsBegun;
         level.flatInside = kind == LevelKind::allOrNothing;
     } else {
+        // Inside another transaction its commit is that one's.
+        if (kind == LevelKind::unsynced) kind = LevelKind::plain;
         const Level& outer = m_levels.back();
         level.ownSavepoint = kind != LevelKind::plain || !outer.flatInside;
         level.flatInside = kind == LevelKind::allOrNothing || outer.flatInside;
         if (level.ownSavepoint) execSavepoint("SAVEPOINT sp_" + QByteArray::number(qsizetype(m_levels.size())));
     }
     m_levels.push_back(std::move(level));
+}
+
+int Database::lowerSyncForOneCommit() {
+    // Without the log a commit that is not synced can leave the file torn by a power cut; with it,
+    // at most the commits since the last sync are undone, whole.
+    if (queryScalar(QStringLiteral("PRAGMA journal_mode")).toText().compare(u"wal", Qt::CaseInsensitive) != 0) return -1;
+    const int level = int(queryScalar(QStringLiteral("PRAGMA synchronous")).integer());
+    if (level <= 1) return -1;
+    execPlain("PRAGMA synchronous = NORMAL");
+    return level;
+}
+
+void Database::putBackSync(int level) {
+    if (level < 0 || !m_db) return;
+    const QByteArray sql = "PRAGMA synchronous = " + QByteArray::number(level);
+    try {
+        execPlain(sql.constData());
+    } catch (const std::exception& e) {
+        // Outside a transaction the pragma has nothing to fail on; left lowered, the next commit
+        // would not be synced, so it is said loudly.
+        qCritical() << "Database: the sync level could not be put back:" << e.what();
+    }
 }
 
 void Database::afterCommit(std::function<void()> work) {
@@ -722,7 +752,11 @@ void Database::commitLevel() {
             return;
         }
         // A failing COMMIT throws here; the caller's rollback then ends the transaction.
+        QElapsedTimer committing;
+        committing.start();
         execPlain("COMMIT TRANSACTION");
+        m_lastCommitNs = committing.nsecsElapsed();
+        putBackSync(m_levels.back().syncAfter);
         giveWriteTurn(*this);
         notifyObservers(true);
         committed = std::move(m_levels.back().changes);
@@ -740,6 +774,7 @@ void Database::rollbackLevel() {
     std::lock_guard lock(m_mutex);
     if (m_levels.empty()) return;
     if (m_levels.size() == 1) {
+        const int syncAfter = m_levels.back().syncAfter;
         m_levels.clear();
         m_doomed.reset();
         if (m_db && !sqlite3_get_autocommit(m_db)) {
@@ -749,6 +784,7 @@ void Database::rollbackLevel() {
                 qDebug() << "Database: rollback failed:" << e.what();
             }
         }
+        putBackSync(syncAfter);
         giveWriteTurn(*this);
         notifyObservers(false);
         m_txThread = std::thread::id();

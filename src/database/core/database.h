@@ -158,6 +158,17 @@ public:
         return runLevel(LevelKind::savepoint, std::forward<F>(body));
     }
 
+    // As transaction(), for an outermost transaction that writes only what can be made again from
+    // the file (a background fill's step, whose progress moves in the same transaction): with the
+    // write-ahead log its commit does not wait for the log's sync. A power cut may undo it and the
+    // like of it after it, never a commit synced later, whose sync takes the frames before it too;
+    // and a disk slow to sync holds nobody behind such a step. Inside another transaction, or
+    // without the log, it is transaction().
+    template <class F>
+    auto unsyncedTransaction(F&& body) -> decltype(body()) {
+        return runLevel(LevelKind::unsynced, std::forward<F>(body));
+    }
+
     // Runs one statement of its own (no transaction may be open on this thread) that gives way to
     // any other use of the connection: a long build the file can do without for a while. Looked at
     // every thousand or so of the engine's steps, it ends with a DatabaseException of code
@@ -188,6 +199,9 @@ public:
     // anyone else wrote since it last looked.
     quint64 transactionsBegun() const { return m_transactionsBegun.load(); }
     static void uncountThisThread();
+    // How long the last outermost COMMIT took, in ms (the log's sync is most of it): what of a
+    // background step's time was its commit rather than its work.
+    double lastCommitMs() const { return double(m_lastCommitNs.load()) / 1e6; }
 
     bool inTransaction() const;
     // Whether the calling thread has a transaction open on this connection.
@@ -244,12 +258,13 @@ private:
         std::atomic<int> m_waiting{0};
     };
 
-    enum class LevelKind { plain, allOrNothing, savepoint };
+    enum class LevelKind { plain, allOrNothing, savepoint, unsynced };
     struct Level {
         TableChangeSet changes;
         std::vector<std::function<void()>> afterCommit;
         bool ownSavepoint = true; // BEGIN or a SAVEPOINT was run for it
         bool flatInside = false;  // plain levels inside open no savepoint
+        int syncAfter = -1;       // the connection's sync level to put back once it ends, if lowered
     };
     template <class F>
     auto runLevel(LevelKind kind, F&& body) -> decltype(body()) {
@@ -280,6 +295,10 @@ private:
     // Throws kReadOnly for a statement that would write, on a read-only connection.
     void refuseWrite(sqlite3_stmt* stmt, const QString& sql) const;
     void execPlain(const char* sql, bool showSql = true);
+    // For an unsynced transaction about to begin (the connection held): the sync level lowered to
+    // the log's own when it is above it, and the level to put back (-1: none lowered).
+    int lowerSyncForOneCommit();
+    void putBackSync(int level);
     // SAVEPOINT, RELEASE and ROLLBACK TO by a prepared statement kept for the text.
     void execSavepoint(const QByteArray& sql);
     // Before each statement of a rehearsal on its thread: the transaction still open, and no one to
@@ -359,6 +378,7 @@ private:
     quint64 m_reportedRows = 0; // rows named by the row-change hook, ever
     std::atomic<quint64> m_steps = 0;
     std::atomic<quint64> m_transactionsBegun = 0;
+    std::atomic<qint64> m_lastCommitNs = 0;
     static thread_local bool t_uncounted;
     std::atomic<std::thread::id> m_rehearsalThread;         // the thread of a rehearsal under way
     const std::function<bool()>* m_rehearsalStop = nullptr; // its stop, read on that thread only

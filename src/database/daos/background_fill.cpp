@@ -121,7 +121,10 @@ StepDone step(Database& db, Pace& pace) {
     QElapsedTimer timer;
     timer.start();
     qint64 taken = 0;
-    db.transaction([&] {
+    // Its rows and its progress commit together and can be put in again from the tables: a step
+    // undone by a power cut is taken again by the next opening's fill, so its commit does not wait
+    // for the disk.
+    db.unsyncedTransaction([&] {
         if (!progressTableExists(db)) return;
         for (const Store& s : stores()) {
             qint64 next = 0, last = 0;
@@ -173,6 +176,7 @@ StepDone step(Database& db, Pace& pace) {
         }
     });
     done.ms = double(timer.nsecsElapsed()) / 1e6;
+    done.commitMs = db.lastCommitMs();
     if (taken > 0) {
         // Halved at most, and grown by a quarter at most: a run of quick steps (rows with few
         // entries) does not make the next one, over denser rows, several times the target.

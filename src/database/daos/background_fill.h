@@ -98,6 +98,7 @@ struct StepDone {
     QString store;        // the store it filled rows of
     bool finished = false; // this step filled that store's last rows
     double ms = 0;        // its write transaction, commit included
+    double commitMs = 0;  // of which its commit (the log's sync)
     bool gaveWay = false; // cut short to let another use of the file in: nothing of it was kept
 };
 // One write transaction: the next rows of the first store still to fill.

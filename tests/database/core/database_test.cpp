@@ -548,4 +548,44 @@ TEST_F(SqlLayerTest, ATransactionHasTheConnectionToItself) {
     EXPECT_EQ(seenByOther.load(), 2);
 }
 
+// A step that writes only what can be made again commits without waiting for the log's sync, and
+// nothing else ever does: the connection's level is back before any other transaction can begin,
+// whether the step committed or failed; inside another transaction, or without the log, the step's
+// commit is synced as any.
+TEST_F(SqlLayerTest, OnlyAnUnsyncedTransactionsOwnCommitSkipsTheSync) {
+    struct Case {
+        const char* what;
+        const char* journal;
+        bool nested;
+        bool fails;
+        qint64 levelInside;
+    };
+    for (const Case& c : {Case{"committed", "WAL", false, false, 1}, Case{"rolled back", "WAL", false, true, 1},
+                          Case{"inside a transaction", "WAL", true, false, 2},
+                          Case{"without the log", "DELETE", false, false, 2}}) {
+        SCOPED_TRACE(c.what);
+        db->executeScript(QStringLiteral("PRAGMA journal_mode = %1; PRAGMA synchronous = FULL;").arg(QLatin1String(c.journal)));
+        const auto level = [&] { return db->queryScalar(QStringLiteral("PRAGMA synchronous")).integer(); };
+        qint64 inside = -1;
+        const auto step = [&] {
+            db->unsyncedTransaction([&] {
+                sql::insert(*db, gadget(QStringLiteral("G-") + QLatin1String(c.what)));
+                inside = level();
+                if (c.fails) throw std::runtime_error("a step that fails");
+            });
+        };
+        if (c.nested) {
+            db->transaction(step);
+        } else if (c.fails) {
+            EXPECT_THROW(step(), std::runtime_error);
+        } else {
+            step();
+        }
+        EXPECT_EQ(inside, c.levelInside);
+        EXPECT_EQ(level(), 2) << "the next transaction, a bill's, is synced";
+        EXPECT_EQ(find(QStringLiteral("G-") + QLatin1String(c.what)).has_value(), !c.fails);
+        db->transaction([&] { EXPECT_EQ(level(), 2); });
+    }
+}
+
 } // namespace
