@@ -137,6 +137,8 @@ public:
     AppDatabase& operator=(const AppDatabase&) = delete;
 
     const QString& vendorId() const { return m_vendorId; }
+    // The log's pages after the writer's last commit (it drops when the log begins again).
+    int logPages() const { return m_logPages.load(); }
     // The one "now" of every data-access object of this database.
     QDateTime now() const;
     // "quarno_" + the vendor id with every character but A-Z a-z 0-9 _ - made "_" + ".sqlite".

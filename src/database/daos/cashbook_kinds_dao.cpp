@@ -2,6 +2,7 @@
 
 #include "database/core/row_view.h"
 #include "database/daos/derived_store.h"
+#include "database/daos/ranged_compare.h"
 #include "database/tables/derived_tables.h"
 
 namespace {
@@ -11,6 +12,10 @@ const QString kDays = QStringLiteral("\"cashbook_days\"");
 const QString kColumns =
     QStringLiteral("\"entry_row\", \"vendor_id\", \"entry_date\", \"day\", \"kind\", \"cash_dr_paise\", "
                    "\"cash_cr_paise\", \"bank_dr_paise\", \"bank_cr_paise\"");
+
+// The indexes a comparison's ranges read the journal by.
+const QString kEntriesByDate = QStringLiteral("idx_journal_entries_entry_date");
+const QString kLinesByEntry = QStringLiteral("idx_journal_entry_lines_entry_id");
 
 // Rows with row ids, as the connection's change hook names only their rows.
 const QString kCreateTables =
@@ -36,7 +41,11 @@ QString paise(const QString& amount) {
 // moved, a receipt when money only comes in, a payment when it only goes out, other otherwise.
 // With `byRowIds` the entries are read by the row id range `where` names alone, not by the vendor's
 // index nor one the engine would make over every entry, either of which walks them all to find a few.
-QString classified(const QString& vendors, const QString& where, bool byRowIds = false) {
+// `entriesBy`, when given, is how the entries are read ("NOT INDEXED", "INDEXED BY …"), each
+// entry's lines then by their entry's index: a comparison's range would otherwise be read by an
+// index the engine makes of the whole journal for it.
+QString classified(const QString& vendors, const QString& where, bool byRowIds = false,
+                   const QString& entriesBy = QString()) {
     const QString plus = byRowIds ? QStringLiteral("+") : QString();
     const QString onCash = QStringLiteral("l.\"account_id\" = c.\"cash\"");
     const QString onBank = QStringLiteral("l.\"account_id\" = c.\"bank\"");
@@ -60,7 +69,11 @@ QString classified(const QString& vendors, const QString& where, bool byRowIds =
            QStringLiteral(" THEN l.\"credit_amount\" END) AS cr FROM (SELECT vid, ") +
            accountCoded(QStringLiteral("vid"), "1001") + QStringLiteral(" AS \"cash\", ") +
            accountCoded(QStringLiteral("vid"), "1002") + QStringLiteral(" AS \"bank\" FROM (") + vendors +
-           QStringLiteral(") LIMIT -1) c CROSS JOIN \"journal_entries\" e CROSS JOIN \"journal_entry_lines\" l WHERE ") + plus +
+           QStringLiteral(") LIMIT -1) c CROSS JOIN \"journal_entries\" e ") +
+           (entriesBy.isEmpty() ? QString()
+                                : entriesBy + QStringLiteral(" CROSS JOIN \"journal_entry_lines\" l INDEXED BY \"") +
+                                      kLinesByEntry + QStringLiteral("\" WHERE ")) +
+           (entriesBy.isEmpty() ? QStringLiteral("CROSS JOIN \"journal_entry_lines\" l WHERE ") : QString()) + plus +
            QStringLiteral("e.\"vendor_id\" = c.vid AND l.\"entry_id\" = e.\"entry_id\" AND ") + plus +
            QStringLiteral("e.\"is_deleted\" = 0 AND ") + plus + QStringLiteral("e.\"entry_date\" IS NOT NULL AND (") +
            where + QStringLiteral(") GROUP BY e.\"id\") WHERE tc > 0 OR tb > 0");
@@ -333,24 +346,55 @@ std::vector<CashbookKindsDao::Day> CashbookKindsDao::journalDays(const QString& 
 }
 
 bool CashbookKindsDao::agreeWithJournal() {
-    const QString journal = classified(kAllVendors, QStringLiteral("1"));
     const QString stored = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM ") + kEntries;
-    const QString journalDays =
-        QStringLiteral("SELECT v, dy, k, COUNT(*), SUM(cdr), SUM(ccr), SUM(bdr), SUM(bcr) FROM (") + journal +
-        QStringLiteral(") GROUP BY v, dy, k");
+    const auto journalDays = [](const QString& journal) {
+        return QStringLiteral("SELECT v, dy, k, COUNT(*), SUM(cdr), SUM(ccr), SUM(bdr), SUM(bcr) FROM (") + journal +
+               QStringLiteral(") GROUP BY v, dy, k");
+    };
     // A day whose entries are all gone holds nothing and stands for no row.
     const QString storedDays =
         QStringLiteral("SELECT \"vendor_id\", ") + kDayColumns + QStringLiteral(" FROM ") + kDays +
-        QStringLiteral(" WHERE \"entries\" <> 0 OR \"cash_dr_paise\" <> 0 OR \"cash_cr_paise\" <> 0 "
-                       "OR \"bank_dr_paise\" <> 0 OR \"bank_cr_paise\" <> 0");
+        QStringLiteral(" WHERE (\"entries\" <> 0 OR \"cash_dr_paise\" <> 0 OR \"cash_cr_paise\" <> 0 "
+                       "OR \"bank_dr_paise\" <> 0 OR \"bank_cr_paise\" <> 0)");
     const auto differ = [](const QString& a, const QString& b) {
         return QStringLiteral("EXISTS (SELECT * FROM (") + a + QStringLiteral(") EXCEPT SELECT * FROM (") + b +
                QStringLiteral(")) OR EXISTS (SELECT * FROM (") + b + QStringLiteral(") EXCEPT SELECT * FROM (") + a +
                QStringLiteral("))");
     };
-    const SqlValue differs = conn().queryScalar(QStringLiteral("SELECT ") + differ(journal, stored) +
-                                                QStringLiteral(" OR ") + differ(journalDays, storedDays));
-    return differs.type() == SqlValue::Type::Integer && differs.integer() == 0;
+    const auto none = [](const SqlValue& differs) {
+        return differs.type() == SqlValue::Type::Integer && differs.integer() == 0;
+    };
+    if (!ranged_compare::hasIndex(m_db, kEntriesByDate) || !ranged_compare::hasIndex(m_db, kLinesByEntry)) {
+        // Without the dates' index a range of days would read every entry: one read, as the history is.
+        const QString journal = classified(kAllVendors, QStringLiteral("1"));
+        return none(conn().queryScalar(QStringLiteral("SELECT ") + differ(journal, stored) + QStringLiteral(" OR ") +
+                                       differ(journalDays(journal), storedDays)));
+    }
+    // The entries a range of their row ids at a time, then the days a range of days at a time, each
+    // range one read of its own beside the journal's entries of the range (and their vendors).
+    const QString rows =
+        QStringLiteral("SELECT ") +
+        differ(classified(QStringLiteral("SELECT DISTINCT \"vendor_id\" AS vid FROM \"journal_entries\" "
+                                         "WHERE \"id\" BETWEEN ?1 AND ?2"),
+                          QStringLiteral("e.\"id\" BETWEEN ?1 AND ?2"), true, QStringLiteral("NOT INDEXED")),
+               stored + QStringLiteral(" WHERE \"entry_row\" BETWEEN ?1 AND ?2"));
+    const bool entriesAgree =
+        ranged_compare::everyRowRange(m_db, QStringLiteral("journal_entries"), [&](const ranged_compare::Rows& r) {
+            return none(conn().queryScalar(rows, {r.first, r.last}));
+        });
+    if (!entriesAgree) return false;
+    const QString inDays = QStringLiteral("e.\"entry_date\" >= ?1 AND e.\"entry_date\" < ?2");
+    const QString days =
+        QStringLiteral("SELECT ") +
+        differ(journalDays(classified(QStringLiteral("SELECT DISTINCT \"vendor_id\" AS vid FROM \"journal_entries\" e "
+                                                     "WHERE ") +
+                                          inDays,
+                                      inDays, false, QStringLiteral("INDEXED BY \"") + kEntriesByDate + u'"')),
+               storedDays + QStringLiteral(" AND \"day\" >= ?3 AND \"day\" <= ?4"));
+    return ranged_compare::everyDayRange(
+        m_db, QStringLiteral("journal_entries"), QStringLiteral("entry_date"), [&](const ranged_compare::Days& r) {
+            return none(conn().queryScalar(days, {r.fromMs, r.toMs, r.firstDay, r.lastDay}));
+        });
 }
 
 void CashbookKindsDao::rebuild(const std::function<void()>& betweenSteps) {

@@ -1,10 +1,14 @@
 #include "database/daos/financial_search_text.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "database/app_database.h"
 #include "database/core/database.h"
+#include "database/core/result_row.h"
+#include "database/daos/ranged_compare.h"
 #include "database/tables/derived_tables.h"
 #include "database/daos/financial_search_levels.h"
 
@@ -358,9 +362,74 @@ void rebuild(Database& db) {
     db.transaction([&] { refill(db, !textAgrees(db), !wordsAgree(db)); });
 }
 
-bool textAgreesWithLedger(Database& db) { return textAgrees(db); }
+bool textAgreesWithLedger(AppDatabase& app) {
+    // A range of the ledger's row ids at a time, each its own read: the rows of the range each
+    // under its own row id with the same three texts, and no other row under an id of the range.
+    Database& db = app.connection();
+    const QString range = QStringLiteral(
+        "SELECT (SELECT count(*) FROM \"financial_transactions\" NOT INDEXED WHERE \"id\" BETWEEN ?1 AND ?2) "
+        "= (SELECT count(*) FROM \"financial_search_text\" WHERE docid BETWEEN ?1 AND ?2) AND NOT EXISTS "
+        "(SELECT 1 FROM \"financial_transactions\" t NOT INDEXED LEFT JOIN \"financial_search_text\" s ON "
+        "s.docid = t.\"id\" WHERE t.\"id\" BETWEEN ?1 AND ?2 AND (s.docid IS NULL OR s.\"entity_name\" IS NOT "
+        "t.\"entity_name\" OR s.\"reference_no\" IS NOT t.\"reference_no\" OR s.\"description\" IS NOT "
+        "t.\"description\"))");
+    return ranged_compare::everyRowRange(app, QStringLiteral("financial_transactions"),
+                                         [&](const ranged_compare::Rows& r) {
+                                             return db.queryScalar(range, {r.first, r.last}).integer() == 1;
+                                         });
+}
 
-bool wordsAgreeWithLedger(Database& db) { return wordsAgree(db); }
+bool wordsAgreeWithLedger(AppDatabase& app) {
+    Database& db = app.connection();
+    // Each entry the rows of a range of the ledger's row ids call for is held...
+    const QString missing =
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM (") + expectedWords() +
+        QStringLiteral(
+            " AND t.\"id\" BETWEEN ?1 AND ?2) e WHERE NOT EXISTS (SELECT 1 FROM \"financial_search_words\" w "
+            "WHERE w.\"head\" = e.\"head\" AND w.\"date\" = e.\"date\" AND w.\"id\" = e.\"id\"))");
+    const bool noneMissing = ranged_compare::everyRowRange(
+        app, QStringLiteral("financial_transactions"), [&](const ranged_compare::Rows& r) {
+            return db.queryScalar(missing, {r.first, r.last}).integer() == 0;
+        });
+    if (!noneMissing) return false;
+    // ... and each entry held, a range of the words' keys at a time, is one its row calls for.
+    const QString called =
+        QStringLiteral("NOT EXISTS (SELECT 1 FROM \"financial_transactions\" t, \"financial_search_tokens\" "
+                       "k WHERE t.\"id\" = w.\"id\" AND t.\"date\" = w.\"date\" AND k.input = ") +
+        textsOf("t") + QStringLiteral(" AND ") + head() + QStringLiteral(" = w.\"head\" AND length(k.token) >= ") +
+        QString::number(kHeadLength) + u')';
+    const QString key = QStringLiteral("(w.\"head\", w.\"date\", w.\"id\")");
+    // The key `?4` entries on from ?1..?3 (from the first entry when there is no key yet).
+    const auto boundary = [&](bool from) {
+        return QStringLiteral("SELECT \"head\", \"date\", \"id\" FROM \"financial_search_words\" w") +
+               (from ? QStringLiteral(" WHERE ") + key + QStringLiteral(" >= (?1, ?2, ?3)") : QString()) +
+               QStringLiteral(" ORDER BY 1, 2, 3 LIMIT 1 OFFSET ?4");
+    };
+    const auto extra = [&](bool from, bool to) {
+        QStringList bounds;
+        if (from) bounds << key + QStringLiteral(" >= (?1, ?2, ?3)");
+        if (to) bounds << key + QStringLiteral(" < (?4, ?5, ?6)");
+        return QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"financial_search_words\" w WHERE ") +
+               (bounds.isEmpty() ? QStringLiteral("1") : bounds.join(QStringLiteral(" AND "))) +
+               QStringLiteral(" AND ") + called + u')';
+    };
+    std::optional<SqlParams> at; // the range's first key; none: from the first entry
+    return ranged_compare::everyRange(app, [&](qint64 rows) {
+        const SqlParams from = at ? *at : SqlParams{SqlValue(), SqlValue(), SqlValue()};
+        SqlParams seek = from;
+        seek.push_back(rows);
+        const std::vector<ResultRow> next = db.query(boundary(bool(at)), seek);
+        const bool last = next.empty();
+        SqlParams params = from;
+        if (!last)
+            for (int i = 0; i < 3; ++i) params.push_back(next[0].at(i));
+        else if (!at)
+            params.clear();
+        const bool agrees = db.queryScalar(extra(bool(at), !last), params).integer() == 0;
+        if (!last) at = SqlParams{next[0].at(0), next[0].at(1), next[0].at(2)};
+        return ranged_compare::Step{agrees, last};
+    });
+}
 
 void refill(Database& db, bool text, bool words) {
     db.transaction([&] {

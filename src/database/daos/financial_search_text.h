@@ -6,6 +6,7 @@
 
 #include "database/daos/background_fill.h"
 
+class AppDatabase;
 class Database;
 
 // The money ledger's words (financial_search_text): a full-text table over each transaction's party
@@ -54,9 +55,10 @@ bool agreesWithLedger(Database& db);
 // Fills the table again when it does not agree with the ledger (a savepoint inside the caller's).
 void rebuild(Database& db);
 // The two halves of that comparison apart, for a repair that compares on a reader and writes on the
-// writer; the fill of the halves found off (`text`, `words`) in one write.
-bool textAgreesWithLedger(Database& db);
-bool wordsAgreeWithLedger(Database& db);
+// writer, each read a short range at a time on the calling thread's connection of `db` (no
+// transaction open); the fill of the halves found off (`text`, `words`) in one write.
+bool textAgreesWithLedger(AppDatabase& db);
+bool wordsAgreeWithLedger(AppDatabase& db);
 void refill(Database& db, bool text, bool words);
 const QStringList& triggerNames();
 

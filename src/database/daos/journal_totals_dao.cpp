@@ -7,6 +7,7 @@
 #include "database/core/row_view.h"
 #include "database/core/table_ops.h"
 #include "database/daos/background_fill.h"
+#include "database/daos/ranged_compare.h"
 #include "database/tables/journal_totals_table.h"
 
 namespace {
@@ -306,27 +307,79 @@ void JournalTotalsDao::fill(Database& db) {
     });
 }
 
+namespace {
+
+// The day rows (vendor, account, day, debit, credit, lines) of the live entries whose `where` holds.
+QString journalDays(const QString& where) {
+    return QStringLiteral("SELECT e.\"vendor_id\", l.\"account_id\", ") + dayKey(QStringLiteral("e.\"entry_date\"")) +
+           QStringLiteral(", SUM(") + paise(QStringLiteral("l.\"debit_amount\"")) + QStringLiteral("), SUM(") +
+           paise(QStringLiteral("l.\"credit_amount\"")) +
+           QStringLiteral("), COUNT(*) FROM \"journal_entries\" e JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = "
+                          "e.\"entry_id\" WHERE e.\"is_deleted\" = 0 AND (") +
+           where + QStringLiteral(") GROUP BY 1, 2, 3");
+}
+
+// The stored rows whose `where` holds; a row whose lines are all gone holds nothing and stands for
+// no row.
+QString storedRows(const QString& where) {
+    return QStringLiteral("SELECT \"vendor_id\", \"account_id\", \"period\", \"debit_paise\", \"credit_paise\", "
+                          "\"line_count\" FROM ") +
+           kTable +
+           QStringLiteral(" WHERE (\"line_count\" <> 0 OR \"debit_paise\" <> 0 OR \"credit_paise\" <> 0) AND (") +
+           where + u')';
+}
+
+QString eitherWay(const QString& a, const QString& b) {
+    return QStringLiteral("SELECT EXISTS (SELECT * FROM (") + a + QStringLiteral(") EXCEPT SELECT * FROM (") + b +
+           QStringLiteral(")) OR EXISTS (SELECT * FROM (") + b + QStringLiteral(") EXCEPT SELECT * FROM (") + a +
+           QStringLiteral("))");
+}
+
+bool none(const SqlValue& differs) { return differs.type() == SqlValue::Type::Integer && differs.integer() == 0; }
+
+// Day keys are YYYYMMDD; below them the month rows (YYYYMM) and the all-time ones (0).
+constexpr qint64 kFirstDayKey = 10000000;
+
+} // namespace
+
 bool JournalTotalsDao::agreeWithJournal() {
     if (!filled()) return false;
-    const QString live = QStringLiteral(" FROM \"journal_entries\" e JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = "
-                                        "e.\"entry_id\" WHERE e.\"is_deleted\" = 0 GROUP BY 1, 2, 3");
-    const QString sums = QStringLiteral(", SUM(") + paise(QStringLiteral("l.\"debit_amount\"")) + QStringLiteral("), SUM(") +
-                         paise(QStringLiteral("l.\"credit_amount\"")) + QStringLiteral("), COUNT(*)");
-    const QString journal = QStringLiteral("SELECT e.\"vendor_id\", l.\"account_id\", ") +
-                            dayKey(QStringLiteral("e.\"entry_date\"")) + sums + live +
-                            QStringLiteral(" UNION ALL SELECT e.\"vendor_id\", l.\"account_id\", ") +
-                            monthKey(QStringLiteral("e.\"entry_date\"")) + sums + live +
-                            QStringLiteral(" UNION ALL SELECT e.\"vendor_id\", l.\"account_id\", 0") + sums + live;
-    // A row whose lines are all gone holds nothing and stands for no row.
-    const QString stored = QStringLiteral("SELECT \"vendor_id\", \"account_id\", \"period\", \"debit_paise\", "
-                                          "\"credit_paise\", \"line_count\" FROM ") +
-                           kTable +
-                           QStringLiteral(" WHERE \"line_count\" <> 0 OR \"debit_paise\" <> 0 OR \"credit_paise\" <> 0");
-    const SqlValue differs = conn().queryScalar(QStringLiteral("SELECT EXISTS (SELECT * FROM (") + journal +
-                                                QStringLiteral(") EXCEPT SELECT * FROM (") + stored +
-                                                QStringLiteral(")) OR EXISTS (SELECT * FROM (") + stored +
-                                                QStringLiteral(") EXCEPT SELECT * FROM (") + journal + QStringLiteral("))"));
-    return differs.type() == SqlValue::Type::Integer && differs.integer() == 0;
+    if (!ranged_compare::hasIndex(m_db, QStringLiteral("idx_journal_entries_entry_date"))) {
+        // Without the dates' index a range would read every entry: one read, as the history is.
+        const QString live =
+            QStringLiteral(" FROM \"journal_entries\" e JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = "
+                           "e.\"entry_id\" WHERE e.\"is_deleted\" = 0 GROUP BY 1, 2, 3");
+        const QString sums = QStringLiteral(", SUM(") + paise(QStringLiteral("l.\"debit_amount\"")) +
+                             QStringLiteral("), SUM(") + paise(QStringLiteral("l.\"credit_amount\"")) +
+                             QStringLiteral("), COUNT(*)");
+        const QString journal = QStringLiteral("SELECT e.\"vendor_id\", l.\"account_id\", ") +
+                                dayKey(QStringLiteral("e.\"entry_date\"")) + sums + live +
+                                QStringLiteral(" UNION ALL SELECT e.\"vendor_id\", l.\"account_id\", ") +
+                                monthKey(QStringLiteral("e.\"entry_date\"")) + sums + live +
+                                QStringLiteral(" UNION ALL SELECT e.\"vendor_id\", l.\"account_id\", 0") + sums + live;
+        return none(conn().queryScalar(eitherWay(journal, storedRows(QStringLiteral("1")))));
+    }
+    // The day rows a range of days at a time, each beside the entries of those days; then the
+    // month and all-time rows beside the sums of the day rows, which stand for the journal's once
+    // every day agrees (a month's lines are those of its days).
+    const QString dayRange = eitherWay(journalDays(QStringLiteral("e.\"entry_date\" >= ?1 AND e.\"entry_date\" < ?2")),
+                                       storedRows(QStringLiteral("\"period\" >= ?3 AND \"period\" <= ?4")));
+    const bool daysAgree = ranged_compare::everyDayRange(
+        m_db, QStringLiteral("journal_entries"), QStringLiteral("entry_date"), [&](const ranged_compare::Days& r) {
+            return none(
+                conn().queryScalar(dayRange, {r.fromMs, r.toMs, std::max(r.firstDay, kFirstDayKey), r.lastDay}));
+        });
+    if (!daysAgree) return false;
+    const QString days = QStringLiteral("SELECT \"vendor_id\" AS v, \"account_id\" AS a, \"period\" AS p, "
+                                        "\"debit_paise\" AS dr, \"credit_paise\" AS cr, \"line_count\" AS n FROM ") +
+                         kTable + QStringLiteral(" WHERE \"period\" >= ") + QString::number(kFirstDayKey);
+    const QString ofDays =
+        QStringLiteral("SELECT * FROM (SELECT v, a, p / 100, SUM(dr) AS dr, SUM(cr) AS cr, SUM(n) AS n "
+                       "FROM (") +
+        days + QStringLiteral(") GROUP BY 1, 2, 3 UNION ALL SELECT v, a, 0, SUM(dr), SUM(cr), SUM(n) FROM (") + days +
+        QStringLiteral(") GROUP BY 1, 2) WHERE n <> 0 OR dr <> 0 OR cr <> 0");
+    return none(conn().queryScalar(
+        eitherWay(ofDays, storedRows(QStringLiteral("\"period\" < ") + QString::number(kFirstDayKey)))));
 }
 
 void JournalTotalsDao::rebuild(const std::function<void()>& betweenSteps) {

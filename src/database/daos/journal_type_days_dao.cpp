@@ -8,6 +8,7 @@
 #include "database/core/row_view.h"
 #include "database/daos/derived_store.h"
 #include "database/daos/journal_type_months.h"
+#include "database/daos/ranged_compare.h"
 #include "database/schema_migration.h"
 #include "database/tables/derived_tables.h"
 
@@ -37,14 +38,18 @@ QString counts(const QString& e) {
 }
 
 // The rows of the store for the live entries `where` picks (`e` the entry), read from the journal.
-QString summed(const QString& where) {
+// `entriesBy`, when given, is how the entries are read (a comparison's range by the dates' index:
+// the engine would otherwise walk every entry in the order of its grouping).
+QString summed(const QString& where, const QString& entriesBy = QString()) {
     // TOTAL gives a real: the sums are whole paise, read back as integers.
     return QStringLiteral("SELECT v, dy, t, COUNT(*) AS n, CAST(SUM(dr) AS INTEGER) AS dr, CAST(SUM(cr) AS INTEGER) "
                           "AS cr FROM (SELECT e.\"vendor_id\" AS v, ") +
            dayOf(QStringLiteral("e")) + QStringLiteral(" AS dy, ") + typeOf(QStringLiteral("e")) +
            QStringLiteral(" AS t, TOTAL(") + paise(QStringLiteral("l.\"debit_amount\"")) +
            QStringLiteral(") AS dr, TOTAL(") + paise(QStringLiteral("l.\"credit_amount\"")) +
-           QStringLiteral(") AS cr FROM \"journal_entries\" e LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = "
+           QStringLiteral(") AS cr FROM \"journal_entries\" e ") +
+           (entriesBy.isEmpty() ? QString() : entriesBy + u' ') +
+           QStringLiteral("LEFT JOIN \"journal_entry_lines\" l ON l.\"entry_id\" = "
                           "e.\"entry_id\" WHERE e.\"is_deleted\" = 0 AND e.\"entry_date\" IS NOT NULL AND (") +
            where + QStringLiteral(") GROUP BY e.\"id\") GROUP BY v, dy, t");
 }
@@ -382,15 +387,26 @@ std::vector<JournalTypeDaysDao::Day> JournalTypeDaysDao::journalDays(const QStri
 
 bool JournalTypeDaysDao::agreeWithJournal() {
     if (!filled()) return false;
-    const QString journal = summed(QStringLiteral("1"));
     // A day whose entries are all gone holds nothing and stands for no row.
     const QString stored = QStringLiteral("SELECT \"vendor_id\", ") + kDayColumns + QStringLiteral(" FROM ") + kDays +
-                           QStringLiteral(" WHERE \"entries\" <> 0 OR \"debit_paise\" <> 0 OR \"credit_paise\" <> 0");
-    const SqlValue differs = conn().queryScalar(
-        QStringLiteral("SELECT EXISTS (SELECT * FROM (") + journal + QStringLiteral(") EXCEPT SELECT * FROM (") +
-        stored + QStringLiteral(")) OR EXISTS (SELECT * FROM (") + stored + QStringLiteral(") EXCEPT SELECT * FROM (") +
-        journal + QStringLiteral("))"));
-    return differs.type() == SqlValue::Type::Integer && differs.integer() == 0;
+                           QStringLiteral(" WHERE (\"entries\" <> 0 OR \"debit_paise\" <> 0 OR \"credit_paise\" <> 0)");
+    const auto differs = [](const QString& journal, const QString& kept) {
+        return QStringLiteral("SELECT EXISTS (SELECT * FROM (") + journal + QStringLiteral(") EXCEPT SELECT * FROM (") +
+               kept + QStringLiteral(")) OR EXISTS (SELECT * FROM (") + kept +
+               QStringLiteral(") EXCEPT SELECT * FROM (") + journal + QStringLiteral("))");
+    };
+    const auto none = [](const SqlValue& v) { return v.type() == SqlValue::Type::Integer && v.integer() == 0; };
+    if (!ranged_compare::hasIndex(m_db, QStringLiteral("idx_journal_entries_entry_date")))
+        // Without the dates' index a range of days would read every entry: one read, as the history is.
+        return none(conn().queryScalar(differs(summed(QStringLiteral("1")), stored)));
+    // A range of days at a time, each one read beside the entries of those days.
+    const QString range = differs(summed(QStringLiteral("e.\"entry_date\" >= ?1 AND e.\"entry_date\" < ?2"),
+                                         QStringLiteral("INDEXED BY \"idx_journal_entries_entry_date\"")),
+                                  stored + QStringLiteral(" AND \"day\" >= ?3 AND \"day\" <= ?4"));
+    return ranged_compare::everyDayRange(
+        m_db, QStringLiteral("journal_entries"), QStringLiteral("entry_date"), [&](const ranged_compare::Days& r) {
+            return none(conn().queryScalar(range, {r.fromMs, r.toMs, r.firstDay, r.lastDay}));
+        });
 }
 
 void JournalTypeDaysDao::rebuild(const std::function<void()>& betweenSteps) {

@@ -7,6 +7,7 @@
 
 #include "database/core/row_view.h"
 #include "database/daos/background_fill.h"
+#include "database/daos/ranged_compare.h"
 #include "database/daos/derived_store.h"
 #include "database/daos/kept_day_ranges.h"
 #include "database/daos/kept_sql.h"
@@ -220,6 +221,14 @@ QString fullSales() {
            paiseOf(QStringLiteral("\"total_amount\"")) + QStringLiteral(") FROM \"invoices\" WHERE ") + saleOf(QString()) +
            QStringLiteral(" GROUP BY 1, 2");
 }
+QString salesInDays() {
+    return QStringLiteral("SELECT \"vendor_id\", ") + dayOf(QString()) + QStringLiteral(", COUNT(*), SUM(") +
+           paiseOf(QStringLiteral("\"total_amount\"")) +
+           QStringLiteral(
+               ") FROM \"invoices\" INDEXED BY \"idx_invoices_invoice_date\" WHERE \"invoice_date\" >= ?1 AND "
+               "\"invoice_date\" < ?2 AND ") +
+           saleOf(QString()) + QStringLiteral(" GROUP BY 1, 2");
+}
 QString fullBalances() {
     QStringList parts;
     for (const char* table : {"customers", "suppliers"})
@@ -236,18 +245,21 @@ struct Store {
     QString columns;
     QString holdsSomething; // over the columns' names a, b, c, …
     QString (*full)();
+    // For a store of the bills' days: its full statement for the bills dated in [?1, ?2), read by
+    // the dates' index, so that it is compared a range of days at a time.
+    QString (*inDays)() = nullptr;
 };
 const std::vector<Store>& stores() {
     static const std::vector<Store> list = {
         {QStringLiteral("kept_row_counts"), QStringLiteral("\"vendor_id\", \"kind\", \"row_count\""),
          QStringLiteral("c <> 0"), fullCounts},
         {QStringLiteral("kept_sales_days"), QStringLiteral("\"vendor_id\", \"day\", \"bills\", \"revenue_paise\""),
-         QStringLiteral("c <> 0 OR d <> 0"), fullSales},
+         QStringLiteral("c <> 0 OR d <> 0"), fullSales, salesInDays},
         {QStringLiteral("kept_party_balances"),
          QStringLiteral("\"vendor_id\", \"side\", \"owed_paise\", \"owing_paise\""), QStringLiteral("c <> 0 OR d <> 0"),
          fullBalances},
         {KeptUserDaysDao::table(), KeptUserDaysDao::columns(), QStringLiteral("d <> 0 OR e <> 0 OR f <> 0 OR g <> 0"),
-         KeptUserDaysDao::fullStatement},
+         KeptUserDaysDao::fullStatement, KeptUserDaysDao::daysStatement},
     };
     return list;
 }
@@ -428,21 +440,36 @@ QStringList KeptTotalsDao::disagreementsIn(const QString& store) {
         if (s.table != store) continue;
         QStringList names;
         for (qsizetype i = 0; i <= s.columns.count(u','); ++i) names << QString(QChar(char16_t(u'a' + i)));
-        const QString stored = named(s, QStringLiteral("SELECT ") + s.columns +
-                                            QStringLiteral(" FROM \"") + s.table + u'"');
-        // The full statement reads the whole history, so it runs once: a row found on one side
-        // only is a disagreement, named by that side (1 kept, 2 counted).
-        const QString sql = QStringLiteral("SELECT MIN(w), ") + names.join(QStringLiteral(", ")) +
-                            QStringLiteral(" FROM (SELECT 1 AS w, * FROM (") + stored +
-                            QStringLiteral(") UNION ALL SELECT 2 AS w, * FROM (") + named(s, s.full()) +
-                            QStringLiteral(")) GROUP BY ") + names.join(QStringLiteral(", ")) +
-                            QStringLiteral(" HAVING MIN(w) = MAX(w) ORDER BY 1, ") + names.join(QStringLiteral(", "));
-        for (const ResultRow& row : conn().query(sql)) {
-            QStringList cells;
-            for (int i = 1; i < row.size(); ++i) cells << row.at(i).toText();
-            out << s.table + (row.at(0).integer() == 1 ? QStringLiteral(" kept: ") : QStringLiteral(" counted: ")) +
-                       cells.join(u' ');
+        // A row found on one side only is a disagreement, named by that side (1 kept, 2 counted).
+        const auto differing = [&](const QString& stored, const QString& counted) {
+            return QStringLiteral("SELECT MIN(w), ") + names.join(QStringLiteral(", ")) +
+                   QStringLiteral(" FROM (SELECT 1 AS w, * FROM (") + named(s, stored) +
+                   QStringLiteral(") UNION ALL SELECT 2 AS w, * FROM (") + named(s, counted) +
+                   QStringLiteral(")) GROUP BY ") + names.join(QStringLiteral(", ")) +
+                   QStringLiteral(" HAVING MIN(w) = MAX(w) ORDER BY 1, ") + names.join(QStringLiteral(", "));
+        };
+        const auto collect = [&](const QString& sql, const SqlParams& params) {
+            for (const ResultRow& row : conn().query(sql, params)) {
+                QStringList cells;
+                for (int i = 1; i < row.size(); ++i) cells << row.at(i).toText();
+                out << s.table + (row.at(0).integer() == 1 ? QStringLiteral(" kept: ") : QStringLiteral(" counted: ")) +
+                           cells.join(u' ');
+            }
+        };
+        const QString stored = QStringLiteral("SELECT ") + s.columns + QStringLiteral(" FROM \"") + s.table + u'"';
+        if (!s.inDays || !ranged_compare::hasIndex(m_db, QStringLiteral("idx_invoices_invoice_date"))) {
+            // The full statement reads the whole history (or, without the dates' index, a range would).
+            collect(differing(stored, s.full()), {});
+            continue;
         }
+        // A range of days at a time, each its own read; every range is read, so that all that
+        // differs is named.
+        const QString sql = differing(stored + QStringLiteral(" WHERE \"day\" >= ?3 AND \"day\" <= ?4"), s.inDays());
+        ranged_compare::everyDayRange(m_db, QStringLiteral("invoices"), QStringLiteral("invoice_date"),
+                                      [&](const ranged_compare::Days& r) {
+                                          collect(sql, {r.fromMs, r.toMs, r.firstDay, r.lastDay});
+                                          return true;
+                                      });
     }
     return out;
 }

@@ -223,26 +223,44 @@ QString KeptUserDaysDao::fullStatement() {
            saleOf(QStringLiteral("i.")) + QStringLiteral(" GROUP BY 1, 2, 3");
 }
 
-QString KeptUserDaysDao::rangeStatement() {
-    // The bills of the range (?1..?2, row ids) and their lines only, each bill's lines by its
-    // bill's index: a step of the fill reads what it sums, never the rest of the history. The
-    // bills are read by their row ids alone: for its grouping the planner would otherwise walk
-    // every bill in an index's order.
+namespace {
+
+// The sales among `bills` (a condition on a bill `b` or `i`, its placeholders bound alike for both)
+// and their lines only, each bill's lines by its bill's index; `from` reads the bills.
+QString billsStatement(const QString& from, const QString& bills) {
+    const QString of = QString(bills).replace(QStringLiteral("b."), QStringLiteral("i."));
     return QStringLiteral("SELECT i.\"vendor_id\" AS v, ") + dayOf(QStringLiteral("i.")) +
            QStringLiteral(" AS d, i.\"user_id\" AS u, COUNT(*) AS n, COALESCE(SUM(") +
            paiseOf(QStringLiteral("i.\"total_amount\"")) +
            QStringLiteral("), 0) AS r, COALESCE(SUM(l.\"sold\"), 0) AS s, COALESCE(SUM(l.\"cost\"), 0) AS c FROM "
-                          "\"invoices\" i NOT INDEXED LEFT JOIN (SELECT li.\"invoice_id\" AS \"invoice_id\", li.\"vendor_id\" AS "
+                          "\"invoices\" i ") +
+           from +
+           QStringLiteral(" LEFT JOIN (SELECT li.\"invoice_id\" AS \"invoice_id\", li.\"vendor_id\" AS "
                           "\"vendor_id\", SUM(") +
            soldOf(QStringLiteral("li.")) + QStringLiteral(") AS \"sold\", SUM(") +
-           costOf(QStringLiteral("p."), QStringLiteral("li.")) +
-           QStringLiteral(") AS \"cost\" FROM \"invoices\" b NOT INDEXED CROSS JOIN \"invoice_line_items\" li ON li.\"invoice_id\" = "
+           costOf(QStringLiteral("p."), QStringLiteral("li.")) + QStringLiteral(") AS \"cost\" FROM \"invoices\" b ") +
+           from +
+           QStringLiteral(" CROSS JOIN \"invoice_line_items\" li ON li.\"invoice_id\" = "
                           "b.\"invoice_id\" AND li.\"vendor_id\" = b.\"vendor_id\" JOIN \"products\" p ON ") +
-           productOf(QStringLiteral("p."), QStringLiteral("li.")) +
-           QStringLiteral(" WHERE b.\"id\" BETWEEN ?1 AND ?2 GROUP BY li.\"invoice_id\", li.\"vendor_id\") l ON "
-                          "l.\"invoice_id\" = i.\"invoice_id\" AND l.\"vendor_id\" = i.\"vendor_id\" WHERE i.\"id\" "
-                          "BETWEEN ?1 AND ?2 AND ") +
-           saleOf(QStringLiteral("i.")) + QStringLiteral(" GROUP BY 1, 2, 3");
+           productOf(QStringLiteral("p."), QStringLiteral("li.")) + QStringLiteral(" WHERE ") + bills +
+           QStringLiteral(" GROUP BY li.\"invoice_id\", li.\"vendor_id\") l ON "
+                          "l.\"invoice_id\" = i.\"invoice_id\" AND l.\"vendor_id\" = i.\"vendor_id\" WHERE ") +
+           of + QStringLiteral(" AND ") + saleOf(QStringLiteral("i.")) + QStringLiteral(" GROUP BY 1, 2, 3");
+}
+
+} // namespace
+
+QString KeptUserDaysDao::rangeStatement() {
+    // The bills of the range (?1..?2, row ids) and their lines only: a step of the fill reads what
+    // it sums, never the rest of the history. The bills are read by their row ids alone: for its
+    // grouping the planner would otherwise walk every bill in an index's order.
+    return billsStatement(QStringLiteral("NOT INDEXED"), QStringLiteral("b.\"id\" BETWEEN ?1 AND ?2"));
+}
+
+QString KeptUserDaysDao::daysStatement() {
+    // A comparison's range of days reads its bills by their dates' index.
+    return billsStatement(QStringLiteral("INDEXED BY \"idx_invoices_invoice_date\""),
+                          QStringLiteral("b.\"invoice_date\" >= ?1 AND b.\"invoice_date\" < ?2"));
 }
 
 namespace {

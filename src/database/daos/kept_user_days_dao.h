@@ -64,6 +64,9 @@ public:
     static QString fullStatement();
     // The store's rows of the bills with row ids ?1..?2, under v, d, u, n, r, s, c.
     static QString rangeStatement();
+    // The same for the bills dated in [?1, ?2) (milliseconds), read by the dates' index (which
+    // must be there).
+    static QString daysStatement();
     // billedTotals' statement: ?1 the vendor, ?2 and ?3 the range's ends, ?4 the user when `oneUser`.
     static QString billedStatement(bool oneUser);
 

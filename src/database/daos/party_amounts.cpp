@@ -10,12 +10,14 @@ namespace {
 qint64 paise(double amount) { return Money::of(amount).paise(); }
 } // namespace
 
-void eachOfParties(Database& connection, const QString& vendorId, int customerSide, int supplierSide,
+void eachOfParties(Database& connection, const QString& vendorId, int customerSide, int supplierSide, qint64 first,
+                   qint64 last,
                    const std::function<void(int side, const QString& partyId, qint64 debit, qint64 credit)>& row) {
+    // By the row ids alone: any index would read the range's rows out of their order.
     connection.queryEach(QStringLiteral("SELECT \"entity_type\", \"entity_id\", \"debit_amount\", \"credit_amount\" "
-                                        "FROM \"financial_transactions\" WHERE \"vendor_id\" = ? AND "
-                                        "\"is_deleted\" = 0 AND \"entity_type\" IN (?, ?)"),
-                         {vendorId, customerSide, supplierSide}, [&](const RowView& r) {
+                                        "FROM \"financial_transactions\" NOT INDEXED WHERE \"id\" BETWEEN ? AND ? AND "
+                                        "\"vendor_id\" = ? AND \"is_deleted\" = 0 AND \"entity_type\" IN (?, ?)"),
+                         {first, last, vendorId, customerSide, supplierSide}, [&](const RowView& r) {
                              row(int(r.integer(0)), QString::fromUtf8(r.utf8(1)), paise(r.real(2)),
                                  paise(r.real(3)));
                          });

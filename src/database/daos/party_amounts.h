@@ -9,9 +9,10 @@ class Database;
 // (a reader for the comparison of every party, the writer inside the write that corrects one).
 namespace party_amounts {
 
-// Every live row of a customer or a supplier of the vendor: its side (`EntityType`), its party,
-// and its debit and credit in paise.
-void eachOfParties(Database& connection, const QString& vendorId, int customerSide, int supplierSide,
+// Every live row of a customer or a supplier of the vendor with row ids first..last: its side
+// (`EntityType`), its party, and its debit and credit in paise.
+void eachOfParties(Database& connection, const QString& vendorId, int customerSide, int supplierSide, qint64 first,
+                   qint64 last,
                    const std::function<void(int side, const QString& partyId, qint64 debit, qint64 credit)>& row);
 
 // The live rows of one party, by the ledger's party index.

@@ -8,6 +8,7 @@
 #include "database/daos/kept_gst_months_dao.h"
 #include "database/daos/kept_totals_dao.h"
 #include "database/daos/party_amounts.h"
+#include "database/daos/ranged_compare.h"
 #include "database/daos/customer_dao.h"
 #include "database/daos/financial_dao.h"
 #include "database/daos/supplier_dao.h"
@@ -24,32 +25,40 @@ struct PartiesOff {
     QStringList suppliers;
 };
 
-// The parties whose stored balance is off their live transactions, read on one snapshot of a
-// reader of the caller's own; `during` runs inside that read.
+// The parties whose stored balance is off their live transactions as a reader of the caller's own
+// sees them: the ledger summed a range of its rows at a time, each range a short read of its own
+// snapshot, then the parties read. A bill committed between two of those reads may make a party
+// look off; each one found is derived again inside the write that would correct it. `during` runs
+// while the ledger is being read.
 PartiesOff partiesOff(AppDatabase& db, const QString& vendorId, const std::function<void()>& during) {
     const int customerSide = int(EntityType::customer);
     const int supplierSide = int(EntityType::supplier);
     PartiesOff off;
     const ReportReads beside{ReportReads::OwnReader{}};
     Database& reader = db.connection();
-    reader.transaction([&] {
-        QHash<QString, qint64> customers, suppliers;
-        party_amounts::eachOfParties(reader, vendorId, customerSide, supplierSide,
+    QHash<QString, qint64> customers, suppliers;
+    bool duringRan = false;
+    ranged_compare::everyRowRange(db, QStringLiteral("financial_transactions"), [&](const ranged_compare::Rows& r) {
+        party_amounts::eachOfParties(reader, vendorId, customerSide, supplierSide, r.first, r.last,
                                      [&](int side, const QString& id, qint64 debit, qint64 credit) {
                                          if (side == customerSide)
                                              customers[id] += debit - credit;
                                          else
                                              suppliers[id] += credit - debit;
                                      });
-        constexpr int kAll = 1 << 30;
-        for (const CustomerRow& row : db.customerDao().getAllCustomers(vendorId, kAll))
-            if (needsCorrection(row.outstandingBalance, double(customers.value(row.customerId)) / 100.0))
-                off.customers << row.customerId;
-        for (const SupplierRow& row : db.supplierDao().getAllSuppliers(vendorId, kAll))
-            if (needsCorrection(row.outstandingBalance, double(suppliers.value(row.supplierId)) / 100.0))
-                off.suppliers << row.supplierId;
-        if (during) during();
+        if (during && !duringRan) {
+            duringRan = true;
+            during();
+        }
+        return true;
     });
+    constexpr int kAll = 1 << 30;
+    for (const CustomerRow& row : db.customerDao().getAllCustomers(vendorId, kAll))
+        if (needsCorrection(row.outstandingBalance, double(customers.value(row.customerId)) / 100.0))
+            off.customers << row.customerId;
+    for (const SupplierRow& row : db.supplierDao().getAllSuppliers(vendorId, kAll))
+        if (needsCorrection(row.outstandingBalance, double(suppliers.value(row.supplierId)) / 100.0))
+            off.suppliers << row.supplierId;
     return off;
 }
 
@@ -157,17 +166,13 @@ void FinancialMaintenanceService::runSteps(const QString& vendorId, BalanceHealR
     if (m_afterStep) m_afterStep();
     stopPoint();
     {
-        // The ledger's words likewise, filled again only where they no longer match its rows.
+        // The ledger's words likewise, filled again only where they no longer match its rows; each
+        // half compared a range at a time, both sides of a range on one snapshot.
         bool textAgrees = false, wordsAgree = false;
         {
-            // One snapshot for all their counts: a bill committed between two of them would read as
-            // a disagreement, and have the whole ledger's words written again in one write.
             const ReportReads beside{ReportReads::OwnReader{}};
-            Database& reader = db->connection();
-            reader.transaction([&] {
-                textAgrees = financial_search_text::textAgreesWithLedger(reader);
-                wordsAgree = financial_search_text::wordsAgreeWithLedger(reader);
-            });
+            textAgrees = financial_search_text::textAgreesWithLedger(*db);
+            wordsAgree = financial_search_text::wordsAgreeWithLedger(*db);
         }
         if (!textAgrees || !wordsAgree) financial_search_text::refill(writer, !textAgrees, !wordsAgree);
     }

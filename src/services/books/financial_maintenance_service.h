@@ -45,8 +45,8 @@ public:
     // The run under way ends at its next step, and every later run at once: the program closes.
     void stop() { m_stopping.store(true); }
 
-    // Runs inside the ledger's read on the reader, its snapshot pinned and no write open: where the
-    // counter's bills meet a run in progress.
+    // Runs while the ledger is read on the reader, between two of its reads, no write open: where
+    // the counter's bills meet a run in progress.
     void setDuringCompare(std::function<void()> hook) { m_duringCompare = std::move(hook); }
     // Runs after each step's write (the parties' corrections, the kept sums): where the close meets
     // a run in progress.

@@ -9,6 +9,7 @@
 #include "database/app_database.h"
 #include "database/daos/financial_dao.h"
 #include "database/daos/financial_search_text.h"
+#include "database/daos/ranged_compare.h"
 #include "database/schema_migration.h"
 #include "support/fixtures.h"
 #include "support/store_opening.h"
@@ -186,6 +187,76 @@ TEST_F(FinancialSearchTextTest, ALostOrDamagedTableIsFilledAgainFromTheLedger) {
         put("TN", "Ramesh Kumar", "K7Q/55555", "Cash sale", 9000);
         EXPECT_EQ(found(QStringLiteral("k7q/5555")), QStringList{QStringLiteral("TN")});
         db().execute(QStringLiteral("DELETE FROM financial_transactions WHERE transaction_id = 'TN'"));
+    }
+}
+
+// The repairs compare the table and the words with the ledger a short range at a time: each damage
+// is found whichever range holds it, and rows written between two ranges are none.
+TEST_F(FinancialSearchTextTest, TheRepairsRangedComparisonFindsEachDamageAndNoneInRowsWrittenBetweenRanges) {
+    fixture();
+    for (int i = 0; i < 12; ++i)
+        put(QByteArray("R" + QByteArray::number(i)).constData(), i % 2 ? "Meena Nair" : "Kiran Rao", "K7Q/77",
+            "UPI sale", 7000 + i);
+    {
+        int between = 0;
+        const ranged_compare::RangesOnThisThread ranges(2, [&] {
+            if (++between > 4) return;
+            put(QByteArray("B" + QByteArray::number(between)).constData(), "Asha Traders", "K7Q/9", "Cash sale",
+                9000 + between);
+        });
+        EXPECT_TRUE(financial_search_text::textAgreesWithLedger(*app));
+        EXPECT_TRUE(financial_search_text::wordsAgreeWithLedger(*app));
+        EXPECT_GT(between, 4) << "the ledger was compared in few ranges";
+    }
+    struct Case {
+        const char* what;
+        const char* damage;
+        bool ofText; // else of the words by date
+    };
+    const std::vector<Case> cases = {
+        {"a middle row's text lost",
+         "DELETE FROM financial_search_text WHERE docid = (SELECT id FROM "
+         "financial_transactions WHERE transaction_id = 'R6')",
+         true},
+        {"a middle row's text gone stale",
+         "UPDATE financial_search_text SET description = 'Refund' WHERE docid = "
+         "(SELECT id FROM financial_transactions WHERE transaction_id = 'R7')",
+         true},
+        {"a text for no transaction past the last",
+         "INSERT INTO financial_search_text (docid, entity_name) VALUES "
+         "(999, 'Ramesh')",
+         true},
+        {"a text for no transaction before the first",
+         "INSERT INTO financial_search_text (docid, entity_name) VALUES "
+         "(-5, 'Ramesh')",
+         true},
+        {"a middle row's entry by date lost",
+         "DELETE FROM financial_search_words WHERE head = 'mee' AND id = (SELECT "
+         "id FROM financial_transactions WHERE transaction_id = 'R5')",
+         false},
+        {"a middle entry at a stale date",
+         "UPDATE financial_search_words SET date = date + 1 WHERE id = (SELECT id "
+         "FROM financial_transactions WHERE transaction_id = 'R8')",
+         false},
+        {"an entry for no transaction among the others", "INSERT INTO financial_search_words VALUES ('kir', 7003, 999)",
+         false},
+        {"an entry under the last key there can be", "INSERT INTO financial_search_words VALUES ('zzz', 1, 1)", false},
+    };
+    struct Undone {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ranged_compare::RangesOnThisThread ranges(2);
+        try {
+            db().transaction([&] {
+                EXPECT_GT(db().execute(QString::fromLatin1(c.damage)).changes, 0);
+                EXPECT_EQ(financial_search_text::textAgreesWithLedger(*app), !c.ofText);
+                EXPECT_EQ(financial_search_text::wordsAgreeWithLedger(*app), c.ofText);
+                throw Undone{};
+            });
+        } catch (const Undone&) {
+        }
+        EXPECT_TRUE(financial_search_text::textAgreesWithLedger(*app));
+        EXPECT_TRUE(financial_search_text::wordsAgreeWithLedger(*app));
     }
 }
 

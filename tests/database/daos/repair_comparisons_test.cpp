@@ -1,7 +1,8 @@
 // The repairs' comparisons of the kept stores with their full statements run on a reader beside
-// the writer: a bill holding the writer does not hold them up, a store that agrees is not written,
-// and a store found off is summed again after the bill, with the bill in it, a step at a time that
-// bills go between.
+// the writer, a short range of the history at a time: a bill holding the writer does not hold them
+// up, a store off in one range only is found, a bill between two ranges is no disagreement, a
+// store that agrees is not written, and a store found off is summed again after the bill, with the
+// bill in it, a step at a time that bills go between.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "database/daos/journal_totals_dao.h"
 #include "database/daos/journal_type_days_dao.h"
 #include "database/daos/kept_totals_dao.h"
+#include "database/daos/ranged_compare.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -83,9 +85,88 @@ protected:
         };
     }
 
+    qint64 dayKey(qint64 ms) {
+        return db()
+            .queryScalar(
+                QStringLiteral("SELECT CAST(strftime('%Y%m%d', ? / 1000, 'unixepoch', 'localtime') AS INTEGER)"), {ms})
+            .integer();
+    }
+
     TempFolder folder;
     AppDatabase app{kVendor, folder.path(), [](const QString&) { return kTestPassphrase; }};
 };
+
+struct Undone {};
+
+TEST_F(RepairComparisonsTest, AStoreOffInOneRangeOnlyIsFoundAndABillBetweenTwoRangesIsNoDisagreement) {
+    // The history read a day or so at a time: its seven days are several ranges.
+    int next = 100;
+    for (const Job& job : jobs()) {
+        SCOPED_TRACE(job.name);
+        // A bill between every two ranges, on a day already read or on one still to read.
+        int between = 0;
+        {
+            const ranged_compare::RangesOnThisThread ranges(3, [&] {
+                ++between;
+                entry(next++);
+            });
+            EXPECT_TRUE(job.agrees()) << "a bill written between two ranges read as a disagreement";
+        }
+        EXPECT_GE(between, 3) << "the store was compared in one read";
+        const ranged_compare::RangesOnThisThread ranges(3);
+        EXPECT_TRUE(job.agrees());
+    }
+    const qint64 middle = dayKey(kStart + 3 * kDay + 3);
+    const QString day = QString::number(middle);
+    struct Fault {
+        const char* name;
+        std::function<bool()> agrees;
+        QString sql;
+    };
+    const std::vector<Job> all = jobs();
+    const std::vector<Fault> faults{
+        {"a journal total of a middle day", all[0].agrees,
+         QStringLiteral("UPDATE journal_running_totals SET debit_paise = debit_paise + 1 WHERE period = ") + day},
+        {"a journal total of a month alone", all[0].agrees,
+         QStringLiteral("UPDATE journal_running_totals SET credit_paise = credit_paise + 1 WHERE period = ") +
+             QString::number(middle / 100)},
+        {"a journal total of all time alone", all[0].agrees,
+         QStringLiteral("UPDATE journal_running_totals SET line_count = line_count + 1 WHERE period = 0")},
+        {"a journal total of a day after the last entry", all[0].agrees,
+         QStringLiteral("INSERT INTO journal_running_totals (vendor_id, account_id, period, debit_paise, credit_paise, "
+                        "line_count) VALUES ('V1', 'cash', ") +
+             QString::number(dayKey(kStart + 60 * kDay)) + QStringLiteral(", 100, 0, 1)")},
+        {"a journal total of a day before the first entry", all[0].agrees,
+         QStringLiteral("INSERT INTO journal_running_totals (vendor_id, account_id, period, debit_paise, credit_paise, "
+                        "line_count) VALUES ('V1', 'cash', ") +
+             QString::number(dayKey(kStart - 60 * kDay)) + QStringLiteral(", 100, 0, 1)")},
+        {"a cashbook entry of the middle of the history", all[1].agrees,
+         QStringLiteral("DELETE FROM cashbook_entry_kinds WHERE entry_row = (SELECT id FROM journal_entries WHERE "
+                        "entry_id = 'E20')")},
+        {"a cashbook day of the middle", all[1].agrees,
+         QStringLiteral("UPDATE cashbook_days SET entries = entries + 1 WHERE day = ") + day},
+        {"a journal type's middle day", all[2].agrees,
+         QStringLiteral("UPDATE journal_type_days SET debit_paise = debit_paise + 1 WHERE day = ") + day},
+        {"the bills of a middle day", all[3].agrees,
+         QStringLiteral("UPDATE kept_sales_days SET bills = bills + 1 WHERE day = ") + day},
+        {"a user's bills of a middle day", all[3].agrees,
+         QStringLiteral("UPDATE kept_user_days SET revenue_paise = revenue_paise + 1 WHERE day = ") + day},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        const ranged_compare::RangesOnThisThread ranges(3);
+        ASSERT_TRUE(f.agrees());
+        try {
+            db().transaction([&] {
+                EXPECT_GT(db().execute(f.sql).changes, 0);
+                EXPECT_FALSE(f.agrees());
+                throw Undone{};
+            });
+        } catch (const Undone&) {
+        }
+        EXPECT_TRUE(f.agrees());
+    }
+}
 
 TEST_F(RepairComparisonsTest, ARepairThatFindsItsStoreWholeEndsWhileABillHoldsTheWriter) {
     for (const Job& job : jobs()) {
