@@ -20,7 +20,8 @@ QString copyOf(const Shape& s) { return s.name + QStringLiteral("_building"); }
 QString copyIndexOf(const Shape& s) { return s.name + QStringLiteral("_building_keys"); }
 QString placeOf(const QString& name) { return kPlacePrefix + name; }
 QStringList triggersOf(const Shape& s) {
-    return {copyOf(s) + QStringLiteral("_add"), copyOf(s) + QStringLiteral("_change"), copyOf(s) + QStringLiteral("_remove")};
+    return {copyOf(s) + QStringLiteral("_add"), copyOf(s) + QStringLiteral("_change"),
+            copyOf(s) + QStringLiteral("_remove")};
 }
 
 bool exists(Database& db, const char* type, const QString& name) {
@@ -58,15 +59,17 @@ QString keysSelect(const Shape& s) {
     for (const QString& key : s.keys) parts << key;
     return QStringLiteral("SELECT ") + parts.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoted(s.table);
 }
-QString condition(const Shape& s) { return s.condition.isEmpty() ? QString() : QStringLiteral(" AND (") + s.condition + u')'; }
+QString condition(const Shape& s) {
+    return s.condition.isEmpty() ? QString() : QStringLiteral(" AND (") + s.condition + u')';
+}
 QString putRow(const Shape& s, const char* row) {
     return QStringLiteral("INSERT OR REPLACE INTO ") + quoted(copyOf(s)) + u' ' + keysSelect(s) +
            QStringLiteral(" WHERE rowid = ") + QString::fromLatin1(row) + QStringLiteral(".rowid") + condition(s) +
            QStringLiteral("; ");
 }
 QString takeRow(const Shape& s, const char* row) {
-    return QStringLiteral("DELETE FROM ") + quoted(copyOf(s)) + QStringLiteral(" WHERE \"r\" = ") + QString::fromLatin1(row) +
-           QStringLiteral(".rowid; ");
+    return QStringLiteral("DELETE FROM ") + quoted(copyOf(s)) + QStringLiteral(" WHERE \"r\" = ") +
+           QString::fromLatin1(row) + QStringLiteral(".rowid; ");
 }
 
 // The copy, its index and the triggers that keep it, with the range of rows there are now.
@@ -80,15 +83,16 @@ void begin(Database& db, const Shape& s) {
     }
     const QString copy = quoted(copyOf(s));
     const QStringList triggers = triggersOf(s);
-    db.executeScript(QStringLiteral("CREATE TABLE ") + copy + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-                     QStringLiteral(");\nCREATE INDEX ") + quoted(copyIndexOf(s)) + QStringLiteral(" ON ") + copy +
-                     QStringLiteral(" (") + keys.join(QStringLiteral(", ")) + QStringLiteral(");\nCREATE TRIGGER ") +
-                     quoted(triggers[0]) + QStringLiteral(" AFTER INSERT ON ") + quoted(s.table) + QStringLiteral(" BEGIN ") +
-                     putRow(s, "new") + QStringLiteral("END;\nCREATE TRIGGER ") + quoted(triggers[1]) +
-                     QStringLiteral(" AFTER UPDATE ON ") + quoted(s.table) + QStringLiteral(" BEGIN ") + takeRow(s, "old") +
-                     putRow(s, "new") + QStringLiteral("END;\nCREATE TRIGGER ") + quoted(triggers[2]) +
-                     QStringLiteral(" AFTER DELETE ON ") + quoted(s.table) + QStringLiteral(" BEGIN ") + takeRow(s, "old") +
-                     QStringLiteral("END;\n"));
+    db.executeScript(QStringLiteral("CREATE TABLE ") + copy + QStringLiteral(" (") +
+                     columns.join(QStringLiteral(", ")) + QStringLiteral(");\nCREATE INDEX ") + quoted(copyIndexOf(s)) +
+                     QStringLiteral(" ON ") + copy + QStringLiteral(" (") + keys.join(QStringLiteral(", ")) +
+                     QStringLiteral(");\nCREATE TRIGGER ") + quoted(triggers[0]) + QStringLiteral(" AFTER INSERT ON ") +
+                     quoted(s.table) + QStringLiteral(" BEGIN ") + putRow(s, "new") +
+                     QStringLiteral("END;\nCREATE TRIGGER ") + quoted(triggers[1]) +
+                     QStringLiteral(" AFTER UPDATE ON ") + quoted(s.table) + QStringLiteral(" BEGIN ") +
+                     takeRow(s, "old") + putRow(s, "new") + QStringLiteral("END;\nCREATE TRIGGER ") +
+                     quoted(triggers[2]) + QStringLiteral(" AFTER DELETE ON ") + quoted(s.table) +
+                     QStringLiteral(" BEGIN ") + takeRow(s, "old") + QStringLiteral("END;\n"));
     // Each end in a query of its own, which reads one page of the table's tree.
     const SqlValue first = db.queryScalar(QStringLiteral("SELECT min(rowid) FROM ") + quoted(s.table));
     const SqlValue last = db.queryScalar(QStringLiteral("SELECT max(rowid) FROM ") + quoted(s.table));
@@ -98,26 +102,57 @@ void begin(Database& db, const Shape& s) {
                {placeOf(s.name), any ? first.integer() : qint64(1), any ? last.integer() : qint64(0)});
 }
 
-// The copy's index becomes the table's, under the index's name and statement: the same keys in
-// the same order, each followed by the row's id. The engine reads its schema again from the file
-// before the next statement (the rolled-back savepoint after a change of the schema's version),
-// so this connection's next write to the table keeps the index too.
-void handOver(Database& db, const Shape& s) {
-    for (const QString& t : triggersOf(s)) db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS ") + quoted(t) + u';');
-    const qint64 version = db.queryScalar(QStringLiteral("PRAGMA schema_version")).integer();
+// The names of the indexes this connection's own schema gives `table`.
+QStringList indexesKnownOn(Database& db, const QString& table) {
+    QStringList out;
+    db.queryEach(QStringLiteral("PRAGMA index_list(") + quoted(table) + u')', {},
+                 [&](const RowView& r) { out << QString::fromUtf8(r.utf8(1)); });
+    return out;
+}
+
+// Rewrites a row of the file's schema itself, which the engine reads back only when told to.
+void rewriteSchemaRow(Database& db, const QString& sql, const SqlParams& params) {
     db.executeScript(QStringLiteral("PRAGMA writable_schema = ON;"));
     try {
-        db.execute(QStringLiteral("UPDATE sqlite_master SET \"name\" = ?, \"tbl_name\" = ?, \"sql\" = ? WHERE \"type\" = "
-                                  "'index' AND \"name\" = ?"),
-                   {s.name, s.table, s.storedSql, copyIndexOf(s)});
-        db.executeScript(QStringLiteral("PRAGMA schema_version = %1;").arg(version + 1));
+        db.execute(sql, params);
     } catch (...) {
         db.executeScript(QStringLiteral("PRAGMA writable_schema = OFF;"));
         throw;
     }
-    db.executeScript(QStringLiteral("PRAGMA writable_schema = OFF;\nSAVEPOINT \"index_steps_reread\";\nROLLBACK TO "
-                                    "\"index_steps_reread\";\nRELEASE \"index_steps_reread\";"));
-    if (!exists(db, "index", s.name) || exists(db, "index", copyIndexOf(s)))
+    db.executeScript(QStringLiteral("PRAGMA writable_schema = OFF;"));
+}
+
+// The copy's index becomes the table's, under the index's name and statement: the same keys in
+// the same order, each followed by the row's id, so its pages are the index's as they stand.
+//
+// This connection must then know the index as the table's, or its next write to the table would
+// leave it behind, and no longer know it as the copy's, or the copy's emptying would take the
+// index's keys out. Having the engine read its whole schema again costs a step tens of ms at a
+// shop's hundreds of tables and triggers; a table renamed is read again alone, with every row of
+// the schema that names it as its table. So the index's row names the copy's passing name while
+// the copy is renamed to it: the copy is read again without its index, and the index is read with
+// its own statement, onto the table. Its row then names the table, and the copy takes back its
+// name, read again alone as well. All of it is one transaction, which the other connections see
+// whole (each bumped version of the schema has them read it again), and which a crash undoes whole.
+void handOver(Database& db, const Shape& s) {
+    for (const QString& t : triggersOf(s))
+        db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS ") + quoted(t) + u';');
+    const QString passing = copyOf(s) + QStringLiteral("_handing");
+    rewriteSchemaRow(db,
+                     QStringLiteral("UPDATE sqlite_master SET \"name\" = ?, \"tbl_name\" = ?, \"sql\" = ? WHERE "
+                                    "\"type\" = 'index' AND \"name\" = ?"),
+                     {s.name, passing, s.storedSql, copyIndexOf(s)});
+    db.executeScript(QStringLiteral("ALTER TABLE ") + quoted(copyOf(s)) + QStringLiteral(" RENAME TO ") +
+                     quoted(passing) + u';');
+    rewriteSchemaRow(
+        db, QStringLiteral("UPDATE sqlite_master SET \"tbl_name\" = ? WHERE \"type\" = 'index' AND \"name\" = ?"),
+        {s.table, s.name});
+    db.executeScript(QStringLiteral("ALTER TABLE ") + quoted(passing) + QStringLiteral(" RENAME TO ") +
+                     quoted(copyOf(s)) + u';');
+    // As the file has it and as this connection knows it; otherwise the step is undone, and the
+    // engine reads its whole schema again with the undoing.
+    if (!exists(db, "index", s.name) || exists(db, "index", copyIndexOf(s)) ||
+        !indexesKnownOn(db, s.table).contains(s.name) || !indexesKnownOn(db, copyOf(s)).isEmpty())
         throw AppException(QStringLiteral("index_steps: the index ") + s.name + QStringLiteral(" was not handed over"));
 }
 
@@ -129,7 +164,9 @@ std::optional<Shape> shapeOf(const QString& sql) {
     const QRegularExpressionMatch m = head.match(sql);
     if (!m.hasMatch()) return std::nullopt;
     Shape s;
-    const auto unquote = [](QString q) { return q.mid(1, q.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")); };
+    const auto unquote = [](QString q) {
+        return q.mid(1, q.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    };
     s.name = unquote(m.captured(1));
     s.table = unquote(m.captured(2));
     // The keys, each up to a comma or the parenthesis that closes the one the head opened.
@@ -157,15 +194,14 @@ std::optional<Shape> shapeOf(const QString& sql) {
     return s;
 }
 
-bool underWay(Database& db, const QString& name) {
-    return exists(db, "table", name + QStringLiteral("_building"));
-}
+bool underWay(Database& db, const QString& name) { return exists(db, "table", name + QStringLiteral("_building")); }
 
 QString building(Database& db) {
     if (!exists(db, "table", QStringLiteral("store_fill_progress"))) return {};
-    const SqlValue place = db.queryScalar(QStringLiteral("SELECT \"store\" FROM \"store_fill_progress\" WHERE substr(\"store\", "
-                                                         "1, ?) = ? LIMIT 1"),
-                                          {qint64(kPlacePrefix.size()), kPlacePrefix});
+    const SqlValue place =
+        db.queryScalar(QStringLiteral("SELECT \"store\" FROM \"store_fill_progress\" WHERE substr(\"store\", "
+                                      "1, ?) = ? LIMIT 1"),
+                       {qint64(kPlacePrefix.size()), kPlacePrefix});
     return place.type() == SqlValue::Type::Text ? place.text().mid(kPlacePrefix.size()) : QString();
 }
 
@@ -238,8 +274,8 @@ background_fill::StepDone step(Database& db, const Shape& s, background_fill::Pa
         while (removed < taken && !empty) {
             const qint64 asked = std::min(quarter, taken - removed);
             const qint64 gone = db.execute(QStringLiteral("DELETE FROM ") + quoted(copyOf(s)) +
-                                               QStringLiteral(" WHERE \"r\" IN (SELECT \"r\" FROM ") + quoted(copyOf(s)) +
-                                               QStringLiteral(" ORDER BY \"r\" LIMIT ?)"),
+                                               QStringLiteral(" WHERE \"r\" IN (SELECT \"r\" FROM ") +
+                                               quoted(copyOf(s)) + QStringLiteral(" ORDER BY \"r\" LIMIT ?)"),
                                            {asked})
                                     .changes;
             removed += gone;
