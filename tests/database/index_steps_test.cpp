@@ -58,14 +58,16 @@ protected:
     void writeBeside(int i) {
         db->execute(QStringLiteral("INSERT INTO items (code, kind, amount, is_synced) VALUES (?, ?, ?, ?)"),
                     {QStringLiteral("N%1").arg(i), qint64(i % 4), 2.0 * i, qint64(i % 2)});
-        db->execute(QStringLiteral("UPDATE items SET code = 'M' || id, amount = amount + 1.5, is_synced = 1 - is_synced "
-                                   "WHERE id IN (?, ?)"),
-                    {qint64(3 + i), qint64(390 - i)});
+        db->execute(
+            QStringLiteral("UPDATE items SET code = 'M' || id, amount = amount + 1.5, is_synced = 1 - is_synced "
+                           "WHERE id IN (?, ?)"),
+            {qint64(3 + i), qint64(390 - i)});
         db->execute(QStringLiteral("DELETE FROM items WHERE id IN (?, ?)"), {qint64(20 + 2 * i), qint64(380 - 2 * i)});
         db->execute(QStringLiteral("UPDATE items SET id = -id WHERE id = ?"), {qint64(200 + i)});
     }
     QString stored(const QString& name) {
-        return db->queryScalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"), {name})
+        return db
+            ->queryScalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"), {name})
             .toText();
     }
     std::string check() { return db->queryScalar(QStringLiteral("PRAGMA integrity_check")).toText().toStdString(); }
@@ -107,9 +109,10 @@ TEST_P(IndexStepsTest, BuiltInStepsBesideWritesAndAClosePartWayItEndsAsTheOneSta
     const std::unique_ptr<Database> other = Database::open(databasePath(), kTestPassphrase);
     other->execute(QStringLiteral("INSERT INTO items (code, kind, amount, is_synced) VALUES ('Z1', 1, 3, 0)"));
     EXPECT_EQ(check(), "ok");
-    EXPECT_EQ(other->queryScalar(QStringLiteral("SELECT count(*) FROM items INDEXED BY \"") + s.name +
-                                 QStringLiteral("\" WHERE code = 'Z1'") +
-                                 (s.condition.isEmpty() ? QString() : QStringLiteral(" AND ") + s.condition))
+    EXPECT_EQ(other
+                  ->queryScalar(QStringLiteral("SELECT count(*) FROM items INDEXED BY \"") + s.name +
+                                QStringLiteral("\" WHERE code = 'Z1'") +
+                                (s.condition.isEmpty() ? QString() : QStringLiteral(" AND ") + s.condition))
                   .integer(),
               1);
 
@@ -118,6 +121,37 @@ TEST_P(IndexStepsTest, BuiltInStepsBesideWritesAndAClosePartWayItEndsAsTheOneSta
     db->executeScript(QStringLiteral("DROP INDEX \"") + s.name + QStringLiteral("\";") +
                       QString::fromLatin1(GetParam().statement));
     EXPECT_EQ(stepped.toStdString(), stored(s.name).toStdString());
+}
+
+TEST_P(IndexStepsTest, EachStepUndoneOnceLeavesTheConnectionWritingAsTheFileHoldsIt) {
+    // The hand-over among them: undone, the connection must know the copy's index as the copy's
+    // again, and the table without it, or the writes after it would reach the wrong tree.
+    const index_steps::Shape s = shape();
+    background_fill::Pace pace = smallSteps();
+    int steps = 0;
+    for (background_fill::StepDone done; !done.finished; ++steps) {
+        ASSERT_LT(steps, 1000) << "the build does not end";
+        EXPECT_THROW(db->transaction([&] {
+            index_steps::step(*db, s, pace);
+            throw std::runtime_error("undone");
+        }),
+                     std::runtime_error);
+        writeBeside(steps % 40);
+        ASSERT_EQ(check(), "ok") << "after undoing step " << steps;
+        done = index_steps::step(*db, s, pace);
+        ASSERT_TRUE(done.worked);
+    }
+    writeBeside(61);
+    EXPECT_EQ(leftovers(), 0);
+    reopen();
+    EXPECT_EQ(check(), "ok");
+    EXPECT_EQ(db->queryScalar(QStringLiteral("SELECT count(*) FROM items INDEXED BY \"") + s.name +
+                              QStringLiteral("\" WHERE code = 'N61'") +
+                              (s.condition.isEmpty() ? QString() : QStringLiteral(" AND ") + s.condition))
+                  .integer(),
+              db->queryScalar(QStringLiteral("SELECT count(*) FROM items NOT INDEXED WHERE code = 'N61'") +
+                              (s.condition.isEmpty() ? QString() : QStringLiteral(" AND ") + s.condition))
+                  .integer());
 }
 
 TEST_P(IndexStepsTest, AnIndexMadeWholeMeanwhileEndsTheBuildWithoutASecondOne) {
@@ -134,7 +168,8 @@ TEST_P(IndexStepsTest, AnIndexMadeWholeMeanwhileEndsTheBuildWithoutASecondOne) {
     }
     EXPECT_EQ(check(), "ok");
     EXPECT_EQ(leftovers(), 0);
-    EXPECT_EQ(db->queryScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'items'"))
+    EXPECT_EQ(db->queryScalar(
+                    QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'items'"))
                   .integer(),
               1);
 }
