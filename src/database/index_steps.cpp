@@ -127,9 +127,10 @@ void rewriteSchemaRow(Database& db, const QString& sql, const SqlParams& params)
 //
 // This connection must then know the index as the table's, or its next write to the table would
 // leave it behind, and no longer know it as the copy's, or the copy's emptying would take the
-// index's keys out. Having the engine read its whole schema again costs a step tens of ms at a
+// index's keys out. Having the engine read its whole schema again costs the step 10 to 60 ms at a
 // shop's hundreds of tables and triggers; a table renamed is read again alone, with every row of
-// the schema that names it as its table. So the index's row names the copy's passing name while
+// the schema that names it as its table (an engine that reads everything again on a rename is
+// only slower, never wrong). So the index's row names the copy's passing name while
 // the copy is renamed to it: the copy is read again without its index, and the index is read with
 // its own statement, onto the table. Its row then names the table, and the copy takes back its
 // name, read again alone as well. All of it is one transaction, which the other connections see
