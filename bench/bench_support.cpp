@@ -291,6 +291,22 @@ const ShopCopy& shopCopy(const large_shop::Size& size) {
         if (file.startsWith(name) && !file.endsWith(QLatin1String("-shm")) &&
             !QFile::copy(copy->built.folder + '/' + file, copy->folder + '/' + file))
             throw std::runtime_error("copying the shop failed: " + file.toStdString());
+    // On the disk before the first figure: gigabytes of the copy still being written back would
+    // make a bill's own sync wait behind them, a second at a time. And the cached shop's pages are
+    // let go: a counter's computer holds one copy of its file, and two would push the one the
+    // program reads out of memory, so its long reads would go to the disk the bills sync on.
+    for (const QString& file : QDir(copy->folder).entryList(QDir::Files)) {
+        const int fd = ::open(QFile::encodeName(copy->folder + '/' + file).constData(), O_RDONLY);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        const int source = ::open(QFile::encodeName(copy->built.folder + '/' + file).constData(), O_RDONLY);
+        if (source >= 0) {
+            ::posix_fadvise(source, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(source);
+        }
+    }
     copy->filePath = copy->folder + '/' + name;
     slot = std::move(copy);
     return *slot;

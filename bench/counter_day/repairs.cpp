@@ -124,6 +124,10 @@ private:
                 return;
             }
             if (counted) {
+                if (&out == &m_bills && ms > m_slowMs)
+                    std::fprintf(stderr, "  slow bill at %.1f s: %.1f ms, its commit %.1f ms, log %d pages\n",
+                                 double(m_since.nsecsElapsed()) / 1e9, ms,
+                                 m_shop.db->writerConnection().lastCommitMs(), m_shop.db->logPages());
                 out.push_back(ms);
                 if (&out == &m_bills) ++m_billCount;
             }
@@ -149,6 +153,15 @@ private:
     std::atomic<bool> m_failed{false};
     std::atomic<std::size_t> m_billCount{0};
     std::vector<double> m_bills, m_reads;
+    // Bills slower than this are named as they come (QUARNO_BENCH_SLOW_MS), to tell where they wait.
+    const double m_slowMs = qEnvironmentVariableIsSet("QUARNO_BENCH_SLOW_MS")
+                                ? qEnvironmentVariable("QUARNO_BENCH_SLOW_MS").toDouble()
+                                : 1e9;
+    QElapsedTimer m_since = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
     std::thread m_billing, m_reading;
 };
 
