@@ -399,11 +399,11 @@ bool wordsAgreeWithLedger(AppDatabase& app) {
         textsOf("t") + QStringLiteral(" AND ") + head() + QStringLiteral(" = w.\"head\" AND length(k.token) >= ") +
         QString::number(kHeadLength) + u')';
     const QString key = QStringLiteral("(w.\"head\", w.\"date\", w.\"id\")");
-    // The key `?4` entries on from ?1..?3 (from the first entry when there is no key yet).
-    const auto boundary = [&](bool from) {
+    // The keys from ?1..?3 on (from the first entry when there is no key yet), in their order.
+    const auto keysFrom = [&](bool from) {
         return QStringLiteral("SELECT \"head\", \"date\", \"id\" FROM \"financial_search_words\" w") +
                (from ? QStringLiteral(" WHERE ") + key + QStringLiteral(" >= (?1, ?2, ?3)") : QString()) +
-               QStringLiteral(" ORDER BY 1, 2, 3 LIMIT 1 OFFSET ?4");
+               QStringLiteral(" ORDER BY 1, 2, 3 LIMIT ?") + QString::number(from ? 4 : 1);
     };
     const auto extra = [&](bool from, bool to) {
         QStringList bounds;
@@ -416,17 +416,17 @@ bool wordsAgreeWithLedger(AppDatabase& app) {
     std::optional<SqlParams> at; // the range's first key; none: from the first entry
     return ranged_compare::everyRange(app, [&](qint64 rows) {
         const SqlParams from = at ? *at : SqlParams{SqlValue(), SqlValue(), SqlValue()};
-        SqlParams seek = from;
-        seek.push_back(rows);
-        const std::vector<ResultRow> next = db.query(boundary(bool(at)), seek);
-        const bool last = next.empty();
+        // The next range's first key, `rows` entries on.
+        const std::optional<SqlParams> next =
+            ranged_compare::rowOn(db, keysFrom(bool(at)), at ? from : SqlParams{}, rows);
+        const bool last = !next;
         SqlParams params = from;
         if (!last)
-            for (int i = 0; i < 3; ++i) params.push_back(next[0].at(i));
+            params.insert(params.end(), next->begin(), next->end());
         else if (!at)
             params.clear();
         const bool agrees = db.queryScalar(extra(bool(at), !last), params).integer() == 0;
-        if (!last) at = SqlParams{next[0].at(0), next[0].at(1), next[0].at(2)};
+        if (!last) at = *next;
         return ranged_compare::Step{agrees, last};
     });
 }

@@ -85,6 +85,20 @@ bool everyRange(AppDatabase& db, const std::function<Step(qint64 rows)>& range) 
     }
 }
 
+std::optional<SqlParams> rowOn(Database& db, const QString& inKeyOrder, SqlParams params, qint64 n) {
+    // Read as the n + 1 keys from the start, where an OFFSET would step over them as well.
+    params.push_back(n + 1);
+    qint64 read = 0;
+    SqlParams lastRow;
+    db.queryEach(inKeyOrder, params, [&](const RowView& row) {
+        ++read;
+        lastRow.clear();
+        for (int i = 0; i < row.size(); ++i) lastRow.push_back(row.value(i));
+    });
+    if (read <= n) return std::nullopt;
+    return lastRow;
+}
+
 bool everyRowRange(AppDatabase& db, const QString& table, const std::function<bool(const Rows&)>& agrees) {
     Database& reader = db.connection();
     const QString highest = QStringLiteral("SELECT max(rowid) FROM ") + quoted(table);
@@ -107,21 +121,24 @@ bool everyRowRange(AppDatabase& db, const QString& table, const std::function<bo
 bool everyDayRange(AppDatabase& db, const QString& table, const QString& dateColumn,
                    const std::function<bool(const Days&)>& agrees) {
     Database& reader = db.connection();
-    // The start of the local day after that of the `?2`th row on from `?1` in the date's order,
-    // read from the date's index alone.
-    const QString boundary =
-        QStringLiteral("SELECT CAST(strftime('%s', d / 1000, 'unixepoch', 'localtime', 'start of day', '+1 day', "
-                       "'utc') AS INTEGER) * 1000 FROM (SELECT ") +
-        quoted(dateColumn) + QStringLiteral(" AS d FROM ") + quoted(table) + QStringLiteral(" WHERE ") +
-        quoted(dateColumn) + QStringLiteral(" >= ?1 ORDER BY ") + quoted(dateColumn) +
-        QStringLiteral(" LIMIT 1 OFFSET ?2)");
+    // The `rows`th row on from `?1` in the date's order, read from the date's index alone, and the
+    // start of the local day after its date.
+    const QString dates = QStringLiteral("SELECT ") + quoted(dateColumn) + QStringLiteral(" FROM ") + quoted(table) +
+                          QStringLiteral(" WHERE ") + quoted(dateColumn) + QStringLiteral(" >= ?1 ORDER BY ") +
+                          quoted(dateColumn) + QStringLiteral(" LIMIT ?2");
+    const QString dayAfter = QStringLiteral(
+        "SELECT CAST(strftime('%s', ?1 / 1000, 'unixepoch', 'localtime', 'start of day', '+1 day', 'utc') AS "
+        "INTEGER) * 1000");
     const QString dayKeys =
         QStringLiteral("SELECT CAST(strftime('%Y%m%d', ?1 / 1000, 'unixepoch', 'localtime') AS INTEGER), "
                        "CAST(strftime('%Y%m%d', (?2 - 1) / 1000, 'unixepoch', 'localtime') AS INTEGER)");
     Days range;
     bool first = true;
     return everyRange(db, [&](qint64 rows) {
-        const SqlValue to = reader.queryScalar(boundary, {range.fromMs, std::max<qint64>(0, rows - 1)});
+        const std::optional<SqlParams> nth = rowOn(reader, dates, {range.fromMs}, std::max<qint64>(0, rows - 1));
+        const SqlValue to = nth && nth->at(0).type() == SqlValue::Type::Integer
+                                ? reader.queryScalar(dayAfter, {nth->at(0)})
+                                : SqlValue();
         const bool last = !(to.type() == SqlValue::Type::Integer && to.integer() > range.fromMs);
         range.toMs = last ? kNoEnd : to.integer();
         const ResultRow keys = reader.query(dayKeys, {range.fromMs, last ? range.fromMs + 1 : range.toMs}).at(0);

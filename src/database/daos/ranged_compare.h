@@ -3,8 +3,12 @@
 #include <QString>
 #include <functional>
 #include <limits>
+#include <optional>
+
+#include "database/core/sql_value.h"
 
 class AppDatabase;
+class Database;
 
 // A kept store compared with the whole history it is summed from, read as short ranges of that
 // history, each range one statement of its own snapshot, on the caller's connection (the long
@@ -84,6 +88,11 @@ private:
     std::function<void()> m_between;
     const RangesOnThisThread* m_outer;
 };
+
+// The row `n` rows on from the start of `inKeyOrder`, a statement that reads from a key in the
+// key's order and takes its limit as its last parameter (after `params`); none when there are not
+// that many.
+std::optional<SqlParams> rowOn(Database& db, const QString& inKeyOrder, SqlParams params, qint64 n);
 
 // Whether `table` has an index named `index` (without it a range would read the whole table).
 bool hasIndex(AppDatabase& db, const QString& index);
