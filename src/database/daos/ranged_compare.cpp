@@ -86,7 +86,7 @@ bool everyRange(AppDatabase& db, const std::function<Step(qint64 rows)>& range) 
 }
 
 std::optional<SqlParams> rowOn(Database& db, const QString& inKeyOrder, SqlParams params, qint64 n) {
-    // Read as the n + 1 keys from the start, where an OFFSET would step over them as well.
+    // Read as the n + 1 keys from the start in their order: no statement steps over rows unread.
     params.push_back(n + 1);
     qint64 read = 0;
     SqlParams lastRow;
